@@ -6,7 +6,6 @@
 #include "src/Enemy/Kumi/e_kumi.h"
 #include "src/Enemy/Mukka/e_mukka.h"
 #include "src/Enemy/Namie/e_namie.h"
-#include "src/Enemy/Vendra/e_vendra.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_lensflare.h"
 #include "src/OBJECT/o_3spring.h"
@@ -49,7 +48,6 @@
 #include "src/OBJECT/o_switch.h"
 #include "src/OBJECT/o_udreel.h"
 #include "src/OBJECT/o_wsmmls.h"
-#include "src/minimal/minimal.h"
 #include "src/object_list_head.h"
 #include "src/stg43_Ferrun/o_cw_lazer.h"
 #include "src/stg43_Ferrun/o_cw_meteo.h"
@@ -87,8 +85,12 @@ SpaceSky Stage53Sky = {{"meshobject_stg53_sky_shell1", "meshobject_stg53_sky_she
 
 namespace {
 constinit ObjListRows<78> g_objects = {
-    ObjRows(stg43rows::kRows.rows, 0, 57), // 0-56
-    {objrow::D1, 2, 0x5, 490000.0f, ObjectDeleteOutOfRange, "E PATH"}, //! 57: no robot here, the row only culls
+    ObjRows(stg43rows::kRows.rows, 0, 31), // 0-30
+    {objrow::D1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "MINIMAL"}, //! 31: no animal here, the row only culls
+    ObjRows(stg43rows::kRows.rows, 32, 56), // 32-55
+    //! 56 and 57: no creature and no robot here, the rows only cull.
+    {objrow::D1, 2, 0x4, 0.0f, ObjectDeleteOutOfRange, "E VENDRA"},
+    {objrow::D1, 2, 0x5, 490000.0f, ObjectDeleteOutOfRange, "E PATH"},
     ObjRows(stg43rows::kRows.rows, 58, 77), // 58-76
     {objrow::D1, 2, 0, 0.0f, BalloonGeneratorCreate, "ITEMBOXBAL GEN"}, // 77
 };

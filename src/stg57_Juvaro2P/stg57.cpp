@@ -49,7 +49,6 @@
 #include "src/OBJECT/o_switch.h"
 #include "src/OBJECT/o_udreel.h"
 #include "src/OBJECT/o_wsmmls.h"
-#include "src/minimal/minimal.h"
 #include "src/object_list_head.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/stg10_juvaro/o_board.h"
@@ -87,7 +86,9 @@ void* Stage57SetBlock = nullptr;
 
 namespace {
 constinit ObjListRows<93> g_objects = {
-    ObjRows(twoprows::kHead.rows), // 0-56
+    ObjRows(twoprows::kHead.rows, 0, 33), // 0-32
+    {0x2, 2, 0, 0.0f, ObjectDeleteOutOfRange, "MINIMAL"}, //! 33: no animal here, the row only culls
+    ObjRows(twoprows::kHead.rows, 34, 57), // 34-56
     {0x2, 2, 0x4, 0.0f, EGoldExec, "E GOLD"}, // 57
     {0x2, 2, 0x5, 1000000.0f, ObjectDeleteOutOfRange, "E PATH"}, //! 58: no robot here, the row only culls
     {0x2, 2, 0x4, 0.0f, KyokoExec, "E KYOKO"}, // 59

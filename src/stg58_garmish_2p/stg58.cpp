@@ -40,8 +40,8 @@ struct ListMade {
     ListMade() {
         for (s32 i = 0; i < stg58::TYPE_LAZER && i < (s32)Stg11Objects.count; i++) g_objects[i] = Stg11Objects.entries[i];
         // Where the arena's rows differ from stage 11's: the blank-padded names of the first
-        // rows, the switch's clip distance, the emerald's clip kind and the path robot's row,
-        // which places no robot here and only culls.
+        // rows, the switch's clip distance, the emerald's clip kind, MUKKA's stored distance and
+        // the animal's and the path robot's rows, which place nothing here and only cull.
         static const struct {
             s32 row;
             const char* name;
@@ -52,6 +52,8 @@ struct ListMade {
         g_objects[5].clipFlags = SET_CLIP_DISTANCE;
         g_objects[5].clip = 4000000.0f;
         g_objects[14].clipFlags = 0x4;
+        g_objects[stg58::TYPE_MINIMAL] = {TASK_DATA1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "MINIMAL"};
+        g_objects[stg58::TYPE_MUKKA].clip = 640000.0f;
         g_objects[stg58::TYPE_EPATH] = {TASK_DATA1, 2, SET_CLIP_FIRST | SET_CLIP_DISTANCE, 1000000.0f,
                                         ObjectDeleteOutOfRange, "E PATH"};
         g_objects[stg58::TYPE_LAZER] = {TASK_DATA1, 2, SET_CLIP_DISTANCE, 1440000.0f, Stage58LazerCreate, "LAZER"};

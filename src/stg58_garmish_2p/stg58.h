@@ -13,6 +13,8 @@ struct FogRecord;
 namespace stg58 {
 enum : s32 {
     OBJECT_COUNT = 93,
+    TYPE_MINIMAL = 38, // stage 11's animal row, here a cull-only placeholder
+    TYPE_MUKKA = 86,
     TYPE_EPATH = 88, // stage 11's path robot row, here a cull-only placeholder
     TYPE_LAZER = 92,
     LAZER_HIT_FRAMES = 38, // the hit timer after a counted touch

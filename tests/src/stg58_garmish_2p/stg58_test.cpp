@@ -2,7 +2,7 @@
 // opposite frames, one swings by the clock and one (scale y 0) stands; a touch by a partner's
 // shape 2 flashes once (which starts a light bomb on the stage's own slots) and sets the hit timer,
 // a touch by another shape does not; the headlight, the light mode and the flash hook come and go
-// with the stage.
+// with the stage; in two-player play both players have headlights and a placed animal only culls.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include "engine/shader_manager.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/o_modmod.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/main_gc.h"
@@ -147,12 +148,14 @@ class Stage58TwoPlayer : public StageSessionTest {
     void Prepare() override {
         stage.stage = 58;
         stage.objectList = &Stage58Objects;
-        stage.setObjects = {};
+        // An animal placed beside the start.
+        stage.setObjects = {{0, {0, 0, 0}, {10.0f, G, 10.0f}, {0, 0, 0}, "MINIMAL"}};
     }
 };
 
-// In two-player play each player has a headlight: player 2's on library light 2.
-TEST_F(Stage58TwoPlayer, BothPlayersHaveHeadlights) {
+// In two-player play each player has a headlight: player 2's on library light 2. The arena frees
+// no animals: a placed MINIMAL is a task that only culls and draws nothing.
+TEST_F(Stage58TwoPlayer, BothPlayersHaveHeadlightsAndAnimalsOnlyCull) {
     pads.input.SetPadConnected(0, true);
     pads.input.SetPadConnected(1, true);
     DirectStart = {58, 7, 0};
@@ -168,6 +171,11 @@ TEST_F(Stage58TwoPlayer, BothPlayersHaveHeadlights) {
         ASSERT_NE(kzLightRecord(n), nullptr);
         EXPECT_FLOAT_EQ(kzLightRecord(n)->f[16], 0.00005833333f) << n;
     }
+    Frame();
+    Task* animal = Placed(stg58::TYPE_MINIMAL);
+    ASSERT_NE(animal, nullptr);
+    EXPECT_EQ(animal->exec, ObjectDeleteOutOfRange);
+    EXPECT_EQ(animal->disp, nullptr);
     TwoPlayerMode = 0;
 }
 
