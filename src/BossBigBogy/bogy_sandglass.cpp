@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/set.h"
@@ -140,8 +141,8 @@ void Closing(Task* t) {
     }
     const f32 duration = g->data1->scale.x;
     const f32 c = duration * 0.0667f + 12.0f;
-    const s32 step = (s32)(duration - c) / 16;
-    const s32 passed = (s32)(Elapsed(g) - c);
+    const s32 step = SetParamInt(duration - c) / 16;
+    const s32 passed = SetParamInt(Elapsed(g) - c);
     if (step > 0) {
         const s32 k = passed / step;
         const s32 f = passed % step;

@@ -78,45 +78,57 @@ static inline void XformDirection(const KzColumns* m, const f32* n, f32* out) {
     memcpy(out, &r, 12);
 }
 
-static void VertexWalk(const u32* w, const KZS_MATRIX* m, bool positionsOnly) {
+u32 kzVertexListRoom(const u32* w) {
     // Unbounded only for a list the program made (in no file image nor the data module).
     const u32 bytes = ConvertRoomFrom(w);
-    const u32 room = bytes ? bytes / 4 : 0xFFFFFFFFu;
+    return bytes ? bytes / 4 : 0xFFFFFFFFu;
+}
+
+KzVertexChunkStep kzVertexChunkNext(const u32* w, u32 room, u32* i, KzVertexChunk* out, const char* who) {
+    if (*i >= room) {
+        GameLogRefuse("vertex list", "%s: vertex list at %p runs past its image", who, (const void*)w);
+        return KZ_VCHUNK_STOP;
+    }
+    const u32 header = w[*i];
+    const u32 type = header & 0xFF;
+    if (type == 0xFF) return KZ_VCHUNK_END;
+    const u32 size = header >> 16;
+    if ((u64)*i + 1 + size > room) {
+        GameLogRefuse("vertex list", "%s: vertex chunk runs past its image", who);
+        return KZ_VCHUNK_STOP;
+    }
+    const u32* c = &w[*i + 1];
+    *i += 1 + size;
+    const u32 per = type == 35 ? 4 : type == 41 ? 6 : (type == 42 || type == 44) ? 7 : 0;
+    if (!per || size < 1) return KZ_VCHUNK_SKIP;
+    const u32 count = c[0] >> 16;
+    if (count * per > size - 1) {
+        GameLogRefuse("vertex list", "%s: vertex chunk of type %u holds fewer vertices than it says", who, type);
+        return KZ_VCHUNK_SKIP;
+    }
+    *out = {type, (header >> 8) & 0x7F, c[0] & 0xFFFF, count, per, c + 1};
+    return KZ_VCHUNK_READY;
+}
+
+static void VertexWalk(const u32* w, const KZS_MATRIX* m, bool positionsOnly) {
+    const u32 room = kzVertexListRoom(w);
     // The matrix by columns, for every chunk of the list.
     KzColumns columns;
     if (m) columns = ColumnsOf(*m);
     const KzColumns* a = m ? &columns : nullptr;
     for (u32 i = 0;;) {
-        if (i >= room) {
-            GameLogRefuse("vertex list", "kzDrawChunkLists: vertex list at %p runs past its image",
-                          (const void*)w);
-            return;
-        }
-        u32 header = w[i];
-        u32 type = header & 0xFF;
-        if (type == 0xFF) return;
-        u32 size = header >> 16;
-        if ((u64)i + 1 + size > room) {
-            GameLogRefuse("vertex list", "kzDrawChunkLists: vertex chunk runs past its image");
-            return;
-        }
-        const u32* c = &w[i + 1];
-        i += 1 + size;
-        u32 per = type == 35 ? 4 : type == 41 ? 6 : (type == 42 || type == 44) ? 7 : 0;
-        if (!per || size < 1) continue;
-        u32 offset = c[0] & 0xFFFF, count = c[0] >> 16;
-        if (count * per > size - 1) {
-            GameLogRefuse("vertex list",
-                          "kzDrawChunkLists: vertex chunk of type %u holds fewer vertices than it says",
-                          type);
-            continue;
-        }
+        KzVertexChunk chunk;
+        const KzVertexChunkStep step = kzVertexChunkNext(w, room, &i, &chunk, "kzDrawChunkLists");
+        if (step == KZ_VCHUNK_END || step == KZ_VCHUNK_STOP) return;
+        if (step == KZ_VCHUNK_SKIP) continue;
+        const u32 type = chunk.type, per = chunk.per, offset = chunk.offset, count = chunk.count;
+        const u32* c = chunk.vertices - 1; // the chunk's count word; its vertices follow
         if (offset + count > KZ_WORK_VERTICES) {
             GameLogRefuse("vertex list", "kzDrawChunkLists: vertices %u-%u lie beyond the work buffer",
                           offset, offset + count);
             continue;
         }
-        u32 mode = (header >> 8) & 0x7F;
+        const u32 mode = chunk.mode;
         if (type == 35) {
             // Position and colour.
             for (u32 v = 0; v < count; v++) {

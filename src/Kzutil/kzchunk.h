@@ -62,6 +62,30 @@ extern f32 KzEnvMatrix[16];
 // Lighting hook used while DrawCtrlFlags 0x80000 is set (per channel).
 extern void (*KzLightingChannelHook)(s32 channel);
 
+// One vertex chunk of a chunk model's vertex list, as the draw reads it.
+struct KzVertexChunk {
+    u32 type;            // 35 position and colour; 41 and 42 position and normal (42 with a
+                         // colour); 44 weighted position and normal
+    u32 mode;            // header bits 8-14 (a weighted chunk's first or further pass)
+    u32 offset;          // first work vertex it fills
+    u32 count;           // vertices
+    u32 per;             // words a vertex: 4 for type 35, 6 for 41, 7 for 42 and 44
+    const u32* vertices; // the first vertex
+};
+enum KzVertexChunkStep : s32 {
+    KZ_VCHUNK_END,   // the end marker (type 255)
+    KZ_VCHUNK_STOP,  // the list or the chunk runs past its image: nothing further is read
+    KZ_VCHUNK_SKIP,  // not a vertex chunk, or fewer vertices than it says: the next one follows
+    KZ_VCHUNK_READY, // *out holds the chunk
+};
+// Words from the vertex list w to the end of its file image or data module segment;
+// 0xFFFFFFFF for a list the program made itself.
+u32 kzVertexListRoom(const u32* w);
+// Reads the chunk at word *i of the vertex list w (room words long, kzVertexListRoom's) and
+// moves *i past it. A list or chunk that runs past its room and a chunk that holds fewer
+// vertices than it says are logged, naming who.
+KzVertexChunkStep kzVertexChunkNext(const u32* w, u32 room, u32* i, KzVertexChunk* out, const char* who);
+
 // Allocates the vertex work buffer (game start-up); 1 on success.
 s32 kzChunkWorkInit();
 // Resets the walk state before a chunk-model draw.

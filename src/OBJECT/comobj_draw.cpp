@@ -7,7 +7,9 @@
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
@@ -311,23 +313,34 @@ void BoundsOf(const f32* first, u32 count, u32 strideWords, f32* centre, f32* ra
 }
 } // namespace
 
+// The sphere of the list's first vertex chunk, read as the draw reads it (kzVertexChunkNext):
+// a chunk that runs past its image or holds fewer vertices than it says leaves the sphere as it
+// was.
 void ChunkModelBoundsCalc(KZS_CHUNK_MODEL* model) {
     if (!model || !model->vertexChunks) return;
     const u32* w = static_cast<const u32*>(model->vertexChunks);
-    const u32 type = w[0] & 0xFF;
-    if (type == 0xFF) return;
-    const u32 stride = type == 0x23 ? 4 : type == 0x2A ? 7 : 6;
-    const u32 size = w[0] >> 16;
-    const u32 count = w[1] >> 16;
-    if (count == 0 || (u64)count * stride > size) return;
-    BoundsOf(reinterpret_cast<const f32*>(&w[2]), count, stride, model->center, &model->radius);
+    u32 i = 0;
+    KzVertexChunk chunk;
+    if (kzVertexChunkNext(w, kzVertexListRoom(w), &i, &chunk, "ChunkModelBoundsCalc") != KZ_VCHUNK_READY ||
+        chunk.count == 0)
+        return;
+    BoundsOf(reinterpret_cast<const f32*>(chunk.vertices), chunk.count, chunk.per, model->center, &model->radius);
 }
 
+// The sphere of the positions, element by element of the attribute's own size, as many as lie
+// within the model's image (the draw's clamp).
 void MeshModelBoundsCalc(KZS_MESH_MODEL* model) {
-    if (!model || !model->vertexAttribs) return;
+    if (!model || !model->vertexAttribs || kzMeshAttrRoom(model->vertexAttribs, 1) == 0) return;
     const KZS_MESH_ATTR& a = model->vertexAttribs[0];
     if (a.kind != 1 || a.format != 65 || !a.data || a.elementCount == 0) return;
-    BoundsOf(static_cast<const f32*>(a.data), a.elementCount, 3, model->center, &model->radius);
+    if (a.elementSize < 12 || a.elementSize % 4 != 0) {
+        GameLogWarn("MeshModelBoundsCalc: positions of %u bytes hold no three floats", (u32)a.elementSize);
+        return;
+    }
+    const u32 count =
+        ConvertCountWithin(a.data, a.elementCount, a.elementSize, "MeshModelBoundsCalc: position data");
+    if (count == 0) return;
+    BoundsOf(static_cast<const f32*>(a.data), count, a.elementSize / 4, model->center, &model->radius);
 }
 
 static void LandTableBounds(LandTable* table, bool mesh) {

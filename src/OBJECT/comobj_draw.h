@@ -61,6 +61,10 @@ s32 CameraNearSq(const KZS_VECTOR* point, f32 limit);
 void ScreenQuadFill(u32 colour);
 void MatrixToAngles(KZS_ANGLE* out);
 
+// A model's bounding sphere from its vertices: the centre of their box, the largest distance from
+// it plus 0.5. A chunk model's vertices are those of its first vertex chunk, a mesh model's its
+// position attribute; what the draw would not read (a chunk past its image, a count past the
+// data) is not read here either, and leaves the sphere as it was.
 void ChunkModelBoundsCalc(KZS_CHUNK_MODEL* model);
 void MeshModelBoundsCalc(KZS_MESH_MODEL* model);
 void LandTableBoundsCalc(LandTable* table);

@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/msg_file.h"
@@ -45,7 +46,7 @@ s16& Rest(TaskData1* d) {
 void OpenHint(Task* task, HintBoxWork* w) {
     TaskData1* d = task->data1;
     if (w->windowSlot) TaskRelease(w->windowSlot);
-    const s32 number = (s32)std::fabs(d->scale.x);
+    const s32 number = SetParamInt(std::fabs(d->scale.x));
     const char* text = nullptr;
     if (HintCount >= 0 && number < HintCount) {
         text = MsgTableText(HintTable, HintCount, number);

@@ -129,8 +129,8 @@ void IronBall2Exec(Task* task) {
     }
     if (!TimeStopMask) {
         const f32 arm = IronBall2Arm(d->scale.x);
-        d->ang[1] += (s32)(Speed(d) * 182.04445f);
-        w->roll += (s32)(-(arm * 6.28f * Speed(d) / 360.0f) / 69.08f * 360.0f * 182.04445f);
+        d->ang[1] += SetParamInt(Speed(d) * 182.04445f);
+        w->roll += SetParamInt(-(arm * 6.28f * Speed(d) / 360.0f) / 69.08f * 360.0f * 182.04445f);
     }
 }
 

@@ -609,7 +609,7 @@ void MsgerExec(Task* task) {
                 w->speakWait = 300;
                 d->status &= (u16)~ST_STRUCK;
                 if (Child(task)) Child(task)->data1->status &= (u16)~ST_STRUCK;
-                const s32 n = (s32)std::fabs(SetParamFloat(d->scale.x));
+                const s32 n = SetParamInt(std::fabs(SetParamFloat(d->scale.x)));
                 const char* text = MessengerText(n);
                 MsgWinOpenEx(1, text ? text : MessengerNoText, 600, TextLanguage, &w->windowSlot, 0);
             }

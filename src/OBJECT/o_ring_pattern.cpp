@@ -86,7 +86,7 @@ void RingCircleLayout(const KZS_VECTOR* origin, KZS_ANGLE ax, KZS_ANGLE ay, KZS_
 }
 
 s32 RingCircleArc(f32 param) {
-    return (s32)((SetParamFloat(param) + 1.0f) * 360.0f * 182.04445f);
+    return SetParamInt((SetParamFloat(param) + 1.0f) * 360.0f * 182.04445f);
 }
 
 RingPatternWork* RingPatternWorkOf(const Task* task) {

@@ -76,7 +76,7 @@ void LaserGeometry(Task* task) {
     TaskData1* d = task->data1;
     LaserWork* w = LaserWorkOf(task);
     if (!d || !w) return;
-    const s32 rate = (s32)(d->scale.z * 182.04445f);
+    const s32 rate = SetParamInt(d->scale.z * 182.04445f);
     const s32 a = (s32)((u32)rate * (u32)GameFrameCount);
     const f32 sweep = std::sin((f32)(a & 0xFFFF) * (6.28318531f / 65536.0f)) * d->scale.y;
     SetSweep(task, sweep);

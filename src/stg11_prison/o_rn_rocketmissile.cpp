@@ -95,11 +95,11 @@ void Aim(TaskData1* d, MissileWork* w) {
     const f32 h = std::sqrt(dx * dx + dz * dz);
     s32 pitch, yaw;
     if (Hanging(d)) {
-        pitch = (s32)(std::atan2(dy, h) * -kRadToAngle);
-        yaw = 0x8000 - (s32)(std::atan2(dz, dx) * kRadToAngle);
+        pitch = SetParamInt(std::atan2(dy, h) * -kRadToAngle);
+        yaw = 0x8000 - SetParamInt(std::atan2(dz, dx) * kRadToAngle);
     } else {
-        pitch = (s32)(std::atan2(dy, h) * kRadToAngle);
-        yaw = (s32)(std::atan2(dz, dx) * -kRadToAngle);
+        pitch = SetParamInt(std::atan2(dy, h) * kRadToAngle);
+        yaw = SetParamInt(std::atan2(dz, dx) * -kRadToAngle);
     }
     if ((s16)(yaw - w->yaw) != 0)
         w->yaw = Toward(w->yaw, yaw);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
 #include "src/adx.h"
 #include "src/player.h"
 #include "src/player_request.h"
@@ -98,9 +99,8 @@ void GuidanceExec(Task* task) {
         kzCalcPoint(&m, &local, &p->pos, 0);
         if (std::fabs(local.x) > hx || std::fabs(local.y) > hy || std::fabs(local.z) > hz) continue;
         if (p->action < 76 || p->action > 82) continue;
-        const KZS_ANGLE target = (KZS_ANGLE)(s32)(std::atan2(d->pos.z + d->scale.z - p->pos.z,
-                                                             d->pos.x + d->scale.x - p->pos.x) *
-                                                  10430.38f);
+        const KZS_ANGLE target = (KZS_ANGLE)SetParamInt(
+            std::atan2(d->pos.z + d->scale.z - p->pos.z, d->pos.x + d->scale.x - p->pos.x) * 10430.38f);
         const bool steering = PlayerStickInUse(p, pw);
         if (p->action == 82 || (!steering && std::fabs(pw->spd.x) < 2.0f)) {
             p->ang[1] = AngleApproach(p->ang[1], target, 3072);

@@ -4,6 +4,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/datalib.h"
 #include "src/set.h"
 #include "src/OBJECT/o_modmod.h"
@@ -57,7 +58,7 @@ void Draw(const TaskData1* d, KZS_TEXTURE_LIST* list, s32 texture, bool allAngle
 } // namespace
 
 s32 PosterTexture(f32 value) {
-    const s32 n = (s32)value % 10;
+    const s32 n = SetParamInt(value) % 10;
     return n < 0 ? n + 10 : n;
 }
 

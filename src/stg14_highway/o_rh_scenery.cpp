@@ -6,6 +6,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/datalib.h"
 #include "src/set.h"
@@ -31,7 +32,7 @@ void Stg14PosterCreate(Task* task) {
     if (SetObjectCullFarSet(task)) return;
     task->exec = ObjectDeleteOutOfRange;
     task->disp = Stg14PosterDraw;
-    d->index = (u8)((s32)d->scale.z & 1);
+    d->index = (u8)(SetParamInt(d->scale.z) & 1);
 }
 
 void Stg14PosterDraw(Task* task) {

@@ -66,7 +66,7 @@ f32 SizeOf(const TaskData1* d) {
 }
 
 s32 PeriodOf(const TaskData1* d) {
-    const s32 t = (s32)(d->scale.z + 1.0f);
+    const s32 t = SetParamInt(d->scale.z + 1.0f);
     return t < 1 ? 1 : t;
 }
 
@@ -117,7 +117,7 @@ void Break(Task* task, RockWork* w, const Task* toucher) {
 void Float(Task* task, RockWork* w) {
     TaskData1* d = task->data1;
     const s32 t = w->phase + GameFrameCount;
-    const f32 dd = 1.0f + 0.5f * kzCos((KZS_ANGLE)((s32)((f32)(t * 16) * 0.1f * w->bob) & 0xFFFF));
+    const f32 dd = 1.0f + 0.5f * kzCos((KZS_ANGLE)(SetParamInt((f32)(t * 16) * 0.1f * w->bob) & 0xFFFF));
     w->spin[0] = (s32)(384.0f * dd);
     w->spin[1] = (s32)(32.0f * dd);
     w->spin[2] = (s32)(64.0f * dd);

@@ -116,7 +116,7 @@ bool Push(const TaskData1* d) {
 }
 
 s32 Variant(f32 v) {
-    return std::abs((s32)v);
+    return SetParamInt(std::fabs(v));
 }
 
 // Model k drawn at the object turned by its y angle, with its list.
@@ -355,7 +355,7 @@ void Stg16BoardDraw(Task* task) {
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    if ((s32)d->scale.y & 1) kzRotateX(kzMatrixStack.current, -0x4000);
+    if (SetParamInt(d->scale.y) & 1) kzRotateX(kzMatrixStack.current, -0x4000);
     g_lists.SetList(k);
     const KZS_VECTOR s = {d->scale.x + 1.0f, d->scale.x + 1.0f, 1.0f};
     DrawModelScaled(&s, m);

@@ -13,6 +13,7 @@
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_flash.h"
 #include "src/OBJECT/ef_shakerad.h"
 #include "src/OBJECT/ef_spark.h"
@@ -287,7 +288,7 @@ void Beacons(const TaskData1* d, const CarKind* kind) {
 } // namespace
 
 s32 CarTypeIndex(f32 parameter) {
-    return (s32)(parameter + 0.1f) & 15;
+    return SetParamInt(parameter + 0.1f) & 15;
 }
 
 Stg17CarWork* Stg17CarWorkOf(const Task* task) {

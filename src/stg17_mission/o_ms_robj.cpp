@@ -535,7 +535,7 @@ const RoadObjTable Stg17PoleLampTable = {kPoleLamp, 1};
 
 s32 RoadObjIndexClamp(f32 parameter, u32 count) {
     if (count == 0) return 0;
-    s32 i = (s32)parameter;
+    s32 i = SetParamInt(parameter);
     if (i < 0) i = 0;
     if (i > (s32)count - 1) i = (s32)count - 1;
     return i;

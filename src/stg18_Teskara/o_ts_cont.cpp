@@ -54,7 +54,7 @@ constexpr f32 kPanelSpeedBase = 0.4f, kPanelSpeedRange = 0.8f;
 constexpr s32 kSeBreak = 0x1010;
 
 s32 Look(const TaskData1* d) {
-    return std::abs((s32)d->scale.x) & 1;
+    return SetParamMod(d->scale.x, 2);
 }
 const ContPieceKind* LookPanels(const TaskData1* d) {
     return Panels(Look(d));

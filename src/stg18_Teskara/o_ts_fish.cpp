@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/memmgr.h"
 #include "src/player.h"
 #include "src/random.h"
@@ -71,7 +72,7 @@ Fish* stg18::FishOf(const Task* task) {
 
 s32 stg18::FishActiveCount(s32 n, f32 m, f32 d) {
     if (d <= m + 105.0f) return n;
-    const s32 a = (s32)((f32)n * (m + 400.0f - d) / 295.0f);
+    const s32 a = SetParamInt((f32)n * (m + 400.0f - d) / 295.0f);
     return a < 0 ? 0 : (a > n ? n : a);
 }
 

@@ -73,7 +73,7 @@ f32 SizeOf(const TaskData1* d) {
 }
 
 s32 LookOf(const TaskData1* d) {
-    return std::abs((s32)d->scale.z) & 1;
+    return SetParamMod(d->scale.z, 2);
 }
 
 void Rustling(Task* task, Kind kind) {

@@ -171,7 +171,7 @@ void stg18::StakeDisplay(Task* task) {
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    const s32 look = std::abs((s32)d->scale.z) & 1;
+    const s32 look = SetParamMod(d->scale.z, 2);
     DataTextureListSetOnce(&g_stakeTex[look], kStakeTex[look], "stake");
     DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_stake[look], kStake[look], "stake")), SizeOf(d));
     kzPopMatrix();

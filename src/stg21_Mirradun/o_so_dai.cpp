@@ -215,7 +215,7 @@ void TargetFree(Task* task) {
 } // namespace
 
 s32 DaiCountOf(f32 value) {
-    return ((s32)std::fabs(value) & 7) + 1;
+    return SetParamMod(value, 8) + 1;
 }
 
 void DaiSmokePuff(const DaiStyle& style, const KZS_VECTOR& pos, s32 facing, s32 side, KZS_VECTOR* at,
@@ -379,7 +379,7 @@ void Stg21DaiCrateBreak(Task* task) {
     // Stage 23's crates throw their pieces with the two factors the other way round.
     const s32 stage = &s == &Stg23DaiStyle ? 1 : 0;
     const TaskData1* stack = task->parent ? task->parent->data1 : nullptr;
-    const s32 look = stack ? (s32)std::fabs(stack->scale.x) & 1 : 0;
+    const s32 look = stack ? SetParamMod(stack->scale.x, 2) : 0;
     auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[stage][look], kTex[stage][look], "DAI"));
     const auto* pieces = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_pieces[stage], kPieces[stage], "DAI"));
     if (const s32 n = StagePartsFromTree(g_parts, 7, pieces, tex))
@@ -400,7 +400,7 @@ namespace {
 // The crate's look model (0 stage 21, 1 stage 23).
 KZS_CHUNK_MODEL* LookModel(const Task* crate, s32 stage, s32 which) {
     const TaskData1* stack = crate->parent ? crate->parent->data1 : nullptr;
-    const s32 look = stack ? (s32)std::fabs(stack->scale.x) & 1 : 0;
+    const s32 look = stack ? SetParamMod(stack->scale.x, 2) : 0;
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[stage][look], kTex[stage][look], "DAI")));
     return static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_models[stage][look][which], kModels[stage][look][which], "DAI"));
 }

@@ -379,7 +379,7 @@ void Stg21HataDraw(Task* task) {
 void Stg21Hata2Draw(Task* task) {
     const TaskData1* d = task->data1;
     const f32 s = SizeOf(d);
-    const s32 look = std::abs((s32)d->scale.z) & 1;
+    const s32 look = SetParamMod(d->scale.z, 2);
     if (!Place(d)) return;
     if (kzPushMatrix()) {
         if (KZS_CHUNK_MODEL* stand = g_decor.RootModel(D_STAND0 + look)) {

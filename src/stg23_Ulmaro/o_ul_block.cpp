@@ -59,7 +59,7 @@ void TexList(DataExportCache* cache, const char* name, const char* user) {
 
 // Which of the five stand heights parameter 3 chooses.
 s32 KoteidaiLook(f32 value) {
-    return (s32)std::fabs(value) % 5;
+    return SetParamMod(value, 5);
 }
 
 f32 SizeOf(const TaskData1* d) {

@@ -52,7 +52,7 @@ s32 Frames(s32 n) {
     return m ? (s32)m->frameCount : 0;
 }
 s32 StaffLook(const TaskData1* d) {
-    return (s32)std::fabs(d->scale.z) & 1;
+    return SetParamMod(d->scale.z, 2);
 }
 s32 FallFrames(const TaskData1* d) {
     return Frames(H_FALL_MOTION0 + StaffLook(d));
@@ -118,7 +118,7 @@ void HataDraw(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !Place(d)) return;
     const f32 s = Size(d);
-    FlagDraw(task, (s32)std::fabs(d->scale.z) & 1, s);
+    FlagDraw(task, SetParamMod(d->scale.z, 2), s);
     if (KZS_CHUNK_MODEL* pole = g_hata.RootModel(H_POLE)) {
         g_hata.SetList(H_POLE_TEX);
         DrawModelUniform(pole, s);
@@ -130,14 +130,14 @@ void Hata2Draw(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !Place(d)) return;
     const f32 s = Size(d);
-    const s32 pole = (s32)std::fabs(d->scale.z) & 1;
+    const s32 pole = SetParamMod(d->scale.z, 2);
     if (KZS_CHUNK_MODEL* m = g_hata.RootModel(H_POLE2_0 + pole); m && kzPushMatrix()) {
         g_hata.SetList(H_POLE2_0_TEX + pole);
         DrawModelUniform(m, s);
         kzPopMatrix();
     }
     kzRotateX(kzMatrixStack.current, 12743);
-    FlagDraw(task, (s32)std::fabs(d->scale.y) & 1, s);
+    FlagDraw(task, SetParamMod(d->scale.y, 2), s);
     kzPopMatrix();
 }
 
@@ -210,7 +210,7 @@ void StaffFall(Task* task) {
 }
 
 s32 OilStep(s32 frame, f32 speed, s32 length) {
-    s32 f = (s32)(speed + 1.0f + (f32)frame);
+    s32 f = SetParamInt(speed + 1.0f + (f32)frame);
     if (f >= length) f -= length;
     if (f >= length) f = 0;
     return f;

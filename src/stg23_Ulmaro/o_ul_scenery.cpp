@@ -78,7 +78,7 @@ s32& Counter(Task* t) {
     return *reinterpret_cast<s32*>(&t->userWord);
 }
 u32 Look(f32 value) {
-    return (u32)std::abs((s32)value) & 1u;
+    return (u32)SetParamMod(value, 2);
 }
 
 bool Struck(Task* task, bool dust) {
@@ -129,13 +129,15 @@ void WeedDraw(Task* task) {
     kzPopMatrix();
 }
 
+// The cap is applied to the float (a count whose whole part passes it), so that a value beyond
+// any integer is capped too before it is made one.
 s32 FenceSegments(f32 param) {
-    const s32 d = (s32)param;
-    if (d > FENCE_MAX_SEGMENTS || d < -FENCE_MAX_SEGMENTS) {
-        GameLogWarn("fence: %d segments capped at %d", d, FENCE_MAX_SEGMENTS);
-        return d < 0 ? -FENCE_MAX_SEGMENTS : FENCE_MAX_SEGMENTS;
+    const f32 over = (f32)(FENCE_MAX_SEGMENTS + 1);
+    if (param >= over || param <= -over) {
+        GameLogWarn("fence: %g segments capped at %d", (double)param, FENCE_MAX_SEGMENTS);
+        return param < 0.0f ? -FENCE_MAX_SEGMENTS : FENCE_MAX_SEGMENTS;
     }
-    return d;
+    return SetParamInt(param);
 }
 
 void FenceBox(s32 d, f32* centreX, f32* halfWidth) {

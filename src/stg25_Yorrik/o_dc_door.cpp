@@ -221,7 +221,7 @@ void DoorRattleState(Task* door, DoorWork* w, const DoorGlass& g) {
 void DoorCloseState(Task* door, DoorWork* w, const DoorGlass& g) {
     const f32 b = g.duration * kRattleFactor + (f32)g.open;
     const f32 c = DoorStepLength(g.duration, (f32)g.open);
-    const s32 e = (s32)((f32)g.n - b);
+    const s32 e = SetParamInt((f32)g.n - b);
     if (c < 1.0f) {
         // Too short a run for sixteen steps: the door shuts at once.
         w->offset = 0.0f;
@@ -288,13 +288,13 @@ s32 DoorType(const Task* task) {
 
 f32 DoorStepLength(f32 duration, f32 openFrames) {
     const f32 b = duration * kRattleFactor + openFrames;
-    return 0.0625f * (f32)(s32)(duration - b);
+    return 0.0625f * (f32)SetParamInt(duration - b);
 }
 
 s32 DoorDustInterval(f32 duration, f32 openFrames) {
     const f32 c = DoorStepLength(duration, openFrames);
-    s32 k = (s32)c;
-    if (k < 15) k = (s32)(2.0f * c);
+    s32 k = SetParamInt(c);
+    if (k < 15) k = SetParamInt(2.0f * c);
     return k < 15 ? 15 : k;
 }
 

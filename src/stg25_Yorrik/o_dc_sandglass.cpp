@@ -566,7 +566,7 @@ Task* SandglassFindByKey(s32 key) {
 }
 
 s32 SandglassTickInterval(f32 duration, s32 count) {
-    const s32 x = (s32)(duration - (f32)count) + 15;
+    const s32 x = SetParamInt(duration - (f32)count) + 15;
     return x > 1.5f ? 1 + x / 10 : 15;
 }
 

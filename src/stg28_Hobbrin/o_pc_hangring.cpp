@@ -65,7 +65,7 @@ void HangRingExec(Task* task) {
     TaskData1* d = task->data1;
     // Kept within one turn so that a long run or a huge speed never leaves the integer range.
     const f32 next = std::fmod(d->scale.z * 256.0f + (f32)d->ang[0], 65536.0f);
-    d->ang[0] = (s16)(s32)next;
+    d->ang[0] = (s16)SetParamInt(next);
 }
 
 void HangRingSpokeExec(Task* task) {

@@ -67,13 +67,13 @@ void WeedExec(Task* task) {
     if (FrameOf(task) != 0) {
         // Without its motion a sway ends at once.
         const KZS_MOTION* m = WeedMotion(Kind(d));
-        const s32 f = (s32)((f32)FrameOf(task) + Speed(d));
+        const s32 f = SetParamInt((f32)FrameOf(task) + Speed(d));
         task->userWord = (u32)(!m || f >= (s32)m->frameCount || f < 0 ? 0 : f);
         return;
     }
     const TaskData1* p = PlayerData1Tbl[0];
     const PlayerWork* pw = PlayerWorkTbl[0];
-    if (p && pw && (p->status & 3) && pw->spd.x > 0.2f && WeedTouchTest(task)) task->userWord = (u32)(s32)Speed(d);
+    if (p && pw && (p->status & 3) && pw->spd.x > 0.2f && WeedTouchTest(task)) task->userWord = (u32)SetParamInt(Speed(d));
 }
 
 void WeedDisplay(Task* task) {

@@ -68,9 +68,9 @@ bool LinkedTo(const ColliInfo* c, const Task* hitter) {
 }
 
 void Spin(TaskData1* d) {
-    d->ang[0] = (KZS_ANGLE)(d->ang[0] + (s32)(d->scale.x * 0.1f * 182.04445f));
-    d->ang[1] = (KZS_ANGLE)(d->ang[1] + (s32)(d->scale.x * 0.8f * 182.04445f));
-    d->ang[2] = (KZS_ANGLE)(d->ang[2] + (s32)(d->scale.x * 182.04445f));
+    d->ang[0] = (KZS_ANGLE)(d->ang[0] + SetParamInt(d->scale.x * 0.1f * 182.04445f));
+    d->ang[1] = (KZS_ANGLE)(d->ang[1] + SetParamInt(d->scale.x * 0.8f * 182.04445f));
+    d->ang[2] = (KZS_ANGLE)(d->ang[2] + SetParamInt(d->scale.x * 182.04445f));
 }
 
 // The glow child while a player is within r; it lets itself go when none is.

@@ -30,7 +30,7 @@ f32 Rand() {
 }
 
 s32 KindOf(const TaskData1* d) {
-    return (s32)d->scale.x & 1;
+    return SetParamInt(d->scale.x) & 1;
 }
 
 const char* const kListNames[2] = {"texlist_stg32_meteo0", "texlist_stg32_meteo1"};
@@ -102,8 +102,8 @@ void MeteoBreakExec(Task* task) {
         return;
     }
     ColliEnlist(task);
-    d->ang[0] = (KZS_ANGLE)(d->ang[0] + (s32)((d->scale.y + 0.36f) * 182.04445f));
-    d->ang[1] = (KZS_ANGLE)(d->ang[1] + (s32)((d->scale.z + 0.45f) * 182.04445f));
+    d->ang[0] = (KZS_ANGLE)(d->ang[0] + SetParamInt((d->scale.y + 0.36f) * 182.04445f));
+    d->ang[1] = (KZS_ANGLE)(d->ang[1] + SetParamInt((d->scale.z + 0.45f) * 182.04445f));
 }
 
 void Meteo32Display(Task* task) {

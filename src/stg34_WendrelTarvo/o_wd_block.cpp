@@ -344,7 +344,7 @@ f32 BlockPanelValue(s32 q, s32 c, s32 start) {
 s32 BlockPanelPeriod(const TaskData1* d) {
     const f32 l = std::fabs(SetParamFloat(d->scale.z));
     if (l <= 0.0f) return 1;
-    const s32 q = (s32)((f32)MoveFrames(d) / l * 30.0f * std::fabs(Size(d)));
+    const s32 q = SetParamInt((f32)MoveFrames(d) / l * 30.0f * std::fabs(Size(d)));
     return q < 1 ? 1 : q;
 }
 

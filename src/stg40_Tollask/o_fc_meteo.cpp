@@ -236,8 +236,8 @@ void MeteoMoveExec(Task* task) {
     ColliEnlist(task);
     if (TimeStopMask) return;
     TaskData1* d = task->data1;
-    d->ang[0] = (KZS_ANGLE)(d->ang[0] + (s32)((SetParamFloat(d->scale.y) + 0.36f) * 182.04445f));
-    d->ang[1] = (KZS_ANGLE)(d->ang[1] + (s32)((SetParamFloat(d->scale.z) + 0.45f) * 182.04445f));
+    d->ang[0] = (KZS_ANGLE)(d->ang[0] + SetParamInt((SetParamFloat(d->scale.y) + 0.36f) * 182.04445f));
+    d->ang[1] = (KZS_ANGLE)(d->ang[1] + SetParamInt((SetParamFloat(d->scale.z) + 0.45f) * 182.04445f));
 }
 
 void MeteoSetCreate(Task* task) {

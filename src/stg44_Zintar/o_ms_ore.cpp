@@ -142,7 +142,7 @@ void OreDisplay(Task* task) {
     g_ex.SetList(n + kListOf);
     KZS_MATRIX* m = kzMatrixStack.current;
     JunglePlacedMatrix(d, m, false);
-    const KZS_ANGLE wobble = (KZS_ANGLE)(s32)(d->scale.y * 182.044f);
+    const KZS_ANGLE wobble = (KZS_ANGLE)SetParamInt(d->scale.y * 182.044f);
     if (wobble) kzRotateX(m, wobble);
     const s32 k = variant == 0 ? 512 : 560;
     const f32 t = (kzSin((KZS_ANGLE)((GameFrameCount * k) & 0xFFFF)) + 1.0f) / 2.0f;

@@ -10,6 +10,7 @@
 #include "src/Cart/ModeMain/cart_layout.h"
 #include "src/Cart/ModeMain/cart_course.h"
 #include "src/Cart/ModeMain/cart_mode.h"
+#include "src/OBJECT/comobj.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
 #include "src/card.h"
@@ -505,7 +506,7 @@ void KartTimeGateExec(Task* task) {
             KartWorkOf(c->hits[0].other)) {
             d->action = 2;
             SeStart(25, task, 0, 0);
-            s32 seconds = (s32)d->scale.y;
+            s32 seconds = SetParamInt(d->scale.y);
             if (seconds < 0 || seconds > 99) {
                 GameLogWarn("cart: time gate adds %d seconds; kept to 0-99", seconds);
                 seconds = seconds < 0 ? 0 : 99;

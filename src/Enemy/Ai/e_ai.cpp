@@ -18,6 +18,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -472,7 +473,7 @@ void AiExec(Task* task) {
 }
 
 void AiInit(Task* task, TaskData1* d) {
-    s32 type = (s32)std::trunc(d->scale.x);
+    s32 type = SetParamInt(d->scale.x);
     if (type < 0 || type > 9) type = 0;
     EnemyWork* w;
     if (type == 9) {

@@ -16,6 +16,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
@@ -408,7 +409,7 @@ void EmiExec(Task* task) {
 
 void EmiInit(Task* task) {
     TaskData1* d = task->data1;
-    s32 type = (s32)std::trunc(d->scale.x);
+    s32 type = SetParamInt(d->scale.x);
     if (type < 0 || type > 4) type = 0;
     EnemyWork* w = type == 4 ? EnemyWorkNew(task) : EnemyInit(task);
     if (!w) return;
@@ -427,7 +428,7 @@ void EmiInit(Task* task) {
     if (type == 3) {
         const s32 kind = d->ang[0] & 0xff;
         w->byte71 = (u8)(kind <= 4 ? kind : 0);
-        w->short72 = (s16)std::trunc(d->scale.y);
+        w->short72 = (s16)SetParamInt(d->scale.y);
         BombTexturesLoad();
     }
     d->action = type == 2 ? EMI_SIT : type == 3 ? EMI_MORTAR : EMI_WANDER;

@@ -16,6 +16,7 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
@@ -595,7 +596,7 @@ void EGhostInit(Task* task, TaskData1* d) {
     EnemyMotionKeysFromData(g_motions, &g_motionKeys);
     SlotSet(task->work16, parts);
     task->dest = EGhostDestructor;
-    s32 type = (s32)d->scale.x; // truncated toward zero
+    s32 type = SetParamInt(d->scale.x);
     if (type < 0 || type >= GHOST_TYPE_COUNT) type = GHOST_CIRCLER;
     d->index = (u8)type;
     EnemyWork* w = (type == GHOST_CHASER || type == GHOST_LARGE) ? EnemyInit(task) : EnemyWorkNew(task);

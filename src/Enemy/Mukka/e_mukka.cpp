@@ -12,6 +12,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -121,7 +122,7 @@ void MukkaExec(Task* task) {
 void MukkaInit(Task* task, TaskData1* d) {
     EnemyWork* w = EnemyWorkNew(task);
     if (!w) return;
-    s32 pose = (s32)std::trunc(d->scale.x);
+    s32 pose = SetParamInt(d->scale.x);
     if (pose < 0 || pose >= MUKKA_POSE_COUNT) pose = 0;
     d->index = (u8)pose;
     w->home = d->pos;

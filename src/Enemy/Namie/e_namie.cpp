@@ -13,6 +13,7 @@
 #include "src/Enemy/enemy_tex.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
 #include "src/memmgr.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -167,7 +168,7 @@ void NamieFamilyInit(TaskData1* d, Task* task, const NamieRobotKind* kind) {
     task->work16 = reinterpret_cast<TaskWork16*>(n);
     EnemyWork* w = EnemyInit(task);
     if (!w) return;
-    s32 type = (s32)std::trunc(d->scale.x);
+    s32 type = SetParamInt(d->scale.x);
     if (type < 0 || type >= kind->types) type = 0;
     d->index = (u8)type;
     if (!ColliAttach(task, kShapes, 2, 3)) {

@@ -16,6 +16,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
@@ -114,11 +115,11 @@ bool StillLinked(const Task* t) {
 s32 WantedSpeed(const TaskData1* d, f32 sign) {
     const f32 circumference = kTwoPi * Radius(d);
     if (circumference == 0.0f) return 0;
-    return (s32)(sign * kCircleStep / circumference);
+    return SetParamInt(sign * kCircleStep / circumference);
 }
 
 void Init(Task* task, TaskData1* d) {
-    s32 variant = (s32)std::trunc(d->scale.x);
+    s32 variant = SetParamInt(d->scale.x);
     if (variant < 0 || variant > 2) variant = 0;
     d->index = (u8)variant;
     EnemyWork* w = EnemyInit(task);

@@ -20,6 +20,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
@@ -261,7 +262,7 @@ void Init(Task* task, TaskData1* d) {
     EnemyWork* w = EnemyInit(task);
     if (!w) return;
     EnemyMotionKeysFromData(&g_spikeMotion, &g_spikeKeys);
-    const s32 variant = (s32)std::trunc(d->scale.x);
+    const s32 variant = SetParamInt(d->scale.x);
     d->index = variant == UNI_PUFF ? UNI_PUFF : UNI_URCHIN;
     if (!ColliAttach(task, &kBodySphere, 1, 3)) {
         SetObjectRetireNoRespawn(task);

@@ -17,6 +17,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/deform.h"
@@ -555,7 +556,7 @@ void EVendraInit(TaskData1* d, Task* task) {
     task->dest = EnemyTaskDestructor;
     EnemyWork* w = EnemyInit(task);
     if (!w) return;
-    s32 type = (s32)d->scale.x;
+    s32 type = SetParamInt(d->scale.x);
     if (type < 0 || type >= VENDRA_TYPE_COUNT) type = 0;
     d->index = (u8)type;
     const TypeRow& row = kTypes[type];
@@ -580,7 +581,7 @@ void EVendraInit(TaskData1* d, Task* task) {
         vw->zMax = cz + hz;
         vw->zMin = cz - hz;
         const f32 whole = std::trunc(d->scale.y);
-        VendraPeriod(w) = (s16)(s32)((d->scale.y - whole) * 100.0f);
+        VendraPeriod(w) = (s16)SetParamInt((d->scale.y - whole) * 100.0f);
     } else {
         VendraLaserSpeed(w) = d->scale.y;
         VendraPeriod(w) = (s16)rz;

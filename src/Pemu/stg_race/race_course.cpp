@@ -13,6 +13,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/Pemu/al_look.h"
 #include "src/OBJECT/o_colliprim.h"
 #include "src/Pemu/al_object.h"
@@ -119,7 +120,7 @@ void FieldCubeExec(Task* task) {
     if (!d || Culled(task)) return;
     if (d->action == 0) {
         // The trigger number is the first SET parameter; the box takes the SET record's scale.
-        const s32 param = static_cast<s32>(d->scale.x);
+        const s32 param = SetParamInt(d->scale.x);
         const ColliShape shape = {static_cast<u8>(178 + (param & 15)), COLLI_FORM_BOX, 0, 0, 0, {0.0f, 0.0f, 0.0f},
                                   40.0f, 30.0f, 20.0f, 0, {0, d->ang[1], 0}};
         if (!ColliAttach(task, &shape, 1, 4) || !d->colli || !d->colli->shapes) return;
@@ -162,7 +163,7 @@ DataExportCache g_deco[3][14];
 DataExportCache g_glintTex;
 
 s32 DecoParam(const TaskData1* d) {
-    return static_cast<s32>(d->scale.x);
+    return SetParamInt(d->scale.x);
 }
 
 // The table entry of a decoration (the parameter taken mod the table's length, a negative one
@@ -830,7 +831,7 @@ void RaceRobot(Task* task) {
     task->disp = RobotDisplay;
     task->dest = RobotFree;
     if (!task->data1) return;
-    s32 kind = static_cast<s32>(task->data1->scale.x) % 6;
+    s32 kind = SetParamInt(task->data1->scale.x) % 6;
     if (kind < 0) kind += 6;
     task->data1->action = static_cast<u8>(kind);
     task->data1->byte3 = static_cast<u8>(kind);

@@ -7,6 +7,7 @@
 
 #include "src/Camera/camera_modes.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/OBJECT/comobj.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
 #include "src/figure/commoneffect/commoneffect.h"
@@ -329,7 +330,7 @@ s32 TarvoRailTrickCheck(TarvoWork* tw, TaskData1* d) {
     // The object's parameters add to the speed of the two best ranks.
     if (rank == 0 || rank == 1) {
         const f32 p = rank == 0 ? od->scale.z : od->scale.y;
-        const s32 k = (s32)fabsf((p - truncf(p)) * 100.0f);
+        const s32 k = SetParamInt(fabsf((p - truncf(p)) * 100.0f));
         if (k >= 51)
             pw->spd.x += (f32)(k - 100) * 0.2f;
         else if (k >= 1)

@@ -1,16 +1,18 @@
 // Draw and screen helpers: tinted copies of coloured vertex lists and their refusals, the clock
 // blink factors, the projection of points behind the eye, and the trail ring; on the recording
 // device, a mesh drawn once per tintable colour list and the round shadow from the data module;
-// a land table's mesh bounds.
+// a land table's mesh bounds, and bounds that read no more than the draw does.
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/comobj_trail.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <vector>
 
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/datalib.h"
@@ -152,6 +154,90 @@ TEST(ComObjDraw, MeshBoundsOfALandTableAreQuiet) {
     EXPECT_FLOAT_EQ(flagged.center[2], 0.0f);
     EXPECT_FLOAT_EQ(flagged.radius, std::sqrt(5.0f) + 0.5f); // every point lies sqrt(5) out
     EXPECT_EQ(plain.radius, 0.0f);
+}
+
+// Bounds read only what the draw reads: a mesh's positions element by element of their own size
+// and no further than its image holds; a vertex chunk no further than its image, a weighted
+// chunk's vertices seven words apart. Every case's points are (0,0,0), (4,0,0) and (0,2,0): the
+// centre (2,1,0), each point sqrt(5) out. Cases that must not be read keep the old sphere.
+TEST(ComObjDraw, BoundsReadOnlyWhatTheDrawReads) {
+    const f32 kOldRadius = 7.0f, kRadius = std::sqrt(5.0f) + 0.5f;
+    const f32 pts[3][3] = {{0.0f, 0.0f, 0.0f}, {4.0f, 0.0f, 0.0f}, {0.0f, 2.0f, 0.0f}};
+    auto word = [](f32 f) {
+        u32 w;
+        std::memcpy(&w, &f, 4);
+        return w;
+    };
+    struct Mesh {
+        const char* what;
+        u8 elementSize;
+        u16 count; // the count the attribute claims
+        bool fits;  // false: the image ends after the three points
+        bool bounded;
+    } const meshes[] = {{"plain", 12, 3, true, true},
+                        {"padded elements", 16, 3, true, true},
+                        {"count past the image", 12, 40, false, true},
+                        {"padded count past the image", 16, 40, false, true},
+                        {"elements smaller than a point", 8, 3, true, false}};
+    for (const Mesh& m : meshes) {
+        const u32 per = m.elementSize / 4;
+        // Exactly the three points (a padding word of 100 after each in 16-byte elements), then,
+        // when the count fits, nothing else the count reaches.
+        std::vector<u32> image(m.fits ? (size_t)m.count * per : 3 * per, word(100.0f));
+        for (u32 i = 0; i < 3; i++)
+            for (u32 k = 0; k < 3 && i * per + k < image.size(); k++) image[i * per + k] = word(pts[i][k]);
+        ASSERT_EQ(ConvertImageRegister(image.data(), (u32)(image.size() * 4)), 1);
+        KZS_MESH_ATTR positions = {1, m.elementSize, m.count, 65, image.data(), (u32)(image.size() * 4)};
+        KZS_MESH_MODEL model = {};
+        model.vertexAttribs = &positions;
+        model.radius = kOldRadius;
+        MeshModelBoundsCalc(&model);
+        ConvertRegionRelease(image.data());
+        if (m.bounded) {
+            EXPECT_FLOAT_EQ(model.center[0], 2.0f) << m.what;
+            EXPECT_FLOAT_EQ(model.center[1], 1.0f) << m.what;
+            EXPECT_FLOAT_EQ(model.center[2], 0.0f) << m.what;
+            EXPECT_FLOAT_EQ(model.radius, kRadius) << m.what;
+        } else {
+            EXPECT_EQ(model.radius, kOldRadius) << m.what;
+        }
+    }
+
+    struct Chunk {
+        const char* what;
+        u32 type, per; // the chunk's type and the words a vertex of it holds in the image
+        u32 claimed;   // the vertices the chunk's size and count words claim
+        bool bounded;
+    } const chunks[] = {{"positions and colours", 35, 4, 3, true},
+                        {"positions and normals", 41, 6, 3, true},
+                        {"weighted", 44, 7, 3, true},
+                        {"size and count past the image", 35, 4, 30, false},
+                        {"weighted, size and count past the image", 44, 7, 30, false}};
+    for (const Chunk& c : chunks) {
+        // Header and count word, three vertices (position, then normal (0,1,0) and a last word
+        // of 0x00FF0001 where the vertex has them), and the end word when all of it is there.
+        std::vector<u32> image = {c.type | ((1 + c.claimed * c.per) << 16), c.claimed << 16};
+        for (u32 i = 0; i < 3; i++) {
+            for (u32 k = 0; k < 3; k++) image.push_back(word(pts[i][k]));
+            if (c.per == 4) image.push_back(0xFF808080u);
+            if (c.per >= 6) image.insert(image.end(), {word(0.0f), word(1.0f), word(0.0f)});
+            if (c.per == 7) image.push_back(0x00FF0001u);
+        }
+        if (c.claimed == 3) image.push_back(0xFFu);
+        image.shrink_to_fit();
+        ASSERT_EQ(ConvertImageRegister(image.data(), (u32)(image.size() * 4)), 1);
+        KZS_CHUNK_MODEL model = {image.data(), nullptr, {0.0f, 0.0f, 0.0f}, kOldRadius};
+        ChunkModelBoundsCalc(&model);
+        ConvertRegionRelease(image.data());
+        if (c.bounded) {
+            EXPECT_FLOAT_EQ(model.center[0], 2.0f) << c.what;
+            EXPECT_FLOAT_EQ(model.center[1], 1.0f) << c.what;
+            EXPECT_FLOAT_EQ(model.center[2], 0.0f) << c.what;
+            EXPECT_FLOAT_EQ(model.radius, kRadius) << c.what;
+        } else {
+            EXPECT_EQ(model.radius, kOldRadius) << c.what;
+        }
+    }
 }
 
 TEST(ComObjDraw, BlinkFactorFadesHoldsAndRises) {
