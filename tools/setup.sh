@@ -29,7 +29,9 @@ install_packages() {
 # space a 32-bit program has under a 32-bit kernel: the sanitizer's run-time sees such a kernel
 # (the emulation reports i686) and keeps shadow memory for the lower 3 GB only, while the emulation
 # would otherwise place mappings anywhere in 4 GB once the room below its first mapping runs out,
-# and the sanitizer's allocator stops on the first one above 3 GB.
+# and the sanitizer's allocator stops on the first one above 3 GB. The space ends 64 KB short of
+# 3 GB: the emulation fills it from the top down, and the sanitizer also refuses a mapping that ends
+# exactly at 3 GB, which a real 32-bit kernel keeps for the stack.
 can_run_32() {
   local d rc=0
   d=$(mktemp -d)
@@ -48,7 +50,7 @@ entry=$bfm/zelvaro2-i386
 runner=/usr/local/lib/zelvaro2/qemu-i386
 if [ -e "$entry" ] || ! can_run_32; then
   installed qemu-user || install_packages qemu-user
-  script=$'#!/bin/sh\n# Runs a 32-bit program under qemu with the address space of a 32-bit kernel (3 GB).\nQEMU_RESERVED_VA=0xc0000000 exec /usr/bin/qemu-i386 "$@"\n'
+  script=$'#!/bin/sh\n# Runs a 32-bit program under qemu within the 3 GB address space of a 32-bit kernel.\nQEMU_RESERVED_VA=0xbfff0000 exec /usr/bin/qemu-i386 "$@"\n'
   if [ "$(cat "$runner" 2>/dev/null)" != "${script%$'\n'}" ]; then
     $SUDO mkdir -p "$(dirname "$runner")"
     printf '%s' "$script" | $SUDO tee "$runner.new" >/dev/null
