@@ -103,6 +103,7 @@
 #include "src/stg28_Hobbrin/o_containers.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
 #include "src/task.h"
+#include "src/task_disp.h"
 #include "src/texture.h"
 #include "src/uvanim.h"
 
@@ -396,7 +397,7 @@ void Stage26BgExec(Task* task) {
 
 void Stage26BgDisp(Task*) {
     const s32 screen = CameraCurScreen;
-    if (!ScreenView(screen) || screen > 1 || StageBgScreenSkipped()) return;
+    if (!ScreenView(screen) || screen > 1 || TaskLevelsHiddenHere()) return;
     const u32 mask = (u32)LandAreaMask[screen];
     const s32 p = GameFrameCount % 60;
     const f32 alpha = p < 5 ? (f32)p * 0.25f : (f32)(59 - p) / 54.0f;
@@ -414,7 +415,7 @@ void Stage26BgDisp(Task*) {
 void Stage26WaterDisp(Task*) {
     const s32 screen = CameraCurScreen;
     const CameraView* v = ScreenView(screen);
-    if (!v || screen > 1 || StageBgScreenSkipped()) return;
+    if (!v || screen > 1 || TaskLevelsHiddenHere()) return;
     const f32 h = Stage26WaterHeight();
     if (!(h <= v->pos.y) || CameraViewBottomCheck(h) != 0) return;
     if (!((u32)LandAreaMask[screen] & 0x40000008u)) return;
