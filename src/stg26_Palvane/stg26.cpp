@@ -253,22 +253,17 @@ void Setup() {
 PathData g_routes[16];
 PathData* g_routeList[17];
 
-// One-player play: the stage's piece model with its second model and its texture list for all three
-// kinds, spinning slower and bobbing as stage 25's.
-void HuntLookSet() {
-    static DataExportCache piece, second, list;
-    constexpr const char* kUser = "stage 26 hunt pieces";
-    EmeraldLookSetAll(DataChunkModelOnce(&piece, "object_stg26_piece", kUser),
-                      DataChunkModelOnce(&second, "object_stg26_piece2", kUser),
-                      static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&list, "texlist_stg26_piece", kUser)), 192, 3.0f,
-                      384);
-}
+// The hunt pieces' look in one-player play (HuntPieceLookSet, as stage 25's): the stage's piece
+// model, its second model and its texture list.
+constexpr const char* kHuntLookNames[3] = {"object_stg26_piece", "object_stg26_piece2",
+                                           "texlist_stg26_piece"};
+DataExportTable<3> g_huntLook = {kHuntLookNames, "stage 26 hunt pieces"};
 
 void Extras() {
     // The hiding places of the hunt (the same 148 rows as stage 25's), its texts, routes and look.
     const s32 routes = StagePathListLoad("pathlist_stg26_hunt", 16, 0, nullptr, nullptr, g_routes, g_routeList);
     HuntStageTablesSet(HuntHintTable, "eh0026", routes > 0 ? g_routeList : nullptr, routes);
-    if (!TwoPlayerMode) HuntLookSet();
+    if (!TwoPlayerMode) HuntPieceLookSet(g_huntLook);
     HideManagersCreate();
 }
 
