@@ -13,8 +13,8 @@
 //  - "BgExec": `TwoPlayerBgExecCreate(row)` in the stage's early or background step makes the
 //    level-1 task with the row's exec (null: NullRoutine), displays (main, first further =
 //    disp2, second further = disp3) and destructor (null: NullRoutine).
-//  - Displays: start with `if (TwoPlayerScreenHidden()) return;` (the background-hide byte for
-//    the screen being drawn: 1 hides screen 0, 2 screen 1, 3 both); `TwoPlayerSkyDraw(sky)`
+//  - Displays: start with `if (TwoPlayerScreenHidden()) return;` (TaskLevelsHiddenHere on the
+//    screen being drawn: 1 hides screen 0, 2 screen 1, 3 every screen); `TwoPlayerSkyDraw(sky)`
 //    draws a sky at the current screen's camera without fog (fog switched back on after it).
 #pragma once
 #include "src/Kzutil/kztypes.h"
@@ -74,7 +74,7 @@ struct TwoPlayerBgRow {
 // The task (level 1, name "BgExec", with a TaskData1), or null when it cannot be made.
 Task* TwoPlayerBgExecCreate(const TwoPlayerBgRow& row, s32 level = 1, const char* name = "BgExec");
 
-// Whether the background-hide byte hides the screen being drawn.
+// Whether the background-hide byte hides the screen being drawn (TaskLevelsHiddenHere).
 bool TwoPlayerScreenHidden();
 
 // A sky that follows the current screen's camera in x and z.

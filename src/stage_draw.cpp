@@ -144,10 +144,6 @@ void ModelListDraw(const LandTable* table, u32 anyDistance) {
     }
 }
 
-s32 StageBgScreenSkipped() {
-    return TaskLevelsHiddenHere();
-}
-
 namespace {
 struct UvcEntry {
     u32 mode; // 0: scroll the key set; else pulse the materials

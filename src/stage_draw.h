@@ -37,9 +37,6 @@ struct LandTable;
 void ModelListDraw(const LandTable* table, u32 anyDistance = 0x800000u);
 // 1 when ModelListDraw would draw the entry at view depth depth on a screen of land mask mask.
 s32 ModelListEntryShown(const LandTable* table, s32 entry, u32 mask, f32 depth, u32 anyDistance = 0x800000u);
-// The stage backgrounds' screen-skip test: 1 when the skip byte (ObjectLevelsHidden) names the
-// current screen (1 screen 0, 2 screen 1, 3 both).
-s32 StageBgScreenSkipped();
 // One frame of a stage's land texture animation from the data module's table info (20-byte
 // entries: mode word, model holder, UV key set, first rate s16, second rate s16, each rate in a
 // 4-byte slot) with count entries: mode 0 scrolls the key set by (second rate x a, first rate x

@@ -285,11 +285,6 @@ void StageNamedMotionsRemove(StageNamedMotions* table) {
     if (table) table->added = false;
 }
 
-bool StageScreenHidden() {
-    const s32 s = CameraCurScreen;
-    return (s == 0 && (ObjectLevelsHidden & 1)) || (s == 1 && (ObjectLevelsHidden & 2));
-}
-
 void StagePlayersBelowMiss(f32 height) {
     if (!FallKillTask || FallKillTask->child) return;
     for (s32 p = 0; p < 2; p++) {

@@ -204,11 +204,6 @@ void StageNamedMotionsAdd(StageNamedMotions* table, const char* user);
 // nothing was added).
 void StageNamedMotionsRemove(StageNamedMotions* table);
 
-// ---- Screens ----------------------------------------------------------------------------------
-// Whether the drawn screen hides the object levels (ObjectLevelsHidden bit 0 on screen 0, bit 1 on
-// screen 1; never on screens 2 and 3): a stage's background displays draw nothing there.
-bool StageScreenHidden();
-
 // ---- A floor under the stage ------------------------------------------------------------------
 // For a stage's per-frame routine: while the fall-out watcher runs with no child of its own, each
 // player with a task who has not missed yet and stands below the height starts its miss

@@ -29,5 +29,8 @@ void TaskDrawExtra();
 void TaskDrawPasses();
 void TaskDrawScreen();
 void TaskDrawSplitScreens();
-// 1 when levels 2-5 are hidden on the current screen.
+// 1 when ObjectLevelsHidden hides the current screen (CameraCurScreen): the passes skip levels
+// 2-5 there, and every display that hides with them (stage backgrounds, skies, water, weather
+// effects, the land) asks this same test. Value 3 hides every screen, screens 2 and 3 of a
+// four-screen frame included.
 s32 TaskLevelsHiddenHere();

@@ -169,7 +169,7 @@ void PemuEmoteSet(Task* task, s32 mark, s32 parameter) {
     w->emote = static_cast<s16>(mark);
     w->emoteTimer = 0;
     w->emoteParam = parameter;
-    if (GardenArea == GardenAreaRequested) SeStartAt(4110, &w->common.pos, task, 0, 0);
+    PemuSound(task, 4110);
 }
 
 void PemuBehaviorSet(Task* task, PemuBhvRoutine routine, s32 limit) {

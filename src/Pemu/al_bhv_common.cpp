@@ -86,8 +86,12 @@ s32 PemuMotionStopped(Task* task) {
     return !w->motion.table || (w->motion.flags & MOTION_CTRL_STOPPED) ? 1 : 0;
 }
 
+void PemuSoundVol(Task* task, s32 id, s32 volume) {
+    if (!GardenAreaChanging()) SeStartAt(id, &task->data1->pos, task, 0, static_cast<s8>(volume));
+}
+
 void PemuSound(Task* task, s32 id) {
-    if (GardenArea == GardenAreaRequested) SeStartAt(id, &PemuWorkOf(task)->common.pos, task, 0, 0);
+    PemuSoundVol(task, id, 0);
 }
 
 s32 PemuBhvStandUp(Task* task) {

@@ -637,8 +637,7 @@ s32 PemuBhvSeedPlant(Task* task) {
         }
         break;
     case 3:
-        if (w->bhvCountB++ % 35 == 0 && GardenArea == GardenAreaRequested)
-            SeStartAt(4131, &w->common.pos, task, 0, -10);
+        if (w->bhvCountB++ % 35 == 0) PemuSoundVol(task, 4131, -10);
         if (PemuMotionEnded(task)) {
             ColliHitCursorReset();
             const ColliHit* h = ColliHitOnShapeByTag(task, 1, TAG_PLANT_SPOT);
@@ -664,9 +663,8 @@ s32 PemuBhvSeedPlant(Task* task) {
         }
         break;
     case 4:
-        if (w->bhvCountB % 35 == 0 && GardenArea == GardenAreaRequested) SeStartAt(4132, &w->common.pos, task, 0, 0);
-        if (w->bhvCountB % 60 == 0 && PemuRand() < 0.5f && GardenArea == GardenAreaRequested)
-            SeStartAt(24709, &w->common.pos, task, 0, 100);
+        if (w->bhvCountB % 35 == 0) PemuSound(task, 4132);
+        if (w->bhvCountB % 60 == 0 && PemuRand() < 0.5f) PemuSoundVol(task, 24709, 100);
         ++w->bhvCountB;
         if (CountDown(w)) {
             PemuMotionTo(task, 234, 15);

@@ -30,11 +30,6 @@ void EmotionAdd(u8& e, s32 delta) {
     e = static_cast<u8>(v < 0 ? 0 : v > 200 ? 200 : v);
 }
 
-void SoundVol(Task* task, s32 id, s32 volume) {
-    if (GardenArea == GardenAreaRequested)
-        SeStartAt(id, &PemuWorkOf(task)->common.pos, task, 0, static_cast<s8>(volume));
-}
-
 // Tears and sleep bubbles: in the frames whose count modulo 8 is below 4, one drop from each side
 // point, 0.2 below it, moving off with a tenth of the point's direction and 0.1 upward.
 void SideDrops(Task* task, s32 count) {
@@ -454,7 +449,7 @@ s32 PemuBhvSleep(Task* task) {
         w->bhvState = 1;
     }
     SideDrops(task, w->bhvCountA);
-    if (w->frameCount % 60 == 0 && PemuRand() < 0.5f) SoundVol(task, 24579, 60);
+    if (w->frameCount % 60 == 0 && PemuRand() < 0.5f) PemuSoundVol(task, 24579, 60);
     if (--w->bhvCountA > 0) return 0;
     NapCooldownSet(w);
     return 1;
@@ -605,7 +600,7 @@ s32 PemuBhvAilment0(Task* task) {
         if (PemuRand() < 0.1f) return 1;
         if (AilmentRestart(w, 10)) return 1;
     }
-    if (w->bhvCountA++ % 60 == 0 && PemuRand() < 0.4f) SoundVol(task, 24682, 110);
+    if (w->bhvCountA++ % 60 == 0 && PemuRand() < 0.4f) PemuSoundVol(task, 24682, 110);
     return 0;
 }
 
@@ -614,7 +609,7 @@ s32 PemuBhvAilment1(Task* task) {
     if (w->bhvState == 0) AilmentOpen(task, StandingOr(task, 243, 242), 8, 1.0f, 8);
     const s32 before = w->bhvCountA++;
     if (before == 180) {
-        SoundVol(task, 24683, 110);
+        PemuSoundVol(task, 24683, 110);
         PemuMouth(task, 4);
     }
     return AilmentTurn(w, PemuMotionStopped(task) && before % 60 == 0, 0.3f, 0.4f);
@@ -626,11 +621,11 @@ s32 PemuBhvAilment2(Task* task) {
         if (PemuRand() < 0.8f) {
             PemuMotionTo(task, 49, 40);
             w->bhvCountA = 60 + static_cast<s32>(PemuRand() * 61.0f);
-            SoundVol(task, 4117, 110);
+            PemuSoundVol(task, 4117, 110);
         } else {
             PemuMotionTo(task, 0, 40);
         }
-        if (PemuRand() < 0.1f) SoundVol(task, 24620, 110);
+        if (PemuRand() < 0.1f) PemuSoundVol(task, 24620, 110);
         PemuEyes(task, 3);
         PemuMouth(task, 8);
         w->bhvState = 1;
@@ -661,7 +656,7 @@ s32 PemuBhvAilment3(Task* task) {
         if (w->bhvCountB++ > 2) return 1;
         w->bhvState = 2;
         w->bhvCountA = 0;
-        SoundVol(task, 4112, 70);
+        PemuSoundVol(task, 4112, 70);
     }
     return 0;
 }
@@ -670,7 +665,7 @@ s32 PemuBhvAilment4(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) AilmentOpen(task, StandingOr(task, 249, 248), 4, 0.5f, 8);
     const s32 before = w->bhvCountA++;
-    if (w->bhvCountA == 20) SoundVol(task, 24686, 110);
+    if (w->bhvCountA == 20) PemuSoundVol(task, 24686, 110);
     return AilmentTurn(w, PemuMotionStopped(task) && before % 60 == 0, 0.5f, 0.3f);
 }
 
@@ -678,7 +673,7 @@ s32 PemuBhvAilment5(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
         AilmentOpen(task, StandingOr(task, 163, 94), 8, 1.0f, 8);
-        SoundVol(task, PemuRand() < 0.3f ? 24610 : 24611, 110);
+        PemuSoundVol(task, PemuRand() < 0.3f ? 24610 : 24611, 110);
     }
     return AilmentTurn(w, w->bhvCountA++ % 60 == 0, 0.3f, 0.4f);
 }

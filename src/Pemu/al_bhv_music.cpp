@@ -29,10 +29,6 @@ Task* FieldOn(Task* task, s32 tag) {
     return ColliFirstHitOnShapeByTag(task, 1, static_cast<u8>(tag));
 }
 
-void Sound(Task* task, s32 id, s32 volume) {
-    if (!GardenAreaChanging()) SeStartAt(id, &PemuWorkOf(task)->common.pos, task, 0, static_cast<s8>(volume));
-}
-
 void Motion(Task* task, s32 entry, s32 frames = 0) {
     PemuWorkOf(task)->bhvState2 = static_cast<s16>(entry);
     PemuMotionTo(task, entry, frames);
@@ -150,7 +146,7 @@ s32 Sing(Task* task, const SongSpec& s, bool withLongSong) {
             w->bhvState2 = 1;
             SongSound(task, kSongsA[4], 440);
         } else if (s.tag == AL_FIELD_SONG_TUNELESS) {
-            Sound(task, 24700, 0);
+            PemuSoundVol(task, 24700, 0);
         } else {
             w->bhvState2 = 0;
             SongSound(task, s.sounds[static_cast<s32>(PemuRand() * (static_cast<f32>(s.choices) - 0.01f))], 230);
@@ -368,7 +364,7 @@ s32 TwoMotionAct(Task* task, s32 first, s32 second, s32 lo, s32 hi, s32 sound, s
         w->bhvCountB = 0;
         w->bhvCountA = PemuRandRange(lo, hi);
     }
-    if (++w->bhvCountB == 29 && w->bhvState2 != first) Sound(task, sound, volume);
+    if (++w->bhvCountB == 29 && w->bhvState2 != first) PemuSoundVol(task, sound, volume);
     return MusicGoesOn(task);
 }
 
@@ -378,7 +374,7 @@ s32 SteadyAct(Task* task, s32 sound, s32 volume) {
     PemuWork* w = PemuWorkOf(task);
     if (++w->bhvCountB >= 180) {
         w->bhvCountB = 0;
-        if (PemuRand() < 0.5f) Sound(task, sound, volume);
+        if (PemuRand() < 0.5f) PemuSoundVol(task, sound, volume);
     }
     if (--w->bhvCountA <= 0) w->bhvState = 0;
     return MusicGoesOn(task);
@@ -400,7 +396,7 @@ s32 PemuBhvInstrumentB(Task* task) {
     }
     ++w->bhvCountB;
     if ((w->bhvState2 == 358 && w->bhvCountB == 29) || (w->bhvState2 == 359 && (w->bhvCountB == 29 || w->bhvCountB == 60)))
-        Sound(task, 16397, 120);
+        PemuSoundVol(task, 16397, 120);
     return MusicGoesOn(task);
 }
 
@@ -437,8 +433,8 @@ s32 PemuBhvInstrumentG(Task* task) {
             Motion(task, 349, 10);
         } else if (PemuRand() < 0.3f) {
             Motion(task, 348, 10);
-            Sound(task, 16399, 0);
-            if (PemuRand() < 0.4f) Sound(task, 24627, 0);
+            PemuSoundVol(task, 16399, 0);
+            if (PemuRand() < 0.4f) PemuSoundVol(task, 24627, 0);
         } else {
             MotionSamePhase(task, w->bhvState2 == 349 ? 350 : 349);
         }
@@ -446,7 +442,7 @@ s32 PemuBhvInstrumentG(Task* task) {
     }
     if (w->bhvState2 != 348 && ++w->bhvCountB >= 16) {
         w->bhvCountB = 0;
-        Sound(task, 16399, 0);
+        PemuSoundVol(task, 16399, 0);
     }
     return MusicGoesOn(task);
 }
@@ -459,7 +455,7 @@ s32 PemuBhvInstrumentH(Task* task) {
     }
     if (++w->bhvCountB >= 30) {
         w->bhvCountB = 0;
-        Sound(task, 16393, 0);
+        PemuSoundVol(task, 16393, 0);
     }
     return MusicGoesOn(task);
 }
@@ -481,10 +477,10 @@ s32 PemuBhvInstrumentI(Task* task) {
     ++w->bhvCountB;
     if (w->bhvState2 == 353 && w->bhvCountB >= 16) {
         w->bhvCountB = 0;
-        Sound(task, 16392, 0);
+        PemuSoundVol(task, 16392, 0);
     } else if (w->bhvState2 == 354 && w->bhvCountB >= 12) {
         w->bhvCountB = 0;
-        if (PemuRand() < 0.4f) Sound(task, 16392, 0);
+        if (PemuRand() < 0.4f) PemuSoundVol(task, 16392, 0);
     }
     return MusicGoesOn(task);
 }

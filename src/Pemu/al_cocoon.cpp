@@ -48,10 +48,6 @@ void CocoonState(TaskData1* d, s32 state) {
     d->index = 0;
 }
 
-void Sound(Task* task, s32 id, s32 volume) {
-    if (GardenArea == GardenAreaRequested) SeStartAt(id, &task->data1->pos, task, 0, static_cast<s8>(volume));
-}
-
 // The pose both turns start with, by the posture class of the running motion.
 void TurnPose(Task* task, const s32 (*table)[2]) {
     PemuColliShape1Mark(task);
@@ -311,7 +307,7 @@ void PemuCocoonExec(Task* task) {
     case COCOON_OPENING:
         opacity += step;
         if (opacity < kCocoonLeast) {
-            Sound(task, 4125, -5);
+            PemuSoundVol(task, 4125, -5);
             opacity = kCocoonLeast;
             CocoonState(d, COCOON_VANISHING);
         }

@@ -113,8 +113,10 @@ s32 AlSpeciesCry(s32 species) {
 
 namespace {
 
+// A small animal's sounds play 20 below the usual volume; id 0 (a species without a cry) plays
+// nothing.
 void Sound(Task* task, s32 id) {
-    if (!GardenAreaChanging() && id) SeStartAt(id, &task->data1->pos, task, 0, -20);
+    if (id) PemuSoundVol(task, id, -20);
 }
 
 void Motion(AlAnimalWork* w, s32 entry) {
@@ -253,7 +255,7 @@ void Free(Task* task, AlAnimalWork* w) {
         break;
     }
     if (iw->count++ % 120 == 0 && PemuRand() < 0.05f) {
-        if (!GardenAreaChanging() && AlSpeciesCry(d->byte3)) SeStartAt(AlSpeciesCry(d->byte3), &d->pos, task, 0, -20);
+        Sound(task, AlSpeciesCry(d->byte3));
     }
     if (d->index != 5 && d->index != 6 && d->pos.y + 1.0f < W) {
         d->timer = static_cast<s16>(1200 + RandInt(500));

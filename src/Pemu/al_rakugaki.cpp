@@ -140,8 +140,7 @@ s32 PemuScribbleRoutine(Task* task) {
     default: {
         const s32 left = w->bhvCountA--;
         if (left < 1) return 1;
-        if (left % 120 == 0 && PemuRand() < 0.3f && GardenArea == GardenAreaRequested)
-            SeStartAt(4134, &w->common.pos, task, 0, 0);
+        if (left % 120 == 0 && PemuRand() < 0.3f) PemuSound(task, 4134);
         break;
     }
     }

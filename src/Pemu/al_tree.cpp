@@ -123,10 +123,6 @@ s32 RandInt(s32 n) {
     return v > n ? n : v;
 }
 
-void Sound(Task* task, s32 id) {
-    if (!GardenAreaChanging()) SeStartAt(id, &task->data1->pos, task, 0, 0);
-}
-
 void ShapeOn(Task* task, s32 n, bool on) {
     if (on) {
         ColliShapeEnable(task, n);
@@ -216,7 +212,7 @@ void FruitFall(Task* task, AlTreeWork* w, s32 i) {
         if (r && GardenArea >= 1 && GardenArea <= 3) r->area = static_cast<s16>(GardenArea);
         FruitCreate(kind, &at, static_cast<s32>(Rand() * 65536.0f), &v, r);
     }
-    Sound(task, 4105);
+    PemuSound(task, 4105);
 }
 
 void Adult(Task* task, AlTreeWork* w) {
@@ -506,7 +502,7 @@ void ALO_GrowTreeExecutor(Task* task) {
         if (d->timer++ > 180) {
             w->popSpeed = 0.0f;
             StateSet(w, TREE_SPURT);
-            Sound(task, 4116);
+            PemuSound(task, 4116);
         }
         break;
     case TREE_SPURT:

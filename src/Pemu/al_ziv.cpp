@@ -66,10 +66,6 @@ void ModeSet(TaskData1* d, s32 mode) {
     d->index = 0;
 }
 
-void Sound(Task* task, s32 id) {
-    if (GardenArea == GardenAreaRequested) SeStartAt(id, &task->data1->pos, task, 0, 0);
-}
-
 // Raises (up) or lowers both alleles of a personality pair within 0..4.
 void PersonalityGene(Task* task, s32 pair, bool up) {
     PemuSlot* s = PemuSlotOf(task);
@@ -233,11 +229,11 @@ void PemuZivHatchStart(Task* task) {
     if (z->shakePhase >= length) {
         z->shakePhase -= length;
         if (--z->shakesToHatch <= 0) {
-            Sound(task, 4112);
+            PemuSound(task, 4112);
             ModeSet(d, PemuRand() < 0.5f ? 4 : 6);
         }
     }
-    if (++d->timer % 30 == 0 && PemuRand() < 0.5f) Sound(task, 4111);
+    if (++d->timer % 30 == 0 && PemuRand() < 0.5f) PemuSound(task, 4111);
     if (w->flags & PEMU_FLAG_MOVE) MoveWorkApply(task);
     PemuObjectMoveStep(task);
 }
@@ -271,7 +267,7 @@ void PemuZivBreak(Task* task) {
             PemuBehaviorSet(child, PemuBhvHatchTumble, -1);
         }
         ShellThrow(task, &m->velocity);
-        Sound(task, 4113);
+        PemuSound(task, 4113);
         m->velocity.y += 0.7f;
     }
     if (w->flags & PEMU_FLAG_MOVE) MoveWorkApply(task);

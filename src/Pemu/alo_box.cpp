@@ -105,7 +105,7 @@ void BoxExec(Task* task) {
         break;
     case BOX_WAIT:
         if (--d->timer <= 0) {
-            if (GardenAreaRequested == GardenArea) SeStartAt(BOX_SOUND_OPEN, &d->pos, task, 0, 0);
+            PemuSound(task, BOX_SOUND_OPEN);
             State(d, BOX_OPENING);
         }
         break;

@@ -791,7 +791,10 @@ s32 PemuPosture(Task* task);
 s32 PemuMotionEnded(Task* task);
 // The play-once body motion has stopped (no motion table counts as stopped).
 s32 PemuMotionStopped(Task* task);
-// Plays a sound at the creature unless an area change is pending.
+// Plays a sound at the position of the task's common record (a creature's or a garden object's),
+// at the volume, unless an area change is pending.
+void PemuSoundVol(Task* task, s32 id, s32 volume);
+// The same at volume 0.
 void PemuSound(Task* task, s32 id);
 s32 PemuBhvTurnToGoal(Task* task);
 s32 PemuBhvWalkToGoal(Task* task);

@@ -159,8 +159,7 @@ void HosiDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const HosiWork* w = HosiWorkOf(task);
     if (!d || !w || d->action != 0 || CameraCurScreen != d->byte3) return;
-    if ((CameraCurScreen == 0 && (ObjectLevelsHidden & 1)) || (CameraCurScreen == 1 && (ObjectLevelsHidden & 2)))
-        return;
+    if (TaskLevelsHiddenHere()) return;
     KzFogEnable = 0;
     kzUpdateFog();
     if (kzPushMatrix()) {

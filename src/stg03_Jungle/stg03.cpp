@@ -326,7 +326,7 @@ void Stage3BgExec(Task* task) {
 }
 
 void Stage3SkyDisplay(Task* task) {
-    if (StageScreenHidden() || !SkyPlace(task->data1)) return;
+    if (TaskLevelsHiddenHere() || !SkyPlace(task->data1)) return;
     kzSetTextureList(&g_skyTex);
     if (void* sky = StageObjectModel(&g_skyModel, "object_stg03_sky", "stage 3 background"))
         kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(sky));
@@ -336,7 +336,7 @@ void Stage3SkyDisplay(Task* task) {
 
 void Stage3RiverDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (StageScreenHidden() || !d || !SkyPlace(d)) return;
+    if (TaskLevelsHiddenHere() || !d || !SkyPlace(d)) return;
     const s32 s = CameraCurScreen;
     const CameraView* v = CameraViewPtr[s];
     auto* river = static_cast<KZS_TEXTURE_LIST*>(g_objTextures[4].list);

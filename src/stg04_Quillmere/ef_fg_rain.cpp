@@ -43,7 +43,7 @@ void RainDisplay(Task* task) {
     const HosiWork* w = HosiWorkOf(task);
     const s32 s = CameraCurScreen;
     if (!d || !w || d->action != 0 || s != d->byte3) return;
-    if ((s == 0 && (ObjectLevelsHidden & 1)) || (s == 1 && (ObjectLevelsHidden & 2))) return;
+    if (TaskLevelsHiddenHere()) return;
     const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
     KzFogEnable = 0;
     kzUpdateFog();

@@ -306,7 +306,7 @@ void Stage4BgExec(Task* task) {
 }
 
 void Stage4SkyDisplay(Task* task) {
-    if (StageScreenHidden() || !SkyPlace(task->data1)) return;
+    if (TaskLevelsHiddenHere() || !SkyPlace(task->data1)) return;
     kzSetTextureList(&g_skyTex);
     if (void* sky = StageObjectModel(&g_skyModel, "object_stg04_sky", "stage 4 background"))
         kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(sky));
@@ -316,7 +316,7 @@ void Stage4SkyDisplay(Task* task) {
 
 void Stage4MiddleDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (StageScreenHidden() || !SkyPlace(d)) return;
+    if (TaskLevelsHiddenHere() || !SkyPlace(d)) return;
     kzSetTextureList(&g_midTex);
     if (kzPushMatrix()) {
         kzRotateY(kzMatrixStack.current, d->ang[0]);

@@ -282,7 +282,7 @@ void Stage6BgExec(Task* task) {
 }
 
 void Stage6SkyDisplay(Task*) {
-    if (StageScreenHidden() || !SkyPlace()) return;
+    if (TaskLevelsHiddenHere() || !SkyPlace()) return;
     kzSetTextureList(&g_skyTex);
     if (auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "meshobject_stg06_sky", "stage 6 background")))
         kzDrawMeshObject(sky);
@@ -290,7 +290,7 @@ void Stage6SkyDisplay(Task*) {
 }
 
 void Stage6CloudDisplay(Task*) {
-    if (StageScreenHidden() || !SkyPlace()) return;
+    if (TaskLevelsHiddenHere() || !SkyPlace()) return;
     kzSetTextureList(&g_skyTex);
     CloudLayerDraw(0, (s32)(GameFrameCount & 511));
     CloudLayerDraw(1, (s32)((2 * GameFrameCount) & 511));

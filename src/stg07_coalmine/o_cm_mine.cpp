@@ -149,12 +149,8 @@ template <class R> void FreeRecord(Task* task) {
     task->work64 = nullptr;
 }
 
-bool Hidden() {
-    return TaskLevelsHiddenHere() != 0;
-}
-
 void PieceDraw(Task* task, bool flagged) {
-    if (Hidden()) return;
+    if (TaskLevelsHiddenHere()) return;
     MinePieceRecord* r = RecordOf<MinePieceRecord>(task);
     if (!r || !r->model) return;
     kzSetTextureList(r->texList);

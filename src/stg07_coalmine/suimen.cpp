@@ -83,11 +83,6 @@ f32 Rnd() {
     return (f32)GameRandom() / 32768.0f;
 }
 
-bool ScreenHidden() {
-    const s32 s = CameraCurScreen;
-    return (s == 0 && (ObjectLevelsHidden & 1)) || (s == 1 && (ObjectLevelsHidden & 2));
-}
-
 const CameraView* View() {
     return CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
 }
@@ -206,7 +201,7 @@ DataExportCache g_backdrop[2];
 } // namespace
 
 void SuimenManagerDisplay(Task*) {
-    if (ScreenHidden()) return;
+    if (TaskLevelsHiddenHere()) return;
     kzSetTextureList(&SuimenWaterTex);
     if (WaterLevel >= 2) return; // the lowest level has no backdrop
     KZS_OBJECT* tree = static_cast<KZS_OBJECT*>(
@@ -389,7 +384,7 @@ void WaterSheetDrawCutout(const KZS_VECTOR* local, f32 hx, f32 hz) {
 }
 
 void WaterSurfaceDisplay(Task* task) {
-    if (ScreenHidden() || !PlayerData1Tbl[0]) return;
+    if (TaskLevelsHiddenHere() || !PlayerData1Tbl[0]) return;
     const WaterSurfaceRecord* rec = reinterpret_cast<const WaterSurfaceRecord*>(task->work64);
     const CameraView* v = View();
     if (!rec || !v) return;
@@ -570,7 +565,7 @@ void Stg07BgExec(Task* task) {
 
 void Stg07BgDisplay(Task* task) {
     const CameraView* v = View();
-    if (!v || ScreenHidden()) return;
+    if (!v || TaskLevelsHiddenHere()) return;
     const f32 h = WaterSurfaceHeightAt(&v->pos);
     const bool under = v->pos.y < h;
     FogRecordA = under ? &Stg07FogUnder : &Stg07FogAbove;

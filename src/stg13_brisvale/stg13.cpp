@@ -324,7 +324,7 @@ void BgmStart(Task*) {
 }
 
 void Stage13BgDisplay(Task*) {
-    if (StageScreenHidden()) return;
+    if (TaskLevelsHiddenHere()) return;
     SkyPass(true);
     MeshSetMask = 1;
     PropsDraw();
@@ -332,7 +332,7 @@ void Stage13BgDisplay(Task*) {
 }
 
 void Stage13BgDisplay3(Task*) {
-    if (StageScreenHidden()) return;
+    if (TaskLevelsHiddenHere()) return;
     SkyPass(false);
     PropsDraw();
 }

@@ -241,12 +241,8 @@ void Stage14BgExec(Task*) {
     SeStartAt(7, &at, nullptr, 0, 0);
 }
 
-bool Stage14ScreenHidden() {
-    return TaskLevelsHiddenHere() != 0;
-}
-
 void Stage14SkyDisplay(Task*) {
-    if (Stage14ScreenHidden()) return;
+    if (TaskLevelsHiddenHere()) return;
     StageDrawFog(0);
     const CameraView* v = TwoPlayerScreenCamera();
     if (v && kzPushMatrix()) {

@@ -22,5 +22,3 @@ void Stage14Free();
 void Stage14BgExec(Task* task);
 void Stage14SkyDisplay(Task* task);
 void Stage14BgFree(Task* task);
-// Whether the screen being drawn is one whose object levels are hidden.
-bool Stage14ScreenHidden();

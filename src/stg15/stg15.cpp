@@ -78,6 +78,7 @@
 #include "src/stg20_ewvstw/stg20.h"
 #include "src/task.h"
 #include "src/stage_textures.h"
+#include "src/task_disp.h"
 #include "src/texture.h"
 
 void* Stage15SetBlock = nullptr;
@@ -160,12 +161,12 @@ void Stage15Free() {
 }
 
 void Stg15BgSkyDraw(Task*) {
-    if (StageBgScreenSkipped()) return;
+    if (TaskLevelsHiddenHere()) return;
     Stg12SkyDraw(&g_texBg.lists[0]);
 }
 
 void Stg15BgWaterDraw(Task*) {
-    if (StageBgScreenSkipped()) return;
+    if (TaskLevelsHiddenHere()) return;
     static const KZS_VECTOR kLowered = {0.0f, -329.058f, 0.0f};
     Stg12SeaDrawAt(&kLowered);
 }

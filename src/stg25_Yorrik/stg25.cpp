@@ -541,15 +541,20 @@ s32 Stage25LookSet() {
     return StageNumber == 26 ? 1 : 0;
 }
 
-void Stage25HuntLookSet() {
-    // The stage's pieces: one model with its second model and its three-texture list for all
-    // three kinds; they spin slower and bob.
-    static DataExportCache piece, second, list;
-    constexpr const char* kUser = "stage 25 hunt pieces";
-    KZS_CHUNK_MODEL* model = DataChunkModelOnce(&piece, "object_stg25_piece", kUser);
-    KZS_CHUNK_MODEL* model2 = DataChunkModelOnce(&second, "object_stg25_piece2", kUser);
-    auto* textures = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&list, "texlist_stg25_piece", kUser));
+void HuntPieceLookSet(DataExportTable<3>& look) {
+    // One model with its second model and its three-texture list for all three kinds; they spin
+    // slower and bob.
+    KZS_CHUNK_MODEL* model = look.RootModel(0);
+    KZS_CHUNK_MODEL* model2 = look.RootModel(1);
+    KZS_TEXTURE_LIST* textures = look.List(2);
     EmeraldLookSetAll(model, model2, textures, 192, 3.0f, 384);
+}
+
+void Stage25HuntLookSet() {
+    static constexpr const char* kNames[3] = {"object_stg25_piece", "object_stg25_piece2",
+                                              "texlist_stg25_piece"};
+    static DataExportTable<3> look = {kNames, "stage 25 hunt pieces"};
+    HuntPieceLookSet(look);
 }
 
 void Stage25FloorCreate() {

@@ -7,6 +7,7 @@
 // two-player stage 59 place the same objects.
 #pragma once
 #include "src/Kzutil/kztypes.h"
+#include "src/datalib.h"
 #include "src/gametypes.h"
 
 struct SetObjList;
@@ -61,8 +62,11 @@ void Stage25BgDispHall(u32 hallMask);
 void Stage25FogDisp(Task* task);
 // The same switch applying a fog record of the caller's.
 void Stage25FogDispOn(const FogRecord* fog);
-// The stage's hunt-piece look (one-player play): its piece model, second model and texture list
-// for all three kinds, spin 192 and a bob of 3.0 at rate 384; the free copies the default back.
+// A hunt stage's piece look (one-player play) from its table of three exports, in this order: the
+// piece model, its second model and its three-texture list, for all three kinds, spin 192 and a
+// bob of 3.0 at rate 384; the stage's free copies the default back.
+void HuntPieceLookSet(DataExportTable<3>& look);
+// Stage 25's look through HuntPieceLookSet (stage 59 takes it too).
 void Stage25HuntLookSet();
 // "ObjectFloorExec": made last by the init; its display lights the two tiled floors.
 void Stage25FloorCreate();

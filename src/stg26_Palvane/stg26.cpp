@@ -103,6 +103,7 @@
 #include "src/stg28_Hobbrin/o_containers.h"
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
 #include "src/task.h"
+#include "src/task_disp.h"
 #include "src/texture.h"
 #include "src/uvanim.h"
 
@@ -252,22 +253,17 @@ void Setup() {
 PathData g_routes[16];
 PathData* g_routeList[17];
 
-// One-player play: the stage's piece model with its second model and its texture list for all three
-// kinds, spinning slower and bobbing as stage 25's.
-void HuntLookSet() {
-    static DataExportCache piece, second, list;
-    constexpr const char* kUser = "stage 26 hunt pieces";
-    EmeraldLookSetAll(DataChunkModelOnce(&piece, "object_stg26_piece", kUser),
-                      DataChunkModelOnce(&second, "object_stg26_piece2", kUser),
-                      static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&list, "texlist_stg26_piece", kUser)), 192, 3.0f,
-                      384);
-}
+// The hunt pieces' look in one-player play (HuntPieceLookSet, as stage 25's): the stage's piece
+// model, its second model and its texture list.
+constexpr const char* kHuntLookNames[3] = {"object_stg26_piece", "object_stg26_piece2",
+                                           "texlist_stg26_piece"};
+DataExportTable<3> g_huntLook = {kHuntLookNames, "stage 26 hunt pieces"};
 
 void Extras() {
     // The hiding places of the hunt (the same 148 rows as stage 25's), its texts, routes and look.
     const s32 routes = StagePathListLoad("pathlist_stg26_hunt", 16, 0, nullptr, nullptr, g_routes, g_routeList);
     HuntStageTablesSet(HuntHintTable, "eh0026", routes > 0 ? g_routeList : nullptr, routes);
-    if (!TwoPlayerMode) HuntLookSet();
+    if (!TwoPlayerMode) HuntPieceLookSet(g_huntLook);
     HideManagersCreate();
 }
 
@@ -396,7 +392,7 @@ void Stage26BgExec(Task* task) {
 
 void Stage26BgDisp(Task*) {
     const s32 screen = CameraCurScreen;
-    if (!ScreenView(screen) || screen > 1 || StageBgScreenSkipped()) return;
+    if (!ScreenView(screen) || screen > 1 || TaskLevelsHiddenHere()) return;
     const u32 mask = (u32)LandAreaMask[screen];
     const s32 p = GameFrameCount % 60;
     const f32 alpha = p < 5 ? (f32)p * 0.25f : (f32)(59 - p) / 54.0f;
@@ -414,7 +410,7 @@ void Stage26BgDisp(Task*) {
 void Stage26WaterDisp(Task*) {
     const s32 screen = CameraCurScreen;
     const CameraView* v = ScreenView(screen);
-    if (!v || screen > 1 || StageBgScreenSkipped()) return;
+    if (!v || screen > 1 || TaskLevelsHiddenHere()) return;
     const f32 h = Stage26WaterHeight();
     if (!(h <= v->pos.y) || CameraViewBottomCheck(h) != 0) return;
     if (!((u32)LandAreaMask[screen] & 0x40000008u)) return;

@@ -56,6 +56,7 @@
 #include "src/stg24_Quessar/o_ee_capsulebomb.h"
 #include "src/stg29_ewvstw2/control_twalker2.h"
 #include "src/task.h"
+#include "src/task_disp.h"
 #include "src/texture.h"
 
 void* Stage29SetBlock = nullptr;
@@ -168,6 +169,6 @@ void WalkerArenaBackgroundDraw(WalkerArenaBackground& bg, KZS_TEXTURE_LIST* text
 }
 
 void Stage29BgDisp(Task*) {
-    if (StageBgScreenSkipped()) return;
+    if (TaskLevelsHiddenHere()) return;
     WalkerArenaBackgroundDraw(Stage29Background, &Stage29BgTex);
 }

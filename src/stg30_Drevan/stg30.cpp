@@ -94,6 +94,7 @@
 #include "src/stg30_Drevan/o_fr_glind.h"
 #include "src/stg30_Drevan/o_fr_small.h"
 #include "src/stg30_Drevan/o_fr_rocket.h"
+#include "src/task_disp.h"
 #include "src/vibration.h"
 #include "src/stage_fog.h"
 #include "src/stage_frame.h"
@@ -435,7 +436,7 @@ void Stage30SkyDraw() {
 
 // The sky, then the scrolled land without fog (nearer than 4500, any screen it is meant for).
 void Stage30BgDisplay(Task*) {
-    if (StageBgScreenSkipped()) return;
+    if (TaskLevelsHiddenHere()) return;
     DrawPassWord = 1;
     Stage30SkyDraw();
     DrawPassWord = 3;
@@ -449,7 +450,7 @@ void Stage30BgDisplay(Task*) {
 }
 
 void Stage30BgSkyOnly(Task*) {
-    if (StageBgScreenSkipped()) return;
+    if (TaskLevelsHiddenHere()) return;
     Stage30SkyDraw();
 }
 

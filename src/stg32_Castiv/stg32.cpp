@@ -372,7 +372,7 @@ void SkyTurnDraw(s32 n, f32 lift, s32 turnX, KZS_ANGLE turnY, bool withX) {
 // The sky group raised 3000 (the sky tree and two turning models), then the scrolled land and the
 // land with the 13-frame texture from the data module's tables.
 void Stage32BgDisplay(Task*) {
-    if (StageBgScreenSkipped()) return;
+    if (TaskLevelsHiddenHere()) return;
     if (kzPushMatrix()) {
         kzSetTextureList(&g_texBg.lists[0]);
         kzTranslate(kzMatrixStack.current, 0.0f, 3000.0f, 0.0f);
@@ -393,7 +393,7 @@ void Stage32BgDisplay(Task*) {
 
 // The third turning model of the sky, raised 3000 with the group.
 void Stage32BgBackDisplay(Task*) {
-    if (StageBgScreenSkipped() || !kzPushMatrix()) return;
+    if (TaskLevelsHiddenHere() || !kzPushMatrix()) return;
     kzSetTextureList(&g_texBg.lists[0]);
     kzTranslate(kzMatrixStack.current, 0.0f, 3000.0f, 0.0f);
     SkyTurnDraw(2, -2509.28f, FrameTurn(2) + 0x3000, FrameTurn(4), true);

@@ -49,6 +49,7 @@
 #include "src/stagelight.h"
 #include "src/stg32_Castiv/o_md_small.h"
 #include "src/task.h"
+#include "src/task_disp.h"
 #include "src/texture.h"
 #include "src/datalib.h"
 #include "src/figure/grotha/grotha.h"
@@ -169,7 +170,7 @@ void Stg33UvScroll(Task* task) {
 }
 
 void Stg33BgDraw(Task*) {
-    if (StageBgScreenSkipped()) return;
+    if (TaskLevelsHiddenHere()) return;
     const s32 f = GameFrameCount;
     if (kzPushMatrix()) {
         // The sky stands 3000 up in the world, not about the camera.

@@ -280,11 +280,6 @@ void Stage40BgExecFree(Task* task) {
     if (Stage40BgTask == task) Stage40BgTask = nullptr;
 }
 
-s32 Stage40ScreenSkipped() {
-    const u8 skip = ObjectLevelsHidden;
-    return (CameraCurScreen == 0 && (skip & 1)) || (CameraCurScreen == 1 && (skip & 2));
-}
-
 namespace {
 // The four layers: two turning shells with their texture lists, a raised tree and a tree at the
 // camera (drawn with the shells' list).
@@ -304,13 +299,13 @@ void Stage40Sky() {
 }
 
 void Stage40SkyDisplay(Task*) {
-    if (Stage40ScreenSkipped()) return;
+    if (TaskLevelsHiddenHere()) return;
     Stage40Sky();
     // Then the land models whose textures scroll, placed by the data module.
     ModelListDraw(static_cast<const LandTable*>(GetDataExport("objLandTable0040_uv")));
 }
 
 void Stage40SkyDisplay2(Task*) {
-    if (Stage40ScreenSkipped()) return;
+    if (TaskLevelsHiddenHere()) return;
     Stage40Sky();
 }

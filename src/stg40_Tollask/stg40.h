@@ -46,7 +46,5 @@ void Stage40SkyDisplay(Task* task);
 void Stage40SkyDisplay2(Task* task);
 // The sky layers around the current camera (fog off for the draw).
 void Stage40Sky();
-// 1 when the screen-skip byte names the current screen (1 screen 0, 2 screen 1, 3 both).
-s32 Stage40ScreenSkipped();
 // One spark off each existing player that a child of the fall-kill task is taking.
 s32 Stage40BurningPlayers();

@@ -229,7 +229,7 @@ DataExportTable<BG_COUNT> g_bg = {kBgNames, "stage 42 background"};
 } // namespace
 
 void Stage42BgDisp(Task*) {
-    if (StageScreenHidden()) return;
+    if (TaskLevelsHiddenHere()) return;
     const CameraView* v = TwoPlayerScreenCamera();
     if (!v) return;
     g_bg.SetList(BG_STRUCTURE_TEX);

@@ -480,13 +480,13 @@ void Stage44SkyDraw() {
 }
 
 void Stage44BgDisplay(Task*) {
-    if (StageBgScreenSkipped()) return;
+    if (TaskLevelsHiddenHere()) return;
     Stage44SkyDraw();
     static DataExportCache uvList;
     ModelListDraw(static_cast<const LandTable*>(DataExportOnce(&uvList, "objLandTable0044_uv", "stage 44 scrolled land")));
 }
 
 void Stage44BgDisplay3(Task*) {
-    if (StageBgScreenSkipped()) return;
+    if (TaskLevelsHiddenHere()) return;
     Stage44SkyDraw();
 }

@@ -34,6 +34,7 @@
 #include "src/stg44_Zintar/stg44.h"
 #include "src/task.h"
 #include "src/stage_textures.h"
+#include "src/task_disp.h"
 #include "src/texture.h"
 
 void* Stage50SetBlock = nullptr;
@@ -182,7 +183,7 @@ void Stage50BgExec(Task*) {
 
 void Stage50SkyDisplay(Task*) {
     SkyPiecesDrawn = 0;
-    if (StageBgScreenSkipped()) return;
+    if (TaskLevelsHiddenHere()) return;
     StageDrawFog(0);
     for (s32 i = 0; i < SKY_PIECES; i++)
         SkyPieceDraw(i, GameFrameCount);

@@ -30,6 +30,7 @@
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/task.h"
 #include "src/stage_textures.h"
+#include "src/task_disp.h"
 #include "src/texture.h"
 
 void* Stage59SetBlock = nullptr;
@@ -143,7 +144,7 @@ void Stage59BgExec(Task* task) {
 }
 
 void Stage59BgDisp(Task*) {
-    if (StageBgScreenSkipped()) return;
+    if (TaskLevelsHiddenHere()) return;
     Stage25BgDispHall(0x9020u);
 }
 

@@ -99,6 +99,7 @@
 #include "src/stg34_WendrelTarvo/o_wd_lazer.h"
 #include "src/stg34_WendrelTarvo/o_wd_switch.h"
 #include "src/stg39_Mission2P/stg39.h"
+#include "src/stg40_Tollask/stg40.h"
 #include "src/stg52_Brisvale2P/stg52.h"
 #include "src/stg56_Walker2P/stg56.h"
 #include "src/stg21_Mirradun/stg21.h"
@@ -889,6 +890,41 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         EXPECT_EQ(Draw([&] { c.display(&o.task); }, c.look), c.expected) << c.what;
     }
     LandAreaMask[0] = -1;
+}
+
+// Hide byte 3 hides every screen: the backgrounds that hide with the object levels draw nothing on
+// the third screen of a four-screen frame either, and draw there as on screen 0 with nothing
+// hidden.
+TEST_F(StageDisplays, HideByteThreeHidesTheBackgroundsOnEveryScreen) {
+    const struct {
+        const char* what;
+        TaskRoutine display;
+        KZS_VECTOR look;
+        Counts shown;
+        KZS_VECTOR camera = {};
+    } cases[] = {
+        {"stage 3 sky", Stage3SkyDisplay, {0.0f, -15.0f, 0.0f}, {{kSprite, 1}}},
+        {"stage 6 sky", Stage6SkyDisplay, {0.0f, 400.0f, 0.0f}, {{kSprite, 1}}},
+        {"stage 13 background", Stage13BgDisplay, {6745.0f, -11101.9f, 4725.0f}, {{kSprite, 1}, {kBox, 4}},
+         {6745.0f, -11101.9f, 4725.0f}},
+        // Stage 40's four sky layers (sky shapes).
+        {"stage 40 sky", Stage40SkyDisplay2, {}, {{kSprite, 4}}},
+    };
+    CameraView* const keptThird = CameraViewPtr[2];
+    CameraViewPtr[2] = &view;
+    CameraCurScreen = 2;
+    for (const auto& c : cases) {
+        view.pos = c.camera;
+        for (const u8 hide : {0, 3}) {
+            ObjectLevelsHidden = hide;
+            Object o;
+            EXPECT_EQ(Draw([&] { c.display(&o.task); }, c.look), hide ? Counts{} : c.shown)
+                << c.what << ", hide byte " << int(hide);
+        }
+    }
+    ObjectLevelsHidden = 0;
+    CameraCurScreen = 0;
+    CameraViewPtr[2] = keptThird;
 }
 
 // A fading ghost train leaves the draw words it overrides for its draws as it found them (the

@@ -298,7 +298,7 @@ s32 RaceWaterCheck(Task* task) {
     }
     if (!(r->swimFlags & 1)) {
         r->swimFlags |= 1;
-        if (!GardenAreaChanging()) SeStartAt(4128, &w->common.pos, task, 0, 0);
+        PemuSound(task, 4128);
         Set(task, RaceSwim);
     }
     r->swimFlags |= 4;
