@@ -1,6 +1,7 @@
 // Player start positions and check points (see player_start.h).
 //! Of the start tables only the telling rows are known (kind 0 on stage 3, kind 9 on stage 66,
-//! the all-zero stage 0 rows; kind 10's stage 66 row is chosen to face kind 9's); every other
+//! the all-zero stage 0 rows; kind 10's stage 66 row is chosen to face kind 9's, and the walker
+//! battles' rows of kinds 6 and 7 put the two walkers apart in their arenas); every other
 //! listed stage starts at the origin with heading 0 until the stage data exist. The end-pose, two-player start-pose and mission-goal tables hold
 //! no stage yet.
 #include "src/player_start.h"
@@ -80,12 +81,26 @@ const StartEntry kStartKind5[] = {ZERO_ROW(0),  ZERO_ROW(5),  ZERO_ROW(8),  ZERO
                                   ZERO_ROW(18), ZERO_ROW(16), ZERO_ROW(33), ZERO_ROW(41), ZERO_ROW(37),
                                   ZERO_ROW(32), ZERO_ROW(44), ZERO_ROW(46), ZERO_ROW(49), ZERO_ROW(50),
                                   ZERO_ROW(59), END_ROW};
+// The walker battles (stages 20 and 29): player 1 (variant 1) and the computer's walker (variant
+// 2) start on the arena's floor on either side of its centre, facing each other, whichever
+// walker each drives; stage 20's 300 apart along z in its box, stage 29's 200 apart within its
+// rim.
+#define WALKER_BATTLE_ROW(n, y, z1, z2)                                                                      \
+    {                                                                                                        \
+        n, {-0x4000, -0x4000, 0x4000}, {                                                                     \
+            {15.0f, y, z1}, {15.0f, y, z1}, {                                                                \
+                15.0f, y, z2                                                                                 \
+            }                                                                                                \
+        }                                                                                                    \
+    }
+#define WALKER_BATTLE_20 WALKER_BATTLE_ROW(20, -170.0f, 130.0f, -170.0f)
+#define WALKER_BATTLE_29 WALKER_BATTLE_ROW(29, -50.0f, 80.0f, -120.0f)
 const StartEntry kStartKind6[] = {ZERO_ROW(0),  ZERO_ROW(9),  ZERO_ROW(12), ZERO_ROW(15), ZERO_ROW(17),
-                                  ZERO_ROW(20), ZERO_ROW(23), ZERO_ROW(24), ZERO_ROW(29), ZERO_ROW(39),
+                                  WALKER_BATTLE_20, ZERO_ROW(23), ZERO_ROW(24), WALKER_BATTLE_29, ZERO_ROW(39),
                                   ZERO_ROW(36), ZERO_ROW(45), ZERO_ROW(51), ZERO_ROW(55), ZERO_ROW(47),
                                   ZERO_ROW(48), ZERO_ROW(56), ZERO_ROW(58), ZERO_ROW(53), END_ROW};
-const StartEntry kStartKind7[] = {ZERO_ROW(0),  ZERO_ROW(11), ZERO_ROW(12), ZERO_ROW(15), ZERO_ROW(20),
-                                  ZERO_ROW(21), ZERO_ROW(24), ZERO_ROW(27), ZERO_ROW(29), ZERO_ROW(39),
+const StartEntry kStartKind7[] = {ZERO_ROW(0),  ZERO_ROW(11), ZERO_ROW(12), ZERO_ROW(15), WALKER_BATTLE_20,
+                                  ZERO_ROW(21), ZERO_ROW(24), ZERO_ROW(27), WALKER_BATTLE_29, ZERO_ROW(39),
                                   ZERO_ROW(67), ZERO_ROW(35), ZERO_ROW(45), ZERO_ROW(43), ZERO_ROW(51),
                                   ZERO_ROW(55), ZERO_ROW(47), ZERO_ROW(48), ZERO_ROW(53), ZERO_ROW(56),
                                   ZERO_ROW(58), END_ROW};
@@ -127,6 +142,9 @@ const StartEntry2* TwoVariantTable(s32 character) {
 }
 #undef ZERO_ROW
 #undef END_ROW
+#undef WALKER_BATTLE_ROW
+#undef WALKER_BATTLE_20
+#undef WALKER_BATTLE_29
 
 bool PlayerValid(s32 player) {
     return player >= 0 && player < 2;

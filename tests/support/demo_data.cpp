@@ -816,8 +816,24 @@ void Characters(const Put& put) {
         {"DRU", 0xFF40C0C0u},        {"EWALK", 0xFFA05020u},   {"TWALK", 0xFFE0C040u},
         {"CWALK", 0xFF60E060u},      {"DWALK", 0xFF6060E0u},   {"STARVO", 0xFFF0D030u},
         {"SDRAVIK", 0xFF9050D0u}};
+    // The nodes the walkers' draws mark (body, gun mount, gun and barrel, fist, launcher, eye,
+    // hover nozzles; the villain's, fox's, C and D walkers' numbers): their shots leave from the
+    // gun's muzzle the way the figure faces, the sight from its head. Every file has them, as the
+    // first file loaded takes a number for all.
+    std::vector<FigureMark> marks;
+    const auto mark = [&](FigurePart part, std::initializer_list<int32_t> numbers) {
+        for (int32_t n : numbers)
+            marks.push_back({n, part});
+    };
+    mark(FIGURE_BODY, {251, 296, 444, 467, 256, 302, 447, 470});
+    mark(FIGURE_ARM_A, {261, 264, 310, 448, 471});
+    mark(FIGURE_GUN, {262, 263, 265, 266, 309, 311, 312});
+    mark(FIGURE_ARM_B, {269, 314, 452, 475});
+    mark(FIGURE_HEAD, {271, 316, 449, 472});
+    mark(FIGURE_LEG_A, {273, 318, 453, 476});
+    mark(FIGURE_LEG_B, {275, 320, 454, 477});
     for (const Character& c : characters) {
-        PutGd(put, std::string(c.name) + "MDL.PRS", PlayerFigureModelFileBytes(models, c.argb));
+        PutGd(put, std::string(c.name) + "MDL.PRS", PlayerFigureModelFileBytes(models, c.argb, marks));
         PutGd(put, std::string(c.name) + "MTN.PRS", motionFile);
     }
     PutGd(put, "PLCOMMTN.PRS", motionFile);

@@ -1,6 +1,9 @@
 // Writer of the players' packed model and motion files (see player_file_writer.h).
 #include "tests/support/player_file_writer.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "src/player_file.h"
 #include "src/player_motion.h"
 
@@ -199,12 +202,24 @@ std::string HeroineModelFileBytes() {
     return PlayerModelFileBytes({body, head, face});
 }
 
-std::string PlayerFigureModelFileBytes(const std::vector<int32_t>& numbers, uint32_t argb) {
+std::string PlayerFigureModelFileBytes(const std::vector<int32_t>& numbers, uint32_t argb,
+                                       const std::vector<FigureMark>& marks) {
     ConsoleImage img;
-    std::vector<uint32_t> slots;
-    for (int32_t n : numbers) {
+    // Each index entry and the part it names: the root, unless a mark names another.
+    std::vector<std::pair<uint32_t, int>> slots;
+    bool gun = false;
+    const auto partOf = [&](int32_t n) {
+        for (const FigureMark& m : marks)
+            if (m.number == n) return (int)m.part;
+        return (int)FIGURE_BODY;
+    };
+    std::vector<int32_t> all = numbers;
+    for (const FigureMark& m : marks)
+        if (std::find(all.begin(), all.end(), m.number) == all.end()) all.push_back(m.number);
+    for (int32_t n : all) {
         img.Put32((uint32_t)n);
-        slots.push_back(img.Put32(0));
+        slots.push_back({img.Put32(0), partOf(n)});
+        gun = gun || partOf(n) == FIGURE_GUN;
     }
     img.Put32(0xFFFFFFFFu);
     // The parts: boxes in the node's own space, placed at the node's position.
@@ -222,9 +237,14 @@ std::string PlayerFigureModelFileBytes(const std::vector<int32_t>& numbers, uint
         {{0.0f, 3.6f, -2.0f}, {-0.6f, -3.2f, -1.0f, 0.6f, 0.4f, 0.0f}, dark},          // arm
         {{0.0f, 0.0f, 1.0f}, {-0.8f, -4.0f, -0.7f, 1.4f, 0.0f, 0.7f}, 0xFF303040u},    // leg
         {{0.0f, 0.0f, -1.0f}, {-0.8f, -4.0f, -0.7f, 1.4f, 0.0f, 0.7f}, 0xFF303040u},   // leg
+        // The gun: at arm A's hand, its barrel along the way the figure faces, the node
+        // at the barrel's end.
+        {{-2.6f, -2.8f, 0.5f}, {0.0f, -0.4f, -0.4f, 2.6f, 0.4f, 0.4f}, 0xFF505058u},
     };
+    const size_t partCount = gun ? std::size(parts) : std::size(parts) - 1;
     std::vector<uint32_t> nodes;
-    for (const Part& p : parts) {
+    for (size_t k = 0; k < partCount; k++) {
+        const Part& p = parts[k];
         std::vector<ShapeQuad> quads;
         ShapeBox(quads, p.box[0], p.box[1], p.box[2], p.box[3], p.box[4], p.box[5], p.argb);
         const ChunkShape shape = ChunkShapeBuild(quads);
@@ -261,7 +281,7 @@ std::string PlayerFigureModelFileBytes(const std::vector<int32_t>& numbers, uint
     img.SetPtr(nodes[3] + 48, nodes[4]);
     img.SetPtr(nodes[4] + 48, nodes[5]);
     img.SetPtr(nodes[5] + 48, nodes[6]);
-    for (uint32_t slot : slots)
-        img.Set32(slot, nodes[0]);
+    for (const auto& [slot, part] : slots)
+        img.Set32(slot, nodes[(size_t)part]);
     return Packed(img.Bytes());
 }

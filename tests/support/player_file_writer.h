@@ -60,7 +60,26 @@ std::string PlayerModelTreeBytes(const std::vector<PlayerModelNode>& nodes);
 // The heroine's model file of a body (entry 171, a strip of 3), the head node under it (191,
 // 10 above) and her face (190, a strip of 5): body and face show in the draw log by their strips.
 std::string HeroineModelFileBytes();
+// A number of the figure's file that names one of its nodes instead of its root: a part of the
+// figure (arm and leg A on its +z side), or FIGURE_GUN, a small gun of its own beside the figure
+// (a tree of one node at the end of its barrel; drawn from arm A's node it sits in that hand).
+enum FigurePart : int {
+    FIGURE_BODY,
+    FIGURE_HEAD,
+    FIGURE_NOSE,
+    FIGURE_ARM_A,
+    FIGURE_ARM_B,
+    FIGURE_LEG_A,
+    FIGURE_LEG_B,
+    FIGURE_GUN,
+};
+struct FigureMark {
+    int32_t number;
+    FigurePart part;
+};
 // A model file of one figure under every number given (all index entries point at its root): a
 // body with a head, a nose pointing the way the character runs (-x of the model), two arms and two
 // legs, flat-shaded boxes in the given colour (head and nose in fixed ones), feet at the origin.
-std::string PlayerFigureModelFileBytes(const std::vector<int32_t>& numbers, uint32_t argb);
+// The marks name nodes of the figure (and the gun) under numbers of their own.
+std::string PlayerFigureModelFileBytes(const std::vector<int32_t>& numbers, uint32_t argb,
+                                       const std::vector<FigureMark>& marks = {});

@@ -300,6 +300,32 @@ TEST_F(DemoDataScenario, EveryCharacterHasItsFigureAndRuns) {
     }
 }
 
+// The walker battles on the demo set, player 1 left idle: the computer's walker comes at player
+// 1's walker from the other side of the arena, and its shots and punches take its life (the fight
+// starts after the 360- or 480-frame introduction; the first hit comes at about frame 580 of play
+// on stage 20 and 620 on stage 29), on stage 20 until player 1 misses (at about frame 1290) and
+// loses the battle.
+TEST_F(DemoDataScenario, TheComputerWalkerHurtsAnIdlePlayer) {
+    struct Case {
+        s32 stage, character;
+    };
+    for (const Case& c : {Case{20, 6}, Case{29, 7}}) {
+        SCOPED_TRACE(c.stage);
+        ASSERT_TRUE(PlayFrom({c.stage, c.character, 0, 0}));
+        ASSERT_NE(PlayerWorkTbl[0], nullptr);
+        ASSERT_NE(PlayerWorkTbl[1], nullptr);
+        const f32 full = PlayerWorkTbl[0]->life;
+        EXPECT_GE(Until(700, [&] { return PlayerWorkTbl[0]->life < full; }), 0);
+    }
+}
+
+TEST_F(DemoDataScenario, TheComputerWalkerBeatsAnIdlePlayer) {
+    ASSERT_TRUE(PlayFrom({20, 6, 0, 0}));
+    ASSERT_NE(PlayerWorkTbl[1], nullptr);
+    EXPECT_GE(Until(1400, [] { return (PlayerWorkTbl[0]->status & PLWS_MISSED) != 0; }), 0);
+    EXPECT_GT(PlayerWorkTbl[1]->life, 0.0f); // the opponent stands
+}
+
 // The stages that draw their land as chunk models play on the demo land drawn as such: the
 // whole ground (twenty bands of 320 tiles, two triangles each) is drawn every frame, and the
 // data module's lists are bounded by its segments.

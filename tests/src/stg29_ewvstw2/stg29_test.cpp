@@ -238,10 +238,16 @@ TEST_F(Stage29Scenario, VillainWalkerIntroductionThenCirclesWhenAimedAt) {
     pads.Key("Z", true); // the action button
     ASSERT_GE(Until(3, [&] { return w->state == TW2_CIRCLE; }), 0);
     EXPECT_EQ(PadActionHeld[0], 1);
+    // Player 2 starts 100 from the centre and its circle takes it to the rim: the controller puts
+    // it back at 130 every frame, and its own step later in the frame (at most the dash speed, 3)
+    // is all it can be past the rim when the frame ends.
+    f32 farthest = 0.0f;
     for (int i = 0; i < 300; i++) {
         Frame();
-        inside = inside && RimDistance() < 130.01f;
+        farthest = std::fmax(farthest, RimDistance());
+        inside = inside && RimDistance() < 133.0f;
     }
+    EXPECT_GT(farthest, 129.9f);
     pads.Key("Z", false);
     EXPECT_TRUE(inside);
     Task* exec = TaskFindByName("pfo->exec.subprgmanager");
