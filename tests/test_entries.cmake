@@ -33,8 +33,12 @@ zel_test_entries(src/Pemu/garden_scenario_test.cpp
   transporter "GardenEntry.Transporter*:GardenEntry.TheTransporterMachine*")
 zel_test_entries(src/Event/event_mode_test.cpp
   bad_files "EventModeScenario.BadFiles*:EventModeScenario.AFailedWorkBlock*:EventModeScenario.CountsAndPlanes*:EventModeScenario.SceneFileIsConverted*:EventModeScenario.TheScenesDraw*:EventModeScenario.AtMost15*:EventModeScenario.UpgradeTrees*")
-# The walker battles played on the demo set, apart from the rest of it.
+# The demo data set's scenarios, a few at a time: each plays the program on the whole set.
 zel_test_entries(tools/demo_data_test.cpp
+  title_run "DemoDataScenario.FromTheTitle*:DemoDataScenario.ARunForward*"
+  characters "DemoDataScenario.EveryCharacter*:DemoDataScenario.TheChunkModel*"
+  arenas "DemoDataScenario.TheGardenStarts*:DemoDataScenario.TheBossArenas*:DemoDataScenario.TheSpaceStages*"
+  karts "DemoDataScenario.TheKartRaces*:DemoDataScenario.TheKartLights*:DemoDataScenario.TheTwoPlayerStart*"
   walker_battles "DemoDataScenario.TheComputerWalker*")
 # The prison stages: their moving platforms apart from the rest of the stages' objects.
 zel_test_entries(src/stg11_prison/prison_scenario_test.cpp
@@ -44,7 +48,11 @@ zel_test_entries(src/stg11_prison/prison_scenario_test.cpp
 zel_test_costs(
   port.desktop_window 98
   port.desktop_window.refused_context 62
-  tools.demo_data 50
+  tools.demo_data.characters 20
+  tools.demo_data.title_run 16
+  tools.demo_data.arenas 14
+  tools.demo_data.karts 12
+  tools.demo_data 12
   tools.demo_data.walker_battles 39
   platform.gl_gpu 37
   src.Cart.ModeMain.cart_mode.whole_race 31
