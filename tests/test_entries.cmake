@@ -35,7 +35,7 @@ zel_test_entries(src/Event/event_mode_test.cpp
   bad_files "EventModeScenario.BadFiles*:EventModeScenario.AFailedWorkBlock*:EventModeScenario.CountsAndPlanes*:EventModeScenario.SceneFileIsConverted*:EventModeScenario.TheScenesDraw*:EventModeScenario.AtMost15*:EventModeScenario.UpgradeTrees*")
 # The walker battles played on the demo set, apart from the rest of it.
 zel_test_entries(tools/demo_data_test.cpp
-  walker_battles "DemoDataScenario.TheComputerWalker*")
+  walker_battles "DemoDataScenario.TheComputerWalker*:DemoDataScenario.TheWalkerArenas*")
 # The prison stages: their moving platforms apart from the rest of the stages' objects.
 zel_test_entries(src/stg11_prison/prison_scenario_test.cpp
   platforms "Stage11Platforms.*:Stage9Platforms.*:PrisonPlatformNear.*")
@@ -45,7 +45,7 @@ zel_test_costs(
   port.desktop_window 98
   port.desktop_window.refused_context 62
   tools.demo_data 50
-  tools.demo_data.walker_battles 39
+  tools.demo_data.walker_battles 50
   platform.gl_gpu 37
   src.Cart.ModeMain.cart_mode.whole_race 31
   src.figure.ewalker.ewalker 29
