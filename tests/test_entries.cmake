@@ -39,7 +39,8 @@ zel_test_entries(tools/demo_data_test.cpp
   characters "DemoDataScenario.EveryCharacter*:DemoDataScenario.TheChunkModel*"
   arenas "DemoDataScenario.TheGardenStarts*:DemoDataScenario.TheBossArenas*:DemoDataScenario.TheSpaceStages*"
   karts "DemoDataScenario.TheKartRaces*:DemoDataScenario.TheKartLights*:DemoDataScenario.TheTwoPlayerStart*"
-  walker_battles "DemoDataScenario.TheComputerWalker*")
+  walker_battles "DemoDataScenario.TheComputerWalker*"
+  walker_walls "DemoDataScenario.TheWalkerArenas*")
 # The prison stages: their moving platforms apart from the rest of the stages' objects.
 zel_test_entries(src/stg11_prison/prison_scenario_test.cpp
   platforms "Stage11Platforms.*:Stage9Platforms.*:PrisonPlatformNear.*")
@@ -53,7 +54,8 @@ zel_test_costs(
   tools.demo_data.arenas 14
   tools.demo_data.karts 12
   tools.demo_data 12
-  tools.demo_data.walker_battles 39
+  tools.demo_data.walker_battles 50
+  tools.demo_data.walker_walls 20
   platform.gl_gpu 37
   src.Cart.ModeMain.cart_mode.whole_race 31
   src.figure.ewalker.ewalker 29

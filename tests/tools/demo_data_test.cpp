@@ -4,6 +4,7 @@
 // with a file missing behaves as a real data set without it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -38,6 +39,7 @@
 #include "src/play_counters.h"
 #include "src/player_file.h"
 #include "src/player.h"
+#include "src/player_request.h"
 #include "src/set.h"
 #include "src/Pemu/al_save.h"
 #include "src/Pemu/pemu_main.h"
@@ -303,8 +305,8 @@ TEST_F(DemoDataScenario, EveryCharacterHasItsFigureAndRuns) {
 // The walker battles on the demo set, player 1 left idle: the computer's walker comes at player
 // 1's walker from the other side of the arena, and its shots and punches take its life (the fight
 // starts after the 360- or 480-frame introduction; the first hit comes at about frame 580 of play
-// on stage 20 and 620 on stage 29), on stage 20 until player 1 misses (at about frame 1290) and
-// loses the battle.
+// on stage 20 and 620 on stage 29), on stage 20 until player 1 loses the battle (at about frame
+// 1300, or near 2300 when the punches have knocked it back against the arena's wall).
 TEST_F(DemoDataScenario, TheComputerWalkerHurtsAnIdlePlayer) {
     struct Case {
         s32 stage, character;
@@ -322,8 +324,54 @@ TEST_F(DemoDataScenario, TheComputerWalkerHurtsAnIdlePlayer) {
 TEST_F(DemoDataScenario, TheComputerWalkerBeatsAnIdlePlayer) {
     ASSERT_TRUE(PlayFrom({20, 6, 0, 0}));
     ASSERT_NE(PlayerWorkTbl[1], nullptr);
-    EXPECT_GE(Until(1400, [] { return (PlayerWorkTbl[0]->status & PLWS_MISSED) != 0; }), 0);
+    EXPECT_GE(Until(2600, [] { return (PlayerWorkTbl[0]->status & PLWS_MISSED) != 0; }), 0);
     EXPECT_GT(PlayerWorkTbl[1]->life, 0.0f); // the opponent stands
+}
+
+// The walker arenas are closed by a wall on the demo land: player 1's walker, set at the centre
+// once the fight is on and driven for 200 frames in each of the four stick directions, stays
+// within the wall, whose inside stands 10 outside the walkers' bounds (stage 20: x within 190, z
+// within 300 of the centre at x 15, z -20; stage 29: 130 about it): it comes no farther out than
+// 20 past those bounds.
+TEST_F(DemoDataScenario, TheWalkerArenasWallHoldsPlayer1In) {
+    const struct {
+        s32 stage, character, intro;
+        f32 halfX, halfZ; // the walkers' bounds about the centre (stage 29: a ring)
+        bool ring;
+    } rows[] = {{20, 6, 400, 190.0f, 300.0f, false}, {29, 7, 520, 130.0f, 130.0f, true}};
+    const std::pair<plat::PadSlotAxis, s16> sticks[] = {{plat::PadSlotAxis::LeftY, 32767},
+                                                        {plat::PadSlotAxis::LeftY, -32767},
+                                                        {plat::PadSlotAxis::LeftX, 32767},
+                                                        {plat::PadSlotAxis::LeftX, -32767}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stage);
+        ASSERT_TRUE(PlayFrom({row.stage, row.character, 0, 0}));
+        Until(row.intro, [] { return false; });
+        f32 farX = 0.0f, farZ = 0.0f, farR = 0.0f, moved = 0.0f;
+        for (const auto& [axis, value] : sticks) {
+            ASSERT_NE(PlayerData1Tbl[0], nullptr);
+            PlayerSetPosition(0, 15.0f, PlayerData1Tbl[0]->pos.y, -20.0f);
+            pads.input.SetPadAxis(0, axis, value);
+            Until(200, [&] {
+                const f32 dx = std::fabs(PlayerData1Tbl[0]->pos.x - 15.0f),
+                          dz = std::fabs(PlayerData1Tbl[0]->pos.z + 20.0f);
+                farX = std::max(farX, dx);
+                farZ = std::max(farZ, dz);
+                farR = std::max(farR, std::sqrt(dx * dx + dz * dz));
+                return false;
+            });
+            pads.input.SetPadAxis(0, axis, 0);
+            const f32 dx = PlayerData1Tbl[0]->pos.x - 15.0f, dz = PlayerData1Tbl[0]->pos.z + 20.0f;
+            moved = std::max(moved, std::sqrt(dx * dx + dz * dz));
+        }
+        EXPECT_GT(moved, row.halfX); // it went as far as the walkers' bounds
+        if (row.ring) {
+            EXPECT_LT(farR, row.halfX + 20.0f);
+        } else {
+            EXPECT_LT(farX, row.halfX + 20.0f);
+            EXPECT_LT(farZ, row.halfZ + 20.0f);
+        }
+    }
 }
 
 // The stages that draw their land as chunk models play on the demo land drawn as such: the
@@ -353,17 +401,23 @@ TEST_F(DemoDataScenario, TheChunkModelLandStagesDrawTheirGround) {
 TEST_F(DemoDataScenario, TheGardenStartsInTheLobbyAndItsGateLeadsToTheCreature) {
     Start();
     DirectStart = {90, 0, 0, 0};
-    ASSERT_GE(Until(900, [] {
-        return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && GardenArea == GARDEN_AREA_LOBBY;
-    }), 0);
+    ASSERT_GE(Until(900,
+                    [] {
+                        return GameModeState == GM_SESSION_RUN && StageLoopState == 16 &&
+                               GardenArea == GARDEN_AREA_LOBBY;
+                    }),
+              0);
     ASSERT_NE(PlayerData1Tbl[0], nullptr);
     Until(10, [] { return false; });
     EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, 0.0f, 1.0f); // standing on the lobby's floor
     EXPECT_EQ(TaskCountByName("PEMU"), 0);
     PlayerData1Tbl[0]->pos = {99.0f, 0.0f, 99.0f}; // the neutral garden's gate
-    ASSERT_GE(Until(600, [] {
-        return StageLoopState == 16 && GardenArea == GARDEN_AREA_NEUT && TaskCountByName("PEMU") == 4;
-    }), 0);
+    ASSERT_GE(Until(600,
+                    [] {
+                        return StageLoopState == 16 && GardenArea == GARDEN_AREA_NEUT &&
+                               TaskCountByName("PEMU") == 4;
+                    }),
+              0);
     EXPECT_EQ(GardenLoadedSuccessfully, 1); // the demo save was read
     Until(60, [] { return false; });
     EXPECT_EQ(GameModeState, GM_SESSION_RUN);
@@ -518,7 +572,8 @@ TEST_F(DemoDataScenario, AFileLeftOutIsReportedOnceAndTheProgramRunsOn) {
         const char* file;
         bool stage; // started directly on stage 13 (else the boot from the first state)
     };
-    for (const Case c : {Case{"resource/gd_PC/TARVOMDL.PRS", true}, Case{"resource/gd_PC/ADVERTISED.REL", false}}) {
+    for (const Case c :
+         {Case{"resource/gd_PC/TARVOMDL.PRS", true}, Case{"resource/gd_PC/ADVERTISED.REL", false}}) {
         SCOPED_TRACE(c.file);
         TearDown();
         started = false;
@@ -547,7 +602,6 @@ TEST_F(DemoDataScenario, AFileLeftOutIsReportedOnceAndTheProgramRunsOn) {
     }
 }
 
-
 // Stage 3 starts at (1.61, z -416) facing +z, and a run with the stick forward is near z 1600 at
 // frame 600 (the README's picture): the run line stays clear of goal rings until then, and just
 // ahead of that point rings, item boxes and springs stand beside it with the goal ring beyond.
@@ -558,7 +612,8 @@ TEST(DemoDataSet, StageThreesRunLineMeetsRingsItemBoxesSpringsAndThenTheGoal) {
     });
     ASSERT_GE(set.size(), 32u);
     const auto word = [&](size_t at) {
-        return (u32)(u8)set[at] << 24 | (u32)(u8)set[at + 1] << 16 | (u32)(u8)set[at + 2] << 8 | (u8)set[at + 3];
+        return (u32)(u8)set[at] << 24 | (u32)(u8)set[at + 1] << 16 | (u32)(u8)set[at + 2] << 8 |
+               (u8)set[at + 3];
     };
     const auto real = [&](size_t at) { return std::bit_cast<f32>(word(at)); };
     const u32 count = word(0);
@@ -595,14 +650,16 @@ TEST(DemoDataSet, StagesFourteenToTwentyFourPlaceTheirOwnObjectsAheadOfTheStart)
                                          &Stage22Objects, &Stage23Objects, &Stage24Objects};
     std::map<std::string, std::string> sets;
     DemoDataWrite([&](const std::string& path, const std::string& bytes) { sets[path] = bytes; });
-    const std::set<std::string> everywhere = {"RING", "SAVEPOINT", "GOALRING", "ITEMBOX", "CONTWOOD", "SPRA", "E KYOKO"};
+    const std::set<std::string> everywhere = {"RING",     "SAVEPOINT", "GOALRING", "ITEMBOX",
+                                              "CONTWOOD", "SPRA",      "E KYOKO"};
     for (int n = 14; n <= 24; n++) {
         char path[64];
         std::snprintf(path, sizeof(path), "resource/gd_PC/set%04d_s.bin", n);
         const std::string& set = sets[path];
         ASSERT_GE(set.size(), 32u) << path;
         const auto word = [&](size_t at) {
-            return (u32)(u8)set[at] << 24 | (u32)(u8)set[at + 1] << 16 | (u32)(u8)set[at + 2] << 8 | (u8)set[at + 3];
+            return (u32)(u8)set[at] << 24 | (u32)(u8)set[at + 1] << 16 | (u32)(u8)set[at + 2] << 8 |
+                   (u8)set[at + 3];
         };
         const auto real = [&](size_t at) { return std::bit_cast<f32>(word(at)); };
         const u32 count = word(0);
@@ -642,14 +699,16 @@ TEST(DemoDataSet, StagesThirtyFiveToFiftyNinePlaceTheirOwnObjectsAheadOfTheStart
                   {58, &Stage58Objects, 8}, {59, &Stage59Objects, 8}};
     std::map<std::string, std::string> sets;
     DemoDataWrite([&](const std::string& path, const std::string& bytes) { sets[path] = bytes; });
-    const std::set<std::string> everywhere = {"RING", "SAVEPOINT", "GOALRING", "ITEMBOX", "CONTWOOD", "SPRA", "E KYOKO"};
+    const std::set<std::string> everywhere = {"RING",     "SAVEPOINT", "GOALRING", "ITEMBOX",
+                                              "CONTWOOD", "SPRA",      "E KYOKO"};
     for (const auto& c : stages) {
         char path[64];
         std::snprintf(path, sizeof(path), "resource/gd_PC/set%04d_s.bin", c.stage);
         const std::string& set = sets[path];
         ASSERT_GE(set.size(), 32u) << path;
         const auto word = [&](size_t at) {
-            return (u32)(u8)set[at] << 24 | (u32)(u8)set[at + 1] << 16 | (u32)(u8)set[at + 2] << 8 | (u8)set[at + 3];
+            return (u32)(u8)set[at] << 24 | (u32)(u8)set[at + 1] << 16 | (u32)(u8)set[at + 2] << 8 |
+                   (u8)set[at + 3];
         };
         const auto real = [&](size_t at) { return std::bit_cast<f32>(word(at)); };
         const u32 count = word(0);

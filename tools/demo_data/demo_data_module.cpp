@@ -16,6 +16,7 @@
 // below that place, the height the stage draws its river at (so under this land's ground), in
 // place of the writers' small shapes of those names, which stood at the camera and filled the
 // view whenever the camera came down near the ground.
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -242,35 +243,145 @@ struct Builder {
     }
 } g_builder;
 
+// The walker battles' arenas (stages 20 and 29) are closed by a wall of their own, drawn and
+// solid, standing on the arena floor just outside the rim their stage holds the walkers to, so
+// that a walker knocked back by a punch stays in the arena: stage 20's a box 10 outside its
+// walkers' box (x within 190 and z within 300 of the centre at x 15, z -20), stage 29's a ring
+// of 48 pieces with its inside 10 outside its walkers' ring (130 about the same centre). The wall
+// is 30 thick and 40 high, each face solid both ways (a hurt walker's hop can carry it past the
+// inside face; the outside face, turned inward, still holds it), built at this land's ground
+// height and lowered with the rest.
+constexpr f32 kArenaX = 15.0f, kArenaZ = -20.0f;
+constexpr f32 kWallGap = 10.0f, kWallThick = 30.0f, kWallHigh = 40.0f, kWallPiece = 50.0f;
+constexpr u32 kWallArgb = 0xFF9C8C78u;
+
+struct ArenaWall {
+    Drawn drawn;
+    Chunked chunked;
+    Solid solid;
+    f32 radius = 0.0f; // of the whole wall about the arena's centre
+};
+ArenaWall g_wall20, g_wall29;
+
+// A face and the same face turned the other way.
+void BothWays(std::vector<ShapeQuad>& quads, const ShapeQuad& q) {
+    quads.push_back(q);
+    ShapeQuad back = q;
+    for (int k = 0; k < 3; k++)
+        std::swap(back.corner[1][k], back.corner[2][k]);
+    quads.push_back(back);
+}
+
+// A run of wall along x (along z when alongZ) from a to b, its inside face at the given line,
+// its thickness out past it by the sign given: in pieces of at most kWallPiece.
+void WallRun(std::vector<ShapeQuad>& quads, bool alongZ, f32 line, f32 out, f32 a, f32 b) {
+    const int pieces = (int)std::ceil((b - a) / kWallPiece);
+    const f32 l0 = out > 0.0f ? line : line - kWallThick, l1 = l0 + kWallThick;
+    for (int i = 0; i < pieces; i++) {
+        const f32 p0 = a + (b - a) * (f32)i / (f32)pieces, p1 = a + (b - a) * (f32)(i + 1) / (f32)pieces;
+        const f32 box[6] = {alongZ ? l0 : p0, kY, alongZ ? p0 : l0, alongZ ? l1 : p1, kY + kWallHigh, alongZ ? p1 : l1};
+        ShapeQuad faces[6];
+        ShapeBoxQuads(faces, box, kWallArgb);
+        for (const ShapeQuad& q : faces)
+            BothWays(quads, q);
+    }
+}
+
+// Stage 20's box of wall: the inside faces kWallGap outside the walkers' box.
+std::vector<ShapeQuad> BoxWallQuads(f32 halfX, f32 halfZ) {
+    std::vector<ShapeQuad> quads;
+    const f32 x0 = kArenaX - halfX - kWallGap, x1 = kArenaX + halfX + kWallGap;
+    const f32 z0 = kArenaZ - halfZ - kWallGap, z1 = kArenaZ + halfZ + kWallGap;
+    WallRun(quads, false, z0, -1.0f, x0 - kWallThick, x1 + kWallThick);
+    WallRun(quads, false, z1, 1.0f, x0 - kWallThick, x1 + kWallThick);
+    WallRun(quads, true, x0, -1.0f, z0, z1);
+    WallRun(quads, true, x1, 1.0f, z0, z1);
+    return quads;
+}
+
+// Stage 29's ring of wall: each piece a box turned about the centre, its inside face at the
+// inner radius, its outside corners meeting the next piece's.
+std::vector<ShapeQuad> RingWallQuads(f32 rim, int pieces) {
+    std::vector<ShapeQuad> quads;
+    const f32 ri = rim + kWallGap, ro = ri + kWallThick;
+    const f32 half = ro * std::tan(3.14159265f / (f32)pieces);
+    for (int i = 0; i < pieces; i++) {
+        const f32 a = 6.2831853f * (f32)i / (f32)pieces, c = std::cos(a), s = std::sin(a);
+        const f32 box[6] = {-half, kY, ri, half, kY + kWallHigh, ro};
+        ShapeQuad faces[6];
+        ShapeBoxQuads(faces, box, kWallArgb);
+        for (ShapeQuad q : faces) {
+            for (auto& p : q.corner) {
+                const f32 x = p[0], z = p[2];
+                p[0] = kArenaX + x * c + z * s;
+                p[2] = kArenaZ - x * s + z * c;
+            }
+            BothWays(quads, q);
+        }
+    }
+    return quads;
+}
+
+void ArenaWallBuild(ArenaWall& w, const std::vector<ShapeQuad>& quads, f32 radius) {
+    DrawnFinish(w.drawn, quads);
+    ChunkedFinish(w.chunked, quads);
+    for (const ShapeQuad& q : quads)
+        QuadIndices(w.solid, q);
+    SolidFinish(w.solid, {kArenaX, kY, kArenaZ}, radius);
+    w.radius = radius;
+}
+
+// The entries of a land with an arena wall: the drawn entries, the wall drawn, the collision
+// entries, the wall's collision.
+constexpr int kWalledEntries = kEntries + 2;
+constexpr int kWalledDrawn = kDrawnGroups + 3;
+
 // The same land moved down to a stage's own ground height (DemoGroundHeight): every entry's
-// centre and node moved by the difference, the drawn and the collision entries alike.
+// centre and node moved by the difference, the drawn and the collision entries alike; with its
+// arena wall where the stage has one.
 struct Lowered {
-    LandEntry entries[kEntries];
-    LandEntry chunkEntries[kEntries];
-    KZS_OBJECT objects[2][kEntries];
+    LandEntry entries[kWalledEntries];
+    LandEntry chunkEntries[kWalledEntries];
+    KZS_OBJECT objects[2][kWalledEntries];
 };
 Lowered g_low19, g_low20, g_low29, g_low33;
 
-void LowerInto(Lowered& low, f32 dy) {
+void LowerInto(Lowered& low, f32 dy, ArenaWall* wall) {
+    LandEntry from[2][kWalledEntries];
+    int n = 0;
     for (int i = 0; i < kEntries; i++) {
-        const LandEntry* from[2] = {&g_entries[i], &g_chunkEntries[i]};
-        LandEntry* to[2] = {&low.entries[i], &low.chunkEntries[i]};
-        for (int k = 0; k < 2; k++) {
-            low.objects[k][i] = *from[k]->object;
-            low.objects[k][i].pos[1] += dy;
-            *to[k] = *from[k];
-            to[k]->centre.y += dy;
-            to[k]->object = &low.objects[k][i];
+        if (wall && i == kDrawnGroups + 2) {
+            from[0][n] = {{kArenaX, kY, kArenaZ}, wall->radius, &wall->drawn.object, 0, 0, LAND_DRAWN | LAND_FAR_REACH};
+            from[1][n] = from[0][n];
+            from[1][n++].object = &wall->chunked.object;
         }
+        from[0][n] = g_entries[i];
+        from[1][n++] = g_chunkEntries[i];
     }
+    if (wall) {
+        from[0][n] = {wall->solid.model.centre, wall->radius, &wall->solid.object, 0, 0, 0x1};
+        from[1][n] = from[0][n];
+        n++;
+    }
+    for (int i = 0; i < n; i++)
+        for (int k = 0; k < 2; k++) {
+            LandEntry* to = k == 0 ? &low.entries[i] : &low.chunkEntries[i];
+            low.objects[k][i] = *from[k][i].object;
+            low.objects[k][i].pos[1] += dy;
+            *to = from[k][i];
+            to->centre.y += dy;
+            to->object = &low.objects[k][i];
+        }
 }
 
 struct LowBuilder {
     LowBuilder() {
-        LowerInto(g_low19, DemoGroundHeight(19) - kY);
-        LowerInto(g_low20, DemoGroundHeight(20) - kY);
-        LowerInto(g_low29, DemoGroundHeight(29) - kY);
-        LowerInto(g_low33, DemoGroundHeight(33) - kY);
+        ArenaWallBuild(g_wall20, BoxWallQuads(190.0f, 300.0f), 450.0f);
+        ArenaWallBuild(g_wall29, RingWallQuads(130.0f, 48), 180.0f);
+        LowerInto(g_low19, DemoGroundHeight(19) - kY, nullptr);
+        LowerInto(g_low20, DemoGroundHeight(20) - kY, &g_wall20);
+        LowerInto(g_low29, DemoGroundHeight(29) - kY, &g_wall29);
+        LowerInto(g_low33, DemoGroundHeight(33) - kY, nullptr);
     }
 } g_lowBuilder; // after g_builder: the entries are made
 
@@ -308,6 +419,10 @@ constexpr LandTable Table(int stage) {
                    : stage == 33 ? &g_low33
                                  : nullptr;
     t.entries = low ? (plain ? low->chunkEntries : low->entries) : plain ? g_chunkEntries : g_entries;
+    if (stage == 20 || stage == 29) {
+        t.count = (s16)kWalledEntries;
+        t.drawCount = kWalledDrawn;
+    }
     if (stage == 22) {
         t.count = (s16)(kEntries + 2);
         t.entries = g_stage22Entries;
