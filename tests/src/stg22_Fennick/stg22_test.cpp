@@ -240,6 +240,63 @@ TEST(Stage22Panels, TreesStandAtTheirLandEntriesWithinTheDepthRange) {
     DataLibraryUnload();
 }
 
+// The land's debug view draws the 38 kill volumes with the data module's unit model (a box,
+// 34 vertices), in row order, each under its volume's matrix: at the volume's place, its x and z
+// axes scaled by the volume's x and z scale and its y axis by 1, and turned so that the middle of
+// the box (15 under its top) lies in a volume that the miss test finds there. With the view off
+// (as every stage load leaves it) none of them is drawn; the rest of the pass draws either way.
+TEST_F(GravityState, TheDebugViewDrawsEachKillVolumeUnderItsMatrix) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    ASSERT_NE(GetDataExport("object_stg22_killvolume"), nullptr);
+    CameraView view{};
+    CameraView* keptView = CameraViewPtr[0];
+    CameraViewPtr[0] = &view;
+    CameraCurScreen = 0;
+    Task task{};
+    TaskData1 data{};
+    task.data1 = &data;
+    GravityDir = {0.0f, 1.0f, 0.0f}; // the ceiling volume (row 5) counts too
+    auto near = [](f32 a, f32 b) { return std::fabs(a - b) < 1e-2f; };
+    auto length = [](f32 x, f32 y, f32 z) { return std::sqrt(x * x + y * y + z * z); };
+    size_t others[2] = {0, 0};
+    for (const u8 on : {1, 0}) {
+        LandDebugView = on;
+        kzInitMatrixStack();
+        const size_t before = fx.gpu.draws.size();
+        Stage22BgDraw2(&task);
+        std::vector<const float*> volumes;
+        for (size_t i = before; i < fx.gpu.draws.size(); i++) {
+            // The world registers are uploaded transposed: the translation is words 3, 7 and 11.
+            const float* w = fx.gpu.extras[i].world;
+            bool atVolume = false;
+            for (const KZS_OBJECT& v : Stage22KillVolumes)
+                atVolume |= near(w[3], v.pos[0]) && near(w[7], v.pos[1]) && near(w[11], v.pos[2]);
+            if (atVolume && fx.gpu.draws[i].vertexCount == 34)
+                volumes.push_back(w);
+            else
+                others[on]++;
+        }
+        ASSERT_EQ(volumes.size(), on ? (size_t)STAGE22_KILL_VOLUMES : 0u);
+        for (size_t k = 0; k < volumes.size(); k++) {
+            const float* w = volumes[k];
+            const KZS_OBJECT& v = Stage22KillVolumes[k];
+            EXPECT_TRUE(near(w[3], v.pos[0]) && near(w[7], v.pos[1]) && near(w[11], v.pos[2])) << k;
+            EXPECT_NEAR(length(w[0], w[4], w[8]), v.scale[0], 1e-2f) << k;
+            EXPECT_NEAR(length(w[1], w[5], w[9]), 1.0f, 1e-4f) << k;
+            EXPECT_NEAR(length(w[2], w[6], w[10]), v.scale[2], 1e-2f) << k;
+            const KZS_VECTOR middle = {w[3] - 15.0f * w[1], w[7] - 15.0f * w[5], w[11] - 15.0f * w[9]};
+            EXPECT_GE(Stage22KillVolumeAt(&middle), 0) << k;
+        }
+    }
+    EXPECT_EQ(others[1], others[0]);
+    LandDebugView = 0;
+    CameraViewPtr[0] = keptView;
+    DataLibraryUnload();
+}
+
 TEST(GravityBoxes, RangeEndsBouncesAndContents) {
     struct Step {
         f32 pos, vel, start, e;
@@ -915,6 +972,16 @@ TEST_F(Stage22Scenario, ARailIsRebuiltWhenGravityTurns) {
 } // namespace
 
 namespace {
+// The land's debug view is off after a stage load, whatever the last stage left.
+TEST_F(Stage22Scenario, AStageLoadTurnsTheLandsDebugViewOff) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    LandDebugView = 1;
+    Play();
+    EXPECT_EQ(LandDebugView, 0);
+    End();
+}
+
 TEST_F(Stage22Scenario, TheMachineryDecorationsRunInTheStage) {
     stage.stage = 22;
     stage.objectList = &Stage22Objects;
