@@ -972,6 +972,49 @@ TEST_F(Stage22Scenario, ARailIsRebuiltWhenGravityTurns) {
 } // namespace
 
 namespace {
+// The hero grinding a 600-long rail (along +x, 32 above the floor, boarded near its start as the
+// path controllers hand a path over) touches a gravity ring that stands on the rail: gravity
+// tilts a little, the rail deletes itself and frees its path, and the hero lets go of the path
+// as the rail goes: no path left in his record, off the path and out of the grind. He keeps
+// falling freely past the frames in which the freed path's memory is given back.
+TEST_F(Stage22Scenario, ARailThatGoesUnderItsRiderDropsHimFirst) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    // The ring's sphere (radius 23, 15 above its place) sits on the rail 80 after the start;
+    // its angle x tilts gravity by a little over a degree.
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 30.0f, 100.0f}, {29.0f, 0, 0}, "GLIND"},
+                        {stg22::TYPE_GRAVRING, {0x100, 0, 0}, {-220.0f, G + 17.0f, 100.0f}, {0, 0, 0}}};
+    pads.input.SetPadConnected(0, true);
+    Start();
+    DirectStart = {22, 0, 0};
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Task* rail = Placed(stg22::TYPE_GLIND);
+    ASSERT_NE(rail, nullptr);
+    PathData* path = RailPathOf(rail);
+    ASSERT_NE(path, nullptr);
+    ASSERT_FLOAT_EQ(path->length, 600.0f);
+    TaskData1* hero = PlayerData1Tbl[0];
+    PlayerWork* pw = PlayerWorkTbl[0];
+    hero->pos = {-290.0f, G + 32.0f, 100.0f};
+    hero->ang[1] = 0;
+    PlayerPathStartAt(0, path, 10.0f);
+    ASSERT_GE(Until(5, [&] { return (hero->status & PLST_PATH) && pw->path == path; }), 0);
+    const s16 grind = hero->action;
+    pw->spd.x = 4.0f;
+    ASSERT_GE(Until(40, [] { return GravityDir.y > -0.9999f; }), 0);
+    EXPECT_EQ(pw->path, path); // still grinding as gravity turns
+    ASSERT_GE(Until(3, [&] { return Placed(stg22::TYPE_GLIND) != rail; }), 0);
+    EXPECT_EQ(pw->path, nullptr);
+    EXPECT_EQ(hero->status & PLST_PATH, 0);
+    Frame();
+    EXPECT_NE(hero->action, grind);
+    EXPECT_EQ(pw->path, nullptr);
+    // Past the deferred frees: nothing reads the freed path any more.
+    for (int f = 0; f < 15; f++) Frame();
+    EXPECT_EQ(pw->path, nullptr);
+    End();
+}
+
 // The land's debug view is off after a stage load, whatever the last stage left.
 TEST_F(Stage22Scenario, AStageLoadTurnsTheLandsDebugViewOff) {
     stage.stage = 22;
