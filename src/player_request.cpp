@@ -369,8 +369,9 @@ void PlayersLeavePath(const PathData* path) {
         // Off the path; the action's own rule then lets the player fall or run on.
         d->status &= (u16)~PLST_PATH;
         // A request to board the path that the player has not taken yet is dropped with it.
-        const bool pathRequest = d->index == PLREQ_PATH || d->index == PLREQ_PATH_KEEP || d->index == PLREQ_PATH_AT ||
-                                 d->index == PLREQ_PATH_AT2 || d->index == PLREQ_PATH_RIDE;
+        const bool pathRequest = d->index == PLREQ_PATH || d->index == PLREQ_PATH_KEEP ||
+                                 d->index == PLREQ_PATH_AT || d->index == PLREQ_PATH_AT2 ||
+                                 d->index == PLREQ_PATH_RIDE;
         if ((d->status & PLST_REQUEST) && pathRequest) d->status &= (u16)~PLST_REQUEST;
     }
 }

@@ -439,8 +439,11 @@ TEST(ItemPanel, IconsMoveOutOnlyAsFarAsTheWindowIsWiderThanFourToThree) {
     GpuFixture fx;
     const struct {
         f32 width, height, x, centre;
-    } cases[] = {{640, 480, 200, 200}, {640, 480, 500, 500}, {1024, 768, 200, 200},
-                 {1280, 720, 200, 160}, {1280, 720, 500, 560}};
+    } cases[] = {{640, 480, 200, 200},
+                 {640, 480, 500, 500},
+                 {1024, 768, 200, 200},
+                 {1280, 720, 200, 160},
+                 {1280, 720, 500, 560}};
     for (const auto& c : cases) {
         KzWindowWidth = c.width;
         KzWindowHeight = c.height;

@@ -987,7 +987,10 @@ TEST_F(Stage22Scenario, ARailThatGoesUnderItsRiderDropsHimFirst) {
     pads.input.SetPadConnected(0, true);
     Start();
     DirectStart = {22, 0, 0};
-    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    ASSERT_GE(
+        Until(400,
+              [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }),
+        0);
     Task* rail = Placed(stg22::TYPE_GLIND);
     ASSERT_NE(rail, nullptr);
     PathData* path = RailPathOf(rail);
@@ -1010,7 +1013,8 @@ TEST_F(Stage22Scenario, ARailThatGoesUnderItsRiderDropsHimFirst) {
     EXPECT_NE(hero->action, grind);
     EXPECT_EQ(pw->path, nullptr);
     // Past the deferred frees: nothing reads the freed path any more.
-    for (int f = 0; f < 15; f++) Frame();
+    for (int f = 0; f < 15; f++)
+        Frame();
     EXPECT_EQ(pw->path, nullptr);
     End();
 }
