@@ -43,6 +43,7 @@ s16 LandVisibleCount;
 
 s32 LandAreaMask[2] = {-1, -1};
 s32 LandScreenMask[2];
+u8 LandDebugView;
 
 u8 LandAttrMapOn;
 LandAttrMapRec LandAttrMap;

@@ -158,6 +158,9 @@ extern s16 LandVisibleCount;
 // area mask) and the current visibility mask (group mask AND the map's value at the camera).
 extern s32 LandAreaMask[2];
 extern s32 LandScreenMask[2];
+// The land's debug view: while set, stages draw their invisible volumes (the kill boxes) as
+// plain models. Cleared at every stage load; nothing in play sets it.
+extern u8 LandDebugView;
 
 // The visibility map.
 struct LandAttrMapRec {

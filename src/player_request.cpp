@@ -358,6 +358,24 @@ s32 PlayersOnPath(const PathData* path) {
     return mask;
 }
 
+void PlayersLeavePath(const PathData* path) {
+    if (!path) return;
+    for (s32 i = 0; i < PLAYER_MAX; i++) {
+        PlayerWork* pw = PlayerWorkTbl[i];
+        if (!pw || pw->path != path) continue;
+        pw->path = nullptr;
+        TaskData1* d = PlayerData1Tbl[i];
+        if (!d) continue;
+        // Off the path; the action's own rule then lets the player fall or run on.
+        d->status &= (u16)~PLST_PATH;
+        // A request to board the path that the player has not taken yet is dropped with it.
+        const bool pathRequest = d->index == PLREQ_PATH || d->index == PLREQ_PATH_KEEP ||
+                                 d->index == PLREQ_PATH_AT || d->index == PLREQ_PATH_AT2 ||
+                                 d->index == PLREQ_PATH_RIDE;
+        if ((d->status & PLST_REQUEST) && pathRequest) d->status &= (u16)~PLST_REQUEST;
+    }
+}
+
 void PlayerDropHeld(s32 player, TaskData1* data1) {
     if (player < 0 || player >= PLAYER_MAX || !data1 || !PlayerWorkTbl[player]) return;
     PlayerWork* w = PlayerWorkTbl[player];

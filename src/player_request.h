@@ -31,6 +31,7 @@ enum : u8 {
     PLREQ_PIT = 28,
     PLREQ_PATH_AT = 31,
     PLREQ_PATH_AT2 = 32,
+    PLREQ_PATH_RIDE = 35, // carried along a path (the rail controller's hand-over)
     PLREQ_STOP = 36,
     PLREQ_MISSED = 37,
 };
@@ -90,6 +91,10 @@ void PlayerPathStartAt2(s32 player, PathData* path, f32 dist);
 // Standing and riding.
 s32 PlayerStandsOn(s32 player, const Task* task);
 s32 PlayersOnPath(const PathData* path);
+// Every player that rides the path, or has been handed it and not yet boarded, lets go of it:
+// the path is cleared from the player's record, the riding bit and a pending path request with
+// it. Whoever frees a path that players may ride calls this first.
+void PlayersLeavePath(const PathData* path);
 void PlayerDropHeld(s32 player, TaskData1* data1);
 
 // Hit classification.

@@ -167,6 +167,7 @@ s32 StageLoad() {
     u8* fogColour = reinterpret_cast<u8*>(&KzFogColour);
     fogColour[0] = fogColour[1] = fogColour[2] = 0;
     KzFogLock = 0;
+    LandDebugView = 0;
     const u8 before = Player1Char;
     if (StageNumber == 90) {
         if (Player1Char == 7) Player1Char = 3;

@@ -177,7 +177,8 @@ void ItemPanelDestroy(Task* task) {
 
 s32 ItemIconDraw2D(const KZS_VECTOR* point, s32 kind, f32 size) {
     if (kind < 0 || kind > ITEM_KIND_MAX) return 0;
-    const f32 a = HudWindowAspect();
+    // Pushed out from the centre as far as the window is wider than 4:3.
+    const f32 a = HudWideFactor();
     KZS_SPRITE s = {};
     s.pos = {point->x + (a - 1.0f) * (point->x - 320.0f), point->y, point->z};
     s.scaleX = s.scaleY = size / 64.0f;

@@ -35,6 +35,9 @@ void SpSparkStart(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 sp
         return;
     }
     if (!SpSparkPoolPtr) return;
+    // A task whose last strand ended earlier in this frame is marked for release on its next
+    // run; a strand started after that keeps it going instead of being freed unseen with it.
+    if (SpSparkTask->exec == TaskRelease) SpSparkTask->exec = SpSparkExec;
     SpSparkStrand& s = SpSparkPoolPtr->strands[SparkRingTake(&SpSparkPoolPtr->ring)];
     s.vel.x = velocity->x + (EffectRandom() - 0.5f) * 2.0f * spread;
     s.vel.y = velocity->y + (EffectRandom() - 0.5f) * 2.0f * spread;

@@ -12,6 +12,7 @@
 #include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/path.h"
+#include "src/player_request.h"
 #include "src/task.h"
 
 namespace {
@@ -129,6 +130,9 @@ void RailDraw(Task* task) {
 }
 
 void RailFree(Task* task) {
+    // However the rail goes (a gravity change, the culling, the stage's end), its riders let go
+    // of the path before it is freed.
+    PlayersLeavePath(RailPathOf(task));
     RailPathFree(RailPathOf(task));
     task->work16 = nullptr;
 }

@@ -554,6 +554,8 @@ template <class Draw> void LandPass(const char* name, Draw draw) {
 // and the 22 animated pieces (object nodes placed in the world) come from the data module: a
 // missing one draws nothing.
 DataExportCache g_skyModel, g_skyTex, g_panelModels[2][4], g_pieceModels[22], g_pieceTex;
+// The unit model the debug view draws each kill volume with.
+DataExportCache g_killVolumeModel;
 // The main land's models the two panel trees stand in for.
 DataExportCache g_panelLand[2];
 const char* const kPanelNames[2][4] = {
@@ -684,6 +686,18 @@ void Stage22BgDraw(Task* task) {
 
 void Stage22BgDraw2(Task* task) {
     StageDrawFog(0);
+    // The land's debug view shows the kill volumes: the unit model under each volume's matrix.
+    if (LandDebugView) {
+        if (KZS_CHUNK_MODEL* unit = BgModel(&g_killVolumeModel, "object_stg22_killvolume")) {
+            for (const KZS_OBJECT& v : Stage22KillVolumes) {
+                if (!kzPushMatrix()) break;
+                NodeTransform(&v);
+                kzScale(v.scale[0], 1.0f, v.scale[2]);
+                kzDrawModel(unit);
+                kzPopMatrix();
+            }
+        }
+    }
     // The blinking panels (four phases of 38 frames) stand in the place of the main land's drawn
     // entries of the two panel models, those screen 0 sees within (-50, 800) in front.
     const auto* land = static_cast<const LandTable*>(GetDataExport("objLandTable0022"));

@@ -144,6 +144,43 @@ TEST_F(Effects, TripleFlashMakesOneFlashAndFiftyOneStrands) {
     EXPECT_EQ(SpSparkTask, nullptr);
 }
 
+namespace {
+// A level-5 task that starts one strand on its fifth run: in the frame in which a strand started
+// before the first run ends, after the strand task has run.
+s32 g_lateStrandRuns = 0;
+void LateStrandStart(Task* task) {
+    if (++g_lateStrandRuns < 5) return;
+    const KZS_VECTOR velocity = {1.0f, 0.0f, 0.0f}, at = {0.0f, 0.0f, 0.0f};
+    SpSparkStart(&velocity, &at, 0.0f, -100000.0f);
+    task->exec = TaskRelease;
+}
+} // namespace
+
+// A strand started by a task that runs after the strand task, in the frame the last strand
+// ended, keeps the task and its pool: the strand moves on for its five frames, and only then
+// does the task go.
+TEST_F(Effects, AStrandStartedAfterTheLastOneEndedInThatFrameRunsOn) {
+    const KZS_VECTOR still = {0.0f, 0.0f, 0.0f};
+    SpSparkStart(&still, &still, 0.0f, -100000.0f);
+    g_lateStrandRuns = 0;
+    ASSERT_NE(TaskNewLinked(5, LateStrandStart, "LateStrand"), nullptr);
+    for (int frame = 1; frame <= 5; frame++)
+        TaskRunLevels(); // the first strand ends in the fifth; the late one starts after it
+    ASSERT_NE(SpSparkPoolPtr, nullptr);
+    ASSERT_EQ(SpSparkPoolPtr->ring.count, 1);
+    TaskRunLevels();
+    ASSERT_NE(SpSparkTask, nullptr);
+    ASSERT_NE(SpSparkPoolPtr, nullptr);
+    ASSERT_EQ(SpSparkPoolPtr->ring.count, 1);
+    EXPECT_GT(SpSparkPoolPtr->strands[SparkRingAt(&SpSparkPoolPtr->ring, 0)].points[0].x, 0.5f);
+    for (int frame = 2; frame <= 5; frame++)
+        TaskRunLevels();
+    EXPECT_EQ(SpSparkPoolPtr->ring.count, 0);
+    TaskRunLevels();
+    EXPECT_EQ(SpSparkTask, nullptr);
+    EXPECT_EQ(SpSparkPoolPtr, nullptr);
+}
+
 TEST_F(Effects, LiveSparkStrandsDrawAsFiveAddedLinesEach) {
     GpuFixture fx;
     ScriptedRandom random({16384});

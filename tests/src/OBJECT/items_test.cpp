@@ -13,6 +13,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzpad.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzscreen.h"
 #include "src/OBJECT/ef_blast.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_itempanel.h"
@@ -429,6 +430,33 @@ TEST(ItemPanel, IconsSlideToTheirSlots) {
         ItemPanelShow(1, 0);
     EXPECT_EQ(ItemPanelWorkOf(t)->count, ITEM_ICON_MAX);
     TaskRelease(t);
+}
+
+// An icon's centre moves away from the middle of the screen by (A - 1) x (x - 320), A being how
+// much wider than 4:3 the window is: at 640 x 480 (and any other 4:3 size) it stays where it was
+// placed; at 1280 x 720 it moves out by a third of its distance from the middle.
+TEST(ItemPanel, IconsMoveOutOnlyAsFarAsTheWindowIsWiderThanFourToThree) {
+    GpuFixture fx;
+    const struct {
+        f32 width, height, x, centre;
+    } cases[] = {{640, 480, 200, 200},
+                 {640, 480, 500, 500},
+                 {1024, 768, 200, 200},
+                 {1280, 720, 200, 160},
+                 {1280, 720, 500, 560}};
+    for (const auto& c : cases) {
+        KzWindowWidth = c.width;
+        KzWindowHeight = c.height;
+        fx.gpu.draws.clear();
+        const KZS_VECTOR at = {c.x, 370.0f, 0.952381f};
+        ASSERT_EQ(ItemIconDraw2D(&at, 0, 64.0f), 1);
+        const std::vector<ScreenQuad> quads = ScreenQuads(fx.gpu.draws);
+        ASSERT_EQ(quads.size(), 1u) << c.width << " " << c.x;
+        EXPECT_NEAR((quads[0].x0 + quads[0].x1) * 0.5f, c.centre, 0.01f) << c.width << " " << c.x;
+        EXPECT_NEAR(quads[0].x1 - quads[0].x0, 64.0f, 0.01f) << c.width << " " << c.x;
+    }
+    KzWindowWidth = 640.0f;
+    KzWindowHeight = 480.0f;
 }
 
 class ItemPanelTwoPlayers : public StageSessionTest {

@@ -240,6 +240,63 @@ TEST(Stage22Panels, TreesStandAtTheirLandEntriesWithinTheDepthRange) {
     DataLibraryUnload();
 }
 
+// The land's debug view draws the 38 kill volumes with the data module's unit model (a box,
+// 34 vertices), in row order, each under its volume's matrix: at the volume's place, its x and z
+// axes scaled by the volume's x and z scale and its y axis by 1, and turned so that the middle of
+// the box (15 under its top) lies in a volume that the miss test finds there. With the view off
+// (as every stage load leaves it) none of them is drawn; the rest of the pass draws either way.
+TEST_F(GravityState, TheDebugViewDrawsEachKillVolumeUnderItsMatrix) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    ASSERT_NE(GetDataExport("object_stg22_killvolume"), nullptr);
+    CameraView view{};
+    CameraView* keptView = CameraViewPtr[0];
+    CameraViewPtr[0] = &view;
+    CameraCurScreen = 0;
+    Task task{};
+    TaskData1 data{};
+    task.data1 = &data;
+    GravityDir = {0.0f, 1.0f, 0.0f}; // the ceiling volume (row 5) counts too
+    auto near = [](f32 a, f32 b) { return std::fabs(a - b) < 1e-2f; };
+    auto length = [](f32 x, f32 y, f32 z) { return std::sqrt(x * x + y * y + z * z); };
+    size_t others[2] = {0, 0};
+    for (const u8 on : {1, 0}) {
+        LandDebugView = on;
+        kzInitMatrixStack();
+        const size_t before = fx.gpu.draws.size();
+        Stage22BgDraw2(&task);
+        std::vector<const float*> volumes;
+        for (size_t i = before; i < fx.gpu.draws.size(); i++) {
+            // The world registers are uploaded transposed: the translation is words 3, 7 and 11.
+            const float* w = fx.gpu.extras[i].world;
+            bool atVolume = false;
+            for (const KZS_OBJECT& v : Stage22KillVolumes)
+                atVolume |= near(w[3], v.pos[0]) && near(w[7], v.pos[1]) && near(w[11], v.pos[2]);
+            if (atVolume && fx.gpu.draws[i].vertexCount == 34)
+                volumes.push_back(w);
+            else
+                others[on]++;
+        }
+        ASSERT_EQ(volumes.size(), on ? (size_t)STAGE22_KILL_VOLUMES : 0u);
+        for (size_t k = 0; k < volumes.size(); k++) {
+            const float* w = volumes[k];
+            const KZS_OBJECT& v = Stage22KillVolumes[k];
+            EXPECT_TRUE(near(w[3], v.pos[0]) && near(w[7], v.pos[1]) && near(w[11], v.pos[2])) << k;
+            EXPECT_NEAR(length(w[0], w[4], w[8]), v.scale[0], 1e-2f) << k;
+            EXPECT_NEAR(length(w[1], w[5], w[9]), 1.0f, 1e-4f) << k;
+            EXPECT_NEAR(length(w[2], w[6], w[10]), v.scale[2], 1e-2f) << k;
+            const KZS_VECTOR middle = {w[3] - 15.0f * w[1], w[7] - 15.0f * w[5], w[11] - 15.0f * w[9]};
+            EXPECT_GE(Stage22KillVolumeAt(&middle), 0) << k;
+        }
+    }
+    EXPECT_EQ(others[1], others[0]);
+    LandDebugView = 0;
+    CameraViewPtr[0] = keptView;
+    DataLibraryUnload();
+}
+
 TEST(GravityBoxes, RangeEndsBouncesAndContents) {
     struct Step {
         f32 pos, vel, start, e;
@@ -915,6 +972,63 @@ TEST_F(Stage22Scenario, ARailIsRebuiltWhenGravityTurns) {
 } // namespace
 
 namespace {
+// The hero grinding a 600-long rail (along +x, 32 above the floor, boarded near its start as the
+// path controllers hand a path over) touches a gravity ring that stands on the rail: gravity
+// tilts a little, the rail deletes itself and frees its path, and the hero lets go of the path
+// as the rail goes: no path left in his record, off the path and out of the grind. He keeps
+// falling freely past the frames in which the freed path's memory is given back.
+TEST_F(Stage22Scenario, ARailThatGoesUnderItsRiderDropsHimFirst) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    // The ring's sphere (radius 23, 15 above its place) sits on the rail 80 after the start;
+    // its angle x tilts gravity by a little over a degree.
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 30.0f, 100.0f}, {29.0f, 0, 0}, "GLIND"},
+                        {stg22::TYPE_GRAVRING, {0x100, 0, 0}, {-220.0f, G + 17.0f, 100.0f}, {0, 0, 0}}};
+    pads.input.SetPadConnected(0, true);
+    Start();
+    DirectStart = {22, 0, 0};
+    ASSERT_GE(
+        Until(400,
+              [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }),
+        0);
+    Task* rail = Placed(stg22::TYPE_GLIND);
+    ASSERT_NE(rail, nullptr);
+    PathData* path = RailPathOf(rail);
+    ASSERT_NE(path, nullptr);
+    ASSERT_FLOAT_EQ(path->length, 600.0f);
+    TaskData1* hero = PlayerData1Tbl[0];
+    PlayerWork* pw = PlayerWorkTbl[0];
+    hero->pos = {-290.0f, G + 32.0f, 100.0f};
+    hero->ang[1] = 0;
+    PlayerPathStartAt(0, path, 10.0f);
+    ASSERT_GE(Until(5, [&] { return (hero->status & PLST_PATH) && pw->path == path; }), 0);
+    const s16 grind = hero->action;
+    pw->spd.x = 4.0f;
+    ASSERT_GE(Until(40, [] { return GravityDir.y > -0.9999f; }), 0);
+    EXPECT_EQ(pw->path, path); // still grinding as gravity turns
+    ASSERT_GE(Until(3, [&] { return Placed(stg22::TYPE_GLIND) != rail; }), 0);
+    EXPECT_EQ(pw->path, nullptr);
+    EXPECT_EQ(hero->status & PLST_PATH, 0);
+    Frame();
+    EXPECT_NE(hero->action, grind);
+    EXPECT_EQ(pw->path, nullptr);
+    // Past the deferred frees: nothing reads the freed path any more.
+    for (int f = 0; f < 15; f++)
+        Frame();
+    EXPECT_EQ(pw->path, nullptr);
+    End();
+}
+
+// The land's debug view is off after a stage load, whatever the last stage left.
+TEST_F(Stage22Scenario, AStageLoadTurnsTheLandsDebugViewOff) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    LandDebugView = 1;
+    Play();
+    EXPECT_EQ(LandDebugView, 0);
+    End();
+}
+
 TEST_F(Stage22Scenario, TheMachineryDecorationsRunInTheStage) {
     stage.stage = 22;
     stage.objectList = &Stage22Objects;
