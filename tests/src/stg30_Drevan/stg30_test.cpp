@@ -376,6 +376,28 @@ TEST_F(Stage30Scenario, LaunchRocketCarriesThePlayerToItsTarget) {
     ASSERT_GE(Until(30, [&] { return w->rocket != nullptr && pad->data1->action == RPAD_RISING; }), 0);
 }
 
+// A rail piece's path that goes (the piece culled or broken) is first let go by a player riding
+// it or handed it, so the grind step never reads a freed path.
+TEST(Stage30Rails, APathThatGoesIsLetGoByItsRiderFirst) {
+    const s32 rot0[3] = {0, 0, 0};
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+    PathData* p = stg30::RailPiecePathBuild(&at, rot0, &stg30::RailCurvedTemplate, true);
+    ASSERT_NE(p, nullptr);
+    PlayerWork rider{};
+    TaskData1 riderData{};
+    rider.path = p;
+    riderData.status = PLST_PATH;
+    TaskData1* const oldData = PlayerData1Tbl[1];
+    PlayerWork* const oldWork = PlayerWorkTbl[1];
+    PlayerData1Tbl[1] = &riderData;
+    PlayerWorkTbl[1] = &rider;
+    stg30::RailPiecePathFree(p);
+    PlayerData1Tbl[1] = oldData;
+    PlayerWorkTbl[1] = oldWork;
+    EXPECT_EQ(rider.path, nullptr);
+    EXPECT_EQ(riderData.status & PLST_PATH, 0);
+}
+
 // The rail path builder: the template moved to the position, angles kept at rotation 0; a jump
 // of the X angle over 0x3000 gives the pair (x - 0x8000, 0x8000 - y) from there on, a jump of the
 // Y angle the pair (0x8000 - x, y - 0x8000); without continuity the angles stay as computed.
