@@ -3,28 +3,37 @@
 #include "tools/stage_data/shape_writer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <string>
 
 namespace {
 
-// Whether the name holds the word, letters compared without case.
-bool NameHas(const char* name, const char* word) {
-    const size_t n = std::strlen(word);
-    for (const char* p = name; *p; p++) {
-        size_t i = 0;
-        while (i < n && p[i] && std::tolower((unsigned char)p[i]) == word[i])
+// The name in lower case (ASCII letters), for the word searches below: every module load runs
+// them over thousands of names.
+std::string Lower(const char* name) {
+    std::string s(name);
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    return s;
+}
+
+// Whether the name holds the word (written in lower case), letters compared without case.
+bool NameHas(const std::string& lower, const char* word) {
+    for (const char* p = lower.c_str(); *p; p++) {
+        if (*p != word[0]) continue;
+        size_t i = 1;
+        while (word[i] && p[i] == word[i])
             i++;
-        if (i == n) return true;
+        if (!word[i]) return true;
     }
     return false;
 }
 
-bool NameHasAny(const char* name, const char* const* words) {
+bool NameHasAny(const std::string& lower, const char* const* words) {
     for (; *words; words++)
-        if (NameHas(name, *words)) return true;
+        if (NameHas(lower, *words)) return true;
     return false;
 }
 
@@ -73,18 +82,20 @@ ShapeArrays& Arrays() {
 } // namespace
 
 ShapeKind ShapeKindOf(const char* name) {
+    const std::string lower = Lower(name);
 #ifdef ZEL_DEMO_SHAPES
-    if (NameHasAny(name, kDemoPlateWords)) return ShapeKind::Disc;
+    if (NameHasAny(lower, kDemoPlateWords)) return ShapeKind::Disc;
 #endif
-    if (NameHasAny(name, kRingWords)) return ShapeKind::Ring;
-    if (NameHasAny(name, kDiscWords)) return ShapeKind::Disc;
-    if (NameHasAny(name, kSpriteWords)) return ShapeKind::Sprite;
+    if (NameHasAny(lower, kRingWords)) return ShapeKind::Ring;
+    if (NameHasAny(lower, kDiscWords)) return ShapeKind::Disc;
+    if (NameHasAny(lower, kSpriteWords)) return ShapeKind::Sprite;
     return ShapeKind::Box;
 }
 
 uint32_t ShapeColourOf(const char* name) {
+    const std::string lower = Lower(name);
     for (const KindColour& k : kColours)
-        if (NameHas(name, k.word)) return k.argb;
+        if (NameHas(lower, k.word)) return k.argb;
     uint32_t h = 2166136261u;
     for (const char* p = name; *p; p++)
         h = (h ^ (unsigned char)*p) * 16777619u;
@@ -117,7 +128,7 @@ ShapeStore::ShapeStore(const char* name, ShapeForm form) {
     // The garden creature's body parts (wings, horns, hands ... of its evolution stages) sit on a
     // creature a few units tall: in the demo set they are small boxes, not boxes as large as a
     // player that hide the creature and everything behind it.
-    if (NameHas(name, "al_part")) {
+    if (NameHas(Lower(name), "al_part")) {
         std::vector<ShapeQuad> quads;
         ShapeBox(quads, -0.6f, 0.0f, -0.6f, 0.6f, 1.2f, 0.6f, ShapeColourOf(name));
         ShapeWrite(this, quads, form, 0.6f, 1.1f, stem ? stem + 1 : name);
