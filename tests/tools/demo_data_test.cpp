@@ -329,10 +329,11 @@ TEST_F(DemoDataScenario, TheComputerWalkerBeatsAnIdlePlayer) {
 }
 
 // The walker arenas are closed by a wall on the demo land: player 1's walker, set at the centre
-// once the fight is on and driven for 200 frames in each of the four stick directions, stays
-// within the wall, whose inside stands 10 outside the walkers' bounds (stage 20: x within 190, z
-// within 300 of the centre at x 15, z -20; stage 29: 130 about it): it comes no farther out than
-// 20 past those bounds.
+// once the fight is on and driven for 200 frames in each of the four stick directions, goes past
+// the walkers' bounds (stage 20: x within 190, z within 300 of the centre at x 15, z -20; stage
+// 29: 130 about it) and is held clear of the wall, whose inside stands 12 outside them: it comes
+// no farther out than 10 past those bounds (a wall that let a touching walker in would hold it on
+// or past its inside face).
 TEST_F(DemoDataScenario, TheWalkerArenasWallHoldsPlayer1In) {
     const struct {
         s32 stage, character, intro;
@@ -366,10 +367,10 @@ TEST_F(DemoDataScenario, TheWalkerArenasWallHoldsPlayer1In) {
         }
         EXPECT_GT(moved, row.halfX); // it went as far as the walkers' bounds
         if (row.ring) {
-            EXPECT_LT(farR, row.halfX + 20.0f);
+            EXPECT_LT(farR, row.halfX + 10.0f);
         } else {
-            EXPECT_LT(farX, row.halfX + 20.0f);
-            EXPECT_LT(farZ, row.halfZ + 20.0f);
+            EXPECT_LT(farX, row.halfX + 10.0f);
+            EXPECT_LT(farZ, row.halfZ + 10.0f);
         }
     }
 }

@@ -245,14 +245,20 @@ struct Builder {
 
 // The walker battles' arenas (stages 20 and 29) are closed by a wall of their own, drawn and
 // solid, standing on the arena floor just outside the rim their stage holds the walkers to, so
-// that a walker knocked back by a punch stays in the arena: stage 20's a box 10 outside its
+// that a walker knocked back by a punch stays in the arena: stage 20's a box 12 outside its
 // walkers' box (x within 190 and z within 300 of the centre at x 15, z -20), stage 29's a ring
-// of 48 pieces with its inside 10 outside its walkers' ring (130 about the same centre). The wall
-// is 30 thick and 40 high, each face solid both ways (a hurt walker's hop can carry it past the
-// inside face; the outside face, turned inward, still holds it), built at this land's ground
-// height and lowered with the rest.
+// of 48 pieces with its inside 12 outside its walkers' ring (130 about the same centre). The land
+// takes a walker's body as a ball of half its height (10.5), so a walker pressed against the wall
+// still stands past those bounds and one held at them does not touch the wall. The wall is 30
+// thick and 40 high, built at this land's ground height and lowered with the rest. It is
+// drawn with each face both ways. Its collision has each side face once, looking into the arena
+// (the outside faces turned inward), and the top: the land pushes a body that touches a face
+// out to the side the face looks at, from either side, so every touch of the wall pushes a walker
+// back into the arena, also one whose hop carried it past the inside face. (A face and its
+// reverse together would push a touching walker onto their plane, into the wall: the land takes
+// the mean of its contacts.)
 constexpr f32 kArenaX = 15.0f, kArenaZ = -20.0f;
-constexpr f32 kWallGap = 10.0f, kWallThick = 30.0f, kWallHigh = 40.0f, kWallPiece = 50.0f;
+constexpr f32 kWallGap = 12.0f, kWallThick = 30.0f, kWallHigh = 40.0f, kWallPiece = 50.0f;
 constexpr u32 kWallArgb = 0xFF9C8C78u;
 
 struct ArenaWall {
@@ -280,10 +286,9 @@ void WallRun(std::vector<ShapeQuad>& quads, bool alongZ, f32 line, f32 out, f32 
     for (int i = 0; i < pieces; i++) {
         const f32 p0 = a + (b - a) * (f32)i / (f32)pieces, p1 = a + (b - a) * (f32)(i + 1) / (f32)pieces;
         const f32 box[6] = {alongZ ? l0 : p0, kY, alongZ ? p0 : l0, alongZ ? l1 : p1, kY + kWallHigh, alongZ ? p1 : l1};
-        ShapeQuad faces[6];
-        ShapeBoxQuads(faces, box, kWallArgb);
-        for (const ShapeQuad& q : faces)
-            BothWays(quads, q);
+        const size_t at = quads.size();
+        quads.resize(at + 6);
+        ShapeBoxQuads(&quads[at], box, kWallArgb);
     }
 }
 
@@ -316,17 +321,38 @@ std::vector<ShapeQuad> RingWallQuads(f32 rim, int pieces) {
                 p[0] = kArenaX + x * c + z * s;
                 p[2] = kArenaZ - x * s + z * c;
             }
-            BothWays(quads, q);
+            quads.push_back(q);
         }
     }
     return quads;
 }
 
-void ArenaWallBuild(ArenaWall& w, const std::vector<ShapeQuad>& quads, f32 radius) {
-    DrawnFinish(w.drawn, quads);
-    ChunkedFinish(w.chunked, quads);
-    for (const ShapeQuad& q : quads)
-        QuadIndices(w.solid, q);
+// The direction a face looks along (not of unit length).
+KZS_VECTOR FaceLook(const ShapeQuad& q) {
+    const f32 *a = q.corner[0], *b = q.corner[1], *c = q.corner[2];
+    const KZS_VECTOR u = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    return {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+}
+
+// The wall from its boxes' faces (each looking out of its box): drawn both ways; solid as above.
+void ArenaWallBuild(ArenaWall& w, const std::vector<ShapeQuad>& faces, f32 radius) {
+    std::vector<ShapeQuad> drawn;
+    for (const ShapeQuad& q : faces)
+        BothWays(drawn, q);
+    DrawnFinish(w.drawn, drawn);
+    ChunkedFinish(w.chunked, drawn);
+    for (const ShapeQuad& q : faces) {
+        const KZS_VECTOR n = FaceLook(q);
+        const f32 len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        if (n.y < -0.5f * len) continue; // the bottom, on the floor
+        ShapeQuad face = q;
+        const f32 midX = (q.corner[0][0] + q.corner[3][0]) * 0.5f, midZ = (q.corner[0][2] + q.corner[3][2]) * 0.5f;
+        const bool outward = n.x * (kArenaX - midX) + n.z * (kArenaZ - midZ) < 0.0f;
+        if (n.y < 0.5f * len && outward) // a side looking away from the arena: turned round
+            for (int k = 0; k < 3; k++)
+                std::swap(face.corner[1][k], face.corner[2][k]);
+        QuadIndices(w.solid, face);
+    }
     SolidFinish(w.solid, {kArenaX, kY, kArenaZ}, radius);
     w.radius = radius;
 }
