@@ -226,9 +226,12 @@ void WalkerLifeAdd(s32 player, f32 amount) {
     const f32 max = (pw->upgrades & 0x800000) ? (f32)WALKER_LIFE_MAX_UP : (f32)WALKER_LIFE_MAX;
     const f32 old = pw->life;
     f32 life = old + amount;
-    life = life < 0.0f ? 0.0f : (life > max ? max : life);
+    if (life < 0.0f) life = 0.0f;
+    // The maximum only stops a repair: a battle may start a walker above it (the stage 29
+    // opponent's 12 on a 10-life walker), and neither a repair nor a hit pulls it down to it.
+    if (amount > 0.0f) life = old >= max ? old : (life > max ? max : life);
     pw->life = life;
-    if (life == max && old != max) {
+    if (amount > 0.0f && life == max && old != max) {
         if (pw->charId == 13) VoiceStart(2, 2696);
         if (pw->charId == 14) VoiceStart(2, 2707);
     }

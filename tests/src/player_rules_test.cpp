@@ -876,6 +876,33 @@ TEST_F(PlayerRules, WalkerLifeIsHeldWithinItsMaximum) {
     EXPECT_EQ(pw->life, 12.0f);
 }
 
+// The maximum stops a repair only: a walker started above it (the stage 29 opponent's 12 on a
+// 10-life walker) keeps its life through a ring, and a hit takes its own amount from it.
+TEST_F(PlayerRules, WalkerLifeAboveTheMaximumIsKept) {
+    struct Case {
+        bool armour; // the villain walker's upgrade: maximum 12 instead of 10
+        f32 before, amount, after;
+    };
+    const Case cases[] = {
+        {false, 8.0f, 0.1f, 8.1f},     // below the maximum
+        {false, 9.95f, 0.1f, 10.0f},   // crossing it: held there
+        {false, 10.0f, 0.1f, 10.0f},   // at it
+        {false, 12.0f, 0.1f, 12.0f},   // above it: kept, not lowered to 10
+        {false, 12.0f, 12.0f, 12.0f},  // a full repair above it
+        {false, 12.0f, -1.0f, 11.0f},  // a hit above it takes only its amount
+        {false, 10.5f, -20.0f, 0.0f},  // and never goes below 0
+        {true, 11.95f, 0.1f, 12.0f},   // the armour's maximum
+        {true, 12.0f, 0.1f, 12.0f},
+    };
+    pw->baseChar = PLBASE_FOX_WALKER;
+    for (const Case& c : cases) {
+        pw->upgrades = c.armour ? 0x800000 : 0;
+        pw->life = c.before;
+        WalkerLifeAdd(0, c.amount);
+        EXPECT_FLOAT_EQ(pw->life, c.after) << c.armour << " " << c.before << " " << c.amount;
+    }
+}
+
 // A walker repaired up to its maximum says its full-repair line once; at the maximum already, or
 // short of it, nothing is said.
 TEST_F(PlayerRules, AFullRepairSaysItsLineOnce) {

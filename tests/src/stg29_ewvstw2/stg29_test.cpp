@@ -266,4 +266,24 @@ TEST_F(Stage29Scenario, FoxWalkerForTheVillainAndNoneForOthers) {
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
 
+// A ring where the fox's walker, player 2 against the villain's walker, stands: the walker's
+// life of 12 is above its maximum of 10 and the ring leaves it there.
+class Stage29RingScenario : public Stage29Scenario {
+  protected:
+    void Prepare() override {
+        Stage29Scenario::Prepare();
+        stage.setObjects = {{0, {0, 0, 0}, {15.0f, -40.0f, -120.0f}, {0, 0, 0}}};
+    }
+};
+
+TEST_F(Stage29RingScenario, ARingKeepsTheOpponentsLifeAboveItsMaximum) {
+    ASSERT_TRUE(StartAndPlay(29, 7, 0));
+    ASSERT_NE(PlayerWorkTbl[1], nullptr);
+    ASSERT_EQ(PlayerWorkTbl[1]->baseChar, PLBASE_FOX_WALKER);
+    ASSERT_GE(Until(60, [] { return Rings[1] > 0; }), 0);
+    EXPECT_FLOAT_EQ(PlayerWorkTbl[1]->life, 12.0f);
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
 } // namespace
