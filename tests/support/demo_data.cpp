@@ -890,15 +890,19 @@ std::vector<uint32_t> DemoPicture(int w, int h, uint32_t background, const std::
     return texels;
 }
 
-std::string DemoDataModuleBytes() {
+const std::string& DemoDataModuleBytes() {
 #ifdef ZEL_DEMO_DATA_MODULE
-    std::ifstream in(ZEL_DEMO_DATA_MODULE, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    // Read once per process: every fixture that writes the module writes these bytes.
+    static const std::string bytes = [] {
+        std::ifstream in(ZEL_DEMO_DATA_MODULE, std::ios::binary);
+        std::stringstream read;
+        read << in.rdbuf();
+        return read.str();
+    }();
 #else
-    return "";
+    static const std::string bytes;
 #endif
+    return bytes;
 }
 
 void DemoDataWrite(const Put& put) {

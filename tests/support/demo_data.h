@@ -48,7 +48,7 @@ void DemoDataWrite(const std::function<void(const std::string&, const std::strin
 // Writes the set into a folder (made when missing); false when a file cannot be written.
 bool DemoDataWriteFolder(const std::string& folder);
 // The bytes of the demo data module ("" when it was not built).
-std::string DemoDataModuleBytes();
+const std::string& DemoDataModuleBytes();
 // Texel (ARGB) of character code at (x, y) of a 24 x 24 cell of the demo font: a 5 x 7 glyph
 // in white on clear, three texels a row and its columns spread over the character's advance in
 // the message font's width table.

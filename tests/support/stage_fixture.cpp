@@ -143,15 +143,19 @@ StageLightRecord StageFixtureDefaultLight() {
     return StageLightRecord{{0.0f, -1.0f, 0.0f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};
 }
 
-std::string StageDataModuleBytes() {
+const std::string& StageDataModuleBytes() {
 #ifdef ZEL_STAGE_DATA_MODULE
-    std::ifstream in(ZEL_STAGE_DATA_MODULE, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    // Read once per process: every fixture that writes the module writes these bytes.
+    static const std::string bytes = [] {
+        std::ifstream in(ZEL_STAGE_DATA_MODULE, std::ios::binary);
+        std::stringstream read;
+        read << in.rdbuf();
+        return read.str();
+    }();
 #else
-    return "";
+    static const std::string bytes;
 #endif
+    return bytes;
 }
 
 void StageFixtureWrite(const StageFixture& stage,

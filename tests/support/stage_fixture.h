@@ -162,7 +162,7 @@ std::string StageFixtureSetBytes(const std::vector<StageFixtureSetObject>& objec
 // A race camera file of the cells (96 bytes each, valid byte 1).
 std::string RaceCameraFileBytes(const std::vector<StageFixtureRaceCameraCell>& cells);
 // The bytes of the synthetic data module ("" when it was not built).
-std::string StageDataModuleBytes();
+const std::string& StageDataModuleBytes();
 // The light record 0 written by default.
 StageLightRecord StageFixtureDefaultLight();
 

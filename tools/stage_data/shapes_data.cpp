@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <string>
 
 namespace {
@@ -67,22 +68,31 @@ const uint32_t kPalette[] = {0xFFE07040u, 0xFF40C060u, 0xFF6080F0u, 0xFFD060D0u,
 
 constexpr int kSegments = 12;
 
+// The quads of a set and, once a form asks for them, their chunk lists and mesh arrays: each
+// store copies them into arrays of its own.
+struct ShapeBuilt {
+    ShapeKind kind;
+    uint32_t argb;
+    std::vector<ShapeQuad> quads;
+    std::optional<ChunkShape> chunk;
+    std::optional<MeshShape> mesh;
+};
+
 // The arrays of the module's shapes, kept while the module is loaded and freed when it is
-// unloaded (one exit handler for them all). Internal to each module that holds shapes.
+// unloaded (one exit handler for them all). Internal to each module that holds shapes. The names'
+// shapes come in a few dozen kinds and colours, each built once per load (`named`).
 struct ShapeArrays {
     std::deque<ChunkShape> chunks;
     std::deque<MeshShape> meshes;
     std::deque<std::vector<float>> morphs;
+    std::deque<ShapeBuilt> named;
 };
 ShapeArrays& Arrays() {
     static ShapeArrays arrays;
     return arrays;
 }
 
-} // namespace
-
-ShapeKind ShapeKindOf(const char* name) {
-    const std::string lower = Lower(name);
+ShapeKind KindOfLower(const std::string& lower) {
 #ifdef ZEL_DEMO_SHAPES
     if (NameHasAny(lower, kDemoPlateWords)) return ShapeKind::Disc;
 #endif
@@ -92,14 +102,50 @@ ShapeKind ShapeKindOf(const char* name) {
     return ShapeKind::Box;
 }
 
-uint32_t ShapeColourOf(const char* name) {
-    const std::string lower = Lower(name);
+uint32_t ColourOfLower(const std::string& lower, const char* name) {
     for (const KindColour& k : kColours)
         if (NameHas(lower, k.word)) return k.argb;
     uint32_t h = 2166136261u;
     for (const char* p = name; *p; p++)
         h = (h ^ (unsigned char)*p) * 16777619u;
     return kPalette[h % (sizeof(kPalette) / sizeof(kPalette[0]))];
+}
+
+// What a name asks for. The lowered name lives only in here, where nothing can throw: a string
+// destroyed on an unwinding path would call out to the C++ library, which then binds its own
+// calls to the module's copy and keeps the module loaded after it is released.
+struct NameLook {
+    ShapeKind kind;
+    uint32_t argb;
+    bool part; // a garden creature's body part (the demo set's small boxes)
+};
+NameLook LookOf(const char* name) {
+    const std::string lower = Lower(name);
+#ifdef ZEL_DEMO_SHAPES
+    return {KindOfLower(lower), ColourOfLower(lower, name), NameHas(lower, "al_part")};
+#else
+    return {KindOfLower(lower), ColourOfLower(lower, name), false};
+#endif
+}
+
+// The shape of a kind in a colour, built at its first name.
+ShapeBuilt& NamedShape(ShapeKind kind, uint32_t argb) {
+    for (ShapeBuilt& b : Arrays().named)
+        if (b.kind == kind && b.argb == argb) return b;
+    return Arrays().named.emplace_back(ShapeBuilt{kind, argb, ShapeQuadsOf(kind, argb), {}, {}});
+}
+
+void ShapeWriteBuilt(ShapeStore* s, ShapeBuilt& b, ShapeForm form, float centreY, float radius,
+                     const char* entryName);
+
+} // namespace
+
+ShapeKind ShapeKindOf(const char* name) {
+    return KindOfLower(Lower(name));
+}
+
+uint32_t ShapeColourOf(const char* name) {
+    return ColourOfLower(Lower(name), name);
 }
 
 std::vector<ShapeQuad> ShapeQuadsOf(ShapeKind kind, uint32_t argb) {
@@ -124,19 +170,24 @@ std::vector<ShapeQuad> ShapeQuadsOf(ShapeKind kind, uint32_t argb) {
 
 ShapeStore::ShapeStore(const char* name, ShapeForm form) {
     const char* stem = std::strchr(name, '_');
+    const char* entryName = stem ? stem + 1 : name;
+    if (form == ShapeForm::TexList || form == ShapeForm::Motion) { // neither reads the shape
+        ShapeWrite(this, {}, form, kShapeCentreY, kShapeRadius, entryName);
+        return;
+    }
+    const NameLook look = LookOf(name);
 #ifdef ZEL_DEMO_SHAPES
     // The garden creature's body parts (wings, horns, hands ... of its evolution stages) sit on a
     // creature a few units tall: in the demo set they are small boxes, not boxes as large as a
     // player that hide the creature and everything behind it.
-    if (NameHas(Lower(name), "al_part")) {
+    if (look.part) {
         std::vector<ShapeQuad> quads;
-        ShapeBox(quads, -0.6f, 0.0f, -0.6f, 0.6f, 1.2f, 0.6f, ShapeColourOf(name));
-        ShapeWrite(this, quads, form, 0.6f, 1.1f, stem ? stem + 1 : name);
+        ShapeBox(quads, -0.6f, 0.0f, -0.6f, 0.6f, 1.2f, 0.6f, look.argb);
+        ShapeWrite(this, quads, form, 0.6f, 1.1f, entryName);
         return;
     }
 #endif
-    ShapeWrite(this, ShapeQuadsOf(ShapeKindOf(name), ShapeColourOf(name)), form, kShapeCentreY, kShapeRadius,
-               stem ? stem + 1 : name);
+    ShapeWriteBuilt(this, NamedShape(look.kind, look.argb), form, kShapeCentreY, kShapeRadius, entryName);
 }
 
 ShapeStore::ShapeStore(const std::vector<ShapeQuad>& quads, ShapeForm form, float centreY, float radius) {
@@ -144,7 +195,10 @@ ShapeStore::ShapeStore(const std::vector<ShapeQuad>& quads, ShapeForm form, floa
 }
 
 ShapeModelStore::ShapeModelStore(const char* name) {
-    const ChunkShape chunk = ChunkShapeBuild(ShapeQuadsOf(ShapeKindOf(name), ShapeColourOf(name)));
+    const NameLook look = LookOf(name);
+    ShapeBuilt& b = NamedShape(look.kind, look.argb);
+    if (!b.chunk) b.chunk = ChunkShapeBuild(b.quads);
+    const ChunkShape& chunk = *b.chunk;
     // Lists that do not fit (no shape kind is that large) leave an empty model: its end words.
     if (chunk.vertexWords.size() > (size_t)kShapeModelVertexWords ||
         chunk.polyWords.size() > (size_t)kShapeModelPolyWords) {
@@ -158,16 +212,27 @@ ShapeModelStore::ShapeModelStore(const char* name) {
 
 void ShapeWrite(ShapeStore* s, const std::vector<ShapeQuad>& quads, ShapeForm form, float centreY,
                 float radius, const char* entryName) {
+    ShapeBuilt b{ShapeKind::Box, 0, quads, {}, {}};
+    ShapeWriteBuilt(s, b, form, centreY, radius, entryName);
+}
+
+namespace {
+
+void ShapeWriteBuilt(ShapeStore* s, ShapeBuilt& b, ShapeForm form, float centreY, float radius,
+                     const char* entryName) {
+    const std::vector<ShapeQuad>& quads = b.quads;
     switch (form) {
     case ShapeForm::Object:
     {
-        ChunkShape& chunk = Arrays().chunks.emplace_back(ChunkShapeBuild(quads));
+        if (!b.chunk) b.chunk = ChunkShapeBuild(quads);
+        ChunkShape& chunk = Arrays().chunks.emplace_back(*b.chunk);
         s->chunkModel = {chunk.vertexWords.data(), chunk.polyWords.data(), {0.0f, centreY, 0.0f}, radius};
         break;
     }
     case ShapeForm::MeshObject:
     case ShapeForm::Mesh:
-        MeshShapeRecordsPoint(s->mesh, Arrays().meshes.emplace_back(MeshShapeBuild(quads)));
+        if (!b.mesh) b.mesh = MeshShapeBuild(quads);
+        MeshShapeRecordsPoint(s->mesh, Arrays().meshes.emplace_back(*b.mesh));
         s->mesh.model.center[1] = centreY;
         s->mesh.model.radius = radius;
         break;
@@ -204,3 +269,5 @@ void ShapeWrite(ShapeStore* s, const std::vector<ShapeQuad>& quads, ShapeForm fo
     }
     }
 }
+
+} // namespace
