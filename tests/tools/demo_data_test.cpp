@@ -152,12 +152,7 @@ class DemoDataScenario : public ::testing::Test {
     }
     void TearDown() override {
         if (started) {
-            ModuleEnd();
-            StageLeave();
-            TaskReleaseAll();
-            StageSessionEnd();
-            DataLibraryUnload();
-            GameShutdown();
+            GameShutdown(); // as the program ends, in the middle of play or of a module
             VertexBatchBufferFree();
         }
         MenuFixtureReset();
