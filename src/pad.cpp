@@ -235,6 +235,16 @@ void PadDirUpdate(s32 n) {
     }
 }
 
+void PadPlayerRecordsIdle() {
+    for (s32 i = 0; i < 8; ++i) {
+        PadIdle(&PlayerPad[i]);
+        PlayerStick[i] = {0, 0.0f};
+        StickPushed[i] = 0;
+    }
+    for (s32 p = 0; p < 2; ++p)
+        ButtonsDerive(p);
+}
+
 void PadControlOn(s32 n) {
     if (n == 0 || n == 1)
         PlayerPadOn[n] = 1;

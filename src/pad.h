@@ -66,6 +66,9 @@ void PadButtonFlags();
 // read makes them (after a module has replaced that record).
 void PadPlayerDerive(s32 p);
 void PadDirUpdate(s32 n);
+// Every per-player input record idle, as a read with the controllers off leaves it (the stick at
+// rest, no button flag): what the previous play or a CPU controller wrote is not kept.
+void PadPlayerRecordsIdle();
 void PadControlOn(s32 n);
 void PadControlOff(s32 n);
 s32 PadOnePlayerOnly();

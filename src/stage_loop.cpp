@@ -595,6 +595,9 @@ void LoadState() {
         SaveImageBuf.stages[Player1Char == 5 ? 61 : 60].attempts[Mission]++;
     }
     PadInputOn = 0;
+    // The stage's first steps run before its first full controller read: they see no input the
+    // last session (or its CPU opponent) left in the records.
+    PadPlayerRecordsIdle();
     if (DemoKind != 0 || (TwoPlayerMode && BattleKind != 1)) {
         StageLoopState = 3;
         return;

@@ -40,6 +40,7 @@ zel_test_entries(tools/demo_data_test.cpp
   arenas "DemoDataScenario.TheGardenStarts*:DemoDataScenario.TheBossArenas*:DemoDataScenario.TheSpaceStages*"
   karts "DemoDataScenario.TheKartRaces*:DemoDataScenario.TheKartLights*:DemoDataScenario.TheTwoPlayerStart*"
   walker_battles "DemoDataScenario.TheComputerWalker*"
+  same_start "DemoDataScenario.TheSameStart*"
   walker_walls "DemoDataScenario.TheWalkerArenas*")
 # The prison stages: their moving platforms apart from the rest of the stages' objects.
 zel_test_entries(src/stg11_prison/prison_scenario_test.cpp

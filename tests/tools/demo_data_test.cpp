@@ -36,10 +36,12 @@
 #include "src/menu/frontend.h"
 #include "src/menu/menu.h"
 #include "src/module_table.h"
+#include "src/pad.h"
 #include "src/play_counters.h"
 #include "src/player_file.h"
 #include "src/player.h"
 #include "src/player_request.h"
+#include "src/random.h"
 #include "src/set.h"
 #include "src/Pemu/al_save.h"
 #include "src/Pemu/pemu_main.h"
@@ -150,12 +152,7 @@ class DemoDataScenario : public ::testing::Test {
     }
     void TearDown() override {
         if (started) {
-            ModuleEnd();
-            StageLeave();
-            TaskReleaseAll();
-            StageSessionEnd();
-            DataLibraryUnload();
-            GameShutdown();
+            GameShutdown(); // as the program ends, in the middle of play or of a module
             VertexBatchBufferFree();
         }
         MenuFixtureReset();
@@ -169,7 +166,7 @@ class DemoDataScenario : public ::testing::Test {
         GameModeStep();
         GameFrameEnd();
         VertexBatchReset();
-        plat::ClockFakeAdvance(16);
+        plat::ClockFakeAdvance(clockStep);
     }
     int Until(int frames, const std::function<bool()>& done) {
         return RunUntil(frames, done, [this] { Frame(); });
@@ -201,6 +198,7 @@ class DemoDataScenario : public ::testing::Test {
     FakeTextureSlots slots;
     ScriptedPads pads;
     bool started = false;
+    uint64_t clockStep = 16; // milliseconds the clock runs on in a frame
 };
 
 TEST_F(DemoDataScenario, FromTheTitleThroughTheMapIntoAStageAndRunning) {
@@ -306,7 +304,7 @@ TEST_F(DemoDataScenario, EveryCharacterHasItsFigureAndRuns) {
 // 1's walker from the other side of the arena, and its shots and punches take its life (the fight
 // starts after the 360- or 480-frame introduction; the first hit comes at about frame 580 of play
 // on stage 20 and 620 on stage 29), on stage 20 until player 1 loses the battle (at about frame
-// 1300, or near 2300 when the punches have knocked it back against the arena's wall).
+// 1220 of play).
 TEST_F(DemoDataScenario, TheComputerWalkerHurtsAnIdlePlayer) {
     struct Case {
         s32 stage, character;
@@ -326,6 +324,42 @@ TEST_F(DemoDataScenario, TheComputerWalkerBeatsAnIdlePlayer) {
     ASSERT_NE(PlayerWorkTbl[1], nullptr);
     EXPECT_GE(Until(2600, [] { return (PlayerWorkTbl[0]->status & PLWS_MISSED) != 0; }), 0);
     EXPECT_GT(PlayerWorkTbl[1]->life, 0.0f); // the opponent stands
+}
+
+// The same start with the same pads plays the same frames, whatever the process played before:
+// stage 20 is started twice, the first run left while the computer's walker steers toward player
+// 1 (its stick held, from about frame 435 of play), the second started on the memory the first
+// gave back and with the clock running three times as fast (as on a slow machine); the second
+// plays as the first did, bit for bit, frame for frame.
+TEST_F(DemoDataScenario, TheSameStartPlaysTheSameFramesAfterAnEarlierRun) {
+    // The frames of a run from the start of play, up to `frames` or, with `untilSteering`, up to
+    // the first one that leaves the opponent's stick held.
+    const auto play = [&](uint64_t step, size_t frames, bool untilSteering) {
+        clockStep = step;
+        std::vector<std::vector<uint32_t>> rows;
+        if (!PlayFrom({20, 6, 0, 0}) || !PlayerWorkTbl[0] || !PlayerWorkTbl[1]) return rows;
+        while (rows.size() < frames && !(untilSteering && PlayerStick[1].magnitude > 0.0f)) {
+            Frame();
+            std::vector<uint32_t> row = {GameRandomState, (uint32_t)GameModeState, (uint32_t)StageLoopState};
+            for (int p = 0; p < 2; p++) {
+                const TaskData1* d = PlayerData1Tbl[p];
+                const PlayerWork* w = PlayerWorkTbl[p];
+                if (!d || !w) break;
+                row.insert(row.end(), {std::bit_cast<uint32_t>(d->pos.x), std::bit_cast<uint32_t>(d->pos.y),
+                                       std::bit_cast<uint32_t>(d->pos.z), (uint32_t)d->ang[1], d->action,
+                                       w->status, std::bit_cast<uint32_t>(w->life)});
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    const std::vector<std::vector<uint32_t>> first = play(16, 600, true);
+    ASSERT_FALSE(first.empty());
+    ASSERT_GT(PlayerStick[1].magnitude, 0.0f) << "the opponent did not steer within 600 frames";
+    const std::vector<std::vector<uint32_t>> second = play(48, first.size(), false);
+    ASSERT_EQ(second.size(), first.size());
+    for (size_t f = 0; f < first.size(); f++)
+        ASSERT_EQ(second[f], first[f]) << "frame " << f;
 }
 
 // The walker arenas are closed by a wall on the demo land: player 1's walker, set at the centre
