@@ -303,8 +303,8 @@ TEST_F(DemoDataScenario, EveryCharacterHasItsFigureAndRuns) {
 // The walker battles on the demo set, player 1 left idle: the computer's walker comes at player
 // 1's walker from the other side of the arena, and its shots and punches take its life (the fight
 // starts after the 360- or 480-frame introduction; the first hit comes at about frame 580 of play
-// on stage 20 and 620 on stage 29), on stage 20 until player 1 loses the battle (at about frame
-// 1220 of play).
+// on stage 20 and 620 on stage 29), on stage 20 until player 1 loses the battle (at frame 2287 of
+// play on every run).
 TEST_F(DemoDataScenario, TheComputerWalkerHurtsAnIdlePlayer) {
     struct Case {
         s32 stage, character;
