@@ -216,9 +216,6 @@ struct GlGpu::Impl {
     // Shows the back buffer on a window: a program drawing one quad over the whole window with
     // the texture of stage 0, and a sampler of its own for that stage.
     GLuint presentProgram = 0, presentSampler = 0;
-    // The picture scaled to the window's size before it is copied to the window.
-    GLuint presentTexture = 0, presentFramebuffer = 0;
-    int presentWidth = 0, presentHeight = 0;
 
     // OpenGL objects of a device resource and which side holds its newest content.
     struct Object {
@@ -492,8 +489,7 @@ bool GlGpu::Impl::ReplaceContext() {
     vao = streamBuffer = 0;
     for (GLuint& sm : samplers)
         sm = 0;
-    presentProgram = presentSampler = presentTexture = presentFramebuffer = 0;
-    presentWidth = presentHeight = 0;
+    presentProgram = presentSampler = 0;
     GlContextDestroy(context);
     self->Attach(fresh);
     GlContextMakeCurrent(fresh);
@@ -534,10 +530,7 @@ void GlGpu::DestroyDevice() {
         if (gl_->presentProgram) gl.DeleteProgram(gl_->presentProgram);
         if (gl_->presentSampler) gl.DeleteSamplers(1, &gl_->presentSampler);
         gl_->vao = gl_->streamBuffer = 0;
-        if (gl_->presentTexture) gl.DeleteTextures(1, &gl_->presentTexture);
-        if (gl_->presentFramebuffer) gl.DeleteFramebuffers(1, &gl_->presentFramebuffer);
-        gl_->presentProgram = gl_->presentSampler = gl_->presentTexture = gl_->presentFramebuffer = 0;
-        gl_->presentWidth = gl_->presentHeight = 0;
+        gl_->presentProgram = gl_->presentSampler = 0;
     }
     gl_->objects.clear();
     gl_->framebuffers.clear();
@@ -761,10 +754,11 @@ void GlGpu::Impl::ReadBack(GpuSurfaceRef s) {
 // Draws the back buffer onto the window's framebuffer, scaled to it and turned over (the window
 // keeps its bottom row first), and shows it. The back buffer itself is left as drawn, so a
 // capture or screenshot still reads the device's own frame.
-//! The picture is scaled into a texture of the window's size by a draw of the device's own that
-//! reads the back buffer's texels directly (no filtering sampler), then copied to the window
-//! unscaled. A scaling framebuffer blit (or a filtered sampling of the back buffer) made Mesa's
-//! software rasteriser fault in its generated code on an emulated 32-bit machine, every time.
+//! The picture is scaled onto the window's framebuffer by one draw of the device's own that reads
+//! the back buffer's texels directly (no filtering sampler). A scaling framebuffer blit (or a
+//! filtered sampling of the back buffer) made Mesa's software rasteriser fault in its generated
+//! code on an emulated 32-bit machine, every time; a window-sized copy between the draw and the
+//! window would cost a second pass over every pixel of every frame.
 void GlGpu::Impl::ShowOnWindow(GpuSurfaceRef backBuffer) {
     RecordingGpu::Level* l = self->FindLevel(backBuffer);
     int w = 0, h = 0;
@@ -774,25 +768,7 @@ void GlGpu::Impl::ShowOnWindow(GpuSurfaceRef backBuffer) {
     auto it = objects.find(backBuffer.resource);
     if (it == objects.end() || !it->second.texture || !presentProgram) return;
     const GlFunctions& g = *gl;
-    if (!presentFramebuffer || presentWidth != w || presentHeight != h) {
-        if (!presentFramebuffer) {
-            g.GenFramebuffers(1, &presentFramebuffer);
-            g.GenTextures(1, &presentTexture);
-        }
-        g.ActiveTexture(GL_TEXTURE0 + 7);
-        g.BindTexture(GL_TEXTURE_2D, presentTexture);
-        g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-        g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        g.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-        g.BindFramebuffer(GL_FRAMEBUFFER, presentFramebuffer);
-        g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, presentTexture, 0);
-        const GLenum colour = GL_COLOR_ATTACHMENT0;
-        g.DrawBuffers(1, &colour);
-        g.ReadBuffer(GL_COLOR_ATTACHMENT0);
-        presentWidth = w;
-        presentHeight = h;
-    }
-    g.BindFramebuffer(GL_FRAMEBUFFER, presentFramebuffer);
+    g.BindFramebuffer(GL_FRAMEBUFFER, 0);
     // The draws set every state used here again.
     g.Viewport(0, 0, w, h);
     g.Disable(GL_SCISSOR_TEST);
@@ -810,9 +786,6 @@ void GlGpu::Impl::ShowOnWindow(GpuSurfaceRef backBuffer) {
         g.DisableVertexAttribArray(a);
     g.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     g.BindSampler(0, samplers[0]);
-    g.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    g.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    g.BindFramebuffer(GL_FRAMEBUFFER, 0);
     GlContextSwap(context);
 }
 
