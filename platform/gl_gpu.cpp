@@ -205,7 +205,12 @@ struct GlGpu::Impl {
     const GlFunctions* gl = nullptr;
     bool s3tc = false;
     std::string sources[GlProgramCount][2];
+    // The programs linked in the context, kept from one device to the next (a device made
+    // again in the same context links only the programs whose sources changed), with the
+    // sources each was linked from. Every draw sets all of a program's uniforms but the fixed
+    // texture units, so a kept program draws as a new one would.
     GLuint programs[GlProgramCount] = {};
+    std::string linked[GlProgramCount][2];
     GLint locVc[GlProgramCount] = {}, locPc[GlProgramCount] = {}, locAttributes[GlProgramCount] = {},
           locPointSize[GlProgramCount] = {}, locTextures[GlProgramCount] = {},
           locAlphaTest[GlProgramCount] = {};
@@ -341,6 +346,9 @@ bool GlGpu::Attach(GlContext* context) {
 
 GlGpu::~GlGpu() {
     DestroyDevice();
+    if (gl_->context && gl_->Current())
+        for (GLuint p : gl_->programs)
+            if (p) gl_->gl->DeleteProgram(p);
     if (gl_->context) GlContextDestroy(gl_->context);
     delete gl_;
 }
@@ -425,6 +433,12 @@ void GlGpu::Impl::Build() {
     g.PixelStorei(GL_PACK_ALIGNMENT, 1);
     self->failedPrograms = 0;
     for (int n = 0; n < GlProgramCount; ++n) {
+        if (programs[n] && linked[n][0] == sources[n][0] && linked[n][1] == sources[n][1]) {
+            g.UseProgram(programs[n]);
+            continue;
+        }
+        if (programs[n]) g.DeleteProgram(programs[n]);
+        programs[n] = 0;
         std::string log;
         GLuint prog = LinkProgram(g, sources[n][0], sources[n][1], &log);
         if (!prog) {
@@ -433,6 +447,8 @@ void GlGpu::Impl::Build() {
             continue;
         }
         programs[n] = prog;
+        linked[n][0] = sources[n][0];
+        linked[n][1] = sources[n][1];
         locVc[n] = g.GetUniformLocation(prog, "vc");
         locPc[n] = g.GetUniformLocation(prog, "pc");
         locAttributes[n] = g.GetUniformLocation(prog, "uAttributes");
@@ -520,10 +536,6 @@ void GlGpu::DestroyDevice() {
         }
         for (auto& [k, f] : gl_->framebuffers)
             gl.DeleteFramebuffers(1, &f);
-        for (GLuint& p : gl_->programs) {
-            if (p) gl.DeleteProgram(p);
-            p = 0;
-        }
         if (gl_->vao) gl.DeleteVertexArrays(1, &gl_->vao);
         if (gl_->streamBuffer) gl.DeleteBuffers(1, &gl_->streamBuffer);
         gl.DeleteSamplers(Impl::kUnits, gl_->samplers);
