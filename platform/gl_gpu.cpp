@@ -205,7 +205,12 @@ struct GlGpu::Impl {
     const GlFunctions* gl = nullptr;
     bool s3tc = false;
     std::string sources[GlProgramCount][2];
+    // The programs linked in the context, kept from one device to the next (a device made
+    // again in the same context links only the programs whose sources changed), with the
+    // sources each was linked from. Every draw sets all of a program's uniforms but the fixed
+    // texture units, so a kept program draws as a new one would.
     GLuint programs[GlProgramCount] = {};
+    std::string linked[GlProgramCount][2];
     GLint locVc[GlProgramCount] = {}, locPc[GlProgramCount] = {}, locAttributes[GlProgramCount] = {},
           locPointSize[GlProgramCount] = {}, locTextures[GlProgramCount] = {},
           locAlphaTest[GlProgramCount] = {};
@@ -216,9 +221,6 @@ struct GlGpu::Impl {
     // Shows the back buffer on a window: a program drawing one quad over the whole window with
     // the texture of stage 0, and a sampler of its own for that stage.
     GLuint presentProgram = 0, presentSampler = 0;
-    // The picture scaled to the window's size before it is copied to the window.
-    GLuint presentTexture = 0, presentFramebuffer = 0;
-    int presentWidth = 0, presentHeight = 0;
 
     // OpenGL objects of a device resource and which side holds its newest content.
     struct Object {
@@ -344,6 +346,9 @@ bool GlGpu::Attach(GlContext* context) {
 
 GlGpu::~GlGpu() {
     DestroyDevice();
+    if (gl_->context && gl_->Current())
+        for (GLuint p : gl_->programs)
+            if (p) gl_->gl->DeleteProgram(p);
     if (gl_->context) GlContextDestroy(gl_->context);
     delete gl_;
 }
@@ -428,6 +433,12 @@ void GlGpu::Impl::Build() {
     g.PixelStorei(GL_PACK_ALIGNMENT, 1);
     self->failedPrograms = 0;
     for (int n = 0; n < GlProgramCount; ++n) {
+        if (programs[n] && linked[n][0] == sources[n][0] && linked[n][1] == sources[n][1]) {
+            g.UseProgram(programs[n]);
+            continue;
+        }
+        if (programs[n]) g.DeleteProgram(programs[n]);
+        programs[n] = 0;
         std::string log;
         GLuint prog = LinkProgram(g, sources[n][0], sources[n][1], &log);
         if (!prog) {
@@ -436,6 +447,8 @@ void GlGpu::Impl::Build() {
             continue;
         }
         programs[n] = prog;
+        linked[n][0] = sources[n][0];
+        linked[n][1] = sources[n][1];
         locVc[n] = g.GetUniformLocation(prog, "vc");
         locPc[n] = g.GetUniformLocation(prog, "pc");
         locAttributes[n] = g.GetUniformLocation(prog, "uAttributes");
@@ -492,8 +505,7 @@ bool GlGpu::Impl::ReplaceContext() {
     vao = streamBuffer = 0;
     for (GLuint& sm : samplers)
         sm = 0;
-    presentProgram = presentSampler = presentTexture = presentFramebuffer = 0;
-    presentWidth = presentHeight = 0;
+    presentProgram = presentSampler = 0;
     GlContextDestroy(context);
     self->Attach(fresh);
     GlContextMakeCurrent(fresh);
@@ -524,20 +536,13 @@ void GlGpu::DestroyDevice() {
         }
         for (auto& [k, f] : gl_->framebuffers)
             gl.DeleteFramebuffers(1, &f);
-        for (GLuint& p : gl_->programs) {
-            if (p) gl.DeleteProgram(p);
-            p = 0;
-        }
         if (gl_->vao) gl.DeleteVertexArrays(1, &gl_->vao);
         if (gl_->streamBuffer) gl.DeleteBuffers(1, &gl_->streamBuffer);
         gl.DeleteSamplers(Impl::kUnits, gl_->samplers);
         if (gl_->presentProgram) gl.DeleteProgram(gl_->presentProgram);
         if (gl_->presentSampler) gl.DeleteSamplers(1, &gl_->presentSampler);
         gl_->vao = gl_->streamBuffer = 0;
-        if (gl_->presentTexture) gl.DeleteTextures(1, &gl_->presentTexture);
-        if (gl_->presentFramebuffer) gl.DeleteFramebuffers(1, &gl_->presentFramebuffer);
-        gl_->presentProgram = gl_->presentSampler = gl_->presentTexture = gl_->presentFramebuffer = 0;
-        gl_->presentWidth = gl_->presentHeight = 0;
+        gl_->presentProgram = gl_->presentSampler = 0;
     }
     gl_->objects.clear();
     gl_->framebuffers.clear();
@@ -761,10 +766,11 @@ void GlGpu::Impl::ReadBack(GpuSurfaceRef s) {
 // Draws the back buffer onto the window's framebuffer, scaled to it and turned over (the window
 // keeps its bottom row first), and shows it. The back buffer itself is left as drawn, so a
 // capture or screenshot still reads the device's own frame.
-//! The picture is scaled into a texture of the window's size by a draw of the device's own that
-//! reads the back buffer's texels directly (no filtering sampler), then copied to the window
-//! unscaled. A scaling framebuffer blit (or a filtered sampling of the back buffer) made Mesa's
-//! software rasteriser fault in its generated code on an emulated 32-bit machine, every time.
+//! The picture is scaled onto the window's framebuffer by one draw of the device's own that reads
+//! the back buffer's texels directly (no filtering sampler). A scaling framebuffer blit (or a
+//! filtered sampling of the back buffer) made Mesa's software rasteriser fault in its generated
+//! code on an emulated 32-bit machine, every time; a window-sized copy between the draw and the
+//! window would cost a second pass over every pixel of every frame.
 void GlGpu::Impl::ShowOnWindow(GpuSurfaceRef backBuffer) {
     RecordingGpu::Level* l = self->FindLevel(backBuffer);
     int w = 0, h = 0;
@@ -774,25 +780,7 @@ void GlGpu::Impl::ShowOnWindow(GpuSurfaceRef backBuffer) {
     auto it = objects.find(backBuffer.resource);
     if (it == objects.end() || !it->second.texture || !presentProgram) return;
     const GlFunctions& g = *gl;
-    if (!presentFramebuffer || presentWidth != w || presentHeight != h) {
-        if (!presentFramebuffer) {
-            g.GenFramebuffers(1, &presentFramebuffer);
-            g.GenTextures(1, &presentTexture);
-        }
-        g.ActiveTexture(GL_TEXTURE0 + 7);
-        g.BindTexture(GL_TEXTURE_2D, presentTexture);
-        g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
-        g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        g.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-        g.BindFramebuffer(GL_FRAMEBUFFER, presentFramebuffer);
-        g.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, presentTexture, 0);
-        const GLenum colour = GL_COLOR_ATTACHMENT0;
-        g.DrawBuffers(1, &colour);
-        g.ReadBuffer(GL_COLOR_ATTACHMENT0);
-        presentWidth = w;
-        presentHeight = h;
-    }
-    g.BindFramebuffer(GL_FRAMEBUFFER, presentFramebuffer);
+    g.BindFramebuffer(GL_FRAMEBUFFER, 0);
     // The draws set every state used here again.
     g.Viewport(0, 0, w, h);
     g.Disable(GL_SCISSOR_TEST);
@@ -810,9 +798,6 @@ void GlGpu::Impl::ShowOnWindow(GpuSurfaceRef backBuffer) {
         g.DisableVertexAttribArray(a);
     g.DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     g.BindSampler(0, samplers[0]);
-    g.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    g.BlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    g.BindFramebuffer(GL_FRAMEBUFFER, 0);
     GlContextSwap(context);
 }
 

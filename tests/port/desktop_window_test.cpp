@@ -18,6 +18,12 @@
 
 namespace {
 
+// A small window: every frame the program shows is drawn over the window's pixels by the
+// software rasteriser, which costs seconds a frame under emulation at the default size.
+void SmallWindowConfig(const TempFolder& folder) {
+    folder.Write("Config/UserConfig.cfg", "<Config Width=\"320\" Height=\"180\"/>");
+}
+
 TEST(DesktopWindow, WindowTakesKeysSavesAFrameAndClosesInOrder) {
     const char* program = std::getenv("ZEL_PROGRAM");
     std::string xvfb = ToolPath("Xvfb"), xdotool = ToolPath("xdotool");
@@ -27,6 +33,7 @@ TEST(DesktopWindow, WindowTakesKeysSavesAFrameAndClosesInOrder) {
     ASSERT_TRUE(server.Ready()) << server.Log();
     const std::string display = server.Name();
 
+    SmallWindowConfig(folder);
     const std::string shot = logs / "window.png";
     ChildProcess run(program, {}, folder.Path(),
                      {{"DISPLAY", display},
@@ -63,7 +70,7 @@ TEST(DesktopWindow, WindowTakesKeysSavesAFrameAndClosesInOrder) {
     EXPECT_TRUE(PathExists(shot));
 
     // A resize goes through the device's lost and reset path; the program goes on.
-    ChildProcess resize(xdotool, {"windowsize", std::to_string(window), "700", "500"}, logs.Path(),
+    ChildProcess resize(xdotool, {"windowsize", std::to_string(window), "400", "240"}, logs.Path(),
                         {{"DISPLAY", display}}, logs / "resize.log");
     EXPECT_EQ(resize.Wait(30000), 0) << FileText(logs / "resize.log");
     EXPECT_TRUE(WaitForText(logs / "run.log", "the window changed size; the device is reset", 60000))
@@ -128,6 +135,7 @@ TEST(DesktopWindow, RefusedWindowContextCopiesFramesAndSavesTheSamePicture) {
     std::string shots[2], runLogs[2];
     for (int refused = 0; refused < 2; ++refused) {
         TempFolder folder, locks;
+        SmallWindowConfig(folder);
         shots[refused] = logs / (refused ? "copied.png" : "own.png");
         runLogs[refused] = logs / (refused ? "copied.log" : "own.log");
         ChildProcess run(program, {}, folder.Path(),
