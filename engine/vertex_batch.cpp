@@ -116,6 +116,9 @@ bool VertexBatchWriteRun(const void* data, uint32_t bytesEach, uint32_t count) {
 // Declarations.
 
 static VertexDeclaration* BuildFromDescription() {
+    // Without a device there is no declaration to make (and none is remembered): not built.
+    RenderDevice* dev = Dev();
+    if (!dev) return nullptr;
     VertexElement list[VertexAttrCount + 1];
     int32_t n = 0, offset = 0;
     for (int32_t i = 0; i < VertexAttrCount; ++i) {
@@ -135,8 +138,7 @@ static VertexDeclaration* BuildFromDescription() {
         list[n++] = e;
     }
     list[n] = VertexElementEnd;
-    RenderDevice* dev = Dev();
-    return dev ? dev->GetVertexDeclaration(list, n) : nullptr;
+    return dev->GetVertexDeclaration(list, n);
 }
 
 namespace {
