@@ -235,9 +235,6 @@ TEST(BusyStage, BroadPhaseLeavesEveryHitPushAndNearEntryAsAllPairsDo) {
     StageFixtureStandInFor(stage);
     StageFixtureWrite(res, stage);
     setenv("ZELVARO2_STAGE", "12:0:0", 1);
-    // The first run of the program in a process starts play a little differently from the runs
-    // after it (the player stands 0.06 aside at the first play frame): one run goes first.
-    PlayProgram(res, 1, 150);
     const Played all = PlayProgram(res, 0, 400);
     const Played broad = PlayProgram(res, 1, 400);
     unsetenv("ZELVARO2_STAGE");

@@ -1,6 +1,7 @@
 // The shared play-session fixture (see stage_session_fixture.h).
 #include "tests/support/stage_session_fixture.h"
 
+#include "engine/vertex_batch.h"
 #include "src/Kzutil/kzpad.h"
 #include "src/adx.h"
 #include "src/card.h"
@@ -41,6 +42,9 @@ void StageSessionTest::Frame() {
     kzReadPads();
     GameModeStep();
     GameFrameEnd();
+    // The frame's present starts the next frame's vertices at the batch buffer's start; without
+    // it a long session fills the buffer and every later batch is dropped with a warning.
+    VertexBatchReset();
 }
 
 int StageSessionTest::Until(int frames, const std::function<bool()>& done) {

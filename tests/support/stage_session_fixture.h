@@ -2,8 +2,8 @@
 // tests: SetUp writes the stage (after Prepare(), where a test changes `stage` or the object
 // list), starts the game and loads the data module; Frame() runs one frame as the frame step
 // does (the controllers, the game-mode machine, then the frame's timing step and deferred-free
-// tick); StartAndPlay() starts a stage directly and plays until the fade-in has ended; TearDown
-// ends the session and the game.
+// tick, and the present's rewind of the vertex batch buffer); StartAndPlay() starts a stage
+// directly and plays until the fade-in has ended; TearDown ends the session and the game.
 #pragma once
 #include <gtest/gtest.h>
 
