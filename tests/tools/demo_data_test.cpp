@@ -128,9 +128,8 @@ class DemoDataScenario : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(DemoDataModuleBytes().empty());
-        DemoDataWrite([this](const std::string& path, const std::string& bytes) {
+        for (const auto& [path, bytes] : DemoDataFiles())
             if (path != missing) res.Folder().Write(path, bytes);
-        });
     }
     void Start() {
         WindowWidth = 640.0f;
@@ -642,9 +641,8 @@ TEST_F(DemoDataScenario, AFileLeftOutIsReportedOnceAndTheProgramRunsOn) {
 // ahead of that point rings, item boxes and springs stand beside it with the goal ring beyond.
 TEST(DemoDataSet, StageThreesRunLineMeetsRingsItemBoxesSpringsAndThenTheGoal) {
     std::string set;
-    DemoDataWrite([&](const std::string& path, const std::string& bytes) {
+    for (const auto& [path, bytes] : DemoDataFiles())
         if (path == "resource/gd_PC/set0003_s.bin") set = bytes;
-    });
     ASSERT_GE(set.size(), 32u);
     const auto word = [&](size_t at) {
         return (u32)(u8)set[at] << 24 | (u32)(u8)set[at + 1] << 16 | (u32)(u8)set[at + 2] << 8 |
@@ -684,7 +682,8 @@ TEST(DemoDataSet, StagesFourteenToTwentyFourPlaceTheirOwnObjectsAheadOfTheStart)
                                          &Stage18Objects, &Stage19Objects, &Stage20Objects, &Stage21Objects,
                                          &Stage22Objects, &Stage23Objects, &Stage24Objects};
     std::map<std::string, std::string> sets;
-    DemoDataWrite([&](const std::string& path, const std::string& bytes) { sets[path] = bytes; });
+    for (const auto& [path, bytes] : DemoDataFiles())
+        sets[path] = bytes;
     const std::set<std::string> everywhere = {"RING",     "SAVEPOINT", "GOALRING", "ITEMBOX",
                                               "CONTWOOD", "SPRA",      "E KYOKO"};
     for (int n = 14; n <= 24; n++) {
@@ -733,7 +732,8 @@ TEST(DemoDataSet, StagesThirtyFiveToFiftyNinePlaceTheirOwnObjectsAheadOfTheStart
                   {54, &Stage54Objects, 4}, {55, &Stage55Objects, 7}, {57, &Stage57Objects, 8},
                   {58, &Stage58Objects, 8}, {59, &Stage59Objects, 8}};
     std::map<std::string, std::string> sets;
-    DemoDataWrite([&](const std::string& path, const std::string& bytes) { sets[path] = bytes; });
+    for (const auto& [path, bytes] : DemoDataFiles())
+        sets[path] = bytes;
     const std::set<std::string> everywhere = {"RING",     "SAVEPOINT", "GOALRING", "ITEMBOX",
                                               "CONTWOOD", "SPRA",      "E KYOKO"};
     for (const auto& c : stages) {
