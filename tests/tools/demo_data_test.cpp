@@ -303,25 +303,25 @@ TEST_F(DemoDataScenario, EveryCharacterHasItsFigureAndRuns) {
 // 1's walker from the other side of the arena, and its shots and punches take its life (the fight
 // starts after the 360- or 480-frame introduction; the first hit comes at about frame 580 of play
 // on stage 20 and 620 on stage 29), on stage 20 until player 1 loses the battle (at frame 2287 of
-// play on every run).
+// play on every run). Stage 20's first hit is looked for in the run that plays its battle to the end.
 TEST_F(DemoDataScenario, TheComputerWalkerHurtsAnIdlePlayer) {
-    struct Case {
-        s32 stage, character;
-    };
-    for (const Case& c : {Case{20, 6}, Case{29, 7}}) {
-        SCOPED_TRACE(c.stage);
-        ASSERT_TRUE(PlayFrom({c.stage, c.character, 0, 0}));
-        ASSERT_NE(PlayerWorkTbl[0], nullptr);
-        ASSERT_NE(PlayerWorkTbl[1], nullptr);
-        const f32 full = PlayerWorkTbl[0]->life;
-        EXPECT_GE(Until(700, [&] { return PlayerWorkTbl[0]->life < full; }), 0);
-    }
+    ASSERT_TRUE(PlayFrom({29, 7, 0, 0}));
+    ASSERT_NE(PlayerWorkTbl[0], nullptr);
+    ASSERT_NE(PlayerWorkTbl[1], nullptr);
+    const f32 full = PlayerWorkTbl[0]->life;
+    EXPECT_GE(Until(700, [&] { return PlayerWorkTbl[0]->life < full; }), 0);
 }
 
 TEST_F(DemoDataScenario, TheComputerWalkerBeatsAnIdlePlayer) {
     ASSERT_TRUE(PlayFrom({20, 6, 0, 0}));
+    ASSERT_NE(PlayerWorkTbl[0], nullptr);
     ASSERT_NE(PlayerWorkTbl[1], nullptr);
-    EXPECT_GE(Until(2600, [] { return (PlayerWorkTbl[0]->status & PLWS_MISSED) != 0; }), 0);
+    const f32 full = PlayerWorkTbl[0]->life;
+    const int hurt = Until(700, [&] { return PlayerWorkTbl[0]->life < full; });
+    EXPECT_GE(hurt, 0); // hurt within 700 frames of play
+    // Lost within 2600 frames of play, counted from the start of play.
+    const int played = hurt >= 0 ? hurt : 700;
+    EXPECT_GE(Until(2600 - played, [] { return (PlayerWorkTbl[0]->status & PLWS_MISSED) != 0; }), 0);
     EXPECT_GT(PlayerWorkTbl[1]->life, 0.0f); // the opponent stands
 }
 
