@@ -560,8 +560,10 @@ TEST_F(DemoDataScenario, TheTwoPlayerStartPictureIsTheLetterSheet) {
     ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && Game2PCountdown > 0; }), 0);
     ASSERT_NE(Game2PPicture.entries, nullptr);
     EXPECT_NE(Game2PPicture.entries[0].slot, nullptr);
-    // The picture: 256 x 128 in the middle of the screen.
+    // The picture: 256 x 128 in the middle of the screen, looked for once its 120 frames run (the
+    // frame that draws it counts one off).
     const auto picture = [&] {
+        if (Game2PCountdown >= 120) return false;
         for (size_t i = 0; i < harness.gpu.draws.size(); i++) {
             int32_t x0, y0, x1, y1;
             if (raster::DrawBounds(harness.gpu, i, &x0, &y0, &x1, &y1) && x0 == 192 && y0 == 176 &&
