@@ -920,6 +920,15 @@ void DemoDataWrite(const Put& put) {
     Characters(put);
 }
 
+const std::vector<std::pair<std::string, std::string>>& DemoDataFiles() {
+    static const std::vector<std::pair<std::string, std::string>> files = [] {
+        std::vector<std::pair<std::string, std::string>> made;
+        DemoDataWrite([&](const std::string& path, const std::string& bytes) { made.emplace_back(path, bytes); });
+        return made;
+    }();
+    return files;
+}
+
 bool DemoDataWriteFolder(const std::string& folder) {
     bool ok = true;
     DemoDataWrite([&](const std::string& name, const std::string& bytes) {

@@ -41,10 +41,14 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Writes the set through put(path below the folder, bytes).
 void DemoDataWrite(const std::function<void(const std::string&, const std::string&)>& put);
+// The set's files (path below the folder, bytes) in the order DemoDataWrite puts them, made once
+// per process: every fixture that writes the set writes these bytes.
+const std::vector<std::pair<std::string, std::string>>& DemoDataFiles();
 // Writes the set into a folder (made when missing); false when a file cannot be written.
 bool DemoDataWriteFolder(const std::string& folder);
 // The bytes of the demo data module ("" when it was not built).

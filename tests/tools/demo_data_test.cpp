@@ -128,9 +128,8 @@ class DemoDataScenario : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_FALSE(DemoDataModuleBytes().empty());
-        DemoDataWrite([this](const std::string& path, const std::string& bytes) {
+        for (const auto& [path, bytes] : DemoDataFiles())
             if (path != missing) res.Folder().Write(path, bytes);
-        });
     }
     void Start() {
         WindowWidth = 640.0f;
@@ -292,11 +291,15 @@ TEST_F(DemoDataScenario, EveryCharacterHasItsFigureAndRuns) {
             figures += slot.model != nullptr;
         EXPECT_GT(figures, 0);
         const KZS_VECTOR from = PlayerData1Tbl[0]->pos;
+        const auto away = [&] {
+            const f32 dx = PlayerData1Tbl[0]->pos.x - from.x, dz = PlayerData1Tbl[0]->pos.z - from.z;
+            return std::sqrt(dx * dx + dz * dz);
+        };
+        // The stick held forward takes it more than 30 away within 120 frames.
         pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 32767);
-        Until(120, [] { return false; });
+        EXPECT_GE(Until(120, [&] { return away() > 30.0f; }), 0);
         pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 0);
-        const f32 dx = PlayerData1Tbl[0]->pos.x - from.x, dz = PlayerData1Tbl[0]->pos.z - from.z;
-        EXPECT_GT(std::sqrt(dx * dx + dz * dz), 30.0f);
+        EXPECT_GT(away(), 30.0f);
     }
 }
 
@@ -304,25 +307,25 @@ TEST_F(DemoDataScenario, EveryCharacterHasItsFigureAndRuns) {
 // 1's walker from the other side of the arena, and its shots and punches take its life (the fight
 // starts after the 360- or 480-frame introduction; the first hit comes at about frame 580 of play
 // on stage 20 and 620 on stage 29), on stage 20 until player 1 loses the battle (at frame 2287 of
-// play on every run).
+// play on every run). Stage 20's first hit is looked for in the run that plays its battle to the end.
 TEST_F(DemoDataScenario, TheComputerWalkerHurtsAnIdlePlayer) {
-    struct Case {
-        s32 stage, character;
-    };
-    for (const Case& c : {Case{20, 6}, Case{29, 7}}) {
-        SCOPED_TRACE(c.stage);
-        ASSERT_TRUE(PlayFrom({c.stage, c.character, 0, 0}));
-        ASSERT_NE(PlayerWorkTbl[0], nullptr);
-        ASSERT_NE(PlayerWorkTbl[1], nullptr);
-        const f32 full = PlayerWorkTbl[0]->life;
-        EXPECT_GE(Until(700, [&] { return PlayerWorkTbl[0]->life < full; }), 0);
-    }
+    ASSERT_TRUE(PlayFrom({29, 7, 0, 0}));
+    ASSERT_NE(PlayerWorkTbl[0], nullptr);
+    ASSERT_NE(PlayerWorkTbl[1], nullptr);
+    const f32 full = PlayerWorkTbl[0]->life;
+    EXPECT_GE(Until(700, [&] { return PlayerWorkTbl[0]->life < full; }), 0);
 }
 
 TEST_F(DemoDataScenario, TheComputerWalkerBeatsAnIdlePlayer) {
     ASSERT_TRUE(PlayFrom({20, 6, 0, 0}));
+    ASSERT_NE(PlayerWorkTbl[0], nullptr);
     ASSERT_NE(PlayerWorkTbl[1], nullptr);
-    EXPECT_GE(Until(2600, [] { return (PlayerWorkTbl[0]->status & PLWS_MISSED) != 0; }), 0);
+    const f32 full = PlayerWorkTbl[0]->life;
+    const int hurt = Until(700, [&] { return PlayerWorkTbl[0]->life < full; });
+    EXPECT_GE(hurt, 0); // hurt within 700 frames of play
+    // Lost within 2600 frames of play, counted from the start of play.
+    const int played = hurt >= 0 ? hurt : 700;
+    EXPECT_GE(Until(2600 - played, [] { return (PlayerWorkTbl[0]->status & PLWS_MISSED) != 0; }), 0);
     EXPECT_GT(PlayerWorkTbl[1]->life, 0.0f); // the opponent stands
 }
 
@@ -561,8 +564,10 @@ TEST_F(DemoDataScenario, TheTwoPlayerStartPictureIsTheLetterSheet) {
     ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && Game2PCountdown > 0; }), 0);
     ASSERT_NE(Game2PPicture.entries, nullptr);
     EXPECT_NE(Game2PPicture.entries[0].slot, nullptr);
-    // The picture: 256 x 128 in the middle of the screen.
+    // The picture: 256 x 128 in the middle of the screen, looked for once its 120 frames run (the
+    // frame that draws it counts one off).
     const auto picture = [&] {
+        if (Game2PCountdown >= 120) return false;
         for (size_t i = 0; i < harness.gpu.draws.size(); i++) {
             int32_t x0, y0, x1, y1;
             if (raster::DrawBounds(harness.gpu, i, &x0, &y0, &x1, &y1) && x0 == 192 && y0 == 176 &&
@@ -642,9 +647,8 @@ TEST_F(DemoDataScenario, AFileLeftOutIsReportedOnceAndTheProgramRunsOn) {
 // ahead of that point rings, item boxes and springs stand beside it with the goal ring beyond.
 TEST(DemoDataSet, StageThreesRunLineMeetsRingsItemBoxesSpringsAndThenTheGoal) {
     std::string set;
-    DemoDataWrite([&](const std::string& path, const std::string& bytes) {
+    for (const auto& [path, bytes] : DemoDataFiles())
         if (path == "resource/gd_PC/set0003_s.bin") set = bytes;
-    });
     ASSERT_GE(set.size(), 32u);
     const auto word = [&](size_t at) {
         return (u32)(u8)set[at] << 24 | (u32)(u8)set[at + 1] << 16 | (u32)(u8)set[at + 2] << 8 |
@@ -684,7 +688,8 @@ TEST(DemoDataSet, StagesFourteenToTwentyFourPlaceTheirOwnObjectsAheadOfTheStart)
                                          &Stage18Objects, &Stage19Objects, &Stage20Objects, &Stage21Objects,
                                          &Stage22Objects, &Stage23Objects, &Stage24Objects};
     std::map<std::string, std::string> sets;
-    DemoDataWrite([&](const std::string& path, const std::string& bytes) { sets[path] = bytes; });
+    for (const auto& [path, bytes] : DemoDataFiles())
+        sets[path] = bytes;
     const std::set<std::string> everywhere = {"RING",     "SAVEPOINT", "GOALRING", "ITEMBOX",
                                               "CONTWOOD", "SPRA",      "E KYOKO"};
     for (int n = 14; n <= 24; n++) {
@@ -733,7 +738,8 @@ TEST(DemoDataSet, StagesThirtyFiveToFiftyNinePlaceTheirOwnObjectsAheadOfTheStart
                   {54, &Stage54Objects, 4}, {55, &Stage55Objects, 7}, {57, &Stage57Objects, 8},
                   {58, &Stage58Objects, 8}, {59, &Stage59Objects, 8}};
     std::map<std::string, std::string> sets;
-    DemoDataWrite([&](const std::string& path, const std::string& bytes) { sets[path] = bytes; });
+    for (const auto& [path, bytes] : DemoDataFiles())
+        sets[path] = bytes;
     const std::set<std::string> everywhere = {"RING",     "SAVEPOINT", "GOALRING", "ITEMBOX",
                                               "CONTWOOD", "SPRA",      "E KYOKO"};
     for (const auto& c : stages) {

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -38,38 +38,47 @@ bool NameChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-// Every string literal of the program's sources that is a whole name with one of the prefixes
-// (uvRecords: instead every one ending in "_uvcinfo", the UV animation records).
-std::set<std::string> LookedUpNames(bool uvRecords = false) {
-    std::set<std::string> names;
+// The names the program's sources look up by literal, found by one scan of src/ per process.
+struct ScannedNames {
+    std::set<std::string> prefixed; // whole names with one of the prefixes
+    std::set<std::string> uv;       // names ending in "_uvcinfo", the UV animation records
+};
+
+ScannedNames ScanSources() {
+    ScannedNames names;
     const char* root = std::getenv("ZEL_SOURCE_DIR");
     if (!root) return names;
+    const std::string uv = "_uvcinfo";
     for (const auto& e : std::filesystem::recursive_directory_iterator(std::filesystem::path(root) / "src")) {
         const std::string ext = e.path().extension().string();
         if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".inc")) continue;
         std::ifstream in(e.path(), std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string text(e.file_size(), '\0');
+        in.read(text.data(), (std::streamsize)text.size());
+        text.resize((size_t)in.gcount());
         for (size_t q = text.find('"'); q != std::string::npos; q = text.find('"', q + 1)) {
             size_t end = q + 1;
             while (end < text.size() && NameChar(text[end]))
                 end++;
             if (end >= text.size() || text[end] != '"') continue;
             const std::string name = text.substr(q + 1, end - q - 1);
-            const std::string uv = "_uvcinfo";
-            if (uvRecords) {
-                if (name.size() > uv.size() && name.compare(name.size() - uv.size(), uv.size(), uv) == 0)
-                    names.insert(name);
-                q = end;
-                continue;
-            }
+            if (name.size() > uv.size() && name.compare(name.size() - uv.size(), uv.size(), uv) == 0)
+                names.uv.insert(name);
             for (const char* p : kPrefixes) {
                 const size_t n = std::strlen(p);
-                if (name.size() > n && name.compare(0, n, p) == 0) names.insert(name);
+                if (name.size() > n && name.compare(0, n, p) == 0) names.prefixed.insert(name);
             }
             q = end; // the closing quote opens no literal
         }
     }
     return names;
+}
+
+// Every string literal of the program's sources that is a whole name with one of the prefixes
+// (uvRecords: instead every one ending in "_uvcinfo", the UV animation records).
+const std::set<std::string>& LookedUpNames(bool uvRecords = false) {
+    static const ScannedNames names = ScanSources(); // the sources do not change while tests run
+    return uvRecords ? names.uv : names.prefixed;
 }
 
 std::string PrefixOf(const std::string& name) {
@@ -87,7 +96,7 @@ class ShapeExports : public ::testing::Test {
 };
 
 TEST_F(ShapeExports, EveryLookedUpNameIsExportedByBothModules) {
-    const std::set<std::string> names = LookedUpNames();
+    const std::set<std::string>& names = LookedUpNames();
     ASSERT_GT(names.size(), 100u) << "the scan of src/ found too few names";
     // Names the scan must see (the item box's, a texture list, a motion, a chunk model).
     for (const char* n : {"object_itembox_base", "texlist_advShareData", "motion_eGet_emblem",
@@ -105,7 +114,7 @@ TEST_F(ShapeExports, EveryLookedUpNameIsExportedByBothModules) {
 // that the UV animation takes without a complaint and that leaves the model's polygons as they
 // were (our shapes' strips carry no texture coordinates).
 TEST_F(ShapeExports, EveryLookedUpUvRecordIsOneThatAnimatesNothing) {
-    const std::set<std::string> names = LookedUpNames(true);
+    const std::set<std::string>& names = LookedUpNames(true);
     for (const char* n : {"golem_bg_flow_uvcinfo", "bosslast2_warning_uvcinfo", "explosion_uvcinfo"})
         EXPECT_EQ(names.count(n), 1u) << n;
     for (const std::string& module : {StageDataModuleBytes(), DemoDataModuleBytes()}) {
@@ -189,11 +198,12 @@ bool HandMadeSolidLand(const std::string& n) {
 TEST_F(ShapeExports, EveryFormDrawsOnTheRecordingDevice) {
     GpuFixture fx;
     Load(StageDataModuleBytes());
-    std::set<std::string> names = LookedUpNames();
+    const std::set<std::string>& names = LookedUpNames();
     std::map<std::string, int> drawnByPrefix;
     std::set<uint32_t> objectCounts;
     KZS_OBJECT* posed = nullptr; // the first tree drawn: the motions pose it
     int landNodes = 0;
+    const std::regex fallZone("object_stg[0-9]{2}_fallzone[0-9]+");
     auto draw = [&](const std::string& n) {
         void* e = GetDataExport(n.c_str());
         ASSERT_NE(e, nullptr) << n;
@@ -204,7 +214,7 @@ TEST_F(ShapeExports, EveryFormDrawsOnTheRecordingDevice) {
             return;
         }
         // Decks and fall-out zones are land nodes with polygons (the zones' writer: one sunken box).
-        if (kHandMadeDecks.count(n) || std::regex_match(n, std::regex("object_stg[0-9]{2}_fallzone[0-9]+"))) {
+        if (kHandMadeDecks.count(n) || std::regex_match(n, fallZone)) {
             const auto* land = static_cast<const LandColliModel*>(static_cast<KZS_OBJECT*>(e)->model);
             ASSERT_NE(land, nullptr) << n;
             EXPECT_EQ(land->meshSetCount, 1) << n;
