@@ -291,15 +291,11 @@ TEST_F(DemoDataScenario, EveryCharacterHasItsFigureAndRuns) {
             figures += slot.model != nullptr;
         EXPECT_GT(figures, 0);
         const KZS_VECTOR from = PlayerData1Tbl[0]->pos;
-        const auto away = [&] {
-            const f32 dx = PlayerData1Tbl[0]->pos.x - from.x, dz = PlayerData1Tbl[0]->pos.z - from.z;
-            return std::sqrt(dx * dx + dz * dz);
-        };
-        // The stick held forward takes it more than 30 away within 120 frames.
         pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 32767);
-        EXPECT_GE(Until(120, [&] { return away() > 30.0f; }), 0);
+        Until(120, [] { return false; });
         pads.input.SetPadAxis(0, plat::PadSlotAxis::LeftY, 0);
-        EXPECT_GT(away(), 30.0f);
+        const f32 dx = PlayerData1Tbl[0]->pos.x - from.x, dz = PlayerData1Tbl[0]->pos.z - from.z;
+        EXPECT_GT(std::sqrt(dx * dx + dz * dz), 30.0f);
     }
 }
 
