@@ -48,31 +48,31 @@ zel_test_entries(src/stg11_prison/prison_scenario_test.cpp
 
 # The entries that usually take longest (seconds of one run on a busy machine), started first.
 zel_test_costs(
-  port.desktop_window 98
-  port.desktop_window.refused_context 62
-  tools.demo_data.characters 20
+  port.desktop_window 16
+  port.desktop_window.refused_context 13
+  tools.demo_data.characters 28
   tools.demo_data.title_run 16
   tools.demo_data.arenas 14
   tools.demo_data.karts 12
   tools.demo_data 12
-  tools.demo_data.walker_battles 50
-  tools.demo_data.walker_walls 20
-  platform.gl_gpu 37
-  src.Cart.ModeMain.cart_mode.whole_race 31
+  tools.demo_data.walker_battles 40
+  tools.demo_data.walker_walls 32
+  platform.gl_gpu 7
+  src.Cart.ModeMain.cart_mode.whole_race 50
   src.figure.ewalker.ewalker 29
   src.figure.grotha.grotha 29
   src.Pemu.pemu_look 29
   src.stg03_Jungle.stg03 28
   src.BossGuardRobo.varkel 28
-  platform.gl_features.lighting 26
-  platform.gl_gpu.buffers 26
+  platform.gl_features.lighting 5
+  platform.gl_gpu.buffers 5
   src.figure.grotha.grotha_stage 26
-  src.BossLast2.last2 24
+  src.BossLast2.last2 35
   port.direct_stage_program 24
   src.stg28_Hobbrin.stg28 24
   src.figure.drumlow.drumlow 24
   src.Cart.ModeMain.cart_mode 24
-  src.BossLast1.last1 23
+  src.BossLast1.last1 35
   src.stg13_brisvale.stg13 22
   src.stage_displays 21
   src.figure.grotha.grotha_draw 21
@@ -86,7 +86,7 @@ zel_test_costs(
   src.stg04_Quillmere.stg04 19
   src.Pemu.garden_draw 19
   platform.gl_window 19
-  platform.gl_features 19
+  platform.gl_features 5
   src.figure.tarvo.tarvo_moves 18
   src.stg10_juvaro.stg10 18
   src.Pemu.garden_scenario 18
@@ -99,13 +99,13 @@ zel_test_costs(
   src.figure.tarvo.tar_eff 16
   port.desktop_program 16
   src.BossGuardRobo.brommik 16
-  tools.shape_exports 15
+  tools.shape_exports 4
   src.figure.ewalker.ewalker_special 15
   src.figure.ewalker.ewalker_lock 15
   src.stg17_mission.stg17 15
   port.gl_scene.lost_context 15
   src.stg43_Ferrun.stg43 14
-  platform.gl_gpu.basic 14
+  platform.gl_gpu.basic 5
   src.figure.tarvo.tarvo_rail 14
   src.Pemu.garden_scenario.stadium 14
   src.stg30_Drevan.stg30 13
