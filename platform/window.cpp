@@ -135,7 +135,18 @@ WindowId WindowCreate(const char* className, const char* title, WindowStyle styl
         WindowState{className, title ? title : "", style, x, y, width, height, false, false, false};
     window.proc = found->second.proc;
     if (VideoModeCurrent() == VideoMode::Window) {
-        window.native = DesktopWindowCreate(title, style == WindowStyle::Popup, width, height);
+        // A captioned window is asked for by its outer size, frame and caption included as the
+        // metrics give them; the desktop makes a window by its inner size and draws its own frame,
+        // so the inner size is what is left inside that frame (the picture then fills the window
+        // unscaled).
+        int innerWidth = width, innerHeight = height;
+        if (style == WindowStyle::Captioned) {
+            innerWidth -= 2 * g_metrics[static_cast<int>(Metric::FrameWidth)];
+            innerHeight -= g_metrics[static_cast<int>(Metric::CaptionHeight)] +
+                           2 * g_metrics[static_cast<int>(Metric::FrameHeight)];
+            if (innerWidth < 1 || innerHeight < 1) innerWidth = width, innerHeight = height;
+        }
+        window.native = DesktopWindowCreate(title, style == WindowStyle::Popup, innerWidth, innerHeight);
         if (!window.native) VideoModeSet(VideoMode::Headless);
     }
     g_windows[id] = window;

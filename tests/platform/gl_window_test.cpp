@@ -93,7 +93,11 @@ class GlWindowTest : public ::testing::Test {
     }
     // The program's main window, shown; false when the desktop back ends are missing.
     bool MakeWindow() {
-        window_ = WindowCreate("glwindow", "gl window", WindowStyle::Captioned, 0, 0, kWinWide, kWinHigh);
+        // Asked for by its outer size, as the program asks for its own: the frame and caption
+        // around the kWinWide x kWinHigh inside.
+        window_ = WindowCreate("glwindow", "gl window", WindowStyle::Captioned, 0, 0,
+                               kWinWide + 2 * MetricGet(Metric::FrameWidth),
+                               kWinHigh + MetricGet(Metric::CaptionHeight) + 2 * MetricGet(Metric::FrameHeight));
         native_ = WindowNativeHandle(window_);
         if (native_) WindowShow(window_, ShowMode::Show);
         return native_ != nullptr;

@@ -59,6 +59,16 @@ TEST(DesktopWindow, WindowTakesKeysSavesAFrameAndClosesInOrder) {
     ASSERT_EQ(search.Wait(60000), 0) << FileText(logs / "run.log");
     unsigned long window = std::strtoul(FileText(logs / "search.log").c_str(), nullptr, 10);
     ASSERT_NE(window, 0u) << FileText(logs / "search.log");
+    // Inside its frame the window is the configured size: the frame and caption added to make
+    // its outer size are not left inside it as well.
+    {
+        ChildProcess size(xdotool, {"getwindowgeometry", "--shell", std::to_string(window)}, logs.Path(),
+                          {{"DISPLAY", display}}, logs / "main_size.log");
+        ASSERT_EQ(size.Wait(30000), 0);
+        const std::string geometry = FileText(logs / "main_size.log");
+        EXPECT_NE(geometry.find("WIDTH=320\n"), std::string::npos) << geometry;
+        EXPECT_NE(geometry.find("HEIGHT=180\n"), std::string::npos) << geometry;
+    }
 
     for (const char* key : {"Return", "Escape"}) {
         ChildProcess press(xdotool, {"key", "--window", std::to_string(window), key}, logs.Path(),
