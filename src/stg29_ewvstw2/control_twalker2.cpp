@@ -22,12 +22,15 @@
 #include "src/random.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
-#include "src/stg19_tarvovsdravik/control_dravik.h"
 #include "src/stg20_ewvstw/control_twalker.h"
 #include "src/stg20_ewvstw/rival_battle.h"
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/utility.h"
+
+KZS_ANGLE WalkerBattleAngleToward(const KZS_VECTOR& c, const KZS_VECTOR& q) {
+    return 0x4000 - (KZS_ANGLE)std::trunc((f64)std::atan2(q.x - c.x, q.z - c.z) * 10430.38043493439);
+}
 
 namespace {
 constexpr const char* kFile = "stg29_ewvstw2/control_twalker2";
@@ -46,7 +49,7 @@ s32 Base(s32 player) {
 }
 
 bool Faces(const TaskData1* p2, const TaskData1* p1, s32 within) {
-    const s16 diff = (s16)(u16)((p2->ang[1] - DirectionTo(p2->pos, p1->pos)) & 0xFFFF);
+    const s16 diff = (s16)(u16)((p2->ang[1] - WalkerBattleAngleToward(p2->pos, p1->pos)) & 0xFFFF);
     return (diff < 0 ? -diff : diff) < within;
 }
 
@@ -61,11 +64,11 @@ void Fire() {
 }
 
 void SteerAim(const TaskData1* p1, const TaskData1* p2) {
-    Stick(DirectionTo(p2->pos, p1->pos), 1.0f);
+    Stick(WalkerBattleAngleToward(p2->pos, p1->pos), 1.0f);
 }
 
 void SteerTurn(const TaskData1* p1, const TaskData1* p2) {
-    Stick(AngleApproach(p2->ang[1], DirectionTo(p2->pos, p1->pos), 384), 0.2f);
+    Stick(AngleApproach(p2->ang[1], WalkerBattleAngleToward(p2->pos, p1->pos), 384), 0.2f);
 }
 
 void SteerCircle(const TaskData1* p1, const TaskData1* p2) {
@@ -75,13 +78,13 @@ void SteerCircle(const TaskData1* p1, const TaskData1* p2) {
     KZS_VECTOR side;
     kzCalcVector(&v, &side, &m);
     const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
-    Stick(DirectionTo(origin, side), 1.0f);
+    Stick(WalkerBattleAngleToward(origin, side), 1.0f);
 }
 
 void SteerOrbit(const TaskData1* p1, const TaskData1* p2) {
     const KZS_ANGLE a = (KZS_ANGLE)(u16)(GameFrameCount * 256);
     const KZS_VECTOR at = {p1->pos.x + 70.0f * kzSin(a), p1->pos.y, p1->pos.z + 70.0f * kzCos(a)};
-    Stick(DirectionTo(p2->pos, at), 1.0f);
+    Stick(WalkerBattleAngleToward(p2->pos, at), 1.0f);
 }
 
 void SteerRetreat(const TaskData1* p1, const TaskData1* p2) {
@@ -92,7 +95,7 @@ void SteerRetreat(const TaskData1* p1, const TaskData1* p2) {
         dz /= len;
     }
     const KZS_VECTOR rim = {kWalkerArenaCentre.x + 130.0f * dx, p2->pos.y, kWalkerArenaCentre.z + 130.0f * dz};
-    Stick(DirectionTo(p2->pos, rim), 1.0f);
+    Stick(WalkerBattleAngleToward(p2->pos, rim), 1.0f);
 }
 
 // Steering of the fight states: straight at player 1 when facing it widely, else a slow turn.
@@ -205,7 +208,7 @@ void FightLow(TWalker2Work* w, const TaskData1* p1, const TaskData1* p2, f32 lif
 }
 
 void Shoot(TWalker2Work* w, const TaskData1* p1, const TaskData1* p2, bool hurt) {
-    const KZS_ANGLE to = DirectionTo(p2->pos, p1->pos);
+    const KZS_ANGLE to = WalkerBattleAngleToward(p2->pos, p1->pos);
     if (p2->action == 65)
         Stick(AngleApproach(p2->ang[1], to, 2048), 1.0f);
     else
@@ -399,7 +402,7 @@ void ControlTWalkerExec(Task* task) {
             To(w, TW2_FIGHT, w->limit);
         break;
     case TW2_HURT_FOX:
-        Stick(DirectionTo(p2->pos, p1->pos), 0.4f);
+        Stick(WalkerBattleAngleToward(p2->pos, p1->pos), 0.4f);
         if (!hurt)
             To(w, TW2_FIGHT_LOW, w->limit);
         else if ((w->count & 7) == 0)
@@ -415,7 +418,7 @@ void ControlTWalkerExec(Task* task) {
         }
         break;
     case TW2_SPECIAL_B:
-        Stick(DirectionTo(p2->pos, p1->pos), (GameFrameCount & 3) == 0 ? 1.0f : 0.2f);
+        Stick(WalkerBattleAngleToward(p2->pos, p1->pos), (GameFrameCount & 3) == 0 ? 1.0f : 0.2f);
         if (hurt && SpecialAttackLevel[1][2] == 0) {
             To(w, TW2_FIGHT, w->limit);
         } else if (SpecialAttackTimer[1] == 0) {

@@ -57,6 +57,9 @@ void ControlTWalkerEnd(Task* task);
 } // namespace stg29
 
 TWalker2Work* TWalker2WorkOf(const Task* task);
+// The opponent's angle from c toward q: 0x4000 less the arc tangent of the x and z differences in
+// angle units, truncated.
+KZS_ANGLE WalkerBattleAngleToward(const KZS_VECTOR& c, const KZS_VECTOR& q);
 void WalkerBattleFloorClamp();
 // Player 2 back on the rim (its stick turned a quarter) when it is 130 or more from the centre.
 void WalkerBattleArenaClamp();

@@ -67,6 +67,23 @@ constexpr s32 R(f32 r) {
 
 // The fight state's choice after 120 frames: two ways at life 9 and above, four below, the
 // special from life 8 down; none while a special's timer runs.
+// The angle toward a point is truncated, not rounded: (1, 3) from the origin lies 3355.98 units of
+// arc off the z axis, so its angle is 0x4000 - 3355.
+TEST(Stage29Walker, TheAngleTowardAPointIsTruncated) {
+    const struct {
+        KZS_VECTOR from, to;
+        KZS_ANGLE angle;
+    } kCases[] = {
+        {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 3.0f}, 0x4000 - 3355},
+        {{0.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 3.0f}, 0x4000 + 3355},
+        {{5.0f, 2.0f, 5.0f}, {5.0f, -9.0f, 9.0f}, 0x4000}, // straight along z; y plays no part
+        {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, 0},
+        {{0.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f}, 0x8000},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(WalkerBattleAngleToward(c.from, c.to), c.angle) << c.to.x << " " << c.to.z;
+}
+
 TEST(Stage29Walker, FightChoiceByLife) {
     struct Case {
         f32 life;
