@@ -2,12 +2,14 @@
 #include "tests/support/x11_windows.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <sstream>
-
-#include "tests/support/temp_folder.h"
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 // Last: X's headers define short macro names (None, Bool, Status).
 #include <X11/Xlib.h>
@@ -57,20 +59,61 @@ unsigned long X11WindowNamed(const std::string& display, const std::string& name
     return found;
 }
 
+namespace {
+// One entry as the kernel's getdents64 lists a folder.
+struct Dirent64 {
+    uint64_t ino;
+    int64_t off;
+    unsigned short reclen;
+    unsigned char type;
+    char name[1];
+};
+
+// A small file read whole into buf (at most size - 1 bytes, then a 0); its length, -1 when it
+// cannot be read.
+int ReadSmall(const char* path, char* buf, int size) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int n = 0;
+    for (ssize_t got; n < size - 1 && (got = read(fd, buf + n, size - 1 - n)) > 0;)
+        n += (int)got;
+    close(fd);
+    buf[n] = 0;
+    return n;
+}
+} // namespace
+
+//! The search makes no allocation: the copy is made by fork() on another thread while this one
+//! searches, and in the sanitizer build an allocation under way at the fork leaves the
+//! allocator's lock held in the copy, which then never shows its box.
 bool ForkedCopyRuns() {
-    const std::string self = FileText("/proc/self/comm");
-    const std::string parent = std::to_string(getpid());
+    char self[64], path[64], stat[512], comm[64];
+    if (ReadSmall("/proc/self/comm", self, sizeof self) < 0) return false;
+    const long parent = (long)getpid();
+    alignas(8) char entries[4096];
     for (int tries = 0; tries < 6000; ++tries) {
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            const std::string stat = FileText(entry.path().string() + "/stat");
-            const size_t close = stat.rfind(')');
-            if (close == std::string::npos) continue;
-            // "pid (comm) state ppid ..."
-            std::istringstream rest(stat.substr(close + 2));
-            std::string state, ppid;
-            rest >> state >> ppid;
-            if (ppid == parent && FileText(entry.path().string() + "/comm") == self) return true;
+        const int dir = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) return false;
+        for (long got; (got = syscall(SYS_getdents64, dir, entries, sizeof entries)) > 0;) {
+            for (long at = 0; at < got;) {
+                const auto* e = reinterpret_cast<const Dirent64*>(entries + at);
+                at += e->reclen;
+                if (e->name[0] < '1' || e->name[0] > '9') continue;
+                std::snprintf(path, sizeof path, "/proc/%s/stat", e->name);
+                if (ReadSmall(path, stat, sizeof stat) <= 0) continue;
+                // "pid (comm) state ppid ..."
+                const char* close = std::strrchr(stat, ')');
+                char state = 0;
+                long ppid = 0;
+                if (!close || std::sscanf(close + 1, " %c %ld", &state, &ppid) != 2 || ppid != parent) continue;
+                std::snprintf(path, sizeof path, "/proc/%s/comm", e->name);
+                if (ReadSmall(path, comm, sizeof comm) >= 0 && std::strcmp(comm, self) == 0) {
+                    ::close(dir);
+                    return true;
+                }
+            }
         }
+        ::close(dir);
         usleep(10000);
     }
     return false;
