@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "src/OBJECT/ef_message.h"
@@ -31,6 +30,7 @@
 #include "tests/support/shader_package.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/stage_standins.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/texture_archive.h"
 #include "tests/support/texture_writer.h"
 #include "tools/stage_data/play_stages.h"
@@ -893,12 +893,7 @@ std::vector<uint32_t> DemoPicture(int w, int h, uint32_t background, const std::
 const std::string& DemoDataModuleBytes() {
 #ifdef ZEL_DEMO_DATA_MODULE
     // Read once per process: every fixture that writes the module writes these bytes.
-    static const std::string bytes = [] {
-        std::ifstream in(ZEL_DEMO_DATA_MODULE, std::ios::binary);
-        std::stringstream read;
-        read << in.rdbuf();
-        return read.str();
-    }();
+    static const std::string bytes = FileText(ZEL_DEMO_DATA_MODULE);
 #else
     static const std::string bytes;
 #endif

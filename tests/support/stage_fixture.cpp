@@ -5,10 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 
 #include "src/Pemu/stg_race/race_course.h"
 #include "src/Text.h"
@@ -18,6 +16,7 @@
 #include "tests/support/message_writer.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/stage_standins.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 void PutBE32(std::string& out, u32 v) {
@@ -146,12 +145,7 @@ StageLightRecord StageFixtureDefaultLight() {
 const std::string& StageDataModuleBytes() {
 #ifdef ZEL_STAGE_DATA_MODULE
     // Read once per process: every fixture that writes the module writes these bytes.
-    static const std::string bytes = [] {
-        std::ifstream in(ZEL_STAGE_DATA_MODULE, std::ios::binary);
-        std::stringstream read;
-        read << in.rdbuf();
-        return read.str();
-    }();
+    static const std::string bytes = FileText(ZEL_STAGE_DATA_MODULE);
 #else
     static const std::string bytes;
 #endif

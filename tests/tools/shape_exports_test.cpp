@@ -7,11 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +26,7 @@
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "tools/stage_data/shape_writer.h"
 
 namespace {
@@ -52,10 +51,7 @@ ScannedNames ScanSources() {
     for (const auto& e : std::filesystem::recursive_directory_iterator(std::filesystem::path(root) / "src")) {
         const std::string ext = e.path().extension().string();
         if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".inc")) continue;
-        std::ifstream in(e.path(), std::ios::binary);
-        std::string text(e.file_size(), '\0');
-        in.read(text.data(), (std::streamsize)text.size());
-        text.resize((size_t)in.gcount());
+        const std::string text = FileText(e.path().string());
         for (size_t q = text.find('"'); q != std::string::npos; q = text.find('"', q + 1)) {
             size_t end = q + 1;
             while (end < text.size() && NameChar(text[end]))
