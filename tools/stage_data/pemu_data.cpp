@@ -20,8 +20,6 @@
 // Form 3's special models: "al_form_model_count" (2), "al_form_model_list" (model 0 one node, model 1
 // a node and its child, each node with tree 0's node-1 strip) and "al_form_motion_list", four
 // entries per model alternating between two library motions like A and B, all looping.
-#include <cstring>
-
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/motionctrl.h"
@@ -47,46 +45,34 @@ float TreeScale(int t) {
     return (row == 1 ? 2.0f : 1.0f) + 0.1f * (float)entry;
 }
 
-// The model of tree t on node n, its k-th. Its strip words depend on the tree alone and its vertex
-// words on the tree's scale and the node, so they are copied where a model built before has the
-// same: the tree's first model's strips, and for the grown rows (which take the child row's scale)
-// the child row's vertices.
-void BuildModel(BodyModel& m, int t, int n, int k) {
-    if (t >= 3 * 6) {
-        std::memcpy(m.vertices, g_models[t % 6][k].vertices, sizeof m.vertices);
-    } else {
-        const float s = TreeScale(t);
-        int w = 0;
-        m.vertices[w++] = ((1u + kStrip * 6u) << 16) | 41u;
-        m.vertices[w++] = (unsigned)kStrip << 16;
-        for (int i = 0; i < kStrip; i++) {
-            const float v[6] = {(float)(i / 2) * 0.1f * s, (float)(i % 2) * 0.2f * s, 0.01f * (float)n, 0.0f, 0.0f, 1.0f};
-            for (float f : v)
-                m.vertices[w++] = __builtin_bit_cast(unsigned, f);
-        }
-        m.vertices[w] = 0xFF;
+void BuildModel(BodyModel& m, int t, int n) {
+    const float s = TreeScale(t);
+    int w = 0;
+    m.vertices[w++] = ((1u + kStrip * 6u) << 16) | 41u;
+    m.vertices[w++] = (unsigned)kStrip << 16;
+    for (int i = 0; i < kStrip; i++) {
+        const float v[6] = {(float)(i / 2) * 0.1f * s, (float)(i % 2) * 0.2f * s, 0.01f * (float)n, 0.0f, 0.0f, 1.0f};
+        for (float f : v)
+            m.vertices[w++] = __builtin_bit_cast(unsigned, f);
     }
-    if (k > 0) {
-        std::memcpy(m.strips, g_models[t][0].strips, sizeof m.strips);
-    } else {
-        int h = 0;
-        m.strips[h++] = 17; // diffuse material
-        m.strips[h++] = 2;
-        m.strips[h++] = (unsigned short)(((10 * t) & 0xFF) | (20 << 8));
-        m.strips[h++] = (unsigned short)(30 | (255 << 8));
-        m.strips[h++] = 8; // texture entry 0
-        m.strips[h++] = 0;
-        m.strips[h++] = 65;
-        m.strips[h++] = (unsigned short)(2 + 3 * kStrip);
-        m.strips[h++] = 1;
-        m.strips[h++] = (unsigned short)kStrip;
-        for (int i = 0; i < kStrip; i++) {
-            m.strips[h++] = (unsigned short)i;
-            m.strips[h++] = (unsigned short)((i / 2) * 16);
-            m.strips[h++] = (unsigned short)((i % 2) * 255);
-        }
-        m.strips[h] = 0x00FF;
+    m.vertices[w] = 0xFF;
+    int h = 0;
+    m.strips[h++] = 17; // diffuse material
+    m.strips[h++] = 2;
+    m.strips[h++] = (unsigned short)(((10 * t) & 0xFF) | (20 << 8));
+    m.strips[h++] = (unsigned short)(30 | (255 << 8));
+    m.strips[h++] = 8; // texture entry 0
+    m.strips[h++] = 0;
+    m.strips[h++] = 65;
+    m.strips[h++] = (unsigned short)(2 + 3 * kStrip);
+    m.strips[h++] = 1;
+    m.strips[h++] = (unsigned short)kStrip;
+    for (int i = 0; i < kStrip; i++) {
+        m.strips[h++] = (unsigned short)i;
+        m.strips[h++] = (unsigned short)((i / 2) * 16);
+        m.strips[h++] = (unsigned short)((i % 2) * 255);
     }
+    m.strips[h] = 0x00FF;
     m.model = {m.vertices, m.strips, {0.0f, 0.0f, 0.0f}, 2.0f};
 }
 
@@ -180,7 +166,7 @@ Builder::Builder() {
             o.pos[1] = n == 0 ? 0.0f : 0.05f * (float)n;
             o.scale[0] = o.scale[1] = o.scale[2] = 1.0f;
             if (k < 17 && kModelNodes[k] == n) {
-                BuildModel(g_models[t][k], t, n, k);
+                BuildModel(g_models[t][k], t, n);
                 o.model = &g_models[t][k].model;
                 k++;
             }
