@@ -126,6 +126,17 @@ struct ChunkShape {
     std::vector<uint16_t> polyWords;   // one type-64 strip chunk, then the end word 0x00FF
 };
 
+// The direction a quad faces (the cross product of its edges from corner 0 to corners 1 and 2),
+// not of unit length.
+inline void ShapeQuadFacing(const ShapeQuad& q, float out[3]) {
+    float e1[3], e2[3];
+    for (int k = 0; k < 3; k++)
+        e1[k] = q.corner[1][k] - q.corner[0][k], e2[k] = q.corner[2][k] - q.corner[0][k];
+    out[0] = e1[1] * e2[2] - e1[2] * e2[1];
+    out[1] = e1[2] * e2[0] - e1[0] * e2[2];
+    out[2] = e1[0] * e2[1] - e1[1] * e2[0];
+}
+
 // The chunk lists of a set of quads (at most 2048: the vertices must fit the work buffer).
 inline ChunkShape ChunkShapeBuild(const std::vector<ShapeQuad>& quads) {
     ChunkShape s;
@@ -133,12 +144,8 @@ inline ChunkShape ChunkShapeBuild(const std::vector<ShapeQuad>& quads) {
     s.vertexWords.push_back(((1u + n * 7u) << 16) | 42u);
     s.vertexWords.push_back(n << 16); // vertices 0..n-1 of the work buffer
     for (const ShapeQuad& q : quads) {
-        float e1[3], e2[3], nrm[3];
-        for (int k = 0; k < 3; k++)
-            e1[k] = q.corner[1][k] - q.corner[0][k], e2[k] = q.corner[2][k] - q.corner[0][k];
-        nrm[0] = e1[1] * e2[2] - e1[2] * e2[1];
-        nrm[1] = e1[2] * e2[0] - e1[0] * e2[2];
-        nrm[2] = e1[0] * e2[1] - e1[1] * e2[0];
+        float nrm[3];
+        ShapeQuadFacing(q, nrm);
         const float len = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]);
         for (float& v : nrm)
             v = len > 0.0f ? v / len : 0.0f;

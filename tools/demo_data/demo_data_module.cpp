@@ -327,13 +327,6 @@ std::vector<ShapeQuad> RingWallQuads(f32 rim, int pieces) {
     return quads;
 }
 
-// The direction a face looks along (not of unit length).
-KZS_VECTOR FaceLook(const ShapeQuad& q) {
-    const f32 *a = q.corner[0], *b = q.corner[1], *c = q.corner[2];
-    const KZS_VECTOR u = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-    return {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
-}
-
 // The wall from its boxes' faces (each looking out of its box): drawn both ways; solid as above.
 void ArenaWallBuild(ArenaWall& w, const std::vector<ShapeQuad>& faces, f32 radius) {
     std::vector<ShapeQuad> drawn;
@@ -342,13 +335,14 @@ void ArenaWallBuild(ArenaWall& w, const std::vector<ShapeQuad>& faces, f32 radiu
     DrawnFinish(w.drawn, drawn);
     ChunkedFinish(w.chunked, drawn);
     for (const ShapeQuad& q : faces) {
-        const KZS_VECTOR n = FaceLook(q);
-        const f32 len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-        if (n.y < -0.5f * len) continue; // the bottom, on the floor
+        f32 n[3];
+        ShapeQuadFacing(q, n);
+        const f32 len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (n[1] < -0.5f * len) continue; // the bottom, on the floor
         ShapeQuad face = q;
         const f32 midX = (q.corner[0][0] + q.corner[3][0]) * 0.5f, midZ = (q.corner[0][2] + q.corner[3][2]) * 0.5f;
-        const bool outward = n.x * (kArenaX - midX) + n.z * (kArenaZ - midZ) < 0.0f;
-        if (n.y < 0.5f * len && outward) // a side looking away from the arena: turned round
+        const bool outward = n[0] * (kArenaX - midX) + n[2] * (kArenaZ - midZ) < 0.0f;
+        if (n[1] < 0.5f * len && outward) // a side looking away from the arena: turned round
             for (int k = 0; k < 3; k++)
                 std::swap(face.corner[1][k], face.corner[2][k]);
         QuadIndices(w.solid, face);
