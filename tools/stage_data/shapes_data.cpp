@@ -68,14 +68,19 @@ const uint32_t kPalette[] = {0xFFE07040u, 0xFF40C060u, 0xFF6080F0u, 0xFFD060D0u,
 
 constexpr int kSegments = 12;
 
-// The quads of a set and, once a form asks for them, their chunk lists and mesh arrays: each
-// store copies them into arrays of its own.
+// A set of quads' chunk lists and mesh arrays, built when a form first asks for them: each store
+// copies them into arrays of its own.
+struct ShapeBuilds {
+    std::optional<ChunkShape> chunk;
+    std::optional<MeshShape> mesh;
+};
+
+// The shape of a kind in a colour: its quads and what was built from them.
 struct ShapeBuilt {
     ShapeKind kind;
     uint32_t argb;
     std::vector<ShapeQuad> quads;
-    std::optional<ChunkShape> chunk;
-    std::optional<MeshShape> mesh;
+    ShapeBuilds builds;
 };
 
 // The arrays of the module's shapes, kept while the module is loaded and freed when it is
@@ -132,11 +137,11 @@ NameLook LookOf(const char* name) {
 ShapeBuilt& NamedShape(ShapeKind kind, uint32_t argb) {
     for (ShapeBuilt& b : Arrays().named)
         if (b.kind == kind && b.argb == argb) return b;
-    return Arrays().named.emplace_back(ShapeBuilt{kind, argb, ShapeQuadsOf(kind, argb), {}, {}});
+    return Arrays().named.emplace_back(ShapeBuilt{kind, argb, ShapeQuadsOf(kind, argb), {}});
 }
 
-void ShapeWriteBuilt(ShapeStore* s, ShapeBuilt& b, ShapeForm form, float centreY, float radius,
-                     const char* entryName);
+void ShapeWriteBuilt(ShapeStore* s, const std::vector<ShapeQuad>& quads, ShapeBuilds& builds, ShapeForm form,
+                     float centreY, float radius, const char* entryName);
 
 } // namespace
 
@@ -187,7 +192,8 @@ ShapeStore::ShapeStore(const char* name, ShapeForm form) {
         return;
     }
 #endif
-    ShapeWriteBuilt(this, NamedShape(look.kind, look.argb), form, kShapeCentreY, kShapeRadius, entryName);
+    ShapeBuilt& b = NamedShape(look.kind, look.argb);
+    ShapeWriteBuilt(this, b.quads, b.builds, form, kShapeCentreY, kShapeRadius, entryName);
 }
 
 ShapeStore::ShapeStore(const std::vector<ShapeQuad>& quads, ShapeForm form, float centreY, float radius) {
@@ -197,8 +203,8 @@ ShapeStore::ShapeStore(const std::vector<ShapeQuad>& quads, ShapeForm form, floa
 ShapeModelStore::ShapeModelStore(const char* name) {
     const NameLook look = LookOf(name);
     ShapeBuilt& b = NamedShape(look.kind, look.argb);
-    if (!b.chunk) b.chunk = ChunkShapeBuild(b.quads);
-    const ChunkShape& chunk = *b.chunk;
+    if (!b.builds.chunk) b.builds.chunk = ChunkShapeBuild(b.quads);
+    const ChunkShape& chunk = *b.builds.chunk;
     // Lists that do not fit (no shape kind is that large) leave an empty model: its end words.
     if (chunk.vertexWords.size() > (size_t)kShapeModelVertexWords ||
         chunk.polyWords.size() > (size_t)kShapeModelPolyWords) {
@@ -212,27 +218,26 @@ ShapeModelStore::ShapeModelStore(const char* name) {
 
 void ShapeWrite(ShapeStore* s, const std::vector<ShapeQuad>& quads, ShapeForm form, float centreY,
                 float radius, const char* entryName) {
-    ShapeBuilt b{ShapeKind::Box, 0, quads, {}, {}};
-    ShapeWriteBuilt(s, b, form, centreY, radius, entryName);
+    ShapeBuilds once; // built for this store alone
+    ShapeWriteBuilt(s, quads, once, form, centreY, radius, entryName);
 }
 
 namespace {
 
-void ShapeWriteBuilt(ShapeStore* s, ShapeBuilt& b, ShapeForm form, float centreY, float radius,
-                     const char* entryName) {
-    const std::vector<ShapeQuad>& quads = b.quads;
+void ShapeWriteBuilt(ShapeStore* s, const std::vector<ShapeQuad>& quads, ShapeBuilds& builds, ShapeForm form,
+                     float centreY, float radius, const char* entryName) {
     switch (form) {
     case ShapeForm::Object:
     {
-        if (!b.chunk) b.chunk = ChunkShapeBuild(quads);
-        ChunkShape& chunk = Arrays().chunks.emplace_back(*b.chunk);
+        if (!builds.chunk) builds.chunk = ChunkShapeBuild(quads);
+        ChunkShape& chunk = Arrays().chunks.emplace_back(*builds.chunk);
         s->chunkModel = {chunk.vertexWords.data(), chunk.polyWords.data(), {0.0f, centreY, 0.0f}, radius};
         break;
     }
     case ShapeForm::MeshObject:
     case ShapeForm::Mesh:
-        if (!b.mesh) b.mesh = MeshShapeBuild(quads);
-        MeshShapeRecordsPoint(s->mesh, Arrays().meshes.emplace_back(*b.mesh));
+        if (!builds.mesh) builds.mesh = MeshShapeBuild(quads);
+        MeshShapeRecordsPoint(s->mesh, Arrays().meshes.emplace_back(*builds.mesh));
         s->mesh.model.center[1] = centreY;
         s->mesh.model.radius = radius;
         break;
