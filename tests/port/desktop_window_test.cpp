@@ -18,6 +18,21 @@
 
 namespace {
 
+// A desktop window's inner size through xdotool (its output kept in logs); false when it could
+// not be read.
+bool WindowSizeRead(const std::string& xdotool, const std::string& display, unsigned long window,
+                    const TempFolder& logs, int* width, int* height) {
+    ChildProcess size(xdotool, {"getwindowgeometry", "--shell", std::to_string(window)}, logs.Path(),
+                      {{"DISPLAY", display}}, logs / "size.log");
+    if (size.Wait(30000) != 0) return false;
+    const std::string geometry = FileText(logs / "size.log");
+    const size_t w = geometry.find("WIDTH="), h = geometry.find("HEIGHT=");
+    if (w == std::string::npos || h == std::string::npos) return false;
+    *width = std::atoi(geometry.c_str() + w + 6);
+    *height = std::atoi(geometry.c_str() + h + 7);
+    return true;
+}
+
 // A small window: every frame the program shows is drawn over the window's pixels by the
 // software rasteriser, which costs seconds a frame under emulation at the default size.
 void SmallWindowConfig(const TempFolder& folder) {
@@ -61,14 +76,10 @@ TEST(DesktopWindow, WindowTakesKeysSavesAFrameAndClosesInOrder) {
     ASSERT_NE(window, 0u) << FileText(logs / "search.log");
     // Inside its frame the window is the configured size: the frame and caption added to make
     // its outer size are not left inside it as well.
-    {
-        ChildProcess size(xdotool, {"getwindowgeometry", "--shell", std::to_string(window)}, logs.Path(),
-                          {{"DISPLAY", display}}, logs / "main_size.log");
-        ASSERT_EQ(size.Wait(30000), 0);
-        const std::string geometry = FileText(logs / "main_size.log");
-        EXPECT_NE(geometry.find("WIDTH=320\n"), std::string::npos) << geometry;
-        EXPECT_NE(geometry.find("HEIGHT=180\n"), std::string::npos) << geometry;
-    }
+    int width = 0, height = 0;
+    ASSERT_TRUE(WindowSizeRead(xdotool, display, window, logs, &width, &height)) << FileText(logs / "size.log");
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 180);
 
     for (const char* key : {"Return", "Escape"}) {
         ChildProcess press(xdotool, {"key", "--window", std::to_string(window), key}, logs.Path(),
@@ -102,13 +113,7 @@ TEST(DesktopWindow, WindowTakesKeysSavesAFrameAndClosesInOrder) {
     ASSERT_TRUE(X11DeleteWindowSend(display, window));
     box = X11WindowNamed(display, "ZELVARO 2", window); // the first box is gone: its answer is logged
     ASSERT_NE(box, 0u) << FileText(logs / "run.log");
-    ChildProcess size(xdotool, {"getwindowgeometry", "--shell", std::to_string(box)}, logs.Path(),
-                      {{"DISPLAY", display}}, logs / "size.log");
-    ASSERT_EQ(size.Wait(30000), 0);
-    const std::string geometry = FileText(logs / "size.log");
-    const size_t w = geometry.find("WIDTH="), h = geometry.find("HEIGHT=");
-    ASSERT_TRUE(w != std::string::npos && h != std::string::npos) << geometry;
-    const int width = std::atoi(geometry.c_str() + w + 6), height = std::atoi(geometry.c_str() + h + 7);
+    ASSERT_TRUE(WindowSizeRead(xdotool, display, box, logs, &width, &height)) << FileText(logs / "size.log");
     // "Yes" is the first button of the row along the bottom: clicks at its place from the bottom
     // edge up until the box answers (a click beside a button does nothing).
     for (int y = height - 2; y > height / 2; y -= 3) {
