@@ -87,7 +87,7 @@ int ReadSmall(const char* path, char* buf, int size) {
 //! searches, and in the sanitizer build an allocation under way at the fork leaves the
 //! allocator's lock held in the copy, which then never shows its box.
 bool ForkedCopyRuns() {
-    char self[64], path[64], stat[512], comm[64];
+    char self[64], path[64], statLine[512], comm[64];
     if (ReadSmall("/proc/self/comm", self, sizeof self) < 0) return false;
     const long parent = (long)getpid();
     alignas(8) char entries[4096];
@@ -100,20 +100,20 @@ bool ForkedCopyRuns() {
                 at += e->reclen;
                 if (e->name[0] < '1' || e->name[0] > '9') continue;
                 std::snprintf(path, sizeof path, "/proc/%s/stat", e->name);
-                if (ReadSmall(path, stat, sizeof stat) <= 0) continue;
+                if (ReadSmall(path, statLine, sizeof statLine) <= 0) continue;
                 // "pid (comm) state ppid ..."
-                const char* close = std::strrchr(stat, ')');
+                const char* paren = std::strrchr(statLine, ')');
                 char state = 0;
                 long ppid = 0;
-                if (!close || std::sscanf(close + 1, " %c %ld", &state, &ppid) != 2 || ppid != parent) continue;
+                if (!paren || std::sscanf(paren + 1, " %c %ld", &state, &ppid) != 2 || ppid != parent) continue;
                 std::snprintf(path, sizeof path, "/proc/%s/comm", e->name);
                 if (ReadSmall(path, comm, sizeof comm) >= 0 && std::strcmp(comm, self) == 0) {
-                    ::close(dir);
+                    close(dir);
                     return true;
                 }
             }
         }
-        ::close(dir);
+        close(dir);
         usleep(10000);
     }
     return false;
