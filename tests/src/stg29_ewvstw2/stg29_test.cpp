@@ -65,8 +65,6 @@ constexpr s32 R(f32 r) {
     return (s32)(r * 32768.0f);
 }
 
-// The fight state's choice after 120 frames: two ways at life 9 and above, four below, the
-// special from life 8 down; none while a special's timer runs.
 // The angle toward a point is truncated, not rounded: (1, 3) from the origin lies 3355.98 units of
 // arc off the z axis, so its angle is 0x4000 - 3355.
 TEST(Stage29Walker, TheAngleTowardAPointIsTruncated) {
@@ -84,6 +82,8 @@ TEST(Stage29Walker, TheAngleTowardAPointIsTruncated) {
         EXPECT_EQ(WalkerBattleAngleToward(c.from, c.to), c.angle) << c.to.x << " " << c.to.z;
 }
 
+// The fight state's choice after 120 frames: two ways at life 9 and above, four below, the
+// special from life 8 down; none while a special's timer runs.
 TEST(Stage29Walker, FightChoiceByLife) {
     struct Case {
         f32 life;
