@@ -223,6 +223,35 @@ TEST_F(Stage11, LastShutterBlastCountdown) {
     EXPECT_EQ(Sounds(SE_SHUTTER_START), 0);
 }
 
+// The missile that blasts a last shutter fires once: a shutter culled between the blast and its
+// break (0: triggered and holding its first step; 1: still counting down) breaks once it has
+// closed again after its respawn.
+TEST_F(Stage11, LastShutterCulledAfterTheBlastStillBreaks) {
+    constexpr u16 kLShelth = 73;
+    Start({{kLShelth, {7, 0, 300}, {0.0f, kObjectGround, 900.0f}, {0, 0, 50}},
+           {kLShelth, {7, 0, 300}, {300.0f, kObjectGround, 900.0f}, {0, 0, 50}}});
+    KZS_VECTOR blasts[2] = {{0.0f, kObjectGround, 905.0f}, {1300.0f, kObjectGround, 900.0f}};
+    for (s32 i = 0; i < 2; i++) {
+        ASSERT_NE(Placed(i), nullptr) << i;
+        LastShutterWorkOf(Placed(i))->linkPos = &blasts[i];
+    }
+    Frame();
+    for (s32 i = 0; i < 2; i++)
+        LastShutterWorkOf(Placed(i))->linkPos = nullptr;
+    for (s32 f = 0; f < 5; f++)
+        Frame();
+    EXPECT_EQ(Placed(0)->data1->action, SHUTTER_STEP1);
+    EXPECT_EQ(Placed(0)->data1->index, 1);
+    EXPECT_GT(Placed(1)->data1->byte3, 0);
+    Put(0, {0.0f, kObjectGround, 5000.0f});
+    ASSERT_GE(Until(5, [] { return !Placed(0) && !Placed(1); }), 0);
+    Put(0, {0.0f, kObjectGround, 0.0f});
+    ASSERT_GE(Until(5, [] { return Placed(0) && Placed(1); }), 0);
+    // Out of their trigger radius, they close only for the kept blast: hold 300, then broken.
+    for (s32 i = 0; i < 2; i++)
+        EXPECT_GE(Until(320, [i] { return Placed(i)->data1->action == SHUTTER_BROKEN; }), 0) << i;
+}
+
 // A player who does not read the controller when the row starts gets no camera sweep.
 TEST_F(Stage11, NoSweepWithoutTheController) {
     Start({{kLSheltv, {3, 0, 0}, {0.0f, kObjectGround, 800.0f}, {0, 0, 50}}});
