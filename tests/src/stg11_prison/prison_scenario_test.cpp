@@ -14,6 +14,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_rocketmissile.h"
@@ -189,6 +190,35 @@ TEST_F(Stage11, ShutterLastShutterAndMissile) {
     EXPECT_GE(countdown, 9);
     EXPECT_LE(countdown, 20);
     EXPECT_EQ(other->data1->action, RMISSILE_ARMING);
+}
+
+// A shutter culled closed comes back closed with its wall, though it makes its targets first;
+// once broken the wall goes.
+TEST_F(Stage11, ShutterRespawnedClosedKeepsItsWall) {
+    Start({{kShelth, {0, 0, 0}, {0.0f, kObjectGround, 200.0f}, {5.0f, 5.0f, 50.0f}}});
+    const auto wall = [] {
+        const Task* s = Placed(0);
+        const Task* c = s ? s->child : nullptr;
+        for (s32 n = 0; c && n < 8; n++, c = c->next)
+            if (c->exec == ComObjChildExec) return true;
+        return false;
+    };
+    Put(0, {0.0f, kObjectGround, 120.0f});
+    ASSERT_GE(Until(40, [] { return Placed(0)->data1->action == SHUTTER_CLOSED; }), 0);
+    EXPECT_TRUE(wall());
+    Put(0, {0.0f, kObjectGround, 5000.0f});
+    ASSERT_GE(Until(5, [] { return Placed(0) == nullptr; }), 0);
+    Put(0, {0.0f, kObjectGround, 0.0f});
+    ASSERT_GE(Until(5, [] { return Placed(0) != nullptr; }), 0);
+    ASSERT_EQ(Placed(0)->data1->action, SHUTTER_CLOSED);
+    ASSERT_GE(Until(30, [] { return ShutterWorkOf(Placed(0))->made == 0x0F; }), 0);
+    EXPECT_TRUE(wall());
+    for (s32 f = 0; f < 10; f++)
+        Frame();
+    EXPECT_EQ(HitTargets(Placed(0)), 4);
+    ASSERT_GE(Until(3, [] { return Placed(0)->data1->action == SHUTTER_BROKEN; }), 0);
+    Frame();
+    EXPECT_FALSE(wall());
 }
 
 // A blast hands its point for one frame: the countdown is the distance / 10 plus 0 to 9 frames,
