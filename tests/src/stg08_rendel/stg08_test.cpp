@@ -239,6 +239,45 @@ TEST_F(Stage8Scenario, SwitchThreeMakesGroupTwoActiveAndTheBoxOpensForTwentyPoin
     EXPECT_EQ(CashBoxGroup, 2); // kept for the next visit
 }
 
+// A restart clears the boxes' SET status bytes: a box that left a far picture before the miss and
+// is made again at once after it drops its picture all the same, and a second visit of the stage
+// starts with an empty far table.
+TEST_F(Stage8Scenario, BoxesMadeAfterARestartDropTheirFarPictures) {
+    Play();
+    ASSERT_NE(Placed(kCashBoxType, 0), nullptr);
+    ASSERT_NE(Placed(kCashBoxType, 1), nullptr);
+    EXPECT_EQ(CashBoxFarCount, 0);
+    ASSERT_GE(Until(20,
+                    [] {
+                        PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 3000.0f};
+                        return !Placed(kCashBoxType, 0) && !Placed(kCashBoxType, 1);
+                    }),
+              0);
+    EXPECT_EQ(CashBoxFarCount, 2);
+    Lives[0] = 3;
+    StageEndCode = 2; // a miss: the stage restarts
+    ASSERT_GE(Until(200, [] { return StageLoopState != 16; }), 0);
+    ASSERT_GE(Until(400, [] { return StageLoopState == 16 && Placed(kCashBoxType, 0) && Placed(kCashBoxType, 1); }),
+              0);
+    EXPECT_EQ(CashBoxFarCount, 0);
+    for (const CashBoxFarRecord& r : CashBoxFarTable)
+        EXPECT_EQ(r.set, 0u);
+
+    // Away again, then the stage is left and played anew: the new visit's table is its own.
+    ASSERT_GE(Until(20,
+                    [] {
+                        PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 3000.0f};
+                        return !Placed(kCashBoxType, 0) && !Placed(kCashBoxType, 1);
+                    }),
+              0);
+    EXPECT_EQ(CashBoxFarCount, 2);
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    TearDown();
+    Play();
+    EXPECT_EQ(CashBoxFarCount, 0);
+}
+
 TEST_F(Stage8Scenario, NoVoiceInAMission) {
     Play(1);
     Until(20, [this] {
