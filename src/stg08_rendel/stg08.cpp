@@ -362,8 +362,8 @@ void Stg08BgDestruct(Task* task) {
 }
 
 void Stage8TwoPlayerLand(LandTable* land) {
-    if (!land || !land->entries || land->count <= 0) return;
-    for (s32 i = 0; i < land->count; i++) {
+    const s32 count = LandEntryCount(land); // the entries inside the table's image
+    for (s32 i = 0; i < count; i++) {
         LandEntry& e = land->entries[i];
         const bool upper = e.centre.y > (f32)STG08_HALL_DIVIDE;
         if (e.flags & 0x60000000u) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_spark.h"
@@ -830,6 +831,19 @@ TEST(Stage8Land, TwoPlayerUpperHallLosesItsDetailBits) {
     for (s32 i = 0; i < 6; i++)
         EXPECT_EQ(e[i].flags, cases[i].expect) << i;
     Stage8TwoPlayerLand(nullptr);
+
+    // A count that runs past the entries' image: only the entries inside it change.
+    LandEntry image[4] = {};
+    for (LandEntry& x : image)
+        x = {{0.0f, -300.0f, 0.0f}, 1.0f, nullptr, 0, 0, 1u};
+    ASSERT_EQ(ConvertImageRegister(image, 2 * sizeof(LandEntry)), 1);
+    land.count = 4;
+    land.entries = image;
+    Stage8TwoPlayerLand(&land);
+    ConvertRegionRelease(image);
+    EXPECT_EQ(image[1].flags, 0x80000001u);
+    EXPECT_EQ(image[2].flags, 1u);
+    EXPECT_EQ(image[3].flags, 1u);
 }
 
 } // namespace
