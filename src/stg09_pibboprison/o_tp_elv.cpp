@@ -173,7 +173,7 @@ void PiWallCreate(Task* task) {
     if (!d || ComObjCull(task)) return;
     PiWallWork* w = static_cast<PiWallWork*>(MemCallocG(1, sizeof(PiWallWork), kFile, 290));
     if (!w) {
-        GameLogWarn("wall: no memory for its record; it tries again next frame");
+        GameLogRefuse(kFile, "wall: no memory for its record; it tries again next frame");
         return;
     }
     SlotSet(task->work64, w);

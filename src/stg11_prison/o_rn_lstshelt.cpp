@@ -85,7 +85,7 @@ void Create(Task* task, bool vertical) {
     if (!d || ComObjCull(task)) return;
     LastShutterWork* w = static_cast<LastShutterWork*>(MemCallocG(1, sizeof(LastShutterWork), kFile, 84));
     if (!w) {
-        GameLogWarn("last shutter: no memory for its record; the shutter stays inert");
+        GameLogRefuse(kFile, "last shutter: no memory for its record; it tries again next frame");
         return;
     }
     w->slide = kOpen;

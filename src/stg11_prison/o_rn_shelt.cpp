@@ -148,7 +148,7 @@ void Create(Task* task, bool vertical) {
     }
     ShutterWork* w = static_cast<ShutterWork*>(MemCallocG(1, sizeof(ShutterWork), kFile, 128));
     if (!w) {
-        GameLogWarn("shutter: no memory for its record; the shutter stays inert");
+        GameLogRefuse(kFile, "shutter: no memory for its record; it tries again next frame");
         return;
     }
     w->slide = kOpen;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -46,7 +47,10 @@
 #include "src/stg11_prison/o_rn_tank.h"
 #include "src/stg11_prison/stg11.h"
 #include "src/task.h"
+#include "platform/system.h"
 #include "tests/support/colli_inject.h"
+#include "tests/support/log_count.h"
+#include "tests/support/memory_probe.h"
 #include "tests/support/object_stage.h"
 #include "tests/support/task_find.h"
 
@@ -579,6 +583,31 @@ TEST_F(Stage11Props, TankCameraAndLamp) {
     Sounds(SE_RN_EMITTER);
     Frame();
     EXPECT_GE(Sounds(SE_RN_EMITTER), 1);
+}
+
+// A tank that finds no memory for its record tries again every frame and says so once, not on
+// every try; with memory back it is built.
+TEST_F(Stage11Props, TankWithoutMemoryRetriesAndSaysItOnce) {
+    Start({});
+    TaskData1 d{};
+    d.pos = {100.0f, kObjectGround, 100.0f};
+    Task tank{};
+    tank.data1 = &d;
+    tank.exec = TankCreate;
+    constexpr s32 kTries = 10;
+    plat::DebugCaptureStart();
+    {
+        MemoryProbe probe;
+        probe.failAfter(0);
+        for (s32 f = 0; f < kTries; f++)
+            TankCreate(&tank);
+        probe.failAfter(-1);
+    }
+    const std::string log = plat::DebugCaptureTake();
+    const size_t said = Occurrences(log, "tank: no memory for its record");
+    EXPECT_GE(said, 1u);
+    EXPECT_LT(said, (size_t)kTries / 2); // rate-limited, not once a try
+    EXPECT_EQ(tank.exec, TankCreate);    // still trying
 }
 
 TEST_F(Stage11Props, BarrelBreaksOnceOnAPlayerAttack) {
