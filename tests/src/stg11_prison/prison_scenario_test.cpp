@@ -885,6 +885,28 @@ TEST_F(Stage9Platforms, WallsFollowTheElevators) {
     EXPECT_LT(w->doorB, -36.0f);
 }
 
+// A wall that went down stays down for good: culled and placed again beside the one-way elevator
+// that has locked at its far end (so never moves again), it comes back down, not up.
+TEST_F(Stage9Platforms, AWallDownStaysDownThroughCulling) {
+    Start({{kElv9, {1, 0, 0}, {200.0f, 0.0f, 60.0f}, {200.0f, 60.0f, 60.0f}},
+           {kWall9, {0, 0, 0}, {200.0f, kObjectGround, 300.0f}, {2.0f, 0, 0}}});
+    ASSERT_NE(Placed(0), nullptr);
+    ASSERT_NE(Placed(1), nullptr);
+    EXPECT_EQ(Placed(1)->data1->action, 0);
+    Put(0, {200.0f, 0.0f, 60.0f});
+    ASSERT_GE(Until(200, [] { return Placed(0)->data1->index == 1; }), 0);
+    ASSERT_GE(Until(300, [] { return Placed(0)->data1->index == 2; }), 0); // locked at the far end
+    ASSERT_GE(Until(60, [] { return Placed(1)->data1->action == 2; }), 0);
+    Put(0, {0.0f, kObjectGround, 6000.0f});
+    ASSERT_GE(Until(5, [] { return !Placed(0) && !Placed(1); }), 0);
+    Put(0, {0.0f, kObjectGround, 0.0f});
+    ASSERT_GE(Until(5, [] { return Placed(0) && Placed(1); }), 0);
+    EXPECT_EQ(Placed(0)->data1->index, 2);
+    for (s32 f = 0; f < 10; f++)
+        Frame();
+    EXPECT_EQ(Placed(1)->data1->action, 2);
+}
+
 // Stage 9's bridge and lift keep no state: culled away from home they come back at home, while
 // the elevator's table slot and land are given back. The idle lift's count wraps after 255. Each
 // structure draws with its own texture list.
