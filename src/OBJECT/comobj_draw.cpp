@@ -329,18 +329,25 @@ void ChunkModelBoundsCalc(KZS_CHUNK_MODEL* model) {
 
 // The sphere of the positions, element by element of the attribute's own size, as many as lie
 // within the model's image (the draw's clamp).
-void MeshModelBoundsCalc(KZS_MESH_MODEL* model) {
-    if (!model || !model->vertexAttribs || kzMeshAttrRoom(model->vertexAttribs, 1) == 0) return;
+const f32* MeshModelPositions(const KZS_MESH_MODEL* model, u32* count, u32* stride, const char* who) {
+    *count = 0;
+    *stride = 0;
+    if (!model || !model->vertexAttribs || kzMeshAttrRoom(model->vertexAttribs, 1) == 0) return nullptr;
     const KZS_MESH_ATTR& a = model->vertexAttribs[0];
-    if (a.kind != 1 || a.format != 65 || !a.data || a.elementCount == 0) return;
+    if (a.kind != 1 || a.format != 65 || !a.data || a.elementCount == 0) return nullptr;
     if (a.elementSize < 12 || a.elementSize % 4 != 0) {
-        GameLogWarn("MeshModelBoundsCalc: positions of %u bytes hold no three floats", (u32)a.elementSize);
-        return;
+        GameLogRefuse("mesh positions", "%s: positions of %u bytes hold no three floats", who, (u32)a.elementSize);
+        return nullptr;
     }
-    const u32 count =
-        ConvertCountWithin(a.data, a.elementCount, a.elementSize, "MeshModelBoundsCalc: position data");
-    if (count == 0) return;
-    BoundsOf(static_cast<const f32*>(a.data), count, a.elementSize / 4, model->center, &model->radius);
+    *count = ConvertCountWithin(a.data, a.elementCount, a.elementSize, who);
+    *stride = a.elementSize / 4;
+    return *count ? static_cast<const f32*>(a.data) : nullptr;
+}
+
+void MeshModelBoundsCalc(KZS_MESH_MODEL* model) {
+    u32 count, stride;
+    if (const f32* p = MeshModelPositions(model, &count, &stride, "MeshModelBoundsCalc: position data"))
+        BoundsOf(p, count, stride, model->center, &model->radius);
 }
 
 static void LandTableBounds(LandTable* table, bool mesh) {

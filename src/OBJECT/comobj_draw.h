@@ -67,6 +67,11 @@ void MatrixToAngles(KZS_ANGLE* out);
 // data) is not read here either, and leaves the sphere as it was.
 void ChunkModelBoundsCalc(KZS_CHUNK_MODEL* model);
 void MeshModelBoundsCalc(KZS_MESH_MODEL* model);
+// The float positions of a mesh model (its first vertex attribute), as many as lie within the
+// model's image: the first position, the count and the floats from one position to the next
+// (the attribute's element size). Null (count 0) when the model has no such positions; positions
+// of another size are logged, naming who.
+const f32* MeshModelPositions(const KZS_MESH_MODEL* model, u32* count, u32* stride, const char* who);
 void LandTableBoundsCalc(LandTable* table);
 void LandTableBoundsCalcMesh(LandTable* table);
 

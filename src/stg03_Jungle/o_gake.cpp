@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/datalib.h"
@@ -121,14 +122,13 @@ f32 Fraction() {
 void EdgeDust(s32 i, const KZS_OBJECT& node, f32 carry, bool start) {
     const KZS_OBJECT* root = DisplayTree(i);
     const auto* model = root ? static_cast<const KZS_MESH_MODEL*>(root->model) : nullptr;
-    if (!model || !model->vertexAttribs) return;
-    const KZS_MESH_ATTR& a = model->vertexAttribs[0];
-    if (a.kind != 1 || a.format != 65 || !a.data) return; // no float positions to read
+    u32 count, stride;
+    const f32* v = MeshModelPositions(model, &count, &stride, "GAKE: edge dust positions");
+    if (!v) return; // no float positions to read
     KZS_MATRIX m = kzUnitMatrix;
     kzTranslate(&m, node.pos[0], node.pos[1], node.pos[2]);
     kzRotateY(&m, node.ang[1]);
-    const f32* v = static_cast<const f32*>(a.data);
-    for (u32 k = 0; k < a.elementCount; k++, v += 3) {
+    for (u32 k = 0; k < count; k++, v += stride) {
         if (v[1] < 500.0f) continue;
         const KZS_VECTOR local = {v[0], v[1], v[2]};
         KZS_VECTOR at;

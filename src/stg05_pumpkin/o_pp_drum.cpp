@@ -166,8 +166,9 @@ void ShedDisplay(Task* task) {
 }
 
 void DrumDestroy(Task* task) {
-    TaskData1* d = task->data1;
-    if (d && d->colli) ObjLinkUnwatch(LinkOut(d));
+    // The link slot is given back whenever it is held: the watch is taken whether or not the
+    // collision could be attached, and a slot left behind would name the freed record.
+    if (TaskData1* d = task->data1) ObjLinkUnwatch(LinkOut(d));
 }
 
 // The model lists above, for the stage's texture binding.

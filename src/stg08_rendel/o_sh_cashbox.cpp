@@ -175,15 +175,23 @@ void CashBoxPicture(s32 group, s32 count, const TaskData1* d, CashBoxVertex* out
     }
 }
 
+namespace {
+// The number (1-based) of the live far record that stands for a SET record, 0 when none.
+s32 FarRecordOf(const SetFileEntry* entry) {
+    for (s32 i = 0; i < CASHBOX_FAR_MAX; i++)
+        if (CashBoxFarTable[i].set != 0 && CashBoxFarTable[i].entry == entry) return i + 1;
+    return 0;
+}
+} // namespace
+
 void CashBoxFarPut(Task* task) {
     if (CashBoxFarCount == 0) std::memset(CashBoxFarTable, 0, sizeof(CashBoxFarTable));
     SetStatus* s = task ? task->setStatus : nullptr;
     if (!s || !s->entry || s->userByte != 0 || !task->data1) return;
-    for (s32 i = 0; i < CASHBOX_FAR_MAX; i++)
-        if (CashBoxFarTable[i].set != 0 && CashBoxFarTable[i].entry == s->entry) {
-            s->userByte = (u8)(i + 1);
-            return;
-        }
+    if (const s32 n = FarRecordOf(s->entry)) {
+        s->userByte = (u8)n;
+        return;
+    }
     for (s32 i = 0; i < CASHBOX_FAR_MAX; i++) {
         CashBoxFarRecord& r = CashBoxFarTable[i];
         if (r.set != 0) continue;
@@ -199,9 +207,13 @@ void CashBoxFarPut(Task* task) {
 
 void CashBoxFarDrop(Task* task) {
     SetStatus* s = task ? task->setStatus : nullptr;
-    if (CashBoxFarCount <= 0 || !s || s->userByte == 0 || s->userByte > CASHBOX_FAR_MAX) return;
-    CashBoxFarTable[s->userByte - 1].set = 0;
-    CashBoxFarTable[s->userByte - 1].entry = nullptr;
+    if (CashBoxFarCount <= 0 || !s) return;
+    // A restart clears the status byte but not the table: the box's record is found by its SET
+    // record then, or its picture would stay drawn beside the box for the rest of the play.
+    const s32 n = s->userByte != 0 ? s->userByte : s->entry ? FarRecordOf(s->entry) : 0;
+    if (n == 0 || n > CASHBOX_FAR_MAX) return;
+    CashBoxFarTable[n - 1].set = 0;
+    CashBoxFarTable[n - 1].entry = nullptr;
     s->userByte = 0;
     CashBoxFarCount--;
 }

@@ -244,6 +244,8 @@ PathData g_routes[8];
 PathData* g_routeList[9];
 
 void Extras() {
+    // The far pictures of a visit name that visit's SET records: a new load starts with none.
+    CashBoxFarCount = 0;
     // Hunt data: the hiding places and their hint texts, the routes and the pieces' look.
     const s32 routes = StagePathListLoad("pathlist_stg08_hunt", 8, 0, nullptr, nullptr, g_routes, g_routeList);
     HuntStageTablesSet(HuntHintTable, "eh0008", routes > 0 ? g_routeList : nullptr, routes);
@@ -360,8 +362,8 @@ void Stg08BgDestruct(Task* task) {
 }
 
 void Stage8TwoPlayerLand(LandTable* land) {
-    if (!land || !land->entries || land->count <= 0) return;
-    for (s32 i = 0; i < land->count; i++) {
+    const s32 count = LandEntryCount(land); // the entries inside the table's image
+    for (s32 i = 0; i < count; i++) {
         LandEntry& e = land->entries[i];
         const bool upper = e.centre.y > (f32)STG08_HALL_DIVIDE;
         if (e.flags & 0x60000000u) {

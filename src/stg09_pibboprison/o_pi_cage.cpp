@@ -106,7 +106,7 @@ void Create(Task* task, u32 kind) {
     if (!d || ComObjCull(task)) return;
     CageWork* w = static_cast<CageWork*>(MemCallocG(1, sizeof(CageWork), kFile, 71));
     if (!w) {
-        GameLogWarn("cage gate: no memory for its record; it tries again next frame");
+        GameLogRefuse(kFile, "cage gate: no memory for its record; it tries again next frame");
         return;
     }
     SlotSet(task->work64, w);

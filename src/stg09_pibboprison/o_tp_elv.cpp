@@ -173,7 +173,7 @@ void PiWallCreate(Task* task) {
     if (!d || ComObjCull(task)) return;
     PiWallWork* w = static_cast<PiWallWork*>(MemCallocG(1, sizeof(PiWallWork), kFile, 290));
     if (!w) {
-        GameLogWarn("wall: no memory for its record; it tries again next frame");
+        GameLogRefuse(kFile, "wall: no memory for its record; it tries again next frame");
         return;
     }
     SlotSet(task->work64, w);
@@ -222,6 +222,9 @@ void PiWallExec(Task* task) {
 }
 
 void PiWallDestroy(Task* task) {
+    // A wall that has started down never rises again: the user byte brings it back down, or a
+    // wall beside an elevator that no longer moves would come back up for good.
+    if (task->setStatus && task->data1 && task->data1->action != 0) task->setStatus->userByte = 1;
     if (PiWallWork* w = SlotAs<PiWallWork*>(task->work64)) MemFreeG(w, kFile, 340);
     task->work64 = nullptr;
 }

@@ -100,7 +100,7 @@ Task* MhCloudCreate(const KZS_VECTOR* point, Task** owner) {
         w->puffs = static_cast<MhCloudPuff*>(MEM_CALLOC(MH_CLOUD_PUFFS, sizeof(MhCloudPuff)));
     }
     if (!w || !w->sheets || !w->puffs) {
-        GameLogWarn("CloudExec: no memory for the cloud records; no clouds");
+        GameLogRefuse("ef_mh_cloud", "CloudExec: no memory for the cloud records; no clouds this frame");
         FreeWork(w);
         TaskRelease(task);
         return nullptr;

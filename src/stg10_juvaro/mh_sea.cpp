@@ -13,6 +13,7 @@
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/stage_frame.h"
+#include "src/stg12_kelvash/sea.h"
 #include "src/stg10_juvaro/o_mh_missile.h"
 #include "src/task.h"
 
@@ -90,9 +91,10 @@ KZS_OBJECT* MhSeaTake() {
 
 void MhSeaDraw() {
     KZS_CHUNK_MODEL* model = MhSeaObject ? static_cast<KZS_CHUNK_MODEL*>(MhSeaObject->model) : nullptr;
-    const u32* src = model ? static_cast<const u32*>(model->vertexChunks) : nullptr;
-    if (!src) return;
-    const s32 count = (s32)(src[1] >> 16);
+    SeaGrid grid;
+    if (!SeaGridOf(model, &grid, "MhSeaDraw")) return;
+    const u32* src = grid.list;
+    const s32 count = (s32)grid.count;
     s32 n = (s32)std::sqrt((f32)(count > 0 ? count : 0));
     while (n * n > count) n--;
     if (n > kSide) n = kSide; // the scratch buffer holds the stage's grid size
@@ -136,15 +138,12 @@ void MhSeaDraw() {
             }
         }
     }
-    const u32 end = src[2 + 4 * used];
-    MhSeaScratch[2 + 4 * used] = (end & 0xFFu) == 0xFFu ? end : 0xFFu;
+    MhSeaScratch[2 + 4 * used] = SeaGridEndWord(grid, used);
     void* kept = model->vertexChunks;
     model->vertexChunks = MhSeaScratch;
     kzSetTextureList(&MhSeaTextures);
-    if (auto* polys = static_cast<u16*>(model->polygonChunks)) {
-        const s32 frame = GameFrameCount < 0 ? 0 : GameFrameCount;
-        polys[7] = (u16)((polys[7] & 0xC000u) | (u16)((frame / 2) % MH_SEA_TEXTURES));
-    }
+    const s32 frame = GameFrameCount < 0 ? 0 : GameFrameCount;
+    SeaTextureIdSet(model, (u32)((frame / 2) % MH_SEA_TEXTURES));
     kzDrawModel(model);
     model->vertexChunks = kept;
 }

@@ -135,7 +135,7 @@ void* PlatformAllocate(Task* task, u32 size, const char* file, s32 line) {
     if (!d || ComObjCull(task)) return nullptr;
     void* w = MemCallocG(1, size, file, line);
     if (!w) {
-        GameLogWarn("platform: no memory for its record; it tries again next frame");
+        GameLogRefuse(file, "platform: no memory for its record; it tries again next frame");
         return nullptr;
     }
     SlotSet(task->work64, w);

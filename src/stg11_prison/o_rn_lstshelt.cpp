@@ -85,7 +85,7 @@ void Create(Task* task, bool vertical) {
     if (!d || ComObjCull(task)) return;
     LastShutterWork* w = static_cast<LastShutterWork*>(MemCallocG(1, sizeof(LastShutterWork), kFile, 84));
     if (!w) {
-        GameLogWarn("last shutter: no memory for its record; the shutter stays inert");
+        GameLogRefuse(kFile, "last shutter: no memory for its record; it tries again next frame");
         return;
     }
     w->slide = kOpen;
@@ -97,9 +97,10 @@ void Create(Task* task, bool vertical) {
         Box({0, -7, 0}, 35, 5.5f, 10), Box({0, 25, 0}, 35, vertical ? 33.0f : 30.0f, 5),
         Box({37, 25, 0}, 5, 30, 10), Box({-37, 25, 0}, 5, 30, 10), Box({0, 57, 0}, 35, 7.5f, 10)};
     ColliAttach(task, shapes, 5, 4);
-    d->action = task->setStatus ? task->setStatus->userByte : 0;
+    const u8 kept = task->setStatus ? task->setStatus->userByte : 0;
+    d->action = kept & (u8)~LAST_SHUTTER_TRIGGERED_BYTE;
     if (d->action > SHUTTER_BROKEN) d->action = SHUTTER_BROKEN;
-    d->index = 0;
+    d->index = (kept & LAST_SHUTTER_TRIGGERED_BYTE) ? 1 : 0;
     d->byte3 = 0;
     d->timer = 0;
     if (d->action == SHUTTER_STEP2) w->slide = kHalf;
@@ -208,7 +209,11 @@ void LastShutterDestroy(Task* task) {
     if (LastShutterCamOwner == task) LastShutterCamOwner = nullptr;
     LastShutterWork* w = LastShutterWorkOf(task);
     if (w) ObjLinkUnwatch(reinterpret_cast<void**>(&w->linkPos));
-    if (task->data1 && task->setStatus) task->setStatus->userByte = task->data1->action;
+    // The missile that broke it fires once: a shutter culled between the blast and its break
+    // keeps the blast, or it could never be opened again.
+    if (const TaskData1* d = task->data1; d && task->setStatus)
+        task->setStatus->userByte =
+            (u8)(d->action | (d->action != SHUTTER_BROKEN && (d->index || d->byte3) ? LAST_SHUTTER_TRIGGERED_BYTE : 0));
     if (w) MemFreeG(w, kFile, 214);
     task->work64 = nullptr;
 }

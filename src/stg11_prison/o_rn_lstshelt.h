@@ -15,6 +15,9 @@ struct CameraSlot;
 enum : s32 {
     LAST_SHUTTER_OPEN_KEY = (s32)0x80000000, // a link key with this bit: the shutter is not closed
     LAST_SHUTTER_SWEEP_FRAMES = 160,
+    // In the SET status's user byte, beside the state: a blast has reached the shutter (its
+    // countdown ran or was running), so a respawned shutter still breaks once it has closed.
+    LAST_SHUTTER_TRIGGERED_BYTE = 0x80,
 };
 
 // The last shutter's record (in its 64-byte record slot).

@@ -157,7 +157,7 @@ void RnMissileCreate(Task* task) {
     if (!d || ComObjCull(task)) return;
     MissileWork* w = static_cast<MissileWork*>(MemCallocG(1, sizeof(MissileWork), kFile, 196));
     if (!w) {
-        GameLogWarn("rocket missile: no memory for its record; it tries again next frame");
+        GameLogRefuse(kFile, "rocket missile: no memory for its record; it tries again next frame");
         return;
     }
     SlotSet(task->work64, w);

@@ -96,6 +96,17 @@ u32* Flags() {
 
 
 
+// The shutter's wall child (the box collider), null when it has none.
+Task* ShutterWall(Task* task) {
+    Task* c = task->child;
+    if (!c) return nullptr;
+    do {
+        if (c->exec == ComObjChildExec) return c;
+        c = c->next;
+    } while (c && c != task->child);
+    return nullptr;
+}
+
 void Break(Task* task, TaskData1* d, bool vertical) {
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
     const KZS_VECTOR vel = PrisonTurn(d->ang[1], {0.0f, 1.5f, -3.0f});
@@ -137,7 +148,7 @@ void Create(Task* task, bool vertical) {
     }
     ShutterWork* w = static_cast<ShutterWork*>(MemCallocG(1, sizeof(ShutterWork), kFile, 128));
     if (!w) {
-        GameLogWarn("shutter: no memory for its record; the shutter stays inert");
+        GameLogRefuse(kFile, "shutter: no memory for its record; it tries again next frame");
         return;
     }
     w->slide = kOpen;
@@ -302,14 +313,17 @@ void ShutterExec(Task* task) {
     default:
         break;
     }
+    // The wall is looked for among the children: a shutter respawned closed makes its targets
+    // before its wall, so its first child is not the wall.
+    Task* wall = ShutterWall(task);
     if (d->action == SHUTTER_STEP2 || d->action == SHUTTER_CLOSED) {
-        if (!task->child) {
+        if (!wall) {
             const KZS_ANGLE ang[3] = {0, vertical ? d->ang[1] : (KZS_ANGLE)(d->ang[1] - 0x4000), 0};
             const KZS_VECTOR size = {130.0f, 100.0f, 1.0f};
             ComObjBoxColliChildCreate(task, ang, &size);
         }
-    } else if (task->child) {
-        task->child->exec = TaskRelease;
+    } else if (wall) {
+        wall->exec = TaskRelease;
     }
     ShutterPanelShape(d, vertical, w->slide);
     if (d->action != SHUTTER_BROKEN) ColliEnlist(task);

@@ -121,7 +121,7 @@ void TankCreate(Task* task) {
     if (!d || ComObjCull(task)) return;
     TankWork* w = static_cast<TankWork*>(MemCallocG(1, sizeof(TankWork), kFile, 88));
     if (!w) {
-        GameLogWarn("tank: no memory for its record; it tries again next frame");
+        GameLogRefuse(kFile, "tank: no memory for its record; it tries again next frame");
         return;
     }
     SlotSet(task->work64, w);

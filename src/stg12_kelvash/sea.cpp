@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzchunkwalk.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
 #include "src/gamelog.h"
@@ -31,12 +33,42 @@ KZS_OBJECT* Stage12SeaTake() {
     return Stage12SeaObject;
 }
 
+bool SeaGridOf(const KZS_CHUNK_MODEL* model, SeaGrid* out, const char* who) {
+    const u32* list = model ? static_cast<const u32*>(model->vertexChunks) : nullptr;
+    if (!list) return false;
+    const u32 room = kzVertexListRoom(list);
+    u32 i = 0;
+    KzVertexChunk chunk;
+    const KzVertexChunkStep step = kzVertexChunkNext(list, room, &i, &chunk, who);
+    if (step != KZ_VCHUNK_READY || chunk.type != 35) {
+        // A list past its image kzVertexChunkNext has named already.
+        if (step != KZ_VCHUNK_STOP)
+            GameLogRefuse("sea", "%s: the sea's vertex list does not start with its grid; no sea drawn", who);
+        return false;
+    }
+    *out = {list, room, chunk.count};
+    return true;
+}
+
+u32 SeaGridEndWord(const SeaGrid& grid, u32 used) {
+    const u64 at = 2 + 4 * (u64)used;
+    const u32 end = at < grid.room ? grid.list[at] : 0xFFu;
+    return (end & 0xFFu) == 0xFFu ? end : 0xFFu;
+}
+
+void SeaTextureIdSet(KZS_CHUNK_MODEL* model, u32 id) {
+    auto* polys = model ? static_cast<u16*>(model->polygonChunks) : nullptr;
+    if (!polys || kzPolyChunkRoom(polys) < 8) return;
+    polys[7] = (u16)((polys[7] & 0xC000u) | (id & 0x3FFFu));
+}
+
 void WaterMeshRipplesUpdate() {
     KZS_CHUNK_MODEL* model =
         Stage12SeaObject ? static_cast<KZS_CHUNK_MODEL*>(Stage12SeaObject->model) : nullptr;
-    const u32* src = model ? static_cast<const u32*>(model->vertexChunks) : nullptr;
-    if (!src) return;
-    const s32 n = (s32)(src[1] >> 16);
+    SeaGrid grid;
+    if (!SeaGridOf(model, &grid, "WaterMeshRipplesUpdate")) return;
+    const u32* src = grid.list;
+    const s32 n = (s32)grid.count;
     s32 side = (s32)std::floor(std::sqrt((f32)(n > 0 ? n : 0)));
     while (side * side > n) side--; // a rounded-up root
     if (side > SEA_MAX_SIDE) {
@@ -68,15 +100,12 @@ void WaterMeshRipplesUpdate() {
     }
     // The word after the square ends the copy; when the count is no square that word is a vertex
     // of the rest, and the copy ends with an end word of its own instead of running on.
-    const u32 end = src[2 + 4 * count];
-    SeaWorkVertices[2 + 4 * count] = (end & 0xFFu) == 0xFFu ? end : 0xFFu;
+    SeaWorkVertices[2 + 4 * count] = SeaGridEndWord(grid, count);
     void* kept = model->vertexChunks;
     model->vertexChunks = SeaWorkVertices;
     kzSetTextureList(&Stage12SeaTextures);
-    if (auto* polys = static_cast<u16*>(model->polygonChunks)) {
-        const s32 frame = GameFrameCount < 0 ? 0 : GameFrameCount;
-        polys[7] = (u16)((polys[7] & 0xC000u) | (u16)((frame / 2) % SEA_TEXTURES));
-    }
+    const s32 frame = GameFrameCount < 0 ? 0 : GameFrameCount;
+    SeaTextureIdSet(model, (u32)((frame / 2) % SEA_TEXTURES));
     kzDrawModel(model);
     model->vertexChunks = kept;
 }

@@ -21,6 +21,22 @@ extern u32 SeaWorkVertices[2 + 4 * SEA_MAX_SIDE * SEA_MAX_SIDE + 1];
 // Takes the sea object from the data module ("object_stg12_sea"; one line when it is missing) into
 // Stage12SeaObject and returns it.
 KZS_OBJECT* Stage12SeaTake();
+// The grid of a sea model, read as the draw reads it: the first chunk of its vertex list, a
+// chunk of positions and colours (header word, count word, the vertices) lying within the list's
+// image. The sea of the rocket ride reads its grid through these too.
+struct SeaGrid {
+    const u32* list; // the model's vertex list
+    u32 room;        // words the list may take
+    u32 count;       // vertices the chunk holds
+};
+// False when the model's list does not start with such a chunk (a line, rate-limited, naming who).
+bool SeaGridOf(const KZS_CHUNK_MODEL* model, SeaGrid* out, const char* who);
+// The word after the first used vertices, for the copy's end: the end marker 0xFF when that word
+// is no end marker or lies outside the list's image.
+u32 SeaGridEndWord(const SeaGrid& grid, u32 used);
+// Sets the texture id (low 14 bits of the polygon list's halfword at byte 14, its top two bits
+// kept); a list too short for that word is left alone.
+void SeaTextureIdSet(KZS_CHUNK_MODEL* model, u32 id);
 // Rebuilds the work copy (colours blended from the rows the frame counter has reached), sets the
 // texture of the frame and draws the sea at the current matrix.
 void WaterMeshRipplesUpdate();

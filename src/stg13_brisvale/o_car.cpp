@@ -266,7 +266,8 @@ const WobbleTerm kWobbleZ[3] = {{29, 0.3f}, {9, 0.2f}, {2, 0.02f}};
 // The 13 roads (point form 0), from the data module's "pathlist_stg13_road" while stage 13 or its
 // two-player twin runs; empty (no points) otherwise.
 RoadPath g_roads[CAR_ROAD_COUNT];
-u32 g_roadMissingSaid = 0; // bit r: road r's lack of points has been logged since the last load
+u32 g_roadMissingSaid = 0; // bit r: road r's lack of points (or, r past the table, its absence)
+                           // has been logged since the last load
 } // namespace
 
 const CarKind CarKinds[CAR_KIND_COUNT] = {
@@ -328,8 +329,11 @@ s32 CarRoadIndex(f32 parameter) {
     if (r < 0) r += CAR_ROAD_COUNT;
     const s32 entry = r + CAR_ROAD_FIRST;
     if (entry >= CAR_ROAD_COUNT) {
-        GameLogWarn("car: road parameter %d selects road %d beyond the %d roads", (int)k, (int)entry,
-                    (int)CAR_ROAD_COUNT);
+        // A manager without a road is placed again on every frame it stays in range: said once.
+        if (!(g_roadMissingSaid & (1u << entry)))
+            GameLogWarn("car: road parameter %d selects road %d beyond the %d roads", (int)k, (int)entry,
+                        (int)CAR_ROAD_COUNT);
+        g_roadMissingSaid |= 1u << entry;
         return -1;
     }
     return entry;

@@ -538,7 +538,8 @@ template <class Draw> void LandPass(const char* name, Draw draw) {
     const auto* table = static_cast<const LandTable*>(GetDataExport(name));
     if (!table || !table->entries) return;
     const u32 mask = ScreenMask(CameraCurScreen);
-    for (s32 i = 0; i < table->count; i++) {
+    const s32 count = LandEntryCount(table);
+    for (s32 i = 0; i < count; i++) {
         const LandEntry& e = table->entries[i];
         if (!e.object || !e.object->model) continue;
         if (e.groupMask != 0 && !(e.groupMask & mask)) continue;

@@ -268,7 +268,8 @@ void DrawLandPieces(const LandTable* table) {
     if (!table || !table->entries) return;
     const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 2 ? CameraCurScreen : 0;
     const s32 mask = LandScreenMask[screen];
-    for (s32 i = 0; i < table->count; i++) {
+    const s32 count = LandEntryCount(table);
+    for (s32 i = 0; i < count; i++) {
         const LandEntry& e = table->entries[i];
         if (!e.object || (e.groupMask != 0 && !(e.groupMask & (u32)mask))) continue;
         KZS_VECTOR v;

@@ -319,7 +319,8 @@ void VariantLandDraw(s32 v, const u16* counter) {
         kzSetTextureList(list);
     }
     const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 2 ? CameraCurScreen : 0;
-    for (s32 i = 0; i < table->count; i++) {
+    const s32 count = LandEntryCount(table);
+    for (s32 i = 0; i < count; i++) {
         const LandEntry& e = table->entries[i];
         if (!e.object || !e.object->model) continue;
         if (e.groupMask && !(e.groupMask & (u32)LandAreaMask[screen])) continue;

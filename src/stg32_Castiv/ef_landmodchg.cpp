@@ -23,7 +23,8 @@ s32 FrameOf(const LandEntry& e) {
 
 // The model of the entry with group g and frame k, or null when none (or it has no model).
 KZS_CHUNK_MODEL* FrameModel(const LandTable* table, s32 g, s32 k) {
-    for (s32 i = 0; i < table->count; i++) {
+    const s32 count = LandEntryCount(table);
+    for (s32 i = 0; i < count; i++) {
         const LandEntry& e = table->entries[i];
         if (GroupOf(e) == g && FrameOf(e) == k && e.object && e.object->model)
             return static_cast<KZS_CHUNK_MODEL*>(e.object->model);
@@ -38,7 +39,8 @@ LandModChgWork* LandModChgWorkOf(const Task* task) {
 
 void LandModChgGroupRange(const LandTable* table, s32* lowest, s32* highest) {
     s32 lo = -1, hi = -1;
-    for (s32 i = 0; table && table->entries && i < table->count; i++) {
+    const s32 count = LandEntryCount(table);
+    for (s32 i = 0; i < count; i++) {
         const s32 g = GroupOf(table->entries[i]);
         if (lo < 0 || g < lo) lo = g;
         if (hi < 0 || g > hi) hi = g;
@@ -88,12 +90,13 @@ Task* LandModChgCreate(const LandTable* table) {
             }
         }
         s32 entries = 0;
-        for (s32 i = 0; i < table->count; i++)
+        const s32 count = LandEntryCount(table);
+        for (s32 i = 0; i < count; i++)
             if (GroupOf(table->entries[i]) == lo + g && FrameOf(table->entries[i]) == 0) entries++;
         if (entries == 0) continue;
         grp.entries = static_cast<LandEntry*>(MEM_CALLOC((u32)entries, sizeof(LandEntry)));
         if (!grp.entries) continue;
-        for (s32 i = 0; i < table->count; i++)
+        for (s32 i = 0; i < count; i++)
             if (GroupOf(table->entries[i]) == lo + g && FrameOf(table->entries[i]) == 0)
                 grp.entries[grp.entryCount++] = table->entries[i];
     }

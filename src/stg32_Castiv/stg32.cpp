@@ -294,7 +294,8 @@ void LevelCollisionSet(LandTable* land, const KZS_VECTOR& p) {
     if (!land || !land->entries) return;
     const bool upper = p.y > 200.0f;
     const bool shaft = !upper && std::fabs(p.x) < 100.0f && std::fabs(p.z) < 100.0f;
-    for (s32 i = 0; i < land->count; i++) {
+    const s32 count = LandEntryCount(land);
+    for (s32 i = 0; i < count; i++) {
         LandEntry& e = land->entries[i];
         if (!(e.flags & LEVEL_MASK)) continue;
         bool solid;

@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzmesh.h"
+#include "src/OBJECT/ef_spark.h"
+#include "src/particlecore.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
@@ -475,6 +479,58 @@ TEST_F(Stage3, CliffFallsOnTheMissionScheduleAndRumblesOnlyNearby) {
     Frame();
     EXPECT_LT(w->pieces[0].drop, kept.drop);
     Mission = 0;
+    Leave();
+}
+
+// The dust along a falling piece's top edge comes from the positions of its display model that
+// lie within the model's image: a vertex count past the data raises no dust from beyond it.
+TEST_F(Stage3, CliffEdgeDustReadsOnlyThePositionsInItsImage) {
+    Play({{0, {0, 0, 0}, {10000.0f, -20.0f, 0.0f}, {600.0f, 0.0f, 0.0f}, "GAKE "}});
+    auto* tree = static_cast<KZS_OBJECT*>(GetDataExport("meshobject_stg03_gake0"));
+    ASSERT_NE(tree, nullptr);
+    // Eight edge vertices at model height 600, x = 0 .. 7; only the first four in the image.
+    std::vector<f32> positions;
+    for (s32 k = 0; k < 8; k++)
+        positions.insert(positions.end(), {(f32)k, 600.0f, 0.0f});
+    KZS_MESH_ATTR attr{};
+    attr.kind = 1;
+    attr.format = 65;
+    attr.elementSize = 12;
+    attr.elementCount = 8;
+    attr.data = positions.data();
+    KZS_MESH_MODEL model{};
+    model.vertexAttribs = &attr;
+    ASSERT_EQ(ConvertImageRegister(positions.data(), 4 * 12), 1);
+    void* kept = tree->model;
+    tree->model = &model;
+    Task* cliff = nullptr;
+    ASSERT_GE(Until(10,
+                    [&] {
+                        Hold({10000.0f, 480.0f, 3000.0f});
+                        return (cliff = Placed("GAKE ")) != nullptr;
+                    }),
+              0);
+    GakeWork* w = GakeWorkOf(cliff);
+    ASSERT_NE(w, nullptr);
+    ASSERT_GE(Until(20,
+                    [&] {
+                        Hold({10000.0f, 480.0f, 0.0f});
+                        return w->pieces[0].frame == 1;
+                    }),
+              0);
+    tree->model = kept;
+    ConvertRegionRelease(positions.data());
+    // The start's cloud: one dust particle at each edge vertex read, 590 above the piece's node.
+    const f32 edge = w->nodes[0].pos[1] + 590.0f;
+    s32 read = 0, beyond = 0;
+    for (const Particle* p = DustKind.first; p; p = p->next) {
+        if (std::fabs(p->pos.y - edge) > 0.5f || std::fabs(p->pos.z) > 0.5f) continue;
+        const f32 k = p->pos.x - 10000.0f;
+        if (k > -0.5f && k < 3.5f) read++;
+        if (k > 3.5f && k < 7.5f) beyond++;
+    }
+    EXPECT_EQ(read, 4);
+    EXPECT_EQ(beyond, 0);
     Leave();
 }
 

@@ -229,6 +229,21 @@ TEST_F(Stage05Scenario, DrumNeedsAnAttackShedAnyHitLinkBreaksBoth) {
     EXPECT_EQ(PlacedTask(T_DRMCN), nullptr);
 }
 
+// A drum freed without its collision record (its attach failed) still gives its link slot back:
+// the slot would otherwise name the freed record for the next linked object to write through.
+TEST(Stage05Drum, FreedWithoutCollisionGivesItsLinkSlotBack) {
+    ObjLinkTableClear();
+    TaskData1 d{};
+    Task drum{};
+    drum.data1 = &d;
+    void** out = reinterpret_cast<void**>(&d.scale.x);
+    ASSERT_NE(ObjLinkWatch(3, out), nullptr);
+    DrumDestroy(&drum);
+    for (const ObjLink& l : ObjLinkTable)
+        EXPECT_NE(l.out, out);
+    ObjLinkTableClear();
+}
+
 TEST_F(Stage05Scenario, FireballsLiveAtMostTwentyFramesAndSilentStatuesNeverFire) {
     ASSERT_TRUE(StartAndPlay(5, 4));
     Task* statue = PlacedTask(T_FIRZIZ);

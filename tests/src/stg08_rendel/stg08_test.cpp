@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_spark.h"
@@ -237,6 +238,45 @@ TEST_F(Stage8Scenario, SwitchThreeMakesGroupTwoActiveAndTheBoxOpensForTwentyPoin
     EXPECT_EQ(EmeraldLook.texList[0], nullptr);
     EXPECT_EQ(EmeraldLook.spin, EmeraldLookDefault.spin);
     EXPECT_EQ(CashBoxGroup, 2); // kept for the next visit
+}
+
+// A restart clears the boxes' SET status bytes: a box that left a far picture before the miss and
+// is made again at once after it drops its picture all the same, and a second visit of the stage
+// starts with an empty far table.
+TEST_F(Stage8Scenario, BoxesMadeAfterARestartDropTheirFarPictures) {
+    Play();
+    ASSERT_NE(Placed(kCashBoxType, 0), nullptr);
+    ASSERT_NE(Placed(kCashBoxType, 1), nullptr);
+    EXPECT_EQ(CashBoxFarCount, 0);
+    ASSERT_GE(Until(20,
+                    [] {
+                        PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 3000.0f};
+                        return !Placed(kCashBoxType, 0) && !Placed(kCashBoxType, 1);
+                    }),
+              0);
+    EXPECT_EQ(CashBoxFarCount, 2);
+    Lives[0] = 3;
+    StageEndCode = 2; // a miss: the stage restarts
+    ASSERT_GE(Until(200, [] { return StageLoopState != 16; }), 0);
+    ASSERT_GE(Until(400, [] { return StageLoopState == 16 && Placed(kCashBoxType, 0) && Placed(kCashBoxType, 1); }),
+              0);
+    EXPECT_EQ(CashBoxFarCount, 0);
+    for (const CashBoxFarRecord& r : CashBoxFarTable)
+        EXPECT_EQ(r.set, 0u);
+
+    // Away again, then the stage is left and played anew: the new visit's table is its own.
+    ASSERT_GE(Until(20,
+                    [] {
+                        PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 3000.0f};
+                        return !Placed(kCashBoxType, 0) && !Placed(kCashBoxType, 1);
+                    }),
+              0);
+    EXPECT_EQ(CashBoxFarCount, 2);
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    TearDown();
+    Play();
+    EXPECT_EQ(CashBoxFarCount, 0);
 }
 
 TEST_F(Stage8Scenario, NoVoiceInAMission) {
@@ -791,6 +831,19 @@ TEST(Stage8Land, TwoPlayerUpperHallLosesItsDetailBits) {
     for (s32 i = 0; i < 6; i++)
         EXPECT_EQ(e[i].flags, cases[i].expect) << i;
     Stage8TwoPlayerLand(nullptr);
+
+    // A count that runs past the entries' image: only the entries inside it change.
+    LandEntry image[4] = {};
+    for (LandEntry& x : image)
+        x = {{0.0f, -300.0f, 0.0f}, 1.0f, nullptr, 0, 0, 1u};
+    ASSERT_EQ(ConvertImageRegister(image, 2 * sizeof(LandEntry)), 1);
+    land.count = 4;
+    land.entries = image;
+    Stage8TwoPlayerLand(&land);
+    ConvertRegionRelease(image);
+    EXPECT_EQ(image[1].flags, 0x80000001u);
+    EXPECT_EQ(image[2].flags, 1u);
+    EXPECT_EQ(image[3].flags, 1u);
 }
 
 } // namespace

@@ -37,6 +37,9 @@
 #include "src/stg10_juvaro/o_mh_props.h"
 #include "src/stg10_juvaro/stg10.h"
 #include "src/task.h"
+#include "tests/support/log_count.h"
+#include "tests/support/memory_probe.h"
+#include "platform/system.h"
 #include "tests/support/demo_data.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_session_fixture.h"
@@ -758,6 +761,29 @@ TEST_F(Stage10Objects_, TheCloudColumnStreamsDownAndWraps) {
     EXPECT_EQ(cloud->data1->timer, 255);
     TaskRelease(cloud);
     EXPECT_EQ(owner, nullptr);
+}
+
+// The missile asks for its cloud layer on every frame of the high flight until it has one: a
+// layer without memory for its records is said rate-limited, not on every try.
+TEST_F(Stage10Objects_, ACloudLayerWithoutMemoryIsSaidOnce) {
+    ASSERT_TRUE(StartAndPlay(10, 0, 0));
+    Task* owner = nullptr;
+    const KZS_VECTOR at = {50.0f, 0.0f, -50.0f};
+    constexpr s32 kTries = 10;
+    plat::DebugCaptureStart();
+    {
+        MemoryProbe probe;
+        for (s32 i = 0; i < kTries; i++) {
+            probe.failAfter(2); // the task and its common record, not the layer's records
+            EXPECT_EQ(MhCloudCreate(&at, &owner), nullptr);
+        }
+        probe.failAfter(-1);
+    }
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(owner, nullptr);
+    const size_t said = Occurrences(log, "CloudExec: no memory");
+    EXPECT_GE(said, 1u);
+    EXPECT_LT(said, (size_t)kTries / 2);
 }
 
 // Every kind of the stage's own rows placed once: each is made, installs its routines and runs

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_rocketmissile.h"
@@ -45,7 +47,10 @@
 #include "src/stg11_prison/o_rn_tank.h"
 #include "src/stg11_prison/stg11.h"
 #include "src/task.h"
+#include "platform/system.h"
 #include "tests/support/colli_inject.h"
+#include "tests/support/log_count.h"
+#include "tests/support/memory_probe.h"
 #include "tests/support/object_stage.h"
 #include "tests/support/task_find.h"
 
@@ -191,6 +196,35 @@ TEST_F(Stage11, ShutterLastShutterAndMissile) {
     EXPECT_EQ(other->data1->action, RMISSILE_ARMING);
 }
 
+// A shutter culled closed comes back closed with its wall, though it makes its targets first;
+// once broken the wall goes.
+TEST_F(Stage11, ShutterRespawnedClosedKeepsItsWall) {
+    Start({{kShelth, {0, 0, 0}, {0.0f, kObjectGround, 200.0f}, {5.0f, 5.0f, 50.0f}}});
+    const auto wall = [] {
+        const Task* s = Placed(0);
+        const Task* c = s ? s->child : nullptr;
+        for (s32 n = 0; c && n < 8; n++, c = c->next)
+            if (c->exec == ComObjChildExec) return true;
+        return false;
+    };
+    Put(0, {0.0f, kObjectGround, 120.0f});
+    ASSERT_GE(Until(40, [] { return Placed(0)->data1->action == SHUTTER_CLOSED; }), 0);
+    EXPECT_TRUE(wall());
+    Put(0, {0.0f, kObjectGround, 5000.0f});
+    ASSERT_GE(Until(5, [] { return Placed(0) == nullptr; }), 0);
+    Put(0, {0.0f, kObjectGround, 0.0f});
+    ASSERT_GE(Until(5, [] { return Placed(0) != nullptr; }), 0);
+    ASSERT_EQ(Placed(0)->data1->action, SHUTTER_CLOSED);
+    ASSERT_GE(Until(30, [] { return ShutterWorkOf(Placed(0))->made == 0x0F; }), 0);
+    EXPECT_TRUE(wall());
+    for (s32 f = 0; f < 10; f++)
+        Frame();
+    EXPECT_EQ(HitTargets(Placed(0)), 4);
+    ASSERT_GE(Until(3, [] { return Placed(0)->data1->action == SHUTTER_BROKEN; }), 0);
+    Frame();
+    EXPECT_FALSE(wall());
+}
+
 // A blast hands its point for one frame: the countdown is the distance / 10 plus 0 to 9 frames,
 // cut to 254 (read after its first decrement). The shutter, still open, closes at once without
 // its approach sound, holds, and breaks when the countdown runs out.
@@ -221,6 +255,35 @@ TEST_F(Stage11, LastShutterBlastCountdown) {
     // second step is forced shut; the closed shutter breaks on the next frame.
     EXPECT_EQ(Until(8, [&] { return last->data1->action == SHUTTER_BROKEN; }), 5);
     EXPECT_EQ(Sounds(SE_SHUTTER_START), 0);
+}
+
+// The missile that blasts a last shutter fires once: a shutter culled between the blast and its
+// break (0: triggered and holding its first step; 1: still counting down) breaks once it has
+// closed again after its respawn.
+TEST_F(Stage11, LastShutterCulledAfterTheBlastStillBreaks) {
+    constexpr u16 kLShelth = 73;
+    Start({{kLShelth, {7, 0, 300}, {0.0f, kObjectGround, 900.0f}, {0, 0, 50}},
+           {kLShelth, {7, 0, 300}, {300.0f, kObjectGround, 900.0f}, {0, 0, 50}}});
+    KZS_VECTOR blasts[2] = {{0.0f, kObjectGround, 905.0f}, {1300.0f, kObjectGround, 900.0f}};
+    for (s32 i = 0; i < 2; i++) {
+        ASSERT_NE(Placed(i), nullptr) << i;
+        LastShutterWorkOf(Placed(i))->linkPos = &blasts[i];
+    }
+    Frame();
+    for (s32 i = 0; i < 2; i++)
+        LastShutterWorkOf(Placed(i))->linkPos = nullptr;
+    for (s32 f = 0; f < 5; f++)
+        Frame();
+    EXPECT_EQ(Placed(0)->data1->action, SHUTTER_STEP1);
+    EXPECT_EQ(Placed(0)->data1->index, 1);
+    EXPECT_GT(Placed(1)->data1->byte3, 0);
+    Put(0, {0.0f, kObjectGround, 5000.0f});
+    ASSERT_GE(Until(5, [] { return !Placed(0) && !Placed(1); }), 0);
+    Put(0, {0.0f, kObjectGround, 0.0f});
+    ASSERT_GE(Until(5, [] { return Placed(0) && Placed(1); }), 0);
+    // Out of their trigger radius, they close only for the kept blast: hold 300, then broken.
+    for (s32 i = 0; i < 2; i++)
+        EXPECT_GE(Until(320, [i] { return Placed(i)->data1->action == SHUTTER_BROKEN; }), 0) << i;
 }
 
 // A player who does not read the controller when the row starts gets no camera sweep.
@@ -522,6 +585,31 @@ TEST_F(Stage11Props, TankCameraAndLamp) {
     EXPECT_GE(Sounds(SE_RN_EMITTER), 1);
 }
 
+// A tank that finds no memory for its record tries again every frame and says so once, not on
+// every try; with memory back it is built.
+TEST_F(Stage11Props, TankWithoutMemoryRetriesAndSaysItOnce) {
+    Start({});
+    TaskData1 d{};
+    d.pos = {100.0f, kObjectGround, 100.0f};
+    Task tank{};
+    tank.data1 = &d;
+    tank.exec = TankCreate;
+    constexpr s32 kTries = 10;
+    plat::DebugCaptureStart();
+    {
+        MemoryProbe probe;
+        probe.failAfter(0);
+        for (s32 f = 0; f < kTries; f++)
+            TankCreate(&tank);
+        probe.failAfter(-1);
+    }
+    const std::string log = plat::DebugCaptureTake();
+    const size_t said = Occurrences(log, "tank: no memory for its record");
+    EXPECT_GE(said, 1u);
+    EXPECT_LT(said, (size_t)kTries / 2); // rate-limited, not once a try
+    EXPECT_EQ(tank.exec, TankCreate);    // still trying
+}
+
 TEST_F(Stage11Props, BarrelBreaksOnceOnAPlayerAttack) {
     Start({{kBombe, {0, 0, 0}, {0.0f, kObjectGround, 40.0f}, {0, 0, 0}}});
     Task* barrel = Placed(0);
@@ -795,6 +883,28 @@ TEST_F(Stage9Platforms, WallsFollowTheElevators) {
     const ElvWork* w = SlotAs<ElvWork*>(elv->work64);
     EXPECT_EQ(w->doorA, 0.0f);
     EXPECT_LT(w->doorB, -36.0f);
+}
+
+// A wall that went down stays down for good: culled and placed again beside the one-way elevator
+// that has locked at its far end (so never moves again), it comes back down, not up.
+TEST_F(Stage9Platforms, AWallDownStaysDownThroughCulling) {
+    Start({{kElv9, {1, 0, 0}, {200.0f, 0.0f, 60.0f}, {200.0f, 60.0f, 60.0f}},
+           {kWall9, {0, 0, 0}, {200.0f, kObjectGround, 300.0f}, {2.0f, 0, 0}}});
+    ASSERT_NE(Placed(0), nullptr);
+    ASSERT_NE(Placed(1), nullptr);
+    EXPECT_EQ(Placed(1)->data1->action, 0);
+    Put(0, {200.0f, 0.0f, 60.0f});
+    ASSERT_GE(Until(200, [] { return Placed(0)->data1->index == 1; }), 0);
+    ASSERT_GE(Until(300, [] { return Placed(0)->data1->index == 2; }), 0); // locked at the far end
+    ASSERT_GE(Until(60, [] { return Placed(1)->data1->action == 2; }), 0);
+    Put(0, {0.0f, kObjectGround, 6000.0f});
+    ASSERT_GE(Until(5, [] { return !Placed(0) && !Placed(1); }), 0);
+    Put(0, {0.0f, kObjectGround, 0.0f});
+    ASSERT_GE(Until(5, [] { return Placed(0) && Placed(1); }), 0);
+    EXPECT_EQ(Placed(0)->data1->index, 2);
+    for (s32 f = 0; f < 10; f++)
+        Frame();
+    EXPECT_EQ(Placed(1)->data1->action, 2);
 }
 
 // Stage 9's bridge and lift keep no state: culled away from home they come back at home, while

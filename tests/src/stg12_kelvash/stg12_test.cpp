@@ -36,6 +36,8 @@
 #include "tests/support/object_stage.h"
 #include "src/stg08_rendel/o_sh_lamp.h"
 #include "src/stg12_kelvash/sea.h"
+#include "src/stg10_juvaro/mh_sea.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/stg12_kelvash/stg12.h"
 #include "src/task.h"
 #include "tests/support/stage_session_fixture.h"
@@ -131,6 +133,38 @@ TEST_F(Sea, ACountThatIsNoSquareUsesTheFirstSquare) {
     Use(none);
     WaterMeshRipplesUpdate(); // nothing to blend
     EXPECT_EQ(SeaWorkVertices[1] >> 16, 0u);
+}
+
+// A grid the data module does not hold whole is not drawn, by either sea: a chunk past its image,
+// a count beyond the chunk's own size, a chunk of another kind.
+TEST_F(Sea, AGridNotHeldWholeDrawsNothing) {
+    struct Draw {
+        void (*draw)();
+        KZS_OBJECT** object;
+        u32* work;
+    } draws[] = {{WaterMeshRipplesUpdate, &Stage12SeaObject, SeaWorkVertices},
+                 {MhSeaDraw, &MhSeaObject, MhSeaScratch}};
+    struct Case {
+        const char* what;
+        u32 header;      // first word of the list
+        u32 imageWords;  // words of the list inside its registered image
+    } cases[] = {{"past its image", 35u | (37u << 16), 18},
+                 {"count beyond its chunk", 35u | (17u << 16), 39},
+                 {"another kind of chunk", 41u | (37u << 16), 39}};
+    for (const Draw& d : draws)
+        for (const Case& c : cases) {
+            Grid g = MakeGrid(9);
+            g.words[0] = c.header;
+            ASSERT_EQ(ConvertImageRegister(g.words, c.imageWords * 4), 1);
+            Use(g);
+            *d.object = &node;
+            d.work[1] = 0xDEADu;
+            d.draw();
+            ConvertRegionRelease(g.words);
+            EXPECT_EQ(d.work[1], 0xDEADu) << c.what;
+            EXPECT_EQ(model.vertexChunks, g.words) << c.what;
+            *d.object = nullptr;
+        }
 }
 
 // ---- The stage through the program ----------------------------------------------------------

@@ -193,9 +193,13 @@ TEST(Stage13Road, KindAndRoadParametersTakeNonNegativeRemainders) {
     EXPECT_EQ(CarRoadFor(0.0f), nullptr);
     EXPECT_EQ(CarRoadFor(13.0f), nullptr);
     EXPECT_EQ(CarRoadFor(1.0f), nullptr);
+    // A parameter past the table, asked for again by a manager placed on every frame: said once.
+    for (s32 i = 0; i < 5; i++)
+        EXPECT_EQ(CarRoadFor(8.0f), nullptr);
     const std::string log = plat::DebugCaptureTake();
     EXPECT_EQ(Occurrences(log, "car: road 5 has no points"), 1u);
     EXPECT_EQ(Occurrences(log, "car: road 6 has no points"), 1u);
+    EXPECT_EQ(Occurrences(log, "selects road 13 beyond"), 1u);
 }
 
 // The truck on a straight road along +z, its place at z 500: the cab's axles at 1.2 x -24.75 and
