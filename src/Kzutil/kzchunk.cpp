@@ -110,6 +110,16 @@ KzVertexChunkStep kzVertexChunkNext(const u32* w, u32 room, u32* i, KzVertexChun
     return KZ_VCHUNK_READY;
 }
 
+s32 kzFirstVertexChunk(const u32* w, KzVertexChunk* out, const char* who) {
+    if (!w || !out) return 0;
+    const u32 room = kzVertexListRoom(w);
+    for (u32 i = 0;;) {
+        const KzVertexChunkStep step = kzVertexChunkNext(w, room, &i, out, who);
+        if (step == KZ_VCHUNK_READY) return 1;
+        if (step != KZ_VCHUNK_SKIP) return 0;
+    }
+}
+
 static void VertexWalk(const u32* w, const KZS_MATRIX* m, bool positionsOnly) {
     const u32 room = kzVertexListRoom(w);
     // The matrix by columns, for every chunk of the list.

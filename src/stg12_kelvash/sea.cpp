@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
 #include "src/gamelog.h"
@@ -35,8 +36,10 @@ void WaterMeshRipplesUpdate() {
     KZS_CHUNK_MODEL* model =
         Stage12SeaObject ? static_cast<KZS_CHUNK_MODEL*>(Stage12SeaObject->model) : nullptr;
     const u32* src = model ? static_cast<const u32*>(model->vertexChunks) : nullptr;
-    if (!src) return;
-    const s32 n = (s32)(src[1] >> 16);
+    // The grid is the list's first chunk, read within its data (positions and colours).
+    KzVertexChunk chunk;
+    if (!src || !kzFirstVertexChunk(src, &chunk, "sea") || chunk.type != 35 || chunk.vertices != src + 2) return;
+    const s32 n = (s32)chunk.count;
     s32 side = (s32)std::floor(std::sqrt((f32)(n > 0 ? n : 0)));
     while (side * side > n) side--; // a rounded-up root
     if (side > SEA_MAX_SIDE) {
@@ -68,7 +71,7 @@ void WaterMeshRipplesUpdate() {
     }
     // The word after the square ends the copy; when the count is no square that word is a vertex
     // of the rest, and the copy ends with an end word of its own instead of running on.
-    const u32 end = src[2 + 4 * count];
+    const u32 end = count < chunk.count || chunk.count * 4 + 2 < kzVertexListRoom(src) ? src[2 + 4 * count] : 0xFFu;
     SeaWorkVertices[2 + 4 * count] = (end & 0xFFu) == 0xFFu ? end : 0xFFu;
     void* kept = model->vertexChunks;
     model->vertexChunks = SeaWorkVertices;

@@ -133,6 +133,18 @@ TEST_F(Sea, ACountThatIsNoSquareUsesTheFirstSquare) {
     EXPECT_EQ(SeaWorkVertices[1] >> 16, 0u);
 }
 
+// A grid that counts more vertices than its chunk holds is not read past the chunk: the sea
+// draws nothing that frame.
+TEST_F(Sea, ACountBeyondTheChunkIsNotRead) {
+    Grid g = MakeGrid(9);
+    g.words[1] = 16u << 16; // the chunk's size still holds nine
+    Use(g);
+    SeaWorkVertices[1] = 0x12345678u;
+    WaterMeshRipplesUpdate();
+    EXPECT_EQ(SeaWorkVertices[1], 0x12345678u);
+    EXPECT_EQ(model.vertexChunks, g.words);
+}
+
 // ---- The stage through the program ----------------------------------------------------------
 
 class Stage12Scenario : public StageSessionTest {
