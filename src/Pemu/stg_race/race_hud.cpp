@@ -355,7 +355,7 @@ void PrizeDisplay(Task* task) {
     if (!d || d->action == 0 || RaceMasterState() >= 10 || d->scale.y <= 0.001f) return;
     const s32 form = d->index ? 1 : 0, prize = d->byte3;
     if (prize >= 12) {
-        GameLogWarn("race: prize %d has no model; none is shown\n", prize);
+        GameLogRefuse("race prize", "race: prize %d has no model; none is shown", prize);
         return;
     }
     auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&g_prizeModels[form][prize], kPrizeModels[form][prize],
