@@ -943,7 +943,7 @@ const Row kStage3Objects[] = {
     {3, 2, 0x0000, 0x00000000u, MsgerCreate, "MSGER"},
     {2, 2, 0x0004, 0x00000000u, MukkaExec, "MUKKA"},
     {2, 2, 0x0000, 0x00000000u, LinkLinkCreate, "LINKLINK"},
-    {2, 2, 0x0004, 0x00000000u, EPathExec, "E PATH"},
+    {2, 2, 0x0005, 0x49742400u, EPathExec, "E PATH"},
     {2, 2, 0x0004, 0x00000000u, EGoldExec, "E GOLD"},
     {2, 2, 0x0000, 0x00000000u, SakuCreate, "SAKU"},
     {2, 2, 0x0001, 0x491c4000u, DragonflyCreate, "DFLY"},
@@ -1032,7 +1032,7 @@ const Row kStage4Objects[] = {
     {3, 2, 0x0000, 0x00000000u, MsgerCreate, "MSGER"},
     {2, 2, 0x0004, 0x00000000u, MukkaExec, "MUKKA"},
     {2, 2, 0x0000, 0x00000000u, LinkLinkCreate, "LINKLINK"},
-    {2, 2, 0x0004, 0x00000000u, EPathExec, "E PATH"},
+    {2, 2, 0x0005, 0x49742400u, EPathExec, "E PATH"},
     {2, 2, 0x0004, 0x00000000u, EGoldExec, "E GOLD"},
     {3, 2, 0x0001, 0x481c4000u, FgPicCreate, "PIC"},
     {2, 2, 0x0001, 0x48742400u, SakuCreate, "SAKU"},
@@ -1127,7 +1127,7 @@ const Row kStage05Objects[] = {
     {2, 2, 0x0085, 0x49742400u, EmeraldCreate, "EMERALD_F"},
     {2, 2, 0x0005, 0x48afc800u, MukkaExec, "MUKKA"},
     {2, 2, 0x0001, 0x48afc800u, LinkLinkCreate, "LINKLINK"},
-    {2, 2, 0x0004, 0x00000000u, EPathExec, "E PATH"},
+    {2, 2, 0x0005, 0x49742400u, EPathExec, "E PATH"},
     {2, 2, 0x0005, 0x00000000u, EGoldExec, "E GOLD"},
     {2, 2, 0x0001, 0x48afc800u, GateCreate, "GSGATE"},
     {6, 2, 0x0001, 0x491c4000u, PumWallCreate, "PUMWALL_S"},
@@ -1218,7 +1218,7 @@ const Row kStage6Objects[] = {
     {2, 2, 0x0002, 0x00000000u, LensFlareCreate, "EFLENSF0"},
     {2, 2, 0x0004, 0x00000000u, MukkaExec, "MUKKA"},
     {2, 2, 0x0000, 0x00000000u, LinkLinkCreate, "LINKLINK"},
-    {2, 2, 0x0004, 0x00000000u, EPathExec, "E PATH"},
+    {2, 2, 0x0005, 0x49742400u, EPathExec, "E PATH"},
     {2, 2, 0x0005, 0x49ce4c80u, SwarmCreate, "KAZANI"},
 };
 const Row kStage07Objects[] = {
@@ -1517,7 +1517,7 @@ const Row kStg09Objects[] = {
     {2, 2, 0x0000, 0x00000000u, RollCreate, "ROLL"},
     {2, 2, 0x0000, 0x00000000u, LightZoneCreate, "LIGHT SW"},
     {2, 2, 0x0004, 0x00000000u, MukkaExec, "MUKKA"},
-    {2, 2, 0x0004, 0x00000000u, EPathExec, "E PATH"},
+    {2, 2, 0x0005, 0x49742400u, EPathExec, "E PATH"},
     {2, 2, 0x0000, 0x00000000u, LinkLinkCreate, "LINKLINK"},
     {2, 2, 0x0004, 0x00000000u, EGoldExec, "E GOLD"},
     {2, 2, 0x0000, 0x00000000u, SeEmitterCreate, "SE"},
@@ -1581,7 +1581,7 @@ const Row kStage10Objects[] = {
     {2, 2, 0x0000, 0x00000000u, IronBall2Create, "IRONBALL2"},
     {2, 2, 0x0004, 0x00000000u, EKumiExec, "E KUMI"},
     {2, 2, 0x0004, 0x00000000u, EGoldExec, "E GOLD"},
-    {2, 2, 0x0004, 0x00000000u, EPathExec, "E PATH"},
+    {2, 2, 0x0005, 0x49742400u, EPathExec, "E PATH"},
     {2, 2, 0x0004, 0x00000000u, KyokoExec, "E KYOKO"},
     {2, 2, 0x0001, 0x4a742400u, ShoukoExec, "E SHOUKO"},
     {2, 2, 0x0000, 0x00000000u, ShoukoSwitchInit, "E SW SHOUKO"},
@@ -1706,7 +1706,7 @@ const Row kStg11Objects[] = {
     {2, 2, 0x0000, 0x00000000u, LightZoneCreate, "LIGHT SW"},
     {2, 2, 0x0004, 0x00000000u, MukkaExec, "MUKKA"},
     {2, 2, 0x0000, 0x00000000u, LinkLinkCreate, "LINKLINK"},
-    {2, 2, 0x0004, 0x00000000u, EPathExec, "E PATH"},
+    {2, 2, 0x0005, 0x49742400u, EPathExec, "E PATH"},
     {2, 2, 0x0000, 0x00000000u, RnSeCreate, "SE"},
     {2, 2, 0x0000, 0x00000000u, RnMissileCreate, "MISSILE"},
     {6, 2, 0x0000, 0x00000000u, PanelCreate, "PANEL"},
@@ -1891,7 +1891,7 @@ const Row kStage13Objects[] = {
     {2, 2, 0x0001, 0x49742400u, TreeNoColliCreate, "TREESTNB"},
     {2, 2, 0x0001, 0x49742400u, PosterFreeCreate, "POSTER3"},
     {2, 2, 0x0000, 0x00000000u, LinkLinkCreate, "LINKLINK"},
-    {2, 2, 0x0004, 0x00000000u, EPathExec, "E PATH"},
+    {2, 2, 0x0005, 0x49742400u, EPathExec, "E PATH"},
     {2, 2, 0x0000, 0x00000000u, GuidanceCreate, "GUIDANCE"},
     {2, 2, 0x0004, 0x00000000u, EGoldExec, "E GOLD"},
     {2, 2, 0x0001, 0x49742400u, ArrowSignCreate, "SARROW"},
@@ -2644,7 +2644,7 @@ const Row kStage22Objects[] = {
     {2, 2, 0x0000, 0x00000000u, GravityRingCreate, "SWDRNGC"},
     {2, 2, 0x0000, 0x00000000u, LinkLinkCreate, "LINKLINK"},
     {2, 2, 0x0004, 0x00000000u, MukkaExec, "MUKKA"},
-    {2, 2, 0x0004, 0x00000000u, EPathExec, "E PATH"},
+    {2, 2, 0x0005, 0x49742400u, EPathExec, "E PATH"},
     {2, 2, 0x0004, 0x00000000u, EGoldExec, "E GOLD"},
     {2, 2, 0x0004, 0x00000000u, EVendraExec, "E VENDRA"},
     {2, 2, 0x0001, 0x49742400u, Stg22ShutterCreate, "SHUTTER"},
@@ -6006,6 +6006,52 @@ const ListCase kCases[] = {
     ZEL_LIST_CASE(SkavverObjects),
 };
 #undef ZEL_LIST_CASE
+
+// The path robots' rows as their own table and the stage modules give them: clip flags 5 with a
+// distance of 1000 (stored squared) in stages 3 to 13, 22, 34, 44 and 49 to 52, 700 in 24 and 43;
+// flag 4 without a distance in 17, 21, 23, 27, 30, 32, 35, 40, 47 and 55; none in the test stage,
+// whose module clips only its gunship, lock-on stop and gravity cylinder; and the stand-in rows of
+// stages 28, 53, 54, 57 and 58 with the distances their modules give. Every other list has none.
+struct PathRobotRow {
+    const char* list;
+    u16 clipFlags;
+    f32 clip;
+};
+const PathRobotRow kPathRobotRows[] = {
+    {"Stg00Objects", 0x0, 0.0f},          {"Stage3Objects", 0x5, 1000000.0f},  {"Stage4Objects", 0x5, 1000000.0f},
+    {"Stage05Objects", 0x5, 1000000.0f},  {"Stage6Objects", 0x5, 1000000.0f},  {"Stage07Objects", 0x5, 1000000.0f},
+    {"Stage8Objects", 0x5, 1000000.0f},   {"Stg09Objects", 0x5, 1000000.0f},   {"Stage10Objects", 0x5, 1000000.0f},
+    {"Stg11Objects", 0x5, 1000000.0f},    {"Stage12Objects", 0x5, 1000000.0f}, {"Stage13Objects", 0x5, 1000000.0f},
+    {"Stage17Objects", 0x4, 0.0f},        {"Stage21Objects", 0x4, 0.0f},       {"Stage22Objects", 0x5, 1000000.0f},
+    {"Stage23Objects", 0x4, 0.0f},        {"Stage24Objects", 0x5, 490000.0f},  {"Stage27Objects", 0x4, 0.0f},
+    {"Stage28Objects", 0x5, 1000000.0f},  {"Stage30Objects", 0x4, 0.0f},       {"Stage32Objects", 0x4, 0.0f},
+    {"Stage34Objects", 0x5, 1000000.0f},  {"Stage35Objects", 0x4, 0.0f},       {"Stage40Objects", 0x4, 0.0f},
+    {"Stage43Objects", 0x5, 490000.0f},   {"Stage44Objects", 0x5, 1000000.0f}, {"Stage47Objects", 0x4, 0.0f},
+    {"Stage49Objects", 0x5, 1000000.0f},  {"Stage50Objects", 0x5, 1000000.0f}, {"Stage52Objects", 0x5, 1000000.0f},
+    {"Stage53Objects", 0x5, 490000.0f},   {"Stage54Objects", 0x5, 1000000.0f}, {"Stage55Objects", 0x4, 0.0f},
+    {"Stage57Objects", 0x5, 1000000.0f},  {"Stage58Objects", 0x5, 1000000.0f},
+};
+
+TEST(StageListRows, PathRobotRowsClipAsTheirTableSays) {
+    for (const ListCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const PathRobotRow* want = nullptr;
+        for (const PathRobotRow& r : kPathRobotRows)
+            if (std::strcmp(r.list, c.name) == 0) want = &r;
+        u32 rows = 0;
+        for (u32 i = 0; i < c.list->count; ++i) {
+            const SetObjListEntry& e = c.list->entries[i];
+            if (!e.name || std::strcmp(e.name, "E PATH") != 0) continue;
+            rows++;
+            ASSERT_NE(want, nullptr) << "row " << i;
+            EXPECT_EQ(e.clipFlags, want->clipFlags) << "row " << i;
+            EXPECT_EQ(e.clip, want->clip) << "row " << i;
+            EXPECT_EQ(e.subRecords, TASK_DATA1) << "row " << i;
+            EXPECT_EQ(e.level, 2) << "row " << i;
+        }
+        EXPECT_EQ(rows, want ? 1u : 0u);
+    }
+}
 
 TEST(StageListRows, EveryStageListMatchesItsTableRowByRow) {
     for (const ListCase& c : kCases) {
