@@ -98,7 +98,7 @@ void MinimalCounterDisplay(Task* task) {
     if (!d) return;
     s32 player = d->byte3;
     if (player > 1) {
-        GameLogWarn("freed-animal counter of player %d ignored", player);
+        GameLogRefuse("animal counter", "freed-animal counter of player %d ignored", player);
         return;
     }
     if (d->ang[2] >= kBlinkFrom) return;

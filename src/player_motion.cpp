@@ -284,7 +284,7 @@ void PlayerMotionStep(PlayerMotionCtrl* c) {
             KZS_MOTION* m = (KZS_MOTION*)MemAllocG(sizeof(KZS_MOTION) + 4, SOURCE, 0);
             void* nodes = MemCallocG(PLAYER_MOTION_NODE_MAX, sizeof(BlendNode), SOURCE, 0);
             if (!m || !nodes) {
-                GameLogWarn("PlayerMotionStep: no memory for the blend motion; switches do not blend");
+                GameLogRefuse("motion", "PlayerMotionStep: no memory for the blend motion; switches do not blend");
                 if (m) MemFreeG(m, SOURCE, 0);
                 if (nodes) MemFreeG(nodes, SOURCE, 0);
             } else {

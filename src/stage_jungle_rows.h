@@ -54,7 +54,7 @@ inline constexpr ObjListRows<16> kTailRows = {
     {D1W64, 2, 0, 0.0f, MsgerCreate, "MSGER"}, // 11
     {D1, 2, E, 0.0f, MukkaExec, "MUKKA"},
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
-    {D1, 2, E, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, C | E, Sq(1000), EPathExec, "E PATH"},
     {D1, 2, E, 0.0f, EGoldExec, "E GOLD"},
 };
 } // namespace junglerows

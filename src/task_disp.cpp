@@ -46,7 +46,7 @@ static TaskRoutine SlotOf(const Task* t, s32 slot) {
 static void Walk(Task* first, s32 slot, s32 depth) {
     if (!first) return;
     if (depth > WALK_DEPTH_MAX) {
-        GameLogWarn("TaskDisplayRing: child rings deeper than %d", WALK_DEPTH_MAX);
+        GameLogRefuse("display", "TaskDisplayRing: child rings deeper than %d", WALK_DEPTH_MAX);
         return;
     }
     Task* t = first;
@@ -293,7 +293,7 @@ void TaskDrawScreen() {
 void TaskDrawSplitScreens() {
     s32 screens = CameraScreenCount;
     if (screens < 1 || screens > 4) {
-        GameLogWarn("TaskDrawSplitScreens: %d screens", screens);
+        GameLogRefuse("display", "TaskDrawSplitScreens: %d screens", screens);
         screens = screens < 1 ? 1 : 4;
     }
     FrameBegin();

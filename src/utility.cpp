@@ -81,6 +81,12 @@ f32 FloatWrap(f32 a, f32 b) {
     return a - b * std::floor(a / b);
 }
 
+s64 CyclePlace(s64 count, s64 period) {
+    if (period <= 0) return 0;
+    const s64 r = count % period;
+    return r < 0 ? r + period : r;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Model trees
 // ---------------------------------------------------------------------------------------------

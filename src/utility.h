@@ -1,5 +1,5 @@
 // Small helpers of the game code: 16-bit angle arithmetic, angles between directions, float
-// stepping and wrapping, the node list of a model tree, save and restore of the library's
+// stepping and wrapping, places in data-sized cycles, the node list of a model tree, save and restore of the library's
 // draw-control words, a bounded small formatter and the processing-load meter.
 #pragma once
 #include <cstdarg>
@@ -28,6 +28,12 @@ void VecDirectionAngles(const KZS_VECTOR* v, const KZS_VECTOR* w, KZS_ANGLE* out
 f32 FloatApproach(f32 current, f32 target, f32 step);
 // a - b floor(a / b), with the sign of b; 0 when b is 0.
 f32 FloatWrap(f32 a, f32 b);
+
+// ---- Cycles ----
+// The place of count in a cycle of period steps (count mod period, never negative), for periods
+// worked out from data (motion frame counts, table sizes, placement values): the caller builds
+// the period in 64 bits so that it cannot wrap, and a period of 0 or less gives 0.
+s64 CyclePlace(s64 count, s64 period);
 
 // ---- Model trees ----
 // Lists the nodes of a tree depth-first (node, child subtree, sibling chain). The caller puts

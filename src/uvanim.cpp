@@ -11,6 +11,7 @@
 #include "src/card.h"
 #include "src/gamelog.h"
 #include "src/particlecore.h"
+#include "src/utility.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ void UvAnimApply(const UvAnim* anim, KZS_CHUNK_MODEL* model, u32 time) {
     } else if (anim->period) {
         f32 p;
         if (anim->flags & UVANIM_PINGPONG) {
-            p = (f32)(tick % (2 * anim->period)) / (f32)anim->period;
+            p = (f32)CyclePlace(tick, 2 * (s64)anim->period) / (f32)anim->period;
             if (p > 1.0f) p = 2.0f - p;
         } else {
             p = (f32)(tick % anim->period) / (f32)anim->period;

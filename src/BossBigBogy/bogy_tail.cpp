@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "src/BossBigBogy/bigbogy.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -43,35 +44,34 @@ TailWork* Work(Task* t) {
     return reinterpret_cast<TailWork*>(t->work16);
 }
 
-// Words per vertex of a vertex chunk type (0: not a vertex chunk the tail reads).
-u32 Stride(u32 type) {
-    return type == 0x29 ? 6 : type == 0x2C ? 7 : 0;
+// Whether a vertex chunk type is one the tail waves (41: 6 words a vertex; 44: 7 words).
+bool Waves(u32 type) {
+    return type == 0x29 || type == 0x2C;
 }
 
-// Vertices a chunk holds, bounded by its size.
-u32 ChunkVertices(const u32* chunk) {
-    const u32 stride = Stride(chunk[0] & 0xFF), size = chunk[0] >> 16;
-    if (!stride || size < 1) return 0;
-    const u32 n = chunk[1] >> 16, room = (size - 1) / stride;
-    return n < room ? n : room;
-}
-
-// Words of a vertex list up to and including its end word, and its vertices; 0 when the list has
-// no end within the bound.
+// Words of a vertex list up to and including its end word, and the vertices of its wave types;
+// 0 when the list has no end within the room left in its image (at most kListWordsMax words).
 u32 ListWords(const u32* list, u32* vertices) {
-    u32 i = 0, n = 0;
-    while (i < kListWordsMax) {
-        const u32 word = list[i];
-        if ((word & 0xFF) == 0xFF) {
+    u32 room = kzVertexListRoom(list);
+    if (room > kListWordsMax) room = kListWordsMax;
+    u32 n = 0;
+    for (u32 i = 0;;) {
+        const u32 at = i;
+        KzVertexChunk chunk;
+        switch (kzVertexChunkNext(list, room, &i, &chunk, "BogyTailCreate")) {
+        case KZ_VCHUNK_END:
             *vertices = n;
-            return i + 1;
+            return at + 1;
+        case KZ_VCHUNK_STOP:
+            return 0;
+        case KZ_VCHUNK_READY:
+            if (Waves(chunk.type)) n += chunk.count;
+            break;
+        case KZ_VCHUNK_SKIP:
+            break;
         }
-        n += ChunkVertices(list + i);
-        i += 1 + (word >> 16);
     }
-    return 0;
 }
-
 // The walk of BogyTailFind: each node's translation and rotation applied under its parent's
 // (children first, then siblings); at the tail node its matrix goes to out.
 s32 Find(KZS_OBJECT* node, const KZS_OBJECT* tail, KZS_MATRIX* out, s32 depth) {
@@ -97,21 +97,21 @@ void TailDestruct(Task* t) {
 // Walks a copied vertex list: every vertex of a chunk type that holds positions, with the place
 // of its position in the list. Returns the first other chunk type met, -1 when there is none.
 template <class F> s32 EachVertex(TailRecord* r, F&& visit) {
-    u32 i = 0, v = 0;
+    u32 v = 0;
     s32 other = -1;
-    while ((r->copy[i] & 0xFF) != 0xFF) {
-        const u32 word = r->copy[i], type = word & 0xFF;
-        const u32 stride = Stride(type);
-        if (stride) {
-            const u32 count = ChunkVertices(r->copy + i);
-            for (u32 k = 0; k < count && v < r->vertexCount; ++k, ++v)
-                visit(r->vertices[v], &r->copy[i + 2 + k * stride]);
-        } else if (other < 0) {
-            other = static_cast<s32>(type);
+    for (u32 i = 0;;) {
+        const u32 at = i;
+        KzVertexChunk chunk;
+        const KzVertexChunkStep step = kzVertexChunkNext(r->copy, r->words, &i, &chunk, "BogyTailWave");
+        if (step == KZ_VCHUNK_END || step == KZ_VCHUNK_STOP) return other;
+        if (step == KZ_VCHUNK_READY && Waves(chunk.type)) {
+            u32* first = r->copy + (chunk.vertices - r->copy);
+            for (u32 k = 0; k < chunk.count && v < r->vertexCount; ++k, ++v)
+                visit(r->vertices[v], first + k * chunk.per);
+        } else if (other < 0 && !Waves(r->copy[at] & 0xFF)) {
+            other = static_cast<s32>(r->copy[at] & 0xFF);
         }
-        i += 1 + (word >> 16);
     }
-    return other;
 }
 
 // Sets up the wave vertices of a copied list; other vertex chunk types keep their vertices.
@@ -149,7 +149,7 @@ Task* BogyTailCreate(Task* boss, KZS_OBJECT* model, KZS_OBJECT* tailNode) {
     u32 vertices = 0;
     const u32 words = ListWords(static_cast<const u32*>(cm->vertexChunks), &vertices);
     if (!words) {
-        GameLogWarn("ghost boss tail: the vertex list has no end; the tail does not wave");
+        GameLogWarn("ghost boss tail: the vertex list has no end within its data; the tail does not wave");
         return nullptr;
     }
     Task* t = TaskSpawnChild(TASK_WORK16, TailExec, boss);

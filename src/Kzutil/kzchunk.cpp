@@ -110,6 +110,16 @@ KzVertexChunkStep kzVertexChunkNext(const u32* w, u32 room, u32* i, KzVertexChun
     return KZ_VCHUNK_READY;
 }
 
+s32 kzFirstVertexChunk(const u32* w, KzVertexChunk* out, const char* who) {
+    if (!w || !out) return 0;
+    const u32 room = kzVertexListRoom(w);
+    for (u32 i = 0;;) {
+        const KzVertexChunkStep step = kzVertexChunkNext(w, room, &i, out, who);
+        if (step == KZ_VCHUNK_READY) return 1;
+        if (step != KZ_VCHUNK_SKIP) return 0;
+    }
+}
+
 static void VertexWalk(const u32* w, const KZS_MATRIX* m, bool positionsOnly) {
     const u32 room = kzVertexListRoom(w);
     // The matrix by columns, for every chunk of the list.
@@ -325,7 +335,7 @@ static void WriteStrips(const StripChunk* layers, u32 n, bool pos, bool nrm, boo
         for (u32 l = 0; l < n; l++)
             if (cursor[l] + 1 + count * VertexStride(layers[l]) > layers[l].size) ok = false;
         if (!ok) {
-            GameLogWarn("kzDrawChunkLists: strip runs past its chunk");
+            GameLogRefuse("polygon list", "kzDrawChunkLists: strip runs past its chunk");
             break;
         }
         if (KzPort.batchStrip) KzPort.batchStrip(len);
@@ -348,7 +358,7 @@ static void WriteStrips(const StripChunk* layers, u32 n, bool pos, bool nrm, boo
             s32 k = 0;
             s16 idx = (s16)c0.body[cursor[0] + 1 + v * stride0];
             if (idx < 0 || idx >= KZ_WORK_VERTICES) {
-                GameLogWarn("kzDrawChunkLists: strip index %d lies beyond the work buffer", idx);
+                GameLogRefuse("polygon list", "kzDrawChunkLists: strip index %d lies beyond the work buffer", idx);
                 idx = 0;
             }
             const KzWorkVertex& e = KzVertexWork[idx];
@@ -424,7 +434,7 @@ struct PolyWalk {
 static void PolygonWalk(const u16* h, PolyWalk& w, s32 depth) {
     if (!h) return;
     if (depth > 8) {
-        GameLogWarn("kzDrawChunkLists: cache chunks nest too deep");
+        GameLogRefuse("polygon list", "kzDrawChunkLists: cache chunks nest too deep");
         return;
     }
     KzPolyChunkWalk walk;
@@ -434,7 +444,7 @@ static void PolygonWalk(const u16* h, PolyWalk& w, s32 depth) {
         if (type < 8) {
             if (type == 4) {
                 if (flags >= KZ_CHUNK_CACHE_SLOTS) {
-                    GameLogWarn("kzDrawChunkLists: cache slot %u out of range", flags);
+                    GameLogRefuse("polygon list", "kzDrawChunkLists: cache slot %u out of range", flags);
                     return;
                 }
                 KzChunkCache[flags] = &h[c.body];
@@ -443,7 +453,7 @@ static void PolygonWalk(const u16* h, PolyWalk& w, s32 depth) {
             }
             if (type == 5) {
                 if (flags >= KZ_CHUNK_CACHE_SLOTS) {
-                    GameLogWarn("kzDrawChunkLists: cache slot %u out of range", flags);
+                    GameLogRefuse("polygon list", "kzDrawChunkLists: cache slot %u out of range", flags);
                     continue;
                 }
                 PolygonWalk(KzChunkCache[flags], w, depth + 1);

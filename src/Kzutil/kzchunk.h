@@ -85,6 +85,9 @@ u32 kzVertexListRoom(const u32* w);
 // moves *i past it. A list or chunk that runs past its room and a chunk that holds fewer
 // vertices than it says are logged, naming who.
 KzVertexChunkStep kzVertexChunkNext(const u32* w, u32 room, u32* i, KzVertexChunk* out, const char* who);
+// The first vertex chunk of the vertex list w, read within its room as kzVertexChunkNext reads
+// it; 1 with *out set, 0 when the list ends or stops before one.
+s32 kzFirstVertexChunk(const u32* w, KzVertexChunk* out, const char* who);
 
 // Allocates the vertex work buffer (game start-up); 1 on success.
 s32 kzChunkWorkInit();

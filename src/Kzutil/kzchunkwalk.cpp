@@ -34,7 +34,7 @@ s32 kzPolyChunkNext(KzPolyChunkWalk* walk, KzPolyChunk* chunk) {
     if (walk->state != 1) return walk->state;
     const u32 i = walk->next, room = walk->room;
     if (i >= room) {
-        GameLogWarn("%s: polygon list at %p has no end within its %u halfwords", walk->who,
+        GameLogRefuse(walk->who, "%s: polygon list at %p has no end within its %u halfwords", walk->who,
                     (const void*)walk->list, room);
         return Stop(walk);
     }
@@ -51,7 +51,7 @@ s32 kzPolyChunkNext(KzPolyChunkWalk* walk, KzPolyChunk* chunk) {
     if (chunk->type >= 8) {
         // Tiny and sized chunks need their second halfword.
         if (room - i < 2) {
-            GameLogWarn("%s: chunk of type %u at halfword %u runs past its list of %u", walk->who,
+            GameLogRefuse(walk->who, "%s: chunk of type %u at halfword %u runs past its list of %u", walk->who,
                         chunk->type, i, room);
             return Stop(walk);
         }
@@ -60,7 +60,7 @@ s32 kzPolyChunkNext(KzPolyChunkWalk* walk, KzPolyChunk* chunk) {
             chunk->body = i + 2;
             chunk->size = Word(walk, i + 1);
             if (chunk->size > room - i - 2) {
-                GameLogWarn("%s: chunk of type %u at halfword %u runs past its list of %u", walk->who,
+                GameLogRefuse(walk->who, "%s: chunk of type %u at halfword %u runs past its list of %u", walk->who,
                             chunk->type, i, room);
                 return Stop(walk);
             }

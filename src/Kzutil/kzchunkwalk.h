@@ -1,6 +1,6 @@
 // Walking a polygon chunk list: one bounded cursor that hands out each chunk with its type,
-// place and size, and stops with a log line at a chunk (or a list without its end marker)
-// running past the room the list is known to have. The chunk drawer, the console-order
+// place and size, and stops with a log line (at most once a second for each walker and reason)
+// at a chunk (or a list without its end marker) running past the room the list is known to have. The chunk drawer, the console-order
 // converter and the game's own material edits walk their lists through it.
 #pragma once
 #include "src/Kzutil/kztypes.h"

@@ -210,7 +210,7 @@ void LateDrawModelParam(KZS_MESH_MODEL* model, u32 colour) {
 static void ObjectWalk(KZS_OBJECT* node, bool param2, u16 u, u16 v, s32 depth) {
     if (!node) return;
     if (depth > 64) {
-        GameLogWarn("LateDrawObject: model tree deeper than 64 levels");
+        GameLogRefuse("model tree", "LateDrawObject: model tree deeper than 64 levels");
         return;
     }
     kzPushMatrix();
@@ -439,14 +439,14 @@ static void DrawRedirected(KZS_MESH_MODEL* model, bool tint, u32 colour, u16 u, 
             tint ? (a.kind == 3 && (a.format & 0xFF) == 0xA6) : (a.kind == 5 && (a.format & 0xFF) == 0x38);
         if (!wanted || !a.data) continue;
         if (n >= MODULATED_ATTR_MAX) {
-            GameLogWarn("MeshModelDrawParam: more than %d attributes; the rest drawn as they are",
+            GameLogRefuse("mesh model", "MeshModelDrawParam: more than %d attributes; the rest drawn as they are",
                         MODULATED_ATTR_MAX);
             break;
         }
         u32 size = (a.dataSize & ~31u) + 32;
         u8* dst = ScratchTake(size, &drawStart, &drawHasCopies);
         if (!dst) {
-            GameLogWarn("MeshModelDrawParam: attribute of %u bytes does not fit the scratch; drawn as it is",
+            GameLogRefuse("mesh model", "MeshModelDrawParam: attribute of %u bytes does not fit the scratch; drawn as it is",
                         a.dataSize);
             continue;
         }

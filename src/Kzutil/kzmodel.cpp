@@ -101,7 +101,7 @@ s32 kzChunkNodeDraw(void* model) {
 static void Walk(KZS_OBJECT* node, KzNodeCallback cb, bool mesh, s32 depth) {
     KZS_MATRIX& saved = mesh ? SavedMeshMatrix : SavedChunkMatrix;
     if (depth > 64) {
-        GameLogWarn("kzDrawObject: tree deeper than 64 levels; rest not drawn");
+        GameLogRefuse("model tree", "kzDrawObject: tree deeper than 64 levels; rest not drawn");
         return;
     }
     for (s32 n = 0; node; node = node->sibling, n++) {

@@ -245,16 +245,16 @@ static void* Morph(KZS_CHUNK_MODEL* model, const ShapeSource* src, s32 nsrc, boo
             if ((u64)count * per <= size - 1) {
                 MorphVertices(out + o, type, count, per, first, src, nsrc, bigEndian);
             } else {
-                GameLogWarn("kzShapeMorph: vertex chunk of type %u holds fewer vertices than it says", type);
+                GameLogRefuse("vertex list", "kzShapeMorph: vertex chunk of type %u holds fewer vertices than it says", type);
             }
             first += count;
         } else if (!per) {
-            GameLogWarn("kzShapeMorph: vertex chunk type %u cannot be morphed; copied as it is", type);
+            GameLogRefuse("vertex list", "kzShapeMorph: vertex chunk type %u cannot be morphed; copied as it is", type);
         }
         i += size + 1;
         o += size + 1;
     }
-    GameLogWarn("kzShapeMorph: vertex list of %p runs past its image or the morph buffer; drawn unmorphed",
+    GameLogRefuse("vertex list", "kzShapeMorph: vertex list of %p runs past its image or the morph buffer; drawn unmorphed",
                 (const void*)model);
     return model->vertexChunks;
 }
@@ -304,11 +304,11 @@ static void DrawMorphed(KZS_CHUNK_MODEL* model, const ShapeWalkCtx& ctx) {
 static void ShapeWalk(KZS_OBJECT* node, const ShapeWalkCtx& ctx, s32 depth) {
     for (s32 n = 0; node; node = node->sibling, n++) {
         if (n > 65536) {
-            GameLogWarn("kzDrawShapeTree: sibling ring without end; walk stopped");
+            GameLogRefuse("model tree", "kzDrawShapeTree: sibling ring without end; walk stopped");
             return;
         }
         if (!kzPushMatrix()) {
-            GameLogWarn("kzDrawShapeTree: tree deeper than the matrix stack at level %d; rest not drawn",
+            GameLogRefuse("model tree", "kzDrawShapeTree: tree deeper than the matrix stack at level %d; rest not drawn",
                         depth);
             return;
         }

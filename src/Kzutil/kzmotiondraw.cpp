@@ -224,11 +224,11 @@ void kzApplyMotionNode(KZS_OBJECT* node) {
 static void Walk(KZS_OBJECT* node, void (*apply)(KZS_OBJECT*), KzNodeHookFn hook, bool mesh, s32 depth) {
     for (s32 n = 0; node; node = node->sibling, n++) {
         if (n > 65536) {
-            GameLogWarn("kzDrawMotionTree: sibling ring without end; walk stopped");
+            GameLogRefuse("model tree", "kzDrawMotionTree: sibling ring without end; walk stopped");
             return;
         }
         if (!kzPushMatrix()) {
-            GameLogWarn("kzDrawMotionTree: tree deeper than the matrix stack at level %d; rest not drawn",
+            GameLogRefuse("model tree", "kzDrawMotionTree: tree deeper than the matrix stack at level %d; rest not drawn",
                         depth);
             return;
         }

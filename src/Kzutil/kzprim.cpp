@@ -313,7 +313,7 @@ s32 kzLoadPalette(kzPalette* pal, void* chunk, u32 chunkBytes, u32 capacity) {
 
 void DrawModelTransformed(const KZS_VECTOR* position, const KZS_ANGLE* angles, const f32* scale, s32 model) {
     if (model < 0 || model >= KZ_FIXED_MODEL_COUNT || !position) {
-        GameLogWarn("DrawModelTransformed: no fixed tree %d", model);
+        GameLogRefuse("fixed tree", "DrawModelTransformed: no fixed tree %d", model);
         return;
     }
     DrawObjectTransformed(position, angles, scale, kzFixedTree(model));

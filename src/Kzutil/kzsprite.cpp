@@ -88,7 +88,7 @@ static void SpriteVertices(SpriteVertex* out, const KZS_SPRITE_FRAME& f, const C
 
 static const KZS_SPRITE_FRAME* SpriteFrame(s32 n, const KZS_SPRITE* s, const char* who) {
     if (!s || !s->frames || n < 0) {
-        GameLogWarn("%s: no frame %d", who, n);
+        GameLogRefuse("sprite", "%s: no frame %d", who, n);
         return nullptr;
     }
     return &s->frames[n];

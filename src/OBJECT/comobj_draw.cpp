@@ -33,21 +33,13 @@ u32 ChannelProduct(u32 a, u32 b) {
     return out;
 }
 
-// Checks a coloured vertex list with entries of `per` words: 1 with its entry count, else 0
-// (logged). The end word must follow the entries and the copy must fit the scratch.
+// Checks a coloured vertex list with entries of `per` words for the scratch: 1 with its entry
+// count, else 0 (logged). The copy must fit the scratch.
 bool ListFits(const u32* chunk, u32 per, u32* count, const char* who) {
-    if (!chunk) return false;
-    const u32 n = chunk[1] >> 16;
-    if ((u64)n * per + 1 > (chunk[0] >> 16)) {
-        GameLogWarn("%s: a material list of %u entries is longer than its chunk", who, n);
-        return false;
-    }
+    u32 n;
+    if (!MaterialListFits(chunk, per, &n, who)) return false;
     if (3 + (u64)n * 4 > MATERIAL_SCRATCH_WORDS) {
-        GameLogWarn("%s: a material list of %u entries does not fit the scratch", who, n);
-        return false;
-    }
-    if (chunk[2 + n * per] != MATERIAL_END_WORD) {
-        GameLogWarn("%s: a material list lacks its end word", who);
+        GameLogRefuse("material list", "%s: a material list of %u entries does not fit the scratch", who, n);
         return false;
     }
     *count = n;
@@ -61,6 +53,30 @@ KZS_VECTOR ToView(const KZS_VECTOR* point) {
     return p;
 }
 } // namespace
+
+bool MaterialListFits(const u32* chunk, u32 per, u32* count, const char* who) {
+    if (!chunk) return false;
+    const u32 room = kzVertexListRoom(chunk);
+    if (room < 2) {
+        GameLogRefuse("material list", "%s: a material list's header runs past its image", who);
+        return false;
+    }
+    const u32 n = chunk[1] >> 16;
+    if ((u64)n * per + 1 > (chunk[0] >> 16)) {
+        GameLogRefuse("material list", "%s: a material list of %u entries is longer than its chunk", who, n);
+        return false;
+    }
+    if (2 + (u64)n * per >= room) {
+        GameLogRefuse("material list", "%s: a material list of %u entries runs past its image", who, n);
+        return false;
+    }
+    if ((chunk[2 + n * per] & 0xFF) != MATERIAL_END_WORD) {
+        GameLogRefuse("material list", "%s: a material list lacks its end word", who);
+        return false;
+    }
+    *count = n;
+    return true;
+}
 
 u32 MaterialChunkTint(u32 tint, const u32* chunk) {
     u32 n;
@@ -111,7 +127,7 @@ u32 MaterialChunkSolid(const u32* chunk, u32 colour) {
 u32 ColourListTint(s32 count, u32 tint, const u32* colours) {
     if (!colours || count <= 0) return 0;
     if ((u32)count > MATERIAL_SCRATCH_WORDS) {
-        GameLogWarn("ColourListTint: %d colours do not fit the scratch", count);
+        GameLogRefuse("colour list", "ColourListTint: %d colours do not fit the scratch", count);
         return 0;
     }
     const u32 rgba = tint << 8 | tint >> 24;

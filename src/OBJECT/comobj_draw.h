@@ -13,6 +13,10 @@ enum : u32 { MESH_TINT_COLOUR_FORMAT = 0xA8 };
 // The shared buffer the tint routines write into; holds one list at a time.
 extern u32 MaterialScratch[MATERIAL_SCRATCH_WORDS];
 
+// Whether a coloured vertex list of one chunk (header, count word, the entries of per words each,
+// then the end word) lies within its chunk's size and within its file image or data module
+// segment; its entry count in *count. Refused lists are logged naming who, at most once a second.
+bool MaterialListFits(const u32* chunk, u32 per, u32* count, const char* who);
 // Each returns the number of words written to MaterialScratch, or 0 (nothing written, logged)
 // when the list is not of the expected type, lacks its end word or does not fit.
 u32 MaterialChunkTint(u32 tint, const u32* chunk);

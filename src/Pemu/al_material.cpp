@@ -178,9 +178,9 @@ void StripWalk(const VertexSource& src, const u16* list, bool referenced = false
             std::memcpy(&address, list + at + 2, 4);
             at += AL_CHUNK_STRIP_REF_WORDS;
             if (referenced) {
-                GameLogWarn("AlChunkModelDraw: a referenced strip list refers on; that reference is left");
+                GameLogRefuse("garden model", "AlChunkModelDraw: a referenced strip list refers on; that reference is left");
             } else if (address == 0) {
-                GameLogWarn("AlChunkModelDraw: strip reference names no list");
+                GameLogRefuse("garden model", "AlChunkModelDraw: strip reference names no list");
             } else {
                 StripWalk(src, reinterpret_cast<const u16*>(static_cast<uintptr_t>(address)), true);
             }
@@ -201,7 +201,7 @@ void StripWalk(const VertexSource& src, const u16* list, bool referenced = false
             continue;
         }
         if (type < 64 && type >= 32) {
-            GameLogWarn("AlChunkModelDraw: chunk type %u has no size; the strip list is left", type);
+            GameLogRefuse("garden model", "AlChunkModelDraw: chunk type %u has no size; the strip list is left", type);
             return;
         }
         if (at + 1 >= room) break;
@@ -263,7 +263,7 @@ void StripWalk(const VertexSource& src, const u16* list, bool referenced = false
             WriteStrips(src, body, size, type, flags, true);
         }
     }
-    GameLogWarn("AlChunkModelDraw: strip list without its end");
+    GameLogRefuse("garden model", "AlChunkModelDraw: strip list without its end");
 }
 
 void BindFirstThenShine(KZS_CHUNK_MODEL* model) {

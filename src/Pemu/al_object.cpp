@@ -60,7 +60,7 @@ void VertexListMorph(const u32* a, const u32* b, u32* w, f32 t) {
         const u32 header = w[i];
         if ((header & 0xFF) == 0xFF) return;
         if (a[i] != header || b[i] != header) {
-            GameLogWarn("garden: models to blend differ in their vertex chunks");
+            GameLogRefuse("garden model", "garden: models to blend differ in their vertex chunks");
             return;
         }
         const u32 type = header & 0xFF, size = header >> 16;

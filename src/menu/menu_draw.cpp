@@ -107,7 +107,7 @@ void MenuSpriteDraw(s32 frame, const KZS_SPRITE* sprite, f32 depth, u32 attribut
     }
     const s32 k = MenuSpriteCount;
     if (k >= MENU_SPRITE_QUEUE_SIZE) {
-        if (k == MENU_SPRITE_QUEUE_SIZE) GameLogWarn("menu sprite queue full: further sprites drawn at once");
+        if (k == MENU_SPRITE_QUEUE_SIZE) GameLogRefuse("menu sprite", "menu sprite queue full: further sprites drawn at once");
         MenuSpriteCount = MENU_SPRITE_QUEUE_SIZE + 1;
         kzDrawSprite2D(frame, sprite, depth, attributes);
         return;

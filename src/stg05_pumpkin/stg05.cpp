@@ -186,7 +186,7 @@ SetObjListEntry g_objects[] = {
     {D1, 2, 0x85, Sq(1000.0f), EmeraldCreate, "EMERALD_F"},
     {D1, 2, C | SET_CLIP_FIRST, D600, MukkaExec, "MUKKA"},
     {D1, 2, C, D600, LinkLinkCreate, "LINKLINK"},
-    {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, C | SET_CLIP_FIRST, Sq(1000), EPathExec, "E PATH"},
     {D1, 2, C | SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
     {D1, 2, C, D600, GateCreate, "GSGATE"},                           // 84
     {D1W56, 2, C, Sq(800.0f), PumWallCreate, "PUMWALL_S"},       // 85

@@ -89,11 +89,16 @@ namespace {
 using namespace objrow;
 
 constinit ObjListRows<111> g_objects = {
-    ObjRows(junglerows::kOpenRows.rows, 0, 5),
+    ObjRows(junglerows::kOpenRows.rows, 0, 4),
+    {D1W56W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"}, // 4
     {D1, 2, E, 0.0f, SwitchExec, "SWITCH"},
     ObjRows(junglerows::kOpenRows.rows, 6, 14),
     {D1, 2, 0x84, 0.0f, EmeraldCreate, "EMERALD"},
-    ObjRows(junglerows::kOpenRows.rows, 15, 32), // 15-31
+    ObjRows(junglerows::kOpenRows.rows, 15, 26), // 15-25
+    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"}, // 26
+    ObjRows(junglerows::kOpenRows.rows, 27, 30), // 27-29
+    {D1, 2, 0, 0.0f, GrodaiCreate, "GRODAI"}, // 30
+    ObjRows(junglerows::kOpenRows.rows, 31, 32),
     {D1, 2, 0x5, Sq(250.0f), EmiExec, "E EMI"},
     {D1, 2, 0x5, Sq(250.0f), EGhostExec, "E GHOST"},
     {D1, 2, 0x5, Sq(250.0f), EKumiExec, "E KUMI"},

@@ -137,7 +137,7 @@ constinit ObjListRows<99> g_objects = {
     {D1, 2, 0, 0.0f, RollCreate, "ROLL"},
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {D1, 2, EN, 0.0f, MukkaExec, "MUKKA"},
-    {D1, 2, EN, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, C | EN, Sq(1000), EPathExec, "E PATH"},
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
     {D1, 2, EN, 0.0f, EGoldExec, "E GOLD"},
     {D1, 2, 0, 0.0f, SeEmitterCreate, "SE"},

@@ -88,7 +88,7 @@ constinit ObjListRows<93> g_objects = {
     ObjRows(objhead::kRoadHead.rows), // 0-55
     {D1, 2, SET_CLIP_FIRST, 0.0f, EKumiExec, "E KUMI"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
-    {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, C | SET_CLIP_FIRST, Sq(1000), EPathExec, "E PATH"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
     {D1, 2, C, Sq(2000), ShoukoExec, "E SHOUKO"},
     {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},

@@ -143,7 +143,7 @@ constinit ObjListRows<92> g_objects = {
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {D1, 2, EN, 0.0f, MukkaExec, "MUKKA"},
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
-    {D1, 2, EN, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, C | EN, Sq(1000), EPathExec, "E PATH"},
     {D1, 2, 0, 0.0f, RnSeCreate, "SE"},
     {D1, 2, 0, 0.0f, RnMissileCreate, "MISSILE"},
     {D1W, 2, 0, 0.0f, PanelCreate, "PANEL"},

@@ -90,19 +90,32 @@ namespace {
 using namespace objrow;
 
 constinit ObjListRows<86> g_objects = {
-    ObjRows(objhead::kRoadHead.rows, 0, 37),
+    ObjRows(objhead::kRoadHead.rows, 0, 8),
+    {D1W56W16, 2, 0, 0.0f, SavePointExec, "SAVEPOINT"}, // 8
+    ObjRows(objhead::kRoadHead.rows, 9, 15),
+    {D1, 2, E, 0.0f, EmeraldCreate, "EMERALD"}, // 15
+    ObjRows(objhead::kRoadHead.rows, 16, 18),
+    {D1, 2, E, 0.0f, DynamiteCreate, "DYNAMITE"}, // 18
+    ObjRows(objhead::kRoadHead.rows, 19, 22),
+    {D1W56, 2, 0, 0.0f, RocketMissileCreate, "ROCKETMISSSILE"}, // 22
+    ObjRows(objhead::kRoadHead.rows, 23, 31),
+    {D1W64, 2, 0, 0.0f, ObjectDeleteOutOfRange, "PSKULL"}, // 31
+    ObjRows(objhead::kRoadHead.rows, 32, 37),
     {D1W56, 2, C, Sq(1200), GrodaiCreate, "GRODAI"}, // 37
-    ObjRows(objhead::kRoadHead.rows, 38, 56),
+    ObjRows(objhead::kRoadHead.rows, 38, 39),
+    {D1, 2, E, 0.0f, KdWarpHoleCreate, "KDWARPHOLE"}, // 39
+    ObjRows(objhead::kRoadHead.rows, 40, 56),
     {D1, 2, SET_CLIP_FIRST | C, Sq(1000), EPathExec, "E PATH"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, NamieExec, "E NAMIE"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
-    {D1, 2, C, Sq(2000), ShoukoExec, "E SHOUKO"},
+    {D1, 2, C | E, Sq(2000), ShoukoExec, "E SHOUKO"},
     {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {6, 2, C, Sq(500), Stg12FigureAiCreate, "FIG_AI"},
     {6, 2, C, Sq(1500), Stg12FigureEneCreate, "FIG_ENE"},
-    ObjRows(stg12rows::kBaseRows),
+    ObjRows(stg12rows::kBaseRows, 0, 16),
+    {D1, 2, E, Sq(800), MukkaExec, "MUKKA"}, // its distance is stored, not used
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
     {D1, 2, C, Sq(800), StopLockOnCreate, "STOPLOCKON"},
     {6, 2, C, Sq(500), Stg12FigureAi2Create, "FIG_AI2"},

@@ -141,7 +141,7 @@ constinit ObjListRows<102> g_objects = {
     {D1, 2, C, Sq(1000.0f), TreeNoColliCreate, "TREESTNB"},
     {D1, 2, C, Sq(1000.0f), PosterFreeCreate, "POSTER3"},
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"},
-    {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, C | SET_CLIP_FIRST, Sq(1000), EPathExec, "E PATH"},
     {D1, 2, 0, 0.0f, GuidanceCreate, "GUIDANCE"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
     {D1, 2, C, Sq(1000.0f), ArrowSignCreate, "SARROW"},

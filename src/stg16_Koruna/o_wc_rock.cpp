@@ -25,6 +25,7 @@
 #include "src/datalib.h"
 #include "src/task.h"
 #include "src/vibration.h"
+#include "src/utility.h"
 
 namespace {
 constexpr const char* kFile = "o_wc_rock";
@@ -124,7 +125,7 @@ void Float(Task* task, RockWork* w) {
     for (s32 k = 0; k < 3; k++) d->ang[k] = (KZS_ANGLE)((d->ang[k] + w->spin[k]) & 0xFFFF);
     const s32 period = PeriodOf(d);
     const f32 amplitude = 0.05f * (f32)period * (d->scale.y + 1.0f);
-    const s32 h = ((t % (4 * period)) + 4 * period) % (4 * period);
+    const s32 h = (s32)CyclePlace(t, 4 * (s64)period);
     d->pos.y = w->base.y + RockBobOffset(h, period, amplitude);
     Task* toucher = nullptr;
     if (ColliHitCount(task) > 0)

@@ -495,7 +495,8 @@ void stg18::KameExec(Task* task) {
     KameWork* w = KameWorkOf(task);
     if (!w) return;
     if (d->action == KAME_SUBMERGED && ComObjCull(task)) return;
-    if (Ferry(d) && w->firstFrame && EnemyKindCount[255] == 0) {
+    // Only a ferry still submerged jumps to the surface: one restored at a landing stays there.
+    if (Ferry(d) && w->firstFrame && d->action == KAME_SUBMERGED && EnemyKindCount[255] == 0) {
         Place(d, KameLandingA, KAME_HEADING_A);
         Motion(w, K_REST);
         SetState(d, KAME_AT_A);

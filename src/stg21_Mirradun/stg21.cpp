@@ -19,6 +19,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_footstep.h"
 #include "src/OBJECT/ef_lensflare.h"
@@ -394,16 +395,12 @@ void ExplosionQuake(const KZS_VECTOR* point, f32 power) {
 
 bool MaterialChunkTintCopy(const u32* source, u32* dest, u32 argb) {
     if (!source || !dest) return false;
+    u32 count;
+    if (!MaterialListFits(source, 4, &count, "stg21 material copy")) return false;
     const u32 size = source[0] >> 16;
-    if (size + 4 > MATERIAL_CHUNK_COPY_MAX) {
-        GameLogWarn("stg21: material chunk list of %u bytes is too long to copy", size);
-        return false;
-    }
-    const u32 words = (size + 4) / 4;
-    const u32 count = source[1] >> 16;
     const u32 end = 2 + count * 4;
-    if (end >= words || (source[end] & 0xFF) != 0xFF) {
-        GameLogWarn("stg21: material chunk list without its end word; not copied");
+    if (size + 4 > MATERIAL_CHUNK_COPY_MAX || (end + 1) * 4 > MATERIAL_CHUNK_COPY_MAX) {
+        GameLogRefuse("material list", "stg21: material chunk list of %u bytes is too long to copy", size);
         return false;
     }
     std::memcpy(dest, source, (end + 1) * sizeof(u32));

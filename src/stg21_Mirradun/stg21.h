@@ -81,5 +81,5 @@ s32 ExplosionQuakeStrength(f32 d);
 enum : u32 { MATERIAL_CHUNK_COPY_MAX = 768 };
 // Copies a model's material chunk list into dest (MATERIAL_CHUNK_COPY_MAX bytes) with each
 // entry's colour multiplied by argb. False (logged, dest untouched) when the list's size word
-// plus 4 is above 768 or its end word is missing.
+// plus 4 is above 768, its end word is missing or it runs past its image.
 bool MaterialChunkTintCopy(const u32* source, u32* dest, u32 argb);

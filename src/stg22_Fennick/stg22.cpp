@@ -129,7 +129,7 @@ constinit ObjListRows<79> g_objects = {
     {D1, 2, 0, 0.0f, GravityRingCreate, "SWDRNGC"},
     {D1, 2, 0, 0.0f, LinkLinkCreate, "LINKLINK"}, // 60
     {D1, 2, SET_CLIP_FIRST, 0.0f, MukkaExec, "MUKKA"},
-    {D1, 2, SET_CLIP_FIRST, 0.0f, EPathExec, "E PATH"},
+    {D1, 2, C | SET_CLIP_FIRST, Sq(1000), EPathExec, "E PATH"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, EVendraExec, "E VENDRA"},
     {D1, 2, C, 1000000.0f, Stg22ShutterCreate, "SHUTTER"}, // 65

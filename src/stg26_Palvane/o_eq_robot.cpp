@@ -7,7 +7,7 @@
 
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_file.h"
-#include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -502,40 +502,31 @@ s32 RobotSpotBend(const KZS_CHUNK_MODEL* spot, s32 angZ, s32 angX, std::vector<u
     const u32* w = spot ? static_cast<const u32*>(spot->vertexChunks) : nullptr;
     if (!w) return -1;
     // A list in a loaded image ends with it; one made by the program ends at its end word.
-    const u32 bytes = ConvertRoomFrom(w);
-    const u32 room = bytes ? bytes / 4 : 0x100000u;
+    u32 room = kzVertexListRoom(w);
+    if (room > 0x100000u) room = 0x100000u;
     KZS_MATRIX turn = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
     kzRotateZ(&turn, (KZS_ANGLE)-angZ);
     kzRotateX(&turn, (KZS_ANGLE)-angX);
     s32 turned = 0;
     for (u32 i = 0;;) {
-        if (i >= room) {
-            GameLogWarn("RobotSpotBend: the spot's vertex list runs past its image; drawn as it is");
+        const u32 at = i;
+        KzVertexChunk chunk;
+        const KzVertexChunkStep step = kzVertexChunkNext(w, room, &i, &chunk, "RobotSpotBend");
+        if (step == KZ_VCHUNK_STOP) {
             out.clear();
             return -1;
         }
-        const u32 header = w[i];
-        const u32 type = header & 0xFF;
-        if (type == 0xFF) {
-            out.push_back(header);
+        if (step == KZ_VCHUNK_END) {
+            out.push_back(w[at]);
             return turned;
         }
-        const u32 size = header >> 16;
-        if ((u64)i + 1 + size > room) {
-            GameLogWarn("RobotSpotBend: a vertex chunk of the spot runs past its image; drawn as it is");
-            out.clear();
-            return -1;
-        }
-        const size_t at = out.size();
-        out.insert(out.end(), w + i, w + i + 1 + size);
-        i += 1 + size;
+        const size_t first = out.size();
+        out.insert(out.end(), w + at, w + i);
         // Position chunks: with colour (35), with normal (41) or normal and colour (42).
-        const u32 per = type == 35 ? 4 : type == 41 ? 6 : type == 42 ? 7 : 0;
-        if (!per || size < 1) continue;
-        const u32 count = out[at + 1] >> 16;
-        if ((u64)count * per > size - 1) continue;
-        for (u32 v = 0; v < count; v++) {
-            u32* vert = &out[at + 2 + v * per];
+        if (step != KZ_VCHUNK_READY || chunk.type == 44) continue;
+        const u32 per = chunk.per;
+        for (u32 v = 0; v < chunk.count; v++) {
+            u32* vert = &out[first + 2 + v * per];
             KZS_VECTOR p, q;
             std::memcpy(&p, vert, sizeof(p));
             kzCalcPoint(&turn, &q, &p, 0);

@@ -14,6 +14,7 @@
 #include "src/Enemy/Namie/e_namie.h"
 #include "src/Enemy/Path/e_path.h"
 #include "src/Enemy/Vendra/e_vendra.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -230,16 +231,6 @@ struct LightTableEntry {
 };
 static_assert(sizeof(LightTableEntry) == 8);
 
-// Every vertex colour of a model's first list (16-byte vertices, count at byte 6, vertices from
-// byte 8, the colour in each vertex's last word).
-void VertexColoursSet(const KZS_CHUNK_MODEL* model, u32 colour) {
-    if (!model || !model->vertexChunks) return;
-    u8* list = reinterpret_cast<u8*>(model->vertexChunks);
-    u16 count;
-    std::memcpy(&count, list + 6, sizeof(count));
-    for (u32 i = 0; i < count; i++) std::memcpy(list + 8 + 16 * i + 12, &colour, sizeof(colour));
-}
-
 void Early() {
     DarkStageFlag = 1;
     s32 n = 1;
@@ -287,6 +278,15 @@ const KZS_VECTOR* ScreenCamera(s32 screen) {
     return v ? &v->pos : nullptr;
 }
 } // namespace
+
+void stg27::VertexColoursSet(const KZS_CHUNK_MODEL* model, u32 colour) {
+    KzVertexChunk chunk;
+    if (!model || !kzFirstVertexChunk(static_cast<const u32*>(model->vertexChunks), &chunk, "stg27 colours") ||
+        chunk.type != 35)
+        return;
+    u32* first = static_cast<u32*>(model->vertexChunks) + (chunk.vertices - static_cast<const u32*>(model->vertexChunks));
+    for (u32 i = 0; i < chunk.count; i++) first[i * chunk.per + 3] = colour;
+}
 
 namespace stg27 {
 namespace {

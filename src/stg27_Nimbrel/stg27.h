@@ -61,6 +61,9 @@ void LightBombExec(Task* task);
 void LightBombEnd(Task* task);
 f32 LightBombStrength(const Task* task);
 
+// Every vertex colour of a model's first list (a chunk of positions and colours: the colour in
+// each vertex's last word); a list of another kind, or one that runs past its data, is left.
+void VertexColoursSet(const KZS_CHUNK_MODEL* model, u32 colour);
 void Stage27BgStart(Task* task);
 void Stage27BgExec(Task* task);
 void Stage27LightLandDisp(Task* task);

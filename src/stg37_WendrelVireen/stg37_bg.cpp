@@ -15,6 +15,7 @@
 #include "src/stg37_WendrelVireen/nodelist_draw.h"
 #include "src/stg37_WendrelVireen/stg37.h"
 #include "src/task.h"
+#include "src/utility.h"
 
 namespace {
 enum Name : s32 {
@@ -60,7 +61,7 @@ void Stage37BgDisplay(Task*) {
         const KZS_MOTION* motion = g_ex.As<const KZS_MOTION>(N_TURN_MOTION);
         const u32 n = NodeMotionFrames(motion);
         g_ex.SetList(L_TURN);
-        NodeMotionDrawTurned(g_ex.Object(N_TURN), motion, (f32)(frame % (2 * n - 1)) * 0.5f, 4, 0x4000);
+        NodeMotionDrawTurned(g_ex.Object(N_TURN), motion, (f32)CyclePlace(frame, 2 * (s64)n - 1) * 0.5f, 4, 0x4000);
     }
     if (In(0xC)) {
         g_ex.SetList(L_DEEP);

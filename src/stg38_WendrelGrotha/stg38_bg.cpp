@@ -16,6 +16,7 @@
 #include "src/stg37_WendrelVireen/nodelist_draw.h"
 #include "src/stg38_WendrelGrotha/stg38.h"
 #include "src/task.h"
+#include "src/utility.h"
 
 namespace {
 enum Name : s32 {
@@ -139,7 +140,7 @@ void Stage38BgDisplay(Task*) {
         const KZS_MOTION* motion = static_cast<const KZS_MOTION*>(g_ex.Get(M_TURN_MOTION));
         const u32 n = NodeMotionFrames(motion);
         g_ex.SetList(L_TURN);
-        NodeMotionDrawTurned(g_ex.Object(M_TURN), motion, (f32)(frame % (4 * n - 3)) * 0.25f, 4, 0x4000);
+        NodeMotionDrawTurned(g_ex.Object(M_TURN), motion, (f32)CyclePlace(frame, 4 * (s64)n - 3) * 0.25f, 4, 0x4000);
     }
     g_ex.SetList(L_FLIP);
     NodeListDrawFlipbook(0xC, g_ex.Object(F_DEEP), 2);
@@ -164,7 +165,7 @@ void Stage38BgDisplay(Task*) {
         const u32 n = NodeMotionFrames(motion);
         g_ex.SetList(L_TURN2);
         kzTranslate(kzMatrixStack.current, 0.0f, 630.0f, 0.0f);
-        NodeMotionDrawTurned(g_ex.Object(M_TURN2), motion, (f32)(frame % (3 * n - 2)) / 3.0f, 2, 0x8000);
+        NodeMotionDrawTurned(g_ex.Object(M_TURN2), motion, (f32)CyclePlace(frame, 3 * (s64)n - 2) / 3.0f, 2, 0x8000);
         kzPopMatrix();
     }
 }

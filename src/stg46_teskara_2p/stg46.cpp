@@ -73,7 +73,8 @@ const Clip kClips[] = {
 SetObjListEntry g_objects[TYPE_COUNT];
 const bool g_objectsMade = [] {
     std::memcpy(g_objects, Stage18Objects.entries, stg18::TYPE_COUNT * sizeof(SetObjListEntry));
-    for (u32 i : {25u, 33u, 34u, 53u, 60u, 61u, 63u}) g_objects[i] = g_objects[0];
+    for (u32 i : {25u, 33u, 34u, 53u, 60u, 61u, 63u, 76u, 77u}) g_objects[i] = g_objects[0];
+    g_objects[87].name = "DLCONT"; // stage 18's crate under the name this list stores
     for (SetObjListEntry& e : g_objects) {
         e.clipFlags = 0;
         e.clip = 0.0f;

@@ -52,6 +52,15 @@ struct ListMade {
         g_objects[5].clipFlags = SET_CLIP_DISTANCE;
         g_objects[5].clip = 4000000.0f;
         g_objects[14].clipFlags = 0x4;
+        // The common rows as this arena's list holds them: the check point's three records, the
+        // missile's two, the platform's one, the foothold's own distance and the warp hole made
+        // on the first pass.
+        g_objects[4].subRecords = TASK_DATA1 | TASK_WORK56 | TASK_WORK16;
+        g_objects[26].subRecords = TASK_DATA1 | TASK_WORK56;
+        g_objects[30].subRecords = TASK_DATA1;
+        g_objects[40].clipFlags = SET_CLIP_DISTANCE;
+        g_objects[40].clip = 1000000.0f;
+        g_objects[41].clipFlags = SET_CLIP_FIRST;
         g_objects[stg58::TYPE_MINIMAL] = {TASK_DATA1, 2, 0, 0.0f, ObjectDeleteOutOfRange, "MINIMAL"};
         g_objects[stg58::TYPE_MUKKA].clip = 640000.0f;
         g_objects[stg58::TYPE_EPATH] = {TASK_DATA1, 2, SET_CLIP_FIRST | SET_CLIP_DISTANCE, 1000000.0f,

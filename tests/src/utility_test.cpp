@@ -56,6 +56,15 @@ TEST(Utility, VectorAngles) {
     EXPECT_EQ(out[1], -0x4000);
 }
 
+// A place in a cycle: never negative, 0 for a period of 0 or less, and a period past 32 bits kept.
+TEST(Utility, CyclePlaces) {
+    const struct {
+        s64 count, period, place;
+    } cases[] = {{7, 3, 1},  {-1, 3, 2}, {5, 0, 0}, {5, -4, 0},
+                 {7, 3 * (s64)0x55555556u - 2, 7}, {0x1'0000'0001LL, 0x1'0000'0000LL, 1}};
+    for (const auto& c : cases) EXPECT_EQ(CyclePlace(c.count, c.period), c.place) << c.count << " " << c.period;
+}
+
 TEST(Utility, Floats) {
     EXPECT_EQ(FloatWrap(-1.0f, 360.0f), 359.0f);
     EXPECT_EQ(FloatWrap(5.0f, 0.0f), 0.0f);

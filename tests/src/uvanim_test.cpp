@@ -57,6 +57,7 @@ TEST_F(UvAnimTest, Phases) {
         {UVANIM_STEPPED, 100, 1, 30, 100, 10},        // key 1
         {UVANIM_SCROLL, 0x00020001, 1, 600, 176, 88}, // tick & 511 = 88
         {0, 10, 0, 15, 0, 0},                         // no tick length: tick 0
+        {UVANIM_PINGPONG, 0x80000000u, 1, 15, 0, 0},  // a doubled period past 32 bits: near 0
     };
     for (const Case& c : cases) {
         anim_.flags = c.flags;

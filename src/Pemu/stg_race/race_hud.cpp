@@ -355,7 +355,7 @@ void PrizeDisplay(Task* task) {
     if (!d || d->action == 0 || RaceMasterState() >= 10 || d->scale.y <= 0.001f) return;
     const s32 form = d->index ? 1 : 0, prize = d->byte3;
     if (prize >= 12) {
-        GameLogWarn("race: prize %d has no model; none is shown\n", prize);
+        GameLogRefuse("race prize", "race: prize %d has no model; none is shown", prize);
         return;
     }
     auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&g_prizeModels[form][prize], kPrizeModels[form][prize],
@@ -479,6 +479,10 @@ void RaceBoostEnd(s32 slot) {
     PemuEmoteSet(c, 0, 0);
 }
 
+s32 RaceSlotPlayer(s32 slot) {
+    return slot >= 2 && slot <= 5 ? slot - 2 : -1;
+}
+
 void RaceStaminaStep(Task* task) {
     TaskData1* d = task->data1;
     const s32 slot = d->byte3;
@@ -492,7 +496,7 @@ void RaceStaminaStep(Task* task) {
         } else {
             bool pressed = false;
             if (RaceType != 5) pressed = (PadPress[0] & 4u) != 0;
-            else pressed = (PadHistoryPress(slot - 1) & 4u) != 0; // players 1 and 2 only
+            else pressed = (PadHistoryPress(RaceSlotPlayer(slot)) & 4u) != 0; // players 1 and 2 only
             if (pressed && !AfterGoal(c)) {
                 if (r->stamina != 0) {
                     d->timer = RACE_CHEER_COOLDOWN;

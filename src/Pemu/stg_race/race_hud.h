@@ -25,6 +25,9 @@ Task* RaceTimeHudCreate();
 void RaceTimeDigits(const RaceTime& t, s32 out[6]);
 // Whether the time display shows the course record line.
 s32 RaceRecordLineShown();
+// The player (0-based pad index) whose creature runs in a multi-player race slot: slots 2 to 5
+// are players 1 to 4; -1 for the other slots.
+s32 RaceSlotPlayer(s32 slot);
 // One frame of a stamina task's cheering and draining for its slot's creature (single form:
 // player 1's newly pressed buttons).
 void RaceStaminaStep(Task* task);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -245,19 +246,11 @@ const s8 kEndFrames[21] = {2, 2, 14, 15, 15, 15, 15, 15, 15, 15, 15, 16, 17, 18,
 // The first vertex chunk of a model's vertex list: its words, vertex count and words a vertex.
 const u32* SourceVertices(const KZS_OBJECT* src, u32* count, u32* per) {
     const KZS_CHUNK_MODEL* m = src ? static_cast<const KZS_CHUNK_MODEL*>(src->model) : nullptr;
-    const u32* w = m ? static_cast<const u32*>(m->vertexChunks) : nullptr;
-    for (u32 i = 0; w && i < 4096;) {
-        const u32 header = w[i], type = header & 0xFF, size = header >> 16;
-        if (type == kChunkEnd) break;
-        const u32 p = type == 35 ? 4 : type == 41 ? 6 : (type == 42 || type == 44) ? 7 : 0;
-        if (p && size >= 1 && (w[i + 1] >> 16) * p <= size - 1) {
-            *count = w[i + 1] >> 16;
-            *per = p;
-            return &w[i + 2];
-        }
-        i += 1 + size;
-    }
-    return nullptr;
+    KzVertexChunk chunk;
+    if (!m || !kzFirstVertexChunk(static_cast<const u32*>(m->vertexChunks), &chunk, "SpinBallAfterimage")) return nullptr;
+    *count = chunk.count;
+    *per = chunk.per;
+    return chunk.vertices;
 }
 
 struct AfterimageCopy {

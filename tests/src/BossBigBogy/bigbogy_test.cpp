@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 #include "src/BossBigBogy/bigbogy.h"
 #include "src/BossCommon/boss.h"
 #include "src/BossCommon/boss_title.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_modes.h"
@@ -653,4 +655,49 @@ TEST_F(BigBogyScenario, TheFollowCameraLooksFiveAboveItsPoint) {
     }
     BogyCameraRelease(0);
 }
+// A tail model's vertex list is read only within its image: a list whose end word or whose chunk
+// lies past the image's end gets no tail task and the model keeps its own list; a whole list is
+// copied, drawn in the copy, and given back.
+void TailBossExec(Task*) {}
+
+TEST(BigBogyTail, TheVertexListIsReadOnlyWithinItsImage) {
+    u32 bits1 = 0;
+    const f32 one = 1.0f;
+    std::memcpy(&bits1, &one, 4);
+    ASSERT_EQ(kzInitMatrixStack(), 1);
+    struct Case {
+        const char* what;
+        u32 sizeWords; // the chunk's size word
+        u32 imageWords; // words registered as the file image
+        bool made;
+    } const cases[] = {{"whole list", 13, 15, true},
+                       {"end word past the image", 13, 14, false},
+                       {"chunk past the image", 40, 15, false}};
+    for (const Case& c : cases) {
+        // Two vertices of type 0x29 (position, normal), the end word, and memory after it that
+        // holds an end word too.
+        std::vector<u32> words = {0x29u | (c.sizeWords << 16), 2u << 16};
+        for (int v = 0; v < 2; v++) words.insert(words.end(), {bits1, bits1, bits1, 0, bits1, 0});
+        words.push_back(0xFFu);
+        words.resize(64, 0xFFu);
+        ASSERT_EQ(ConvertImageRegister(words.data(), c.imageWords * 4), 1);
+        KZS_CHUNK_MODEL model = {words.data(), nullptr, {0.0f, 0.0f, 0.0f}, 0.0f};
+        KZS_OBJECT node{};
+        node.model = &model;
+        node.scale[0] = node.scale[1] = node.scale[2] = 1.0f;
+        Task* boss = TaskSpawn(TASK_DATA1, 2, TailBossExec, "TailBoss");
+        ASSERT_NE(boss, nullptr);
+        Task* tail = BogyTailCreate(boss, &node, &node);
+        EXPECT_EQ(tail != nullptr, c.made) << c.what;
+        if (tail) {
+            EXPECT_NE(model.vertexChunks, words.data()) << c.what;
+            BogyTailWave(tail);
+            BogyTailFree(tail);
+        }
+        EXPECT_EQ(model.vertexChunks, words.data()) << c.what;
+        TaskReleaseAll();
+        ConvertRegionRelease(words.data());
+    }
+}
+
 } // namespace

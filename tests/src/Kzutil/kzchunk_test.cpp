@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/log.h"
 #include "platform/system.h"
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzconvert.h"
@@ -144,6 +145,47 @@ TEST_F(DrawTest, OutOfRangeStripIndexIsRefused) {
     KZS_CHUNK_MODEL m = {v.data(), poly.data(), {0, 0, 0}, 0};
     kzDrawChunkLists(&m);
     EXPECT_EQ(Log.size(), 1u);
+}
+
+// A bad polygon list is drawn again every frame: each fault is named once, not once a draw (nor,
+// for the strip index, once a vertex).
+TEST_F(DrawTest, ABadPolygonListIsNamedOnceOverManyDraws) {
+    std::vector<uint32_t> v = {(7u << 16) | 41, (1u << 16) | 8190, 0, 0, 0, 0, 0, 0, 0xFF};
+    const struct {
+        const char* what;
+        std::vector<uint16_t> poly;
+    } cases[] = {
+        {"lies beyond the work buffer", {64, 4, 1, 2, 9000, 9001, 0x00FF}},
+        {"strip runs past its chunk", {64, 2, 1, 5, 0x00FF}},
+        {"cache slot 125 out of range", {(125u << 8) | 4, 0x00FF}},
+        {"cache slot 126 out of range", {(126u << 8) | 5, 0x00FF}},
+        {"has no end within", {64, 3, 1, 1, 8190}},
+    };
+    for (const auto& c : cases) {
+        EngineLogRefusalReset();
+        std::vector<uint16_t> poly = c.poly;
+        ASSERT_EQ(ConvertImageRegister(poly.data(), (u32)(poly.size() * 2)), 1);
+        KZS_CHUNK_MODEL m = {v.data(), poly.data(), {0, 0, 0}, 0};
+        plat::DebugCaptureStart();
+        for (int frame = 0; frame < 3; frame++) kzDrawChunkLists(&m);
+        const std::string log = plat::DebugCaptureTake();
+        ConvertRegionRelease(poly.data());
+        const size_t first = log.find(c.what);
+        EXPECT_NE(first, std::string::npos) << c.what << ": " << log;
+        EXPECT_EQ(log.find(c.what, first + 1), std::string::npos) << c.what << ": " << log;
+    }
+    // Cache chunks that lead back into themselves stop at their depth, said once.
+    EngineLogRefusalReset();
+    std::vector<uint16_t> store = {(9u << 8) | 4, (9u << 8) | 5, 0x00FF}, recall = {(9u << 8) | 5, 0x00FF};
+    KZS_CHUNK_MODEL keeper = {v.data(), store.data(), {0, 0, 0}, 0}, reader = {v.data(), recall.data(), {0, 0, 0}, 0};
+    kzDrawChunkLists(&keeper);
+    plat::DebugCaptureStart();
+    for (int frame = 0; frame < 3; frame++) kzDrawChunkLists(&reader);
+    const std::string log = plat::DebugCaptureTake();
+    const size_t first = log.find("nest too deep");
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("nest too deep", first + 1), std::string::npos) << log;
+    KzChunkCache[9] = nullptr;
 }
 
 // Lists of the data module are outside input: one without its end stops at the end of the

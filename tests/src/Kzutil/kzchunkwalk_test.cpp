@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/log.h"
 #include "src/Kzutil/kzchunkwalk.h"
 
 namespace {
@@ -55,6 +56,7 @@ TEST(PolyChunkWalk, VisitsEachChunkAndStopsAtTheEndOrItsRoom) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        EngineLogRefusalReset(); // each case's line is looked for afresh
         const u32 room = c.room ? c.room : (u32)c.list.size();
         KzPolyChunkWalk walk;
         kzPolyChunkWalkBegin(&walk, c.list.data(), room, "WalkTest");
@@ -65,6 +67,12 @@ TEST(PolyChunkWalk, VisitsEachChunkAndStopsAtTheEndOrItsRoom) {
         while ((r = kzPolyChunkNext(&walk, &k)) > 0)
             seen.push_back({k.index, k.type, k.flags, k.body, k.size});
         const s32 again = kzPolyChunkNext(&walk, &k);
+        // The draw walks its list again every frame: a bad list is named once, not every walk.
+        for (int frame = 0; frame < 2; frame++) {
+            KzPolyChunkWalk next;
+            kzPolyChunkWalkBegin(&next, c.list.data(), room, "WalkTest");
+            while (kzPolyChunkNext(&next, &k) > 0) {}
+        }
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(seen, c.seen);
         EXPECT_EQ(r, c.last);

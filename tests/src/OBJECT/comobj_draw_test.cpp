@@ -51,6 +51,16 @@ TEST(ComObjDraw, BadListsAreRefusedAndTheModelDrawsUntinted) {
     huge[0] = MATERIAL_CHUNK_TYPE | 0xFFFF0000u;
     huge[1] = 0x4000u << 16; // more entries than the scratch holds
     EXPECT_EQ(MaterialChunkTint(0x80808080u, huge.data()), 0u);
+    // In a loaded image that ends before the end word, nothing past the image is read: the end
+    // word lying there does not count.
+    std::vector<u32> cut = ColourList(2, 0xFFFFFFFFu);
+    ASSERT_EQ(ConvertImageRegister(cut.data(), (u32)((cut.size() - 1) * 4)), 1);
+    EXPECT_EQ(MaterialChunkTint(0x80808080u, cut.data()), 0u);
+    u32 n = 0;
+    EXPECT_FALSE(MaterialListFits(cut.data(), 4, &n, "test"));
+    ConvertRegionRelease(cut.data());
+    EXPECT_TRUE(MaterialListFits(cut.data(), 4, &n, "test"));
+    EXPECT_EQ(n, 2u);
     std::vector<u32> list = ColourList(1, 0xFFFFFFFFu);
     KZS_CHUNK_MODEL model{};
     model.vertexChunks = list.data();

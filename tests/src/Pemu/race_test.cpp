@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_joyinput.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/menu/al_select_menu.h"
 #include "src/Pemu/pemu.h"
@@ -429,6 +430,47 @@ TEST_F(RaceTest, CheeringSpendsStaminaAndWaitsForItsCoolDown) {
     EXPECT_EQ(RaceCameraRequest, -1);
     PadPress[0] = 0;
     RaceEntrants[0] = {};
+    RaceMasterTask = nullptr;
+}
+
+// The multi-player race: slots 2 to 5 hold players 1 to 4, and each slot cheers on its own
+// player's presses in the pad history, which holds players 1 and 2 only.
+TEST_F(RaceTest, EachMultiPlayerSlotCheersOnItsOwnPlayersPress) {
+    Task master{};
+    RaceMasterTask = &master;
+    RaceMasterStateSet(3);
+    RaceType = 5;
+    Task* runners[6] = {};
+    Task* huds[6] = {};
+    for (s32 slot = 2; slot <= 5; slot++) {
+        runners[slot] = Runner(1000);
+        ASSERT_NE(runners[slot], nullptr);
+        RaceEntrants[slot] = {1, 0, 1, 0, runners[slot]};
+        huds[slot] = RaceStaminaHudCreate(slot);
+        ASSERT_NE(huds[slot], nullptr);
+    }
+    struct Case {
+        s32 pressing; // history index whose press is set
+        s32 cheers;   // the only slot that cheers
+    };
+    for (const Case& c : {Case{0, 2}, Case{1, 3}}) {
+        std::memset(PadHistory, 0, sizeof PadHistory);
+        PadHistory[c.pressing].press = 4;
+        for (s32 slot = 2; slot <= 5; slot++) {
+            RaceCreatureWork* r = RaceCreatureWorkOf(runners[slot]);
+            r->stamina = r->staminaTarget = 10000;
+            huds[slot]->data1->timer = 0;
+            RaceStaminaStep(huds[slot]);
+            EXPECT_EQ(r->staminaTarget, slot == c.cheers ? 8000 : 10000) << c.pressing << " slot " << slot;
+        }
+    }
+    EXPECT_EQ(RaceSlotPlayer(2), 0);
+    EXPECT_EQ(RaceSlotPlayer(5), 3);
+    EXPECT_EQ(RaceSlotPlayer(0), -1);
+    std::memset(PadHistory, 0, sizeof PadHistory);
+    for (RaceEntrant& e : RaceEntrants)
+        e = {};
+    RaceType = 0;
     RaceMasterTask = nullptr;
 }
 

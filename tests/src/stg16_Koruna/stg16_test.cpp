@@ -4,6 +4,8 @@
 // machine, stage frame loop): a warp hole dug into, the wind lifting and throwing out the
 // player, a rock broken by the treasure hunter, and a free that leaves nothing behind.
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <vector>
 
 #include "src/Kzutil/kzmath.h"
@@ -419,6 +421,18 @@ TEST_F(Stage16Scenario, ADiggingPlayerStartsTheNextWarpInTheFrameTheLastOneEnds)
     EXPECT_EQ(hole->spare, 1u);
     EXPECT_EQ(PlayEnded, 1);
     EXPECT_EQ(HudShown, 0);
+}
+
+// A rock's bob period comes from its placement: one so long that four periods pass 32 bits
+// still bobs (the cycle is worked out without wrapping).
+TEST_F(Stage16Scenario, ARockOfAHugePeriodStillBobs) {
+    stage.setObjects = {{0, {0, 0xFF, 0}, {0.0f, G + 10.0f, 300.0f}, {0.0f, 1.0f, 1073741823.0f}, "ROCK"}};
+    Begin();
+    Task* rock = Placed(stg16::TYPE_ROCK);
+    ASSERT_NE(rock, nullptr);
+    for (int i = 0; i < 3; i++) Frame();
+    ASSERT_EQ(Placed(stg16::TYPE_ROCK), rock);
+    EXPECT_TRUE(std::isfinite(rock->data1->pos.y));
 }
 
 // A rock that stands in for an enemy owns its break sound as a plain rock does: the sound stops

@@ -217,6 +217,11 @@ TEST_F(Stage18Scenario, TheFerrySurfacesCarriesAPlayerAcrossAndWaitsAtTheFarLand
     kame->exec = TaskRelease;
     ASSERT_GE(Until(30, [&] { Task* t = Placed(stg18::TYPE_KAME); return t && t != kame && t->data1->action == KAME_AT_B; }), 0);
     EXPECT_NEAR(Placed(stg18::TYPE_KAME)->data1->pos.z, KameLandingB.z, 0.001f);
+    // Its first frames keep it there: no enemy of kind 255 lifts only a submerged ferry to A.
+    for (int i = 0; i < 3; i++) Frame();
+    EXPECT_EQ(Placed(stg18::TYPE_KAME)->data1->action, KAME_AT_B);
+    EXPECT_NEAR(Placed(stg18::TYPE_KAME)->data1->pos.z, KameLandingB.z, 0.001f);
+    EXPECT_EQ(Placed(stg18::TYPE_KAME)->setStatus->userByte, KAME_AT_B);
 
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);

@@ -82,6 +82,23 @@ TEST(Stage27Light, BrightnessOfTheSmoothedLevel) {
     for (const auto& c : cases) EXPECT_NEAR(stg27::Brightness(c.s), c.b, 1e-6f) << c.s;
 }
 
+// The colour of every vertex of the model's first chunk of positions and colours; a chunk that
+// counts more vertices than it holds is not written past its end.
+TEST(Stage27Light, VertexColoursStayWithinTheirChunk) {
+    u32 list[2 + 4 * 3 + 1] = {35u | ((1u + 4u * 2u) << 16), 2u << 16};
+    list[2 + 4 * 2] = 0xFFu;
+    KZS_CHUNK_MODEL model = {list, nullptr, {0.0f, 0.0f, 0.0f}, 0.0f};
+    stg27::VertexColoursSet(&model, 0xFF102030u);
+    EXPECT_EQ(list[5], 0xFF102030u);
+    EXPECT_EQ(list[9], 0xFF102030u);
+    EXPECT_EQ(list[10], 0xFFu);
+    list[1] = 3u << 16; // three counted, two held
+    list[5] = list[9] = list[13] = 0;
+    stg27::VertexColoursSet(&model, 0xFF405060u);
+    EXPECT_EQ(list[5], 0u);
+    EXPECT_EQ(list[13], 0u); // the third vertex's colour word lies past the chunk
+}
+
 class Stage27Scenario : public GameScenario {
   protected:
     void TearDown() override {

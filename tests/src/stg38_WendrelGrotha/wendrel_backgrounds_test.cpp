@@ -15,6 +15,7 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/datalib.h"
 #include "src/land.h"
 #include "src/play_counters.h"
@@ -142,6 +143,20 @@ TEST_F(WendrelBackgrounds, Stage38HallDrawsThePiecesOfTheAreasShown) {
         LandAreaMask[0] = (s32)c.mask;
         EXPECT_EQ(Draw([] { Stage38BgDisplay(nullptr); }), c.expected) << std::hex << c.mask;
     }
+}
+
+// The raised piece's cycle (3n - 2 frames of its n-frame motion) is worked out without wrapping:
+// a damaged frame count whose cycle would wrap to 0 in 32 bits still draws the hall.
+TEST_F(WendrelBackgrounds, Stage38RaisedPieceTakesAnyFrameCount) {
+    auto* motion = static_cast<KZS_MOTION*>(GetDataExport("motion_stg38_turn2"));
+    ASSERT_NE(motion, nullptr);
+    GameFrameCount = 7;
+    LandAreaMask[0] = 0x400000;
+    const Counts shown = Draw([] { Stage38BgDisplay(nullptr); });
+    const u32 kept = motion->frameCount;
+    motion->frameCount = 0x55555556u;
+    EXPECT_EQ(Draw([] { Stage38BgDisplay(nullptr); }), shown);
+    motion->frameCount = kept;
 }
 
 // Each model table draws its entry frame mod 16, every entry a tree of its own: with entry 7 of

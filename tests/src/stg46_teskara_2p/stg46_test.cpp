@@ -35,10 +35,11 @@ using namespace stg46;
 TEST(Stage46List, Stage18sObjectsWithRingsAndItsOwn) {
     ASSERT_EQ(Stage46Objects.count, 100u);
     for (u32 i = 0; i < stg18::TYPE_COUNT; i++) {
-        const bool ring = i == 25 || i == 33 || i == 34 || i == 53 || i == 60 || i == 61 || i == 63;
+        const bool ring = i == 25 || i == 33 || i == 34 || i == 53 || i == 60 || i == 61 || i == 63 || i == 76 ||
+                          i == 77;
         const SetObjListEntry& own = Stage46Objects.entries[i];
         const SetObjListEntry& twin = Stage18Objects.entries[ring ? 0 : i];
-        EXPECT_STREQ(own.name, twin.name) << i;
+        EXPECT_STREQ(own.name, i == 87 ? "DLCONT" : twin.name) << i; // stage 18's crate under its own name
         if (i != TYPE_BUTTERFLY) {
             EXPECT_EQ(own.create, twin.create) << i;
         }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "src/Kzutil/kzconvert.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/memmgr.h"
@@ -155,6 +156,18 @@ TEST_F(Afterimage, AMoveOfFortyOrMoreGivesNone) {
         TaskReleaseStageLevels();
     }
     EXPECT_EQ(MemLiveBlockCount(), blocks);
+}
+
+// A stretch model whose loaded image ends inside its vertex chunk gives no afterimage: nothing
+// past the image is read.
+TEST_F(Afterimage, AModelCutByItsImageGivesNone) {
+    ASSERT_EQ(ConvertImageRegister(stretch.words, 8 * 4), 1); // the second vertex lies beyond
+    DashAfterimageSpawn(0);
+    Task* t = TaskLevelHeads[3];
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(EffWork(t)->model, nullptr);
+    ConvertRegionRelease(stretch.words);
+    TaskReleaseStageLevels();
 }
 
 TEST_F(Afterimage, AStillPlayerGivesAFlatCopyAndAMissingOneEndsIt) {
