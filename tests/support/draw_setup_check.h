@@ -4,7 +4,9 @@
 // world matrix while the matrix stack holds another (a strip after the model set-up, which
 // uploads the unit matrix). It sees every recording device's draws and the library's world
 // strips while it lives; watches nest, the innermost one taking the faults. The shared drawing
-// fixtures keep one and report what it saw at their end.
+// fixtures keep one and report what it saw at their end. Not counted: the silhouette pass and
+// drawings into textures, flat by design. With ZEL_DRAW_CHECK_TRACE set in the environment each
+// line carries its callers' addresses (binary and offset, for addr2line).
 #pragma once
 #include <cstdint>
 #include <map>
