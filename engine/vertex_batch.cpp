@@ -185,6 +185,17 @@ void VertexDeclUpdate(int32_t) {
     VertexDeclDirty = 0;
 }
 
+void VertexLayoutSelect(const int32_t input[VertexAttrCount], const VertexAttrFormat formats[VertexAttrCount]) {
+    if (std::memcmp(input, VertexAttrInput, sizeof(VertexAttrInput)) != 0 ||
+        std::memcmp(formats, VertexAttrFormats, sizeof(VertexAttrFormats)) != 0 || !VertexDeclCurrent ||
+        VertexDeclCurrent != VertexDeclDescribed) {
+        std::memcpy(VertexAttrInput, input, sizeof(VertexAttrInput));
+        std::memcpy(VertexAttrFormats, formats, sizeof(VertexAttrFormats));
+        VertexDeclDirty = 1;
+    }
+    VertexDeclUpdate(0);
+}
+
 void VertexDeclPresetsInit() {
     int32_t savedInput[VertexAttrCount];
     VertexAttrFormat savedFormat[VertexAttrCount];

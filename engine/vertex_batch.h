@@ -74,6 +74,10 @@ bool VertexBatchWriteRun(const void* data, uint32_t bytesEach, uint32_t count);
 
 void VertexDeclPresetsInit();
 void VertexDeclUpdate(int32_t unused = 0);
+// Puts an attribute description in force for the vertices that follow: the declaration is
+// built again when the description differs from the current one, when none is current, or when
+// another declaration (a preset) was made current since it was built; then VertexDeclUpdate.
+void VertexLayoutSelect(const int32_t input[VertexAttrCount], const VertexAttrFormat formats[VertexAttrCount]);
 void VertexBatchStrip(int16_t n);
 void VertexBatchDraw();
 void TexCoordWrite(uint16_t index, float scale);

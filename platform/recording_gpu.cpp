@@ -520,12 +520,16 @@ void RecordingGpu::Log(bool user, GpuPrimitive kind, uint32_t primitives, const 
     d.scissorEnabled = renderStates[(int)GpuRenderState::ScissorTestEnable] != 0;
     d.target = targets_[0];
     std::memcpy(d.pixelConstant0, psConstF, sizeof(d.pixelConstant0));
+    for (uint32_t i = 0; i < 8; ++i)
+        d.layerCodes[i] = psConstF[i * 4];
+    d.textureLayers = vsConstF[155 * 4];
     d.destBlend = renderStates[(int)GpuRenderState::DestBlend];
     d.depthFunc = renderStates[(int)GpuRenderState::ZFunc];
     for (uint32_t i = 0; i < GpuStreams; ++i) {
         d.streamBuffers[i] = streams[i].buffer;
         d.streamFrequency[i] = streams[i].frequency;
     }
+    if (drawObserver) drawObserver(*this, d);
 }
 
 void RecordingGpu::DrawPrimitive(GpuPrimitive kind, uint32_t firstVertex, uint32_t primitiveCount) {

@@ -30,6 +30,8 @@ struct GpuDrawRecord {
     GpuHandle streamBuffers[GpuStreams] = {}; // buffers bound at the draw
     uint32_t streamFrequency[GpuStreams] = {};
     float pixelConstant0[4] = {}; // pixel constant register 0 at the draw (the shaders' combine code)
+    float layerCodes[8] = {};     // x of pixel constant registers 0-7 at the draw (each texture layer's code)
+    float textureLayers = 0.0f;   // x of vertex constant register 155 at the draw (texture layers drawn)
     uint32_t destBlend = 0;         // the destination blend factor at the draw
     uint32_t depthFunc = 0;         // the depth compare function at the draw
 };
@@ -93,6 +95,10 @@ class RecordingGpu : public Gpu {
     bool keepEveryFrame = true;
     uint32_t beginScenes = 0, endScenes = 0, presents = 0, resets = 0, clearCalls = 0;
     bool inScene = false;
+
+    // Called with every draw of every recording device as it is logged (null: none); a test's
+    // watch over the draws it makes.
+    static inline void (*drawObserver)(RecordingGpu& gpu, const GpuDrawRecord& draw) = nullptr;
 
     // Inspection helpers.
     const float* VertexConstant(uint32_t reg) const { return &vsConstF[reg * 4]; }

@@ -102,14 +102,7 @@ static void HookLayoutSet(const s32* ids, s32 count) {
     }
     // The same description is rebuilt too when a preset was made current since (a screen quad,
     // a sprite): the strips that follow are written in this layout.
-    if (std::memcmp(input, VertexAttrInput, sizeof(input)) != 0 ||
-        std::memcmp(formats, VertexAttrFormats, sizeof(formats)) != 0 || !VertexDeclCurrent ||
-        VertexDeclCurrent != VertexDeclDescribed) {
-        std::memcpy(VertexAttrInput, input, sizeof(input));
-        std::memcpy(VertexAttrFormats, formats, sizeof(formats));
-        VertexDeclDirty = 1;
-    }
-    VertexDeclUpdate(0);
+    VertexLayoutSelect(input, formats);
 }
 // The chunk drawer's texture stages: address codes 0 clamp, 1 repeat, 2 mirror, both filters
 // linear; a missing surface clears the stage.

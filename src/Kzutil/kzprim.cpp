@@ -16,6 +16,7 @@
 
 KzPaletteStateRec KzPaletteState = {{-1, -1}, {0, 0, 0}};
 u32 kzPrimitiveColour;
+void (*kzWorldStripObserver)(s32 textured) = nullptr;
 
 static u32 RotateLeft8(u32 v) {
     return (v << 8) | (v >> 24);
@@ -35,13 +36,8 @@ void kzPrimVertexLayout(s32 textured) {
         input[4] = 1;
         formats[4] = {0, 13, 1, 4, 0};
     }
-    if (std::memcmp(input, VertexAttrInput, sizeof(input)) != 0 ||
-        std::memcmp(formats, VertexAttrFormats, sizeof(formats)) != 0 || !VertexDeclCurrent) {
-        std::memcpy(VertexAttrInput, input, sizeof(input));
-        std::memcpy(VertexAttrFormats, formats, sizeof(formats));
-        VertexDeclDirty = 1;
-    }
-    VertexDeclUpdate();
+    // Rebuilt too after a preset declaration was made current (a port model, a screen quad).
+    VertexLayoutSelect(input, formats);
 }
 
 void kzPrimBatchBegin(u32 code, s32 count) {
@@ -210,6 +206,7 @@ void kzBeginTexturedPolygon3D(s32 blended) {
 
 void kzDrawColorStrip3D(const KzWorldColVertex* vertices, s32 count) {
     if (!VerticesOk(vertices, count, "kzDrawColorStrip3D")) return;
+    if (kzWorldStripObserver) kzWorldStripObserver(0);
     kzPrimVertexLayout(0);
     kzPrimBatchBegin(KZPRIM_STRIP, count);
     VertexBatchWrite(vertices, (u32)count * sizeof(KzWorldColVertex));
@@ -218,6 +215,7 @@ void kzDrawColorStrip3D(const KzWorldColVertex* vertices, s32 count) {
 
 void kzDrawTexturedStrip3D(const KzWorldTexVertex* vertices, s32 count) {
     if (!VerticesOk(vertices, count, "kzDrawTexturedStrip3D")) return;
+    if (kzWorldStripObserver) kzWorldStripObserver(1);
     kzPrimVertexLayout(1);
     kzPrimBatchBegin(KZPRIM_STRIP, count);
     VertexBatchWrite(vertices, (u32)count * sizeof(KzWorldTexVertex));

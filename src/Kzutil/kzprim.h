@@ -89,6 +89,9 @@ void kzBeginPolygon3D(s32 blended);
 // and the texture the caller made current.
 void kzBeginTexturedPolygon3D(s32 blended);
 void kzDrawColorStrip3D(const KzWorldColVertex* vertices, s32 count);
+// Called as a world strip is handed to the batch, with 1 for textured vertices (null in the
+// program: a test's watch over the set-up the strip is drawn in).
+extern void (*kzWorldStripObserver)(s32 textured);
 void kzDrawTexturedStrip3D(const KzWorldTexVertex* vertices, s32 count);
 void kzBeginLine3D(u32 colour, s32 blended);
 void kzDrawLines3D(s32 count, const KZS_VECTOR* points);

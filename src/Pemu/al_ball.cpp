@@ -147,7 +147,7 @@ void FacingQuad(const KZS_VECTOR& point, f32 dx, KZS_ANGLE roll, f32 sx, f32 sy,
                                       {-0.55f, -0.55f, 0.0f, colour, 0.0f, 1.0f},
                                       {0.55f, 0.55f, 0.0f, colour, 1.0f, 0.0f},
                                       {0.55f, -0.55f, 0.0f, colour, 1.0f, 1.0f}};
-    kzBeginPolygon3D(1);
+    kzBeginTexturedPolygon3D(1);
     kzDrawTexturedStrip3D(quad, 4);
     kzPopMatrix();
 }

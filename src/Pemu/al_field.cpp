@@ -82,6 +82,7 @@ void AlFieldDisplay(Task* task) {
     constexpr s32 kBands = 8, kSteps = 16;
     constexpr f32 kPi = 3.14159265f;
     KzWorldColVertex strip[2 * (kSteps + 1)];
+    kzBeginPolygon3D(1);
     for (s32 b = 0; b < kBands; ++b) {
         for (s32 i = 0; i <= kSteps; ++i) {
             const f32 around = 2.0f * kPi * static_cast<f32>(i) / kSteps;

@@ -59,7 +59,7 @@ void RakugakiDisplay(Task* task) {
                                       {-2.0f, 0.1f, 2.0f, c, 0.0f, 1.0f},
                                       {2.0f, 0.1f, -2.0f, c, 1.0f, 0.0f},
                                       {2.0f, 0.1f, 2.0f, c, 1.0f, 1.0f}};
-    kzBeginPolygon3D(1);
+    kzBeginTexturedPolygon3D(1);
     kzDrawTexturedStrip3D(quad, 4);
     kzPopMatrix();
 }

@@ -236,6 +236,7 @@ void Beams(const TaskData1* d, KZS_TEXTURE_LIST* tex) {
         kzCurrentTexState->attribute = ((kzCurrentTexState->attribute & 0x03FFFFFFu) & ~0x78000u) | 0x84000000u;
     kzSetTextureList(tex);
     kzSetTexture(3);
+    kzBeginTexturedPolygon3D(1);
     const f32 x[2][2] = {{14.641949f, 46.753178f}, {-36.585518f, -4.474290f}};
     for (s32 k = 0; k < 2; k++) {
         const f32 v = t + (k ? 0.5f : 0.0f);

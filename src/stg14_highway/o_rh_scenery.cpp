@@ -46,6 +46,7 @@ void Stg14PosterDraw(Task* task) {
     kzRotateZ(m, d->ang[2]);
     kzRotateY(m, d->ang[1]);
     kzRotateX(m, d->ang[0]);
+    kzBeginTexturedPolygon3D(0);
     const f32 w = d->scale.x, h = d->scale.y;
     const KzWorldTexVertex quad[4] = {{-w, -h, 0.0f, 0xFFFFFFFFu, 1.0f, 1.0f},
                                       {-w, h, 0.0f, 0xFFFFFFFFu, 1.0f, 0.0f},

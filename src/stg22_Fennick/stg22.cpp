@@ -16,6 +16,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
@@ -591,7 +592,11 @@ void ShadowDisc(const Task* task, const GravityShadeWork* w) {
     kzTranslate(kzMatrixStack.current, c.x + GravityDir.x, c.y + GravityDir.y, c.z + GravityDir.z);
     kzRotateZ(kzMatrixStack.current, w->angB);
     kzRotateX(kzMatrixStack.current, w->angA);
-    kzBeginPolygon3D(1);
+    // The texture coordinates run far past 1: the shadow texture repeats both ways for the disc.
+    const u32 savedAttr = kzCurrentTexState ? kzCurrentTexState->attribute : 0;
+    if (kzCurrentTexState)
+        kzCurrentTexState->attribute &= ~(KZATTR_U_CLAMP | KZATTR_V_CLAMP | KZATTR_U_MIRROR | KZATTR_V_MIRROR);
+    kzBeginTexturedPolygon3D(1);
     KZS_VECTOR cc = c;
     const f32 cu = Axis(cc, b) * 0.2f, cv = Axis(cc, d) * 0.2f;
     for (s32 i = 0; i < 32; i++) {
@@ -602,6 +607,7 @@ void ShadowDisc(const Task* task, const GravityShadeWork* w) {
                                        {x1, 0.0f, z1, rim, (x1 + Axis(cc, b)) * 0.2f, (z1 + Axis(cc, d)) * 0.2f}};
         kzDrawTexturedStrip3D(v, 3);
     }
+    if (kzCurrentTexState) kzCurrentTexState->attribute = savedAttr;
     kzPopMatrix();
 }
 } // namespace

@@ -179,7 +179,7 @@ void AsiatoDisplay(Task* task) {
     kzSetTexture(pw && (pw->charId == 15 || pw->charId == 16) ? 1 : 0);
     // The prints add light (source alpha, one); the usual factors come back after the trail.
     EffBlendAdd();
-    kzBeginPolygon3D(1);
+    kzBeginTexturedPolygon3D(1);
     for (s32 i = 0; i < w->count && i < ASIATO_RING; i++) {
         const AsiatoPrint& p = w->prints[(w->start + i) % ASIATO_RING];
         const f32 shimmer = (kzSin((KZS_ANGLE)(u16)(FrameTurn(768) + 128 * i + 128)) + 1.0f) * 0.5f;

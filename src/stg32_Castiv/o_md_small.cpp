@@ -188,7 +188,7 @@ void LightEffDisplay(Task* task) {
     kzSetTexture(d->index % 3);
     if (PushZYX(d)) {
         EffBlendAdd();
-        kzBeginPolygon3D(1);
+        kzBeginTexturedPolygon3D(1);
         kzDrawTexturedStrip3D(v, 4);
         EffBlendNormal();
         kzPopMatrix();

@@ -128,7 +128,7 @@ void RisingSpriteDraw(Task* task) {
                                                   {-16.0f, -16.0f, 0.0f, 0xFFFFFFFFu, 0.0f, 1.0f},
                                                   {16.0f, 16.0f, 0.0f, 0xFFFFFFFFu, 1.0f, 0.0f},
                                                   {16.0f, -16.0f, 0.0f, 0xFFFFFFFFu, 1.0f, 1.0f}};
-        kzBeginPolygon3D(1);
+        kzBeginTexturedPolygon3D(1);
         kzDrawTexturedStrip3D(kQuad, 4);
         kzPopMatrix();
     }

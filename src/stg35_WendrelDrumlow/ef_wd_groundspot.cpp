@@ -146,14 +146,13 @@ void GroundSpotDraw(Task* task, const SetPieceExports& exports, s32 landTexList)
     if (kzCurrentTexState)
         kzCurrentTexState->attribute =
             (((kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x84000000u) & ~0x18000u) | 0x60000u;
-    kzSetTranslucentState();
-    kzBindTextureState();
     if (kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, r->pos[0] - GravityDir.x, r->floor - GravityDir.y, r->pos[2] - GravityDir.z);
         if (r->tiltZ) kzRotateZ(m, (KZS_ANGLE)r->tiltZ);
         if (r->tiltX) kzRotateX(m, (KZS_ANGLE)r->tiltX);
-        kzSetDrawMatrices();
+        // The lit mode, the blended and texture states, and the spot's own matrix as the world's.
+        kzBeginTexturedPolygon3D(1);
         kzDrawTexturedStrip3D(strip, 97);
         kzPopMatrix();
     }

@@ -22,6 +22,7 @@
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/o_rocket.h"
@@ -132,6 +133,7 @@
 #include "src/stg16_Koruna/o_wc_small.h"
 #include "src/stg16_Koruna/o_wc_warp.h"
 #include "src/stg14_highway/o_rh_roadobj.h"
+#include "src/stg14_highway/o_rh_scenery.h"
 #include "src/stg14_highway/stg14.h"
 #include "src/stg15/stg15.h"
 #include "src/stg20_ewvstw/stg20.h"
@@ -1114,6 +1116,28 @@ TEST_F(StageDisplays, PostersDrawTextured) {
         for (size_t i = first; i < fx.gpu.draws.size(); i++)
             EXPECT_EQ(fx.gpu.draws[i].pixelConstant0[0], 0.0f) << c.what;
     }
+}
+
+// Stage 14's poster is an opaque textured quad under its own place, whatever the draw before it
+// left: here a coloured strip's untextured set-up under another matrix.
+TEST_F(StageDisplays, Stage14PostersDrawTexturedAtTheirPlace) {
+    Object o;
+    o.data.index = 1;
+    o.data.pos = {20.0f, 0.0f, -30.0f};
+    o.data.scale = {10.0f, 10.0f, 3.0f};
+    const size_t first = fx.gpu.draws.size();
+    EXPECT_EQ(Draw(
+                  [&] {
+                      kzBeginPolygon3D(1);
+                      Stg14PosterDraw(&o.task);
+                  },
+                  {}),
+              (Counts{{kQuad, 1}}));
+    ASSERT_EQ(fx.gpu.draws.size(), first + 1);
+    EXPECT_EQ(fx.gpu.draws[first].pixelConstant0[0], 0.0f);
+    const float* w = fx.gpu.extras[first].world;
+    EXPECT_NEAR(w[3], 20.0f, 1e-4f);
+    EXPECT_NEAR(w[11], -30.0f - 60.0f, 1e-4f);
 }
 
 // Stage 10's board draws the module's board object while its player is there (resting: the plain

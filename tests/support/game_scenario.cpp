@@ -26,6 +26,7 @@ void GameScenario::Start() {
 }
 
 void GameScenario::TearDown() {
+    drawCheck.Report("the scenario's draws");
     StageFixtureReset();
     if (!started_) return;
     // Left as the program leaves a stage (the module's free, then what the stage start made).

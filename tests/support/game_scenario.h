@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/draw_setup_check.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_pads.h"
 #include "tests/support/stage_fixture.h"
@@ -40,6 +41,8 @@ class GameScenario : public ::testing::Test {
     FakeTextureSlots slots;
     StageFixture stage;
     ScriptedPads pads;
+    // Watches every draw of the scenario; what it saw fails the test at its end.
+    DrawSetupCheck drawCheck;
 
   private:
     bool started_ = false;

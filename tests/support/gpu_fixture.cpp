@@ -92,6 +92,7 @@ GpuFixture::GpuFixture(int32_t width, int32_t height, plat::Gpu* other)
 }
 
 GpuFixture::~GpuFixture() {
+    setupCheck.Report("the fixture's draws");
     kzReleaseAllTextures();
     kzInitTextureSlots(nullptr);
     kzInitTextureSurfaces(nullptr);

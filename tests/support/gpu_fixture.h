@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "src/Kzutil/kztexture.h"
+#include "tests/support/draw_setup_check.h"
 #include "tests/support/raster.h"
 
 namespace Orvex::RenderCore {
@@ -51,6 +52,8 @@ class GpuFixture {
     Orvex::RenderCore::RenderDevice* device = nullptr;
     std::vector<KZS_TEXTURE_SLOT> slots;
     std::vector<KZS_TEXTURE_SURFACE> surfaces;
+    // Watches every draw while the fixture lives; what it saw fails the test at the fixture's end.
+    DrawSetupCheck setupCheck;
 
   private:
     std::string shaderPak_;

@@ -29,6 +29,7 @@ void StageSessionTest::SetUp() {
 }
 
 void StageSessionTest::TearDown() {
+    drawCheck.Report("the session's draws");
     StageFixtureReset();
     ModuleEnd();
     TaskReleaseAll();

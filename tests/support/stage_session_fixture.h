@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "src/gametypes.h"
+#include "tests/support/draw_setup_check.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_pads.h"
 #include "tests/support/stage_fixture.h"
@@ -31,6 +32,8 @@ class StageSessionTest : public ::testing::Test {
     ResourceFolder res;
     StageFixture stage;
     ScriptedPads pads;
+    // Watches every draw of the session; what it saw fails the test at its end.
+    DrawSetupCheck drawCheck;
 };
 
 // Requests of a voice clip since the last call: each is counted and taken off its channel.

@@ -136,8 +136,7 @@ void EnemyLightBatchDraw(Task*) {
                                        {1.0f, 1.0f, 0.0f, colour, 1.0f, 0.0f},
                                        {-1.0f, -1.0f, 0.0f, colour, 0.0f, 1.0f},
                                        {1.0f, -1.0f, 0.0f, colour, 1.0f, 1.0f}};
-        kzSetDrawMatrices();
-        kzBeginPolygon3D(1);
+        kzBeginTexturedPolygon3D(1);
         kzDrawTexturedStrip3D(v, 4);
         kzPopMatrix();
     }

@@ -111,7 +111,7 @@ void FlameQuad(s32 picture, s32 frame, f32 alpha) {
     kzSetTextureList(&PlayerEffTexList);
     kzSetTexture(TEX_BARRIA_T01 + picture);
     EffBlendAdd();
-    kzBeginPolygon3D(1);
+    kzBeginTexturedPolygon3D(1);
     kzDrawTexturedStrip3D(v, 4);
     EffBlendNormal();
 }

@@ -112,7 +112,7 @@ void RibbonDisplay(Task* task) {
     if (d->byte3 > 3) {
         kzSetTextureList(list);
         kzSetTexture(EFFTEX_CHARGE_STRIP);
-        kzBeginPolygon3D(1);
+        kzBeginTexturedPolygon3D(1);
         kzDrawTexturedStrip3D(Verts(task)->v, d->byte3 < kCap ? d->byte3 : kCap);
     }
     EffFogRestore();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/recording_gpu.h"
 #include "src/Enemy/Bomb/e_bomb.h"
 #include "src/Enemy/Bullet/e_bullet.h"
 #include "src/Enemy/Capt/e_capt.h"
@@ -32,6 +33,7 @@
 #include "tests/support/scripted_random.h"
 #include "tests/support/step_runner.h"
 #include "tests/support/task_find.h"
+#include "tests/support/gpu_fixture.h"
 
 namespace {
 
@@ -418,6 +420,30 @@ TEST_F(EnemyWeapons, The513thGlowOfAFrameIsNotQueued) {
     EXPECT_EQ(EnemyLightQueueAdd(&at, 0xff000001u), 1);
     TaskRelease(EnemyLightBatchTask);
     EXPECT_EQ(EnemyLightBatchTask, nullptr);
+}
+
+// Each queued glow is a square of the glow texture (the pixel program reads stage 0) facing the
+// camera at its point: the world registers carry the point's place under the camera.
+TEST_F(EnemyWeapons, EachQueuedGlowIsATexturedSquareAtItsPoint) {
+    GpuFixture fx;
+    const KZS_VECTOR points[2] = {{0.0f, 5.0f, 0.0f}, {10.0f, -5.0f, 20.0f}};
+    for (const KZS_VECTOR& p : points)
+        ASSERT_EQ(EnemyLightQueueAdd(&p, 0x80000001u), 1);
+    ASSERT_NE(EnemyLightBatchTask, nullptr);
+    kzInitMatrixStack();
+    kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, -60.0f);
+    const size_t first = fx.gpu.draws.size();
+    EnemyLightBatchDraw(EnemyLightBatchTask);
+    ASSERT_EQ(fx.gpu.draws.size(), first + 2);
+    for (size_t k = 0; k < 2; k++) {
+        EXPECT_EQ(fx.gpu.draws[first + k].vertexCount, 4u);
+        EXPECT_FLOAT_EQ(fx.gpu.draws[first + k].layerCodes[0], 0.0f) << k;
+        const float* w = fx.gpu.extras[first + k].world;
+        EXPECT_NEAR(w[3], points[k].x, 1e-4f) << k;
+        EXPECT_NEAR(w[7], points[k].y, 1e-4f) << k;
+        EXPECT_NEAR(w[11], points[k].z - 60.0f, 1e-4f) << k;
+    }
+    TaskRelease(EnemyLightBatchTask);
 }
 
 TEST_F(EnemyWeapons, BreakApartThrowsPartsAndDebrisByPlayerCount) {

@@ -6,6 +6,7 @@
 
 #include "engine/render_device.h"
 #include "engine/shader_manager.h"
+#include "engine/vertex_batch.h"
 #include "platform/recording_gpu.h"
 #include "port/render_glue.h"
 #include "src/Kzutil/kzchunk.h"
@@ -69,7 +70,7 @@ TEST_F(Prim, ScreenPolygonsWriteDividedPositions) {
 }
 
 TEST_F(Prim, WorldStripsLinesAndPoints) {
-    kzBeginPolygon3D(0);
+    kzBeginTexturedPolygon3D(0);
     const KzWorldTexVertex tv[3] = {
         {1, 2, 3, 0xFF102030u, 0.5f, 0.25f}, {4, 5, 6, 0xFF102030u, 1, 1}, {7, 8, 9, 0, 0, 0}};
     kzDrawTexturedStrip3D(tv, 3);
@@ -100,6 +101,27 @@ TEST_F(Prim, WorldStripsLinesAndPoints) {
         int32_t v = -1;
         fx.device->GetRenderState(Orvex::RenderCore::RS_POINTSIZE, &v);
         EXPECT_EQ(v, c.devicePointSize) << c.size;
+    }
+}
+
+// A port model or a screen quad makes a preset declaration current without touching the
+// description: the primitives' own layout is put in force again, though it is unchanged.
+TEST_F(Prim, AStripAfterAPresetDeclarationIsReadInItsOwnLayout) {
+    const KzScreenColVertex cv[3] = {{0, 0, 1, 0xFF00FF00u}, {0, 8, 1, 0xFF00FF00u}, {8, 0, 1, 0xFF00FF00u}};
+    const KzWorldColVertex wv[3] = {{0, 0, 0, 0xFF00FF00u}, {0, 8, 0, 0xFF00FF00u}, {8, 0, 0, 0xFF00FF00u}};
+    kzDrawPolygon2D(0, 3, cv);
+    ASSERT_EQ(fx.gpu.draws.size(), 1u);
+    const std::vector<int32_t> own = fx.DeclarationUsages(Last().declaration);
+    ASSERT_EQ(own, (std::vector<int32_t>{Orvex::RenderCore::USAGE_POSITION, Orvex::RenderCore::USAGE_COLOR}));
+    for (int k = 0; k < 2; ++k) {
+        VertexDeclCurrent = VertexDeclPresets[10]; // position, normal, colour, texture coordinates
+        if (k == 0)
+            kzDrawPolygon2D(0, 3, cv);
+        else
+            kzDrawColorStrip3D(wv, 3);
+        ASSERT_EQ(fx.gpu.draws.size(), 2u + k);
+        EXPECT_EQ(fx.DeclarationUsages(Last().declaration), own) << k;
+        EXPECT_EQ(Last().stride, 16u);
     }
 }
 

@@ -890,6 +890,49 @@ TEST_F(PemuLookTest, TheFlowerRingStopsAtTenAndFadesWithoutItsKeepFlag) {
     EXPECT_EQ(t->child, nullptr); // the empty spawner has freed itself
 }
 
+// With the field debug switch on a field is a translucent sphere of eight bands round its place,
+// drawn under the camera's matrix (the band's vertices are in world space).
+TEST_F(PemuLookTest, TheFieldDebugViewDrawsTheSphereUnderTheCamera) {
+    GpuFixture fx;
+    const KZS_VECTOR p = {1.0f, 2.0f, 3.0f};
+    Task* f = AlFieldCreate(169, &p, 4.0f, 0);
+    ASSERT_NE(f, nullptr);
+    const s32 kept = FieldDebugSwitch;
+    FieldDebugSwitch = 1;
+    kzInitMatrixStack();
+    kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, -60.0f);
+    const size_t first = fx.gpu.draws.size();
+    AlFieldDisplay(f);
+    ASSERT_EQ(fx.gpu.draws.size(), first + 8);
+    for (size_t i = first; i < fx.gpu.draws.size(); i++)
+        EXPECT_NEAR(fx.gpu.extras[i].world[11], -60.0f, 1e-4f) << i;
+    FieldDebugSwitch = kept;
+    TaskRelease(f);
+}
+
+// A scribble is a translucent square of its picture lying on the ground at its point: the pixel
+// program reads stage 0 and the world registers carry the point under the camera.
+TEST_F(PemuLookTest, AScribbleDrawsItsPictureAtItsPoint) {
+    GpuFixture fx;
+    const KZS_VECTOR p = {1.0f, 2.0f, 3.0f};
+    Task* s = RakugakiCreate(&p, 7, 0);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->disp, nullptr);
+    s->data1->pos = p;
+    s->data1->ang[0] = s->data1->ang[1] = s->data1->ang[2] = 0;
+    kzInitMatrixStack();
+    kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, -60.0f);
+    const size_t first = fx.gpu.draws.size();
+    s->disp(s);
+    ASSERT_EQ(fx.gpu.draws.size(), first + 1);
+    EXPECT_EQ(fx.gpu.draws[first].vertexCount, 4u);
+    EXPECT_FLOAT_EQ(fx.gpu.draws[first].layerCodes[0], 0.0f);
+    const float* w = fx.gpu.extras[first].world;
+    EXPECT_NEAR(w[3], 1.0f, 1e-4f);
+    EXPECT_NEAR(w[11], 3.0f - 60.0f, 1e-4f);
+    TaskRelease(s);
+}
+
 // A scribble stays invisible until a scribbling field touches it at an age that is a multiple
 // of 580; it collides for 1800 steps below stage 3, and again after its age wraps. Its
 // destructor uncounts it, and one that cannot be made counts nothing.

@@ -9,8 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/render_resources.h"
+#include "platform/recording_gpu.h"
+#include "port/render_glue.h"
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/adx.h"
 #include "src/card.h"
@@ -293,6 +297,79 @@ TEST_F(GravityState, TheDebugViewDrawsEachKillVolumeUnderItsMatrix) {
     }
     EXPECT_EQ(others[1], others[0]);
     LandDebugView = 0;
+    CameraViewPtr[0] = keptView;
+    DataLibraryUnload();
+}
+
+// The gravity shadow: 32 fan triangles of the shadow list's texture (1 inside the box near the
+// start, 0 elsewhere), repeating across the disc, under the disc's matrix (the camera's, then
+// the floor point plus the gravity direction). The list's two pictures are device textures of
+// the test; the last bind before the disc left its stage clamped.
+TEST_F(GravityState, TheShadowDiscDrawsTheShadowTextureRepeatingUnderItsMatrix) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    auto* list = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_stg22_shadow"));
+    ASSERT_NE(list, nullptr);
+    std::vector<KZS_TEXTURE_NAME> entries(2);
+    KZS_TEXTURE_SURFACE surfaces[2] = {};
+    KZS_TEXTURE_SLOT slots[2] = {};
+    for (int k = 0; k < 2; k++) {
+        surfaces[k].id = 900 + k;
+        surfaces[k].deviceTexture = TextureCreate(4, 4, 0, 0);
+        ASSERT_NE(surfaces[k].deviceTexture, nullptr);
+        slots[k].surface = &surfaces[k];
+        entries[k].slot = &slots[k];
+    }
+    const KZS_TEXTURE_LIST kept = *list;
+    *list = {entries.data(), 2};
+    CameraView view{};
+    CameraView* keptView = CameraViewPtr[0];
+    CameraViewPtr[0] = &view;
+    TaskData1 player{};
+    TaskData1* keptPlayer = PlayerData1Tbl[0];
+    PlayerData1Tbl[0] = &player;
+    GravityDir = {0.0f, -1.0f, 0.0f};
+    const struct Case {
+        KZS_VECTOR pos;
+        int texture;
+    } cases[] = {{{-3800.0f, 100.0f, -1300.0f}, 1}, {{10.0f, 20.0f, 30.0f}, 0}};
+    for (const Case& c : cases) {
+        Task task{};
+        TaskData1 data{};
+        data.scale.x = 1.0f;
+        task.data1 = &data;
+        GravityShadeWork shade = {c.pos, 2, 0, 0, c.pos.y - 4.0f};
+        SlotSet(task.userWord, &shade);
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+        if (kzCurrentTexState) kzCurrentTexState->attribute |= KZATTR_U_CLAMP | KZATTR_V_CLAMP;
+        const size_t before = fx.gpu.draws.size();
+        Stage22BgDraw2(&task);
+        std::vector<size_t> disc;
+        for (size_t i = before; i < fx.gpu.draws.size(); i++)
+            if (fx.gpu.draws[i].vertexCount == 3) disc.push_back(i);
+        ASSERT_EQ(disc.size(), 32u) << c.texture;
+        for (size_t i : disc) {
+            const plat::GpuDrawRecord& d = fx.gpu.draws[i];
+            EXPECT_FLOAT_EQ(d.layerCodes[0], 0.0f) << i; // the pixel program reads stage 0
+            EXPECT_EQ(d.textures[0], surfaces[c.texture].deviceTexture->handle) << i;
+            const float* w = fx.gpu.extras[i].world;
+            EXPECT_NEAR(w[3], c.pos.x, 1e-2f) << i;
+            EXPECT_NEAR(w[7], c.pos.y - 4.0f - 1.0f - 5.0f, 1e-2f) << i;
+            EXPECT_NEAR(w[11], c.pos.z - 60.0f, 1e-2f) << i;
+        }
+        EXPECT_EQ(fx.gpu.samplerStates[0][(int)plat::GpuSamplerState::AddressU], (uint32_t)plat::GpuAddressWrap);
+        EXPECT_EQ(fx.gpu.samplerStates[0][(int)plat::GpuSamplerState::AddressV], (uint32_t)plat::GpuAddressWrap);
+        // The texture state's own addressing is left as it was.
+        EXPECT_TRUE(kzCurrentTexState->attribute & KZATTR_U_CLAMP);
+        kzCurrentTexState->attribute &= ~(KZATTR_U_CLAMP | KZATTR_V_CLAMP);
+    }
+    *list = kept;
+    for (KZS_TEXTURE_SURFACE& s : surfaces)
+        TextureDelete(s.deviceTexture);
+    PlayerData1Tbl[0] = keptPlayer;
     CameraViewPtr[0] = keptView;
     DataLibraryUnload();
 }

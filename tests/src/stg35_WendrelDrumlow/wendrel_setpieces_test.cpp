@@ -69,11 +69,12 @@ class WendrelSetPieces : public ::testing::Test {
         GameFrameCount = keptFrame;
         DataLibraryUnload();
     }
-    Counts Draw(void (*display)(Task*)) {
+    // Without a task there is no ground spot record: the spot draws nothing.
+    Counts Draw(void (*display)(Task*), Task* task = nullptr) {
         kzInitMatrixStack();
         kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
         const size_t before = fx.gpu.draws.size();
-        display(nullptr); // no ground spot record: the spot draws nothing
+        display(task);
         return fx.VertexCountsSince(before, 1, 400);
     }
 
@@ -151,6 +152,42 @@ TEST_F(WendrelSetPieces, TheGroundSpotSaysAMissingLandListOnce) {
         EXPECT_EQ(Occurrences(log, c.list), 1u) << log;
     }
     PlayerData1Tbl[0] = keptPlayer;
+}
+
+// The spot is drawn under its own matrix: the camera's, then one unit above the floor under the
+// placed point. The disc's centre vertex lies there through the world registers, not at the
+// camera's origin.
+TEST_F(WendrelSetPieces, TheGroundSpotIsDrawnUnderPlayerOne) {
+    const struct Case {
+        void (*display)(Task*);
+        u32 mask;
+    } cases[] = {{Stage35BgDisplay, 0x2}, {Stage36BgDisplay, 0x4}};
+    TaskData1 player{}, common{};
+    TaskData1* keptPlayer = PlayerData1Tbl[0];
+    const KZS_VECTOR keptGravity = GravityDir;
+    PlayerData1Tbl[0] = &player;
+    GravityDir = {0.0f, -1.0f, 0.0f};
+    common.scale.x = 1.0f;
+    GroundSpotRecord spot = {{30.0f, -18.0f, 40.0f}, 2, 0, 0, -20.0f};
+    Task bg{};
+    bg.data1 = &common;
+    SlotSet(bg.userWord, &spot);
+    for (const Case& c : cases) {
+        LandAreaMask[0] = (s32)c.mask;
+        const size_t before = fx.gpu.draws.size();
+        Draw(c.display, &bg);
+        size_t disc = fx.gpu.draws.size();
+        for (size_t i = before; i < fx.gpu.draws.size(); i++)
+            if (fx.gpu.draws[i].vertexCount == 97) disc = i;
+        ASSERT_LT(disc, fx.gpu.draws.size()) << c.mask;
+        const float* world = fx.gpu.extras[disc].world;
+        // Camera (0, -5, -60) plus the spot's place (30, -20 + 1, 40).
+        EXPECT_NEAR(world[3], 30.0f, 1e-4f) << c.mask;
+        EXPECT_NEAR(world[7], -24.0f, 1e-4f) << c.mask;
+        EXPECT_NEAR(world[11], -20.0f, 1e-4f) << c.mask;
+    }
+    PlayerData1Tbl[0] = keptPlayer;
+    GravityDir = keptGravity;
 }
 
 TEST(WendrelWaves, TwoRowsOfTwoPhasesStepThroughTheMotion) {

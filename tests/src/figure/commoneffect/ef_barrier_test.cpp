@@ -227,4 +227,21 @@ TEST_F(Barrier, ProminenceOnItsSphere) {
     EXPECT_EQ(child->parent, parent);
 }
 
+// The prominence's flame is a quad of its picture: drawn with the texture read, under its place.
+TEST_F(Barrier, TheProminenceFlameShowsItsPicture) {
+    GpuFixture fx;
+    const KZS_VECTOR centre = {0.0f, 0.0f, -40.0f};
+    ScriptedRandom random({0, 0});
+    Task* p = TProminenceCreate(nullptr, &centre, 1.0f);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->disp2, nullptr);
+    kzInitMatrixStack();
+    const size_t first = fx.gpu.draws.size();
+    p->disp2(p);
+    ASSERT_EQ(fx.gpu.draws.size(), first + 1);
+    EXPECT_EQ(fx.gpu.draws[first].vertexCount, 4u);
+    EXPECT_FLOAT_EQ(fx.gpu.draws[first].layerCodes[0], 0.0f); // the pixel program reads stage 0
+    EXPECT_NEAR(fx.gpu.extras[first].world[11], p->data1->pos.z, 1e-4f);
+}
+
 } // namespace

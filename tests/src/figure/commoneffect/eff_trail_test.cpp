@@ -3,6 +3,7 @@
 // and ends when its player misses; a kind-0 metal jet is freed at its seventh exec.
 #include <gtest/gtest.h>
 
+#include "platform/recording_gpu.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
@@ -70,6 +71,27 @@ TEST_F(Trail, ARibbonGrowsFifteenFramesAndFadesThirtyTwo) {
         TaskRelease(t);
         ColliListsClear();
     }
+}
+
+// A grown ribbon draws its vertices as one strip of its charge texture (the pixel program reads
+// stage 0), besides its head sprite.
+TEST_F(Trail, ARibbonDrawsItsStripTextured) {
+    GpuFixture fx;
+    SpiralTrailSpawn(0);
+    Task* t = TaskLevelHeads[3];
+    ASSERT_NE(t, nullptr);
+    for (int i = 0; i < 5; i++)
+        t->exec(t);
+    ASSERT_GT(t->data1->byte3, 3);
+    ASSERT_NE(t->disp2, nullptr);
+    kzInitMatrixStack();
+    const size_t first = fx.gpu.draws.size();
+    t->disp2(t);
+    size_t strip = fx.gpu.draws.size();
+    for (size_t i = first; i < fx.gpu.draws.size(); i++)
+        if (fx.gpu.draws[i].vertexCount == t->data1->byte3) strip = i;
+    ASSERT_LT(strip, fx.gpu.draws.size());
+    EXPECT_FLOAT_EQ(fx.gpu.draws[strip].layerCodes[0], 0.0f);
 }
 
 TEST_F(Trail, TheVendraFlashLivesSixtyOneFramesOrUntilAMiss) {
