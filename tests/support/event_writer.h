@@ -120,6 +120,11 @@ struct EventMessageSpec {
 };
 std::vector<uint8_t> EventMessageImage(const std::vector<EventMessageSpec>& events);
 
+// The plane overlay of movie 409 ("pibboPlain.prs" expanded, console address 0x8162FE60): its
+// header, a one-node tree with a textured chunk model, a motion of `frames` frames and, when
+// asked, a texture list of one entry ("pibbo00"); no camera motion.
+std::vector<uint8_t> MoviePlaneImage(bool texList, uint32_t frames = 60);
+
 // Writes the event's files below "EVENT/".
 void EventFilesWrite(const ResourceFolder& res, const EventFiles& ev);
 // Writes "EVENT/evmes<range><language>.prs".

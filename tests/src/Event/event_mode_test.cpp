@@ -42,6 +42,7 @@
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/memory_probe.h"
+#include "tests/support/prs_encoder.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -178,6 +179,45 @@ TEST_F(EventModeScenario, Event28IsFollowedByItsMovie) {
     EXPECT_EQ(MoviePlaying, 0);
     EXPECT_EQ(sound->current, nullptr);
     sound->movie->Shutdown();
+}
+
+// Texture binds of the plane overlay's draw while the blocking movie plays, and whether the freed
+// list of the event before it was current or kept by any texture state at one of them.
+const KZS_TEXTURE_LIST* g_freedList = nullptr;
+int g_movieBinds = 0, g_bindsThroughFreed = 0, g_statesKeepingFreed = 0;
+void (*g_bindWas)(KZS_TEXTURE_SURFACE*, s32, s32, s32, s32) = nullptr;
+void RecordMovieBind(KZS_TEXTURE_SURFACE* surface, s32 stage, s32 addrU, s32 addrV, s32 palette) {
+    if (MoviePlaying && g_freedList) {
+        g_movieBinds++;
+        if (kzCurrentTexState->texList == g_freedList) g_bindsThroughFreed++;
+        for (const KzTexState& ts : kzTexStates)
+            if (ts.texList == g_freedList) g_statesKeepingFreed++;
+    }
+    if (g_bindWas) g_bindWas(surface, stage, addrU, addrV, palette);
+}
+
+TEST_F(EventModeScenario, TheFirstStorysPlaneAfterAnEventDrawsThroughNoFreedTextureList) {
+    SoundSystem* sound = SoundSystem::Instance();
+    ASSERT_TRUE(sound && sound->movie && sound->movie->Initialize(0, 1));
+    res.Put("EVENT/e0409_m.sfd", plat::MovieHeaderImage({64, 32, 4, 30000}));
+    const std::vector<uint8_t> plane = PrsEncode(MoviePlaneImage(false)); // a plane without a list
+    res.Put("EVENT/pibboPlain.prs", std::string(plane.begin(), plane.end()));
+    WriteEvent(2);
+    g_freedList = nullptr;
+    g_movieBinds = g_bindsThroughFreed = g_statesKeepingFreed = 0;
+    g_bindWas = KzPort.textureBind;
+    KzPort.textureBind = RecordMovieBind;
+    StartQueue({2, 409}); // as the first story's step after stage 3
+    ASSERT_GE(UntilState(EVMODE_PLAY), 0);
+    g_freedList = EventTexList;
+    ASSERT_NE(g_freedList, nullptr);
+    const int frames = Until(400, [] { return EventModeState == EVMODE_SAVE_WAIT || GameModeState != GM_EVENT_RUN; });
+    KzPort.textureBind = g_bindWas;
+    sound->movie->Shutdown();
+    ASSERT_GE(frames, 0);
+    EXPECT_GT(g_movieBinds, 0); // the plane drew its model
+    EXPECT_EQ(g_bindsThroughFreed, 0);
+    EXPECT_EQ(g_statesKeepingFreed, 0);
 }
 
 TEST_F(EventModeScenario, LoaderWaitsThreeCallsCountsViewingsAndTurns360Into361) {
