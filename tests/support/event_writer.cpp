@@ -331,7 +331,11 @@ void EventFilesWrite(const ResourceFolder& res, const EventFiles& ev) {
         std::snprintf(name, sizeof(name), "EVENT/%s", file);
         return std::string(name);
     };
-    if (ev.texListFile) res.Put(path("e%04dtexlist.prs"), Packed(EventTexListImage(ev.textures)));
+    if (ev.texListFile) {
+        std::vector<uint8_t> list = EventTexListImage(ev.textures);
+        if (ev.texListFileBytes >= 0) list.resize((size_t)ev.texListFileBytes);
+        res.Put(path("e%04dtexlist.prs"), Packed(list));
+    }
     if (ev.textureFile) res.Put(path("e%04dtexture.prs"), Packed(TextureArchiveImage(ev.textures)));
     if (ev.sceneFile) res.Put(path("e%04d.prs"), Packed(EventSceneImage(ev)));
     if (ev.motionFile) res.Put(path("e%04dmotion.bin"), Bytes(EventMotionImage(ev)));

@@ -103,6 +103,7 @@ struct EventFiles {
     bool texListFile = true, textureFile = true, sceneFile = true, motionFile = true, effectFile = true;
     int32_t sceneFileBytes = -1;  // >= 0: the expanded scene file cut to this size
     int32_t motionFileBytes = -1; // >= 0: the motion file cut to this size
+    int32_t texListFileBytes = -1; // >= 0: the expanded texture-list file cut to this size
 };
 
 // The expanded scene file, the motion file and the texture-list file.
