@@ -14,13 +14,16 @@
 // the loader, movie 409 of the first story with the plane overlay drawn on it.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/deferred_free.h"
 #include "engine/sound_system.h"
 #include "engine/vertex_batch.h"
 #include "platform/audio.h"
+#include "port/loading_screen.h"
 #include "src/Event/event_mode.h"
 #include "src/Event/event_movie.h"
 #include "src/Event/loader.h"
@@ -43,6 +46,24 @@ namespace fuzz_event {
 ResourceFolder* folder = nullptr;
 std::string defaultList, defaultPlane;
 
+// A loading screen whose waiting passes only give the loading thread its turn: the target loads
+// some twenty files an input.
+class YieldingLoadingScreen : public LoadingScreen {
+  public:
+    void NowLoadingPass() override { std::this_thread::yield(); }
+    void CurrentFramePass() override { std::this_thread::yield(); }
+    void Sleep(int) override { std::this_thread::yield(); }
+};
+YieldingLoadingScreen* screen = nullptr;
+// The files the last input wrote: removed before the next one writes its own, so that the folder
+// stays small (every file name is looked up without regard to case, folder by folder).
+std::vector<std::string> written;
+
+void Put(const std::string& name, const std::string& bytes) {
+    folder->Put(name, bytes);
+    written.push_back(name);
+}
+
 std::string Packed(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> packed = PrsEncode(data, size);
     return std::string(packed.begin(), packed.end());
@@ -53,6 +74,8 @@ std::string Packed(const std::vector<uint8_t>& v) {
 
 void SetUp() {
     folder = new ResourceFolder();
+    screen = new YieldingLoadingScreen();
+    LoadingScreen::SetInstance(screen);
     TextLanguage = 0; // the files below are the Japanese set
     defaultList = Packed(EventTexListImage(2));
     defaultPlane = Packed(MoviePlaneImage(false, 8));
@@ -154,6 +177,10 @@ std::vector<std::vector<s32>> WindowQueues(uint32_t window, s32* story) {
 }
 
 void PutFiles(const Parts& p, const std::vector<std::vector<s32>>& queues) {
+    std::error_code ignored;
+    for (const std::string& name : written)
+        std::filesystem::remove(folder->Folder().Path() + "/resource/gd_PC/" + name, ignored);
+    written.clear();
     const std::string scene = Packed(p.scene, p.sceneSize);
     const std::string motion((const char*)p.motion, p.motionSize);
     const std::string list = p.listSize ? Packed(p.list, p.listSize) : defaultList;
@@ -165,20 +192,20 @@ void PutFiles(const Parts& p, const std::vector<std::vector<s32>>& queues) {
     for (s32 n : numbers) {
         if (n >= EVENT_MOVIE_FIRST) {
             std::snprintf(name, sizeof(name), "EVENT/e%04d_m.sfd", (int)n);
-            folder->Put(name, plat::MovieHeaderImage({64, 32, 2, 30000}));
+            Put(name, plat::MovieHeaderImage({64, 32, 2, 30000}));
             continue;
         }
         std::snprintf(name, sizeof(name), "EVENT/e%04dtexlist.prs", (int)n);
-        folder->Put(name, list);
+        Put(name, list);
         std::snprintf(name, sizeof(name), "EVENT/e%04d.prs", (int)n);
-        folder->Put(name, scene);
+        Put(name, scene);
         std::snprintf(name, sizeof(name), "EVENT/e%04dmotion.bin", (int)n);
-        folder->Put(name, motion);
+        Put(name, motion);
     }
-    folder->Put("EVENT/pibboPlain.prs", p.planeSize ? Packed(p.plane, p.planeSize) : defaultPlane);
+    Put("EVENT/pibboPlain.prs", p.planeSize ? Packed(p.plane, p.planeSize) : defaultPlane);
     const std::string messages = Packed(p.messages, p.messagesSize);
     for (const char* file : {"EVENT/evmesH0.prs", "EVENT/evmesD0.prs", "EVENT/evmesL0.prs"})
-        folder->Put(file, messages);
+        Put(file, messages);
 }
 
 int FuzzOne(const uint8_t* data, size_t size) {
