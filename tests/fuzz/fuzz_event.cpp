@@ -16,14 +16,12 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/deferred_free.h"
 #include "engine/sound_system.h"
 #include "engine/vertex_batch.h"
 #include "platform/audio.h"
-#include "port/loading_screen.h"
 #include "src/Event/event_mode.h"
 #include "src/Event/event_movie.h"
 #include "src/Event/loader.h"
@@ -46,15 +44,6 @@ namespace fuzz_event {
 ResourceFolder* folder = nullptr;
 std::string defaultList, defaultPlane;
 
-// A loading screen whose waiting passes only give the loading thread its turn: the target loads
-// some twenty files an input.
-class YieldingLoadingScreen : public LoadingScreen {
-  public:
-    void NowLoadingPass() override { std::this_thread::yield(); }
-    void CurrentFramePass() override { std::this_thread::yield(); }
-    void Sleep(int) override { std::this_thread::yield(); }
-};
-YieldingLoadingScreen* screen = nullptr;
 // The files the last input wrote: removed before the next one writes its own, so that the folder
 // stays small (every file name is looked up without regard to case, folder by folder).
 std::vector<std::string> written;
@@ -74,8 +63,6 @@ std::string Packed(const std::vector<uint8_t>& v) {
 
 void SetUp() {
     folder = new ResourceFolder();
-    screen = new YieldingLoadingScreen();
-    LoadingScreen::SetInstance(screen);
     TextLanguage = 0; // the files below are the Japanese set
     defaultList = Packed(EventTexListImage(2));
     defaultPlane = Packed(MoviePlaneImage(false, 8));
