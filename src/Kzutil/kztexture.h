@@ -83,8 +83,8 @@ s32 kzReleaseTextureList(KZS_TEXTURE_LIST* list);
 // Takes the list out of every texture state and every queued late draw that names it (they keep
 // no list); their surfaces are left.
 void kzTextureListForget(const KZS_TEXTURE_LIST* list);
-// The same for every list whose header or entries lie in the size bytes at begin: memory that
-// holds lists (a module's data) goes through here before it is given back.
+// The same for every kept list whose header lies in the size bytes at begin: memory that holds
+// lists (a module's data) goes through here before it is given back.
 void kzTextureListsForgetWithin(const void* begin, u32 size);
 
 // Makes or reuses the slot of a global index and converts one texture chunk (of size bytes,
