@@ -20,6 +20,12 @@ u32 DataLibraryGeneration = 1;
 void DataLibraryUnload() {
     DataLibraryGeneration++;
     TexTableBindsForget(); // the lists bound by name lived in the module
+    // Nor may a texture state or a queued draw keep one of the module's lists.
+    const void* bases[CONVERT_MODULE_SPAN_MAX];
+    u32 sizes[CONVERT_MODULE_SPAN_MAX];
+    const int spans = DllDataSpans(bases, sizes, CONVERT_MODULE_SPAN_MAX);
+    for (int i = 0; i < spans; i++)
+        kzTextureListsForgetWithin(bases[i], sizes[i]);
     if (DataDll != nullptr) DllModuleRelease(DataDll); // also clears DataDll
     DataDll = nullptr;
     ConvertModuleSpansSet(nullptr, nullptr, 0);

@@ -32,7 +32,7 @@ zel_test_entries(src/Pemu/garden_scenario_test.cpp
   stadium "GardenEntry.KarateBout*:GardenEntry.KarateTwoPlayer*:GardenEntry.StadiumMenu*:GardenEntry.TheChallengeGrid*:GardenEntry.TheEntranceGate*"
   transporter "GardenEntry.Transporter*:GardenEntry.TheTransporterMachine*")
 zel_test_entries(src/Event/event_mode_test.cpp
-  bad_files "EventModeScenario.BadFiles*:EventModeScenario.AFailedWorkBlock*:EventModeScenario.CountsAndPlanes*:EventModeScenario.SceneFileIsConverted*:EventModeScenario.TheScenesDraw*:EventModeScenario.AtMost15*:EventModeScenario.UpgradeTrees*")
+  bad_files "EventModeScenario.BadFiles*:EventModeScenario.AFailedWorkBlock*:EventModeScenario.ATextureListShorter*:EventModeScenario.ArraysLaidOver*:EventModeScenario.CountsAndPlanes*:EventModeScenario.SceneFileIsConverted*:EventModeScenario.TheScenesDraw*:EventModeScenario.AtMost15*:EventModeScenario.UpgradeTrees*")
 # The demo data set's scenarios, a few at a time: each plays the program on the whole set.
 zel_test_entries(tools/demo_data_test.cpp
   title_run "DemoDataScenario.FromTheTitle*:DemoDataScenario.ARunForward*"

@@ -669,8 +669,10 @@ std::vector<Seed> PlayerFileSeeds() {
             {"short-node-table", PlayerFilePair(model, PlayerMotionFileImage({one, still}))}};
 }
 
-// Cut-scene files: the little-endian lengths of the scene and the motion file, both files, then
-// the message list.
+// Cut-scene files: the little-endian story window and the lengths of the scene file, the motion
+// file, the plane overlay and the texture list, the four files, then the message list. The
+// windows: the first story's events 6, 409 (its movie with the plane) and 50; its events 0, 2 and
+// 3; the second story's events 100 and 101.
 std::vector<Seed> EventSeeds() {
     std::vector<Seed> seeds;
     const Bytes messages = EventMessageImage({{2, {"Hello there.", "Off we go!"}}, {5, {"Later."}}});
@@ -689,16 +691,27 @@ std::vector<Seed> EventSeeds() {
     EventEntitySpec stepped{0};
     stepped.uvIndex = {1, 1, 8, 4};
     uvanim.scenes[1].entities = {stepped};
-    for (const auto& [name, ev] : {std::pair<const char*, const EventFiles*>{"plain", &plain}, {"busy", &busy},
-                                   {"uvanim", &uvanim}}) {
-        const Bytes scene = EventSceneImage(*ev), motion = EventMotionImage(*ev);
+    struct EventSeed {
+        const char* name;
+        const EventFiles* ev;
+        uint32_t window;
+        Bytes plane, list;
+    };
+    const EventSeed kinds[] = {{"plain", &plain, 0x0400, {}, {}},
+                               {"busy", &busy, 0x0000, {}, {}},
+                               {"uvanim", &uvanim, 0x0001, {}, {}},
+                               {"plane-with-list", &plain, 0x0400, MoviePlaneImage(true, 8), EventTexListImage(3)}};
+    for (const EventSeed& k : kinds) {
+        const Bytes scene = EventSceneImage(*k.ev), motion = EventMotionImage(*k.ev);
         Bytes out;
+        Le32(out, k.window);
         Le32(out, (uint32_t)scene.size());
         Le32(out, (uint32_t)motion.size());
-        out.insert(out.end(), scene.begin(), scene.end());
-        out.insert(out.end(), motion.begin(), motion.end());
-        out.insert(out.end(), messages.begin(), messages.end());
-        seeds.push_back({name, out});
+        Le32(out, (uint32_t)k.plane.size());
+        Le32(out, (uint32_t)k.list.size());
+        for (const Bytes* part : {&scene, &motion, &k.plane, &k.list, &messages})
+            out.insert(out.end(), part->begin(), part->end());
+        seeds.push_back({k.name, out});
     }
     return seeds;
 }

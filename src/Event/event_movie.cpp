@@ -177,10 +177,9 @@ PlaneHeader* PlaneLoad() {
 void PlaneRelease() {
     if (!g_plane) return;
     PlaneHeader* h = reinterpret_cast<PlaneHeader*>(g_plane);
+    // The plane's list lives in the buffer freed here: its release takes it out of the texture
+    // states too.
     if (h->texList) kzReleaseTextureList(h->texList);
-    // The plane's list lives in the buffer freed here: no texture state keeps it current.
-    for (KzTexState& ts : kzTexStates)
-        if (ts.texList == h->texList) ts.texList = nullptr;
     ConvertRegionRelease(g_plane);
     MemFreeG(g_plane, "movie", 3);
     g_plane = nullptr;
@@ -190,7 +189,7 @@ void PlaneDraw() {
     if (!g_plane) return;
     const PlaneHeader* h = reinterpret_cast<const PlaneHeader*>(g_plane);
     StageLightSet(0);
-    if (h->texList) kzSetTextureList(h->texList);
+    kzSetTextureList(h->texList); // without a list of its own the plane draws untextured
     if (h->camera) kzSetCameraMotion(&g_planeCamera, h->camera, g_planeFrame);
     if (h->tree && h->motion) {
         kzDrawMotion(h->motion, h->tree, g_planeFrame); // its own motion state and node routine

@@ -121,25 +121,43 @@ void VoiceMerge(EventEffects* text, const EventEffects* voice) {
     }
 }
 
+// Whether count records of size bytes from offset at lie within an image of room bytes (no sum or
+// difference that can wrap).
+bool SpanFits(u32 at, u64 count, u32 size, u32 room) {
+    return at <= room && count * size <= room - at;
+}
+// Whether the bytes [a, a + aBytes) and [b, b + bBytes) share one.
+bool SpansMeet(uintptr_t a, u64 aBytes, uintptr_t b, u64 bBytes) {
+    return a < b ? b - a < aBytes : a - b < bBytes;
+}
+
 // The texture list of "e%04dtexlist.prs" in the work block (size bytes): offsets become
-// pointers. Null (logged) when the list does not fit in what was read.
+// pointers. Null when the list header or its entries do not fit in what was read or lie over each
+// other; a name that does not end inside the block, or that runs over the converted words, is
+// taken as none.
 KZS_TEXTURE_LIST* TexListConvert(u8* block, u32 size) {
     if (size < 4) return nullptr;
     const u32 at = Be32(block);
-    if (at > size - 8 || (at & 3)) return nullptr;
+    if (!SpanFits(at, 1, 8, size) || (at & 3)) return nullptr;
     KZS_TEXTURE_LIST* list = (KZS_TEXTURE_LIST*)(block + at);
     const u32 entries = Be32(block + at);
     const u32 count = Be32(block + at + 4);
-    if (entries > size || (entries & 3) || count > (size - entries) / 12) return nullptr;
+    if (!SpanFits(entries, count, 12, size) || (entries & 3) || SpansMeet(at, 8, entries, 12ull * count))
+        return nullptr;
     KZS_TEXTURE_NAME* e = (KZS_TEXTURE_NAME*)(block + entries);
+    u32 unnamed = 0;
     for (u32 i = 0; i < count; i++) {
         const u32 name = Be32(&e[i].name);
         const u32 attributes = Be32(&e[i].attributes);
-        const bool named = name < size && std::memchr(block + name, 0, size - name) != nullptr;
+        const u8* end = name < size ? (const u8*)std::memchr(block + name, 0, size - name) : nullptr;
+        const u64 length = end ? (u64)(end - (block + name)) + 1 : 0;
+        const bool named = end && !SpansMeet(name, length, at, 8) && !SpansMeet(name, length, entries, 12ull * count);
         e[i].name = named ? (const char*)(block + name) : nullptr;
         e[i].attributes = attributes;
         e[i].slot = nullptr;
+        if (!named) unnamed++;
     }
+    if (unnamed) GameLogWarn("event: %u texture names of the texture list lie outside it or over its words", unnamed);
     list->entries = e;
     list->count = count;
     return list;
@@ -177,40 +195,48 @@ bool Holds(const void* p, u32 size) {
 }
 
 // What the library's conversion of the header leaves: the after-image targets, every corner of
-// the counted reflection planes, every cut pair and every texture-animation frame pair.
+// the counted reflection planes, every cut pair and every texture-animation frame pair. Each loop
+// reads its array's address and count once: a word it converts may be one of them.
 void SceneExtrasConvert(EventHeader* h) {
-    if (h->afterImageTargets && !Fits(h->afterImageTargets, EVENT_AFTERIMAGE_TARGETS, 4)) {
+    KZS_OBJECT** const targets = h->afterImageTargets;
+    if (targets && !Fits(targets, EVENT_AFTERIMAGE_TARGETS, 4)) {
         GameLogWarn("event: the after-image target list runs past the scene file or lies inside a word; left out");
         h->afterImageTargets = nullptr;
-    }
-    if (h->afterImageTargets) {
+    } else if (targets) {
         for (s32 i = 0; i < EVENT_AFTERIMAGE_TARGETS; i++) {
-            SwapPtr(&h->afterImageTargets[i]);
-            if (h->afterImageTargets[i]) ByteSwapObjectTree(h->afterImageTargets[i], nullptr);
+            SwapPtr(&targets[i]);
+            if (KZS_OBJECT* tree = targets[i]) ByteSwapObjectTree(tree, nullptr);
         }
     }
     if (EventPlanes* pl = h->planes) {
-        if (Holds(pl, sizeof(EventPlanes)) && pl->count > 0 && pl->count <= EVENT_PLANES_MAX &&
-            Fits(pl->planes, pl->count, sizeof(EventPlane)))
-            for (s32 i = 0; i < pl->count; i++)
+        const s32 count = Holds(pl, sizeof(EventPlanes)) ? pl->count : 0;
+        EventPlane* const planes = count > 0 ? pl->planes : nullptr;
+        if (count <= EVENT_PLANES_MAX && Fits(planes, count, sizeof(EventPlane)))
+            for (s32 i = 0; i < count; i++)
                 for (s32 w = 0; w < 12; w++)
-                    Swap(&pl->planes[i].corner[w / 3][w % 3]);
+                    Swap(&planes[i].corner[w / 3][w % 3]);
     }
     const s32 last = h->lastScene;
-    if (!h->scenes || last < 0 || !Fits(h->scenes, (s64)last + 1, sizeof(EventSceneRec))) return;
+    EventSceneRec* const scenes = h->scenes;
+    if (!scenes || last < 0 || !Fits(scenes, (s64)last + 1, sizeof(EventSceneRec))) return;
     for (s32 s = 0; s <= last; s++) {
-        EventCutList* cl = h->scenes[s].cuts;
-        if (!cl || !Holds(cl, sizeof(EventCutList)) || !Fits(cl->cuts, cl->count, 8)) continue;
-        for (s32 i = 0; i < cl->count; i++) {
-            Swap(&cl->cuts[i].motion);
-            Swap(&cl->cuts[i].shape);
+        EventCutList* cl = scenes[s].cuts;
+        if (!cl || !Holds(cl, sizeof(EventCutList))) continue;
+        EventCutPair* const cuts = cl->cuts;
+        const s32 count = cl->count;
+        if (!Fits(cuts, count, 8)) continue;
+        for (s32 i = 0; i < count; i++) {
+            Swap(&cuts[i].motion);
+            Swap(&cuts[i].shape);
         }
     }
     if (EventTexAnim* ta = h->texAnim) {
-        if (Holds(ta, sizeof(EventTexAnim)) && Fits(ta->frames, ta->pairCount, 8))
-            for (s32 i = 0; i < ta->pairCount; i++) {
-                Swap(&ta->frames[i].base);
-                Swap(&ta->frames[i].count);
+        EventTexFrame* const frames = Holds(ta, sizeof(EventTexAnim)) ? ta->frames : nullptr;
+        const s32 count = frames ? ta->pairCount : 0;
+        if (Fits(frames, count, 8))
+            for (s32 i = 0; i < count; i++) {
+                Swap(&frames[i].base);
+                Swap(&frames[i].count);
             }
     }
 }
@@ -258,43 +284,119 @@ void MotionTableConvert() {
     }
 }
 
-// Motion numbers of the scenes become motion pointers; out-of-range counts are cut to 0.
-void MotionNumbersResolve(EventHeader* h) {
-    for (s32 s = 0; s <= h->lastScene; s++) {
-        EventSceneRec& sc = h->scenes[s];
-        if (sc.entityCount < 0 || !Fits(sc.entities, sc.entityCount, sizeof(EventEntity))) {
-            if (sc.entityCount != 0) GameLogWarn("event: scene %d has a bad entity count %d", (int)s, (int)sc.entityCount);
+// Words of the scene file the motion numbers' resolution has claimed, one bit a word: the header,
+// the scene array and the cut lists first, then each array as it is resolved.
+u32 g_claimed[EVENT_SCENE_BUFFER_SIZE / 128];
+// The first words of the cut lists whose pairs are still to be resolved: scenes may share one
+// cut list, whose pairs are resolved once.
+u32 g_cutListsDue[EVENT_SCENE_BUFFER_SIZE / 128];
+
+// Sets (set > 0), clears (set < 0) or reads the bit of the scene file's word at p in a word map;
+// the bit as it was (false outside the scene file).
+bool WordBit(u32* map, const void* p, s32 set) {
+    const uintptr_t at = (uintptr_t)p - (uintptr_t)g_sceneBuf;
+    if ((uintptr_t)p < (uintptr_t)g_sceneBuf || at >= g_sceneSize) return false;
+    const u32 w = (u32)(at / 4);
+    const bool was = (map[w / 32] >> (w % 32)) & 1;
+    if (set > 0) map[w / 32] |= 1u << (w % 32);
+    if (set < 0) map[w / 32] &= ~(1u << (w % 32));
+    return was;
+}
+
+// Claims the words of bytes at p; false (nothing claimed) when they do not lie on a word inside
+// the scene file or one of them is claimed already: a record over another one is refused, so no
+// resolution turns the words of a record read before or after it.
+bool SceneClaim(const void* p, u64 bytes) {
+    const uintptr_t base = (uintptr_t)g_sceneBuf;
+    const uintptr_t at = (uintptr_t)p - base;
+    if ((uintptr_t)p < base || (at & 3) || at > g_sceneSize || bytes > g_sceneSize - at) return false;
+    const u32 first = (u32)(at / 4), end = (u32)((at + bytes + 3) / 4);
+    for (u32 w = first; w < end; w++)
+        if (g_claimed[w / 32] & (1u << (w % 32))) return false;
+    for (u32 w = first; w < end; w++)
+        g_claimed[w / 32] |= 1u << (w % 32);
+    return true;
+}
+
+// Whether count records of size bytes at p lie in the scene file clear of every record claimed
+// so far; claims them when they do.
+bool ArrayClaim(const void* p, s32 count, u32 size) {
+    return count >= 0 && Fits(p, count, size) && SceneClaim(p, (u64)count * size);
+}
+
+// Motion numbers of the scenes become motion pointers; a bad count, or an array that runs past
+// the scene file or lies over another record, gets the count 0 (logged). Each loop reads its
+// array's address and count once, into locals. False (logged) when the scene array lies over
+// the header.
+bool MotionNumbersResolve(EventHeader* h) {
+    const s32 last = h->lastScene;
+    EventSceneRec* const scenes = h->scenes;
+    std::memset(g_claimed, 0, sizeof(u32) * ((g_sceneSize + 127) / 128));
+    std::memset(g_cutListsDue, 0, sizeof(u32) * ((g_sceneSize + 127) / 128));
+    SceneClaim(h, sizeof(EventHeader));
+    if (!SceneClaim(scenes, ((u64)last + 1) * sizeof(EventSceneRec))) {
+        GameLogWarn("event: the scene array of event %d lies over the scene file's header", (int)g_number);
+        return false;
+    }
+    for (s32 s = 0; s <= last; s++) {
+        EventSceneRec& sc = scenes[s];
+        if (!sc.cuts) continue;
+        if (SceneClaim(sc.cuts, sizeof(EventCutList))) {
+            WordBit(g_cutListsDue, sc.cuts, 1);
+        } else if (!WordBit(g_cutListsDue, sc.cuts, 0)) {
+            GameLogWarn("event: the cut list of scene %d runs past the scene file or lies over another record", (int)s);
+            sc.cuts = nullptr;
+        }
+    }
+    for (s32 s = 0; s <= last; s++) {
+        EventSceneRec& sc = scenes[s];
+        EventEntity* const entities = sc.entities;
+        const s32 entityCount = sc.entityCount;
+        if (entityCount != 0 && !ArrayClaim(entities, entityCount, sizeof(EventEntity))) {
+            GameLogWarn("event: scene %d has a bad entity count %d or its entities lie over another record", (int)s,
+                        (int)entityCount);
             sc.entityCount = 0;
-        }
-        for (s32 i = 0; i < sc.entityCount; i++) {
-            ResolveMotion(&sc.entities[i].motion);
-            ResolveMotion(&sc.entities[i].shape);
-            if (sc.entities[i].layer < 0 || sc.entities[i].layer > 4) sc.entities[i].layer = -1;
-        }
-        if (sc.cameraCount < 0 || !Fits(sc.cameras, sc.cameraCount, 4)) {
-            if (sc.cameraCount != 0) GameLogWarn("event: scene %d has a bad camera count %d", (int)s, (int)sc.cameraCount);
-            sc.cameraCount = 0;
-        }
-        for (s32 i = 0; i < sc.cameraCount; i++)
-            ResolveMotion(&sc.cameras[i]);
-        if (sc.trackCount < 0 || !Fits(sc.tracks, sc.trackCount, 4)) {
-            if (sc.trackCount != 0) GameLogWarn("event: scene %d has a bad track count %d", (int)s, (int)sc.trackCount);
-            sc.trackCount = 0;
-        }
-        for (s32 i = 0; i < sc.trackCount; i++)
-            ResolveMotion(&sc.tracks[i]);
-        if (EventCutList* cl = sc.cuts) {
-            if (!Holds(cl, sizeof(EventCutList))) {
-                sc.cuts = nullptr;
-            } else if (cl->count < 0 || (cl->count > 0 && !Fits(cl->cuts, cl->count, sizeof(EventCutPair)))) {
-                GameLogWarn("event: scene %d has a bad cut count %d", (int)s, (int)cl->count);
-                cl->count = 0;
+        } else {
+            for (s32 i = 0; i < entityCount; i++) {
+                ResolveMotion(&entities[i].motion);
+                ResolveMotion(&entities[i].shape);
+                if (entities[i].layer < 0 || entities[i].layer > 4) entities[i].layer = -1;
             }
-            if (sc.cuts)
-                for (s32 i = 0; i < cl->count; i++) {
-                    ResolveMotion(&cl->cuts[i].motion);
-                    ResolveMotion(&cl->cuts[i].shape);
+        }
+        KZS_MOTION** const cameras = sc.cameras;
+        const s32 cameraCount = sc.cameraCount;
+        if (cameraCount != 0 && !ArrayClaim(cameras, cameraCount, 4)) {
+            GameLogWarn("event: scene %d has a bad camera count %d or its cameras lie over another record", (int)s,
+                        (int)cameraCount);
+            sc.cameraCount = 0;
+        } else {
+            for (s32 i = 0; i < cameraCount; i++)
+                ResolveMotion(&cameras[i]);
+        }
+        KZS_MOTION** const tracks = sc.tracks;
+        const s32 trackCount = sc.trackCount;
+        if (trackCount != 0 && !ArrayClaim(tracks, trackCount, 4)) {
+            GameLogWarn("event: scene %d has a bad track count %d or its tracks lie over another record", (int)s,
+                        (int)trackCount);
+            sc.trackCount = 0;
+        } else {
+            for (s32 i = 0; i < trackCount; i++)
+                ResolveMotion(&tracks[i]);
+        }
+        EventCutList* const cl = sc.cuts;
+        if (cl && WordBit(g_cutListsDue, cl, -1)) { // a shared list is resolved with its first scene
+            EventCutPair* const cuts = cl->cuts;
+            const s32 count = cl->count;
+            if (count != 0 && !ArrayClaim(cuts, count, sizeof(EventCutPair))) {
+                GameLogWarn("event: scene %d has a bad cut count %d or its cuts lie over another record", (int)s,
+                            (int)count);
+                cl->count = 0;
+            } else {
+                for (s32 i = 0; i < count; i++) {
+                    ResolveMotion(&cuts[i].motion);
+                    ResolveMotion(&cuts[i].shape);
                 }
+            }
         }
     }
     if (EventPlanes* pl = h->planes) {
@@ -314,6 +416,7 @@ void MotionNumbersResolve(EventHeader* h) {
     if (h->attachments && !Fits(h->attachments, EVENT_ATTACHMENTS, sizeof(EventAttachment))) h->attachments = nullptr;
     if (h->upgradeTrees && !Fits(h->upgradeTrees, 3 * EVENT_UPGRADE_TREES, 4)) h->upgradeTrees = nullptr;
     if (h->deformTree && !Holds(h->deformTree, 4)) h->deformTree = nullptr;
+    return true;
 }
 
 // Converts the scene file and resolves its motion numbers; false (logged) when its header or
@@ -333,7 +436,7 @@ bool SceneFileConvert() {
                     (int)h->lastScene);
         ok = false;
     } else {
-        MotionNumbersResolve(h);
+        ok = MotionNumbersResolve(h);
     }
     ByteSwapEnd();
     ConvertResolveOnly(0);

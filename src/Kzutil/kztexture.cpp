@@ -1,8 +1,10 @@
 // Texture slot and surface tables, the current texture list and texture, their release, and
 // the reading of an expanded console texture archive into a texture list.
 #include "src/Kzutil/kztexture.h"
+#include <cstring>
 #include "port/console_texture.h"
 #include "port/render_glue.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/gamelog.h"
 
@@ -133,8 +135,50 @@ void kzReleaseAllTextures() {
     kzCurrentTexState->surface = nullptr;
 }
 
+// Clears every kept list the predicate accepts: the texture states' and the queued late draws'
+// (the flush makes an entry's list current again). The lists are compared, never read: a kept
+// list may lie in memory already given back.
+template <typename Match>
+static void ForgetLists(Match match) {
+    for (KzTexState& ts : kzTexStates)
+        if (ts.texList && match(ts.texList)) ts.texList = nullptr;
+    const LateDrawListRec& l = LateDrawList;
+    if (!l.entries) return;
+    const s32 n = l.count < l.capacity ? l.count : l.capacity;
+    for (s32 i = 0; i < n; i++) {
+        u8* word = (u8*)l.entries[i].textureState + offsetof(KzTexState, texList);
+        KZS_TEXTURE_LIST* kept;
+        memcpy(&kept, word, sizeof(kept));
+        if (!kept || !match(kept)) continue;
+        kept = nullptr;
+        memcpy(word, &kept, sizeof(kept));
+    }
+}
+
+void kzTextureListForget(const KZS_TEXTURE_LIST* list) {
+    if (!list) return;
+    ForgetLists([list](const KZS_TEXTURE_LIST* kept) { return kept == list; });
+}
+
+void kzTextureListsForgetWithin(const void* begin, u32 size) {
+    if (!begin || size == 0) return;
+    const uintptr_t from = (uintptr_t)begin;
+    ForgetLists([from, size](const KZS_TEXTURE_LIST* kept) {
+        const uintptr_t at = (uintptr_t)kept;
+        return at >= from && at - from < size;
+    });
+}
+
+// No texture state keeps the surface as its current one.
+static void SurfaceForget(const KZS_TEXTURE_SURFACE* s) {
+    for (KzTexState& ts : kzTexStates)
+        if (ts.surface == s) ts.surface = nullptr;
+}
+
 s32 kzReleaseTextureList(KZS_TEXTURE_LIST* list) {
-    if (!list || !list->entries) return 1;
+    if (!list) return 1;
+    kzTextureListForget(list);
+    if (!list->entries) return 1;
     s32 result = 1;
     for (u32 i = 0; i < list->count; i++) {
         KZS_TEXTURE_NAME* e = &list->entries[i];
@@ -148,14 +192,14 @@ s32 kzReleaseTextureList(KZS_TEXTURE_LIST* list) {
                     if (s->deviceTexture) TextureDelete(s->deviceTexture);
                     s->deviceTexture = nullptr;
                     kzCurrentTexState->surfaceId = -1;
-                    if (kzCurrentTexState->surface == s) kzCurrentTexState->surface = nullptr;
+                    SurfaceForget(s);
                 }
             }
             if (s->refCount <= 0) {
                 // A surface freed without ever being counted still owns its device texture.
                 if (s->deviceTexture) TextureDelete(s->deviceTexture);
                 if (s->id != -1 && KzLoadedTextureCount > 0) KzLoadedTextureCount--;
-                if (kzCurrentTexState->surface == s) kzCurrentTexState->surface = nullptr;
+                SurfaceForget(s);
                 SurfaceMakeFree(s);
             }
             if (slot->refCount <= 0) SlotMakeFree(slot);

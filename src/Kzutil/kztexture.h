@@ -76,8 +76,16 @@ s32 kzFindTextureByIndex(s32 globalIndex);
 s32 kzFindFreeTexture(KZS_TEXTURE_SLOT** slot, KZS_TEXTURE_SURFACE** surface);
 void kzReleaseAllTextures();
 // Releases the textures of a list with reference counts; 1, or -1 when an entry had a slot
-// without a surface.
+// without a surface. Every release or free of a list goes through here: the list is also taken
+// out of everything the library keeps for a later draw (kzTextureListForget), so that a list
+// freed after its release is never drawn through.
 s32 kzReleaseTextureList(KZS_TEXTURE_LIST* list);
+// Takes the list out of every texture state and every queued late draw that names it (they keep
+// no list); their surfaces are left.
+void kzTextureListForget(const KZS_TEXTURE_LIST* list);
+// The same for every kept list whose header lies in the size bytes at begin: memory that holds
+// lists (a module's data) goes through here before it is given back.
+void kzTextureListsForgetWithin(const void* begin, u32 size);
 
 // Makes or reuses the slot of a global index and converts one texture chunk (of size bytes,
 // header included) into it; null when no slot could be had. The port's console texture

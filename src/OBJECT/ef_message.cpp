@@ -482,7 +482,8 @@ void MsgCanvasTexMake(MsgCanvas* c) {
 
 void MsgCanvasClear(MsgCanvas* c) {
     if (!c) return;
-    if (HasTexture(c)) kzReleaseTextureList(&c->texList);
+    // Also without a texture: the canvas's list may be current, and the canvas may be freed next.
+    kzReleaseTextureList(&c->texList);
     c->texList.entries = nullptr;
     c->texList.count = 0;
     if (c->pixels) std::memset(c->pixels, 0, (u32)c->texWidth * c->texHeight * 4);

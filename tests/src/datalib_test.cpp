@@ -8,6 +8,8 @@
 
 #include "engine/dll_module.h"
 #include "platform/system.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
 #include "tests/support/log_count.h"
 #include "tests/support/resource_folder.h"
@@ -80,6 +82,21 @@ TEST_F(DataModule, ExportsByName) {
     DataLibraryUnload();
     EXPECT_EQ(DataDll, nullptr);
     EXPECT_EQ(GetDataExport("texlist_landtx05"), nullptr);
+}
+
+// A list of the module left current is let go with the module.
+TEST_F(DataModule, UnloadingLeavesNoTextureStateWithAModuleList) {
+    InstallModule();
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    KZS_TEXTURE_LIST* list = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_landtx05"));
+    ASSERT_NE(list, nullptr);
+    KZS_TEXTURE_LIST own = {};
+    kzTexStates[0].texList = list;
+    kzTexStates[1].texList = &own;
+    DataLibraryUnload();
+    EXPECT_EQ(kzTexStates[0].texList, nullptr);
+    EXPECT_EQ(kzTexStates[1].texList, &own);
+    kzTexStates[1].texList = nullptr;
 }
 
 // A table export is read at an index below the count its display gives and within the module's

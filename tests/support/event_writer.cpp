@@ -230,6 +230,28 @@ std::vector<uint8_t> EventTexListImage(uint16_t textures) {
     return img.Bytes();
 }
 
+std::vector<uint8_t> MoviePlaneImage(bool texList, uint32_t frames) {
+    ConsoleImage img(0x8162FE60u);
+    const uint32_t header = img.Reserve(16);
+    if (texList) {
+        const uint32_t name = img.Size();
+        for (char c : std::string("pibbo00"))
+            img.Put8((uint8_t)c);
+        img.Put8(0);
+        img.Align(4);
+        const uint32_t entries = img.PutPtr(name);
+        img.Put32(0);
+        img.Put32(0);
+        const uint32_t list = img.PutPtr(entries);
+        img.Put32(1);
+        img.SetPtr(header, list);
+    }
+    img.SetPtr(header + 4, PutTree(img, 0.0f));
+    EventMotionSpec m = {frames, {0.0f, 0.0f, -100.0f}, {0.0f, 0.0f, -100.0f}}; // before the movie's camera
+    img.SetPtr(header + 8, PutMotion(img, m));
+    return img.Bytes();
+}
+
 std::vector<uint8_t> EventEffectImage(const std::vector<EventCueSpec>& cues) {
     ConsoleImage img;
     img.Reserve(239616);
@@ -309,7 +331,11 @@ void EventFilesWrite(const ResourceFolder& res, const EventFiles& ev) {
         std::snprintf(name, sizeof(name), "EVENT/%s", file);
         return std::string(name);
     };
-    if (ev.texListFile) res.Put(path("e%04dtexlist.prs"), Packed(EventTexListImage(ev.textures)));
+    if (ev.texListFile) {
+        std::vector<uint8_t> list = EventTexListImage(ev.textures);
+        if (ev.texListFileBytes >= 0) list.resize((size_t)ev.texListFileBytes);
+        res.Put(path("e%04dtexlist.prs"), Packed(list));
+    }
     if (ev.textureFile) res.Put(path("e%04dtexture.prs"), Packed(TextureArchiveImage(ev.textures)));
     if (ev.sceneFile) res.Put(path("e%04d.prs"), Packed(EventSceneImage(ev)));
     if (ev.motionFile) res.Put(path("e%04dmotion.bin"), Bytes(EventMotionImage(ev)));

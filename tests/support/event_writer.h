@@ -103,6 +103,7 @@ struct EventFiles {
     bool texListFile = true, textureFile = true, sceneFile = true, motionFile = true, effectFile = true;
     int32_t sceneFileBytes = -1;  // >= 0: the expanded scene file cut to this size
     int32_t motionFileBytes = -1; // >= 0: the motion file cut to this size
+    int32_t texListFileBytes = -1; // >= 0: the expanded texture-list file cut to this size
 };
 
 // The expanded scene file, the motion file and the texture-list file.
@@ -119,6 +120,11 @@ struct EventMessageSpec {
     std::vector<std::string> texts;
 };
 std::vector<uint8_t> EventMessageImage(const std::vector<EventMessageSpec>& events);
+
+// The plane overlay of movie 409 ("pibboPlain.prs" expanded, console address 0x8162FE60): its
+// header, a one-node tree with a textured chunk model, a motion of `frames` frames and, when
+// asked, a texture list of one entry ("pibbo00"); no camera motion.
+std::vector<uint8_t> MoviePlaneImage(bool texList, uint32_t frames = 60);
 
 // Writes the event's files below "EVENT/".
 void EventFilesWrite(const ResourceFolder& res, const EventFiles& ev);

@@ -31,6 +31,7 @@
 #include "src/deform.h"
 #include "src/devwarn.h"
 #include "src/main_gc.h"
+#include "src/memmgr.h"
 #include "src/menu/frontend.h"
 #include "src/menu/staffroll.h"
 #include "src/module_table.h"
@@ -42,6 +43,7 @@
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/memory_probe.h"
+#include "tests/support/prs_encoder.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -178,6 +180,45 @@ TEST_F(EventModeScenario, Event28IsFollowedByItsMovie) {
     EXPECT_EQ(MoviePlaying, 0);
     EXPECT_EQ(sound->current, nullptr);
     sound->movie->Shutdown();
+}
+
+// Texture binds of the plane overlay's draw while the blocking movie plays, and whether the freed
+// list of the event before it was current or kept by any texture state at one of them.
+const KZS_TEXTURE_LIST* g_freedList = nullptr;
+int g_movieBinds = 0, g_bindsThroughFreed = 0, g_statesKeepingFreed = 0;
+void (*g_bindWas)(KZS_TEXTURE_SURFACE*, s32, s32, s32, s32) = nullptr;
+void RecordMovieBind(KZS_TEXTURE_SURFACE* surface, s32 stage, s32 addrU, s32 addrV, s32 palette) {
+    if (MoviePlaying && g_freedList) {
+        g_movieBinds++;
+        if (kzCurrentTexState->texList == g_freedList) g_bindsThroughFreed++;
+        for (const KzTexState& ts : kzTexStates)
+            if (ts.texList == g_freedList) g_statesKeepingFreed++;
+    }
+    if (g_bindWas) g_bindWas(surface, stage, addrU, addrV, palette);
+}
+
+TEST_F(EventModeScenario, TheFirstStorysPlaneAfterAnEventDrawsThroughNoFreedTextureList) {
+    SoundSystem* sound = SoundSystem::Instance();
+    ASSERT_TRUE(sound && sound->movie && sound->movie->Initialize(0, 1));
+    res.Put("EVENT/e0409_m.sfd", plat::MovieHeaderImage({64, 32, 4, 30000}));
+    const std::vector<uint8_t> plane = PrsEncode(MoviePlaneImage(false)); // a plane without a list
+    res.Put("EVENT/pibboPlain.prs", std::string(plane.begin(), plane.end()));
+    WriteEvent(2);
+    g_freedList = nullptr;
+    g_movieBinds = g_bindsThroughFreed = g_statesKeepingFreed = 0;
+    g_bindWas = KzPort.textureBind;
+    KzPort.textureBind = RecordMovieBind;
+    StartQueue({2, 409}); // as the first story's step after stage 3
+    ASSERT_GE(UntilState(EVMODE_PLAY), 0);
+    g_freedList = EventTexList;
+    ASSERT_NE(g_freedList, nullptr);
+    const int frames = Until(400, [] { return EventModeState == EVMODE_SAVE_WAIT || GameModeState != GM_EVENT_RUN; });
+    KzPort.textureBind = g_bindWas;
+    sound->movie->Shutdown();
+    ASSERT_GE(frames, 0);
+    EXPECT_GT(g_movieBinds, 0); // the plane drew its model
+    EXPECT_EQ(g_bindsThroughFreed, 0);
+    EXPECT_EQ(g_statesKeepingFreed, 0);
 }
 
 TEST_F(EventModeScenario, LoaderWaitsThreeCallsCountsViewingsAndTurns360Into361) {
@@ -464,6 +505,40 @@ TEST_F(EventModeScenario, BadFilesSkipTheEvent) {
     }
 }
 
+// While it lives, game blocks are handed out zeroed: what lies past a file read into one is known.
+struct ZeroedBlocks {
+    static void* Alloc(u32 size, const char* file, s32 line) {
+        void* p = MemTableAlloc(size, file, line);
+        if (p) std::memset(p, 0, size);
+        return p;
+    }
+    ZeroedBlocks() : table(*MemManagerPtr), was(MemManagerPtr) {
+        table.alloc = Alloc;
+        MemManagerPtr = &table;
+    }
+    ~ZeroedBlocks() { MemManagerPtr = was; }
+    MemManager table;
+    const MemManager* was;
+};
+
+TEST_F(EventModeScenario, ATextureListShorterThanItsListHeaderSkipsTheEvent) {
+    ZeroedBlocks zeroed;
+    // 4 to 7 bytes: the first word names the list header at 4, which would be read from the
+    // work block's zeros behind the file.
+    for (int32_t bytes : {4, 5, 6, 7}) {
+        SCOPED_TRACE(bytes);
+        EventFiles ev;
+        ev.texListFileBytes = bytes;
+        WriteEvent(2, ev);
+        Progress.storyPos = 0;
+        StartQueue({2, -1});
+        ASSERT_GE(Until(20, [] { return EventModeState == EVMODE_SAVE_WAIT; }), 0);
+        EXPECT_EQ(EventCurrent, -2);
+        g_now += 1001.0;
+        Frame();
+    }
+}
+
 TEST_F(EventModeScenario, AFailedWorkBlockSkipsTheEvent) {
     WriteEvent(2);
     StartQueue({2});
@@ -492,6 +567,61 @@ TEST_F(EventModeScenario, CountsAndPlanesOutOfRangeAreCut) {
     EXPECT_EQ(EventData->scenes[1].entities[1].motion, nullptr);
     EXPECT_EQ(EventEntityKind(&EventData->scenes[1].entities[0]), 1);
     ASSERT_GE(UntilState(EVMODE_END), 0); // scene 2 plays without a camera motion
+}
+
+// Big-endian words of an expanded scene file (loaded at 0x8125FE60; scene s's record at
+// 44 + 32 s).
+uint32_t SceneWord(const std::vector<uint8_t>& v, uint32_t at) {
+    return (uint32_t)v[at] << 24 | (uint32_t)v[at + 1] << 16 | (uint32_t)v[at + 2] << 8 | v[at + 3];
+}
+void SceneWordSet(std::vector<uint8_t>& v, uint32_t at, uint32_t w) {
+    for (int i = 0; i < 4; i++)
+        v[at + i] = (uint8_t)(w >> (24 - 8 * i));
+}
+
+TEST_F(EventModeScenario, ArraysLaidOverTheRecordsTheyHangFromAreRefused) {
+    constexpr uint32_t kBase = 0x8125FE60u, kScene1 = 44 + 32;
+    struct Case {
+        const char* what;
+        uint32_t field; // the scene record's array word: entities 0, cameras 8, tracks 16; 24 cuts
+        int32_t count;
+    } cases[] = {{"an entity whose motion is its scene's entity word", 0, 1},
+                 {"cameras over their scene record", 8, 2},
+                 {"tracks over their scene record", 16, 2},
+                 {"129 cut pairs whose 17th is their cut list", 24, 129}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventFiles ev;
+        ev.number = 2;
+        ev.scenes[1].entities.push_back({1});
+        ev.scenes[1].tracks = {1};
+        EventFilesWrite(res, ev);
+        std::vector<uint8_t> img = EventSceneImage(ev);
+        if (c.field == 24) {
+            const uint32_t list = SceneWord(img, kScene1 + 24) - kBase;
+            SceneWordSet(img, list + 4, kBase + list - 128);
+            SceneWordSet(img, list + 8, (uint32_t)c.count);
+        } else if (c.field == 0) {
+            SceneWordSet(img, kScene1, kBase + kScene1 - 4);
+            SceneWordSet(img, kScene1 + 4, (uint32_t)c.count);
+        } else {
+            SceneWordSet(img, kScene1 + c.field, kBase + kScene1 + c.field);
+            SceneWordSet(img, kScene1 + c.field + 4, (uint32_t)c.count);
+        }
+        img.resize(img.size() + 1100); // room for every pair inside the file
+        const std::vector<uint8_t> packed = PrsEncode(img);
+        res.Put("EVENT/e0002.prs", std::string(packed.begin(), packed.end()));
+        Progress.storyPos = 0;
+        StartQueue({2, -1});
+        ASSERT_GE(UntilState(EVMODE_PLAY), 0);
+        ASSERT_NE(EventData, nullptr);
+        const EventSceneRec& sc = EventData->scenes[1];
+        const s32 counts[] = {sc.entityCount, sc.cameraCount, sc.trackCount, sc.cuts ? sc.cuts->count : 0};
+        EXPECT_EQ(counts[c.field / 8], 0);
+        ASSERT_GE(Until(300, [] { return EventModeState == EVMODE_SAVE_WAIT; }), 0); // and it plays on
+        g_now += 1001.0;
+        Frame();
+    }
 }
 
 TEST_F(EventModeScenario, SceneFileIsConvertedOnce) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 
@@ -135,6 +136,50 @@ TEST_F(KzTextureTest, ReleaseListCountsReferences) {
     EXPECT_EQ(KzTextureErrorIndex, 1);
     EXPECT_EQ(g_slots[0].surface, nullptr);
     EXPECT_EQ(b[1].slot, nullptr);
+}
+
+KZS_TEXTURE_LIST* QueuedList(const LateDrawEntry& e) {
+    KZS_TEXTURE_LIST* list;
+    memcpy(&list, (const u8*)e.textureState + offsetof(KzTexState, texList), sizeof(list));
+    return list;
+}
+
+TEST_F(KzTextureTest, AReleasedOrFreedListIsKeptByNoTextureStateNorQueuedDraw) {
+    g_surfaces[0] = {5, 0, {}, 0, nullptr, 1};
+    g_slots[0].surface = &g_surfaces[0];
+    g_slots[0].refCount = 1;
+    KzLoadedTextureCount = 1;
+    KZS_TEXTURE_NAME a[1] = {{"t", 0, &g_slots[0]}};
+    KZS_TEXTURE_LIST released = {a, 1}, other = {a, 1}, empty = {nullptr, 0};
+    alignas(4) u8 block[72] = {}; // the first 64 bytes are given back
+    KZS_TEXTURE_LIST* inBlock = reinterpret_cast<KZS_TEXTURE_LIST*>(block + 56);
+    KZS_TEXTURE_LIST* pastBlock = reinterpret_cast<KZS_TEXTURE_LIST*>(block + 64);
+    KZS_TEXTURE_LIST* kept[KZ_TEXSTATE_COUNT] = {&released, &other, &empty, &released, inBlock, pastBlock};
+    for (s32 i = 0; i < KZ_TEXSTATE_COUNT; i++)
+        kzTexStates[i].texList = kept[i];
+    kzTexStates[5].surface = &g_surfaces[0]; // a state other than the current one
+    // Two draws queued, one with each list.
+    LateDrawEntry entries[2] = {};
+    LateDrawEntry* order[2] = {&entries[0], &entries[1]};
+    const LateDrawListRec was = LateDrawList;
+    LateDrawList = {2, 2, entries, order};
+    memcpy((u8*)entries[0].textureState + offsetof(KzTexState, texList), &kept[0], sizeof(kept[0]));
+    memcpy((u8*)entries[1].textureState + offsetof(KzTexState, texList), &kept[1], sizeof(kept[1]));
+
+    EXPECT_EQ(kzReleaseTextureList(&released), 1);
+    EXPECT_EQ(kzTexStates[0].texList, nullptr);
+    EXPECT_EQ(kzTexStates[3].texList, nullptr);
+    EXPECT_EQ(kzTexStates[1].texList, &other);
+    EXPECT_EQ(kzTexStates[5].surface, nullptr); // its surface was freed
+    EXPECT_EQ(QueuedList(entries[0]), nullptr);
+    EXPECT_EQ(QueuedList(entries[1]), &other);
+    EXPECT_EQ(kzReleaseTextureList(&empty), 1); // a list without entries is still let go
+    EXPECT_EQ(kzTexStates[2].texList, nullptr);
+    kzTextureListsForgetWithin(block, 64);
+    EXPECT_EQ(kzTexStates[4].texList, nullptr);
+    EXPECT_EQ(kzTexStates[5].texList, pastBlock);
+    EXPECT_EQ(kzTexStates[1].texList, &other);
+    LateDrawList = was;
 }
 
 TEST_F(KzTextureTest, EntryIndexOfFlags0F) {

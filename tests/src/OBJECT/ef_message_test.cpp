@@ -9,6 +9,8 @@
 #include "port/launch_config.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/msg_file.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/Text.h"
 #include "src/file_ctl.h"
 #include "src/memmgr.h"
@@ -204,6 +206,22 @@ TEST_F(Canvas, TextureSizesSlotsAndTheWorkBufferLimit) {
         MsgCanvasFree(m);
     EXPECT_EQ(MsgTexSlotAlloc(), MSG_TEX_SLOT_FIRST);
     MsgTexSlotFree(MSG_TEX_SLOT_FIRST);
+}
+
+// A canvas drawn last keeps its list current; once freed, with or without its texture, no texture
+// state names the list in the freed record.
+TEST_F(Canvas, AFreedCanvasLeavesItsListInNoTextureState) {
+    GpuFixture fx;
+    for (bool textured : {true, false}) {
+        MsgCanvas* c = MsgCanvasCreate("Hi", 1, -1, -1);
+        ASSERT_NE(c, nullptr);
+        if (!textured) MsgCanvasClear(c);
+        kzSetTextureList(&c->texList);
+        const KZS_TEXTURE_LIST* list = &c->texList;
+        MsgCanvasFree(c);
+        for (const KzTexState& ts : kzTexStates)
+            EXPECT_NE(ts.texList, list) << textured;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
