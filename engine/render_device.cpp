@@ -10,15 +10,10 @@
 #include "platform/gpu.h"
 #include "platform/system.h"
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <png.h>
 
 using namespace plat;
 
@@ -1263,33 +1258,119 @@ static GpuHandle TextureFromDds(const uint8_t* p, int32_t size, int32_t mipsWant
     return t;
 }
 
-static GpuHandle TextureFromPng(const uint8_t* p, int32_t size) {
-    int w = 0, h = 0, n = 0;
-    if (stbi_info_from_memory(p, size, &w, &h, &n) && (w > kImageSideMax || h > kImageSideMax)) {
-        EngineLogRefusal(LOG_WARNING_2, "render", "image size",
-                         "image refused: %d x %d is beyond 4096 texels a side", w, h);
-        return 0;
+// Largest chunk other than image data that the PNG decoder may hold (a palette or transparency
+// is at most 768 bytes).
+constexpr size_t kPngChunkBytesMax = 1 << 20;
+
+// One PNG picture being decoded: the file's bytes and how far they are read, and what comes out.
+struct PngJob {
+    const uint8_t* bytes;
+    size_t size;
+    size_t at;
+    uint32_t width, height;
+    uint8_t* texels;    // width x height A8R8G8B8 words (malloc), when decoded
+    bool beyondSide;    // refused for a side beyond kImageSideMax
+    char why[128];      // the decoder's reason for a refusal
+};
+
+// The decoder's input: every read is held to the bytes that are left, whatever length a chunk
+// claims (no pointer is moved before the count is checked).
+static void PngReadBytes(png_structp png, png_bytep out, size_t n) {
+    PngJob* job = (PngJob*)png_get_io_ptr(png);
+    if (n > job->size - job->at) png_error(png, "the file ends inside a chunk");
+    std::memcpy(out, job->bytes + job->at, n);
+    job->at += n;
+}
+
+// A decoding error keeps its reason and leaves the decode through its jump buffer.
+static void PngFail(png_structp png, png_const_charp message) {
+    PngJob* job = (PngJob*)png_get_error_ptr(png);
+    std::snprintf(job->why, sizeof job->why, "%s", message ? message : "unreadable");
+    png_longjmp(png, 1);
+}
+
+// Warnings are not shown; the one about a side beyond the limit marks the refusal that follows.
+static void PngWarn(png_structp png, png_const_charp message) {
+    PngJob* job = (PngJob*)png_get_error_ptr(png);
+    if (message && std::strstr(message, "exceeds user limit")) job->beyondSide = true;
+}
+
+// Decodes a PNG picture into A8R8G8B8 words: every colour type and bit depth, interlaced or not;
+// grey is spread over red, green and blue, a palette and a transparent colour become alpha, a
+// picture without alpha is opaque, and 16-bit channels keep their high byte. The decoder's
+// errors come back here through its jump buffer: nothing with a destructor lives in this
+// function, and what it makes is kept in *job.
+static bool PngDecode(PngJob* job) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job, PngFail, PngWarn);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        std::snprintf(job->why, sizeof job->why, "no memory for the decoder");
+        return false;
     }
-    stbi_uc* px = stbi_load_from_memory(p, size, &w, &h, &n, 4);
-    if (!px) {
+    if (setjmp(png_jmpbuf(png))) {
+        job->width = png_get_image_width(png, info);
+        job->height = png_get_image_height(png, info);
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::free(job->texels);
+        job->texels = nullptr;
+        return false;
+    }
+    png_set_read_fn(png, job, PngReadBytes);
+    png_set_user_limits(png, kImageSideMax, kImageSideMax);
+    png_set_chunk_malloc_max(png, kPngChunkBytesMax);
+    // Only the header, palette, transparency, image data and end are read; every other chunk is
+    // passed over unread and unkept, whatever length it claims.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_read_info(png, info);
+    job->width = png_get_image_width(png, info);
+    job->height = png_get_image_height(png, info);
+    png_set_expand(png); // palette to RGB, grey below 8 bits to 8, transparency to alpha
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_bgr(png); // B, G, R, A bytes: the little-endian A8R8G8B8 word
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const size_t rowBytes = (size_t)job->width * 4;
+    if (png_get_rowbytes(png, info) != rowBytes) png_error(png, "its rows do not come out as 32-bit texels");
+    job->texels = (uint8_t*)std::malloc(rowBytes * job->height);
+    if (!job->texels) png_error(png, "no memory for its texels");
+    for (int pass = 0; pass < passes; ++pass)
+        for (uint32_t y = 0; y < job->height; ++y)
+            png_read_row(png, job->texels + rowBytes * y, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+// Reads a PNG picture into a new A8R8G8B8 texture of one level; anything else, or a picture the
+// decoder refuses, is refused with one line.
+static GpuHandle TextureFromPng(const uint8_t* p, int32_t size) {
+    if (size < 8 || png_sig_cmp(p, 0, 8) != 0) {
         EngineLogRefusal(LOG_WARNING_2, "render", "image",
                          "image refused: neither a DDS nor a readable PNG image");
         return 0;
     }
+    PngJob job = {p, (size_t)size, 0, 0, 0, nullptr, false, ""};
+    if (!PngDecode(&job)) {
+        if (job.beyondSide) {
+            EngineLogRefusal(LOG_WARNING_2, "render", "image size",
+                             "image refused: %u x %u is beyond 4096 texels a side", job.width, job.height);
+        } else {
+            EngineLogRefusal(LOG_WARNING_2, "render", job.why, "PNG image refused: %s", job.why);
+        }
+        return 0;
+    }
     Gpu& gpu = GpuInstance();
-    GpuHandle t =
-        gpu.CreateTexture(GpuTextureKind::Plain, w, h, 1, 1, GpuFormat::A8R8G8B8, GpuPool::Managed, 0);
+    const int32_t w = (int32_t)job.width, h = (int32_t)job.height;
+    GpuHandle t = gpu.CreateTexture(GpuTextureKind::Plain, w, h, 1, 1, GpuFormat::A8R8G8B8, GpuPool::Managed, 0);
     GpuLocked lk;
     if (t && gpu.LockSurface(GpuSurfaceRef{t, 0, 0}, nullptr, 0, &lk)) {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const stbi_uc* s = px + ((size_t)y * w + x) * 4;
-                uint32_t v = (uint32_t)s[3] << 24 | (uint32_t)s[0] << 16 | (uint32_t)s[1] << 8 | s[2];
-                std::memcpy(lk.bits + (size_t)y * lk.pitch + (size_t)x * 4, &v, 4);
-            }
+        for (int32_t y = 0; y < h; ++y)
+            std::memcpy(lk.bits + (size_t)y * lk.pitch, job.texels + (size_t)y * w * 4, (size_t)w * 4);
         gpu.UnlockSurface(GpuSurfaceRef{t, 0, 0});
     }
-    stbi_image_free(px);
+    std::free(job.texels);
     return t;
 }
 

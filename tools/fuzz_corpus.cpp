@@ -18,6 +18,7 @@
 #include "tests/support/event_writer.h"
 #include "tests/support/package_writer.h"
 #include "tests/support/player_file_writer.h"
+#include "tests/support/png_writer.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/texture_archive.h"
 #include "tests/support/texture_writer.h"
@@ -512,7 +513,21 @@ std::vector<Seed> TextureFileSeeds() {
     for (uint32_t i = 0; i < 16; ++i)
         texels.push_back(0xFF000000u | i * 0x00111111u);
     Bytes blocks = {0x00, 0xF8, 0xE0, 0x07, 0x1B, 0x1B, 0x1B, 0x1B};
-    return {{"dds-argb", DdsA8R8G8B8(4, 4, texels)}, {"dds-dxt1", DdsDxt1(4, 4, blocks)}};
+    // PNG pictures of several colour types and depths (the target varies their chunks itself).
+    Bytes rgba;
+    for (uint32_t i = 0; i < 4 * 4 * 4; ++i)
+        rgba.push_back(uint8_t(i * 17));
+    const Bytes plte = PngChunk("PLTE", {10, 20, 30, 40, 50, 60, 70, 80, 90});
+    return {{"dds-argb", DdsA8R8G8B8(4, 4, texels)},
+            {"dds-dxt1", DdsDxt1(4, 4, blocks)},
+            {"png-rgba", PngPicture(4, 4, 8, 6, PngUnfiltered(rgba, 16), {PngChunk("tEXt", FromText("a\0b"))})},
+            {"png-palette-4", PngPicture(3, 2, 4, 3, PngUnfiltered({0x01, 0x20, 0x21, 0x00}, 2),
+                                         {plte, PngChunk("tRNS", {0x00, 0x80})})},
+            // Passes 1, 4, 5, 6 (two rows) and 7 of a 3 x 3 picture, each row after its filter byte.
+            {"png-grey16-interlaced",
+             PngPicture(3, 3, 16, 0, {0, 1, 2, 0, 3, 4, 0, 5, 6, 7, 8, 0, 9, 10, 0, 11, 12, 0, 13, 14, 15, 16, 17, 18},
+                        {PngChunk("tRNS", {0, 29})}, 1)},
+            {"png-grey-1", PngPicture(8, 2, 1, 0, PngUnfiltered({0xA5, 0x3C}, 1))}};
 }
 
 // One index record of a texture list: name, global index, information words 1 to 7.

@@ -3,7 +3,7 @@
 # nothing when every package is present and 32-bit programs already run.
 set -euo pipefail
 
-packages=(g++-multilib cmake ninja-build googletest libtinyxml-dev:i386 libstb-dev zlib1g-dev:i386 ccache
+packages=(g++-multilib cmake ninja-build googletest libtinyxml-dev:i386 libstb-dev libpng-dev:i386 zlib1g-dev:i386 ccache
   # The linker the build takes when it is there (links in a third of GNU ld's time).
   lld
   # Desktop back ends (window, events, pads and sound; the OpenGL device, on a window or offscreen

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzmath.h"
 
 KzMotionState MotionStateA;
 KzMotionState MotionStateB;
@@ -112,9 +113,11 @@ void kzInterpLinear2(const void* keys, u32 count, f32 frame, f32* out) {
     out[2] = 0.0f;
 }
 
+// Key frames of a file far from the frame played make t (and the turn) beyond any angle: the turn
+// is truncated as the processor does, one out of range to 0x80000000.
 static inline KZS_ANGLE AngleLerp(KZS_ANGLE a, KZS_ANGLE b, f32 t) {
     s32 d = (int16_t)(u16)((u32)b - (u32)a);
-    return (KZS_ANGLE)((u32)a + (u32)(s32)((f32)d * t));
+    return (KZS_ANGLE)((u32)a + (u32)kzFloatToInt((f32)d * t));
 }
 
 void kzInterpAngle3(const void* keys, u32 count, f32 frame, KZS_ANGLE* out) {

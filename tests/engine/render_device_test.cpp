@@ -7,6 +7,7 @@
 #include "engine/shader_manager.h"
 #include "platform/recording_gpu.h"
 #include "platform/system.h"
+#include "tests/support/png_writer.h"
 #include "tests/support/texture_writer.h"
 
 #include <algorithm>
@@ -521,4 +522,179 @@ TEST_F(RenderDeviceTest, DdsImagesItCannotTakeAreRefusedWithOneLine) {
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
         EXPECT_NE(said.find(c.why), std::string::npos) << c.what << ": " << said;
     }
+}
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Signature, IHDR and the given chunks (already made, or written out byte by byte).
+Bytes PngOf(const Bytes& ihdrData, const std::vector<Bytes>& chunks) {
+    Bytes out = PngSignature();
+    out = Concat(out, PngChunk("IHDR", ihdrData));
+    for (const Bytes& c : chunks)
+        out = Concat(out, c);
+    return out;
+}
+
+// A chunk header claiming `length` bytes, followed by only `data`.
+Bytes ChunkClaiming(uint32_t length, const char* type, const Bytes& data) {
+    Bytes out = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
+    out.insert(out.end(), type, type + 4);
+    return Concat(out, data);
+}
+
+// A 1 x 1 RGB picture's image data: one red texel.
+Bytes RedIdat() {
+    return PngChunk("IDAT", PngZlibStored({0, 0xFF, 0, 0}));
+}
+
+} // namespace
+
+// PNG pictures of every colour type and bit depth come out as A8R8G8B8 texels of one level: grey
+// spread over red, green and blue, palettes and transparent colours giving alpha, opaque where the
+// picture has no alpha, 16-bit channels by their high byte, interlaced pictures whole.
+TEST_F(RenderDeviceTest, PngPicturesOfEveryKindLoadWithExactTexels) {
+    Start(64, 64);
+    const Bytes plte = PngChunk("PLTE", {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    const Bytes plte2 = PngChunk("PLTE", {10, 20, 30, 40, 50, 60, 70, 80, 90});
+    std::vector<uint32_t> wide(4096);
+    Bytes wideRow;
+    for (uint32_t x = 0; x < 4096; ++x) {
+        wideRow.push_back(uint8_t(x * 7));
+        wide[x] = 0xFF000000u | uint8_t(x * 7) * 0x010101u;
+    }
+    struct Case {
+        const char* what;
+        Bytes file;
+        int32_t w, h;
+        std::vector<uint32_t> texels;
+    } cases[] = {
+        {"RGBA 8", PngPicture(2, 1, 8, 6, PngUnfiltered({0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}, 8)), 2, 1,
+         {0x44112233u, 0x88556677u}},
+        {"RGB 8", PngPicture(2, 1, 8, 2, PngUnfiltered({0x10, 0x20, 0x30, 0xF0, 0xE0, 0xD0}, 6)), 2, 1,
+         {0xFF102030u, 0xFFF0E0D0u}},
+        {"grey 8", PngPicture(3, 1, 8, 0, PngUnfiltered({0x00, 0x80, 0xFF}, 3)), 3, 1,
+         {0xFF000000u, 0xFF808080u, 0xFFFFFFFFu}},
+        {"grey 1", PngPicture(4, 1, 1, 0, PngUnfiltered({0xB0}, 1)), 4, 1,
+         {0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu, 0xFFFFFFFFu}},
+        {"grey 2", PngPicture(4, 1, 2, 0, PngUnfiltered({0x1B}, 1)), 4, 1,
+         {0xFF000000u, 0xFF555555u, 0xFFAAAAAAu, 0xFFFFFFFFu}},
+        {"grey 4", PngPicture(2, 1, 4, 0, PngUnfiltered({0x3C}, 1)), 2, 1, {0xFF333333u, 0xFFCCCCCCu}},
+        {"grey 16 with a transparent grey",
+         PngPicture(2, 1, 16, 0, PngUnfiltered({0x12, 0x34, 0x56, 0x78}, 4), {PngChunk("tRNS", {0x12, 0x34})}), 2, 1,
+         {0x00121212u, 0xFF565656u}},
+        {"grey and alpha 8", PngPicture(2, 1, 8, 4, PngUnfiltered({0x40, 0x80, 0xC0, 0x00}, 4)), 2, 1,
+         {0x80404040u, 0x00C0C0C0u}},
+        {"palette 8 with alpha", PngPicture(3, 1, 8, 3, PngUnfiltered({0, 1, 2}, 3), {plte, PngChunk("tRNS", {0x00, 0x80})}),
+         3, 1, {0x00010203u, 0x80040506u, 0xFF070809u}},
+        {"palette 4", PngPicture(3, 1, 4, 3, PngUnfiltered({0x20, 0x10}, 2), {plte2}), 3, 1,
+         {0xFF46505Au, 0xFF0A141Eu, 0xFF28323Cu}},
+        {"RGB 8 with a transparent colour",
+         PngPicture(2, 1, 8, 2, PngUnfiltered({1, 2, 3, 4, 5, 6}, 6), {PngChunk("tRNS", {0, 1, 0, 2, 0, 3})}), 2, 1,
+         {0x00010203u, 0xFF040506u}},
+        {"RGB 16", PngPicture(1, 1, 16, 2, PngUnfiltered({0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x00}, 6)), 1, 1,
+         {0xFF12ABFFu}},
+        {"RGBA 16", PngPicture(1, 1, 16, 6, PngUnfiltered({1, 2, 3, 4, 5, 6, 7, 8}, 8)), 1, 1, {0x07010305u}},
+        // Passes 1, 6 and 7 of a 2 x 2 picture: (0, 0), then (1, 0), then the second row.
+        {"interlaced RGB 8",
+         PngPicture(2, 2, 8, 2, {0, 1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 10, 11, 12}, {}, 1), 2, 2,
+         {0xFF010203u, 0xFF040506u, 0xFF070809u, 0xFF0A0B0Cu}},
+        {"empty first image data chunk", PngOf(PngIhdrData(1, 1, 8, 2), {PngChunk("IDAT", {}), RedIdat(), PngChunk("IEND", {})}),
+         1, 1, {0xFFFF0000u}},
+        {"4096 a side", PngPicture(4096, 1, 8, 0, PngUnfiltered(wideRow, 4096)), 4096, 1, wide},
+    };
+    for (const Case& c : cases) {
+        Texture tex;
+        int32_t w = 0, h = 0, d = 0, f = 0, m = 0;
+        plat::DebugCaptureStart();
+        ASSERT_TRUE(dev->CreateTextureFromMemory(&tex, 1, c.file.data(), (int32_t)c.file.size(), &w, &h, &d, &f,
+                                                 &m, 0))
+            << c.what << ": " << plat::DebugCaptureTake();
+        EXPECT_EQ(plat::DebugCaptureTake(), "") << c.what;
+        EXPECT_EQ(w, c.w) << c.what;
+        EXPECT_EQ(h, c.h) << c.what;
+        EXPECT_EQ(m, 1) << c.what;
+        EXPECT_EQ(f, FMT_A8R8G8B8) << c.what;
+        for (int32_t i = 0; i < c.w * c.h; ++i)
+            EXPECT_EQ(gpu.ReadPixel(plat::GpuSurfaceRef{tex.handle, 0, 0}, i % c.w, i / c.w), c.texels[i])
+                << c.what << " texel " << i;
+        dev->ReleaseTexture(&tex);
+    }
+}
+
+// Damaged PNG pictures are refused with one line each and make no texture: chunk lengths past the
+// file's end or far beyond it, image data that is empty or cut short, checksums that do not match,
+// headers the format does not have, sides beyond 4096.
+TEST_F(RenderDeviceTest, DamagedPngPicturesAreRefusedWithOneLine) {
+    Start(64, 64);
+    const Bytes ihdr = PngIhdrData(1, 1, 8, 2);
+    const Bytes iend = PngChunk("IEND", {});
+    const Bytes good = PngOf(ihdr, {RedIdat(), iend});
+    Bytes badCrc = good;
+    badCrc[29] ^= 1; // IHDR's checksum
+    Bytes idatPastEnd = good;
+    idatPastEnd[35] = 0x04; // IDAT's length, 1024 more than it holds
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* why;
+    } cases[] = {
+        {"no picture", {'B', 'M', 0x36, 0, 0, 0, 0, 0, 0, 0}, "neither a DDS nor a readable PNG"},
+        {"too wide", PngOf(PngIhdrData(4097, 1, 8, 0), {}), "4097 x 1 is beyond 4096 texels a side"},
+        {"too tall", PngOf(PngIhdrData(1, 8192, 8, 0), {}), "1 x 8192 is beyond 4096 texels a side"},
+        {"text chunk past the end", PngOf(ihdr, {ChunkClaiming(1000, "tEXt", {'a', 0, 'b'})}), "ends inside a chunk"},
+        {"text chunk of 2^31 - 1", PngOf(ihdr, {ChunkClaiming(0x7FFFFFFFu, "tEXt", {'a', 0, 'b'})}), "ends inside"},
+        {"text chunk of 145 MB", PngOf(ihdr, {ChunkClaiming(0x09100000u, "tEXt", {'a', 0, 'b'})}), "ends inside"},
+        {"palette of 2^31 - 1", PngOf(PngIhdrData(1, 1, 8, 3), {ChunkClaiming(0x7FFFFFFFu, "PLTE", {1, 2, 3})}),
+         "ends inside"},
+        {"chunk of 0x90000000", PngOf(ihdr, {ChunkClaiming(0x90000000u, "zzZz", {1, 2, 3})}), "out of range"},
+        {"image data past the end", idatPastEnd, "ends inside a chunk"},
+        {"image data of 2^31 - 1", PngOf(ihdr, {ChunkClaiming(0x7FFFFFFFu, "IDAT", {0x78, 0x01})}), "ends inside"},
+        {"image data of 0xFFFFFFFF", PngOf(ihdr, {ChunkClaiming(0xFFFFFFFFu, "IDAT", {0x78, 0x01})}), "out of range"},
+        {"empty image data only", PngOf(ihdr, {PngChunk("IDAT", {}), iend}), "Not enough image data"},
+        {"cut inside the image data", Bytes(good.begin(), good.begin() + 45), "ends inside a chunk"},
+        {"signature only", PngSignature(), "ends inside a chunk"},
+        {"header checksum", badCrc, "CRC error"},
+        {"palette picture without a palette", PngOf(PngIhdrData(1, 1, 8, 3), {PngChunk("IDAT", PngZlibStored({0, 0})), iend}),
+         "IDAT"},
+        {"bit depth 3", PngOf(PngIhdrData(1, 1, 3, 0), {RedIdat(), iend}), "IHDR"},
+        {"width 0", PngOf(PngIhdrData(0, 1, 8, 0), {RedIdat(), iend}), "IHDR"},
+        {"image data not compressed data", PngOf(ihdr, {PngChunk("IDAT", {1, 2, 3, 4, 5, 6}), iend}), "IDAT"},
+    };
+    for (const Case& c : cases) {
+        Texture tex;
+        int32_t w = 0, h = 0, d = 0, f = 0, m = 0;
+        EngineLogRefusalReset();
+        plat::DebugCaptureStart();
+        EXPECT_FALSE(dev->CreateTextureFromMemory(&tex, 1, c.file.data(), (int32_t)c.file.size(), &w, &h, &d,
+                                                  &f, &m, 0))
+            << c.what;
+        const std::string said = plat::DebugCaptureTake();
+        EXPECT_EQ(tex.handle, 0u) << c.what;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
+        EXPECT_NE(said.find(c.why), std::string::npos) << c.what << ": " << said;
+    }
+}
+
+// A chunk length that would carry a read pointer past 4 GB, round to memory below the picture and
+// read a picture from there is refused like any other length past the file's end. The picture
+// lies in a big block (which a 32-bit process maps above 2 GB) and the length is chosen so that the
+// pointer past the chunk would land on image data in a small block elsewhere.
+TEST_F(RenderDeviceTest, PngChunkLengthThatWouldWrapAPointerIsRefused) {
+    Start(64, 64);
+    const Bytes elsewhere = Concat(Concat({0, 0, 0, 0}, RedIdat()), PngChunk("IEND", {}));
+    const Bytes head = PngOf(PngIhdrData(1, 1, 8, 2), {});
+    Bytes block(4u << 20, 0);
+    std::copy(head.begin(), head.end(), block.begin());
+    const uintptr_t after = (uintptr_t)block.data() + head.size() + 8;
+    const Bytes text = ChunkClaiming((uint32_t)((uintptr_t)elsewhere.data() - after), "tEXt", {});
+    std::copy(text.begin(), text.end(), block.begin() + (ptrdiff_t)head.size());
+    Texture tex;
+    int32_t w = 0, h = 0, d = 0, f = 0, m = 0;
+    plat::DebugCaptureStart();
+    EXPECT_FALSE(dev->CreateTextureFromMemory(&tex, 1, block.data(), (int32_t)block.size(), &w, &h, &d, &f, &m, 0));
+    const std::string said = plat::DebugCaptureTake();
+    EXPECT_EQ(tex.handle, 0u);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }

@@ -2,6 +2,7 @@
 // pictures, slot reuse, and the capacity of the caller's list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@
 #include "platform/system.h"
 #include "port/render_glue.h"
 #include "src/Kzutil/kztexture.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/package_writer.h"
+#include "tests/support/png_writer.h"
 #include "tests/support/texture_writer.h"
 
 namespace {
@@ -229,6 +232,36 @@ TEST(TextureFile, PackageMemberFirstThenLooseFile) {
     delete b;
     EXPECT_EQ(TextureFileLoad("menu/none/pic.dds"), nullptr);
     EXPECT_EQ(TextureFileLoad(nullptr), nullptr);
+}
+
+// PNG pictures from the data folder reach the device through the program's own texture maker: a
+// loose file and a package member become their texels, and a damaged one (image data claiming
+// 145 MB) gives no picture after one line.
+TEST(TextureFile, PngPicturesDecodeThroughTheDevice) {
+    GpuFixture fx(64, 64);
+    const std::string root = FixtureFolder("texture_file_png");
+    plat::CurrentDirectorySet(root);
+    PadScreen screen;
+    const std::string data = root + "/resource/gd_PC/";
+    const std::vector<uint8_t> picture =
+        PngPicture(2, 1, 8, 6, PngUnfiltered({0x00, 0x00, 0xFF, 0xFF, 0x10, 0x20, 0x30, 0x40}, 8));
+    std::vector<uint8_t> damaged = picture;
+    damaged[33] = 0x09, damaged[34] = 0x10; // the image data's length
+    FixtureFileWrite(data + "menu/pic/blue.png", picture);
+    FixtureFileWrite(data + "menu/pic/bad.png", damaged);
+    FixtureFileWrite(data + "menu/title.pak", PakFixtureImage({{"title\\logo.png", picture, ""}}));
+    for (const char* path : {"menu/pic/blue.png", "menu/title/logo.png"}) {
+        TextureBinding* b = TextureFileLoad(path);
+        ASSERT_NE(b, nullptr) << path;
+        EXPECT_EQ(fx.Texel32(b->texture->handle, 0, 0, 0), 0xFF0000FFu) << path;
+        EXPECT_EQ(fx.Texel32(b->texture->handle, 0, 1, 0), 0x40102030u) << path;
+        TextureBindingDestroy(b);
+    }
+    plat::DebugCaptureStart();
+    EXPECT_EQ(TextureFileLoad("menu/pic/bad.png"), nullptr);
+    const std::string said = plat::DebugCaptureTake();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    plat::CurrentDirectorySet("");
 }
 
 TEST(TextureFile, CurrentPackageMembersAndTips) {

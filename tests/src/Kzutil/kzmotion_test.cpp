@@ -81,6 +81,26 @@ TEST(MotionKeys, AnglesTakeTheShortTurnAcrossZero) {
     EXPECT_EQ(a, 0x10000);
 }
 
+// Angle keys of the data module whose frames lie far beyond the frame played (one frame apart,
+// near 2^32) make a turn no angle holds: it comes out as the processor's truncation gives it,
+// 0x80000000 added to the first key, by the three-angle and the one-angle interpolators alike.
+TEST(MotionKeys, AngleKeysFarFromTheFrameTurnByTheTruncatedProduct) {
+    KZS_KEY_ANGLE3 keys[2] = {{0xFFFFFFF0u, {0x100, 0, 0x40}}, {0xFFFFFFF1u, {0x200, 0x100, 0x40}}};
+    KZS_KEY_ANGLE1 one[2] = {{0xFFFFFFF0u, 0x300}, {0xFFFFFFF1u, 0x380}};
+    const void* bases[2] = {keys, one};
+    const u32 sizes[2] = {sizeof keys, sizeof one};
+    ConvertModuleSpansSet(bases, sizes, 2);
+    KZS_ANGLE out[3];
+    kzInterpAngle3(keys, 2, 1.0f, out);
+    KZS_ANGLE a;
+    kzInterpAngle1(one, 2, 1.0f, &a);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ((u32)out[0], 0x80000100u);
+    EXPECT_EQ((u32)out[1], 0x80000000u);
+    EXPECT_EQ(out[2], 0x40); // no turn
+    EXPECT_EQ((u32)a, 0x80000300u);
+}
+
 TEST(MotionKeys, QuaternionOppositeSignsStayPut) {
     KZS_KEY_QUAT keys[2] = {{0, 0, 0, 0, 1}, {10, 0, 0, 0, -1}};
     for (float f : {0.0f, 3.0f, 7.5f}) {
