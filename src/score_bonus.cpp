@@ -164,7 +164,7 @@ void EnemyDestroyedScore(s32 points) {
 }
 
 void EnemyChainExec(Task* task) {
-    if (!ChainKeepsGoing()) TaskRetire(task);
+    if (!ChainKeepsGoing()) TaskManagerRetire(task, &EnemyChainCounter);
 }
 
 void EnemyChainEnd(Task* task) {

@@ -211,6 +211,12 @@ Task* TaskManagerLive(Task** global) {
     return *global;
 }
 
+void TaskManagerRetire(Task* task, Task** global) {
+    if (!task) return;
+    task->exec = TaskRelease;
+    if (global && *global == task) TaskManagerLive(global);
+}
+
 bool TaskManagerForget(Task* task, Task** global) {
     if (!global) return true;
     if (*global == task) {

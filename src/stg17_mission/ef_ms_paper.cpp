@@ -146,7 +146,7 @@ void EfMsPaper3DExec(Task* task) {
         *link = s->next;
         MEM_FREE(s);
     }
-    if (!PaperSheetList) task->exec = TaskRelease;
+    if (!PaperSheetList) TaskManagerRetire(task, &PaperManagerTask);
 }
 
 void EfMsPaper3DDisplay(Task*) {
