@@ -10,6 +10,7 @@
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/figure.h"
 #include "src/land.h"
+#include "src/memmgr.h"
 #include "src/path.h"
 #include "src/player.h"
 #include "src/player_local.h"
@@ -374,6 +375,13 @@ void PlayersLeavePath(const PathData* path) {
                                  d->index == PLREQ_PATH_RIDE;
         if ((d->status & PLST_REQUEST) && pathRequest) d->status &= (u16)~PLST_REQUEST;
     }
+}
+
+void PathRecordFree(PathData* path, const char* file, s32 pointsLine, s32 recordLine) {
+    if (!path) return;
+    PlayersLeavePath(path);
+    if (path->points) MemFreeG(path->points, file, pointsLine);
+    MemFreeG(path, file, recordLine);
 }
 
 void PlayerDropHeld(s32 player, TaskData1* data1) {

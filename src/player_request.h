@@ -95,6 +95,10 @@ s32 PlayersOnPath(const PathData* path);
 // the path is cleared from the player's record, the riding bit and a pending path request with
 // it. Whoever frees a path that players may ride calls this first.
 void PlayersLeavePath(const PathData* path);
+// Frees a path record allocated together with its point array (a turned copy, a placed rail's
+// path) after its riders have let go of it (PlayersLeavePath); the memory manager is told the
+// given source and lines. A null path is ignored.
+void PathRecordFree(PathData* path, const char* file, s32 pointsLine, s32 recordLine);
 void PlayerDropHeld(s32 player, TaskData1* data1);
 
 // Hit classification.

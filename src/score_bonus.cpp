@@ -152,7 +152,7 @@ void EnemyDestroyedScore(s32 points) {
     ScoreAdd(points);
     if (TwoPlayerMode || EnemyHitHook || Player1Char == 6 || Player1Char == 7) return;
     if (!ChainKeepsGoing()) return;
-    if (EnemyChainCounter) {
+    if (TaskManagerLive(&EnemyChainCounter)) {
         EnemyChainCounter->work16->word[0]++;
         return;
     }
@@ -164,13 +164,11 @@ void EnemyDestroyedScore(s32 points) {
 }
 
 void EnemyChainExec(Task* task) {
-    if (ChainKeepsGoing()) return;
-    TaskRetire(task);
-    if (EnemyChainCounter == task) EnemyChainCounter = nullptr;
+    if (!ChainKeepsGoing()) TaskManagerRetire(task, &EnemyChainCounter);
 }
 
 void EnemyChainEnd(Task* task) {
-    if (EnemyChainCounter == task) EnemyChainCounter = nullptr;
+    TaskManagerForget(task, &EnemyChainCounter);
     if (!task->work16) return;
     const s32 bonus = EnemyChainBonus((s32)task->work16->word[0]);
     if (bonus > 0 && task->exec == TaskRelease) TechniqueScoreShow(bonus);

@@ -201,6 +201,31 @@ Task* TaskRetire(Task* task) {
     return task;
 }
 
+Task* TaskManagerLive(Task** global) {
+    if (!global) return nullptr;
+    Task* task = *global;
+    if (task && task->exec == TaskRelease) {
+        task->disp = task->disp2 = task->disp3 = task->disp4 = task->disp5 = task->dispExtra = nullptr;
+        *global = nullptr;
+    }
+    return *global;
+}
+
+void TaskManagerRetire(Task* task, Task** global) {
+    if (!task) return;
+    task->exec = TaskRelease;
+    if (global && *global == task) TaskManagerLive(global);
+}
+
+bool TaskManagerForget(Task* task, Task** global) {
+    if (!global) return true;
+    if (*global == task) {
+        *global = nullptr;
+        return true;
+    }
+    return *global == nullptr;
+}
+
 void TaskReleaseChildren(Task* task) {
     if (TaskCurrentRoutine == TaskReleaseChildren && task->exec == TaskReleaseChildren) {
         // Stored as the exec: wait until the children have ended themselves, then retire.

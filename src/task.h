@@ -93,6 +93,18 @@ TaskWork16* TaskWork16New();
 
 void TaskRelease(Task* task);
 Task* TaskRetire(Task* task);
+// Managers: a task that a global names, that adders fill and that marks itself for release
+// (exec TaskRelease) when it has nothing left. Adders take it through TaskManagerLive, which gives
+// the global's task while it still runs; one marked for release is forgotten there (the global
+// cleared, its display routines taken away, its release left as it was), so the adder makes a new
+// manager instead of filling the one about to be freed. A manager whose global need not name it
+// until it is freed retires through TaskManagerRetire, which forgets it at once. The manager's
+// destructor calls TaskManagerForget: it clears the global when that still names the task, and
+// says whether what the manager shares through other globals is still its own to free (false
+// once a manager made after it holds the global).
+Task* TaskManagerLive(Task** global);
+void TaskManagerRetire(Task* task, Task** global);
+bool TaskManagerForget(Task* task, Task** global);
 void TaskReleaseChildren(Task* task);
 void TaskRunLevel(s32 level);
 void TaskRunLevels();

@@ -81,7 +81,7 @@ void VibStartRamp(s32 player, s32 strength, s32 duration, s32 factor) {
 
 void VibRequest(s32 pad, s32 mode, s32 strength, s32 duration, s32 step, s32 length) {
     if (pad < 0 || pad >= VIB_PAD_COUNT) return;
-    Task* task = VibTasks[pad];
+    Task* task = TaskManagerLive(&VibTasks[pad]);
     if (!task) {
         task = TaskSpawn(TASK_WORK16, 0, VibTaskExec, "VibTask");
         if (!task) return;

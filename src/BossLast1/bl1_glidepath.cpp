@@ -157,12 +157,6 @@ PathData* GlidePathCopy(const PathData* path) {
     return copy;
 }
 
-void GlidePathFree(PathData* copy) {
-    if (!copy) return;
-    if (copy->points) MemFreeG(copy->points, kFile, 202);
-    MemFreeG(copy, kFile, 205);
-}
-
 void GlidePathTurn(PathData* copy, s32 angle) {
     if (!copy || !copy->points || copy->form != 1) return;
     KZS_MATRIX m = kzUnitMatrix;
@@ -190,12 +184,12 @@ Task* GlideChainCreate(PathData** list, s32 count, s32 angle) {
         if (!copy) continue;
         GlidePathTurn(copy, angle);
         if (!copy->control) {
-            GlidePathFree(copy);
+            PathRecordFree(copy, kFile, 202, 205);
             continue;
         }
         Task* t = PathCtrlCreate(copy->control);
         if (!t) {
-            GlidePathFree(copy);
+            PathRecordFree(copy, kFile, 202, 205);
             continue;
         }
         PathCtrlWorkOf(t)->path = copy;
@@ -238,7 +232,9 @@ void GlideChainFree(Task* task) {
         GlidePathFirst = nullptr;
     }
     if (w) w->path = nullptr;
-    GlidePathFree(copy);
+    // Whoever rides this link's copy (or was handed it) lets go before it goes, whichever link
+    // of the chain it is.
+    PathRecordFree(copy, kFile, 202, 205);
     if (link) MemFreeG(link, kFile, 208);
     task->work64 = nullptr;
 }

@@ -333,7 +333,6 @@ extern Task* UpdraftTask;
 struct PathPoint1;
 f32 GlidePathPointsFill(PathPoint1* points, s32 count);
 PathData* GlidePathCopy(const PathData* path);
-void GlidePathFree(PathData* copy);
 void GlidePathTurn(PathData* copy, s32 angle);
 Task* GlideChainCreate(PathData** list, s32 count, s32 angle);
 void GlideChainFree(Task* task);

@@ -24,7 +24,7 @@ Task* ExplosionManager = nullptr;
 
 BlastRecord* ExplosionAdd(const KZS_VECTOR* position, f32 maxRadius) {
     if (!position) return nullptr;
-    if (!ExplosionManager) {
+    if (!TaskManagerLive(&ExplosionManager)) {
         Task* t = TaskNewLinked(3, ExplosionManagerExec, "ExpManExec");
         if (!t) return nullptr;
         t->data1 = TaskData1New();
@@ -43,9 +43,6 @@ BlastRecord* ExplosionAdd(const KZS_VECTOR* position, f32 maxRadius) {
     r->maxRadius = maxRadius;
     r->next = Head(ExplosionManager);
     HeadSet(ExplosionManager, r);
-    // A manager whose last blast ended earlier in this frame is marked for release on its next
-    // run; a blast added after that keeps it going instead of being freed unseen with it.
-    if (ExplosionManager->exec == TaskRelease) ExplosionManager->exec = ExplosionManagerExec;
     return r;
 }
 
@@ -105,6 +102,6 @@ void ExplosionManagerFree(Task* task) {
         r = next;
     }
     task->work56 = nullptr;
-    if (ExplosionManager == task) ExplosionManager = nullptr;
-    if (EnemyHitHook == ExplosionHitTest) EnemyHitHook = nullptr;
+    // A manager made after this one retired offers the hit test now.
+    if (TaskManagerForget(task, &ExplosionManager) && EnemyHitHook == ExplosionHitTest) EnemyHitHook = nullptr;
 }

@@ -69,7 +69,7 @@ KZS_VECTOR RandomSpin(u32 flags, f32 kx, f32 ky, f32 kz) {
 }
 
 bool ManagerReady() {
-    if (CrashManager) return true;
+    if (TaskManagerLive(&CrashManager)) return true;
     Task* t = TaskNewLinked(3, CrashManagerExec, "EfCrash3DExec");
     if (!t) return false;
     t->data1 = TaskData1New();
@@ -409,5 +409,5 @@ void CrashManagerFree(Task* task) {
         p = next;
     }
     task->work16 = nullptr;
-    if (CrashManager == task) CrashManager = nullptr;
+    TaskManagerForget(task, &CrashManager);
 }

@@ -17,7 +17,7 @@ void LnSparkAdd(const KZS_VECTOR* baseVelocity, const KZS_VECTOR* position, f32 
     if (!LnSparkRingPtr)
         LnSparkRingPtr = static_cast<LnSparkRing*>(MemCallocG(1, sizeof(LnSparkRing), kFile, 83));
     if (!LnSparkRingPtr) return;
-    if (!LnSparkTask) {
+    if (!TaskManagerLive(&LnSparkTask)) {
         LnSparkTask = TaskNewLinked(2, LnSparkExec, "LnSparkExec");
         if (!LnSparkTask) {
             MemFreeG(LnSparkRingPtr, kFile, 147);
@@ -60,10 +60,11 @@ void LnSparkDraw(Task*) {
         DrawLine3D(&ring->records[SparkRingAt(&ring->ring, i)].pos, &colour, 3);
 }
 
+// A manager made after this one retired has taken the ring over.
 void LnSparkFree(Task* task) {
+    if (!TaskManagerForget(task, &LnSparkTask)) return;
     if (LnSparkRingPtr) MemFreeG(LnSparkRingPtr, kFile, 335);
     LnSparkRingPtr = nullptr;
-    if (LnSparkTask == task) LnSparkTask = nullptr;
 }
 
 Particle* FlameSpawn(const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale) {

@@ -64,7 +64,7 @@ void EsShakeRadExec(Task* task) {
 
 void EarthShakeAdd(const KZS_VECTOR* offset, s32 screen) {
     if (!offset) return;
-    if (!EarthShakeManager) {
+    if (!TaskManagerLive(&EarthShakeManager)) {
         Task* t = TaskNewLinked(3, EarthShakeManExec, "EarthShakeManExec");
         if (!t) return;
         t->data1 = TaskData1New();
@@ -92,10 +92,11 @@ void EarthShakeManExec(Task* task) {
     a0 = a1 = {0.0f, 0.0f, 0.0f};
 }
 
+// The cameras' offsets are cleared unless a manager made after this one retired now sets them.
 void EarthShakeManDestroy(Task* task) {
+    if (!TaskManagerForget(task, &EarthShakeManager)) return;
     for (s32 i = 0; i < DrawnScreens(); i++) {
         CameraScreens[i].shakeOffset = {0.0f, 0.0f, 0.0f};
         CameraScreens[i].shakeState = 0;
     }
-    if (EarthShakeManager == task) EarthShakeManager = nullptr;
 }

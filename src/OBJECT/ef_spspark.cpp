@@ -20,7 +20,7 @@ SpSparkPool* SpSparkPoolPtr = nullptr;
 
 void SpSparkStart(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 spread, f32 floor) {
     if (!velocity || !position) return;
-    if (!SpSparkTask) {
+    if (!TaskManagerLive(&SpSparkTask)) {
         SpSparkTask = TaskNewLinked(2, SpSparkExec, "SpSparkExec");
         if (SpSparkTask) {
             SpSparkTask->disp = SpSparkDisplay;
@@ -35,9 +35,6 @@ void SpSparkStart(const KZS_VECTOR* velocity, const KZS_VECTOR* position, f32 sp
         return;
     }
     if (!SpSparkPoolPtr) return;
-    // A task whose last strand ended earlier in this frame is marked for release on its next
-    // run; a strand started after that keeps it going instead of being freed unseen with it.
-    if (SpSparkTask->exec == TaskRelease) SpSparkTask->exec = SpSparkExec;
     SpSparkStrand& s = SpSparkPoolPtr->strands[SparkRingTake(&SpSparkPoolPtr->ring)];
     s.vel.x = velocity->x + (EffectRandom() - 0.5f) * 2.0f * spread;
     s.vel.y = velocity->y + (EffectRandom() - 0.5f) * 2.0f * spread;
@@ -102,8 +99,9 @@ void SpSparkDisplay(Task*) {
     if (ts) ts->attribute = attr;
 }
 
+// A task made after this one retired has taken the pool over.
 void SpSparkDestroy(Task* task) {
+    if (!TaskManagerForget(task, &SpSparkTask)) return;
     if (SpSparkPoolPtr) MemFreeG(SpSparkPoolPtr, kFile, 319);
     SpSparkPoolPtr = nullptr;
-    if (SpSparkTask == task) SpSparkTask = nullptr;
 }

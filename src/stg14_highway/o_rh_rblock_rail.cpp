@@ -7,6 +7,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
 #include "src/memmgr.h"
+#include "src/player_request.h"
 #include "src/path.h"
 #include "src/datalib.h"
 #include "src/set.h"
@@ -84,11 +85,9 @@ void RailBlockCreate(Task* task) {
     SlotSet(child->work16, work);
 }
 
+// Whoever rides the rail lets go of it before its path goes.
 void RailBlockFree(Task* task) {
-    PathData* rail = RailBlockPathOf(task);
-    if (!rail) return;
-    if (rail->points) MEM_FREE(rail->points);
-    MEM_FREE(rail);
+    PathRecordFree(RailBlockPathOf(task), __FILE__, __LINE__, __LINE__);
     task->userWord = 0;
 }
 

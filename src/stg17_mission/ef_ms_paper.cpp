@@ -101,7 +101,7 @@ bool Move(PaperSheet* s) {
 PaperSheet* PaperSheetSpawn(const KZS_VECTOR* position, const KZS_ANGLE* angles, f32 floor, const KZS_VECTOR* velocity,
                             const s32* spin, KZS_TEXTURE_LIST* texList, KZS_CHUNK_MODEL* model) {
     if (!position || !angles || !velocity) return nullptr;
-    if (!PaperManagerTask) {
+    if (!TaskManagerLive(&PaperManagerTask)) {
         Task* t = TaskSpawn(TASK_DATA1, 3, EfMsPaper3DExec, "EfMsPaper3DExec");
         if (!t) return nullptr;
         t->disp = EfMsPaper3DDisplay;
@@ -146,10 +146,7 @@ void EfMsPaper3DExec(Task* task) {
         *link = s->next;
         MEM_FREE(s);
     }
-    if (PaperSheetList) return;
-    // Empty: a sheet spawned before the release goes to a new manager, not to this one.
-    if (PaperManagerTask == task) PaperManagerTask = nullptr;
-    task->exec = TaskRelease;
+    if (!PaperSheetList) TaskManagerRetire(task, &PaperManagerTask);
 }
 
 void EfMsPaper3DDisplay(Task*) {
@@ -175,8 +172,7 @@ void EfMsPaper3DDisplay(Task*) {
 }
 
 void EfMsPaper3DFree(Task* task) {
-    if (PaperManagerTask != task) return; // an emptied manager owns no sheets any more
-    PaperManagerTask = nullptr;
+    if (!TaskManagerForget(task, &PaperManagerTask)) return; // the sheets are a later manager's
     while (PaperSheet* s = PaperSheetList) {
         PaperSheetList = s->next;
         MEM_FREE(s);

@@ -60,12 +60,6 @@ PathData* RailPathBuild(const KZS_VECTOR* p, KZS_ANGLE a, f32 f) {
     return path;
 }
 
-void RailPathFree(PathData* path) {
-    if (!path) return;
-    if (path->points) MemFreeG(path->points, __FILE__, __LINE__);
-    MemFreeG(path, __FILE__, __LINE__);
-}
-
 PathData* RailPathOf(const Task* task) {
     return task ? SlotAs<PathData*>(task->work16) : nullptr;
 }
@@ -132,8 +126,7 @@ void RailDraw(Task* task) {
 void RailFree(Task* task) {
     // However the rail goes (a gravity change, the culling, the stage's end), its riders let go
     // of the path before it is freed.
-    PlayersLeavePath(RailPathOf(task));
-    RailPathFree(RailPathOf(task));
+    PathRecordFree(RailPathOf(task), __FILE__, __LINE__, __LINE__);
     task->work16 = nullptr;
 }
 } // namespace stg22

@@ -19,9 +19,8 @@ void RailFree(Task* task);
 } // namespace stg22
 
 // A rail path of the template for the current gravity at P, turned by a, stretched by f; null
-// when it cannot be allocated. Free with RailPathFree.
+// when it cannot be allocated. Free with PathRecordFree.
 PathData* RailPathBuild(const KZS_VECTOR* p, KZS_ANGLE a, f32 f);
-void RailPathFree(PathData* path);
 // The gravity key: (GravityAngX << 16) | (GravityAngZ & 0xFFFF).
 u32 RailGravityKey();
 PathData* RailPathOf(const Task* task);

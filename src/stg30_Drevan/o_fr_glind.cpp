@@ -189,11 +189,8 @@ PathData* RailPiecePathBuild(const KZS_VECTOR* pos, const s32 rot[3], const Path
 }
 
 void RailPiecePathFree(PathData* path) {
-    if (!path) return;
     // Whoever rides the rail lets go of it before its path goes.
-    PlayersLeavePath(path);
-    if (path->points) MEM_FREE(path->points);
-    MEM_FREE(path);
+    PathRecordFree(path, __FILE__, __LINE__, __LINE__);
 }
 
 PathData* RailPiecePathOf(const Task* task) {

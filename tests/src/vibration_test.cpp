@@ -157,6 +157,28 @@ TEST_F(Vibration, ALaterRequestReplacesTheRunningOne) {
     EXPECT_EQ(Motor(0), 0);
 }
 
+// A request in the frame the pad's task retired (after it ran) gets a task of its own: the
+// retired one goes without stopping the motors, and the new one starts them a frame later.
+TEST_F(Vibration, ARequestInTheFrameTheTaskRetiredRunsOnANewTask) {
+    VibStart(0, 30, 0, 3); // length 2
+    Task* first = VibTasks[0];
+    int frames = 0;
+    while (first->exec != TaskRelease && frames < 10) {
+        TaskRunLevel(0);
+        ++frames;
+    }
+    ASSERT_EQ(first->exec, TaskRelease);
+    const size_t requests = pads_.input.MotorRequests().size();
+    VibStart(0, 30, 0, 7);
+    TaskRunLevel(0); // the first task goes
+    ASSERT_NE(VibTasks[0], nullptr);
+    EXPECT_NE(VibTasks[0], first);
+    EXPECT_EQ(VibTasks[0]->exec, VibTaskExec);
+    EXPECT_EQ(pads_.input.MotorRequests().size(), requests); // not stopped
+    TaskRunLevel(0);
+    EXPECT_EQ(Motor(0), 65534);
+}
+
 TEST_F(Vibration, StoppedBySaveAreaChangeAndStopAll) {
     struct Case {
         const char* what;

@@ -221,7 +221,7 @@ void GroboBurnDisplay(Task* task) {
 }
 
 void RoarDestroy(Task* task) {
-    if (GroboRoarTask == task) GroboRoarTask = nullptr;
+    TaskManagerForget(task, &GroboRoarTask);
 }
 } // namespace
 
@@ -294,7 +294,7 @@ TaskData1* GroboPartStart(Task* part, void* work, TaskRoutine display, u8 action
 }
 
 Task* GroboRoarCreate(Task* parent) {
-    if (GroboRoarTask) return GroboRoarTask;
+    if (TaskManagerLive(&GroboRoarTask)) return GroboRoarTask;
     if (!parent || !parent->data1) return nullptr;
     Task* t = TaskSpawnChild(TASK_DATA1, GroboRoarExec, parent);
     if (!t || !t->data1) {

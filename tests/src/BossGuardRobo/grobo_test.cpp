@@ -121,7 +121,14 @@ TEST_F(GroboParts, FlamesFadeOutAndTheRoarLives240Frames) {
     EXPECT_NE(roar->exec, TaskRelease);
     Run(roar, 1);
     EXPECT_EQ(roar->exec, TaskRelease);
+    // A take-off before the retired roar is freed gets a roar of its own.
+    Task* next = GroboRoarCreate(boss);
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, roar);
+    EXPECT_EQ(GroboRoarTask, next);
     TaskRelease(roar);
+    EXPECT_EQ(GroboRoarTask, next);
+    TaskRelease(next);
     EXPECT_EQ(GroboRoarTask, nullptr);
 }
 

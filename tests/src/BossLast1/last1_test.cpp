@@ -25,9 +25,12 @@
 #include "src/main_gc.h"
 #include "src/module_table.h"
 #include "src/motionctrl.h"
+#include "src/path.h"
 #include "src/pad.h"
 #include "src/player.h"
 #include "src/player_file.h"
+#include "src/player_move.h"
+#include "src/player_request.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/sound.h"
@@ -303,6 +306,53 @@ TEST_F(Last1Scenario, TheEnergyShotsTheInhaleAndBothRainsRunTheirCourse) {
     ASSERT_GE(Until(2000, [] { return Boss()->action != L1_BUBBLE && Boss()->action != L1_BUMP; }), 0);
     EXPECT_EQ(Boss()->colli->shapes[3].attr & COLLI_ATTR_DISABLED, 0u);
     ASSERT_GE(Until(5, [] { return GlideChainFirst == nullptr && UpdraftTask == nullptr; }), 0);
+}
+
+// The last rain ends while player 1 rides the second top path: as the chain goes, link by link,
+// the path lets its rider go before its copy is freed, and the player rides no freed path on.
+TEST_F(Last1Scenario, ThePathsOfTheLastRainLetTheirRiderGoBeforeTheyAreFreed) {
+    Play({265.0f, 10.0f, 0.0f});
+    Appear();
+    PlayerWorkTbl[0]->upgrades |= 0x8000;
+    LastBoss1SetPhase(LastBoss1Task, LastBoss1CodeSet(7));
+    ASSERT_GE(Until(400, [] { return State()->attackTask && State()->attackTask->data1->action == 2; }), 0);
+    Task* rain = State()->attackTask;
+    std::vector<Task*> links;
+    for (Task* t : TaskRingLive(TaskLevelHeads[0], "exec"))
+        if (t->dest == GlideChainFree) links.push_back(t);
+    ASSERT_EQ(links.size(), 4u);
+    PathData* top2 = PathCtrlWorkOf(links[1])->path;
+    ASSERT_NE(top2, nullptr);
+    // The player core's ride step on whatever path player 1 holds, near its start (the test
+    // character has no riding action of its own).
+    auto ride = [] {
+        PlayerWork* pw = PlayerWorkTbl[0];
+        if (!pw->path) return;
+        pw->pathDist = 2.0f;
+        PlayerPathMove(pw, PlayerData1Tbl[0], PlayerWork64Tbl[0]);
+    };
+    PlayerPathStartAt(0, top2, 2.0f);
+    ASSERT_GE(Until(10, [&] {
+                  ride();
+                  return (PlayersOnPath(top2) & 1) != 0;
+              }),
+              0);
+    EXPECT_EQ(PlayerWorkTbl[0]->path, top2);
+    rain->data1->action = 4; // done: the boss ends the rain and retires the chain
+    ASSERT_GE(Until(10, [&] {
+                  ride();
+                  return GlideChainFirst == nullptr;
+              }),
+              0);
+    EXPECT_EQ(State()->glideChain, nullptr);
+    EXPECT_EQ(PlayerWorkTbl[0]->path, nullptr);
+    EXPECT_EQ(PlayerData1Tbl[0]->status & PLST_PATH, 0);
+    // Past the frames a freed block stays readable: the sanitizer build sees any read of it.
+    for (int f = 0; f < 15; f++) {
+        ride();
+        Frame();
+    }
+    EXPECT_EQ(PlayerWorkTbl[0]->path, nullptr);
 }
 
 TEST_F(Last1Scenario, StandingInFrontOfTheSnoutTheBiteTakesThePlayersRingsAndNoClearFollows) {

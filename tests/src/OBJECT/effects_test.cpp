@@ -157,8 +157,8 @@ void LateStrandStart(Task* task) {
 } // namespace
 
 // A strand started by a task that runs after the strand task, in the frame the last strand
-// ended, keeps the task and its pool: the strand moves on for its five frames, and only then
-// does the task go.
+// ended, keeps the pool (taken over by a new strand task): the strand moves on for its five
+// frames, and only then does the task go.
 TEST_F(Effects, AStrandStartedAfterTheLastOneEndedInThatFrameRunsOn) {
     const KZS_VECTOR still = {0.0f, 0.0f, 0.0f};
     SpSparkStart(&still, &still, 0.0f, -100000.0f);
@@ -384,6 +384,58 @@ TEST_F(Effects, ABlastAddedAfterTheLastOneEndedInThatFrameGrowsOn) {
         TaskRunLevels();
     TaskRunLevels();
     EXPECT_EQ(ExplosionManager, nullptr);
+}
+
+namespace {
+// A manager that ends itself when it has nothing left, and what an add to it leaves behind.
+struct LateAddCase {
+    const char* name;
+    Task** manager;
+    void (*add)();
+    bool (*kept)(); // the added item is held by a live manager
+};
+const KZS_VECTOR kLateAt = {0.0f, 10.0f, 0.0f};
+const KZS_VECTOR kLateStill = {0.0f, 0.0f, 0.0f};
+const KZS_VECTOR kLateShake = {0.0f, 3.0f, 0.0f};
+KZS_CHUNK_MODEL g_lateModel{};
+const LateAddCase kLateAdds[] = {
+    {"line sparks", &LnSparkTask, [] { LnSparkAdd(&kLateStill, &kLateAt, 0.0f, -100000.0f); },
+     [] { return LnSparkTask && LnSparkTask->exec == LnSparkExec && LnSparkRingPtr && LnSparkRingPtr->ring.count == 1; }},
+    {"crash pieces", &CrashManager,
+     [] {
+         const KZS_ANGLE angles[3] = {0, 0, 0};
+         CrashPieceAdd(&kLateAt, angles, &g_lateModel, nullptr, -1e9f, nullptr, nullptr, CRASH_NO_GRAVITY);
+     },
+     [] { return CrashManager && CrashManager->exec == CrashManagerExec && CrashManager->work16 != nullptr; }},
+    {"screen shake", &EarthShakeManager, [] { EarthShakeAdd(&kLateShake, 0); },
+     [] { return CameraScreens[0].shakeOffset.y == kLateShake.y; }},
+};
+} // namespace
+
+// An item added after its manager ran out and retired, in that frame (by a task that runs after
+// it), goes to a new manager instead of the one about to be freed: it is there in the next frame.
+TEST_F(Effects, AnItemAddedInTheFrameItsManagerRetiredLivesOnInANewOne) {
+    ScriptedRandom random({0}); // crash piece life 160
+    CameraScreenCount = 1;
+    for (const LateAddCase& c : kLateAdds) {
+        c.add();
+        ASSERT_NE(*c.manager, nullptr) << c.name;
+        Task* first = *c.manager;
+        int frames = 0;
+        while (*c.manager == first && first->exec != TaskRelease && frames < 400) {
+            TaskRunLevels();
+            frames++;
+        }
+        ASSERT_LT(frames, 400) << c.name;
+        c.add(); // after every level has run in the frame the manager retired
+        TaskRunLevels();
+        EXPECT_TRUE(c.kept()) << c.name;
+        EXPECT_NE(*c.manager, first) << c.name;
+        TaskReleaseAll();
+        ParticleCoreTaskCreate();
+        TaskRunLevel(1);
+    }
+    CameraScreens[0].shakeOffset = {0.0f, 0.0f, 0.0f};
 }
 
 TEST_F(Effects, FragmentsBounceAtSixTenthsThenFadeWhileResting) {

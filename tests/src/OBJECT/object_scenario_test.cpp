@@ -13,12 +13,14 @@
 #include "src/Kzutil/kzpad.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/ef_lnspark.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/ef_spspark.h"
 #include "src/OBJECT/o_bubble.h"
 #include "src/c_colli.h"
 #include "src/card.h"
 #include "src/datalib.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/module_table.h"
@@ -225,6 +227,31 @@ TEST_F(ObjectScenario, CommonBlockOfTheStageListPlacesCollidersAndEmitters) {
     for (Particle* p = DustKind.first; p; p = p->next)
         dust++;
     EXPECT_GT(dust, 10);
+}
+
+// A placed emitter of line sparks (kind 9) that resumes after a pause, in the frame after the
+// last of its sparks ended, throws its spark before the emptied spark manager is freed: the
+// spark goes to a new manager and flies on.
+TEST_F(ObjectScenario, AnEmitterResumingAsItsLastLineSparkEndedKeepsItsSpark) {
+    StageFixtureObjects(nullptr);
+    stage.setObjects = {{8, {(s16)0xFF09, 0, 0}, {0.0f, 0.0f, 30.0f}, {0.5f, 0.2f, 2.0f}}};
+    stage.dataModule = false;
+    StageFixtureStandInFor(stage);
+    StageFixtureWrite(res, stage);
+    DirectStart = {12, 0, 0};
+    ASSERT_GE(Until(70, [] { return StageLoopState == 16; }), 0);
+    ASSERT_GE(Until(10, [] { return LnSparkRingPtr && LnSparkRingPtr->ring.count > 0; }), 0);
+    TimeStopMask = 2; // the emitter pauses (player 1 runs on)
+    ASSERT_GE(Until(100, [] { return !LnSparkTask || LnSparkTask->exec == TaskRelease; }), 0);
+    TimeStopMask = 0;
+    Frame(); // the emitter runs before the emptied manager's release
+    ASSERT_NE(LnSparkTask, nullptr);
+    EXPECT_EQ(LnSparkTask->exec, LnSparkExec);
+    ASSERT_NE(LnSparkRingPtr, nullptr);
+    EXPECT_EQ(LnSparkRingPtr->ring.count, 1);
+    Frame();
+    ASSERT_NE(LnSparkRingPtr, nullptr);
+    EXPECT_EQ(LnSparkRingPtr->ring.count, 2);
 }
 
 } // namespace

@@ -92,6 +92,31 @@ TEST(Stage14Rules, SizeClassWaveAndZone) {
     }
 }
 
+// The rail block's path that goes with the block is first let go by a player riding it, so the
+// ride step never reads a freed path.
+TEST(Stage14Rules, TheRailBlocksPathIsLetGoByItsRiderBeforeItIsFreed) {
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+    Task* block = TaskNewLinked(2, NullRoutine, "RBR");
+    ASSERT_NE(block, nullptr);
+    PathData* rail = RailBlockPathBuild(&at, 0);
+    ASSERT_NE(rail, nullptr);
+    SlotSet(block->userWord, rail);
+    block->dest = RailBlockFree;
+    PlayerWork rider{};
+    TaskData1 riderData{};
+    rider.path = rail;
+    riderData.status = PLST_PATH;
+    TaskData1* const oldData = PlayerData1Tbl[1];
+    PlayerWork* const oldWork = PlayerWorkTbl[1];
+    PlayerData1Tbl[1] = &riderData;
+    PlayerWorkTbl[1] = &rider;
+    TaskRelease(block);
+    PlayerData1Tbl[1] = oldData;
+    PlayerWorkTbl[1] = oldWork;
+    EXPECT_EQ(rider.path, nullptr);
+    EXPECT_EQ(riderData.status & PLST_PATH, 0);
+}
+
 // The press's cycle is 2 x (0x8000 / speed + rest) frames; phase byte 128 is half a cycle ahead;
 // speed 0 moves for 0x8000 frames.
 TEST(Stage14Rules, PressPhase) {

@@ -533,7 +533,7 @@ TEST_F(GravityState, RailPathsAreBuiltForTheGravityOfTheirSpawn) {
         EXPECT_NEAR(pts[1].pos.x, c.last.x, 1e-4f) << c.g.x << c.g.y << c.g.z;
         EXPECT_EQ(pts[1].angX, c.angX) << c.g.x << c.g.y << c.g.z;
         EXPECT_EQ(pts[1].angY, c.angY) << c.g.x << c.g.y << c.g.z;
-        RailPathFree(path);
+        PathRecordFree(path, __FILE__, __LINE__, __LINE__);
     }
 }
 
