@@ -3,6 +3,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "port/console_texture.h"
 #include "port/render_glue.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/gamelog.h"
 
@@ -56,7 +57,10 @@ s32 kzSetTexture(s32 n) {
     ts->entry = n;
     const KZS_TEXTURE_LIST* list = ts->texList;
     const KZS_TEXTURE_SLOT* slot = nullptr;
-    if (list && list->entries && n >= 0 && (u32)n < list->count) slot = list->entries[n].slot;
+    // An entry is read only on a word boundary and within the list's image or data module segment.
+    if (list && list->entries && n >= 0 && (u32)n < list->count && (uintptr_t)list->entries % 4 == 0 &&
+        ConvertCountWithin(list->entries, (u32)n + 1, sizeof(KZS_TEXTURE_NAME), "kzSetTexture") > (u32)n)
+        slot = list->entries[n].slot;
     if (!slot || !slot->surface) {
         // Not loaded (or out of range): nothing is bound and the draw goes on untextured.
         ts->surface = nullptr;

@@ -33,11 +33,22 @@ u32 ChannelProduct(u32 a, u32 b) {
     return out;
 }
 
+// Whether the chunk's two header words may be read (a data module's chunk lies within its segment
+// on a word boundary).
+bool ChunkHeaderReadable(const u32* chunk) {
+    return chunk && kzVertexListRoom(chunk) >= 2;
+}
+
 // Checks a coloured vertex list with entries of `per` words: 1 with its entry count, else 0
-// (logged). The end word must follow the entries and the copy must fit the scratch.
+// (logged). The end word must follow the entries within the list's image and the copy must fit
+// the scratch.
 bool ListFits(const u32* chunk, u32 per, u32* count, const char* who) {
-    if (!chunk) return false;
+    if (!ChunkHeaderReadable(chunk)) return false;
     const u32 n = chunk[1] >> 16;
+    if (3 + (u64)n * per > kzVertexListRoom(chunk)) {
+        GameLogRefuse(who, "%s: a material list of %u entries runs past its image", who, n);
+        return false;
+    }
     if ((u64)n * per + 1 > (chunk[0] >> 16)) {
         GameLogWarn("%s: a material list of %u entries is longer than its chunk", who, n);
         return false;
@@ -64,7 +75,8 @@ KZS_VECTOR ToView(const KZS_VECTOR* point) {
 
 u32 MaterialChunkTint(u32 tint, const u32* chunk) {
     u32 n;
-    if (!chunk || (chunk[0] & 0xFF) != MATERIAL_CHUNK_TYPE || !ListFits(chunk, 4, &n, "MaterialChunkTint")) return 0;
+    if (!ChunkHeaderReadable(chunk) || (chunk[0] & 0xFF) != MATERIAL_CHUNK_TYPE || !ListFits(chunk, 4, &n, "MaterialChunkTint"))
+        return 0;
     MaterialScratch[0] = chunk[0];
     MaterialScratch[1] = chunk[1];
     for (u32 i = 0; i < n; i++) {
@@ -81,7 +93,9 @@ u32 MaterialChunkTint(u32 tint, const u32* chunk) {
 
 u32 MaterialChunkColourSet(u32* chunk, u32 colour) {
     u32 n;
-    if (!chunk || (chunk[0] & 0xFF) != MATERIAL_CHUNK_TYPE || !ListFits(chunk, 4, &n, "MaterialChunkColourSet")) return 0;
+    if (!ChunkHeaderReadable(chunk) || (chunk[0] & 0xFF) != MATERIAL_CHUNK_TYPE ||
+        !ListFits(chunk, 4, &n, "MaterialChunkColourSet"))
+        return 0;
     for (u32 i = 0; i < n; i++) chunk[2 + i * 4 + 3] = colour;
     return n;
 }
@@ -91,7 +105,7 @@ u32 MaterialChunkColourSet(u32* chunk, u32 colour) {
 // every entry gets the colour.
 u32 MaterialChunkSolid(const u32* chunk, u32 colour) {
     u32 n;
-    const u32 type = chunk ? chunk[0] & 0xFF : 0;
+    const u32 type = ChunkHeaderReadable(chunk) ? chunk[0] & 0xFF : 0;
     const u32 per = type == MATERIAL_CHUNK_TYPE || type == 41 ? 6 : type == 42 ? 7 : 0;
     if (!per || !ListFits(chunk, per, &n, "MaterialChunkSolid")) return 0;
     MaterialScratch[0] = MATERIAL_CHUNK_TYPE | ((4 * n + 1) << 16);
