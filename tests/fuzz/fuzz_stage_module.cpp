@@ -1,16 +1,24 @@
 // Fuzz target: the data module's contents as a stage reads them. At set-up every stage of kStages
-// is started once on the synthetic data module, noting the exports it looks up; their records and
-// everything those reach through pointers (whole objects by the module's symbol table) are then
-// packed into one image per stage, in the module's order, with the pointer words noted. For each
-// input that image is laid into a block of exactly its size, the input's edits are applied, the
-// block is served as the module's exports and segment (the program loads the module again through
-// its own path) and the stage is started directly, played a few frames and left.
+// is started once on the synthetic data module, noting the exports it looks up; their records, and
+// everything those reach through pointers (whole objects by the module's symbol table, and the
+// blocks the module made as it loaded), are then packed into one image per stage in the module's
+// order, its pointer words turned into offsets. For each input the image is laid at the end of a
+// mapping at a fixed address with an unmapped guard behind it, the input's edits are applied, its
+// pointer words are made addresses again, and it is served as the module's exports and segment
+// (the program loads the module again through its own path); the stage is started directly, runs
+// its init and a few frames and is left.
+//
+// The edits keep the module's pointers in the image: a pointer word, and a zero word (which may
+// be a null pointer), is edited as an offset that wraps within the image (a damaged pointer that
+// leads out of the module is not something its readers can tell from a block the module made);
+// every other word takes any value.
 //
 // Input: byte 0 the stage (index into kStages), bytes 1-3 unused, then 12-byte edits, each three
 // little-endian words: place (high half: a record of the image, low half: a word in it), kind
-// (below) and value.
+// (Edit) and value.
 #include <dlfcn.h>
 #include <elf.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,7 +52,7 @@
 namespace fuzz_stage_module {
 
 // The stages: the busy stage (models of both kinds, motions, texture lists), stages with paths,
-// motion tables, scrolled land and drawn land entries, a plain-land stage and a boss arena.
+// motion tables, scrolled land and drawn land entries, and a plain-land stage.
 const s32 kStages[] = {12, 13, 22, 26, 44};
 constexpr size_t kStageCount = sizeof kStages / sizeof kStages[0];
 constexpr int kStartFrames = 30; // frames the direct start may take to run the stage's init
@@ -228,13 +236,11 @@ bool PieceOf(uintptr_t v, Range* out) {
 }
 
 // ---- One stage's image ----------------------------------------------------------------------
-struct Fixup {
-    u32 word;   // byte offset of a pointer word in the image
-    u32 target; // byte offset it leads to
-};
+// The image in offset form: a pointer word holds 1 + the offset it leads to, a null one 0.
 struct StageImage {
-    std::vector<uint8_t> bytes;
-    std::vector<Fixup> pointers;
+    std::vector<uint8_t> bytes;          // a multiple of 16 long
+    std::vector<uint8_t> pointerish;     // per word: a pointer or zero (read as a null pointer)
+    u32 pointers = 0;                    // pointer words
     std::vector<Range> records;          // [start, end) byte offsets of each piece in the image
     std::map<std::string, u32> exports; // looked-up name -> byte offset
 };
@@ -300,12 +306,20 @@ void BuildImage(StageImage& img, const std::vector<std::string>& names) {
         --it;
         return (long)(offset[it->first] + (v - it->first));
     };
-    img.bytes.assign(at, 0);
+    img.bytes.assign((at + 15) & ~15u, 0);
+    img.pointerish.assign(img.bytes.size() / 4, 1);
     for (const auto& [start, end] : in) {
         std::memcpy(img.bytes.data() + offset[start], (const void*)start, end - start);
         for (uintptr_t w = (start + 3) & ~(uintptr_t)3; w + 4 <= end; w += 4) {
+            const u32 at = (u32)(offset[start] + (w - start));
             const long t = place(WordAt(w));
-            if (t >= 0) img.pointers.push_back({(u32)(offset[start] + (w - start)), (u32)t});
+            if (t >= 0) {
+                const uint32_t v = (uint32_t)t + 1;
+                std::memcpy(img.bytes.data() + at, &v, 4);
+                img.pointers++;
+            } else if (WordAt(w) != 0) {
+                img.pointerish[at / 4] = 0;
+            }
         }
     }
     for (const auto& [name, p] : found)
@@ -313,8 +327,28 @@ void BuildImage(StageImage& img, const std::vector<std::string>& names) {
 }
 
 // ---- Serving an image -----------------------------------------------------------------------
+// The image lies at the end of a mapping of the process's own, at a fixed address where it can be
+// had (pointer values, and so every input, are then the same from run to run), followed by an
+// unmapped guard: a read past its end faults.
+constexpr uintptr_t kImageArea = 0x68000000u;
+constexpr size_t kGuard = 1u << 20;
+uint8_t* area = nullptr;  // the mapping's writable part
+size_t areaSize = 0;
 const StageImage* served = nullptr;
-uint8_t* block = nullptr;
+uint8_t* block = nullptr; // the image being served
+
+void MapArea(size_t largest) {
+    areaSize = (largest + 4095) & ~(size_t)4095;
+    void* p = mmap((void*)kImageArea, areaSize + kGuard, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (p == MAP_FAILED) p = mmap(nullptr, areaSize + kGuard, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED || mprotect(p, areaSize, PROT_READ | PROT_WRITE) != 0) {
+        std::fprintf(stderr, "fuzz stage_module: no room for the images\n");
+        std::abort();
+    }
+    if ((uintptr_t)p != kImageArea)
+        std::fprintf(stderr, "fuzz stage_module: the images lie at %p, not at their fixed place: pointer values differ from run to run\n", p);
+    area = (uint8_t*)p;
+}
 
 void* ServedSymbol(const char* name) {
     if (!served || !name) return nullptr;
@@ -341,24 +375,28 @@ void Put32(uint8_t* p, uint32_t v) {
     std::memcpy(p, &v, 4);
 }
 
+// One edit of the image in offset form: its pointer words are edited as offsets.
 void Edit(const StageImage& img, uint32_t place, uint32_t kind, uint32_t value) {
-    const size_t size = img.bytes.size();
-    if (img.records.empty() || size < 4) return;
+    const u32 size = (u32)img.bytes.size();
+    if (img.records.empty()) return;
     const Range& rec = img.records[(place >> 16) % img.records.size()];
     const u32 words = (u32)((rec.end - rec.start) / 4);
     if (words == 0) return;
     const u32 off = (u32)rec.start + ((place & 0xFFFF) % words) * 4;
+    const bool pointer = img.pointerish[off / 4];
     uint8_t* p = block + off;
     uint32_t w;
     std::memcpy(&w, p, 4);
+    // A place in the image: as an offset in a pointer word, else as the address itself.
+    auto at = [&](u32 offset) { return pointer ? offset + 1 : (uint32_t)(uintptr_t)(block + offset); };
     switch (kind % 9) {
     case 0: Put32(p, value); break;
     case 1: Put32(p, w ^ value); break;
     case 2: Put32(p, w + value); break;
-    case 3: Put32(p, (uint32_t)(uintptr_t)(block + value % (size + 1))); break; // anywhere in the image
-    case 4: { // the start of another record, a little off
+    case 3: Put32(p, at(value % (size + 1))); break; // anywhere in the image, its end included
+    case 4: { // the start of a record, a little off
         const Range& to = img.records[value % img.records.size()];
-        Put32(p, (uint32_t)(uintptr_t)(block + to.start + ((value >> 24) & 7)));
+        Put32(p, at((u32)to.start + ((value >> 24) & 7)));
         break;
     }
     case 5: Put32(p, kFloats[value % (sizeof kFloats / 4)]); break;
@@ -369,6 +407,28 @@ void Edit(const StageImage& img, uint32_t place, uint32_t kind, uint32_t value) 
     }
     case 7: p[(value >> 30) & 3] = (uint8_t)value; break;
     default: Put32(p, kWords[value % (sizeof kWords / 4)]); break;
+    }
+}
+
+// The image of the stage laid at the area's end and edited; its pointer words then made addresses
+// (an edited one wraps to a place in the image, its end included).
+void Lay(const StageImage& img, const uint8_t* data, size_t size) {
+    const u32 n = (u32)img.bytes.size();
+    std::memset(area, 0, areaSize);
+    block = area + areaSize - n;
+    std::memcpy(block, img.bytes.data(), n);
+    for (size_t at = 4; at + 12 <= size; at += 12) {
+        size_t a = at;
+        const uint32_t place = FuzzTakeWord(data, size, &a);
+        const uint32_t kind = FuzzTakeWord(data, size, &a);
+        const uint32_t value = FuzzTakeWord(data, size, &a);
+        Edit(img, place, kind, value);
+    }
+    for (u32 i = 0; i < n / 4; i++) {
+        if (!img.pointerish[i]) continue;
+        uint32_t v;
+        std::memcpy(&v, block + 4 * i, 4);
+        if (v != 0) Put32(block + 4 * i, (uint32_t)(uintptr_t)(block + (v - 1) % (n + 1)));
     }
 }
 
@@ -442,12 +502,15 @@ void SetUp() {
         std::fprintf(stderr, "fuzz stage_module: the data module's layout cannot be read\n");
         std::abort();
     }
+    size_t largest = 0;
     for (size_t i = 0; i < kStageCount; i++) {
         BuildImage(images[i], names[i]);
         std::fprintf(stderr, "fuzz stage_module: stage %d: %u exports, %u records, %u bytes, %u pointers\n",
                      kStages[i], (unsigned)images[i].exports.size(), (unsigned)images[i].records.size(),
-                     (unsigned)images[i].bytes.size(), (unsigned)images[i].pointers.size());
+                     (unsigned)images[i].bytes.size(), images[i].pointers);
+        largest = std::max(largest, images[i].bytes.size());
     }
+    MapArea(largest);
     DataLibraryUnload();
     GameShutdown();
 }
@@ -456,25 +519,12 @@ int FuzzOne(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const size_t which = data[0] % kStageCount;
     const StageImage& img = images[which];
-    block = (uint8_t*)std::malloc(img.bytes.size() ? img.bytes.size() : 1);
-    std::memcpy(block, img.bytes.data(), img.bytes.size());
-    for (const Fixup& f : img.pointers)
-        Put32(block + f.word, (uint32_t)(uintptr_t)(block + f.target));
-    size_t at = 4;
-    while (at + 12 <= size) {
-        size_t a = at;
-        const uint32_t place = FuzzTakeWord(data, size, &a);
-        const uint32_t kind = FuzzTakeWord(data, size, &a);
-        const uint32_t value = FuzzTakeWord(data, size, &a);
-        Edit(img, place, kind, value);
-        at = a;
-    }
+    Lay(img, data, size);
     served = &img;
     DllExportOverride = &serving;
     Play(kStages[which]);
     DllExportOverride = nullptr;
     served = nullptr;
-    std::free(block);
     block = nullptr;
     return 0;
 }
