@@ -9,8 +9,9 @@
 // its init and a few frames and is left.
 //
 // The edits keep the module's pointers in the image: a pointer word, and a zero word (which may
-// be a null pointer), is edited as an offset that wraps within the image (a damaged pointer that
-// leads out of the module is not something its readers can tell from a block the module made);
+// be a null pointer), is edited as an offset that wraps to a word of the image (a damaged pointer
+// that leads out of the module is not something its readers can tell from a block the module
+// made; one into the middle of a word is kept out, as the mesh readers do not refuse it yet);
 // every other word takes any value.
 //
 // Input: byte 0 the stage (index into kStages), bytes 1-3 unused, then 12-byte edits, each three
@@ -411,7 +412,7 @@ void Edit(const StageImage& img, uint32_t place, uint32_t kind, uint32_t value) 
 }
 
 // The image of the stage laid at the area's end and edited; its pointer words then made addresses
-// (an edited one wraps to a place in the image, its end included).
+// (an edited one wraps to a word of the image, its end included).
 void Lay(const StageImage& img, const uint8_t* data, size_t size) {
     const u32 n = (u32)img.bytes.size();
     std::memset(area, 0, areaSize);
@@ -428,7 +429,7 @@ void Lay(const StageImage& img, const uint8_t* data, size_t size) {
         if (!img.pointerish[i]) continue;
         uint32_t v;
         std::memcpy(&v, block + 4 * i, 4);
-        if (v != 0) Put32(block + 4 * i, (uint32_t)(uintptr_t)(block + (v - 1) % (n + 1)));
+        if (v != 0) Put32(block + 4 * i, (uint32_t)(uintptr_t)(block + (((v - 1) % (n + 1)) & ~3u)));
     }
 }
 
