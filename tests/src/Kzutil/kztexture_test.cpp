@@ -100,7 +100,8 @@ TEST_F(KzTextureTest, FindByIndexAndSetTexture) {
     }
 }
 
-// A data module's list gives only the entries within its segment, and none off a word boundary.
+// A data module's list gives only the entries within its segment, none off a word boundary, and
+// no slot that lies in the module itself.
 TEST_F(KzTextureTest, SetTextureReadsADataListWithinItsSegment) {
     g_slots[5].surface = &g_surfaces[3];
     KZS_TEXTURE_NAME entries[3] = {{"a", 0, &g_slots[5]}, {"b", 0, &g_slots[5]}, {}};
@@ -114,6 +115,10 @@ TEST_F(KzTextureTest, SetTextureReadsADataListWithinItsSegment) {
     EXPECT_EQ(kzSetTexture(1), 0);
     kzSetTextureList(&lists[1]);
     EXPECT_EQ(kzSetTexture(0), 0);
+    entries[0].slot = reinterpret_cast<KZS_TEXTURE_SLOT*>(&entries[1]); // a slot word into the module
+    kzSetTextureList(&lists[0]);
+    EXPECT_EQ(kzSetTexture(0), 0);
+    entries[0].slot = &g_slots[5];
     ConvertModuleSpansSet(nullptr, nullptr, 0);
     kzSetTextureList(&lists[0]);
     EXPECT_EQ(kzSetTexture(1), 1); // the program's own list
