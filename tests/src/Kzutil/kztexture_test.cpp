@@ -115,7 +115,7 @@ TEST_F(KzTextureTest, SetTextureReadsADataListWithinItsSegment) {
     EXPECT_EQ(kzSetTexture(1), 0);
     kzSetTextureList(&lists[1]);
     EXPECT_EQ(kzSetTexture(0), 0);
-    entries[0].slot = reinterpret_cast<KZS_TEXTURE_SLOT*>(&entries[1]); // a slot word into the module
+    entries[0].slot = reinterpret_cast<KZS_TEXTURE_SLOT*>(&entries[0]); // a slot word into the module
     kzSetTextureList(&lists[0]);
     EXPECT_EQ(kzSetTexture(0), 0);
     entries[0].slot = &g_slots[5];
