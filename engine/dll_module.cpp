@@ -4,6 +4,7 @@
 #include "platform/module.h"
 
 DllModule* DataDll = nullptr;
+const DllExportSource* DllExportOverride = nullptr;
 
 void DataDllLoad(DllModule** out, const char* path) {
     if (!out) return;
@@ -30,11 +31,13 @@ void DllModuleRelease(DllModule* module) {
 
 void* DllSymbol(const char* name) {
     if (!DataDll || !DataDll->handle) return nullptr;
+    if (DllExportOverride) return DllExportOverride->symbol(name);
     return plat::ModuleSymbol(DataDll->handle, name);
 }
 
 int DllDataSpans(const void** bases, unsigned* sizes, int capacity) {
     if (!DataDll || !DataDll->handle || !bases || !sizes) return 0;
+    if (DllExportOverride) return DllExportOverride->spans(bases, sizes, capacity);
     int n = 0;
     for (const plat::ModuleSpan& span : plat::ModuleSpans(DataDll->handle)) {
         if (n >= capacity) break;

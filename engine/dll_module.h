@@ -28,3 +28,12 @@ int DllDataSpans(const void** bases, unsigned* sizes, int capacity);
 // The export of that name in the loaded data module, or null when none is loaded or the name
 // is missing.
 void* DllSymbol(const char* name);
+
+// Test seam: a data module's exports served from memory of the test's own. While set (and a module
+// is loaded), DllSymbol answers through symbol and DllDataSpans through spans (its own capacity
+// contract) in place of the loaded module. Null (the default): the loaded module answers.
+struct DllExportSource {
+    void* (*symbol)(const char* name);
+    int (*spans)(const void** bases, unsigned* sizes, int capacity);
+};
+extern const DllExportSource* DllExportOverride;

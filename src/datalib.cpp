@@ -89,6 +89,30 @@ void* DataTableEntryOnce(DataExportCache* cache, const char* name, const char* u
     return table[i];
 }
 
+u32 DataTableRows(const void* table, const s32* count, u32 rowSize, const char* user) {
+    if (!table || !count || *count <= 0 || rowSize == 0) return 0;
+    const char* who = user ? user : "data";
+    if ((uintptr_t)table % 4 != 0) {
+        GameLogRefuse(who, "%s: a table at %p off a word boundary; none of its rows is read", who, table);
+        return 0;
+    }
+    return ConvertCountWithin(table, (u32)*count, rowSize, who);
+}
+
+bool DataRecordWithin(const void* record, u32 size, const char* user) {
+    if (!record) return false;
+    if ((uintptr_t)record % 4 == 0 && ConvertRoomFrom(record) >= size) return true;
+    const char* who = user ? user : "data";
+    GameLogRefuse(who, "%s: a record at %p lies outside the data module's data; skipped", who, record);
+    return false;
+}
+
+KZS_CHUNK_MODEL* DataRowModel(const KZS_OBJECT* node, const char* user) {
+    if (!DataRecordWithin(node, sizeof(KZS_OBJECT), user) || !node->model) return nullptr;
+    auto* model = static_cast<KZS_CHUNK_MODEL*>(node->model);
+    return DataRecordWithin(model, sizeof(KZS_CHUNK_MODEL), user) ? model : nullptr;
+}
+
 char* PathNormalizeCopy(const char* path, char* destination, u32 capacity) {
     if (destination == nullptr || capacity == 0) return destination;
     const std::string text = PathNormalize(path ? path : "");

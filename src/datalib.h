@@ -48,6 +48,21 @@ bool DataTextureListSetOnce(DataExportCache* cache, const char* name, const char
 // and null with a log line when i lies past count or the table runs past the data module's data.
 void* DataTableEntryOnce(DataExportCache* cache, const char* name, const char* user, u32 i, u32 count);
 
+struct KZS_OBJECT;
+struct KZS_CHUNK_MODEL;
+// The rows of a table export that its count export gives, for a display that walks the table:
+// none when either is missing, the count is negative or the table does not start on a word
+// boundary; else the count cut to the rows of rowSize bytes that lie within the table's data
+// module segment (the cut logged, naming user).
+u32 DataTableRows(const void* table, const s32* count, u32 rowSize, const char* user);
+// Whether a record of size bytes that a row of a data module table points at may be read: it
+// starts on a word boundary and lies whole within the data module's data (or a loaded file
+// image). A record elsewhere is refused with a line naming user; null is refused quietly.
+bool DataRecordWithin(const void* record, u32 size, const char* user);
+// The chunk model of a node a row of a data module table points at, or null: the node and its
+// model must lie within the data module's data (DataRecordWithin).
+KZS_CHUNK_MODEL* DataRowModel(const KZS_OBJECT* node, const char* user);
+
 // The exports one display draws from, by index into its table of names (an enum of the file's
 // own), each through its own cache; user names the display in the log line of a missing name.
 // Initialise as {kNames, "stage 34 background"}: the caches start empty.

@@ -8,6 +8,7 @@
 #include <new>
 #include "engine/resource_file.h"
 #include "port/texture_file.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/file_ctl.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -217,10 +218,23 @@ s32 TexNameEqualNoCase(const char* a, const char* b) {
     }
 }
 
+// The entries of a list that may be read: its count, cut to those that lie within its file image
+// or data module segment (logged); none when the entries do not start on a word boundary.
+static u32 TexListEntriesWithin(const KZS_TEXTURE_LIST* list) {
+    if (!list->entries) return 0;
+    if ((uintptr_t)list->entries % 4 != 0) {
+        GameLogRefuse("texture list", "texture list at %p: its entries at %p lie off a word boundary; none is read",
+                      (const void*)list, (const void*)list->entries);
+        return 0;
+    }
+    return ConvertCountWithin(list->entries, list->count, sizeof(KZS_TEXTURE_NAME), "texture list");
+}
+
 s32 TexListBindByName(KZS_TEXTURE_LIST* modelList, const KZS_TEXTURE_LIST* source) {
     if (!modelList) return 0;
     if (!modelList->entries || !source || !source->entries) return (s32)modelList->count;
-    for (u32 i = 0; i < modelList->count; i++) {
+    const u32 n = TexListEntriesWithin(modelList);
+    for (u32 i = 0; i < n; i++) {
         KZS_TEXTURE_NAME* e = &modelList->entries[i];
         for (u32 j = 0; j < source->count; j++) {
             if (TexNameEqualNoCase(e->name, source->entries[j].name)) {
@@ -373,7 +387,8 @@ static void TexTableUnbindLists(TexTableEntry* table) {
     }
     for (u32 b = 0; b < TexBoundCount; b++) {
         KZS_TEXTURE_LIST* list = TexBoundLists[b].list;
-        for (u32 i = 0; i < list->count; i++) {
+        const u32 n = TexListEntriesWithin(list);
+        for (u32 i = 0; i < n; i++) {
             KZS_TEXTURE_NAME* e = &list->entries[i];
             bool held = false;
             for (const TexTableEntry* p = table; e->slot && p->list && !held; p++)
@@ -416,7 +431,9 @@ void TexTableListBind(KZS_TEXTURE_LIST* list) {
     }
     if (!bound) {
         // A list that already holds textures has an owner who loaded or bound it.
-        for (u32 i = 0; i < list->count; i++)
+        const u32 n = TexListEntriesWithin(list);
+        if (n == 0 && list->count != 0) return; // nothing of it may be read
+        for (u32 i = 0; i < n; i++)
             if (list->entries[i].slot) return;
         if (TexBoundCount >= TEX_BOUND_LISTS_MAX) {
             if (!TexBoundFullLogged)

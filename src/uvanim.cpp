@@ -28,8 +28,16 @@ s16* PolyWords(KZS_CHUNK_MODEL* model) {
     return static_cast<s16*>(model->polygonChunks);
 }
 
+// Halfwords from p to the end of its file image or data module segment (none off a halfword
+// boundary); unbounded for a set the program made.
+u32 HalfwordRoom(const s16* p) {
+    if ((uintptr_t)p % 2 != 0) return 0;
+    const u32 bytes = ConvertRoomFrom(p);
+    return bytes ? bytes / 2 : 0xFFFFFFFFu;
+}
+
 s32 KeyCountOf(const s16* sets) {
-    return sets ? sets[1] : 0;
+    return sets && HalfwordRoom(sets) >= 2 ? sets[1] : 0;
 }
 
 // Animations already reported for a place outside their model's polygon list: each is reported
@@ -66,20 +74,33 @@ void WriteKeys(const UvAnim* anim, KZS_CHUNK_MODEL* model, s32 k, f32 w, s32 du,
     const s16* set = anim->keySets;
     s16* poly = PolyWords(model);
     if (!set || !poly) return;
+    // The set is read within its image or segment: a mesh whose keys run past it ends the walk.
+    const u32 room = HalfwordRoom(set);
+    if (room < 2) return;
     s32 meshCount = set[0], keyCount = set[1];
     if (keyCount < 1) return;
-    const s16* p = set + 2;
+    u64 at = 2; // halfword of the next mesh in the set
     for (s32 m = 0; m < meshCount; ++m) {
+        if (at + 2 > room) {
+            ReportPlace(anim, "a mesh of a key set running past its image", (s32)at, meshCount);
+            return;
+        }
+        const s16* p = set + at;
         s32 first = p[0], uvCount = p[1];
         if (uvCount < 0) {
             // The next mesh cannot be found behind a negative count.
             ReportPlace(anim, "a mesh with a negative count", first, uvCount);
             return;
         }
+        const u64 keyWords = (u64)keyCount * (u64)uvCount * 2;
+        if (at + 2 + keyWords > room) {
+            ReportPlace(anim, "the keys of a mesh running past their image", first, uvCount);
+            return;
+        }
         const s16* keys = p + 2;
-        const s16* a = keys + k * uvCount * 2;
+        const s16* a = keys + (size_t)k * uvCount * 2;
         const s16* b = k + 1 < keyCount ? a + uvCount * 2 : a;
-        p = keys + keyCount * uvCount * 2;
+        at += 2 + keyWords;
         if (uvCount == 0) continue;
         // Entry j holds an index, u and v from halfword first + 1 + 3j on, in a strip chunk that
         // carries UVs (type 64 holds indices only).
@@ -173,7 +194,8 @@ void UvKeyLerpTimed(const UvAnim* anim, KZS_CHUNK_MODEL* model, f32 position) {
     if (keyCount < 1) return;
     f32 keyPos = (f32)(keyCount - 1);
     f32 sum = 0.0f;
-    for (s32 i = 0; anim->keyTimes && i < keyCount - 1; ++i) {
+    const u32 times = anim->keyTimes ? ConvertCountWithin(anim->keyTimes, (u32)(keyCount - 1), sizeof(f32), "uvanim: key times") : 0;
+    for (s32 i = 0; i < (s32)times; ++i) {
         f32 len = anim->keyTimes[i];
         sum += len;
         if (sum > position) {
@@ -201,7 +223,13 @@ void UvIndexAnim(KZS_CHUNK_MODEL* model, const UvAnim* anim, u32 tick) {
     s16* poly = PolyWords(model);
     if (!poly) return;
     const s16* rec = anim->indexAnim;
+    const u32 room = HalfwordRoom(rec);
+    if (room < 1) return;
     s32 count = rec[0];
+    if (count > 0 && 1 + (u64)count * 3 > room) {
+        ReportPlace(anim, "an index animation running past its image", 0, count);
+        count = (s32)((room - 1) / 3);
+    }
     for (s32 i = 0; i < count; ++i) {
         const s16* r = rec + 1 + i * 3;
         u32 length = (u16)r[2];

@@ -751,6 +751,27 @@ std::vector<Seed> MinimalSeeds() {
     return {{"node-and-motion", AnimalFileImage()}, {"mesh-model", AnimalFileImage(mesh)}};
 }
 
+// The stage-module target: the stage's index, three unused bytes, then 12-byte edits of the
+// stage's module image (place: record << 16 | word in it; kind; value). Each stage plain, and with
+// one edit of most kinds (a count, a float, pointers into the image, a halfword, a flipped bit).
+std::vector<Seed> StageModuleSeeds() {
+    const char* const names[] = {"busy-12", "paths-13", "panels-22", "plain-land-26", "circuits-44"};
+    const uint32_t edits[][3] = {{(1u << 16) | 0, 8, 4},          {(3u << 16) | 1, 5, 0},
+                                 {(5u << 16) | 2, 3, 64},         {(7u << 16) | 0, 4, 9},
+                                 {(9u << 16) | 3, 6, 0x8000FFFFu}, {(11u << 16) | 4, 1, 0x00010000u}};
+    std::vector<Seed> seeds;
+    for (uint8_t i = 0; i < 5; ++i) {
+        const Bytes plain{i, 0, 0, 0};
+        seeds.push_back({names[i], plain});
+        Bytes edited = plain;
+        for (const auto& e : edits)
+            for (uint32_t w : e)
+                Le32(edited, w);
+        seeds.push_back({std::string(names[i]) + "-edits", edited});
+    }
+    return seeds;
+}
+
 struct TargetSeeds {
     const char* target;
     std::function<std::vector<Seed>()> make;
@@ -783,6 +804,7 @@ const TargetSeeds kTargets[] = {
     {"event", EventSeeds},
     {"minievent", MiniEventSeeds},
     {"minimal", MinimalSeeds},
+    {"stage_module", StageModuleSeeds},
 };
 
 } // namespace

@@ -79,6 +79,8 @@ static inline void XformDirection(const KzColumns* m, const f32* n, f32* out) {
 }
 
 u32 kzVertexListRoom(const u32* w) {
+    // A list off a word boundary has no room: none of its words is read.
+    if ((uintptr_t)w % 4 != 0) return 0;
     // Unbounded only for a list the program made (in no file image nor the data module).
     const u32 bytes = ConvertRoomFrom(w);
     return bytes ? bytes / 4 : 0xFFFFFFFFu;

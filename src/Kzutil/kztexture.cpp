@@ -5,6 +5,7 @@
 #include "port/console_texture.h"
 #include "port/render_glue.h"
 #include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/gamelog.h"
 
@@ -58,7 +59,17 @@ s32 kzSetTexture(s32 n) {
     ts->entry = n;
     const KZS_TEXTURE_LIST* list = ts->texList;
     const KZS_TEXTURE_SLOT* slot = nullptr;
-    if (list && list->entries && n >= 0 && (u32)n < list->count) slot = list->entries[n].slot;
+    // An entry is read only on a word boundary and within the list's image or data module segment.
+    if (list && list->entries && n >= 0 && (u32)n < list->count && (uintptr_t)list->entries % 4 == 0 &&
+        ConvertCountWithin(list->entries, (u32)n + 1, sizeof(KZS_TEXTURE_NAME), "kzSetTexture") > (u32)n)
+        slot = list->entries[n].slot;
+    // A slot is the program's own: a slot word leading into a file image or the data module was
+    // never one (a damaged list), and nothing is bound from it.
+    if (slot && ConvertRoomFrom(slot) != 0) {
+        GameLogRefuse("texture list", "kzSetTexture: entry %d of the list at %p names no texture slot", n,
+                      (const void*)list);
+        slot = nullptr;
+    }
     if (!slot || !slot->surface) {
         // Not loaded (or out of range): nothing is bound and the draw goes on untextured.
         ts->surface = nullptr;

@@ -33,6 +33,12 @@ u32 ChannelProduct(u32 a, u32 b) {
     return out;
 }
 
+// Whether the chunk's two header words may be read (a data module's chunk lies within its segment
+// on a word boundary).
+bool ChunkHeaderReadable(const u32* chunk) {
+    return chunk && kzVertexListRoom(chunk) >= 2;
+}
+
 // Checks a coloured vertex list with entries of `per` words for the scratch: 1 with its entry
 // count, else 0 (logged). The copy must fit the scratch.
 bool ListFits(const u32* chunk, u32 per, u32* count, const char* who) {
@@ -80,7 +86,8 @@ bool MaterialListFits(const u32* chunk, u32 per, u32* count, const char* who) {
 
 u32 MaterialChunkTint(u32 tint, const u32* chunk) {
     u32 n;
-    if (!chunk || (chunk[0] & 0xFF) != MATERIAL_CHUNK_TYPE || !ListFits(chunk, 4, &n, "MaterialChunkTint")) return 0;
+    if (!ChunkHeaderReadable(chunk) || (chunk[0] & 0xFF) != MATERIAL_CHUNK_TYPE || !ListFits(chunk, 4, &n, "MaterialChunkTint"))
+        return 0;
     MaterialScratch[0] = chunk[0];
     MaterialScratch[1] = chunk[1];
     for (u32 i = 0; i < n; i++) {
@@ -97,7 +104,9 @@ u32 MaterialChunkTint(u32 tint, const u32* chunk) {
 
 u32 MaterialChunkColourSet(u32* chunk, u32 colour) {
     u32 n;
-    if (!chunk || (chunk[0] & 0xFF) != MATERIAL_CHUNK_TYPE || !ListFits(chunk, 4, &n, "MaterialChunkColourSet")) return 0;
+    if (!ChunkHeaderReadable(chunk) || (chunk[0] & 0xFF) != MATERIAL_CHUNK_TYPE ||
+        !ListFits(chunk, 4, &n, "MaterialChunkColourSet"))
+        return 0;
     for (u32 i = 0; i < n; i++) chunk[2 + i * 4 + 3] = colour;
     return n;
 }
@@ -107,7 +116,7 @@ u32 MaterialChunkColourSet(u32* chunk, u32 colour) {
 // every entry gets the colour.
 u32 MaterialChunkSolid(const u32* chunk, u32 colour) {
     u32 n;
-    const u32 type = chunk ? chunk[0] & 0xFF : 0;
+    const u32 type = ChunkHeaderReadable(chunk) ? chunk[0] & 0xFF : 0;
     const u32 per = type == MATERIAL_CHUNK_TYPE || type == 41 ? 6 : type == 42 ? 7 : 0;
     if (!per || !ListFits(chunk, per, &n, "MaterialChunkSolid")) return 0;
     MaterialScratch[0] = MATERIAL_CHUNK_TYPE | ((4 * n + 1) << 16);

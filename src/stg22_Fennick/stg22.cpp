@@ -418,10 +418,11 @@ void UvScroll(u16 timer) {
         return;
     }
     const s32 phase = Stage22UvPhase(timer);
-    for (s32 i = 0; i < *count; i++) {
+    const u32 n = DataTableRows(rows, count, sizeof(UvScrollEntry), "stage 22 UV scroll");
+    for (u32 i = 0; i < n; i++) {
         const UvScrollEntry& r = rows[i];
-        if (!r.object || !r.object->model || !r.uv) continue;
-        auto* model = static_cast<KZS_CHUNK_MODEL*>(r.object->model);
+        auto* model = DataRowModel(r.object, "stage 22 UV scroll");
+        if (!model || !DataRecordWithin(r.uv, sizeof(UvAnim), "stage 22 UV scroll")) continue;
         if (r.mode == 0)
             UvAnimApply(r.uv, model, (u32)GameFrameCount * 4);
         else

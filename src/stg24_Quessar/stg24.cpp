@@ -401,10 +401,12 @@ void Stage24BgExec(Task*) {
         g_uvWarned = true;
         return;
     }
-    for (s32 i = 0; i < *count; i++) {
+    const u32 n = DataTableRows(rows, count, sizeof(UvScrollEntry), "stage 24 UV animation");
+    for (u32 i = 0; i < n; i++) {
         const UvScrollEntry& r = rows[i];
-        if (!r.object || !r.object->model || !r.uv) continue;
-        UvAnimApply(r.uv, static_cast<KZS_CHUNK_MODEL*>(r.object->model), (u32)GameFrameCount * 4);
+        auto* model = DataRowModel(r.object, "stage 24 UV animation");
+        if (!model || !DataRecordWithin(r.uv, sizeof(UvAnim), "stage 24 UV animation")) continue;
+        UvAnimApply(r.uv, model, (u32)GameFrameCount * 4);
     }
 }
 

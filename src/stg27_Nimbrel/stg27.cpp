@@ -584,13 +584,12 @@ void Stage27BgExec(Task* task) {
     if (!d) return;
     const auto* table = static_cast<const LightTableEntry*>(GetDataExport("ligc_stg27"));
     const auto* count = static_cast<const s32*>(GetDataExport("ligcCount_stg27"));
-    if (table && count) {
-        for (s32 i = 0; i < *count; i++) {
-            const KZS_OBJECT* o = table[i].object;
-            if (!o || !o->model) continue;
-            const f32 k = kzSin((KZS_ANGLE)(s32)((u16)d->timer * 600 + table[i].phase * 16384)) * 0.5f + 0.5f;
-            VertexColoursSet(static_cast<const KZS_CHUNK_MODEL*>(o->model), ArgbLerp(0xFF000000u, 0xFFFFFFFFu, k));
-        }
+    const u32 n = DataTableRows(table, count, sizeof(LightTableEntry), "stage 27 light land");
+    for (u32 i = 0; i < n; i++) {
+        const KZS_CHUNK_MODEL* model = DataRowModel(table[i].object, "stage 27 light land");
+        if (!model) continue;
+        const f32 k = kzSin((KZS_ANGLE)(s32)((u16)d->timer * 600 + table[i].phase * 16384)) * 0.5f + 0.5f;
+        VertexColoursSet(model, ArgbLerp(0xFF000000u, 0xFFFFFFFFu, k));
     }
     d->timer = (s16)(u16)((u16)d->timer + 1);
 }

@@ -224,10 +224,12 @@ void LandTextureAnimation() {
     const s32 k = (GameFrameCount * 35) & 0xFFFF;
     const f32 t = kzSin((KZS_ANGLE)((GameFrameCount * 512) & 0xFFFF)) * 0.5f + 0.5f;
     const u32 glow = ArgbLerp(0xFF101010u, 0xFFFFFFFFu, t);
-    for (s32 i = 0; i < *count; i++) {
+    const u32 n = DataTableRows(table, count, sizeof(UvcRecord), "stage 40 texture animation");
+    for (u32 i = 0; i < n; i++) {
         const UvcRecord& r = table[i];
-        auto* model = r.node ? static_cast<KZS_CHUNK_MODEL*>(r.node->model) : nullptr;
+        auto* model = DataRowModel(r.node, "stage 40 texture animation");
         if (!model) continue;
+        if (r.anim && !DataRecordWithin(r.anim, sizeof(UvAnim), "stage 40 texture animation")) continue;
         if (r.anim)
             UvOffsetApply(r.anim, model, (k * r.du) % 512, (k * r.dv) % 512);
         else

@@ -226,12 +226,13 @@ void UvScroll() {
         return;
     }
     const u32 c = Stage43PulseColour(GameFrameCount);
-    for (s32 i = 0; i < *count; i++) {
+    const u32 n = DataTableRows(rows, count, sizeof(Stage43UvScrollRecord), kUvUser);
+    for (u32 i = 0; i < n; i++) {
         const Stage43UvScrollRecord& r = rows[i];
-        if (!r.object || !r.object->model) continue;
-        auto* model = static_cast<KZS_CHUNK_MODEL*>(r.object->model);
+        auto* model = DataRowModel(r.object, kUvUser);
+        if (!model) continue;
         if (r.kind == 0) {
-            if (r.keys)
+            if (r.keys && DataRecordWithin(r.keys, sizeof(UvAnim), kUvUser))
                 UvOffsetApply(r.keys, model, Stage43UvOffset(r.uSpeed, GameFrameCount),
                               Stage43UvOffset(r.vSpeed, GameFrameCount));
         } else {

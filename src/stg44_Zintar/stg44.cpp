@@ -273,10 +273,12 @@ void Stage44LandTextureAnimation(const char* tableName, const char* countName) {
     if (!table || !count) return;
     const u16 t = (u16)((u32)GameFrameCount * 8u);
     const u32 glow = Stage43PulseColour(GameFrameCount); // the same pulse as stage 43's
-    for (s32 i = 0; i < *count; i++) {
+    const u32 n = DataTableRows(table, count, sizeof(UvScrollRecord), "stage 44 texture scroll");
+    for (u32 i = 0; i < n; i++) {
         const UvScrollRecord& r = table[i];
-        auto* model = r.node ? static_cast<KZS_CHUNK_MODEL*>(r.node->model) : nullptr;
+        auto* model = DataRowModel(r.node, "stage 44 texture scroll");
         if (!model) continue;
+        if (r.keys && !DataRecordWithin(r.keys, sizeof(UvAnim), "stage 44 texture scroll")) continue;
         if (r.keys)
             UvOffsetApply(r.keys, model, (u16)((u16)r.uSpeed * t) % 512, (u16)((u16)r.vSpeed * t) % 512);
         else

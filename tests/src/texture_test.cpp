@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/memmgr.h"
 #include "src/texture.h"
@@ -135,6 +136,28 @@ TEST_F(TextureTest, DataListsBindToTheLoadedTablesAndLoseOnlyTheReleasedTablesSl
     TexTableListBind(&data); // no table loaded any more
     EXPECT_EQ(dataEntries[0].slot, nullptr);
     EXPECT_EQ(ownedEntries[0].slot, &owned);
+}
+
+// A data module list binds only the entries within its segment: an entry past the segment's end
+// (a count the module's data cannot hold) is not read, and entries off a word boundary none.
+TEST_F(TextureTest, ADataListBindsOnlyTheEntriesWithinItsSegment) {
+    KZS_TEXTURE_SLOT rock = {};
+    KZS_TEXTURE_NAME stageEntries[1] = {{"rock", 0, &rock}};
+    KZS_TEXTURE_LIST stageList = {stageEntries, 1};
+    TexTableEntry stage[] = {{nullptr, &stageList}, {nullptr, nullptr}};
+    KZS_TEXTURE_NAME dataEntries[3] = {{"rock", 0, nullptr}, {"sand", 0, nullptr}, {"rock", 0, nullptr}};
+    KZS_TEXTURE_LIST lists[2] = {{dataEntries, 3}, {reinterpret_cast<KZS_TEXTURE_NAME*>(reinterpret_cast<u8*>(dataEntries) + 2), 1}};
+    const void* base = dataEntries;
+    const u32 size = 2 * sizeof(KZS_TEXTURE_NAME); // the third entry lies past the segment
+    ConvertModuleSpansSet(&base, &size, 1);
+    TexTableLoad(stage, nullptr);
+    TexTableListBind(&lists[0]);
+    TexTableListBind(&lists[1]);
+    EXPECT_EQ(dataEntries[0].slot, &rock);
+    EXPECT_EQ(dataEntries[2].slot, nullptr);
+    TexTableRelease(nullptr, stage);
+    EXPECT_EQ(dataEntries[0].slot, nullptr);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
 }
 
 // Lookups repeated without a table loaded or released in between leave a bound list as it is;

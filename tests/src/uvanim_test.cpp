@@ -115,6 +115,28 @@ TEST_F(UvAnimTest, IndexAnimation) {
     EXPECT_TRUE(VertexCacheHasKey(&model_));
 }
 
+// A data module's key set and index animation are read within their segment: keys of a mesh, or
+// index records, that run past its end are not read (nothing is written from them).
+TEST_F(UvAnimTest, ADataModulesSetsAreReadWithinTheirSegment) {
+    s16 keys[sizeof kKeys / 2];
+    std::memcpy(keys, kKeys, sizeof kKeys);
+    const s16 index[] = {2, kTexA, 5, 4, kTexB, 3, 3};
+    const void* bases[2] = {keys, index};
+    const u32 sizes[2] = {10 * 2, 4 * 2}; // the mesh's keys 1-3 and the second index record lie past
+    ConvertModuleSpansSet(bases, sizes, 2);
+    // An animation of its own: each is reported once, and the other tests' is not this one.
+    UvAnim anim = {0, 10, 1, nullptr, keys, nullptr, nullptr};
+    UvKeyLerp(&anim, &model_, 1.0f);
+    EXPECT_EQ(U(), 0);
+    UvAnim indexed = {0, 10, 1, nullptr, nullptr, nullptr, index};
+    UvIndexAnim(&model_, &indexed, 1);
+    EXPECT_EQ(poly_[kTexA], 6); // the first record, within
+    EXPECT_EQ(poly_[kTexB], 0); // the second, past the segment
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    UvKeyLerp(&anim, &model_, 1.0f); // the program's own set
+    EXPECT_EQ(U(), 100);
+}
+
 // Places from the animation data are written only inside the model's list: UV entries inside
 // the strip chunk their mesh starts in, index values before the end marker. Anything else is
 // skipped, the rest written as before, and each animation reported once however often it runs.

@@ -213,6 +213,28 @@ TEST_F(DrawTest, ADataModuleListWithoutItsEndStopsAtItsSegment) {
     EXPECT_EQ(ConvertRoomFrom(v.data()), 0u);
 }
 
+// A data module's vertex list off a word boundary (a pointer word of the module led into the middle
+// of a word) has no room: none of it is read, though its words would read as a whole list.
+TEST_F(DrawTest, ADataModuleVertexListOffAWordBoundaryIsNotRead) {
+    const float x = 7.0f;
+    uint32_t xw;
+    memcpy(&xw, &x, 4);
+    const uint32_t list[] = {(7u << 16) | 41, (1u << 16) | 5, xw, 0, 0, 0, 0, 0, 0xFF};
+    std::vector<uint8_t> segment(sizeof list + 4, 0);
+    memcpy(segment.data() + 2, list, sizeof list);
+    const void* base = segment.data();
+    const u32 size = (u32)segment.size();
+    ConvertModuleSpansSet(&base, &size, 1);
+    const u32* w = reinterpret_cast<const u32*>(segment.data() + 2);
+    EXPECT_EQ(kzVertexListRoom(w), 0u);
+    u32 i = 0;
+    KzVertexChunk chunk;
+    plat::DebugCaptureStart();
+    EXPECT_EQ(kzVertexChunkNext(w, kzVertexListRoom(w), &i, &chunk, "test"), KZ_VCHUNK_STOP);
+    plat::DebugCaptureTake();
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+}
+
 // A model of a file image draws only lists that lie in an image (a word the converters never
 // rebased leads anywhere); a model of the data module may name lists the module made in blocks of
 // its own when it loaded, and they are drawn.

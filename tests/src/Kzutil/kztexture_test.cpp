@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 
@@ -98,6 +99,31 @@ TEST_F(KzTextureTest, FindByIndexAndSetTexture) {
         EXPECT_EQ(kzCurrentTexState->surface, nullptr);
         EXPECT_EQ(kzCurrentTexState->surfaceId, -1);
     }
+}
+
+// A data module's list gives only the entries within its segment, none off a word boundary, and
+// no slot that lies in the module itself.
+TEST_F(KzTextureTest, SetTextureReadsADataListWithinItsSegment) {
+    g_slots[5].surface = &g_surfaces[3];
+    KZS_TEXTURE_NAME entries[3] = {{"a", 0, &g_slots[5]}, {"b", 0, &g_slots[5]}, {}};
+    KZS_TEXTURE_LIST lists[2] = {{entries, 2},
+                                 {reinterpret_cast<KZS_TEXTURE_NAME*>(reinterpret_cast<u8*>(entries) + 2), 1}};
+    const void* base = entries;
+    const u32 size = sizeof(KZS_TEXTURE_NAME) + 4; // entry 1 lies past the segment
+    ConvertModuleSpansSet(&base, &size, 1);
+    kzSetTextureList(&lists[0]);
+    EXPECT_EQ(kzSetTexture(0), 1);
+    EXPECT_EQ(kzSetTexture(1), 0);
+    kzSetTextureList(&lists[1]);
+    EXPECT_EQ(kzSetTexture(0), 0);
+    entries[0].slot = reinterpret_cast<KZS_TEXTURE_SLOT*>(&entries[0]); // a slot word into the module
+    kzSetTextureList(&lists[0]);
+    EXPECT_EQ(kzSetTexture(0), 0);
+    entries[0].slot = &g_slots[5];
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    kzSetTextureList(&lists[0]);
+    EXPECT_EQ(kzSetTexture(1), 1); // the program's own list
+    kzSetTextureList(nullptr);
 }
 
 TEST_F(KzTextureTest, ReleaseAllFreesEverythingIncludingSharedSurfaces) {

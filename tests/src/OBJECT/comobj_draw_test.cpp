@@ -72,6 +72,26 @@ TEST(ComObjDraw, BadListsAreRefusedAndTheModelDrawsUntinted) {
     EXPECT_EQ(model.vertexChunks, list.data()); // the pointer is put back
 }
 
+// A data module's colour list is read within its segment only: one whose entries and end word lie
+// past the segment's end, or one off a word boundary, is refused and left as it is.
+TEST(ComObjDraw, DataModuleColourListsPastTheirSegmentOrOffAWordAreRefused) {
+    std::vector<u32> list = ColourList(2, 0xFFFFFFFFu);
+    const void* base = list.data();
+    const u32 size = 3 * 4; // the header and the first word of the entries
+    ConvertModuleSpansSet(&base, &size, 1);
+    EXPECT_EQ(MaterialChunkColourSet(list.data(), 0x11223344u), 0u);
+    EXPECT_EQ(list[5], 0xFFFFFFFFu);
+    std::vector<u8> bytes((list.size() + 1) * 4, 0);
+    std::memcpy(bytes.data() + 2, list.data(), list.size() * 4);
+    const void* off = bytes.data();
+    const u32 offSize = (u32)bytes.size();
+    ConvertModuleSpansSet(&off, &offSize, 1);
+    EXPECT_EQ(MaterialChunkColourSet(reinterpret_cast<u32*>(bytes.data() + 2), 0x11223344u), 0u);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(MaterialChunkColourSet(list.data(), 0x11223344u), 2u); // the program's own
+    EXPECT_EQ(list[5], 0x11223344u);
+}
+
 TEST(ComObjDrawGpu, ATintedMeshDrawsOncePerColourListAndNotWithoutOne) {
     GpuFixture harness;
     kzInitMatrixStack();

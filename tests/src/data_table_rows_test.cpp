@@ -1,0 +1,141 @@
+// Tables of the data module walked by their count exports: the rows read are those within the
+// table's segment, a negative count or a table off a word boundary reads none, and a row's node
+// or model outside the module's data is skipped. Through a stage's own texture scroll, a count
+// past the table's segment no longer reads the row that lies beyond it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/dll_module.h"
+#include "platform/system.h"
+#include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/datalib.h"
+#include "src/stg44_Zintar/stg44.h"
+#include "tests/support/log_count.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
+
+namespace {
+
+// A row of stage 44's texture-scroll table: node, UV keys (null: a colour pulse), two speeds.
+struct ScrollRow {
+    KZS_OBJECT* node;
+    const void* keys;
+    u32 vSpeed, uSpeed;
+};
+static_assert(sizeof(ScrollRow) == 16);
+
+// A data module segment of our own: a count, two material chunks of one entry (the pulse writes
+// the entry's colour word), their models and nodes, and the table of one row at the segment's
+// end; a second row lies just past it, outside the segment.
+struct Segment {
+    s32 count;
+    u32 chunks[2][7];
+    KZS_CHUNK_MODEL models[2];
+    KZS_OBJECT nodes[2];
+    ScrollRow rows[1];
+};
+struct Block {
+    Segment in;
+    ScrollRow beyond;
+};
+
+Block* served = nullptr;
+
+void* Symbol(const char* name) {
+    if (std::strcmp(name, "uvcinfo_stg44") == 0) return served->in.rows;
+    if (std::strcmp(name, "uvcCount_stg44") == 0) return &served->in.count;
+    return nullptr;
+}
+int Spans(const void** bases, unsigned* sizes, int capacity) {
+    if (capacity < 1) return 0;
+    bases[0] = &served->in;
+    sizes[0] = sizeof(Segment);
+    return 1;
+}
+const DllExportSource kServed = {Symbol, Spans};
+
+class DataTableRowsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::memset(&block, 0, sizeof block);
+        for (int i = 0; i < 2; i++) {
+            u32* c = block.in.chunks[i];
+            c[0] = 35u | (5u << 16);
+            c[1] = 1u << 16;
+            c[6] = 0xFF;
+            block.in.models[i].vertexChunks = c;
+            block.in.nodes[i].model = &block.in.models[i];
+        }
+        block.in.rows[0].node = &block.in.nodes[0];
+        block.beyond.node = &block.in.nodes[1];
+        served = &block;
+        StageFixtureWrite(res, stage);
+        DllExportOverride = &kServed;
+        ASSERT_EQ(LoadDataLibrary(), 1); // takes our segment as the module's
+    }
+    void TearDown() override {
+        DataLibraryUnload();
+        DllExportOverride = nullptr;
+        served = nullptr;
+    }
+    u32 Colour(int i) const { return block.in.chunks[i][5]; }
+
+    ResourceFolder res;
+    StageFixture stage;
+    Block block;
+};
+
+TEST_F(DataTableRowsTest, RowsWithinTheSegmentCountsAndAlignment) {
+    const void* rows = block.in.rows;
+    struct Case {
+        const void* table;
+        s32 count;
+        u32 rows;
+    };
+    const Case cases[] = {
+        {rows, 1, 1},
+        {rows, 2, 1},          // the second row lies past the segment
+        {rows, 0x7FFFFFFF, 1}, // a huge count
+        {rows, 0, 0},
+        {rows, -1, 0},
+        {(const u8*)rows - 2, 1, 0}, // off a word boundary
+        {&block.in.nodes[0], 2, 2},  // rows of 16 bytes over the nodes and the row
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DataTableRows(c.table, &c.count, sizeof(ScrollRow), "rows test"), c.rows) << c.count;
+    EXPECT_EQ(DataTableRows(rows, nullptr, sizeof(ScrollRow), "rows test"), 0u);
+    // A table the program made (in no image) is read as its count says.
+    static const ScrollRow own[3] = {};
+    const s32 three = 3;
+    EXPECT_EQ(DataTableRows(own, &three, sizeof(ScrollRow), "rows test"), 3u);
+}
+
+TEST_F(DataTableRowsTest, ARowsNodeAndModelLieWithinTheModulesData) {
+    EXPECT_EQ(DataRowModel(&block.in.nodes[0], "rows test"), &block.in.models[0]);
+    EXPECT_EQ(DataRowModel(nullptr, "rows test"), nullptr);
+    plat::DebugCaptureStart();
+    KZS_OBJECT outside = block.in.nodes[0];
+    EXPECT_EQ(DataRowModel(&outside, "rows test"), nullptr); // the node lies in no segment
+    block.in.nodes[1].model = reinterpret_cast<u8*>(&block.in.models[0]) + 2;
+    EXPECT_EQ(DataRowModel(&block.in.nodes[1], "rows test"), nullptr); // off a word boundary
+    // The last word of the segment holds no whole node.
+    EXPECT_FALSE(DataRecordWithin(&block.in.rows[0].uSpeed, sizeof(KZS_OBJECT), "rows test"));
+    EXPECT_TRUE(DataRecordWithin(&block.in.rows[0], sizeof(ScrollRow), "rows test"));
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_GE(Occurrences(log, "lies outside the data module's data"), 1u) << log;
+}
+
+TEST_F(DataTableRowsTest, TheStagesScrollReadsNoRowPastTheTablesSegment) {
+    block.in.count = 2;
+    plat::DebugCaptureStart();
+    Stage44LandTextureAnimation("uvcinfo_stg44", "uvcCount_stg44");
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_NE(Colour(0), 0u); // the row within pulses its model
+    EXPECT_EQ(Colour(1), 0u); // the row past the segment is not read
+    EXPECT_EQ(Occurrences(log, "run past their image"), 1u) << log;
+}
+
+} // namespace
