@@ -330,7 +330,7 @@ void ChunkModelBoundsCalc(KZS_CHUNK_MODEL* model) {
 // The sphere of the positions, element by element of the attribute's own size, as many as lie
 // within the model's image (the draw's clamp).
 void MeshModelBoundsCalc(KZS_MESH_MODEL* model) {
-    if (!model || !model->vertexAttribs || kzMeshAttrRoom(model->vertexAttribs, 1) == 0) return;
+    if (!model || !model->vertexAttribs || kzMeshAttrRoom(model->vertexAttribs, 1, model) == 0) return;
     const KZS_MESH_ATTR& a = model->vertexAttribs[0];
     if (a.kind != 1 || a.format != 65 || !a.data || a.elementCount == 0) return;
     if (a.elementSize < 12 || a.elementSize % 4 != 0) {
@@ -338,7 +338,7 @@ void MeshModelBoundsCalc(KZS_MESH_MODEL* model) {
         return;
     }
     const u32 count =
-        ConvertCountWithin(a.data, a.elementCount, a.elementSize, "MeshModelBoundsCalc: position data");
+        ConvertCountWithin(a.data, a.elementCount, a.elementSize, "MeshModelBoundsCalc: position data", &a);
     if (count == 0) return;
     BoundsOf(static_cast<const f32*>(a.data), count, a.elementSize / 4, model->center, &model->radius);
 }
