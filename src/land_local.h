@@ -71,10 +71,10 @@ template <typename Fn> s32 LandModelTriangles(const LandColliModel* model, const
                                                "land collision model: points", model);
     const u32 sets = ConvertCountWithin(model->meshSets, model->meshSetCount, sizeof(LandMeshSet),
                                         "land collision model: mesh sets", model);
-    const u32 materials = model->materials
-                              ? ConvertCountWithin(model->materials, model->materialCount,
-                                                   sizeof(LandMaterial), "land collision model: materials", model)
-                              : 0;
+    const u32 materials =
+        model->materials ? ConvertCountWithin(model->materials, model->materialCount, sizeof(LandMaterial),
+                                              "land collision model: materials", model)
+                         : 0;
     bool bad = false;
     for (u32 s = 0; s < sets; s++) {
         const LandMeshSet& set = model->meshSets[s];

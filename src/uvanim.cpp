@@ -284,8 +284,10 @@ void MaterialChunkTintInPlace(KZS_CHUNK_MODEL* model) {
     // In a loaded image the header, the entries and the end chunk must lie before the image ends.
     const u32 bytes = ConvertRoomHeld(model, chunk, "uvanim: material chunk");
     if (bytes == 0) {
-        GameLogRefuse("uvanim", "uvanim: material chunk at %p lies at its image's end or outside every image; not tinted",
-                      (void*)chunk);
+        GameLogRefuse(
+            "uvanim",
+            "uvanim: material chunk at %p lies at its image's end or outside every image; not tinted",
+            (void*)chunk);
         return;
     }
     const u32 room = bytes == CONVERT_ROOM_MADE ? 0 : bytes / 4; // 0: a list the program made

@@ -226,7 +226,8 @@ KZS_MOTION* MotionOf(u32 n) {
     std::memcpy(&off, g_motionBase + 8 + 8 * n, 4); // converted and claimed by MotionTableConvert
     if (off == 0) return nullptr;
     if (off > g_motionSize - sizeof(KZS_MOTION) || (off & 3)) {
-        GameLogRefuse("motion file", "event: motion %u of the motion file lies outside it (0x%X); taken as null", n, off);
+        GameLogRefuse("motion file",
+                      "event: motion %u of the motion file lies outside it (0x%X); taken as null", n, off);
         return nullptr;
     }
     return (KZS_MOTION*)(g_motionBase + off);

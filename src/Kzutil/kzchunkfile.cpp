@@ -126,7 +126,8 @@ void* ReadChunkFile(const void* image, u32 imageSize, u32* position, u32* tag) {
     *position = pos;
     // Registered before its relocation, so that the relocated words are claimed in its region.
     const bool registered = size && ConvertImageRegister(block, size);
-    if (size && !registered) GameLogWarn("ReadChunkFile: no converter region left for the object at offset %u", at);
+    if (size && !registered)
+        GameLogWarn("ReadChunkFile: no converter region left for the object at offset %u", at);
     auto refuse = [&](const char* what, u32 where) {
         if (registered) ConvertRegionRelease(block);
         return Refuse(block, what, where);

@@ -163,8 +163,8 @@ s32 Step(const void* p, u32 size, ConvertUnitKind kind, bool seenTest) {
             return CONVERT_STEP_NOW;
         }
     }
-    GameLogRefuse("console image", "convert: %u bytes at %p overlap a record converted before; left as they are",
-                  size, p);
+    GameLogRefuse("console image",
+                  "convert: %u bytes at %p overlap a record converted before; left as they are", size, p);
     return CONVERT_STEP_REFUSED;
 }
 
@@ -384,7 +384,8 @@ u32 MadeRoomFrom(const void* p) {
     const uintptr_t a = (uintptr_t)p;
     for (s32 i = 0; i < MadeUsed; i++) {
         const uintptr_t lo = (uintptr_t)MadeBlocks[i].base;
-        if (MadeBlocks[i].base && a >= lo && a - lo < MadeBlocks[i].size) return MadeBlocks[i].size - (u32)(a - lo);
+        if (MadeBlocks[i].base && a >= lo && a - lo < MadeBlocks[i].size)
+            return MadeBlocks[i].size - (u32)(a - lo);
     }
     return 0;
 }
@@ -462,7 +463,8 @@ u32 ConvertRoomHeld(const void* holder, const void* p, const char* who) {
     if (const u32 room = ConvertRoomFrom(p)) return room;
     if (AtImageEnd(p)) return 0;
     if (holder && RegionOf(holder, 0)) {
-        GameLogRefuse(who, "%s: %p, named by a record of a file at %p, lies in no image; not read", who, p, holder);
+        GameLogRefuse(who, "%s: %p, named by a record of a file at %p, lies in no image; not read", who, p,
+                      holder);
         return 0;
     }
     return CONVERT_ROOM_MADE;
@@ -580,7 +582,8 @@ void ByteSwapChunkModel(KZS_CHUNK_MODEL* model, void* base) {
         W32(At(model, off));
     // A list that starts inside its word (vertex words, polygon halfwords) is refused and cut off.
     if (PtrWord(At(model, 0), base) && model->vertexChunks) {
-        if (!WordAligned(model->vertexChunks, "vertex chunk list") || !VertexChunksConvert(model->vertexChunks))
+        if (!WordAligned(model->vertexChunks, "vertex chunk list") ||
+            !VertexChunksConvert(model->vertexChunks))
             model->vertexChunks = nullptr;
     }
     if (PtrWord(At(model, 4), base) && model->polygonChunks) {
@@ -647,12 +650,15 @@ bool ObjectTree(KZS_OBJECT* node, void* base, bool mesh, s32 depth, s32* budget)
 static void ModelListsCheck(void* model, bool mesh) {
     if (!mesh) {
         KZS_CHUNK_MODEL* m = (KZS_CHUNK_MODEL*)model;
-        if (m->vertexChunks && !SpanOkAligned(m->vertexChunks, 4, 4, "vertex chunk list")) m->vertexChunks = nullptr;
-        if (m->polygonChunks && !SpanOkAligned(m->polygonChunks, 2, 2, "polygon chunk list")) m->polygonChunks = nullptr;
+        if (m->vertexChunks && !SpanOkAligned(m->vertexChunks, 4, 4, "vertex chunk list"))
+            m->vertexChunks = nullptr;
+        if (m->polygonChunks && !SpanOkAligned(m->polygonChunks, 2, 2, "polygon chunk list"))
+            m->polygonChunks = nullptr;
         return;
     }
     KZS_MESH_MODEL* m = (KZS_MESH_MODEL*)model;
-    if (m->vertexAttribs && !SpanOkAligned(m->vertexAttribs, 1, 4, "vertex attribute list")) m->vertexAttribs = nullptr;
+    if (m->vertexAttribs && !SpanOkAligned(m->vertexAttribs, 1, 4, "vertex attribute list"))
+        m->vertexAttribs = nullptr;
     if (m->extra && !SpanOk(m->extra, 16, "mesh extra record")) m->extra = nullptr;
     if (m->opaqueMeshes && !SpanOk(m->opaqueMeshes, sizeof(KZS_MESH), "meshes")) {
         m->opaqueMeshes = nullptr;

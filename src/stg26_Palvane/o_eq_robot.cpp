@@ -504,7 +504,8 @@ s32 RobotSpotBend(const KZS_CHUNK_MODEL* spot, s32 angZ, s32 angX, std::vector<u
     // A list in a loaded image ends with it; one made by the program ends at its end word.
     const u32 bytes = ConvertRoomHeld(spot, w, "RobotSpotBend: vertex list");
     if (bytes == 0) {
-        GameLogRefuse("RobotSpotBend", "RobotSpotBend: the spot's vertex list lies at its image's end or outside every image; drawn as it is");
+        GameLogRefuse("RobotSpotBend", "RobotSpotBend: the spot's vertex list lies at its image's end or "
+                                       "outside every image; drawn as it is");
         return -1;
     }
     const u32 room = bytes == CONVERT_ROOM_MADE ? 0x100000u : bytes / 4;

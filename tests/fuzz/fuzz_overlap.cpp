@@ -94,7 +94,8 @@ void Animal(const Edits& e) {
     std::vector<uint8_t> file = AnimalFileImage(spec);
     // The model chunk: its data behind the file's header and its own, then its relocation chunk.
     const uint32_t size = (uint32_t)file[36] | (uint32_t)file[37] << 8 | (uint32_t)file[38] << 16;
-    const uint32_t archiveAt = (uint32_t)file[4] << 24 | (uint32_t)file[5] << 16 | (uint32_t)file[6] << 8 | file[7];
+    const uint32_t archiveAt =
+        (uint32_t)file[4] << 24 | (uint32_t)file[5] << 16 | (uint32_t)file[6] << 8 | file[7];
     std::vector<uint8_t> node(file.begin() + 40, file.begin() + 40 + size);
     std::vector<uint32_t> pointers = {4, 56, 64, 100, 160, 168};
     const uint32_t words = size / 4;

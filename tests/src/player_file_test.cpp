@@ -127,7 +127,8 @@ TEST_F(PlayerFiles, MotionKeysOverTheIndexLeaveItsEntries) {
     keyed.nodes = PlayerMotionNodeData(1, 30, 1.0f, 0);
     std::vector<uint8_t> image = PlayerMotionFileImage({keyed, {7, 1, 12}});
     const auto be = [&image](uint32_t at) {
-        return (uint32_t)image[at] << 24 | (uint32_t)image[at + 1] << 16 | (uint32_t)image[at + 2] << 8 | image[at + 3];
+        return (uint32_t)image[at] << 24 | (uint32_t)image[at + 1] << 16 | (uint32_t)image[at + 2] << 8 |
+               image[at + 3];
     };
     const uint32_t table = be(be(4)); // the first motion's node table
     for (int i = 0; i < 4; i++)

@@ -757,16 +757,17 @@ TEST_F(ConvertTest, EachStepClaimsItsUnitAndOtherStepsOverItAreRefused) {
         ConvertUnitKind kind;
         int32_t want;
     } cases[] = {
-        {0, 4, CONVERT_UNIT_WORD, CONVERT_STEP_NOW},      {0, 4, CONVERT_UNIT_WORD, CONVERT_STEP_DONE},
+        {0, 4, CONVERT_UNIT_WORD, CONVERT_STEP_NOW},        {0, 4, CONVERT_UNIT_WORD, CONVERT_STEP_DONE},
         {0, 4, CONVERT_UNIT_POINTER, CONVERT_STEP_REFUSED}, {2, 2, CONVERT_UNIT_HALF, CONVERT_STEP_REFUSED},
-        {4, 4, CONVERT_UNIT_POINTER, CONVERT_STEP_NOW},   {4, 4, CONVERT_UNIT_POINTER, CONVERT_STEP_DONE},
-        {4, 4, CONVERT_UNIT_WORD, CONVERT_STEP_REFUSED},  {8, 12, CONVERT_UNIT_WORDS, CONVERT_STEP_NOW},
-        {8, 8, CONVERT_UNIT_WORDS, CONVERT_STEP_DONE},    {8, 16, CONVERT_UNIT_WORDS, CONVERT_STEP_REFUSED},
-        {12, 4, CONVERT_UNIT_WORDS, CONVERT_STEP_REFUSED}, {16, 8, CONVERT_UNIT_WORD, CONVERT_STEP_REFUSED},
-        {20, 4, CONVERT_UNIT_HALF, CONVERT_STEP_NOW},     {28, 4, CONVERT_UNIT_WORD, CONVERT_STEP_NOW},
+        {4, 4, CONVERT_UNIT_POINTER, CONVERT_STEP_NOW},     {4, 4, CONVERT_UNIT_POINTER, CONVERT_STEP_DONE},
+        {4, 4, CONVERT_UNIT_WORD, CONVERT_STEP_REFUSED},    {8, 12, CONVERT_UNIT_WORDS, CONVERT_STEP_NOW},
+        {8, 8, CONVERT_UNIT_WORDS, CONVERT_STEP_DONE},      {8, 16, CONVERT_UNIT_WORDS, CONVERT_STEP_REFUSED},
+        {12, 4, CONVERT_UNIT_WORDS, CONVERT_STEP_REFUSED},  {16, 8, CONVERT_UNIT_WORD, CONVERT_STEP_REFUSED},
+        {20, 4, CONVERT_UNIT_HALF, CONVERT_STEP_NOW},       {28, 4, CONVERT_UNIT_WORD, CONVERT_STEP_NOW},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ConvertStep(b + c.at, c.size, c.kind), c.want) << c.at << " " << c.size << " " << (int)c.kind;
+        EXPECT_EQ(ConvertStep(b + c.at, c.size, c.kind), c.want)
+            << c.at << " " << c.size << " " << (int)c.kind;
     EXPECT_EQ(ConvertClaim(b + 24, 4), 1); // a unit of no named kind is done for every step
     EXPECT_EQ(ConvertStep(b + 24, 4, CONVERT_UNIT_POINTER), CONVERT_STEP_DONE);
     EXPECT_EQ(ConvertClaim(b + 26, 2), 0);
@@ -822,9 +823,14 @@ TEST_F(ConvertTest, ReadersAreBoundedByWhatHoldsTheirData) {
         const void* p;
         u32 room, count;
     } cases[] = {
-        {file, file + 2, 24, 6},       {file, file + 8, 0, 0},           {file, made.data() + 6, 8, 2},
-        {file, loose.data(), 0, 0},    {file, segment.data() + 4, 16, 4}, {nullptr, loose.data(), CONVERT_ROOM_MADE, 100},
-        {made.data(), loose.data(), CONVERT_ROOM_MADE, 100}, {segment.data(), loose.data(), CONVERT_ROOM_MADE, 100},
+        {file, file + 2, 24, 6},
+        {file, file + 8, 0, 0},
+        {file, made.data() + 6, 8, 2},
+        {file, loose.data(), 0, 0},
+        {file, segment.data() + 4, 16, 4},
+        {nullptr, loose.data(), CONVERT_ROOM_MADE, 100},
+        {made.data(), loose.data(), CONVERT_ROOM_MADE, 100},
+        {segment.data(), loose.data(), CONVERT_ROOM_MADE, 100},
         {nullptr, made.data() + 8, 0, 0},
     };
     for (const Case& c : cases) {

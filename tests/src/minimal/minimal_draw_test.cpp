@@ -60,7 +60,7 @@ TEST_F(MinimalDraw, AnAttributeListOverTheMeshsPointersLeavesThemStanding) {
     AnimalFileSpec spec;
     spec.mesh = true;
     std::vector<uint8_t> image = AnimalFileImage(spec);
-    const uint32_t node = 40;    // behind the file's header and the model chunk's header
+    const uint32_t node = 40;   // behind the file's header and the model chunk's header
     image[node + 56 + 3] = 168; // the attribute list's offset: the mesh's display-list pointer
     const std::vector<uint8_t> prs = PrsEncode(image);
     res.Put("MINIMAL_OVER.PRS", std::string(prs.begin(), prs.end()));
