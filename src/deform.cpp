@@ -32,13 +32,17 @@ struct ListInfo {
     u32 vertices; // vertices of all chunks
 };
 
-// Walks a vertex chunk list (bounded by its image when it lies in one); false when it does not end.
-bool VertexListInfo(const void* list, ListInfo* out) {
+// Walks the vertex chunk list of the chunk model at holder, bounded by what bounds it (its image,
+// or the copy this file made); false when it does not end, or when a file's model leads outside
+// every image.
+bool VertexListInfo(const void* holder, const void* list, ListInfo* out) {
     *out = {0, 0};
     if (!list) return false;
     const u32* w = (const u32*)list;
-    u32 room = ConvertRoomFrom(list) / 4;
-    if (!room || room > DEFORM_LIST_MAX_WORDS) room = DEFORM_LIST_MAX_WORDS;
+    const u32 bytes = ConvertRoomHeld(holder, list, "deform: vertex list");
+    if (bytes == 0) return false;
+    u32 room = bytes == CONVERT_ROOM_MADE ? DEFORM_LIST_MAX_WORDS : bytes / 4;
+    if (room > DEFORM_LIST_MAX_WORDS) room = DEFORM_LIST_MAX_WORDS;
     for (u32 i = 0; i < room;) {
         const u32 header = w[i];
         if ((header & 0xFF) == 0xFF) {
@@ -64,7 +68,7 @@ f32* VertexAt(void* list, s32 i) {
 s32 NodeVertexRoom(const KZS_OBJECT* node) {
     const KZS_CHUNK_MODEL* m = ChunkModel(node);
     ListInfo info;
-    if (!m || !VertexListInfo(m->vertexChunks, &info) || info.bytes < DEFORM_VERTEX_FIRST) return 0;
+    if (!m || !VertexListInfo(m, m->vertexChunks, &info) || info.bytes < DEFORM_VERTEX_FIRST) return 0;
     return (s32)((info.bytes - DEFORM_VERTEX_FIRST) / DEFORM_VERTEX_BYTES);
 }
 
@@ -282,7 +286,7 @@ void RegionPulse(ModelDeform* w) {
     u32* s = (u32*)ChunkModel(w->source)->vertexChunks;
     u32* d = (u32*)ChunkModel(w->copy)->vertexChunks;
     ListInfo info;
-    if (!VertexListInfo(s, &info)) return;
+    if (!VertexListInfo(ChunkModel(w->source), s, &info)) return;
     const u32 words = info.bytes / 4;
     for (u32 i = 0; i < words;) {
         const u32 header = s[i];
@@ -579,7 +583,7 @@ void SegmentBend(ModelDeform* w, f32* const* src, f32* const* dst, s32 n) {
 ModelDeform* ModelDeformCreate(KZS_OBJECT* node) {
     KZS_CHUNK_MODEL* model = ChunkModel(node);
     ListInfo info;
-    if (!model || !VertexListInfo(model->vertexChunks, &info)) {
+    if (!model || !VertexListInfo(model, model->vertexChunks, &info)) {
         GameLogWarn("ModelDeformCreate: node %p has no vertex list", (void*)node);
         return nullptr;
     }
@@ -612,6 +616,7 @@ ModelDeform* ModelDeformCreate(KZS_OBJECT* node) {
         return nullptr;
     }
     std::memcpy(list, model->vertexChunks, info.bytes);
+    ConvertMadeRegister(list, info.bytes); // the copy's readers end where it does
     *mcopy = *model;
     mcopy->vertexChunks = list;
     std::memcpy(ncopy, node, KZS_OBJECT_CHUNK_SIZE); // chunk-model nodes have no quatW
@@ -632,7 +637,10 @@ ModelDeform* ModelDeformCreate(KZS_OBJECT* node) {
 void ModelDeformFree(ModelDeform* w) {
     if (!w || !w->copy) return;
     KZS_CHUNK_MODEL* m = ChunkModel(w->copy);
-    if (m) MemFreeG(m->vertexChunks, kSource, 1199);
+    if (m) {
+        ConvertMadeRelease(m->vertexChunks);
+        MemFreeG(m->vertexChunks, kSource, 1199);
+    }
     MemFreeG(m, kSource, 1202);
     MemFreeG(w->copy, kSource, 1205);
     w->copy = nullptr;

@@ -68,13 +68,13 @@ s32 LandModelTrianglesCheck(const LandColliModel* model); // logs a malformed mo
 template <typename Fn> s32 LandModelTriangles(const LandColliModel* model, const KZS_MATRIX* m, Fn&& fn) {
     if (!model || !model->points || !model->meshSets || model->pointCount <= 0) return 1;
     const s32 points = (s32)ConvertCountWithin(model->points, (u32)model->pointCount, sizeof(KZS_VECTOR),
-                                               "land collision model: points");
+                                               "land collision model: points", model);
     const u32 sets = ConvertCountWithin(model->meshSets, model->meshSetCount, sizeof(LandMeshSet),
-                                        "land collision model: mesh sets");
-    const u32 materials = model->materials
-                              ? ConvertCountWithin(model->materials, model->materialCount,
-                                                   sizeof(LandMaterial), "land collision model: materials")
-                              : 0;
+                                        "land collision model: mesh sets", model);
+    const u32 materials =
+        model->materials ? ConvertCountWithin(model->materials, model->materialCount, sizeof(LandMaterial),
+                                              "land collision model: materials", model)
+                         : 0;
     bool bad = false;
     for (u32 s = 0; s < sets; s++) {
         const LandMeshSet& set = model->meshSets[s];
@@ -83,9 +83,10 @@ template <typename Fn> s32 LandModelTriangles(const LandColliModel* model, const
         u32 attribute = 0;
         if (material < materials) attribute = model->materials[material].attribute;
         const s16* ix = set.indices;
-        // Halfwords of the index list that may be read (0 from the room: a list the program made).
-        const u32 roomBytes = ConvertRoomFrom(ix);
-        const u32 room = roomBytes ? roomBytes / 2 : 0xFFFFFFFFu;
+        // Halfwords of the index list that may be read (unbounded for a list made with a set of no
+        // file image).
+        const u32 roomBytes = ConvertRoomHeld(&set, ix, "land collision model: index list");
+        const u32 room = roomBytes == CONVERT_ROOM_MADE ? 0xFFFFFFFFu : roomBytes / 2;
         for (u32 p = 0; p < set.polygonCount; p++) {
             const u32 used = (u32)(ix - set.indices);
             if (kind >= 2 && used >= room) {

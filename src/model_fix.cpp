@@ -1,10 +1,11 @@
-// Model and motion file fix-up: offsets rebased on the file image, fields swapped under the
-// conversion pass's converted-address set, node records finished by the object-tree
-// converter.
+// Model and motion file fix-up: offsets rebased on the file image, fields swapped through the
+// conversion pass's gate (each claimed as a unit of its kind), node records finished by the
+// object-tree converter.
 #include "src/model_fix.h"
 
 #include <cstring>
 
+#include "src/Kzutil/kzclaim.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -20,11 +21,18 @@ enum { RELOCATE_DEPTH_MAX = 64, RELOCATE_CHAIN_MAX = 65536 };
 using kzword::Rd32;
 using kzword::Wr32;
 
-void Swap32(void* p) {
-    if (!ByteSwapSeen(p)) Wr32(p, kzSwap32(Rd32(p)));
+// A field swapped once in the pass, claimed as a unit of its kind; a pointer field that another
+// step holds (whole or in part) is taken as null.
+void Swap32(void* p, ConvertUnitKind kind = CONVERT_UNIT_WORD) {
+    const s32 step = ConvertStep(p, 4, kind);
+    if (step == CONVERT_STEP_NOW) Wr32(p, kzSwap32(Rd32(p)));
+    if (step == CONVERT_STEP_REFUSED && kind == CONVERT_UNIT_POINTER) Wr32(p, 0);
+}
+void SwapPtr(void* p) {
+    Swap32(p, CONVERT_UNIT_POINTER);
 }
 void Swap16(void* p) {
-    if (!ByteSwapSeen(p)) kzword::Wr16(p, kzword::Be16(p));
+    if (ConvertStep(p, 2, CONVERT_UNIT_HALF) == CONVERT_STEP_NOW) kzword::Wr16(p, kzword::Be16(p));
 }
 
 // A field is an offset when it is nonzero and not above the base address.
@@ -71,14 +79,14 @@ void RelocateChain(KZS_OBJECT* node, void* base, s32 depth) {
             GameLogWarn("ObjectTreeRelocate: node at %p lies outside the file image", (void*)node);
             return;
         }
-        Swap32(&node->model);
-        Swap32(&node->child);
-        Swap32(&node->sibling);
+        SwapPtr(&node->model);
+        SwapPtr(&node->child);
+        SwapPtr(&node->sibling);
         if (RelocateField(&node->model, base)) {
             KZS_CHUNK_MODEL* model = (KZS_CHUNK_MODEL*)node->model;
             if (ConvertSpanValid(model, sizeof(KZS_CHUNK_MODEL))) {
-                Swap32(&model->vertexChunks);
-                Swap32(&model->polygonChunks);
+                SwapPtr(&model->vertexChunks);
+                SwapPtr(&model->polygonChunks);
                 //! the list pointers are rebased by the offset rule too, so a model shared
                 // by two nodes is not rebased twice
                 RelocateField(&model->vertexChunks, base);
@@ -120,7 +128,7 @@ void MotionRelocate(KZS_MOTION* motion, void* base, s32 nodeCount) {
         GameLogWarn("MotionRelocate: motion at %p lies outside the file image or inside a word", (void*)motion);
         return;
     }
-    Swap32(&motion->data);
+    SwapPtr(&motion->data);
     Swap32(&motion->frameCount);
     Swap16(&motion->type);
     Swap16(&motion->channelInfo);
@@ -158,7 +166,7 @@ void MotionRelocate(KZS_MOTION* motion, void* base, s32 nodeCount) {
     for (s32 node = 0; node < nodeCount && n > 0; node++, entry += entrySize) {
         u32* ptrs = (u32*)entry;
         for (u32 k = 0; k < n; k++) {
-            Swap32(&ptrs[k]);
+            SwapPtr(&ptrs[k]);
             if (IsOffset(ptrs[k], base)) ptrs[k] = Rebase(ptrs[k], base);
         }
         for (u32 c = 0; c < 3; c++) {
@@ -177,7 +185,7 @@ void MotionRelocate(KZS_MOTION* motion, void* base, s32 nodeCount) {
                 continue;
             }
             for (u32 i = 0; i < count; i++, keys += 8) {
-                Swap32(keys + 4);
+                Swap32(keys + 4, c < 2 ? CONVERT_UNIT_POINTER : CONVERT_UNIT_WORD);
                 Swap32(keys);
                 if (c < 2) RelocateField(keys + 4, base);
             }

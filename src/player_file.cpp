@@ -5,6 +5,7 @@
 // is loaded, so that the draws read its lists and tables only within it.
 #include "src/player_file.h"
 
+#include "src/Kzutil/kzclaim.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -168,7 +169,8 @@ void* PlayerMotionFileLoad(const char* name) {
             e[i].offset = 0;
         }
     }
-    if (n * sizeof(MotionEntry) + 2 <= size) *(u16*)(block + n * sizeof(MotionEntry)) = 0xFFFF;
+    const bool ended = n * sizeof(MotionEntry) + 2 <= size;
+    if (ended) *(u16*)(block + n * sizeof(MotionEntry)) = 0xFFFF;
     ConvertImageRegister(block, size);
     for (u32 i = 0; i < n; i++) {
         KZS_MOTION* m = (KZS_MOTION*)(uintptr_t)e[i].offset;
@@ -182,6 +184,9 @@ void* PlayerMotionFileLoad(const char* name) {
     // is read, as the models are, and each motion once (two entries may name one; the address
     // one past its start marks it as done in this pass).
     ByteSwapBegin();
+    // The index (with its end mark) is the loader's: claimed before any motion is converted, so
+    // that no motion laid over it turns its entries again.
+    ConvertStep(block, (u32)(n * sizeof(MotionEntry) + (ended ? 2 : 0)), CONVERT_UNIT_WORDS);
     for (u32 i = 0; i < n; i++) {
         KZS_MOTION* m = (KZS_MOTION*)(uintptr_t)e[i].offset;
         const s16 nodes = e[i].nodeCount;

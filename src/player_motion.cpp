@@ -88,12 +88,12 @@ bool ChannelValue(const KZS_MOTION* m, s32 node, s32 kind, f32 frame, u32 out[3]
     for (s32 k = 0; k < kind; k++)
         if (m->type & kindBit[k]) ch++;
     // A node table of a file image is read only within it, and its keys only within an image.
-    if (ConvertCountWithin(m->data, (u32)node + 1, 8 * n, "motion node table") <= (u32)node) return false;
+    if (ConvertCountWithin(m->data, (u32)node + 1, 8 * n, "motion node table", m) <= (u32)node) return false;
     const u32* entry = (const u32*)((const u8*)m->data + node * 8 * n);
     const BlendKey* keys = (const BlendKey*)(uintptr_t)entry[ch];
     if (!keys || ((uintptr_t)keys & 3) != 0) return false;
-    if (ConvertImageRoomFrom(m->data) != 0 && ConvertRoomFrom(keys) == 0) return false;
-    const u32 count = ConvertCountWithin(keys, entry[n + ch], sizeof(BlendKey), "motion keys");
+    if (ConvertRoomHeld(m->data, keys, "motion keys of a node table") == 0) return false;
+    const u32 count = ConvertCountWithin(keys, entry[n + ch], sizeof(BlendKey), "motion keys", m->data);
     if (count == 0) return false;
     u32 i = 0;
     if (frame > 0.0f && (f32)keys[0].frame < frame) {

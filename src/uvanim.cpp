@@ -311,7 +311,15 @@ void MaterialChunkTintInPlace(KZS_CHUNK_MODEL* model) {
     if (!model || !model->vertexChunks) return;
     u32* chunk = static_cast<u32*>(model->vertexChunks);
     // In a loaded image the header, the entries and the end chunk must lie before the image ends.
-    const u32 room = ConvertRoomFrom(chunk) / 4;
+    const u32 bytes = ConvertRoomHeld(model, chunk, "uvanim: material chunk");
+    if (bytes == 0) {
+        GameLogRefuse(
+            "uvanim",
+            "uvanim: material chunk at %p lies at its image's end or outside every image; not tinted",
+            (void*)chunk);
+        return;
+    }
+    const u32 room = bytes == CONVERT_ROOM_MADE ? 0 : bytes / 4; // 0: a list the program made
     if (room && room < 2) {
         GameLogWarn("uvanim: material chunk header runs past its image; not tinted");
         return;

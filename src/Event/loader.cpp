@@ -249,21 +249,29 @@ KZS_MOTION* MotionOf(u32 n) {
         return nullptr;
     }
     u32 off;
-    std::memcpy(&off, g_motionBase + 8 + 8 * n, 4); // converted by MotionTableConvert
-    return off ? (KZS_MOTION*)(g_motionBase + off) : nullptr;
+    std::memcpy(&off, g_motionBase + 8 + 8 * n, 4); // converted and claimed by MotionTableConvert
+    if (off == 0) return nullptr;
+    if (off > g_motionSize - sizeof(KZS_MOTION) || (off & 3)) {
+        GameLogRefuse("motion file",
+                      "event: motion %u of the motion file lies outside it (0x%X); taken as null", n, off);
+        return nullptr;
+    }
+    return (KZS_MOTION*)(g_motionBase + off);
 }
 void ResolveMotion(KZS_MOTION** field) {
     const u32 n = (u32)(uintptr_t)*field;
     *field = MotionOf(n);
 }
 
-// The motion table: entries converted (offset and node count), each motion relocated and
-// converted once. Entries whose motion lies outside the file end up null.
+// The motion table: entries converted (offset and node count) and claimed, so that no motion
+// laid over the table turns them again; each motion relocated and converted once. Entries whose
+// motion lies outside the file end up null.
 void MotionTableConvert() {
     g_motionCount = 0;
     if (g_motionSize < 16) return;
     const u32 room = (g_motionSize - 8) / 8;
-    for (u32 k = 0; k < room; k++) {
+    u32 k = 0;
+    for (; k < room; k++) {
         u8* e = g_motionBase + 8 + 8 * k;
         const u32 off = Be32(e);
         if (off == 0) break;
@@ -276,6 +284,14 @@ void MotionTableConvert() {
         std::memcpy(e, &keep, 4);
         std::memcpy(e + 4, &nodes, 4);
         g_motionCount = (s32)k + 1;
+    }
+    // The table with its end word is one unit of the pass, claimed before any motion is taken.
+    ConvertStep(g_motionBase + 8, 8 * k + (k < room ? 4 : 0), CONVERT_UNIT_WORDS);
+    for (k = 0; k < (u32)g_motionCount; k++) {
+        u8* e = g_motionBase + 8 + 8 * k;
+        u32 keep, nodes;
+        std::memcpy(&keep, e, 4);
+        std::memcpy(&nodes, e + 4, 4);
         if (!keep) continue;
         KZS_MOTION* m = (KZS_MOTION*)(g_motionBase + keep);
         if (ByteSwapSeen((u8*)m + 1)) continue; // shared by two entries

@@ -82,8 +82,8 @@ u32 kzVertexListRoom(const u32* w) {
     // A list off a word boundary has no room: none of its words is read.
     if ((uintptr_t)w % 4 != 0) return 0;
     // Unbounded only for a list the program made (in no file image nor the data module).
-    const u32 bytes = ConvertRoomFrom(w);
-    return bytes ? bytes / 4 : 0xFFFFFFFFu;
+    const u32 bytes = ConvertRoomHeld(nullptr, w, "vertex list");
+    return bytes == CONVERT_ROOM_MADE ? 0xFFFFFFFFu : bytes / 4;
 }
 
 KzVertexChunkStep kzVertexChunkNext(const u32* w, u32 room, u32* i, KzVertexChunk* out, const char* who) {
@@ -546,11 +546,7 @@ static void PolygonWalk(const u16* h, PolyWalk& w, s32 depth) {
 // the converters never rebased) is not walked. The data module's models may name lists the module
 // made in its own blocks when it loaded.
 static bool ListOfModel(const KZS_CHUNK_MODEL* model, const void* list) {
-    if (!list) return false;
-    if (ConvertImageRoomFrom(model) == 0 || ConvertRoomFrom(list) != 0) return true;
-    GameLogRefuse("chunk model", "kzDrawChunkLists: list at %p of the model at %p lies outside every image", list,
-                  (const void*)model);
-    return false;
+    return list && ConvertRoomHeld(model, list, "kzDrawChunkLists: list of a chunk model") != 0;
 }
 
 s32 kzDrawChunkLists(KZS_CHUNK_MODEL* model) {

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "src/Kzutil/kzclaim.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/gamelog.h"
@@ -83,7 +84,8 @@ static s32 Relocate(u8* block, u32 objectSize, const u8* codes, u32 size, u32 at
             return -1;
         }
         u8* word = block + cursor;
-        if (ByteSwapSeen(word)) continue;
+        // Each relocated word is claimed as a pointer: no later step of the pass turns it again.
+        if (ConvertStep(word, 4, CONVERT_UNIT_POINTER) != CONVERT_STEP_NOW) continue;
         u32 v = ReadBe32(word);
         if (v != 0) {
             if (v >= objectSize) {
@@ -122,6 +124,14 @@ void* ReadChunkFile(const void* image, u32 imageSize, u32* position, u32* tag) {
     std::memcpy(block, img + pos, size);
     pos += size;
     *position = pos;
+    // Registered before its relocation, so that the relocated words are claimed in its region.
+    const bool registered = size && ConvertImageRegister(block, size);
+    if (size && !registered)
+        GameLogWarn("ReadChunkFile: no converter region left for the object at offset %u", at);
+    auto refuse = [&](const char* what, u32 where) {
+        if (registered) ConvertRegionRelease(block);
+        return Refuse(block, what, where);
+    };
 
     s32 oneWordSteps = 0;
     if (imageSize - pos >= 4) {
@@ -129,31 +139,29 @@ void* ReadChunkFile(const void* image, u32 imageSize, u32* position, u32* tag) {
         pos += 4;
         *position = pos;
         if (next == KZCHUNK_POF0) {
-            if (imageSize - pos < 4) return Refuse(block, "relocation chunk header cut short", pos);
+            if (imageSize - pos < 4) return refuse("relocation chunk header cut short", pos);
             const u32 codeSize = ReadLe32(img + pos);
             pos += 4;
             if (codeSize > imageSize - pos) {
                 *position = imageSize;
-                return Refuse(block, "relocation chunk runs past the file", pos - 8);
+                return refuse("relocation chunk runs past the file", pos - 8);
             }
             *position = pos + codeSize;
             oneWordSteps = Relocate(block, size, img + pos, codeSize, pos);
-            if (oneWordSteps < 0) return Refuse(block, "bad relocation chunk", pos - 8);
+            if (oneWordSteps < 0) return refuse("bad relocation chunk", pos - 8);
         }
     }
 
     if (reported == KZCHUNK_MOTION) {
         // The node count goes into bits 4-15 of the motion header's channel halfword (offset
         // 10, still big-endian), where the motion converter reads it.
-        if (size < 12) return Refuse(block, "motion header cut short", at);
+        if (size < 12) return refuse("motion header cut short", at);
         u32 half = ((u32)block[10] << 8) | block[11];
-        if ((u32)oneWordSteps > 0xFFFu) return Refuse(block, "motion with more node entries than fit", at);
+        if ((u32)oneWordSteps > 0xFFFu) return refuse("motion with more node entries than fit", at);
         half |= (u32)oneWordSteps << 4;
         block[10] = (u8)(half >> 8);
         block[11] = (u8)half;
     }
-    if (size && !ConvertImageRegister(block, size))
-        GameLogWarn("ReadChunkFile: no converter region left for the object at offset %u", at);
     return block;
 }
 

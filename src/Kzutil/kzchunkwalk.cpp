@@ -6,8 +6,8 @@
 #include "src/gamelog.h"
 
 u32 kzPolyChunkRoom(const void* list) {
-    const u32 bytes = ConvertRoomFrom(list);
-    return bytes ? bytes / 2 : (u32)KZ_POLY_CHUNK_TRUSTED_ROOM;
+    const u32 bytes = ConvertRoomHeld(nullptr, list, "polygon list");
+    return bytes == CONVERT_ROOM_MADE ? (u32)KZ_POLY_CHUNK_TRUSTED_ROOM : bytes / 2;
 }
 
 void kzPolyChunkWalkBegin(KzPolyChunkWalk* walk, const u16* list, u32 room, const char* who) {

@@ -1,6 +1,7 @@
 // Big-endian console data to host order, in place. Each converter visits the words of its
-// record in field order, asks ByteSwapSeen before converting a word (so shared data is
-// converted once per pass), then follows the record's pointers as they now stand.
+// record in field order, passes each unit through the one gate of the pass (Step: shared data is
+// converted once, a unit over another step's unit is refused), then follows the record's pointers
+// as they now stand.
 //
 // Memory safety: converters touch only memory inside a registered region; pointers that
 // lead outside become null with a log line; lists and counts that run past their region are
@@ -100,20 +101,21 @@ u32 RoomFrom(const void* p) {
     return r->size - (u32)((uintptr_t)p - (uintptr_t)r->host);
 }
 
-// Claim maps of the open pass: one bit per byte of a region, set where a converted unit lies.
+// Claim maps of the open pass: one byte per byte of a region, telling what unit lies there.
 struct ClaimMap {
     const u8* host; // region the map covers; null = unused entry
     u32 size;
-    u8* bits;
+    u8* units;
 };
 ClaimMap Claims[CONVERT_REGION_MAX];
+// A map's bytes: free, inside a unit, or a unit's first byte (CLAIM_START + its kind).
+enum : u8 { CLAIM_FREE, CLAIM_INSIDE, CLAIM_START };
 
-// Whether the unit of size bytes at p may be converted (see ConvertClaim); pointer words that may
-// not are taken as null by PtrWord.
-bool Claim(const void* p, u32 size) {
-    if (ByteSwapPassDepth <= 0 || size == 0) return true;
+// The claim map of the region that holds [p, p + size), made on first use; null outside every
+// region (or with no room for a map: the pass then runs without one).
+ClaimMap* ClaimMapOf(const void* p, u32 size, u32* from) {
     const ConvertRegion* r = RegionOf(p, size);
-    if (!r) return true;
+    if (!r) return nullptr;
     ClaimMap* map = nullptr;
     ClaimMap* unused = nullptr;
     for (ClaimMap& m : Claims) {
@@ -121,22 +123,54 @@ bool Claim(const void* p, u32 size) {
         if (!m.host && !unused) unused = &m;
     }
     if (!map) {
-        if (!unused) return true;
-        u8* bits = (u8*)MEM_CALLOC((r->size + 7) / 8, 1);
-        if (!bits) return true; //! no room for the map: the pass runs without it
-        *unused = {r->host, r->size, bits};
+        if (!unused) return nullptr;
+        u8* units = (u8*)MEM_CALLOC(r->size, 1);
+        if (!units) return nullptr; //! no room for the map: the pass runs without it
+        *unused = {r->host, r->size, units};
         map = unused;
     }
-    const u32 from = (u32)((const u8*)p - r->host);
-    for (u32 i = from; i < from + size; i++)
-        if (map->bits[i >> 3] & (1u << (i & 7))) {
-            GameLogRefuse("console image", "convert: %u bytes at %p overlap a record converted before; left as they are",
-                          size, p);
-            return false;
+    *from = (u32)((const u8*)p - r->host);
+    return map;
+}
+
+// The gate of every step (ConvertStep); seenTest: the pass's address set is asked too (a caller
+// that asked it itself claims without).
+s32 Step(const void* p, u32 size, ConvertUnitKind kind, bool seenTest) {
+    if (ByteSwapPassDepth <= 0 || size == 0) return CONVERT_STEP_NOW;
+    const bool seen = seenTest && ByteSwapSeen(p);
+    u32 from = 0;
+    ClaimMap* map = ClaimMapOf(p, size, &from);
+    if (!map) return seen ? CONVERT_STEP_DONE : CONVERT_STEP_NOW;
+    u8* u = map->units + from;
+    if (u[0] >= CLAIM_START) {
+        // The same unit again (a record shared by two others): done, when no byte runs past it.
+        const u32 had = (u32)(u[0] - CLAIM_START);
+        u32 i = 1;
+        while (i < size && u[i] == CLAIM_INSIDE)
+            i++;
+        if (i == size && (had == kind || had == CONVERT_UNIT_ANY || kind == CONVERT_UNIT_ANY))
+            return CONVERT_STEP_DONE;
+    } else if (u[0] == CLAIM_FREE) {
+        u32 i = 1;
+        while (i < size && u[i] == CLAIM_FREE)
+            i++;
+        if (i == size) {
+            //! an address seen by a step that claims nothing (a walk's mark) is done as before
+            if (seen) return CONVERT_STEP_DONE;
+            u[0] = (u8)(CLAIM_START + (u32)kind);
+            for (i = 1; i < size; i++)
+                u[i] = CLAIM_INSIDE;
+            return CONVERT_STEP_NOW;
         }
-    for (u32 i = from; i < from + size; i++)
-        map->bits[i >> 3] |= (u8)(1u << (i & 7));
-    return true;
+    }
+    GameLogRefuse("console image",
+                  "convert: %u bytes at %p overlap a record converted before; left as they are", size, p);
+    return CONVERT_STEP_REFUSED;
+}
+
+// Whether the unit of size bytes at p is converted now (it was not before, and overlaps nothing).
+bool Claim(const void* p, u32 size, ConvertUnitKind kind) {
+    return Step(p, size, kind, true) == CONVERT_STEP_NOW;
 }
 
 // Words are read and written byte-wise: a record the checks let through may still lie on any
@@ -153,26 +187,27 @@ inline void* At(void* rec, u32 off) {
 
 // swap32 under the pass guard; true when converted now.
 bool W32(void* p) {
-    if (ByteSwapSeen(p) || !Claim(p, 4)) return false;
+    if (!Claim(p, 4, CONVERT_UNIT_WORD)) return false;
     Wr32(p, kzSwap32(Rd32(p)));
     return true;
 }
 bool H16(void* p) {
-    if (ByteSwapSeen(p) || !Claim(p, 2)) return false;
+    if (!Claim(p, 2, CONVERT_UNIT_HALF)) return false;
     Wr16(p, kzSwap16(Rd16(p)));
     return true;
 }
 // A frame number or key count: swapped only when it reads above 0xFFFF in host order.
 bool G32(void* p) {
-    if (ByteSwapSeen(p) || !Claim(p, 4)) return false;
+    if (!Claim(p, 4, CONVERT_UNIT_WORD)) return false;
     if (Rd32(p) > 0xFFFF) Wr32(p, kzSwap32(Rd32(p)));
     return true;
 }
 // Pointer word with a file base (null base: console address); true when converted now.
 bool PtrWord(void* p, void* base) {
-    if (ByteSwapSeen(p)) return false;
-    //! a word of which another record converted a part holds no console address: taken as null
-    if (!Claim(p, 4)) {
+    const s32 step = Step(p, 4, CONVERT_UNIT_POINTER, true);
+    if (step == CONVERT_STEP_DONE) return false;
+    //! a word that another step converted (whole or in part) holds no pointer: taken as null
+    if (step == CONVERT_STEP_REFUSED) {
         Wr32(p, 0);
         return false;
     }
@@ -265,13 +300,17 @@ s32 ConvertImageRegister(void* base, u32 size) {
     return RegionAdd(0, base, size, 0);
 }
 
+s32 ConvertStep(const void* p, u32 size, ConvertUnitKind kind) {
+    return Step(p, size, kind, true);
+}
+
 s32 ConvertClaim(const void* p, u32 size) {
-    return Claim(p, size) ? 1 : 0;
+    return Step(p, size, CONVERT_UNIT_ANY, false) == CONVERT_STEP_NOW ? 1 : 0;
 }
 
 void ConvertClaimsRelease() {
     for (ClaimMap& m : Claims) {
-        if (m.bits) MEM_FREE(m.bits);
+        if (m.units) MEM_FREE(m.units);
         m = {};
     }
 }
@@ -293,6 +332,12 @@ void ConvertRegionRelease(const void* host) {
         if (r.host && r.host == host) {
             CachedListsForget(r);
             r = {};
+        }
+    // A block made later at the same address starts with no claims.
+    for (ClaimMap& m : Claims)
+        if (m.host && m.host == host) {
+            MEM_FREE(m.units);
+            m = {};
         }
     RegionsUsedUpdate();
 }
@@ -331,8 +376,58 @@ u32 ConvertImageRoomFrom(const void* p) {
     return RoomFrom(p);
 }
 
+namespace {
+ModuleSpan MadeBlocks[CONVERT_MADE_MAX];
+s32 MadeUsed; // one past the last entry in use
+
+u32 MadeRoomFrom(const void* p) {
+    const uintptr_t a = (uintptr_t)p;
+    for (s32 i = 0; i < MadeUsed; i++) {
+        const uintptr_t lo = (uintptr_t)MadeBlocks[i].base;
+        if (MadeBlocks[i].base && a >= lo && a - lo < MadeBlocks[i].size)
+            return MadeBlocks[i].size - (u32)(a - lo);
+    }
+    return 0;
+}
+bool AtMadeEnd(const void* p) {
+    for (s32 i = 0; i < MadeUsed; i++)
+        if (MadeBlocks[i].base && (const u8*)p == MadeBlocks[i].base + MadeBlocks[i].size) return true;
+    return false;
+}
+u32 ModuleRoomFrom(const void* p);
+} // namespace
+
+s32 ConvertMadeRegister(const void* p, u32 size) {
+    if (!p || size == 0) return 0;
+    ModuleSpan* slot = nullptr;
+    for (ModuleSpan& m : MadeBlocks) {
+        if (m.base == p) {
+            m.size = size;
+            return 1;
+        }
+        if (!m.base && !slot) slot = &m;
+    }
+    if (!slot) return 0;
+    *slot = {(const u8*)p, size};
+    MadeUsed = std::max(MadeUsed, (s32)(slot - MadeBlocks) + 1);
+    return 1;
+}
+
+void ConvertMadeRelease(const void* p) {
+    for (ModuleSpan& m : MadeBlocks)
+        if (p && m.base == p) m = {};
+    while (MadeUsed > 0 && !MadeBlocks[MadeUsed - 1].base)
+        MadeUsed--;
+}
+
 u32 ConvertRoomFrom(const void* p) {
     if (const u32 room = RoomFrom(p)) return room;
+    if (const u32 room = ModuleRoomFrom(p)) return room;
+    return MadeUsed ? MadeRoomFrom(p) : 0;
+}
+
+namespace {
+u32 ModuleRoomFrom(const void* p) {
     const uintptr_t a = (uintptr_t)p;
     if (a < ModuleSpansLow || a >= ModuleSpansHigh) return 0;
     // Segments apart from each other: the one found last is tried first (no other holds p then).
@@ -349,11 +444,13 @@ u32 ConvertRoomFrom(const void* p) {
     }
     return 0;
 }
+} // namespace
 
 // True when p lies exactly at the end of a registered region or a module segment: nothing of
 // that image may be read there, yet its room reads as 0 like memory the program made.
 static bool AtImageEnd(const void* p) {
     if (RegionOf(p, 0)) return true; // called only with room 0: at the region's end
+    if (MadeUsed && AtMadeEnd(p)) return true;
     const uintptr_t a = (uintptr_t)p;
     if (a < ModuleSpansLow || a > ModuleSpansHigh) return false;
     for (s32 i = 0; i < ModuleSpanCount; i++)
@@ -361,10 +458,22 @@ static bool AtImageEnd(const void* p) {
     return false;
 }
 
-u32 ConvertCountWithin(const void* p, u32 count, u32 size, const char* who) {
+u32 ConvertRoomHeld(const void* holder, const void* p, const char* who) {
+    if (!p) return 0;
+    if (const u32 room = ConvertRoomFrom(p)) return room;
+    if (AtImageEnd(p)) return 0;
+    if (holder && RegionOf(holder, 0)) {
+        GameLogRefuse(who, "%s: %p, named by a record of a file at %p, lies in no image; not read", who, p,
+                      holder);
+        return 0;
+    }
+    return CONVERT_ROOM_MADE;
+}
+
+u32 ConvertCountWithin(const void* p, u32 count, u32 size, const char* who, const void* holder) {
     if (!p || count == 0 || size == 0) return count;
-    const u32 room = ConvertRoomFrom(p);
-    if (room == 0 && !AtImageEnd(p)) return count;
+    const u32 room = ConvertRoomHeld(holder, p, who);
+    if (room == CONVERT_ROOM_MADE) return count;
     if ((u64)count * size <= room) return count;
     const u32 fit = room / size;
     GameLogRefuse(who, "%s: %u items of %u bytes at %p run past their image; the %u within are read", who,
@@ -418,12 +527,15 @@ void EndianSwapArray(const void* src, void* dst, s32 size, s32 count) {
 // ---------------------------------------------------------------------------------------
 // Chunk models and trees
 // ---------------------------------------------------------------------------------------
-void ByteSwapVertexChunks(void* list) {
-    if (!list) return;
+namespace {
+// Converts a vertex chunk list once in the pass; false when it overlaps a unit of another step
+// (its model must not lead to it then).
+bool VertexChunksConvert(void* list) {
+    if (!list) return true;
     u32 room = RoomFrom(list) / 4;
     if (room == 0 || ((uintptr_t)list & 3) != 0) {
         SpanOk(list, 4, "vertex chunk list");
-        return;
+        return true;
     }
     u32* w = (u32*)list;
     u32 i = 0;
@@ -431,14 +543,20 @@ void ByteSwapVertexChunks(void* list) {
         if (i >= room) {
             GameLogRefuse("console image", "convert: vertex chunk list at %p runs past its image; left alone",
                           list);
-            return;
+            return true;
         }
         u32 header = kzSwap32(w[i]);
         if ((header & 0xFF) == 0xFF) break;
         i += 1 + (header >> 16);
     }
-    if (ByteSwapSeen(list) || !Claim(list, 4 * (i + 1))) return;
-    EndianSwapArray(list, list, 4, (s32)(i + 1));
+    const s32 step = Step(list, 4 * (i + 1), CONVERT_UNIT_WORDS, true);
+    if (step == CONVERT_STEP_NOW) EndianSwapArray(list, list, 4, (s32)(i + 1));
+    return step != CONVERT_STEP_REFUSED;
+}
+} // namespace
+
+void ByteSwapVertexChunks(void* list) {
+    VertexChunksConvert(list);
 }
 
 void ByteSwapPolygonChunks(void* list) {
@@ -464,9 +582,8 @@ void ByteSwapChunkModel(KZS_CHUNK_MODEL* model, void* base) {
         W32(At(model, off));
     // A list that starts inside its word (vertex words, polygon halfwords) is refused and cut off.
     if (PtrWord(At(model, 0), base) && model->vertexChunks) {
-        if (WordAligned(model->vertexChunks, "vertex chunk list"))
-            ByteSwapVertexChunks(model->vertexChunks);
-        else
+        if (!WordAligned(model->vertexChunks, "vertex chunk list") ||
+            !VertexChunksConvert(model->vertexChunks))
             model->vertexChunks = nullptr;
     }
     if (PtrWord(At(model, 4), base) && model->polygonChunks) {
@@ -527,14 +644,38 @@ bool ObjectTree(KZS_OBJECT* node, void* base, bool mesh, s32 depth, s32* budget)
 } // namespace
 
 // Cuts every link of a converted tree that leads outside the image or into the middle of a word,
-// and every model pointer that does: a record of another kind that overlaps a node (damage) can
-// be converted after it and turn its words into anything, and nothing that follows the tree may
-// leave the image. The walk is bounded like the conversion's.
+// and every model pointer and model list pointer that does: a record of another kind that overlaps
+// a node or a model (damage) can be converted after it and turn its words into anything, and
+// nothing that follows the tree may leave the image. The walk is bounded like the conversion's.
+static void ModelListsCheck(void* model, bool mesh) {
+    if (!mesh) {
+        KZS_CHUNK_MODEL* m = (KZS_CHUNK_MODEL*)model;
+        if (m->vertexChunks && !SpanOkAligned(m->vertexChunks, 4, 4, "vertex chunk list"))
+            m->vertexChunks = nullptr;
+        if (m->polygonChunks && !SpanOkAligned(m->polygonChunks, 2, 2, "polygon chunk list"))
+            m->polygonChunks = nullptr;
+        return;
+    }
+    KZS_MESH_MODEL* m = (KZS_MESH_MODEL*)model;
+    if (m->vertexAttribs && !SpanOkAligned(m->vertexAttribs, 1, 4, "vertex attribute list"))
+        m->vertexAttribs = nullptr;
+    if (m->extra && !SpanOk(m->extra, 16, "mesh extra record")) m->extra = nullptr;
+    if (m->opaqueMeshes && !SpanOk(m->opaqueMeshes, sizeof(KZS_MESH), "meshes")) {
+        m->opaqueMeshes = nullptr;
+        m->opaqueCount = 0;
+    }
+    if (m->translucentMeshes && !SpanOk(m->translucentMeshes, sizeof(KZS_MESH), "meshes")) {
+        m->translucentMeshes = nullptr;
+        m->translucentCount = 0;
+    }
+}
+
 static void TreeLinksCheck(KZS_OBJECT* node, bool mesh, s32 depth, s32* budget) {
     const u32 nodeSize = mesh ? (u32)sizeof(KZS_OBJECT) : (u32)KZS_OBJECT_CHUNK_SIZE;
     const u32 modelSize = mesh ? (u32)sizeof(KZS_MESH_MODEL) : (u32)sizeof(KZS_CHUNK_MODEL);
     for (; node && --*budget >= 0; node = node->sibling) {
         if (node->model && !SpanOk(node->model, modelSize, "model")) node->model = nullptr;
+        if (node->model) ModelListsCheck(node->model, mesh);
         if (node->child && (depth >= TREE_DEPTH_MAX || !SpanOk(node->child, nodeSize, "object node")))
             node->child = nullptr;
         if (node->sibling && !SpanOk(node->sibling, nodeSize, "object node")) node->sibling = nullptr;
@@ -725,8 +866,9 @@ void ByteSwapVertexAttr(KZS_MESH_ATTR* attr) {
         attr->data = nullptr; // refused: no draw reads it
         return;
     }
-    if (ByteSwapSeen(data)) return;
-    if (!Claim(data, bytes)) {
+    const s32 step = Step(data, bytes, halves ? CONVERT_UNIT_HALVES : CONVERT_UNIT_WORDS, true);
+    if (step == CONVERT_STEP_DONE) return;
+    if (step == CONVERT_STEP_REFUSED) {
         attr->data = nullptr; // overlaps another record: not drawn
         return;
     }
@@ -966,8 +1108,10 @@ void ByteSwapEventSceneExtra(void* extra) {
 // UV animation reads. An array that does not fit the image is cut off from the record.
 static void EventUvAnim(void* ptrWord) {
     void* a = RecordTake(ptrWord, 28, "event UV animation");
-    if (!a || ByteSwapSeen(a)) return; // shared with an entity converted before: done
-    if (!Claim(a, 4)) {
+    if (!a) return;
+    const s32 step = Step(a, 4, CONVERT_UNIT_WORD, true);
+    if (step == CONVERT_STEP_DONE) return; // shared with an entity converted before: done
+    if (step == CONVERT_STEP_REFUSED) {
         Wr32(ptrWord, 0); // it overlaps a record converted before: left out
         return;
     }

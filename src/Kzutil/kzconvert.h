@@ -55,16 +55,34 @@ void ConvertResolveOnly(u32 consoleAddress);
 void* ConsoleAddressToHost(u32 consoleAddress);
 // 1 when [p, p + size) lies wholly inside one registered region.
 s32 ConvertSpanValid(const void* p, u32 size);
-// Bytes from p to the end of its registered region, else of the data module's segment it lies
-// in (0 when p lies in none: a list the program made itself).
+// Bytes from p to the end of its registered region, else of the data module's segment, else of
+// the program-made block it lies in (0 when p lies in none).
 u32 ConvertRoomFrom(const void* p);
 // Bytes from p to the end of its registered region (a file image or console buffer); 0 elsewhere,
 // the data module included: its records may lead into blocks the module made when it loaded.
 u32 ConvertImageRoomFrom(const void* p);
-// How many of count items of size bytes at p may be read: count for memory the program made,
-// else those that lie wholly within p's file image or data module segment; a count that runs
-// past it is logged (rate-limited, naming who) and cut there (to 0 at the image's very end).
-u32 ConvertCountWithin(const void* p, u32 count, u32 size, const char* who);
+// Program-made blocks: a block the program made itself (a copy of a model's list, a scratch
+// list) that a record may lead to says so here, and its readers are bounded by it. At most
+// CONVERT_MADE_MAX at once; one that finds no room stays unregistered (then its holder's rule
+// below decides). Release forgets the block that starts at p.
+enum { CONVERT_MADE_MAX = 64 };
+s32 ConvertMadeRegister(const void* p, u32 size);
+void ConvertMadeRelease(const void* p);
+
+// The one rule of every reader of data a record leads to: the bytes that may be read at p, which
+// the record at holder names. Up to the end of p's file image, console buffer, data module segment
+// or program-made block; 0 at the very end of one. For p in none of them: 0 when holder lies in
+// a file image or console buffer (a record of a file leads only into files: a word that leads
+// elsewhere was never relocated; refused, logged naming who), else CONVERT_ROOM_MADE (a record
+// the program or the data module made leads to a block made with it). A null holder is one the
+// caller does not know (p's own rule: CONVERT_ROOM_MADE outside every image).
+enum : u32 { CONVERT_ROOM_MADE = 0xFFFFFFFFu };
+u32 ConvertRoomHeld(const void* holder, const void* p, const char* who);
+// How many of count items of size bytes at p (named by the record at holder, see
+// ConvertRoomHeld) may be read: those that lie wholly within what bounds p; count for a block
+// made with a record of no file image; 0 for p that a file's record names outside every image. A
+// count that runs past is logged (rate-limited, naming who) and cut there (to 0 at the very end).
+u32 ConvertCountWithin(const void* p, u32 count, u32 size, const char* who, const void* holder = nullptr);
 // The loaded data module's segments (count of them, at most CONVERT_MODULE_SPAN_MAX), replacing
 // those set before; a count of 0 forgets them. The lists the library walks there end at their
 // segment's end; the converters never touch them.

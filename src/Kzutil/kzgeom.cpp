@@ -432,7 +432,7 @@ s32 MeshModelBounds(const KZS_MESH_MODEL* model, KZS_VECTOR* outMax, KZS_VECTOR*
     s32 found = 0;
     bool started = false;
     const KZS_MESH_ATTR* a = model->vertexAttribs;
-    const u32 room = kzMeshAttrRoom(a, 32);
+    const u32 room = kzMeshAttrRoom(a, 32, model);
     for (u32 i = 0; i < room && a[i].kind != 0xFF; i++) {
         const KZS_MESH_ATTR& at = a[i];
         if (at.kind != 1 || (at.format & 0xFF) != 0x41) continue;

@@ -432,7 +432,7 @@ static void DrawRedirected(KZS_MESH_MODEL* model, bool tint, u32 colour, u16 u, 
     s32 n = 0;
     u32 drawStart = 0;
     bool drawHasCopies = false;
-    const u32 room = kzMeshAttrRoom(attrs, 256);
+    const u32 room = kzMeshAttrRoom(attrs, 256, model);
     for (u32 i = 0; attrs && i < room && attrs[i].kind != 0xFF; i++) {
         KZS_MESH_ATTR& a = attrs[i];
         bool wanted =

@@ -27,24 +27,29 @@ void kzMeshDrawBegin() {
     ShaderModeSet(1);
 }
 
-u32 kzMeshAttrRoom(const KZS_MESH_ATTR* attrs, u32 cap) {
-    const u32 bytes = ConvertRoomFrom(attrs);
-    if (bytes == 0) return cap;
+u32 kzMeshAttrRoom(const KZS_MESH_ATTR* attrs, u32 cap, const void* holder) {
+    const u32 bytes = ConvertRoomHeld(holder, attrs, "mesh attribute list");
+    if (bytes == CONVERT_ROOM_MADE) return cap;
     const u32 room = bytes / sizeof(KZS_MESH_ATTR);
     return room < cap ? room : cap;
 }
 
-void kzSetMeshAttribSources(const KZS_MESH_ATTR* a) {
-    const u32 room = kzMeshAttrRoom(a, 32);
+// The attribute list of the model at holder (null: not known).
+static void AttribSources(const KZS_MESH_ATTR* a, const void* holder) {
+    const u32 room = kzMeshAttrRoom(a, 32, holder);
     u32 i = 0;
     for (; a && i < room && a->kind != 0xFF; i++, a++)
         if (KzPort.attribSourceSet)
             KzPort.attribSourceSet(a->kind, a->data, a->elementSize,
                                    (s32)ConvertCountWithin(a->data, a->elementCount, a->elementSize,
-                                                           "kzSetMeshAttribSources: attribute data"));
-    if (a && i == room && room < 32)
+                                                           "kzSetMeshAttribSources: attribute data", a));
+    if (a && i == room && room < 32 && room > 0)
         GameLogRefuse("attribute list", "kzSetMeshAttribSources: attribute list has no end within its %u entries",
                       room);
+}
+
+void kzSetMeshAttribSources(const KZS_MESH_ATTR* a) {
+    AttribSources(a, nullptr);
 }
 
 // The hook groups act only while the draw asks for them.
@@ -176,7 +181,7 @@ void kzApplyMeshParams(const KZS_MESH* mesh) {
     if (!mesh || !mesh->params || mesh->paramCount <= 0) return;
     const s32 count =
         (s32)ConvertCountWithin(mesh->params, mesh->paramCount < 4096 ? (u32)mesh->paramCount : 4096u,
-                                sizeof(KZS_MESH_PARAM), "kzApplyMeshParams: parameter list");
+                                sizeof(KZS_MESH_PARAM), "kzApplyMeshParams: parameter list", mesh);
     for (s32 i = 0; i < count; i++) {
         const KZS_MESH_PARAM& p = mesh->params[i];
         if (p.type > 10) {
@@ -194,7 +199,7 @@ static void DrawMesh(const KZS_MESH* m) {
     if (KzPort.declUpdate) KzPort.declUpdate();
     if (!KzPort.displayListDraw || !m->primitives || m->primitiveSize <= 0) return;
     const u32 size =
-        ConvertCountWithin(m->primitives, (u32)m->primitiveSize, 1, "kzDrawMeshSets: display list");
+        ConvertCountWithin(m->primitives, (u32)m->primitiveSize, 1, "kzDrawMeshSets: display list", m);
     if (size) KzPort.displayListDraw(m->primitives, (s32)size);
 }
 
@@ -205,10 +210,10 @@ s32 kzDrawMeshSets(KZS_MESH_MODEL* model) {
         MeshHookFlags = DrawCtrlFlags & DRAWCTRL_HOOKS;
         MeshStageCache[0] = MeshStageCache[1] = -1;
     }
-    if (model->vertexAttribs) kzSetMeshAttribSources(model->vertexAttribs);
+    if (model->vertexAttribs) AttribSources(model->vertexAttribs, model);
     if ((MeshSetMask & 1) && model->opaqueMeshes) {
         const u32 count = ConvertCountWithin(model->opaqueMeshes, model->opaqueCount, sizeof(KZS_MESH),
-                                             "kzDrawMeshSets: mesh set");
+                                             "kzDrawMeshSets: mesh set", model);
         for (u32 i = 0; i < count; i++) {
             kzApplyMeshParams(&model->opaqueMeshes[i]);
             kzSetDrawModeOpaque();
@@ -217,7 +222,7 @@ s32 kzDrawMeshSets(KZS_MESH_MODEL* model) {
     }
     if ((MeshSetMask & 2) && model->translucentMeshes) {
         const u32 count = ConvertCountWithin(model->translucentMeshes, model->translucentCount,
-                                             sizeof(KZS_MESH), "kzDrawMeshSets: mesh set");
+                                             sizeof(KZS_MESH), "kzDrawMeshSets: mesh set", model);
         for (u32 i = 0; i < count; i++) {
             kzApplyMeshParams(&model->translucentMeshes[i]);
             u32 blend = KzMeshParamCache[4];

@@ -42,6 +42,7 @@ void kzMeshDrawBegin();
 s32 kzDrawMeshSets(KZS_MESH_MODEL* model);
 void kzApplyMeshParams(const KZS_MESH* mesh);
 void kzSetMeshAttribSources(const KZS_MESH_ATTR* attrs);
-// How many entries of the attribute list at attrs may be read, at most cap: those that lie within
-// its file image or data module segment (cap for a list the program made).
-u32 kzMeshAttrRoom(const KZS_MESH_ATTR* attrs, u32 cap);
+// How many entries of the attribute list at attrs (named by the model at holder) may be read, at
+// most cap: those that lie within what bounds it (ConvertRoomHeld: cap for a list made with a
+// model of no file image, 0 for one a file's model names outside every image).
+u32 kzMeshAttrRoom(const KZS_MESH_ATTR* attrs, u32 cap, const void* holder = nullptr);

@@ -18,11 +18,15 @@ static const KZS_MOTION kzEmptyMotion = {nullptr, 0, 0, 0};
 static void MotionStateFill(KzMotionState* st, const KZS_MOTION* motion, f32 frame) {
     if (!motion) motion = &kzEmptyMotion;
     u32 n = motion->channelInfo & 0xFF3F;
-    st->data = motion->data;
+    // A motion of a file names a node table in an image (one elsewhere is a word never relocated):
+    // the motion then poses nothing.
+    void* data = motion->data;
+    if (data && ConvertRoomHeld(motion, data, "kzMotion: node table") == 0) data = nullptr;
+    st->data = data;
     st->countsOffset = 4 * n;
     st->entrySize = 8 * n;
-    st->keyCursor = (void**)motion->data;
-    st->countCursor = motion->data ? (u32*)((u8*)motion->data + 4 * n) : nullptr;
+    st->keyCursor = (void**)data;
+    st->countCursor = data ? (u32*)((u8*)data + 4 * n) : nullptr;
     st->frame = frame;
     st->frameCount = motion->frameCount;
     st->nodeIndex = 0;

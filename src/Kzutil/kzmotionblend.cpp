@@ -162,8 +162,8 @@ static void ChannelKeys(KzMotionState* st, u32 bit, ShapeChannel* ch) {
 static bool KeyValue(const KZS_SHAPE_KEY* k, u32 i, s32 c, bool bigEndian, f32* out) {
     if (!k->values) return false;
     const f32* p = k->values + 3 * (size_t)i + c;
-    const u32 room = ConvertRoomFrom(k->values);
-    if (room && (size_t)(3 * (size_t)i + c + 1) * 4 > room) return false;
+    const u32 room = ConvertRoomHeld(k, k->values, "shape key values");
+    if (room != CONVERT_ROOM_MADE && (size_t)(3 * (size_t)i + c + 1) * 4 > room) return false;
     u32 w;
     std::memcpy(&w, p, 4);
     if (bigEndian) w = kzSwap32(w);
@@ -225,7 +225,9 @@ static void* Morph(KZS_CHUNK_MODEL* model, const ShapeSource* src, s32 nsrc, boo
     if (!anyKeys) return model->vertexChunks;
     if (!kzMorphBuffer) return model->vertexChunks;
     const u32 cap = KZ_MORPH_BUFFER_BYTES / 4;
-    const u32 room = ConvertRoomFrom(list) / 4; // 0: a list outside the registered images
+    const u32 bytes = ConvertRoomHeld(model, list, "kzMorph: vertex list");
+    if (bytes == 0) return model->vertexChunks;
+    const u32 room = bytes == CONVERT_ROOM_MADE ? 0 : bytes / 4; // 0: a list the program made
     u32* out = kzMorphBuffer;
     u32 i = 0, o = 0, first = 0;
     for (;;) {

@@ -38,9 +38,7 @@ static bool ChannelTake(KzMotionState* st, void** keys, u32* count) {
     st->countCursor++;
     // Keys named by a node table of a file image lie in an image too: a word that leads elsewhere
     // (an entry past the motion's own nodes, never relocated) names no keys.
-    if (*keys && ConvertImageRoomFrom(st->data) != 0 && ConvertRoomFrom(*keys) == 0) {
-        GameLogRefuse("motion keys", "kzMotion: keys at %p of a node table in a file image lie outside every image",
-                      *keys);
+    if (*keys && ConvertRoomHeld(st->data, *keys, "kzMotion: keys of a node table") == 0) {
         *keys = nullptr;
         *count = 0;
     }

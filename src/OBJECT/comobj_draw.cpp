@@ -357,14 +357,14 @@ void ChunkModelBoundsCalc(KZS_CHUNK_MODEL* model) {
 const f32* MeshModelPositions(const KZS_MESH_MODEL* model, u32* count, u32* stride, const char* who) {
     *count = 0;
     *stride = 0;
-    if (!model || !model->vertexAttribs || kzMeshAttrRoom(model->vertexAttribs, 1) == 0) return nullptr;
+    if (!model || !model->vertexAttribs || kzMeshAttrRoom(model->vertexAttribs, 1, model) == 0) return nullptr;
     const KZS_MESH_ATTR& a = model->vertexAttribs[0];
     if (a.kind != 1 || a.format != 65 || !a.data || a.elementCount == 0) return nullptr;
     if (a.elementSize < 12 || a.elementSize % 4 != 0) {
         GameLogRefuse("mesh positions", "%s: positions of %u bytes hold no three floats", who, (u32)a.elementSize);
         return nullptr;
     }
-    *count = ConvertCountWithin(a.data, a.elementCount, a.elementSize, who);
+    *count = ConvertCountWithin(a.data, a.elementCount, a.elementSize, who, &a);
     *stride = a.elementSize / 4;
     return *count ? static_cast<const f32*>(a.data) : nullptr;
 }

@@ -502,8 +502,13 @@ s32 RobotSpotBend(const KZS_CHUNK_MODEL* spot, s32 angZ, s32 angX, std::vector<u
     const u32* w = spot ? static_cast<const u32*>(spot->vertexChunks) : nullptr;
     if (!w) return -1;
     // A list in a loaded image ends with it; one made by the program ends at its end word.
-    u32 room = kzVertexListRoom(w);
-    if (room > 0x100000u) room = 0x100000u;
+    const u32 bytes = ConvertRoomHeld(spot, w, "RobotSpotBend: vertex list");
+    if (bytes == 0) {
+        GameLogRefuse("RobotSpotBend", "RobotSpotBend: the spot's vertex list lies at its image's end or "
+                                       "outside every image; drawn as it is");
+        return -1;
+    }
+    const u32 room = bytes == CONVERT_ROOM_MADE ? 0x100000u : bytes / 4;
     KZS_MATRIX turn = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
     kzRotateZ(&turn, (KZS_ANGLE)-angZ);
     kzRotateX(&turn, (KZS_ANGLE)-angX);

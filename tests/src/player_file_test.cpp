@@ -17,6 +17,7 @@
 #include "src/player_motion.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/player_file_writer.h"
+#include "tests/support/prs_encoder.h"
 #include "tests/support/resource_folder.h"
 
 namespace {
@@ -117,6 +118,27 @@ TEST_F(PlayerFiles, EntriesNoSlotTakesAreStillRelocatedInTheirOwnBlock) {
         }
     PlayerModelFileFree(b);
     PlayerModelFileFree(a);
+}
+
+// A motion whose keys lie on the file's index: the index is the loader's, so the key swap is
+// refused and the next motion is still found and converted.
+TEST_F(PlayerFiles, MotionKeysOverTheIndexLeaveItsEntries) {
+    PlayerFileEntry keyed{6, 1, 30};
+    keyed.nodes = PlayerMotionNodeData(1, 30, 1.0f, 0);
+    std::vector<uint8_t> image = PlayerMotionFileImage({keyed, {7, 1, 12}});
+    const auto be = [&image](uint32_t at) {
+        return (uint32_t)image[at] << 24 | (uint32_t)image[at + 1] << 16 | (uint32_t)image[at + 2] << 8 |
+               image[at + 3];
+    };
+    const uint32_t table = be(be(4)); // the first motion's node table
+    for (int i = 0; i < 4; i++)
+        image[table + i] = i == 3 ? 8 : 0; // its position keys: the index's second entry
+    const std::vector<uint8_t> prs = PrsEncode(image);
+    folder.Put("OVER.PRS", std::string(prs.begin(), prs.end()));
+    ASSERT_NE(PlayerMotionFileLoad("OVER.PRS"), nullptr);
+    ASSERT_NE(PlayerMotionTbl[7].motion, nullptr);
+    EXPECT_EQ(PlayerMotionTbl[7].motion->frameCount, 12u);
+    EXPECT_EQ(PlayerMotionTbl[6].motion->frameCount, 30u);
 }
 
 TEST_F(PlayerFiles, BrokenIndexesAreRefusedEntryByEntry) {

@@ -20,6 +20,7 @@
 #include "src/Event/loader.h"
 #include "src/Event/newevent.h"
 #include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzfile.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -39,6 +40,7 @@
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "src/uvanim.h"
+#include "tests/support/console_image.h"
 #include "tests/support/event_writer.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
@@ -622,6 +624,50 @@ TEST_F(EventModeScenario, ArraysLaidOverTheRecordsTheyHangFromAreRefused) {
         g_now += 1001.0;
         Frame();
     }
+}
+
+// A motion whose keys lie on the motion table: the table's words are the loader's, claimed before
+// any motion is converted, so the key swap is refused and every entry still leads to its motion.
+TEST_F(EventModeScenario, MotionKeysOverTheMotionTableLeaveItsEntries) {
+    EventFiles ev;
+    ev.motions = {EventMotionSpec{}, EventMotionSpec{}};
+    ev.scenes[1].entities = {{1}, {2}};
+    WriteEvent(2, ev);
+    ConsoleImage img; // offsets from the file's start
+    img.Put32(0);
+    img.Put32(0);
+    const uint32_t table = img.Reserve(8 * 3 + 8); // entries 0-2, the end word
+    const auto motion = [&img](uint32_t keys, uint32_t count) {
+        const uint32_t nodes = img.PutPtr(keys); // position keys, no angle keys
+        img.PutPtr(0);
+        img.Put32(count);
+        img.Put32(0);
+        const uint32_t header = img.PutPtr(nodes);
+        img.Put32(20);
+        img.Put16(3);
+        img.Put16(2);
+        return header;
+    };
+    const uint32_t ownKeys = img.Put32(0);
+    for (int i = 0; i < 3; i++)
+        img.PutF(1.0f);
+    const uint32_t a = motion(ownKeys, 1);
+    const uint32_t b = motion(table + 8, 1); // its one key is entry 1 and entry 2
+    for (uint32_t k = 0; k < 3; k++) {
+        img.Set32(table + 8 * k, k == 2 ? b : a);
+        img.Set32(table + 8 * k + 4, 1);
+    }
+    res.Put("EVENT/e0002motion.bin", std::string(img.Bytes().begin(), img.Bytes().end()));
+    StartQueue({2});
+    ASSERT_GE(UntilState(EVMODE_START), 0);
+    const EventSceneRec& s = EventData->scenes[1];
+    ASSERT_EQ(s.entityCount, 2);
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(ConvertSpanValid(s.entities[i].motion, sizeof(KZS_MOTION)));
+        EXPECT_EQ(s.entities[i].motion->frameCount, 20u);
+    }
+    EXPECT_NE(s.entities[0].motion, s.entities[1].motion);
 }
 
 TEST_F(EventModeScenario, SceneFileIsConvertedOnce) {

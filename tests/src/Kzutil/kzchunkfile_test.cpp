@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "src/Kzutil/kzchunkfile.h"
+#include "src/Kzutil/kzclaim.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
@@ -208,6 +209,22 @@ TEST_F(ChunkFile, MissingRelocationChunkConsumesFourBytes) {
     ASSERT_NE(Keep(r.object), nullptr);
     EXPECT_EQ(HostWord(r.object), 0x10000000u); // left unrelocated
     EXPECT_EQ(r.position, 8u + 16u + 4u);
+}
+
+// A relocated word is a pointer unit of the pass: a later record's halfword or value over it is
+// refused, and the pointer stands.
+TEST_F(ChunkFile, RelocatedWordsAreClaimedAsPointers) {
+    ChunkFileWriter w;
+    w.Add("KZCM", Words({4, 0x11223344u}), {0});
+    std::vector<uint8_t> file = w.Bytes();
+    Read r = ReadOne(file);
+    uint8_t* o = (uint8_t*)Keep(r.object);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(ConvertStep(o + 2, 2, CONVERT_UNIT_HALF), CONVERT_STEP_REFUSED);
+    EXPECT_EQ(ConvertStep(o, 4, CONVERT_UNIT_WORD), CONVERT_STEP_REFUSED);
+    EXPECT_EQ(ConvertStep(o, 4, CONVERT_UNIT_POINTER), CONVERT_STEP_DONE);
+    EXPECT_EQ(HostWord(o), (uint32_t)(uintptr_t)(o + 4));
+    EXPECT_EQ(ConvertStep(o + 4, 4, CONVERT_UNIT_WORD), CONVERT_STEP_NOW);
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "src/Kzutil/kzclaim.h"
 #include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -740,6 +742,108 @@ TEST_F(ConvertTest, MotionNodeTableWalkStopsAtTheImageEnd) {
     ByteSwapEnd();
     const std::string said = plat::DebugCaptureTake();
     EXPECT_NE(said.find("runs past the image"), std::string::npos) << said;
+}
+
+// Every step claims its unit with its kind: the same step again finds it done, any other step over
+// one of its bytes is refused, outside every region and with no pass open every step is given.
+TEST_F(ConvertTest, EachStepClaimsItsUnitAndOtherStepsOverItAreRefused) {
+    std::vector<uint32_t> image(8, 0), elsewhere(2, 0);
+    ASSERT_EQ(ConvertImageRegister(image.data(), 32), 1);
+    uint8_t* b = (uint8_t*)image.data();
+    EXPECT_EQ(ConvertStep(b, 4, CONVERT_UNIT_WORD), CONVERT_STEP_NOW); // no pass: no claim either
+    ByteSwapBegin();
+    struct Case {
+        uint32_t at, size;
+        ConvertUnitKind kind;
+        int32_t want;
+    } cases[] = {
+        {0, 4, CONVERT_UNIT_WORD, CONVERT_STEP_NOW},        {0, 4, CONVERT_UNIT_WORD, CONVERT_STEP_DONE},
+        {0, 4, CONVERT_UNIT_POINTER, CONVERT_STEP_REFUSED}, {2, 2, CONVERT_UNIT_HALF, CONVERT_STEP_REFUSED},
+        {4, 4, CONVERT_UNIT_POINTER, CONVERT_STEP_NOW},     {4, 4, CONVERT_UNIT_POINTER, CONVERT_STEP_DONE},
+        {4, 4, CONVERT_UNIT_WORD, CONVERT_STEP_REFUSED},    {8, 12, CONVERT_UNIT_WORDS, CONVERT_STEP_NOW},
+        {8, 8, CONVERT_UNIT_WORDS, CONVERT_STEP_DONE},      {8, 16, CONVERT_UNIT_WORDS, CONVERT_STEP_REFUSED},
+        {12, 4, CONVERT_UNIT_WORDS, CONVERT_STEP_REFUSED},  {16, 8, CONVERT_UNIT_WORD, CONVERT_STEP_REFUSED},
+        {20, 4, CONVERT_UNIT_HALF, CONVERT_STEP_NOW},       {28, 4, CONVERT_UNIT_WORD, CONVERT_STEP_NOW},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ConvertStep(b + c.at, c.size, c.kind), c.want)
+            << c.at << " " << c.size << " " << (int)c.kind;
+    EXPECT_EQ(ConvertClaim(b + 24, 4), 1); // a unit of no named kind is done for every step
+    EXPECT_EQ(ConvertStep(b + 24, 4, CONVERT_UNIT_POINTER), CONVERT_STEP_DONE);
+    EXPECT_EQ(ConvertClaim(b + 26, 2), 0);
+    EXPECT_EQ(ConvertStep(elsewhere.data(), 4, CONVERT_UNIT_WORD), CONVERT_STEP_NOW);
+    EXPECT_EQ(ConvertStep(elsewhere.data(), 4, CONVERT_UNIT_POINTER), CONVERT_STEP_DONE); // seen
+    ByteSwapEnd();
+    ByteSwapBegin(); // a new pass starts with no claims
+    EXPECT_EQ(ConvertStep(b, 4, CONVERT_UNIT_POINTER), CONVERT_STEP_NOW);
+}
+
+// A node whose data words lie where another node's chunk model begins: the words are turned as the
+// node's values, so the model's list words hold no pointer and are cut, not left as console
+// addresses in host order for the deformation and the draw to read.
+TEST_F(ConvertTest, AModelOverAnotherNodesDataWordsKeepsNoListPointer) {
+    ConsoleImage img(kConsole);
+    img.Put32(0);
+    const uint32_t model = PutChunkModel(img, 0.0f);
+    const uint32_t parent = PutNode(img, 0, 0, 0, 0);
+    const auto word = [&img](uint32_t off) {
+        const std::vector<uint8_t>& b = img.Bytes();
+        return (uint32_t)b[off] << 24 | (uint32_t)b[off + 1] << 16 | (uint32_t)b[off + 2] << 8 | b[off + 3];
+    };
+    img.Set32(parent + 8, word(model)); // the list words of the model, as the node's position
+    img.Set32(parent + 12, word(model + 4));
+    const uint32_t child = PutNode(img, 0, parent + 8, 0, 0);
+    img.SetPtr(parent + 44, child);
+    Loaded l(img);
+    ByteSwapBegin();
+    ByteSwapObjectTree(l.at<KZS_OBJECT>(parent), nullptr);
+    ByteSwapEnd();
+    KZS_OBJECT* c = l.at<KZS_OBJECT>(parent)->child;
+    ASSERT_EQ(c, l.at<KZS_OBJECT>(child));
+    ASSERT_EQ(c->model, l.at<void>(parent + 8));
+    const KZS_CHUNK_MODEL* m = (const KZS_CHUNK_MODEL*)c->model;
+    EXPECT_EQ(m->vertexChunks, nullptr);
+    EXPECT_EQ(m->polygonChunks, nullptr);
+    EXPECT_FLOAT_EQ(l.at<KZS_OBJECT>(parent)->pos[2], 1.5f); // the node's own values stand
+}
+
+// What a record leads to is read within its file image, data module segment or program-made block;
+// a file's record that leads outside all of them is read nowhere, and only a record the program made
+// may lead to a block that said nothing (the full cap).
+TEST_F(ConvertTest, ReadersAreBoundedByWhatHoldsTheirData) {
+    std::vector<uint32_t> image(8, 0), made(8, 0), loose(8, 0), segment(8, 0);
+    ASSERT_EQ(ConvertImageRegister(image.data(), 32), 1);
+    ASSERT_EQ(ConvertMadeRegister(made.data(), 32), 1);
+    const void* base = segment.data();
+    const u32 size = 32;
+    ConvertModuleSpansSet(&base, &size, 1);
+    const uint32_t* file = image.data();
+    struct Case {
+        const void* holder;
+        const void* p;
+        u32 room, count;
+    } cases[] = {
+        {file, file + 2, 24, 6},
+        {file, file + 8, 0, 0},
+        {file, made.data() + 6, 8, 2},
+        {file, loose.data(), 0, 0},
+        {file, segment.data() + 4, 16, 4},
+        {nullptr, loose.data(), CONVERT_ROOM_MADE, 100},
+        {made.data(), loose.data(), CONVERT_ROOM_MADE, 100},
+        {segment.data(), loose.data(), CONVERT_ROOM_MADE, 100},
+        {nullptr, made.data() + 8, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ConvertRoomHeld(c.holder, c.p, "reader"), c.room) << c.holder << " " << c.p;
+        EXPECT_EQ(ConvertCountWithin(c.p, 100, 4, "reader", c.holder), c.count) << c.holder << " " << c.p;
+    }
+    // The mesh attribute lists read so too.
+    EXPECT_EQ(kzMeshAttrRoom((const KZS_MESH_ATTR*)loose.data(), 32, file), 0u);
+    EXPECT_EQ(kzMeshAttrRoom((const KZS_MESH_ATTR*)loose.data(), 32), 32u);
+    EXPECT_EQ(kzMeshAttrRoom((const KZS_MESH_ATTR*)made.data(), 32, file), 2u);
+    ConvertMadeRelease(made.data());
+    EXPECT_EQ(ConvertRoomHeld(file, made.data(), "reader"), 0u);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
 }
 
 } // namespace

@@ -148,6 +148,29 @@ TEST_F(MotionDraw, DataModuleNodeTablePastItsSegmentLeavesTheRestToTheNodes) {
     EXPECT_NE(log.find("motion node table: 2 items of 8 bytes"), std::string::npos) << log;
 }
 
+// A motion of a file image whose node table lies outside every image (a word never relocated)
+// poses nothing: its nodes keep their own transforms. A motion the program made keeps its table.
+TEST_F(MotionDraw, AFileMotionsNodeTableOutsideEveryImagePosesNothing) {
+    KZS_KEY_VECTOR keys[] = {{0, 5, 0, 0}};
+    MotionTable t;
+    t.Entry({{keys, 1}});
+    for (const bool inFile : {true, false}) {
+        SCOPED_TRACE(inFile);
+        SetUp();
+        KZS_OBJECT root = Node(0, &models[0], 9, 0, 0);
+        alignas(4) unsigned char image[sizeof(KZS_MOTION)];
+        const KZS_MOTION m = t.Motion(KZMOT_POSITION, 1);
+        std::memcpy(image, &m, sizeof m);
+        if (inFile) {
+            ASSERT_EQ(ConvertImageRegister(image, sizeof image), 1);
+        }
+        Pose(reinterpret_cast<const KZS_MOTION*>(image), &root, 0.0f);
+        ConvertRegionRelease(image);
+        ASSERT_EQ(Draws.size(), 1u);
+        EXPECT_FLOAT_EQ(Draws[0].x, inFile ? 9.0f : 5.0f);
+    }
+}
+
 TEST_F(MotionDraw, RotationFallbacks) {
     struct Case {
         const char* what;
