@@ -3,6 +3,8 @@
 // from its bottom up, so a load needs no scratch allocation.
 #include "src/file_ctl.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "engine/resource_file.h"
@@ -74,10 +76,13 @@ __attribute__((always_inline)) inline void PrsCopy(u8*& op, u32 dist, u32 len) {
     const u8* from = op - dist;
     if (dist >= 8) {
         // Blocks of up to eight bytes: each source block lies wholly behind the bytes it writes.
-        for (; len >= 8; len -= 8) {
-            std::memcpy(op, from, 8);
-            op += 8;
-            from += 8;
+        if (len > 8) {
+            do {
+                std::memcpy(op, from, 8);
+                op += 8;
+                from += 8;
+                len -= 8;
+            } while (len > 8);
         }
         PrsCopySmall(op, from, len);
         op += len;
@@ -121,25 +126,48 @@ template <bool Checked> __attribute__((always_inline)) inline s32 PrsDecode(PrsS
             status = PRS_NEAR_END;
             goto out;
         }
-        if (!Checked && ctrl == 1) ctrl = 0x100u | *ip++; // a control byte is due
-        if (!Checked && (ctrl & 1) != 0 && iend - ip >= 8 && oend - op >= 8) {
-            // A run of literal bits: take all that remain in this control byte at once.
-            u32 run = (u32)__builtin_ctz(~ctrl);
-            const u32 left = 31u - (u32)__builtin_clz(ctrl);
-            if (run > left) run = left;
-            if (run == 8) {
-                std::memcpy(op, ip, 8);
-            } else {
-                PrsCopySmall(op, ip, run);
+        if (!Checked && ctrl == 1) {
+            // A control byte is due. Control bytes of eight literal bits (all of an
+            // incompressible stretch) move their eight bytes in one step each.
+            if (*ip == 0xFF) {
+                // Whole blocks of a control byte and its eight literals that the room allows,
+                // keeping a code's worth of stream behind the last.
+                ptrdiff_t blocks = std::min((iend - ip - PRS_MAX_CODE_BYTES) / 9, (oend - op) / 8);
+                while (blocks >= 2 && ip[0] == 0xFF && ip[9] == 0xFF) {
+                    std::memcpy(op, ip + 1, 8);
+                    std::memcpy(op + 8, ip + 10, 8);
+                    op += 16;
+                    ip += 18;
+                    blocks -= 2;
+                }
+                if (blocks >= 1 && ip[0] == 0xFF) {
+                    std::memcpy(op, ip + 1, 8);
+                    op += 8;
+                    ip += 9;
+                }
             }
-            op += run;
-            ip += run;
-            ctrl >>= run;
-            continue;
+            ctrl = 0x100u | *ip++;
         }
         u32 bit;
         PRS_BIT(bit);
         if (bit) {
+            if (!Checked && iend - ip >= 8 && oend - op >= 8) {
+                // A run of literal bits: this one and all that follow it in this control byte
+                // are taken at once.
+                u32 more = (u32)__builtin_ctz(~ctrl);
+                const u32 left = 31u - (u32)__builtin_clz(ctrl);
+                if (more > left) more = left;
+                const u32 run = more + 1;
+                if (run == 8) {
+                    std::memcpy(op, ip, 8);
+                } else {
+                    PrsCopySmall(op, ip, run);
+                }
+                op += run;
+                ip += run;
+                ctrl >>= more;
+                continue;
+            }
             PRS_NEED(1);
             if (op >= oend) {
                 status = PRS_OVERRUN;
