@@ -2,8 +2,10 @@
 // (state routine, motion, movement step, collision refresh), the movement helpers every state
 // uses and the arena geometry shared with the minion, the fire and the cameras.
 #include <cmath>
+#include <iterator>
 
 #include "src/BossBigBogy/bigbogy.h"
+#include "src/BossCommon/boss.h"
 #include "src/BossCommon/boss_title.h"
 #include "src/Event/minievent.h"
 #include "src/Kzutil/kzmath.h"
@@ -267,7 +269,7 @@ Task* BossBogyCreate(const KZS_VECTOR* position, KZS_ANGLE yAngle, const BogyAre
     t->dest = BossBogyDestroy;
     BogyWork* w = static_cast<BogyWork*>(extra);
     if (!arena) arena = &BogyArenaRecord;
-    auto* motions = static_cast<MotionEntry*>(StageExportNamed("BossBogyMotionTable"));
+    auto* motions = static_cast<MotionEntry*>(BossTableExport("BossBogyMotionTable", std::size(g_plainTable), sizeof(MotionEntry)));
     if (!motions) {
         for (MotionEntry& e : g_plainTable)
             e = MotionEntry{&g_plainMotion, MOTION_PLAY_STOP, 0, -1, 4, 0.0f, 1.0f, 1.0f};

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/o_messenger.h"
 #include "src/memmgr.h"
 #include "src/motionctrl.h"
 #include "src/move.h"
 #include "src/player.h"
+#include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
 
@@ -98,4 +100,13 @@ void DirToAnglesBoss(const KZS_VECTOR* v, KZS_ANGLE* angles) {
     angles[0] = kzAngleFromRadians(std::asin(-v->y / len));
     angles[1] = kzAngleFromRadians(std::atan2(v->x, v->z));
     angles[2] = 0;
+}
+
+void* BossTableWithin(void* table, u32 count, u32 size, const char* name) {
+    if (!table) return nullptr;
+    return ConvertCountWithin(table, count, size, name ? name : "boss table") < count ? nullptr : table;
+}
+
+void* BossTableExport(const char* name, u32 count, u32 size) {
+    return BossTableWithin(StageExportNamed(name), count, size, name);
 }

@@ -62,6 +62,12 @@ void BossPointSet(const KZS_VECTOR* position, BossWork* work, const KZS_VECTOR* 
 // After a failed try: the messenger speaks message min(StageRetryCount, hintCount) - 1 at player
 // `player` raised by 20, owned by `owner`. Nothing on the first try.
 void BossHintShow(s32 hintCount, s32 player, Task* owner);
+// A table export of count records of size bytes each (motion tables, node and model tables):
+// null when it is missing or when its records would run past the data module, which is said
+// once in the log, so the boss takes its own plain table instead of reading past the data.
+void* BossTableExport(const char* name, u32 count, u32 size);
+// The check alone: table when its count records lie within their image, else null.
+void* BossTableWithin(void* table, u32 count, u32 size, const char* name);
 
 // angles[0] := pitch asin(-y / |v|), angles[1] := heading atan2(x, z) (16-bit units), angles[2]
 // := 0; nothing when |v| is 0.

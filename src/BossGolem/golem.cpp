@@ -268,17 +268,24 @@ Task* GolemBodyBegin(TaskRoutine exec, TaskRoutine dest, const GolemModelNames& 
     GolemTask = task;
     GolemModelsLoad(names);
     GolemShockModelsLoad(e);
+    // The destructor goes in first: a golem given up below still clears the golem-task global
+    // and frees what it was given.
+    task->dest = dest;
     BossWork* boss = BossWorkCreate(task, 1);
     auto* w = static_cast<GolemWork*>(MemCallocG(1, sizeof(GolemWork), kFile, __LINE__));
     if (!boss || !w) {
         if (w) MemFreeG(w, kFile, __LINE__);
         task->exec = TaskRelease;
-        return task;
+        return nullptr;
     }
     GolemWorkPtr = w;
     boss->extra = w;
-    task->dest = dest;
     return task;
+}
+
+Task* GolemGiveUp(Task* task) {
+    task->exec = TaskRelease;
+    return nullptr;
 }
 
 void GolemBodyEnd(Task* task, const KZS_VECTOR* position, Task* (*pieceCreate)(Task*, s32), f32 health, s32 quick) {
@@ -319,14 +326,14 @@ void GolemBodyEnd(Task* task, const KZS_VECTOR* position, Task* (*pieceCreate)(T
 
 Task* GolemCreate(const KZS_VECTOR* position) {
     Task* task = GolemBodyBegin(GolemExec, GolemDestroy, GolemNames, false);
-    if (!task || !GolemWorkPtr) return task;
+    if (!task) return nullptr;
     StairsCreate(task);
     HeadCreate(task);
     Task* right = Child(task, RightHandExec);
     Task* left = right ? Child(task, LeftHandExec) : nullptr;
     Task* crown = left ? Child(task, CrownColliderExec, TASK_WORK64) : nullptr;
     Task* weak = crown ? Child(task, WeakPointExec) : nullptr;
-    if (!weak) return nullptr;
+    if (!weak) return GolemGiveUp(task);
     crown->disp = CrownRingDisplay;
     for (Task* part : {right, left, crown}) // spheres that attack players
         GolemShapeAttach(part, COLLI_FORM_SPHERE, 0, 0x03 | 0x20, 45.0f, 30.0f, 4);

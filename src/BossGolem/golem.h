@@ -126,10 +126,14 @@ extern const GolemStageKind* GolemStageCurrent;
 // ---- Body and decisions (golem.cpp) ----
 Task* GolemCreate(const KZS_VECTOR* position);
 // What both golems' creations share: first the task "BossGolemExec" with its models, BossWork and
-// GolemWork (GolemWorkPtr stays null when they cannot be had: the task then frees itself); last,
+// GolemWork (when they cannot be had GolemWorkPtr stays null, the task frees itself and null is
+// returned); last,
 // after the variant's own children, the motion, place, player 1's start, the nine pieces, the
 // record's start values, the camera director, the gauge and the title card.
 Task* GolemBodyBegin(TaskRoutine exec, TaskRoutine dest, const struct GolemModelNames& names, bool e);
+// A golem whose parts could not all be made: released on its next step (its destructor frees
+// what it has), and null for the caller.
+Task* GolemGiveUp(Task* task);
 void GolemBodyEnd(Task* task, const KZS_VECTOR* position, Task* (*pieceCreate)(Task*, s32), f32 health, s32 quick);
 void GolemExec(Task* task);
 void GolemDestroy(Task* task);

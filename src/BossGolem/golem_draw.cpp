@@ -52,6 +52,10 @@ KZS_MATRIX g_invView = {};
 template <class T> T* Export(const char* name) {
     return name ? static_cast<T*>(StageExportNamed(name)) : nullptr;
 }
+// A table of count records, refused when it runs past the data module.
+template <class T> T* Table(const char* name, u32 count) {
+    return name ? static_cast<T*>(BossTableExport(name, count, sizeof(T))) : nullptr;
+}
 
 s32 PieceOf(const KZS_OBJECT* node) {
     if (!GolemModels.correspondence || !node) return -1;
@@ -156,15 +160,15 @@ void GolemModelsLoad(const GolemModelNames& n) {
     GolemModels.head = Export<KZS_OBJECT>(n.head);
     GolemModels.rhand = Export<KZS_OBJECT>(n.rhand);
     GolemModels.lhand = Export<KZS_OBJECT>(n.lhand);
-    GolemModels.pieces = Export<KZS_OBJECT*>(n.pieces);
-    GolemModels.correspondence = Export<KZS_OBJECT*>(n.correspondence);
+    GolemModels.pieces = Table<KZS_OBJECT*>(n.pieces, GOLEM_PIECES);
+    GolemModels.correspondence = Table<KZS_OBJECT*>(n.correspondence, GOLEM_PIECES);
     GolemModels.debris = Export<KZS_CHUNK_MODEL>(n.debris);
     GolemModels.debrisTex = Export<KZS_TEXTURE_LIST>(n.debrisTex);
     // The ring is the chunk model at the root of its object tree.
     if (auto* ring = Export<KZS_OBJECT>("object_stand0_effectring1_effectring1"))
         GolemModels.ring = static_cast<KZS_CHUNK_MODEL*>(ring->model);
     GolemModels.ringTex = Export<KZS_TEXTURE_LIST>("texlist_stand0_effectring1");
-    GolemModels.motions = Export<MotionEntry>(n.motions);
+    GolemModels.motions = Table<MotionEntry>(n.motions, GOLEM_MOTION_COUNT);
 }
 
 Task* GolemPieceTaskNew(Task* golem, s32 index, const KZS_OBJECT* model, u32 sizeClass) {

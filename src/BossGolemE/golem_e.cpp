@@ -188,10 +188,10 @@ void GolemEStageFree() {
 
 Task* GolemECreate(const KZS_VECTOR* position) {
     Task* task = GolemBodyBegin(GolemEExec, GolemEDestroy, kNames, true);
-    if (!task || !GolemWorkPtr) return task;
+    if (!task) return nullptr;
     GolemWeakCreate();
     if (!Collider(task, GolemEHandExec) || !Collider(task, GolemEHandExec) || !Collider(task, GolemEHeadExec))
-        return nullptr;
+        return GolemGiveUp(task);
     GolemBodyEnd(task, position, GolemEPieceCreate, 6.0f, 1);
     return task;
 }

@@ -6,6 +6,7 @@
 // positions of the 32 body points that the collision, weak point, watchers and attacks follow.
 #include <cstring>
 
+#include "src/BossCommon/boss.h"
 #include "src/BossLast1/last1.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
@@ -84,7 +85,7 @@ void PointAt(s32 k, const KZS_VECTOR& local) {
 
 void LastBoss1ModelBind() {
     LastBoss1Model = static_cast<KZS_OBJECT*>(StageExportNamed("object_bosslast1"));
-    const auto* pairs = static_cast<const LastBoss1FarPair*>(StageExportNamed("BossLast1FarMotions"));
+    const auto* pairs = static_cast<const LastBoss1FarPair*>(BossTableExport("BossLast1FarMotions", 8, sizeof(LastBoss1FarPair)));
     for (s32 i = 0; i < 8; i++)
         LastBoss1FarMotions[i] = pairs ? pairs[i] : LastBoss1FarPair{nullptr, nullptr};
     KZS_OBJECT* list[kNodes] = {};

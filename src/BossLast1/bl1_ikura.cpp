@@ -253,7 +253,11 @@ void Raise(Task* t, RoeRainRec* r) {
                         pos = {radius * kzCos(a), rings[ring].height, -radius * kzSin(a)};
                     }
                 }
-                if (!RoeDropCreate(t, &pos, RoeSector(a), slot)) return;
+                if (!RoeDropCreate(t, &pos, RoeSector(a), slot)) {
+                    // Cut short: the rain counts the bubbles it has, so half of them still ends it.
+                    r->total = r->remaining = (s16)slot;
+                    return;
+                }
                 slot++;
             }
         }

@@ -550,7 +550,7 @@ Task* LastBoss1Create() {
         TaskRetire(t);
         return nullptr;
     }
-    auto* motions = static_cast<MotionEntry*>(StageExportNamed("BossLast1MotionTable"));
+    auto* motions = static_cast<MotionEntry*>(BossTableExport("BossLast1MotionTable", LAST1_MOTION_COUNT, sizeof(MotionEntry)));
     g_motions = motions ? motions : g_plainTable;
     TaskData1* d = t->data1;
     d->pos = LastBoss1Centre;

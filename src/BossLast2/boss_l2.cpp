@@ -487,7 +487,7 @@ Task* LastBoss2Create() {
     t->work64 = static_cast<TaskWork64*>(block);
     t->dest = LastBoss2Destroy;
     t->disp = LastBoss2Display;
-    auto* motions = static_cast<MotionEntry*>(StageExportNamed("BossLast2MotionTable"));
+    auto* motions = static_cast<MotionEntry*>(BossTableExport("BossLast2MotionTable", L2_MOTION_COUNT, sizeof(MotionEntry)));
     g_motions = motions ? motions : g_plainTable;
     LastBoss2Model = static_cast<KZS_OBJECT*>(StageExportNamed("object_bosslast2"));
     TaskData1* d = t->data1;

@@ -3,6 +3,7 @@
 // its own states; creation, sounds, sway, collision refresh, node capture, display, shadow pass
 // and the end are done here once.
 #include <cmath>
+#include <iterator>
 #include <cstdint>
 
 #include "engine/shader_manager.h"
@@ -183,7 +184,7 @@ Task* GroboBodyCreate(const GroboBodyDesc* desc, const KZS_VECTOR* position) {
     t->dest = GroboBodyDestroy;
     const s32 k = desc->kind;
     // Looked up at every creation: the data module may have been loaded anew since.
-    auto* motions = static_cast<MotionEntry*>(StageExportNamed(desc->motionExport));
+    auto* motions = static_cast<MotionEntry*>(BossTableExport(desc->motionExport, std::size(g_plainTable), sizeof(MotionEntry)));
     MotionCtrlInit(b->motion, motions ? motions : g_plainTable);
     g_model[k] = static_cast<KZS_OBJECT*>(DataExportOnce(&g_modelCache[k], desc->modelExport, desc->name));
     for (s32 i = 0; i < GROBO_SLOT_COUNT; i++)

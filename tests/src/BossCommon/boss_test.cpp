@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "src/BossCommon/boss.h"
 #include "src/BossCommon/boss_title.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
@@ -16,6 +18,7 @@
 #include "src/player.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "platform/system.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/raster.h"
 #include "tests/support/screen_quads.h"
@@ -84,6 +87,26 @@ TEST_F(BossFrame, AFailedAllocationLeavesNothingBehind) {
     probe.failAfter(1000000);
     EXPECT_EQ(t->work16, nullptr);
     EXPECT_EQ(MemLiveBlockCount(), live);
+}
+
+// A boss table of the data module is taken only when all the records the boss reads lie within
+// the module; a shorter one is refused (said once) and the boss keeps its plain table.
+TEST_F(BossFrame, ATableRunningPastTheDataModuleIsRefused) {
+    u32 records[6] = {};
+    const void* base = records;
+    const u32 size = sizeof(records);
+    ConvertModuleSpansSet(&base, &size, 1);
+    plat::DebugCaptureStart();
+    void* const fits = BossTableWithin(records, 3, 2 * sizeof(u32), "BossTestTable");
+    void* const past = BossTableWithin(records + 2, 3, 2 * sizeof(u32), "BossTestTable");
+    const std::string log = plat::DebugCaptureTake();
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(fits, records);
+    EXPECT_EQ(past, nullptr);
+    EXPECT_NE(log.find("BossTestTable"), std::string::npos) << log;
+    EXPECT_EQ(BossTableWithin(nullptr, 3, 8, "BossTestTable"), nullptr);
+    u32 own[2] = {}; // the program's own memory is no image: taken as it is
+    EXPECT_EQ(BossTableWithin(own, 3, 8, "BossTestTable"), own);
 }
 
 TEST_F(BossFrame, TheHintSpeaksTheMessageOfTheRetriesOnceThePlayerHasFailed) {

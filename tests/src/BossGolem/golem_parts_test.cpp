@@ -7,6 +7,7 @@
 
 #include "src/BossCommon/boss_draw.h"
 #include "src/BossGolem/golem.h"
+#include "src/BossGolemE/golem_e.h"
 #include "src/BossGolem/golem_stair.h"
 #include "src/BossCommon/boss.h"
 #include "src/BossGolem/o_golem_ashiba.h"
@@ -389,6 +390,35 @@ TEST_F(GolemParts, LiftStopsAreOrderedAndABobbingPlatformRunsOnItsPhaseAndLook) 
     GameFrameCount = frameWas;
     TaskRelease(lift);
     TaskRelease(dai);
+}
+
+// Whichever allocation fails, a golem is either made whole or given up: a given-up golem leaves
+// no task behind and no golem-task global naming freed memory.
+TEST_F(GolemParts, AGolemThatCannotBeMadeWholeLeavesNoTaskAndNoGlobalBehind) {
+    const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
+    for (Task* (*create)(const KZS_VECTOR*) : {GolemCreate, GolemECreate}) {
+        bool whole = false;
+        for (int ok = 0; ok < 400 && !whole; ok++) {
+            GolemWorkPtr = nullptr;
+            probe.failAfter(ok);
+            Task* golem = create(&origin);
+            probe.failAfter(-1);
+            Steps(1);
+            whole = golem != nullptr;
+            if (whole) {
+                EXPECT_EQ(GolemTask, golem) << ok;
+                ASSERT_NE(GolemWorkPtr, nullptr) << ok;
+                EXPECT_EQ(GolemWorkPtr->health, GolemWorkPtr->maxHealth) << ok;
+            } else {
+                EXPECT_EQ(GolemTask, nullptr) << ok;
+                EXPECT_EQ(GolemWorkPtr, nullptr) << ok;
+                EXPECT_EQ(TaskFindByName("BossGolemExec"), nullptr) << ok;
+            }
+            TaskReleaseAll();
+            probe.flushAll();
+        }
+        EXPECT_TRUE(whole);
+    }
 }
 
 TEST_F(GolemParts, AStruckHeadTargetHidesFor180Frames) {

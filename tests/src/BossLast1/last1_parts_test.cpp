@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "src/BossLast1/last1.h"
 #include "src/Kzutil/kzmodel.h"
@@ -16,6 +17,7 @@
 #include "src/player.h"
 #include "src/task.h"
 #include "tests/support/colli_inject.h"
+#include "tests/support/memory_probe.h"
 
 namespace {
 class Last1Parts : public ::testing::Test {
@@ -213,6 +215,31 @@ TEST_F(Last1Parts, TheRainsRaiseTheirRingsAndEndAtHalf) {
     EXPECT_EQ(sectors[0], 7);
     EXPECT_EQ(sectors[1], 0);
     EXPECT_EQ(sectors[2], 1);
+}
+
+// A raise cut short by a bubble that cannot be made counts only the bubbles it has: once half
+// of them are gone the rain ends, where counting the missing ones kept the boss waiting.
+TEST_F(Last1Parts, ARaiseCutShortEndsAtHalfOfTheBubblesItMade) {
+    Task* owner = TaskSpawn(TASK_DATA1, 2, NullRoutine, "owner");
+    Task* rain = RoeRainCreate(owner, 0, 0, nullptr);
+    ASSERT_NE(rain, nullptr);
+    {
+        MemoryProbe probe;
+        probe.failAfter(40);
+        Steps(1);
+    }
+    std::vector<Task*> drops;
+    std::copy_if(std::begin(RoeSlots), std::end(RoeSlots), std::back_inserter(drops), [](Task* t) { return t; });
+    ASSERT_GT(drops.size(), 0u);
+    ASSERT_LT(drops.size(), 80u);
+    RoeRainRec* r = RoeRainRecOf(rain);
+    EXPECT_EQ(r->total, (s16)drops.size());
+    EXPECT_EQ(r->remaining, (s16)drops.size());
+    for (Task* d : drops)
+        RoeBubbleBurst(d);
+    rain->data1->action = 2;
+    Steps(1);
+    EXPECT_EQ(rain->data1->action, 6);
 }
 
 TEST_F(Last1Parts, AFullAttackBouncesOffABubbleWhileATouchPausesTheBoss) {
