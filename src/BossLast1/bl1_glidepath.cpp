@@ -308,8 +308,10 @@ void TubeParticleDisplay(Task* t) {
 
 // ---- Updraft ----
 namespace {
-void UpdraftFree(Task*) {
-    UpdraftTask = nullptr;
+// A spent updraft stays until the boss goes, so an older one's destructor must not forget a
+// newer one.
+void UpdraftFree(Task* task) {
+    TaskManagerForget(task, &UpdraftTask);
 }
 bool Liftable() {
     const TaskData1* p = PlayerData1Tbl[0];

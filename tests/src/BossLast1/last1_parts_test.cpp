@@ -314,4 +314,16 @@ TEST_F(Last1Parts, TheUpdraftRisesTwoAFrameToItsTopAndEndsWithTheRain) {
     Steps(3);
     EXPECT_EQ(UpdraftTask, nullptr);
 }
+
+// An older updraft that goes leaves the global naming the newer one.
+TEST_F(Last1Parts, AnOlderUpdraftGoingKeepsTheNewerOneNamed) {
+    Task* boss = TaskSpawn(TASK_DATA1, 2, NullRoutine, "boss");
+    boss->data1->action = L1_BUBBLE;
+    Task* older = UpdraftCreate(boss);
+    Task* newer = UpdraftCreate(boss);
+    ASSERT_NE(older, nullptr);
+    ASSERT_NE(newer, nullptr);
+    TaskRelease(older);
+    EXPECT_EQ(UpdraftTask, newer);
+}
 } // namespace
