@@ -523,7 +523,7 @@ TEST_F(Stage32Scenario, BigShutterPiecesFollowTheDataModulesPanelList) {
 // The big shutter: its solid pieces exist only while a player is near and within 50 of its
 // height; its switch opens it (the inner parts slide first); off while opening snaps it back and
 // on again restarts; 196 frames after the switch it is gone for good. The meteor shutter breaks
-// under a blast and starts closed again when it is made anew.
+// under a blast and stays broken when it is made anew.
 TEST_F(Stage32Scenario, ShuttersOpenAndBreak) {
     stage.setObjects = {{0, {3, 0, 0}, {0.0f, G, 150.0f}, {0.0f, 0.0f, 0.0f}, "BIGSHUTTER"},
                         {0, {0, 0, 0}, {0.0f, G, -150.0f}, {0.0f, 0.0f, 0.0f}, "METEOSHUT"}};
@@ -617,7 +617,12 @@ TEST_F(Stage32Scenario, ShuttersOpenAndBreak) {
                         return Placed(stg32::TYPE_METEOSHUT) != nullptr;
                     }),
               0);
-    EXPECT_EQ(Placed(stg32::TYPE_METEOSHUT)->data1->action, stg32::METEOSHUT_CLOSED);
+    // Made anew it is still broken (the one-shot bombs that break it may be gone), rubble to walk on.
+    Task* again = Placed(stg32::TYPE_METEOSHUT);
+    EXPECT_EQ(again->data1->action, stg32::METEOSHUT_BROKEN);
+    const KZS_OBJECT* rubble = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg32_cl_meteoshut_broken"));
+    ASSERT_TRUE(rubble && DynLandSlot(again));
+    EXPECT_EQ(DynLandSlot(again)->model, rubble->model);
 }
 
 // The light line: step |y| + 0.1, one position a frame; a line shorter than one step keeps its
