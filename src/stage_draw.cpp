@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/Kzutil/kztexture.h"
@@ -116,12 +117,17 @@ void MatrixFaceScreen(KZS_MATRIX* m) {
             m->m[r * 4 + c] = r == c ? 1.0f : 0.0f;
 }
 
-s32 ModelListEntryShown(const LandTable* table, s32 entry, u32 mask, f32 depth, u32 anyDistance) {
-    if (!table || !table->entries || entry < 0 || entry >= table->count) return 0;
-    const LandEntry& e = table->entries[entry];
+namespace {
+s32 EntryShown(const LandTable* table, const LandEntry& e, u32 mask, f32 depth, u32 anyDistance) {
     if (e.groupMask != 0 && !(e.groupMask & mask)) return 0;
     if (!(depth > -e.radius)) return 0;
     return (e.flags & anyDistance) || depth < table->drawDistance ? 1 : 0;
+}
+} // namespace
+
+s32 ModelListEntryShown(const LandTable* table, s32 entry, u32 mask, f32 depth, u32 anyDistance) {
+    if (!table || !table->entries || entry < 0 || entry >= LandEntryCount(table)) return 0;
+    return EntryShown(table, table->entries[entry], mask, depth, anyDistance);
 }
 
 void ModelListDraw(const LandTable* table, u32 anyDistance) {
@@ -129,12 +135,14 @@ void ModelListDraw(const LandTable* table, u32 anyDistance) {
     const s32 screen = CameraCurScreen == 1 ? 1 : 0;
     const u32 mask = (u32)LandScreenMask[screen];
     kzSetTextureList(table->texList);
-    for (s32 i = 0; i < table->count && table->entries; i++) {
+    // The entries inside the table's image, not its stored count.
+    const s32 count = LandEntryCount(table);
+    for (s32 i = 0; i < count; i++) {
         const LandEntry& e = table->entries[i];
         if (!e.object || !e.object->model) continue;
         f32 depth = 0.0f;
         ViewDepthGet(&e.centre, 0.0f, &depth);
-        if (!ModelListEntryShown(table, i, mask, depth, anyDistance) || !kzPushMatrix()) continue;
+        if (!EntryShown(table, e, mask, depth, anyDistance) || !kzPushMatrix()) continue;
         kzTranslate(kzMatrixStack.current, e.object->pos[0], e.object->pos[1], e.object->pos[2]);
         kzRotateZ(kzMatrixStack.current, e.object->ang[2]);
         kzRotateY(kzMatrixStack.current, e.object->ang[1]);
@@ -156,12 +164,19 @@ static_assert(sizeof(UvcEntry) == 20);
 } // namespace
 
 void UvcTableAnimate(const char* info, const char* count) {
-    const auto* table = static_cast<const UvcEntry*>(GetDataExport(info));
     const auto* n = static_cast<const s32*>(GetDataExport(count));
-    if (!table || !n || *n < 1) return;
+    if (n) UvcEntriesAnimate(GetDataExport(info), *n);
+}
+
+void UvcEntriesAnimate(const void* entries, s32 count) {
+    if (!entries || count < 1) return;
+    const auto* table = static_cast<const UvcEntry*>(entries);
+    // The entries inside the table's image (at most 4096), not its stored count.
+    const s32 n = (s32)ConvertCountWithin(table, (u32)(count < 4096 ? count : 4096), sizeof(UvcEntry),
+                                          "uv scroll table");
     const s32 a = (u16)FrameTurn(35);
     const u32 pulse = ArgbLerp(0xFF101010u, 0xFFFFFFFFu, 0.5f * kzSin(FrameTurn(512)) + 0.5f);
-    for (s32 i = 0; i < *n && i < 4096; i++) {
+    for (s32 i = 0; i < n; i++) {
         const UvcEntry& e = table[i];
         auto* model = e.holder ? static_cast<KZS_CHUNK_MODEL*>(e.holder->model) : nullptr;
         if (!model) continue;

@@ -33,7 +33,8 @@ struct LandTable;
 // is drawn when its centre lies in front of the view by more than minus its radius and nearer
 // than the table's far distance (at any distance when its flags share a bit with anyDistance,
 // 0x800000 unless a caller says otherwise): at its node's position, turned Z, Y, X by the node's
-// angles. A null table draws nothing.
+// angles. Only the entries inside the table's image are read (LandEntryCount). A null table
+// draws nothing.
 void ModelListDraw(const LandTable* table, u32 anyDistance = 0x800000u);
 // 1 when ModelListDraw would draw the entry at view depth depth on a screen of land mask mask.
 s32 ModelListEntryShown(const LandTable* table, s32 entry, u32 mask, f32 depth, u32 anyDistance = 0x800000u);
@@ -44,6 +45,9 @@ s32 ModelListEntryShown(const LandTable* table, s32 entry, u32 mask, f32 depth, 
 // colour (0xFF101010 to white and back every 128 frames) into the model's materials. Nothing
 // when either export is missing or the count is below 1.
 void UvcTableAnimate(const char* info, const char* count);
+// The same over count entries at entries; only those inside the entries' image (file image or data
+// module segment) are read, at most 4096.
+void UvcEntriesAnimate(const void* entries, s32 count);
 // The 16-bit angle k x the game's frame count, wrapping as the angle does (no overflow however
 // long the stage runs).
 KZS_ANGLE FrameTurn(s32 k);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "src/Kzutil/kzconvert.h"
 #include "src/gamelog.h"
 #include "src/path.h"
 #include "src/player_miss.h"
@@ -33,9 +34,14 @@ bool Remember(PathData* where) {
     return true;
 }
 
-// Whether a data record is a path the program can ride: points, at least one segment, a known
-// form (the wanted one when asked) and a finite length.
-bool PathRecordUsable(const PathData& p, s32 form, const char* name, s32 index) {
+} // namespace
+
+bool StagePathRecordUsable(const PathData* list, s32 index, s32 form, const char* name) {
+    if (!list || index < 0) return false;
+    // The record itself, then its points, inside the list's image (the data module's segment).
+    if (ConvertCountWithin(list, (u32)index + 1, sizeof(PathData), "stage paths: path records") <= (u32)index)
+        return false;
+    const PathData& p = list[index];
     if (!p.points) return false; // the list's end
     const s32 own = (u16)p.form & PATH_FORM_MASK;
     if (p.count < 2 || own > 2 || !std::isfinite(p.length) || p.length < 0.0f) {
@@ -48,9 +54,9 @@ bool PathRecordUsable(const PathData& p, s32 form, const char* name, s32 index) 
                     (int)index, (int)own, (int)form);
         return false;
     }
-    return true;
+    static const u32 kPointSize[3] = {sizeof(PathPoint0), sizeof(PathPoint1), sizeof(PathPoint2)};
+    return ConvertCountWithin(p.points, (u32)p.count, kPointSize[own], "stage paths: path points") == (u32)p.count;
 }
-} // namespace
 
 s32 StagePathListLoad(const char* name, s32 count, s32 form, TaskRoutine control, const TaskRoutine* controls,
                       PathData* store, PathData** list) {
@@ -60,7 +66,7 @@ s32 StagePathListLoad(const char* name, s32 count, s32 form, TaskRoutine control
     const PathData* data = static_cast<const PathData*>(StageExportNamed(name));
     if (!data) return 0;
     s32 n = 0;
-    while (n < count && PathRecordUsable(data[n], form, name, n)) {
+    while (n < count && StagePathRecordUsable(data, n, form, name)) {
         store[n] = data[n];
         store[n].control = controls ? controls[n] : control;
         list[n] = &store[n];
@@ -113,7 +119,7 @@ s32 StagePathsTake(const char* name, PathData* paths, s32 count, s32 form) {
     const PathData* data = static_cast<const PathData*>(StageExportNamed(name));
     if (!data) return 0;
     s32 n = 0;
-    while (n < count && PathRecordUsable(data[n], form, name, n)) {
+    while (n < count && StagePathRecordUsable(data, n, form, name)) {
         if (paths[n].count > 0 && data[n].count != paths[n].count) {
             GameLogWarn("stage paths: %s path %d has %d points, not %d; the paths end there", name, (int)n,
                         (int)data[n].count, (int)paths[n].count);

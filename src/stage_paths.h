@@ -44,6 +44,12 @@ extern FallZone StageZoneTable[STAGE_ZONES_MAX + 1];
 s32 StageWorldDataLoad(const StageWorldData& data);
 void StageWorldDataFree();
 
+// Whether record index of a path list is a path the program can ride: the record and its points
+// inside the list's image, points, at least one segment, a known form (the wanted one unless
+// STAGE_PATH_ANY_FORM) and a finite length. A record past the image or whose points run past it
+// gets the image reader's line; one of the wrong shape a line naming the list and the record.
+bool StagePathRecordUsable(const PathData* list, s32 index, s32 form, const char* name);
+
 // Copies up to count path records of the export name into store (form checked as above, control
 // set on each) and lists them in list (null-terminated, count + 1 slots). Returns the paths
 // copied; a missing export, a record of another form or without points ends the copy there.

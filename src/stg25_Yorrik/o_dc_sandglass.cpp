@@ -246,7 +246,6 @@ bool SandglassWorkNew(Task* task) {
     Task* top = TaskSpawnChild(TASK_DATA1, SandglassTopInit, task);
     Task* body = TaskSpawnChild(TASK_DATA1, SandglassBodyInit, task);
     if (!matrix || !w || !top || !body) {
-        GameLogWarn("sandglass: its work could not be had; it stays idle");
         if (matrix) MemFreeG(matrix, __FILE__, __LINE__);
         if (w) MemFreeG(w, __FILE__, __LINE__);
         if (top) TaskRelease(top);
@@ -279,7 +278,12 @@ SandglassWork* SandglassWorkOf(const Task* task) {
 
 void SandglassCreate(Task* task) {
     if (ComObjCull(task)) return;
-    if (!task->data1 || !task->work64 || !SandglassWorkNew(task)) return;
+    if (!task->data1 || !task->work64) return;
+    if (!SandglassWorkNew(task)) {
+        // The creation stays the exec and runs again on the next frame: said rate-limited.
+        GameLogRefuse("o_dc_sandglass", "sandglass: no memory for its work; it tries again next frame");
+        return;
+    }
     Routines(task);
     SandglassWork* w = SandglassWorkOf(task);
     task->data1->action = SANDGLASS_STANDING;
@@ -290,7 +294,10 @@ void SandglassCreate(Task* task) {
 Task* SandglassSpawn(s32 key, const KZS_VECTOR* position, KZS_ANGLE angle, f32 duration) {
     Task* task = TaskSpawn(TASK_DATA1 | TASK_WORK64, 2, nullptr, "ObjectSandglassExec");
     if (!task) return nullptr;
-    if (!SandglassWorkNew(task)) return nullptr;
+    if (!SandglassWorkNew(task)) {
+        GameLogWarn("sandglass: no memory for the work of a carried sandglass; none is made");
+        return nullptr;
+    }
     Routines(task);
     SandglassWork* w = SandglassWorkOf(task);
     TaskData1* d = task->data1;

@@ -24,6 +24,7 @@
 #include "src/player.h"
 #include "src/random.h"
 #include "src/sound.h"
+#include "src/stage_paths.h"
 #include "src/stage_draw.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -44,15 +45,19 @@ const KZS_VECTOR* Circuit() {
     if (Stage26RobotPath) return Stage26RobotPath;
     const auto* list = static_cast<const PathData*>(DataExportOnce(&g_circuit, "pathlist_stg26_robot", "stage 26 robots"));
     if (!list) return nullptr;
-    if (!list->points || ((u16)list->form & PATH_FORM_MASK) != 0 || list->count < ROBOT_PATH_POINTS) {
-        static bool warned; // logged once
-        if (!warned)
+    // Checked once per loaded module: the record and its points inside the module's image.
+    static const PathData* checked = nullptr;
+    static u32 checkedGeneration = 0;
+    static bool usable = false;
+    if (list != checked || checkedGeneration != DataLibraryGeneration) {
+        checked = list;
+        checkedGeneration = DataLibraryGeneration;
+        usable = StagePathRecordUsable(list, 0, 0, "pathlist_stg26_robot") && list->count >= ROBOT_PATH_POINTS;
+        if (!usable)
             GameLogWarn("stage 26 robots: pathlist_stg26_robot is not a circuit of %d points of form 0; no robots",
                         (int)ROBOT_PATH_POINTS);
-        warned = true;
-        return nullptr;
     }
-    return static_cast<const KZS_VECTOR*>(list->points);
+    return usable ? static_cast<const KZS_VECTOR*>(list->points) : nullptr;
 }
 
 // The robot's tree, its search-light cone, the floor spot and the robots' texture list are the

@@ -170,7 +170,9 @@ void KeyDoorExec(Task* task) {
 void KeyDoorWaitState(Task* task) {
     KeyDoorWork* w = KeyDoorWorkOf(task);
     const KeyholeWork* hw = KeyholeWorkOf(HoleOf(task));
-    if (hw && hw->state == KEYHOLE_SINKING) {
+    // A keyhole already sunk opens the door as well: a door placed beyond its clip from the
+    // keyhole is made only when a player comes near, maybe after the keyhole went down.
+    if (hw && (hw->state == KEYHOLE_SINKING || hw->state == KEYHOLE_SUNK)) {
         w->frames = 0;
         w->nextState = KEYDOOR_RISING;
     }

@@ -1,8 +1,9 @@
 // The key door of the key puzzle ("KEYDOOR"): waits for the keyhole of its pair to start
-// sinking, then rises 50 over 375 frames and ends the rise with a camera shake. It stays open
-// until a player walks into the sensor box 50 behind it; then it closes over 30 frames along a
-// cosine (or drops at once when the player got through while it was still rising) and stays
-// closed for good. A door between the camera and its player is drawn see-through.
+// sinking (or finds it sunk), then rises 50 over 375 frames and ends the rise with a camera
+// shake. It stays open until a player walks into the sensor box 50 behind it; then it closes over
+// 30 frames along a cosine (or drops at once when the player got through while it was still
+// rising) and stays closed for good. A door between the camera and its player is drawn
+// see-through.
 #pragma once
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "src/Enemy/Explosion/e_explosion.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzvec.h"
@@ -147,13 +148,16 @@ void FireBallNearPlayer() {
 void FireBallOnLandModel(LandTable* land) {
     if (!Solo() || !land || !land->entries || !(Rand() < 0.003f)) return;
     const s32 fx = land->drawCount > 0 ? land->drawCount : 0;
-    const s32 rest = land->count - fx;
+    // The entries and the model's points inside their image, not their stored counts.
+    const s32 rest = LandEntryCount(land) - fx;
     if (rest <= 0) return; // effect entries only: nothing to aim at
     const LandEntry& e = land->entries[fx + GameFrameCount % rest];
     if (!(e.flags & 1u) || !e.object || !e.object->model) return;
     const auto* model = static_cast<const LandColliModel*>(e.object->model);
-    const s32 n = model->pointCount;
-    if (n <= 0 || !model->points) return;
+    if (model->pointCount <= 0 || !model->points) return;
+    const s32 n = (s32)ConvertCountWithin(model->points, (u32)model->pointCount, sizeof(KZS_VECTOR),
+                                          "stage 32 fireball: land model points");
+    if (n <= 0) return;
     const s32 k = (s32)(3.0f * (f32)n * Rand()) % n;
     KZS_MATRIX m = ComObjIdentity;
     kzTranslate(&m, e.object->pos[0], e.object->pos[1], e.object->pos[2]);

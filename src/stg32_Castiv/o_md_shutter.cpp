@@ -285,10 +285,13 @@ void MeteoShutCreate(Task* task) {
     task->exec = MeteoShutExec;
     task->disp = MeteoShutDisplay;
     task->dest = MeteoShutDestroy;
-    d->action = METEOSHUT_CLOSED;
+    // A shutter broken before it was culled comes back broken (its SET status byte): the one-shot
+    // bombs that may have broken it do not come back.
+    d->action = SetObjectUserByte(task) ? METEOSHUT_BROKEN : METEOSHUT_CLOSED;
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
-    DynLandTake(task, MeteoShutLand(false), 3u, nullptr, ang,
-                0x8000001u | LodFlagsForDistance(LandRadius(MeteoShutLand(false)) + 15.0f));
+    const bool broken = d->action == METEOSHUT_BROKEN;
+    DynLandTake(task, MeteoShutLand(broken), 3u, nullptr, ang,
+                0x8000001u | LodFlagsForDistance(LandRadius(MeteoShutLand(broken)) + 15.0f));
     ColliAttach(task, &kMeteoShutShape, 1, 4);
 }
 
@@ -301,7 +304,10 @@ void MeteoShutExec(Task* task) {
         if (node && wall && wall->model) node->model = wall->model;
         ColliHitCursorReset();
         const ColliHit* blast = ColliHitByTag(task, BLAST_TAG);
-        if (blast && blast->other) d->action = METEOSHUT_BROKEN;
+        if (blast && blast->other) {
+            d->action = METEOSHUT_BROKEN;
+            if (task->setStatus) task->setStatus->userByte = 1;
+        }
     } else if (node) {
         const KZS_OBJECT* rubble = MeteoShutLand(true);
         if (rubble && rubble->model) node->model = rubble->model;

@@ -69,6 +69,7 @@
 #include "src/pad.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/player_start.h"
 #include "src/player_miss.h"
 #include "src/player_request.h"
 #include "src/set.h"
@@ -76,6 +77,7 @@
 #include "src/datalib.h"
 #include "src/sound_cues.h"
 #include "src/stage_frame.h"
+#include "src/stage_loop.h"
 #include "src/stage_lights.h"
 #include "src/stg34_WendrelTarvo/wendrel_rows.h"
 #include "src/stage_paths.h"
@@ -294,7 +296,10 @@ KZS_TEXTURE_LIST* Stage34WaterList() {
 
 void Stage34Start(Task* task) {
     Stage34BgReset();
-    InputColiCreate();
+    // The lock holds player 1 through the opening drop onto it; a try that player 1 begins at a
+    // check point of this stage has no drop, and a lock there would never be touched.
+    const CheckpointRecord& cp = CheckpointRecords[0];
+    if (cp.checkpoint == -1 || cp.stage != StageNumber) InputColiCreate();
     Stage34DenkiColiSetUp();
     StageMusicStart("w_drel_5.adx");
     MusicChangeTask = nullptr;

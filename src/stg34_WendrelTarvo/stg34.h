@@ -57,5 +57,7 @@ void Stage34MusicChange(Task* task);
 // The area bit of a camera position (first match of the stage's z bands wins).
 u32 Stage34AreaOf(f32 x, f32 y, f32 z);
 void BgClip(Task* task);
+// The input lock: player 1 steers only once the hero has touched it (made for the tries that start
+// at the stage's start, not at a check point).
 Task* InputColiCreate();
 void InputColi(Task* task);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "src/datalib.h"
 #include "src/Camera/camera.h"
@@ -56,7 +57,10 @@
 #include "src/stg25_Yorrik/o_dc_map.h"
 #include "src/stg25_Yorrik/o_dc_biribiri.h"
 #include "src/player_request.h"
+#include "platform/system.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/log_count.h"
+#include "tests/support/memory_probe.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
 #include "tests/support/warp_counter.h"
@@ -480,6 +484,35 @@ TEST_F(Stage25Scenario, StartsItsTasksLendsMotionsAndBreaksStackedCratesThenFree
     EXPECT_EQ(EmeraldLook.bobRate, EmeraldLookDefault.bobRate);
     EXPECT_EQ(EmeraldLook.model[0], nullptr);
     EXPECT_EQ(EmeraldLook.texList[0], nullptr);
+}
+
+// A placed sandglass that finds no memory for its work stays its own creation and tries again
+// every frame; it says so rate-limited, not on every try, and with memory back it is made.
+TEST_F(Stage25Scenario, ASandglassWithoutMemoryRetriesAndSaysItRateLimited) {
+    stage.stage = 25;
+    stage.objectList = &Stage25Objects;
+    Start();
+    DirectStart = {25, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Task* glass = TaskSpawn(TASK_DATA1 | TASK_WORK64, 2, SandglassCreate, "SANDGLASS");
+    ASSERT_NE(glass, nullptr);
+    glass->data1->pos = PlayerData1Tbl[0]->pos;
+    constexpr s32 kTries = 10;
+    plat::DebugCaptureStart();
+    {
+        MemoryProbe probe;
+        probe.failAfter(0);
+        for (s32 f = 0; f < kTries; f++) SandglassCreate(glass);
+        probe.failAfter(-1);
+    }
+    const size_t said = Occurrences(plat::DebugCaptureTake(), "sandglass: ");
+    EXPECT_GE(said, 1u);
+    EXPECT_LT(said, (size_t)kTries / 2);
+    EXPECT_EQ(glass->exec, SandglassCreate);
+    SandglassCreate(glass);
+    EXPECT_EQ(glass->exec, ObjectSandglassExec);
+    TaskRelease(glass);
 }
 
 TEST_F(Stage25Scenario, AHuntersPunchTurnsTheSandglassAndItsDoorOpensRattlesClosesAndShuts) {

@@ -326,6 +326,26 @@ TEST_F(Stage28Scenario, APlayerBehindTheRisingDoorDropsItForGood) {
     EXPECT_EQ(door->data1->pos.y, G);
 }
 
+// A door placed beyond its clip from the keyhole is made only when player 1 comes near, here after
+// the keyhole has sunk: it still rises and opens.
+TEST_F(Stage28Scenario, AKeyDoorMadeAfterItsKeyholeSankStillOpens) {
+    stage.setObjects = {{0, {0, 0, 0}, {60.0f, G, 0.0f}, {0, 0, 2.0f}, "KEYHOLE"},
+                        {0, {0, 0, 0}, {70.0f, G + 10.0f, 0.0f}, {0, 0, 0.0f}, "KEY"},
+                        {0, {0, 0, 0}, {1500.0f, G, 0.0f}, {0, 0, 4.0f}, "KEYDOOR"}};
+    Play();
+    ASSERT_NE(KeyPuzzleSlots[KEYPUZZLE_KEYHOLE][0], nullptr);
+    ASSERT_GE(Until(700, [] { return KeyholeWorkOf(KeyPuzzleSlots[KEYPUZZLE_KEYHOLE][0])->state == KEYHOLE_SUNK; }), 0);
+    EXPECT_EQ(KeyPuzzleSlots[KEYPUZZLE_KEYDOOR][0], nullptr);
+    const auto stay = [] {
+        PlayerSetPosition(0, 800.0f, G, 0.0f);
+        PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+    };
+    ASSERT_GE(Until(30, [&] { stay(); return KeyPuzzleSlots[KEYPUZZLE_KEYDOOR][0] != nullptr; }), 0);
+    Task* door = KeyPuzzleSlots[KEYPUZZLE_KEYDOOR][0];
+    ASSERT_GE(Until(400, [&] { stay(); return KeyDoorWorkOf(door)->state == KEYDOOR_OPEN; }), 0);
+    EXPECT_EQ(door->data1->pos.y, G + 50.0f);
+}
+
 TEST_F(Stage28Scenario, TheIronBarSwingsAPlayerAndThrowsHimAlongItsArcToTheTarget) {
     // A bar 50 long at height 0 with 2 of extra grab radius; its target 100 away at the same height.
     stage.setObjects = {{0, {50, 0, 2}, {0.0f, 0.0f, -100.0f}, {100.0f, 0.0f, -100.0f}, "IRONBAR"}};

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "src/Kzutil/kzconvert.h"
 #include "src/land.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
@@ -39,6 +40,7 @@
 #include "src/task.h"
 #include "src/OBJECT/ef_asioto.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/scripted_random.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
 
@@ -195,6 +197,46 @@ TEST(Stage32FireBalls, AimFromTheSkyCircle) {
 bool TargetNear(const Task* t, const KZS_VECTOR& p, f32 r) {
     const f32 dx = t->data1->scale.x - p.x, dz = t->data1->scale.z - p.z;
     return dx * dx + dz * dz < r * r;
+}
+
+// A fireball aimed at a land model takes an entry, and a point of its collision model, from those
+// inside their image, whatever counts the table and the model store: the entries and points past
+// it (far off at x 5000) are never aimed at.
+TEST_F(Stage32Scenario, FireBallsOnLandModelsAimInsideTheImage) {
+    Play();
+    for (Task* t : TaskRingLive(TaskLevelHeads[2], "ObjectFireBall")) TaskRelease(t);
+    KZS_VECTOR points[4] = {{0.0f, 0.0f, 0.0f}, {10.0f, 0.0f, 0.0f}, {5000.0f, 0.0f, 0.0f}, {5000.0f, 0.0f, 0.0f}};
+    LandColliModel model{};
+    model.points = points;
+    model.pointCount = 4;
+    KZS_OBJECT near{}, far{};
+    near.model = &model;
+    far.model = &model;
+    far.pos[0] = 5000.0f;
+    LandEntry entries[4] = {};
+    for (s32 i = 0; i < 4; i++) {
+        entries[i].object = i < 2 ? &near : &far;
+        entries[i].flags = 1u;
+    }
+    LandTable land{};
+    land.entries = entries;
+    land.count = 4;
+    ASSERT_EQ(ConvertImageRegister(entries, 2 * sizeof(LandEntry)), 1);
+    ASSERT_EQ(ConvertImageRegister(points, 2 * sizeof(KZS_VECTOR)), 1);
+    const u32 frame = GameFrameCount;
+    GameFrameCount = 3; // entry 3 of the stored four, entry 1 of the two inside
+    {
+        // The roll under 0.003, then the point: 12 x 0.275 = 3 of the stored four, 6 x 0.275 = 1 of two.
+        ScriptedRandom roll({0, 9000, 16384, 16384});
+        stg32::FireBallOnLandModel(&land);
+    }
+    GameFrameCount = frame;
+    ConvertRegionRelease(points);
+    ConvertRegionRelease(entries);
+    const std::vector<Task*> balls = TaskRingLive(TaskLevelHeads[2], "ObjectFireBall");
+    ASSERT_EQ(balls.size(), 1u);
+    EXPECT_LT(std::fabs(balls[0]->data1->scale.x), 100.0f);
+    TaskRelease(balls[0]);
 }
 
 // Fireballs in the frame loop: none near player 1 while three live; then one comes down onto the
@@ -481,7 +523,7 @@ TEST_F(Stage32Scenario, BigShutterPiecesFollowTheDataModulesPanelList) {
 // The big shutter: its solid pieces exist only while a player is near and within 50 of its
 // height; its switch opens it (the inner parts slide first); off while opening snaps it back and
 // on again restarts; 196 frames after the switch it is gone for good. The meteor shutter breaks
-// under a blast and starts closed again when it is made anew.
+// under a blast and stays broken when it is made anew.
 TEST_F(Stage32Scenario, ShuttersOpenAndBreak) {
     stage.setObjects = {{0, {3, 0, 0}, {0.0f, G, 150.0f}, {0.0f, 0.0f, 0.0f}, "BIGSHUTTER"},
                         {0, {0, 0, 0}, {0.0f, G, -150.0f}, {0.0f, 0.0f, 0.0f}, "METEOSHUT"}};
@@ -575,7 +617,12 @@ TEST_F(Stage32Scenario, ShuttersOpenAndBreak) {
                         return Placed(stg32::TYPE_METEOSHUT) != nullptr;
                     }),
               0);
-    EXPECT_EQ(Placed(stg32::TYPE_METEOSHUT)->data1->action, stg32::METEOSHUT_CLOSED);
+    // Made anew it is still broken (the one-shot bombs that break it may be gone), rubble to walk on.
+    Task* again = Placed(stg32::TYPE_METEOSHUT);
+    EXPECT_EQ(again->data1->action, stg32::METEOSHUT_BROKEN);
+    const KZS_OBJECT* rubble = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg32_cl_meteoshut_broken"));
+    ASSERT_TRUE(rubble && DynLandSlot(again));
+    EXPECT_EQ(DynLandSlot(again)->model, rubble->model);
 }
 
 // The light line: step |y| + 0.1, one position a frame; a line shorter than one step keeps its

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 #include "src/BossCommon/boss_draw.h"
 #include "src/Camera/camera.h"
@@ -24,6 +25,7 @@
 #include "src/player.h"
 #include "src/player_action.h"
 #include "src/player_file.h"
+#include "src/player_start.h"
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
@@ -44,6 +46,7 @@
 #include "src/stg34_WendrelTarvo/stg34_bg.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/step_runner.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
 
@@ -383,6 +386,43 @@ TEST_F(Stage34Scenario, TheInputLockTheAreaAndTheMusicWatcher) {
     pw->probe.floorHeight = -795.0f;
     Stage34MusicChange(w);
     EXPECT_EQ(MusicChangeTask, Stage34MusicDone);
+    EXPECT_EQ(PlayerPadOn[0], 1);
+    End();
+}
+
+// The lock holds only the try that starts at the stage's start: after a miss player 1 comes back
+// at his check point, far from the lock, and steers at once; a miss before any check point locks
+// him again until he touches it.
+TEST_F(Stage34Scenario, ATryFromACheckPointHasNoInputLock) {
+    Play();
+    HoldAt({0.0f, -480.0f, -1125.0f}, 3);
+    ASSERT_EQ(PlayerPadOn[0], 1);
+    const auto miss = [this] {
+        StageEndCode = 2;
+        std::vector<s16> states;
+        RunUntil(
+            300,
+            [&] {
+                if (states.empty() || states.back() != StageLoopState) states.push_back(StageLoopState);
+                return states.size() > 1 && StageLoopState == 16;
+            },
+            [this] { Frame(); });
+        ASSERT_EQ(StageLoopState, 16);
+    };
+    miss();
+    EXPECT_NE(TaskFindByName("InputColi"), nullptr);
+    HoldAt({0.0f, G, 0.0f}, 3);
+    EXPECT_EQ(PlayerPadOn[0], 0);
+    HoldAt({0.0f, -480.0f, -1125.0f}, 3);
+    EXPECT_EQ(PlayerPadOn[0], 1);
+
+    const f32 at[3] = {0.0f, G, -2000.0f};
+    const s32 ang[3] = {0, 0, 0};
+    CheckpointSave(at, ang, 0, 1);
+    miss();
+    EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->pos.z, -2000.0f);
+    EXPECT_EQ(TaskFindByName("InputColi"), nullptr);
+    HoldAt({0.0f, G, -2000.0f}, 3);
     EXPECT_EQ(PlayerPadOn[0], 1);
     End();
 }

@@ -1,0 +1,62 @@
+// The stage backgrounds' direct readers of data-module tables: the land tables drawn without the
+// land manager and the UV scroll tables read only the entries inside their image, not as many as
+// their stored counts claim.
+#include <gtest/gtest.h>
+
+#include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kztypes.h"
+#include "src/OBJECT/comobj_draw.h"
+#include "src/land.h"
+#include "src/stage_draw.h"
+
+namespace {
+
+TEST(StageDrawTables, LandEntriesPastTheImageAreNeverShown) {
+    static LandEntry e[4] = {};
+    for (LandEntry& x : e) x.radius = 10.0f;
+    LandTable t{};
+    t.count = 4;
+    t.entries = e;
+    t.drawDistance = 1000.0f;
+    EXPECT_EQ(ModelListEntryShown(&t, 3, 0x1, 500.0f), 1);
+    ASSERT_EQ(ConvertImageRegister(e, 2 * sizeof(LandEntry)), 1);
+    EXPECT_EQ(ModelListEntryShown(&t, 1, 0x1, 500.0f), 1);
+    EXPECT_EQ(ModelListEntryShown(&t, 2, 0x1, 500.0f), 0);
+    EXPECT_EQ(ModelListEntryShown(&t, 3, 0x1, 500.0f), 0);
+    ConvertRegionRelease(e);
+}
+
+// Two pulsing entries (mode 1, each a model of one material): with an image of one entry only
+// the first entry's material takes the pulse colour.
+TEST(StageDrawTables, UvScrollEntriesPastTheImageAreNotRead) {
+    struct Entry {
+        u32 mode;
+        KZS_OBJECT* holder;
+        const void* keys;
+        s16 rate1, pad1, rate2, pad2;
+    };
+    static_assert(sizeof(Entry) == 20);
+    static u32 materials[2][7];
+    static KZS_CHUNK_MODEL models[2];
+    static KZS_OBJECT holders[2];
+    static Entry table[2];
+    for (s32 i = 0; i < 2; i++) {
+        const u32 list[7] = {MATERIAL_CHUNK_TYPE | (5u << 16), 1u << 16, 0u, 0u, 0u, 0x12345678u, MATERIAL_END_WORD};
+        for (s32 w = 0; w < 7; w++) materials[i][w] = list[w];
+        models[i] = {};
+        models[i].vertexChunks = materials[i];
+        holders[i] = {};
+        holders[i].model = &models[i];
+        table[i] = {1u, &holders[i], nullptr, 0, 0, 0, 0};
+    }
+    ASSERT_EQ(ConvertImageRegister(table, sizeof(Entry)), 1);
+    UvcEntriesAnimate(table, 2);
+    ConvertRegionRelease(table);
+    EXPECT_NE(materials[0][5], 0x12345678u);
+    EXPECT_EQ(materials[1][5], 0x12345678u);
+    // Memory the program made is read as it stands.
+    UvcEntriesAnimate(table, 2);
+    EXPECT_NE(materials[1][5], 0x12345678u);
+}
+
+} // namespace

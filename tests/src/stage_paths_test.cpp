@@ -1,0 +1,38 @@
+// The path records a stage takes from the data module: a record, and the points it names, are
+// read only inside their image; a record or points that run past it end the list there.
+#include <gtest/gtest.h>
+
+#include "src/Kzutil/kzconvert.h"
+#include "src/path.h"
+#include "src/stage_paths.h"
+
+namespace {
+
+TEST(StagePathRecords, RecordsAndPointsAreReadOnlyInsideTheirImage) {
+    static PathPoint0 p0[4] = {};
+    static PathPoint1 p1[4] = {};
+    static PathPoint2 p2[4] = {};
+    static PathData list[4] = {};
+    list[0] = {0, 4, 10.0f, p0, nullptr};
+    list[1] = {1, 4, 10.0f, p1, nullptr};
+    list[2] = {2, 4, 10.0f, p2, nullptr};
+    list[3] = {0, 4, 10.0f, p0, nullptr};
+    // Memory the program made is read as it stands.
+    for (s32 i = 0; i < 4; i++) EXPECT_TRUE(StagePathRecordUsable(list, i, STAGE_PATH_ANY_FORM, "list")) << i;
+    EXPECT_FALSE(StagePathRecordUsable(list, 1, 0, "list")); // of another form
+    // Images of three records and of three points of each form: the fourth record lies past the
+    // list's image, and four points run past theirs, whatever their size.
+    ASSERT_EQ(ConvertImageRegister(list, 3 * sizeof(PathData)), 1);
+    ASSERT_EQ(ConvertImageRegister(p0, 3 * sizeof(PathPoint0)), 1);
+    ASSERT_EQ(ConvertImageRegister(p1, 3 * sizeof(PathPoint1)), 1);
+    ASSERT_EQ(ConvertImageRegister(p2, 3 * sizeof(PathPoint2)), 1);
+    for (s32 i = 0; i < 4; i++) EXPECT_FALSE(StagePathRecordUsable(list, i, STAGE_PATH_ANY_FORM, "list")) << i;
+    for (s32 i = 0; i < 3; i++) list[i].count = 3;
+    for (s32 i = 0; i < 3; i++) EXPECT_TRUE(StagePathRecordUsable(list, i, STAGE_PATH_ANY_FORM, "list")) << i;
+    list[3].count = 3;
+    EXPECT_FALSE(StagePathRecordUsable(list, 3, STAGE_PATH_ANY_FORM, "list"));
+    for (void* p : {static_cast<void*>(list), static_cast<void*>(p0), static_cast<void*>(p1), static_cast<void*>(p2)})
+        ConvertRegionRelease(p);
+}
+
+} // namespace
