@@ -112,6 +112,24 @@ static bool NearAdd(u32 flags, KZS_OBJECT* object, Task* owner) {
 // The one reference point of LandPolyCacheUpdateAt while it runs; null: the players.
 static const KZS_VECTOR* WorkCentre = nullptr;
 
+// The object of a table entry may be read: an entry of a file image or the data module names an
+// object (and collision model) within the data too. A table the program built names its own.
+static bool LandEntryObjectReadable(const LandEntry& e) {
+    if (!ConvertRoomFrom(&e)) return true;
+    if (ConvertRoomFrom(e.object) < sizeof(KZS_OBJECT) || (uintptr_t)e.object % 4 != 0) {
+        GameLogRefuse("land entry object", "land: an entry's object at %p lies outside the data; skipped",
+                      (const void*)e.object);
+        return false;
+    }
+    const void* m = e.object->model;
+    if (m && (ConvertRoomFrom(m) < sizeof(LandColliModel) || (uintptr_t)m % 4 != 0)) {
+        GameLogRefuse("land entry object", "land: an entry's collision model at %p lies outside the data; skipped",
+                      m);
+        return false;
+    }
+    return true;
+}
+
 void LandWorkingSetBuild() {
     LandNearCount = 0;
     LandDynWorkCount = 0;
@@ -169,7 +187,7 @@ void LandWorkingSetBuild() {
         bool near = false;
         for (s32 r = 0; r < refs && !near; r++)
             near = std::sqrt(Dist2(e.centre, pts[r], xz)) - reach[r] < e.radius;
-        if (!near) continue;
+        if (!near || !LandEntryObjectReadable(e)) continue;
         LandStaticWorkList[LandStaticWorkCount++] = e;
         NearAdd(e.flags, e.object, nullptr);
     }

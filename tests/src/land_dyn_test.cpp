@@ -253,9 +253,10 @@ TEST_F(LandDyn, DataModuleTableCountPastItsSegmentIsCut) {
                                       MakeEntry(&a, {0, 0, 0}, 71.0f, 1)};
     LandTable t = MakeTable(entries, -1); // every entry both drawn and colliding
     t.count = 4; // one more than the three the vector holds
-    const void* base = entries.data();
-    const u32 size = 2 * sizeof(LandEntry);
-    ConvertModuleSpansSet(&base, &size, 1);
+    // The module's data: two of the entries, and the objects and models they name.
+    const void* bases[] = {entries.data(), &a, &b, &aM, &bM};
+    const u32 sizes[] = {2 * sizeof(LandEntry), sizeof a, sizeof b, sizeof aM, sizeof bM};
+    ConvertModuleSpansSet(bases, sizes, 5);
     Use(&t);
     PlayerAt({0, 5, 0});
     plat::DebugCaptureStart();
@@ -267,6 +268,32 @@ TEST_F(LandDyn, DataModuleTableCountPastItsSegmentIsCut) {
     EXPECT_EQ(NearObjects(), (std::set<KZS_OBJECT*>{&a, &b}));
     EXPECT_EQ(drawEnd, 2);
     EXPECT_NE(log.find("land table entries: 4 items"), std::string::npos) << log;
+}
+
+// An entry of the data module names its object and collision model within the module's data: one
+// that names another place (a word of other records read as an entry) is skipped with a line.
+TEST_F(LandDyn, DataModuleEntryNamingAnObjectOutsideTheDataIsSkipped) {
+    TestColliModel aM, bM;
+    KZS_OBJECT a = MakeObject(FlatGround(aM, 50.0f), {0, 0, 0});
+    KZS_OBJECT b = MakeObject(FlatGround(bM, 50.0f), {10, 0, 0});
+    std::vector<LandEntry> entries = {MakeEntry(&a, {0, 0, 0}, 71.0f, 1), MakeEntry(&b, {10, 0, 0}, 71.0f, 1)};
+    LandTable t = MakeTable(entries, -1);
+    const void* bases[] = {entries.data(), &a, &aM, &b};
+    const u32 sizes[] = {2 * sizeof(LandEntry), sizeof a, sizeof aM, sizeof b};
+    for (const bool modelOutside : {false, true}) {
+        SCOPED_TRACE(modelOutside);
+        // b itself lies outside the data, or b lies within and its model outside.
+        ConvertModuleSpansSet(bases, sizes, modelOutside ? 4 : 3);
+        Use(&t);
+        PlayerAt({0, 5, 0});
+        plat::DebugCaptureStart();
+        LandPolyCacheUpdate();
+        const std::string log = plat::DebugCaptureTake();
+        ConvertModuleSpansSet(nullptr, nullptr, 0);
+        EXPECT_EQ(LandStaticWorkCount, 1);
+        EXPECT_EQ(NearObjects(), (std::set<KZS_OBJECT*>{&a}));
+        EXPECT_NE(log.find(modelOutside ? "collision model" : "an entry's object"), std::string::npos) << log;
+    }
 }
 
 TEST_F(LandDyn, LandSlotsAreTakenFromTheTop) {
