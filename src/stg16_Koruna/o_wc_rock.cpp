@@ -66,9 +66,11 @@ f32 SizeOf(const TaskData1* d) {
     return d->scale.x / 10.0f + 1.0f;
 }
 
+// The bob's cycle is four periods long and taken modulo in whole frames: a period is kept below
+// a quarter of the integer range, so that a huge SET value cannot make the cycle wrap to zero.
 s32 PeriodOf(const TaskData1* d) {
     const s32 t = SetParamInt(d->scale.z + 1.0f);
-    return t < 1 ? 1 : t;
+    return t < 1 ? 1 : (t > ROCK_PERIOD_MAX ? ROCK_PERIOD_MAX : t);
 }
 
 void MatrixStep(Task* task, RockWork* w) {

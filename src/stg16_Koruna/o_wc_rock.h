@@ -2,7 +2,7 @@
 // bursts it into eight pieces that tumble upward and fade; at frame 91 the task ends and its SET
 // entry is spent, so it never comes back. With an enemy kind (the low byte of rotation y, 255 =
 // none) it counts as an enemy for the hunt radar, and breaking it defeats that enemy once.
-// Scale: x size (S = x / 10 + 1), y bob height, z bob period (T = z + 1, at least 1).
+// Scale: x size (S = x / 10 + 1), y bob height, z bob period (T = z + 1, 1 to ROCK_PERIOD_MAX).
 #pragma once
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
@@ -28,7 +28,7 @@ struct RockWork {
 };
 
 enum : u8 { ROCK_WHOLE = 0, ROCK_BROKEN = 1 };
-enum : s32 { ROCK_FADE_START = 45, ROCK_GONE = 90 };
+enum : s32 { ROCK_FADE_START = 45, ROCK_GONE = 90, ROCK_PERIOD_MAX = 0x1FFFFFFF };
 
 void RockCreate(Task* task);
 void RockExec(Task* task);

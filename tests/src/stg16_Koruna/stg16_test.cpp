@@ -470,6 +470,22 @@ TEST_F(Stage16Scenario, ARockCarryingAnEnemyStopsItsBreakSoundWhenItGoes) {
     EXPECT_EQ(breakSounds(), 0);
 }
 
+// A rock whose bob period is past a quarter of the integer range (2^30 frames here, so four
+// periods wrap to zero) bobs as the longest period does instead of dividing by zero; with a bob
+// height of -1 its lift is 0, so it floats at its placed height.
+TEST_F(Stage16Scenario, ARockWithAHugeBobPeriodStillFloats) {
+    stage.setObjects = {{0, {0, 0xFF, 0}, {0.0f, G + 10.0f, 300.0f}, {0.0f, -1.0f, 1073741824.0f}, "ROCK"}};
+    Begin();
+    Task* rock = Placed(stg16::TYPE_ROCK);
+    ASSERT_NE(rock, nullptr);
+    const f32 base = RockWorkOf(rock)->base.y;
+    PlayerSetPosition(0, 0.0f, G, 250.0f); // within the rock's clip distance
+    for (s32 f = 0; f < 3; f++) Frame();
+    ASSERT_EQ(rock->exec, RockExec);
+    EXPECT_EQ(rock->data1->action, ROCK_WHOLE);
+    EXPECT_FLOAT_EQ(rock->data1->pos.y, base);
+}
+
 // Seven marked flares: six take the registry's slots, the seventh stays out of it; a marked flare
 // shines only when no registered one is nearer to the camera, registered or not.
 TEST_F(Stage16Scenario, AMarkedFlareOutsideTheFullRegistryStillGivesWayToANearerOne) {
