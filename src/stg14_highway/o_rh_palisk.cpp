@@ -31,7 +31,7 @@ void PaliskCreate(Task* task) {
     // The block only marks the sign as set up.
     void* block = MemCallocG(1, 12, kFile, 79);
     if (!block) {
-        GameLogWarn("PALISK: no memory for the sign");
+        GameLogRefuse(kFile, "PALISK: no memory for the sign; it tries again next frame");
         return;
     }
     task->work64 = static_cast<TaskWork64*>(block);

@@ -183,7 +183,7 @@ void Stg14ShakeTriggerCreate(Task* task) {
     if (!Stg14LaneTriggers) {
         Stg14LaneTriggers = static_cast<Stg14TriggerTable*>(MemCallocG(1, sizeof(Stg14TriggerTable), kFile, 242));
         if (!Stg14LaneTriggers) {
-            GameLogWarn("SCOL: no memory for the trigger table");
+            GameLogRefuse(kFile, "SCOL: no memory for the trigger table; it tries again next frame");
             return;
         }
     }
@@ -243,7 +243,7 @@ void Stg14ShakeLaneCreate(Task* task) {
     if (SetObjectCullFarSet(task)) return;
     auto* w = static_cast<Stg14LaneWork*>(MemCallocG(1, sizeof(Stg14LaneWork), kFile, 466));
     if (!w) {
-        GameLogWarn("SLANE: no memory for the lane");
+        GameLogRefuse(kFile, "SLANE: no memory for the lane; it tries again next frame");
         return;
     }
     task->work64 = reinterpret_cast<TaskWork64*>(w);

@@ -45,6 +45,8 @@
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg17_mission/o_ms_fixtures.h"
 #include "src/task.h"
+#include "tests/support/log_count.h"
+#include "tests/support/memory_probe.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
@@ -119,6 +121,39 @@ TEST(Stage14Rules, TheRailBlocksPathIsLetGoByItsRiderBeforeItIsFreed) {
 
 // The press's cycle is 2 x (0x8000 / speed + rest) frames; phase byte 128 is half a cycle ahead;
 // speed 0 moves for 0x8000 frames.
+// A sign, a trigger or a lane that finds no memory for its record tries again every frame and
+// says so rate-limited, not once a try.
+TEST(Stage14Rules, ACreateWithoutMemoryRetriesAndSaysItRateLimited) {
+    struct Case {
+        const char* what;
+        TaskRoutine create;
+    } cases[] = {{"PALISK: no memory", PaliskCreate},
+                 {"SCOL: no memory", Stg14ShakeTriggerCreate},
+                 {"SLANE: no memory", Stg14ShakeLaneCreate}};
+    TaskData1 player{};
+    TaskData1* kept = PlayerData1Tbl[0];
+    PlayerData1Tbl[0] = &player; // near, so that nothing is culled
+    constexpr s32 kTries = 10;
+    for (const Case& c : cases) {
+        TaskData1 d{};
+        Task task{};
+        task.data1 = &d;
+        task.exec = c.create;
+        plat::DebugCaptureStart();
+        {
+            MemoryProbe probe;
+            probe.failAfter(0);
+            for (s32 f = 0; f < kTries; f++) c.create(&task);
+            probe.failAfter(-1);
+        }
+        const size_t said = Occurrences(plat::DebugCaptureTake(), c.what);
+        EXPECT_GE(said, 1u) << c.what;
+        EXPECT_LT(said, (size_t)kTries / 2) << c.what;
+        EXPECT_EQ(task.exec, c.create) << c.what; // still trying
+    }
+    PlayerData1Tbl[0] = kept;
+}
+
 TEST(Stage14Rules, PressPhase) {
     struct Case {
         s32 speed, rest, phase;
