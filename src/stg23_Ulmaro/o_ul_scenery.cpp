@@ -129,14 +129,18 @@ void WeedDraw(Task* task) {
     kzPopMatrix();
 }
 
-// The cap is applied to the float (a count whose whole part passes it), so that a value beyond
-// any integer is capped too before it is made one.
-s32 FenceSegments(f32 param) {
+namespace {
+// Whether the count's whole part passes the cap (tested on the float, so that a value beyond any
+// integer is capped too before it is made one).
+bool FenceOverCap(f32 param) {
     const f32 over = (f32)(FENCE_MAX_SEGMENTS + 1);
-    if (param >= over || param <= -over) {
-        GameLogWarn("fence: %g segments capped at %d", (double)param, FENCE_MAX_SEGMENTS);
-        return param < 0.0f ? -FENCE_MAX_SEGMENTS : FENCE_MAX_SEGMENTS;
-    }
+    return param >= over || param <= -over;
+}
+} // namespace
+
+// Quiet: the displays ask for the count every frame; the creation says a capped count.
+s32 FenceSegments(f32 param) {
+    if (FenceOverCap(param)) return param < 0.0f ? -FENCE_MAX_SEGMENTS : FENCE_MAX_SEGMENTS;
     return SetParamInt(param);
 }
 
@@ -155,6 +159,8 @@ void Stg23FenceCreate(Task* task) {
     task->disp = Stg23FenceDraw;
     task->exec = SetObjExecCullEnlist;
     task->dest = NullRoutine;
+    if (FenceOverCap(d->scale.y))
+        GameLogWarn("fence: %g segments capped at %d", (double)d->scale.y, FENCE_MAX_SEGMENTS);
     f32 cx, hw;
     FenceBox(FenceSegments(d->scale.y), &cx, &hw);
     const ColliShape box = {0, COLLI_FORM_BOX, 0x77, 0x0C, 0x2000, {cx, 20.0f, 0.0f}, hw, 20.0f, 5.0f, 0, {0, 0, 0}};

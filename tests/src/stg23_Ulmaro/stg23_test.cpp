@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/system.h"
 #include "src/BossCommon/boss_draw.h"
 #include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/c_colli.h"
@@ -25,6 +28,7 @@
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stg04_Quillmere/land_slot.h"
+#include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/stg21_Mirradun/o_so_dai.h"
 #include "src/stg23_Ulmaro/o_ul_objects.h"
 #include "src/stg23_Ulmaro/stg23.h"
@@ -33,6 +37,7 @@
 #include "src/uvanim.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/log_count.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
 
@@ -84,6 +89,27 @@ TEST(Stage23Helpers, AreasHumDrumStandsFenceAndColumn) {
     EXPECT_FALSE(HashiraSolidAt(0x0101, 1));
     EXPECT_FALSE(HashiraSolidAt(0x0011, 0));
     EXPECT_TRUE(HashiraSolidAt(0x0011, 1));
+}
+
+// A fence beyond the segment cap is said once, when it is made, not on each frame it is drawn.
+TEST(Stage23Helpers, AFenceBeyondTheCapIsSaidWhenMadeNotWhenDrawn) {
+    TaskData1 player{};
+    TaskData1* kept = PlayerData1Tbl[0];
+    PlayerData1Tbl[0] = &player; // near, so that the fence is not culled
+    TaskData1 d{};
+    d.scale.y = 300.0f;
+    Task fence{};
+    fence.data1 = &d;
+    kzInitMatrixStack();
+    KZS_CHUNK_MODEL model{};
+    plat::DebugCaptureStart();
+    Stg23FenceCreate(&fence);
+    for (s32 f = 0; f < 10; f++) FenceSegmentsDraw(&d, &model, nullptr);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "segments capped at 100"), 1u) << log;
+    EXPECT_EQ(fence.exec, SetObjExecCullEnlist);
+    ColliDetach(&fence);
+    PlayerData1Tbl[0] = kept;
 }
 
 constexpr f32 G = -20.0f; // the synthetic stage's floor
