@@ -8,6 +8,7 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzprim.h"
@@ -426,10 +427,17 @@ KZS_CHUNK_MODEL* Stg17CarShadowVolume(const CarKind* kind, const KZS_ANGLE rot[3
         static_cast<const KZS_OBJECT*>(DataExportOnce(&g_shadowBox, "object_common_shadowbox", "CARKAZ"));
     const auto* box = tree ? static_cast<const KZS_CHUNK_MODEL*>(tree->model) : nullptr;
     if (!kind || !box || !box->vertexChunks) return nullptr;
-    // Copy the box's vertex list up to and with its end word.
+    // Copy the box's vertex list up to and with its end word, reading it only inside its image.
     const u32* src = static_cast<const u32*>(box->vertexChunks);
+    const u32 room = kzVertexListRoom(src);
     s32 words = 0;
     for (s32 at = 0;;) {
+        if ((u32)at >= room) {
+            static bool logged = false; // logged once
+            if (!logged) GameLogWarn("stg17: the shadow box's vertex list runs past its image; no car shadow");
+            logged = true;
+            return nullptr;
+        }
         if (at >= kShadowWords) {
             static bool logged = false; // logged once
             if (!logged) GameLogWarn("stg17: the shadow box's vertex list does not fit its scratch; no car shadow");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
@@ -481,6 +482,21 @@ class Stage17Cars : public Stage17Scenario {
         TaskRelease(shot);
     }
 };
+
+// The car shadow copies the data module's shadow box only from inside the box's image: a vertex
+// list whose image ends before its end word gives no shadow.
+TEST_F(Stage17Cars, AShadowBoxPastItsImageCastsNoShadow) {
+    ASSERT_TRUE(Play());
+    const auto* tree = static_cast<const KZS_OBJECT*>(GetDataExport("object_common_shadowbox"));
+    ASSERT_NE(tree, nullptr);
+    auto* box = static_cast<KZS_CHUNK_MODEL*>(tree->model);
+    ASSERT_NE(box, nullptr);
+    const KZS_ANGLE rot[3] = {0, 0, 0};
+    ASSERT_NE(Stg17CarShadowVolume(&CarTypeTable[0], rot), nullptr); // whole, it casts one
+    ASSERT_EQ(ConvertImageRegister(box->vertexChunks, 30 * 4), 1);   // the list's image ends early
+    EXPECT_EQ(Stg17CarShadowVolume(&CarTypeTable[0], rot), nullptr);
+    ConvertRegionRelease(box->vertexChunks);
+}
 
 TEST_F(Stage17Cars, TypesCalmFramesOffScreenAndPushOut) {
     ASSERT_TRUE(Play());
