@@ -60,6 +60,13 @@ Task* Hit(Task* task) {
     return by;
 }
 
+// The destructor: a state asked for in the wall's last frame still reaches the SET status, so a
+// wall culled right after a hit comes back with that damage (broken, without land).
+void WallFree(Task* task) {
+    SetStateTake(task);
+    DynLandRelease(task);
+}
+
 // The waiting states: ten frames of counting, then a hit moves on to `next`.
 bool WaitedHit(Task* task) {
     if (Counter(task) <= stg47::WALL_WAIT - 1) {
@@ -78,7 +85,7 @@ void WallCreate(Task* task) {
     if (!d || ComObjCull(task)) return;
     task->disp = WallDisplay;
     task->exec = WallExec;
-    task->dest = DynLandRelease;
+    task->dest = WallFree;
     const u8 user = task->setStatus ? task->setStatus->userByte : 0;
     if (user != stg47::WALL_BROKEN) {
         const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};

@@ -227,6 +227,40 @@ TEST_F(Stage47Scenario, WallTakesThreeAttacksWithWaitsAndComesBackBroken) {
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
 
+// Broken by a hit and culled before its next frame took the break: the destructor still writes
+// it to the SET status, so the wall comes back broken rather than standing with damage 2.
+TEST_F(Stage47Scenario, WallCulledInTheFrameOfItsBreakComesBackBroken) {
+    stage.stage = 47;
+    stage.objectList = &Stage47Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {100.0f, G, 100.0f}, {0, 0, 0}, "WALL"}};
+    pads.input.SetPadConnected(0, true);
+    Start();
+    DirectStart = {47, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Task* wall = Placed(stg47::TYPE_WALL);
+    ASSERT_NE(wall, nullptr);
+    const ColliShape ball = ColliTestShape(COLLI_FORM_SPHERE, 5.0f);
+    Task* attack = ColliTestObject(3, &ball, 1, {100.0f, G, 80.0f});
+    ASSERT_NE(attack, nullptr);
+    attack->data1->kind = 6;
+    wall->data1->action = 2;
+    wall->setStatus->userByte = 2;
+    wall->userWord = 10;
+    ASSERT_EQ(ColliInjectHit(wall, 0, attack, 0), 1);
+    wall->exec(wall);
+    EXPECT_EQ(wall->data1->index, stg47::WALL_BROKEN);
+    wall->exec = TaskRelease;
+    ASSERT_GE(Until(30, [&] { Task* w = Placed(stg47::TYPE_WALL); return w && w != wall && w->exec == WallExec; }), 0);
+    wall = Placed(stg47::TYPE_WALL);
+    EXPECT_EQ(wall->data1->action, stg47::WALL_BROKEN);
+    EXPECT_EQ(DynLandSlot(wall), nullptr);
+    EXPECT_EQ(wall->data1->colli, nullptr);
+    TaskRelease(attack);
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
 class Stage48Scenario : public StageSessionTest {
   protected:
     void Prepare() override {
