@@ -115,6 +115,16 @@ void SetStatusKeepIndex(Task* task) {
     if (task && task->setStatus && task->data1) task->setStatus->userByte = task->data1->index;
 }
 
+Task* ComObjChildWithExec(Task* parent, TaskRoutine exec) {
+    Task* c = parent ? parent->child : nullptr;
+    if (!c) return nullptr;
+    do {
+        if (c->exec == exec) return c;
+        c = c->next;
+    } while (c && c != parent->child);
+    return nullptr;
+}
+
 Task* ComObjFirstPlayerHit(Task* task) {
     ColliHitCursorReset();
     return ColliHitByPlayerTask(task);

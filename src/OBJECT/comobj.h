@@ -50,6 +50,11 @@ void EnlistExec(Task* task);
 // byte of its SET status entry (nothing without one).
 void SetStatusKeepIndex(Task* task);
 
+// The first child of `parent` running `exec`, or null: an object whose children are of several
+// kinds (a hit part beside shots it fired, targets before a wall) finds the one it means by this,
+// not by taking the first child.
+Task* ComObjChildWithExec(Task* parent, TaskRoutine exec);
+
 // The task of the first hit from a player body this step (the hit cursor starts afresh), or null.
 Task* ComObjFirstPlayerHit(Task* task);
 

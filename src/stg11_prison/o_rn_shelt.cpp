@@ -98,13 +98,7 @@ u32* Flags() {
 
 // The shutter's wall child (the box collider), null when it has none.
 Task* ShutterWall(Task* task) {
-    Task* c = task->child;
-    if (!c) return nullptr;
-    do {
-        if (c->exec == ComObjChildExec) return c;
-        c = c->next;
-    } while (c && c != task->child);
-    return nullptr;
+    return ComObjChildWithExec(task, ComObjChildExec);
 }
 
 void Break(Task* task, TaskData1* d, bool vertical) {

@@ -146,7 +146,9 @@ void Stage43LazerExec(Task* task) {
         break;
     }
     GaugeSet(task, g);
-    if (Task* part = task->child) {
+    // The part is looked for by its exec: once it is gone, a beam the cannon fired before may be
+    // its first child, and that beam moves by itself.
+    if (Task* part = ComObjChildWithExec(task, HitPartExec)) {
         if (part->data1) {
             part->data1->pos = d->pos;
             for (s32 i = 0; i < 3; i++)

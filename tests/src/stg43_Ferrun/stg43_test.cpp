@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "src/Enemy/Laser/e_laser.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
@@ -581,7 +582,7 @@ TEST_F(Stage43Scenario, TurretAndTargets) {
 // The laser cannon: with scale Y 0 it leaves its wait at once and charges; one hit on its part
 // destroys it for 20 points, once; culled and placed again it comes back destroyed.
 TEST_F(Stage43Scenario, LaserCannon) {
-    stage.setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 300.0f}, {100.0f, 0.0f, 0.0f}, "LAZER"}};
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 300.0f}, {10.0f, 0.0f, 0.0f}, "LAZER"}};
     Play({0.0f, -20.0f, 0.0f});
     Task* cannon = Placed(stg43::TYPE_LAZER);
     ASSERT_NE(cannon, nullptr);
@@ -598,7 +599,13 @@ TEST_F(Stage43Scenario, LaserCannon) {
     Frame();
     EXPECT_EQ(cannon->data1->action, LAZER_DESTROYED);
     EXPECT_EQ(Score - score, LAZER_POINTS);
-    for (int f = 0; f < 5; f++) Frame();
+    // The beam it fired is now its first child; it keeps its own place, not the cannon's.
+    Task* beam = cannon->child;
+    ASSERT_NE(beam, nullptr);
+    ASSERT_EQ(beam->exec, EnemyLaserExec);
+    Frame();
+    EXPECT_GT(beam->data1->pos.y, cannon->data1->pos.y + 40.0f);
+    for (int f = 0; f < 4; f++) Frame();
     EXPECT_EQ(Score - score, LAZER_POINTS);
     // Away (culled) and back: destroyed at once, no points.
     PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 3000.0f};
