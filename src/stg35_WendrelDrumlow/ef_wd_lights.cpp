@@ -140,7 +140,7 @@ u32 ColourRingOverlayColour(const ColourRingSums& s, s32 i) {
 
 void ColourRingArrayDraw(f32 x, s32 a, u32 areaMask) {
     const ColourRingModels& m = WendrelRingModels;
-    const s32 n = m.pulseMotion && m.pulseMotion->frameCount ? (s32)m.pulseMotion->frameCount : 1;
+    const s32 n = SetPieceMotionFrames(m.pulseMotion);
     ColourRingSums sums;
     const s32 s = ColourRingSample(x, a, n, (u32)GameFrameCount, &sums);
     if (s == 0 || !kzPushMatrix()) return;

@@ -81,7 +81,15 @@ void SetPieceStageBegin() {
 }
 
 s32 SetPieceMotionFrames(const KZS_MOTION* motion) {
-    return motion && motion->frameCount >= 1 ? (s32)motion->frameCount : 1;
+    if (!motion || motion->frameCount < 1) return 1;
+    if (motion->frameCount <= (u32)SET_PIECE_MOTION_FRAMES_MAX) return (s32)motion->frameCount;
+    static bool warned = false;
+    if (!warned) {
+        warned = true;
+        GameLogWarn("set piece: a motion of %u frames is played as %d frames", (unsigned)motion->frameCount,
+                    (int)SET_PIECE_MOTION_FRAMES_MAX);
+    }
+    return SET_PIECE_MOTION_FRAMES_MAX;
 }
 
 void SetPieceMachinesDraw(const SetPieceExports& e, s32 list, s32 uvs, s32 texList, const u32* areas,

@@ -61,7 +61,10 @@ void SetPieceGlowDraw(KZS_OBJECT* node, s32 cell);
 // tinted. A null object or motion draws nothing.
 void SetPieceGlowMotionDraw(KZS_OBJECT* object, const KZS_MOTION* motion, const KZS_MOTION* shape, f32 frame,
                             u32 tint);
-// Frames of a motion (at least 1; 1 without a motion).
+// Frames of a motion (at least 1; 1 without a motion). A damaged length above the cap is played
+// as the cap (said once), so that twice it and the wave steps stay within an s32 and no modulus
+// derived from it is zero.
+inline constexpr s32 SET_PIECE_MOTION_FRAMES_MAX = 0x100000;
 s32 SetPieceMotionFrames(const KZS_MOTION* motion);
 
 // The machine panels that open a background display: begins the frame, gathers the n panels of

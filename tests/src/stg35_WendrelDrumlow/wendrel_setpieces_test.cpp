@@ -5,6 +5,7 @@
 // and follow the area mask and the frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -217,6 +218,24 @@ TEST(WendrelWaves, TwoRowsOfTwoPhasesStepThroughTheMotion) {
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls[0].steps, 2);
     GameFrameCount = kept;
+}
+
+// A damaged motion length: the displays take twice the frames as a modulus and the frames over
+// 0.375 as the wave steps, so a length past the cap is played as the cap, never as a negative
+// count or one whose double is zero.
+TEST(WendrelWaves, DamagedMotionLengthIsCapped) {
+    const struct {
+        u32 frames;
+        s32 played;
+    } cases[] = {{0, 1}, {6, 6}, {0x100000, 0x100000}, {0x100001, 0x100000}, {0x80000000u, 0x100000}, {0xFFFFFFFFu, 0x100000}};
+    for (const auto& c : cases) {
+        KZS_MOTION motion{};
+        motion.frameCount = c.frames;
+        EXPECT_EQ(SetPieceMotionFrames(&motion), c.played) << c.frames;
+        s32 steps = 0;
+        SetPieceWaves(&motion, [&](f32, f32, s32 s) { steps = s; });
+        EXPECT_EQ(steps, std::max(1, (s32)((f32)c.played / 0.375f))) << c.frames;
+    }
 }
 
 } // namespace
