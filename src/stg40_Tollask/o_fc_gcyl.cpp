@@ -57,10 +57,15 @@ KZS_ANGLE LowByteCleared(KZS_ANGLE a) {
     return (KZS_ANGLE)(a & ~0xFF);
 }
 
-// A SET outer shell radius that is no size makes a cylinder without gravity.
-bool ShellUsable(const TaskData1* d) {
+// A SET outer shell radius that is no size makes a cylinder without gravity. FCG_CYL0 asks every
+// frame it stays placed, so the line is said once per placed object (byte 3 of the object's own
+// record, which no gravity task copies from such an object, marks it said).
+bool ShellUsable(TaskData1* d) {
     if (SetParamFloat(d->scale.z) > 0.0f) return true;
-    GameLogWarn("FCG_CYL: shell radius %g is not above 0; the cylinder holds no gravity", (double)d->scale.z);
+    if (!d->byte3) {
+        d->byte3 = 1;
+        GameLogWarn("FCG_CYL: shell radius %g is not above 0; the cylinder holds no gravity", (double)d->scale.z);
+    }
     return false;
 }
 

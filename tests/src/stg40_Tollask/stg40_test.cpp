@@ -34,7 +34,9 @@
 #include "src/stg40_Tollask/o_fc_stage.h"
 #include "src/stg40_Tollask/stg40.h"
 #include "src/task.h"
+#include "platform/system.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/log_count.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -156,6 +158,21 @@ TEST_F(Stage40Scenario, ACylinderTakesTheGravityAFrameAfterTheTouchAndAFireballB
     EXPECT_GE(CrashPieceCount(), pieces); // the debris flew (pieces may be refused when the pool is full)
     HoldAt({0.0f, G, -470.0f}, 30);
     EXPECT_EQ(Placed(stg40::TYPE_FIREBALL), nullptr);
+    End();
+}
+
+// FCG_CYL0 stays its own exec and asks for its gravity tasks every frame it has none: a cylinder
+// whose shell radius is no size says so once, however many frames it stays placed.
+TEST_F(Stage40Scenario, ACylinderWithoutAShellIsSaidOnce) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 10.0f, -200.0f}, {0.0f, 0.0f, 0.0f}, "FCG_CYL0"}};
+    plat::DebugCaptureStart();
+    Play();
+    for (int f = 0; f < 5; f++) Frame();
+    const std::string log = plat::DebugCaptureTake();
+    Task* cyl = Placed(stg40::TYPE_FCG_CYL0);
+    ASSERT_NE(cyl, nullptr);
+    EXPECT_EQ(cyl->child, nullptr);
+    EXPECT_EQ(Occurrences(log, "FCG_CYL: shell radius"), 1u) << log;
     End();
 }
 
