@@ -504,8 +504,11 @@ void PathCartFree(Task* cart) {
 s32 DrillInit(Task* drill, s32 segment, f32 fraction, f32 speed) {
     PathCartWork* w = static_cast<PathCartWork*>(MemCallocG(1, sizeof(PathCartWork), kFile, 310));
     if (!w) {
-        // Without its record the drill cannot run: it goes at once.
-        GameLogWarn("drill: no memory for its record; the drill is left out");
+        // Without its record the drill cannot run: it goes at once. A cart over its marker asks
+        // again every frame, so the line is said once.
+        static bool said = false;
+        if (!said) GameLogWarn("drill: no memory for its record; the drill is left out");
+        said = true;
         drill->exec = TaskRelease;
         drill->disp = nullptr;
         return 0;

@@ -334,11 +334,14 @@ TEST_F(Stage43Scenario, DrillPlatesAndTopSpeed) {
     Task* lost = TaskSpawnChild(TASK_DATA1, DrillExec, cart);
     ASSERT_NE(lost, nullptr);
     PathCartRailSet(lost, &rail.data);
-    {
+    // A cart over its marker asks for a drill every frame: the failure is said once.
+    plat::DebugCaptureStart();
+    for (int k = 0; k < 2; k++) {
         MemoryProbe probe;
         probe.failAfter(0);
         EXPECT_EQ(DrillInit(lost, 0, 0.0f, 5.0f), 0);
     }
+    EXPECT_LE(Occurrences(plat::DebugCaptureTake(), "drill: no memory for its record"), 1u);
     EXPECT_EQ(lost->exec, TaskRelease);
     Frame();
     EXPECT_EQ(Children(cart), 1);
