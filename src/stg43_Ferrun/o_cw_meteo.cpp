@@ -103,7 +103,8 @@ void Exec(Task* task, bool second) {
     FlashSet(task, MeteoFlash(task) * 0.98f);
     const ColliHit* body = d->colli ? ColliHitByPlayer(task) : nullptr;
     const bool ran = body && body->other;
-    if (ran) VibStart(0, 20, 0, 6);
+    // The pad of the player who ran into it: player 2 on the two-player twin of the stage.
+    if (ran) VibStart(body->other == PlayerTaskTbl[1] ? 1 : 0, 20, 0, 6);
     if (ran || d->index >= MeteoHitsToBreak(task)) {
         Break(task, second);
         return;

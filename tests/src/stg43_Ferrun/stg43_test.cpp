@@ -18,6 +18,7 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/c_colli.h"
+#include "src/pad.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
@@ -40,6 +41,7 @@
 #include "src/stg43_Ferrun/o_cw_valucan.h"
 #include "src/stg43_Ferrun/stg43.h"
 #include "src/task.h"
+#include "src/vibration.h"
 #include "platform/system.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/demo_data.h"
@@ -672,6 +674,29 @@ TEST_F(Stage43Scenario, MeteorHitsAndRunningIntoOne) {
     EXPECT_EQ(Placed(stg43::TYPE_METEOBULLET), nullptr);
     EXPECT_EQ(Placed(stg43::TYPE_METEOBULLET2, 0), nullptr); // only the small one is left
     EXPECT_NE(Placed(stg43::TYPE_METEOBULLET2, 1), nullptr);
+
+    // On the two-player twin, player 2 running into one shakes player 2's pad, not player 1's.
+    ASSERT_GE(Until(90, [] { return VibTasks[0] == nullptr && VibTasks[1] == nullptr; }), 0);
+    Task* last = Placed(stg43::TYPE_METEOBULLET2, 1);
+    Task* second = ColliTestObject(0, &ball, 1, {-150.0f, 50.0f, 190.0f});
+    ASSERT_TRUE(last && second);
+    Task* const keptTask = PlayerTaskTbl[1];
+    const s32 keptMode = TwoPlayerMode, keptPort = PlayerPort[1];
+    const u8 keptOn = VibrationOn;
+    PlayerTaskTbl[1] = second;
+    TwoPlayerMode = 1;
+    PlayerPort[1] = 1;
+    VibrationOn = 1;
+    ASSERT_EQ(ColliInjectHit(last, 0, second, 0), 1);
+    last->exec(last);
+    const bool shook[2] = {VibTasks[0] != nullptr, VibTasks[1] != nullptr};
+    PlayerTaskTbl[1] = keptTask;
+    TwoPlayerMode = keptMode;
+    PlayerPort[1] = keptPort;
+    VibrationOn = keptOn;
+    TaskRelease(second);
+    EXPECT_FALSE(shook[0]);
+    EXPECT_TRUE(shook[1]);
 }
 
 // Gates: scale Y exactly 1 belongs to cart 1 and scrolls by -8, others to cart 0 by +8; each
