@@ -52,6 +52,7 @@
 #include "src/stg42_tarvovsdravik2/o_ss2_dodai.h"
 #include "src/stg42_tarvovsdravik2/o_ss2_fireball.h"
 #include "src/datalib.h"
+#include "src/gamelog.h"
 #include "src/task.h"
 #include "src/task_disp.h"
 #include "src/stage_textures.h"
@@ -164,6 +165,14 @@ void Stage42Prolog() {
 
 f32 stg42::Stage42WrapX(f32 x, f32 centre) {
     if (!std::isfinite(x) || !std::isfinite(centre)) return x;
+    //! A place so far off that a float no longer moves by 2400 (the steps below would never end)
+    //! is left where it is: such an object is never brought into the window.
+    if (std::fabs(x - centre) > STAGE42_WRAP_REACH || std::fabs(centre) > STAGE42_WRAP_REACH) {
+        static bool said = false;
+        if (!said) GameLogWarn("stage 42: a placed object at x %g lies too far off to be moved round the course", (double)x);
+        said = true;
+        return x;
+    }
     const f32 hi = centre + 1200.0f, lo = centre - 1200.0f;
     if (x > hi) x -= 2400.0f * std::ceil((x - hi) / 2400.0f);
     while (x > hi) x -= 2400.0f;

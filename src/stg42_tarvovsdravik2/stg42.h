@@ -27,7 +27,9 @@ enum : u16 {
 // binds them by name; the structure's list is the data module's "texlist_stg42_structure").
 extern KZS_TEXTURE_LIST* BgTextureLists[];
 
-// Moves a SET x by multiples of 2400 into the window (centre - 1200, centre + 1200].
+// Moves a SET x by multiples of 2400 into the window (centre - 1200, centre + 1200]; an x (or a
+// centre) more than the reach off is returned as it is, said once.
+inline constexpr f32 STAGE42_WRAP_REACH = 1.0e9f;
 f32 Stage42WrapX(f32 x, f32 centre);
 } // namespace stg42
 

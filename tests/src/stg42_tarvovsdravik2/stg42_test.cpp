@@ -59,6 +59,12 @@ TEST(Stage42Rules, SlowFactorAndWrap) {
         {5200.0f, 4000.0f, 5200.0f}, {5201.0f, 4000.0f, 2801.0f}, {100000.0f, 0.0f, -800.0f},
     };
     for (const auto& c : wrap) EXPECT_FLOAT_EQ(Stage42WrapX(c.x, c.centre), c.expect) << c.x << " " << c.centre;
+    // A SET x so far off that a float step of 2400 changes nothing stays where it is (it used to
+    // loop for ever); one just within the reach still comes into the window.
+    for (const f32 far : {0x1.2c192cp+60f, -0x1.2c192cp+60f, 1.0e30f, 1.0e9f + 4096.0f})
+        EXPECT_EQ(Stage42WrapX(far, 0.0f), far) << far;
+    const f32 near = Stage42WrapX(9.99e8f, 0.0f);
+    EXPECT_TRUE(near > -1200.0f && near <= 1200.0f) << near;
 }
 
 TaskData1 At(f32 x, f32 z, KZS_ANGLE heading, u8 action) {
