@@ -86,6 +86,7 @@
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/stage_draw.h"
 #include "src/stg43_Ferrun/o_cw_lazer.h"
 #include "src/stg43_Ferrun/o_cw_meteo.h"
@@ -208,13 +209,10 @@ f32 Rand() {
     return (f32)GameRandom() / 32768.0f;
 }
 
-// Colour c into every material entry of the model's first chunk when it is a material chunk.
+// Colour c into every material entry of the model's first chunk when it is a material chunk
+// that lies within its image.
 void MaterialColourSet(KZS_CHUNK_MODEL* model, u32 c) {
-    if (!model || !model->vertexChunks) return;
-    u32* chunk = static_cast<u32*>(model->vertexChunks);
-    if ((chunk[0] & 0xFF) != 35) return;
-    const u32 count = chunk[1] >> 16;
-    for (u32 i = 0; i < count; i++) chunk[2 + i * 4 + 3] = c;
+    if (model) MaterialChunkColourSet(static_cast<u32*>(model->vertexChunks), c);
 }
 
 void UvScroll() {
