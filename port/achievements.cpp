@@ -122,14 +122,29 @@ void AchievementSet(QELWAchievement* manager, s32 index) {
         return;
     }
     AchievementRecord& rec = AchievementTable[index];
+    plat::Store* store = StoreOf();
+    // The table holds the store's flags only once the stats arrived (a failed stats request
+    // leaves it empty): the store is asked too, since setting an achievement it already holds
+    // brings no confirmation and the queue would wait for one for the rest of the run.
+    bool stored = false;
+    if (!rec.achieved && store && store->AchievementGet(rec.apiName, &stored) && stored) rec.achieved = 1;
     if (rec.achieved) {
+        if (!manager->queue.empty()) manager->queue.pop_front();
+        manager->state = QELWAchievement::STATE_IDLE;
+        return;
+    }
+    if (!store || !store->AchievementSet(rec.apiName)) {
+        // Refused: no confirmation will come. The request is dropped and the flag left clear,
+        // so that a later grant asks again.
+        char line[96];
+        std::snprintf(line, sizeof(line), "Achievement '%s' could not be set\n", rec.apiName);
+        Log(line);
         if (!manager->queue.empty()) manager->queue.pop_front();
         manager->state = QELWAchievement::STATE_IDLE;
         return;
     }
     rec.achieved = 1;
     rec.progress = 0;
-    if (plat::Store* store = StoreOf()) store->AchievementSet(rec.apiName);
     manager->state = QELWAchievement::STATE_WAIT_STORED;
     manager->storePending = 1;
 }

@@ -274,15 +274,28 @@ int ControllerManager::StartPressedController() {
 
 // ---- pad merge ----------------------------------------------------------------------------
 
+namespace {
+// The game-pad controller the merge gives pad `pad`, or null: pads take the connected game pads
+// in turn, each only when its input way lets it, so pad 1 plays on the first game pad while
+// pad 0 is on the keyboard.
+QELController* PadAssignedController(ControllerManager* manager, int pad) {
+    int used = 0; // game-pad controllers taken so far
+    for (int i = 0; i < 4; ++i) {
+        QELController* c = manager->ConnectedController(used);
+        const bool takes = c && c->IsConnected() && PadTakesController(i);
+        if (i == pad) return takes ? c : nullptr;
+        if (takes) ++used;
+    }
+    return nullptr;
+}
+} // namespace
+
 int32_t PadMerge() {
     ControllerManager* manager = ControllerManager::Instance();
     manager->Update();
-    int used = 0; // game-pad controllers taken so far
     for (int i = 0; i < 4; ++i) {
         PortPadRecord& rec = PortPadState[i];
-        QELController* c = manager->ConnectedController(used);
-        if (c && c->IsConnected() && PadTakesController(i)) {
-            ++used;
+        if (QELController* c = PadAssignedController(manager, i)) {
             uint32_t buttons = 0;
             for (const ActionBit& entry : kPadKeyboardActionTable[0])
                 if (c->IsButtonDown(entry.action)) buttons |= entry.bit;
@@ -339,9 +352,8 @@ QELController* PadVibrateController(int32_t pad) {
             pad = 0;
     }
     if (pad < 0) return nullptr;
-    QELController* c = manager->ConnectedController(pad);
-    if (!c || !PadTakesController(pad)) return nullptr;
-    return c;
+    //! The vibration goes to the controller the merge reads the pad from.
+    return PadAssignedController(manager, pad);
 }
 
 int32_t PadVibrate(int32_t pad, int32_t op, int32_t left, int32_t right) {

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/asyn_do.h"
 #include "port/render_glue.h"
 #include "port/texture_file.h"
 #include "src/Text.h"
@@ -49,17 +48,6 @@ void MenuPageEnter(s32 row, const char* music) {
     MenuEnter(rows, 3, music, 1);
 }
 
-struct PageJob {
-    s32 page;
-};
-
-void PageLoadJob(void* data) {
-    const PageJob* job = static_cast<PageJob*>(data);
-    char member[64];
-    std::snprintf(member, sizeof(member), "/%s%d/%s_%02d.dds", "howtoplay", Language(), "xbla", job->page);
-    HowToPlayRec.pages[job->page - 1] = PakTextureLoad(member);
-}
-
 } // namespace
 
 void PortFadeStep(MenuFlowHeader* h, f32* fade) {
@@ -87,9 +75,12 @@ void HowToPlayPagesLoad() {
     char pak[32];
     std::snprintf(pak, sizeof(pak), "\\QEL\\%s%d.pak", "howtoplay", Language());
     PakOpen(pak);
+    // Each member loads in a worker job of its own, waited for here on the main thread: a job
+    // of ours around it would run the waiting loop, and the loading screen, on the worker.
     for (s32 page = 1; page <= PORT_PAGE_COUNT; page++) {
-        PageJob job = {page};
-        QEL_AsynDoRun(PageLoadJob, &job);
+        char member[64];
+        std::snprintf(member, sizeof(member), "/%s%d/%s_%02d.dds", "howtoplay", Language(), "xbla", page);
+        r.pages[page - 1] = PakTextureLoad(member);
     }
     PakCurrentRelease();
     r.h.loaded = 1;

@@ -136,3 +136,31 @@ TEST_F(AchievementsTest, AProgressAnswerInsteadOfAnUnlockEmptiesTheQueue) {
     for (const char* name : {"achievement08", "achievement09", "achievement10"})
         EXPECT_FALSE(store.Achieved(name)) << name;
 }
+
+TEST_F(AchievementsTest, AnUnlockTheStoreHoldsOrRefusesDoesNotStallTheQueue) {
+    // The stats never arrived, so the table does not know that the store holds achievement04.
+    store.AchievementSet("achievement04");
+    ASSERT_TRUE(store.StatsStore());
+    store.RunCallbacks();
+    store.FailingSet(true);
+    Frames(3);
+    store.FailingSet(false);
+    QELWAchievement* m = QELWAchievement::Instance();
+    ASSERT_EQ(m->state, 3);
+    AchievementUnlock(4, 0);
+    AchievementUnlock(7, 0);
+    Frames(6);
+    EXPECT_TRUE(m->queue.empty());
+    EXPECT_TRUE(store.Achieved("achievement07"));
+    // A store that refuses the set: the request is dropped, and a later grant asks again.
+    store.Shutdown();
+    AchievementUnlock(9, 0);
+    AchievementUnlock(10, 0);
+    Frames(3);
+    EXPECT_TRUE(m->queue.empty());
+    EXPECT_EQ(m->state, 3);
+    ASSERT_TRUE(store.Init());
+    AchievementUnlock(9, 0);
+    Frames(4);
+    EXPECT_TRUE(store.Achieved("achievement09"));
+}

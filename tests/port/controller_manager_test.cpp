@@ -213,6 +213,21 @@ TEST(Vibration, RoutingByOverrideSwapAndInputWay) {
     EXPECT_FALSE(m->KeyboardController()->Vibrate(100, 100));
 }
 
+TEST(Vibration, APadOnTheKeyboardLeavesTheFirstGamePadToTheNext) {
+    // Player 1 on the keyboard, player 2 on the only game pad: player 2's vibration reaches it.
+    ScriptedPads pads;
+    pads.input.SetPadConnected(0, true);
+    ASSERT_TRUE(pads.Start());
+    PlayerInputWay[0] = 0;
+    PlayerInputWay[1] = 1;
+    ControllerManager* m = ControllerManager::Instance();
+    EXPECT_EQ(PadVibrateController(1), m->ConnectedController(0));
+    EXPECT_EQ(PadVibrateController(0), nullptr);
+    EXPECT_EQ(PadVibrateController(2), nullptr);
+    EXPECT_EQ(PadVibrate(1, 1, 16383, 16383), 1);
+    EXPECT_EQ(pads.input.MotorLeft(0), 32766);
+}
+
 } // namespace
 
 namespace {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "engine/asyn_do.h"
 #include "engine/vertex_batch.h"
+#include "platform/system.h"
 #include "port/leaderboards.h"
 #include "port/render_glue.h"
 #include "src/Kzutil/kzrender.h"
@@ -42,6 +45,50 @@ TEST_F(PortScreens, HowToPlayPagesStopAtTheLanguagesLastPageAndBackReturnsToTheH
         TaskReleaseAll();
         started = false;
     }
+}
+
+// Loading passes that note the thread each waiting loop runs on, passing on to the ones in place.
+class PassThreads : public LoadingPasses {
+  public:
+    explicit PassThreads(LoadingPasses* next) : next_(next) {}
+    void JobStarted(const QEL_AsynDo& job) override {
+        Note();
+        next_->JobStarted(job);
+    }
+    void NowLoadingPass() override {
+        Note();
+        next_->NowLoadingPass();
+    }
+    void CurrentFramePass() override {
+        Note();
+        next_->CurrentFramePass();
+    }
+    void CaptureFrame() override { next_->CaptureFrame(); }
+    bool FullScreen() override { return next_->FullScreen(); }
+    void Sleep(int ms) override { next_->Sleep(ms); }
+    std::string main = plat::ThreadCurrentName();
+    int loops = 0, offMain = 0;
+
+  private:
+    void Note() {
+        loops += 1;
+        if (plat::ThreadCurrentName() != main) offMain += 1;
+    }
+    LoadingPasses* next_;
+};
+
+TEST_F(PortScreens, HowToPlayPagesLoadWithOneJobEachWaitedForOnTheMainThread) {
+    ToMainMenu();
+    LoadingPasses* const kept = LoadingPassesGet();
+    PassThreads passes(kept);
+    LoadingPassesSet(&passes);
+    ToHelpEntry(1);
+    Press("X");
+    const s32 reached = Until(120, [] { return MenuId == MENU_HOW_TO_PLAY && MenuStep == 2; });
+    LoadingPassesSet(kept);
+    ASSERT_GE(reached, 0);
+    EXPECT_EQ(passes.offMain, 0);
+    EXPECT_GT(passes.loops, 0);
 }
 
 TEST_F(PortScreens, ControlMapAndCreditsCloseWithBackIntoTheHelpPanel) {
