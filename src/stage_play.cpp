@@ -15,6 +15,7 @@
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzviewport.h"
+#include "src/OBJECT/o_messenger.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
 #include "src/card.h"
@@ -288,6 +289,7 @@ void PlayStartFlags() {
     StepCycle = 0;
     EnemyKindCountsClear();
     StageObjFlagsClear();
+    MessengerEventsClear();
     SetRingTotal();
     if (HuntManager) {
         if (Mission == 3)

@@ -18,8 +18,24 @@ LightZoneRecord* Record(Task* task) {
     return task->work16 ? SlotAs<LightZoneRecord*>(task->work16) : nullptr;
 }
 
+// Player i leaves the zone: its light back, the one it had on entry (mode 0) or the stage's own
+// (mode 2).
+void GiveBack(const TaskData1* d, LightZoneRecord* r, s32 i) {
+    r->inside[i] = 0;
+    StageLightPlayer[i] = d->index == 2 ? StageLightPlayerDefault : r->saved[i];
+}
+
+// A zone that goes (culled by its distance from the players, or released) while a player is in it
+// lets that player leave first, so the player does not keep the zone's light for the rest of the
+// stage: a large zone is culled from its centre while a player still stands in its far end.
 void LightZoneDestroy(Task* task) {
-    if (LightZoneRecord* r = Record(task)) MemFreeG(r, kLightFile, 94);
+    LightZoneRecord* r = Record(task);
+    if (!r) return;
+    if (const TaskData1* d = task->data1; d && d->index != 1) {
+        for (s32 i = 0; i < 2; ++i)
+            if (r->inside[i]) GiveBack(d, r, i);
+    }
+    MemFreeG(r, kLightFile, 94);
     SlotSet(task->work16, static_cast<LightZoneRecord*>(nullptr));
 }
 
@@ -89,10 +105,7 @@ void LightZoneExec(Task* task) {
             continue;
         }
         if (r->inside[i]) {
-            if (!in) {
-                r->inside[i] = 0;
-                StageLightPlayer[i] = d->index == 2 ? StageLightPlayerDefault : r->saved[i];
-            }
+            if (!in) GiveBack(d, r, i);
         } else if (in) {
             r->saved[i] = StageLightPlayer[i];
             StageLightPlayer[i] = light;

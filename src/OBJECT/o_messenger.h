@@ -40,6 +40,9 @@ void MsgerDmyDestroy(Task* task);
 // The last object event per player for the messenger to comment on: 1 a spring was used, 2 the
 // goal was touched, 3 a save point was passed; the messenger clears it.
 extern s32 MessengerEvent[2];
+// Forgets the events of both players: a play that starts (a stage, or a restart) holds none of
+// the previous play's, so a messenger picked up at once does not comment on them.
+void MessengerEventsClear();
 
 struct MsgerWork {
     KZS_VECTOR flyTo;

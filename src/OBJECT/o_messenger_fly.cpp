@@ -36,6 +36,10 @@
 
 s32 MessengerEvent[2] = {0, 0};
 
+void MessengerEventsClear() {
+    MessengerEvent[0] = MessengerEvent[1] = 0;
+}
+
 namespace {
 const char* const kMessengerFile = "..\\..\\src\\OBJECT\\o_messenger.c";
 constexpr f32 kRadToAngle = 10430.38f;

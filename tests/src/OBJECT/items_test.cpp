@@ -597,6 +597,16 @@ TEST_F(ItemScenario, GoalClearsOnceAndTypeOneIsAnExtraLifeBoxOutsideMissionTwo) 
     EXPECT_EQ(MessengerEvent[0], 2);
 }
 
+// The goal of the last play (and a check point passed there) is not what a messenger picked up in
+// the next play comments on: the play's start forgets both players' events.
+TEST_F(ItemScenario, PlayStartForgetsTheLastPlaysMessengerEvents) {
+    MessengerEvent[0] = 2;
+    MessengerEvent[1] = 3;
+    Start({});
+    EXPECT_EQ(MessengerEvent[0], 0);
+    EXPECT_EQ(MessengerEvent[1], 0);
+}
+
 // The walk along +z: a ring, a ten-ring box, a check point, a spring and the goal.
 TEST_F(ItemScenario, WalkThroughRingBoxGateSpringAndGoal) {
     Mission = 0;

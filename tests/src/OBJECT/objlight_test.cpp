@@ -13,6 +13,7 @@
 #include "src/stagelight.h"
 #include "src/task.h"
 #include "tests/support/memory_probe.h"
+#include "tests/support/task_find.h"
 
 namespace {
 // Two stand-in players: a position and a body sphere of radius 5 at their feet.
@@ -136,6 +137,31 @@ TEST_F(Lights, ZonesSetAndGiveBackThePlayersLight) {
         TaskRunLevel(2);
         EXPECT_EQ(StageLightPlayer[0], c.after) << c.mode;
         TaskRelease(zone);
+    }
+    StageLightPlayerDefault = 0;
+}
+
+// A zone 600 long is culled from its centre while player 0 still stands in its far end: the
+// player gets back the light it had on entry (mode 0) or the stage's (mode 2), and a zone of mode
+// 1 leaves its light.
+TEST_F(Lights, AZoneCulledWithAPlayerInsideGivesItsLightBack) {
+    const struct {
+        s32 mode;
+        u8 after;
+    } cases[] = {{0, 3}, {2, 4}, {1, 9}};
+    StageLightPlayerDefault = 4;
+    data[1].pos = {0, 0, 5000};
+    for (const auto& c : cases) {
+        StageLightPlayer[0] = 3;
+        data[0].pos = {0, 0, 0};
+        Zone(9, c.mode, LIGHTZONE_BOX, {600, 50, 50});
+        TaskRunLevel(2);
+        ASSERT_EQ(StageLightPlayer[0], 9) << c.mode;
+        data[0].pos = {500, 0, 0}; // inside, and beyond the cull distance of the zone's centre
+        TaskRunLevel(2);
+        TaskRunLevel(2);
+        EXPECT_EQ(TaskFindByName("LIGHT SW"), nullptr) << c.mode;
+        EXPECT_EQ(StageLightPlayer[0], c.after) << c.mode;
     }
     StageLightPlayerDefault = 0;
 }
