@@ -18,6 +18,12 @@ inline bool SetStateTake(Task* task) {
     return true;
 }
 
+// The destructor of such an object: a state asked for in its last frame (a hit just before it
+// was culled) still reaches the SET status, so the object comes back in it.
+inline void SetStateKeep(Task* task) {
+    if (task->data1) SetStateTake(task);
+}
+
 // The exec of such an object: takes a requested state, then runs the current state's step;
 // states from `count` on (the object is gone) run nothing.
 inline void SetStatesRun(Task* task, void (*const* steps)(Task*), u8 count) {

@@ -118,7 +118,7 @@ void StageBlockCreate(Task* task) {
     if (!d || ComObjCull(task)) return;
     task->disp = StageBlockDraw;
     task->exec = BlockStepExec;
-    task->dest = NullRoutine;
+    task->dest = SetStateKeep;
     const ColliShape box = Box(0x04, 0x4400, 25.0f, 25.0f, 25.0f, 25.0f);
     ColliAttach(task, &box, 1, 4);
     d->action = task->setStatus ? task->setStatus->userByte : (u8)BLOCK_WHOLE;

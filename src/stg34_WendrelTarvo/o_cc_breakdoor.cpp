@@ -145,7 +145,7 @@ s32 BreakDoorCounter(const Task* task) {
 void BreakDoorCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || Cull(task)) return;
-    StageObjectStart(task, BreakDoorExec, BreakDoorDisplay);
+    StageObjectStart(task, BreakDoorExec, BreakDoorDisplay, SetStateKeep);
     u8 state = task->setStatus ? task->setStatus->userByte : 0;
     if (state > BREAKDOOR_BROKEN) state = BREAKDOOR_BROKEN;
     if (state != BREAKDOOR_BROKEN && ColliAttach(task, &kBox, 1, 4)) ColliCalcRadius(task);

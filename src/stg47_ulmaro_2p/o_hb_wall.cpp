@@ -63,7 +63,7 @@ Task* Hit(Task* task) {
 // The destructor: a state asked for in the wall's last frame still reaches the SET status, so a
 // wall culled right after a hit comes back with that damage (broken, without land).
 void WallFree(Task* task) {
-    SetStateTake(task);
+    SetStateKeep(task);
     DynLandRelease(task);
 }
 

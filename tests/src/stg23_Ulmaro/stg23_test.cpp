@@ -323,6 +323,19 @@ TEST_F(Stage23Scenario, CratesColumnsBlocksWallsAndPotsBreakAsTheyShould) {
 
 // Each rider of a turning drum is carried by its own place on it: a second player on the drum's
 // axis is not moved, one where player 1 stands is moved as player 1 is.
+// A block culled in the frame after a hit asked for its next state comes back in that state.
+TEST_F(Stage23Scenario, ABlockCulledRightAfterAHitComesBackCracked) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, 100.0f}, {0, 0, 0}, "BLOCK"}};
+    Play();
+    Task* block = Placed(stg23::TYPE_BLOCK);
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(block->setStatus, nullptr);
+    SetStatus* status = block->setStatus;
+    block->data1->index = BLOCK_CRACKED; // what the hit asks for
+    TaskRelease(block);                  // culled before its next frame
+    EXPECT_EQ(status->userByte, BLOCK_CRACKED);
+}
+
 TEST_F(Stage23Scenario, TheDrumCarriesEachPlayerByItsOwnPlace) {
     stage.setObjects = {{0, {0, 0, 0x100}, {0.0f, G + 40.0f, -150.0f}, {0, 0, 0}, "KAITEN"}};
     Play();

@@ -59,6 +59,21 @@ std::vector<Task*> Bursts(Task* door) {
     return out;
 }
 
+// A door culled in the frame after a step asked for its next state comes back in that state.
+TEST_F(WendrelDoors, AGoalDoorCulledRightAfterAStepKeepsIt) {
+    playStage = 36;
+    const u16 type = StageFixtureObjectType(&Stage36Objects, "GOALDOOR");
+    ASSERT_NE(type, 0xFFFF);
+    Start({{type, {0, 0, 0}, {0.0f, kObjectGround, 120.0f}, {0, 0, 0}}});
+    Task* door = Placed(0);
+    ASSERT_NE(door, nullptr);
+    ASSERT_NE(door->setStatus, nullptr);
+    SetStatus* status = door->setStatus;
+    door->data1->index = 1; // what the fourth hit asks for
+    TaskRelease(door);      // culled before its next frame
+    EXPECT_EQ(status->userByte, 1);
+}
+
 // Twelve hits in three steps of four (a touch held on counts once every 16 frames), the state in
 // the SET status, rubble after each step, and the stage cleared 120 frames after the last.
 TEST_F(WendrelDoors, GoalDoorBreaksInThreeStepsAndClearsTheStage) {
