@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
 #include "src/c_colli.h"
@@ -59,8 +60,15 @@ KZS_OBJECT** RootTable() {
 // Words of a vertex list up to and including its end chunk (the first word 255); 0 when it has
 // none within the limit.
 u32 VertexListWords(const u32* list) {
-    for (u32 i = 0; i < kVertexListMax; ++i)
-        if (list[i] == 255) return i + 1;
+    // Chunk by chunk within the list's room: a word 255 among the vertices is no end.
+    const u32 room = kzVertexListRoom(list);
+    for (u32 i = 0; i < kVertexListMax;) {
+        const u32 at = i;
+        KzVertexChunk chunk;
+        const KzVertexChunkStep step = kzVertexChunkNext(list, room, &i, &chunk, "garden model copy");
+        if (step == KZ_VCHUNK_END) return at + 1;
+        if (step == KZ_VCHUNK_STOP) return 0;
+    }
     return 0;
 }
 

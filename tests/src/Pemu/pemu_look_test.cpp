@@ -16,6 +16,7 @@
 
 #include "platform/system.h"
 #include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzprim.h"
@@ -1362,5 +1363,21 @@ TEST_F(PemuGardenLook, AFormThreeResidentDrawsItsSpecialModel) {
     const f32 frame = w->formMotion.frame;
     EXPECT_EQ(strips(), 0);
     EXPECT_NE(w->formMotion.frame, frame);
+}
+
+// A copied vertex list ends at its end chunk, walked chunk by chunk: a vertex word 255 is no end,
+// and a data module's list that does not end within its segment is not copied (no words).
+TEST(PemuVertexListWords, TheListEndsAtItsEndChunkWithinItsRoom) {
+    const f32 one = 1.0f;
+    u32 f;
+    std::memcpy(&f, &one, 4);
+    // One type-35 chunk of one vertex (position and colour), its colour word 255, then the end.
+    const u32 list[7] = {35u | (5u << 16), 1u << 16, f, f, f, 255u, 0xFFu};
+    EXPECT_EQ(VertexListWords(list), 7u);
+    const void* base = list;
+    const u32 size = 6 * 4; // the segment ends before the end chunk
+    ConvertModuleSpansSet(&base, &size, 1);
+    EXPECT_EQ(VertexListWords(list), 0u);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
 }
 } // namespace
