@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzchunkwalk.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
 #include "src/c_colli.h"
@@ -75,15 +76,27 @@ u32 VertexListWords(const u32* list) {
 // Copies a strip list into a new zeroed buffer with room for the extra words; null when it has
 // no end or a chunk without a size.
 u16* StripListCopy(const u16* list, u32* wordsOut) {
+    // Within the list's room: a data module's list is not read past its segment.
+    const u32 limit = kzPolyChunkRoom(list);
     u32 extra = 0, words = 0;
     for (;;) {
+        const u32 type = words < limit ? list[words] & 0xFF : 0;
+        if (words >= limit || (type >= 64 && type != 255 && limit - words < 3)) {
+            GameLogRefuse("garden model", "garden model copy: strip list at %p runs past its room of %u halfwords",
+                          static_cast<const void*>(list), limit);
+            return nullptr;
+        }
         const s32 n = AlChunkWords(list + words);
         if (n < 0) return nullptr;
         if (n == 0) {
             words += 1;
             break;
         }
-        const u32 type = list[words] & 0xFF;
+        if (static_cast<u32>(n) > limit - words) {
+            GameLogRefuse("garden model", "garden model copy: strip list at %p runs past its room of %u halfwords",
+                          static_cast<const void*>(list), limit);
+            return nullptr;
+        }
         if (type >= 64) {
             const u32 size = list[words + 1];
             const u32 strips = list[words + 2] & 0x3FFF;

@@ -32,6 +32,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
+#include "src/memmgr.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/task.h"
@@ -1379,5 +1380,25 @@ TEST(PemuVertexListWords, TheListEndsAtItsEndChunkWithinItsRoom) {
     ConvertModuleSpansSet(&base, &size, 1);
     EXPECT_EQ(VertexListWords(list), 0u);
     ConvertModuleSpansSet(nullptr, nullptr, 0);
+}
+
+// So is a strip list: one texture chunk and the end, copied whole; cut by its segment after the
+// texture chunk, not copied at all.
+TEST(PemuVertexListWords, AStripListIsCopiedWithinItsRoom) {
+    const u16 strips[3] = {8, 3, 0xFF};
+    u32 words = 0;
+    u16* copy = StripListCopy(strips, &words);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(words, 3u);
+    EXPECT_EQ(copy[2], 0xFF);
+    MEM_FREE(copy);
+    const void* base = strips;
+    const u32 size = 2 * 2;
+    ConvertModuleSpansSet(&base, &size, 1);
+    words = 0;
+    copy = StripListCopy(strips, &words);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(copy, nullptr);
+    if (copy) MEM_FREE(copy);
 }
 } // namespace
