@@ -26,6 +26,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_look.h"
+#include "src/Pemu/al_object.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -1400,5 +1401,36 @@ TEST(PemuVertexListWords, AStripListIsCopiedWithinItsRoom) {
     ConvertModuleSpansSet(nullptr, nullptr, 0);
     EXPECT_EQ(copy, nullptr);
     if (copy) MEM_FREE(copy);
+}
+
+// The blend of two models into a third reads each model within its own room: with the first
+// model's vertices past its segment nothing is blended.
+TEST(PemuVertexListWords, ABlendReadsEachModelWithinItsRoom) {
+    auto list = [](f32 v) {
+        std::vector<u32> l = {35u | (5u << 16), 1u << 16, 0, 0, 0, 0xFF000000u, 0xFFu};
+        for (s32 k = 0; k < 3; ++k)
+            std::memcpy(&l[2 + k], &v, 4);
+        return l;
+    };
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut);
+        std::vector<u32> a = list(0.0f), b = list(2.0f), w = list(5.0f);
+        KZS_CHUNK_MODEL ma{}, mb{}, mw{};
+        ma.vertexChunks = a.data();
+        mb.vertexChunks = b.data();
+        mw.vertexChunks = w.data();
+        KZS_OBJECT oa{}, ob{}, ow{};
+        oa.model = &ma;
+        ob.model = &mb;
+        ow.model = &mw;
+        const void* base = a.data();
+        const u32 size = 2 * 4; // the header and the count word
+        if (cut) ConvertModuleSpansSet(&base, &size, 1);
+        AlModelMorph(&oa, &ob, &ow, 0.5f);
+        ConvertModuleSpansSet(nullptr, nullptr, 0);
+        f32 x;
+        std::memcpy(&x, &w[2], 4);
+        EXPECT_FLOAT_EQ(x, cut ? 5.0f : 1.0f);
+    }
 }
 } // namespace
