@@ -20,6 +20,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzprim.h"
+#include "engine/log.h"
 #include "engine/shader_manager.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzpointlight.h"
@@ -291,6 +292,37 @@ std::vector<KZS_TEXTURE_SURFACE*> g_bound;
 void RecordBind(KZS_TEXTURE_SURFACE* surface, s32, s32, s32, s32) {
     g_bound.push_back(surface);
 }
+
+// A bad garden model drawn frame after frame is named once for each fault, not once a draw:
+// a strip index beyond the model's vertices, a strip past its chunk, a chunk without a size, and a
+// vertex count the first chunk cannot hold (then nothing is drawn from it).
+TEST_F(PemuLookTest, ABadGardenModelIsNamedOnceOverManyDraws) {
+    const struct {
+        const char* what;
+        std::vector<u16> strips;
+        u32 vertices; // the count word's vertex count
+    } cases[] = {
+        {"vertex 9 beyond the 3", {64, 5, 1, 3, 0, 1, 9, 0x00FF}, 3},
+        {"strip runs past its chunk", {64, 2, 1, 5, 0x00FF}, 3},
+        {"]chunk type 40 has no size", {40, 0x00FF}, 3}, // the first texture's walk
+        {"do not fit their chunk", {64, 5, 1, 3, 0, 1, 2, 0x00FF}, 5},
+    };
+    for (const auto& c : cases) {
+        EngineLogRefusalReset();
+        WalkerModel m(c.strips);
+        m.vertices[1] = c.vertices << 16;
+        plat::DebugCaptureStart();
+        for (int frame = 0; frame < 3; frame++) {
+            AlChunkModelDraw(&m.model);
+            AlFirstTextureId(&m.model);
+        }
+        const std::string log = plat::DebugCaptureTake();
+        const size_t first = log.find(c.what);
+        EXPECT_NE(first, std::string::npos) << c.what << ": " << log;
+        EXPECT_EQ(log.find(c.what, first + 1), std::string::npos) << c.what << ": " << log;
+    }
+}
+
 
 // Colour modes 54..68 bind "AL_BODY" textures 18..32; a strip list with a chunk of no size is
 // left with a line; a negative alpha offset draws UV strips translucent, 0 with alpha test.
