@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -291,6 +292,35 @@ struct WalkerModel {
 std::vector<KZS_TEXTURE_SURFACE*> g_bound;
 void RecordBind(KZS_TEXTURE_SURFACE* surface, s32, s32, s32, s32) {
     g_bound.push_back(surface);
+}
+
+// A morph shape whose vertex chunks say more vertices than they hold is refused with a line, not
+// read past its chunks.
+TEST_F(PemuLookTest, AMorphShapeWithMoreVerticesThanItsChunksHoldIsRefused) {
+    auto** table = static_cast<KZS_OBJECT**>(GetDataExport("AL_RootObject"));
+    ASSERT_NE(table, nullptr);
+    std::vector<std::pair<u32*, u32>> kept;
+    std::function<void(KZS_OBJECT*)> inflate = [&](KZS_OBJECT* o) {
+        for (; o; o = o->sibling) {
+            if (auto* m = static_cast<KZS_CHUNK_MODEL*>(o->model); m && m->vertexChunks) {
+                auto* w = static_cast<u32*>(m->vertexChunks);
+                kept.push_back({w + 1, w[1]});
+                w[1] = (0xFFFFu << 16) | (w[1] & 0xFFFFu);
+            }
+            inflate(o->child);
+        }
+    };
+    inflate(table[1]); // entry 1 of the child's row
+    ASSERT_FALSE(kept.empty());
+    EngineLogRefusalReset();
+    plat::DebugCaptureStart();
+    Task* t = Child(0.5f, 0.5f, 0.5f, 0.0f);
+    for (int frame = 0; t && frame < 2; frame++)
+        TaskRunLevels();
+    const std::string log = plat::DebugCaptureTake();
+    for (const auto& [w, v] : kept)
+        *w = v;
+    EXPECT_NE(log.find("do not fit their chunk"), std::string::npos) << log;
 }
 
 // A bad garden model drawn frame after frame is named once for each fault, not once a draw:
