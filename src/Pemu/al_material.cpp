@@ -113,7 +113,8 @@ void WriteStrips(const VertexSource& src, const u16* body, u32 size, u32 type, u
             const u16* vert = body + at + 1 + i * per;
             u32 idx = vert[0];
             if (idx >= src.count) {
-                GameLogRefuse("garden model", "AlChunkModelDraw: vertex %u beyond the %u of the model", idx, src.count);
+                GameLogRefuse("garden model", "AlChunkModelDraw: vertex %u beyond the %u of the model", idx,
+                              src.count);
                 idx = 0;
             }
             const u8* p = src.base + idx * src.stride;

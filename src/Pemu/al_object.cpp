@@ -73,7 +73,8 @@ void VertexListMorph(const u32* a, const u32* b, u32* w, f32 t) {
             GameLogRefuse("garden model", "garden: models to blend differ in their vertex chunks");
             return;
         }
-        if (sw != KZ_VCHUNK_READY || sa != KZ_VCHUNK_READY || sb != KZ_VCHUNK_READY || cw.type == 44) continue;
+        if (sw != KZ_VCHUNK_READY || sa != KZ_VCHUNK_READY || sb != KZ_VCHUNK_READY) continue;
+        if (cw.type == 44) continue; // weighted chunks are not blended
         if (a[at + 1] != w[at + 1] || b[at + 1] != w[at + 1]) continue; // the count words differ
         u32* vw = w + (cw.vertices - w);
         for (u32 v = 0; v < cw.count; ++v) {

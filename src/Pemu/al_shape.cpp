@@ -98,7 +98,7 @@ u16* StripListCopy(const u16* list, u32* wordsOut) {
     for (;;) {
         const u32 type = words < limit ? list[words] & 0xFF : 0;
         if (words >= limit || (type >= 64 && type != 255 && limit - words < 3)) {
-            GameLogRefuse("garden model", "garden model copy: strip list at %p runs past its room of %u halfwords",
+            GameLogRefuse("garden model", "garden model copy: strip list at %p runs past its %u halfwords",
                           static_cast<const void*>(list), limit);
             return nullptr;
         }
@@ -109,7 +109,7 @@ u16* StripListCopy(const u16* list, u32* wordsOut) {
             break;
         }
         if (static_cast<u32>(n) > limit - words) {
-            GameLogRefuse("garden model", "garden model copy: strip list at %p runs past its room of %u halfwords",
+            GameLogRefuse("garden model", "garden model copy: strip list at %p runs past its %u halfwords",
                           static_cast<const void*>(list), limit);
             return nullptr;
         }
