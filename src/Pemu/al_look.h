@@ -275,7 +275,8 @@ void PemuEmoteBallDraw(Task* task);
 s32 PemuBallViewTexture(s32 degrees);
 
 // ---- Copies of object trees and scrolled texture coordinates ----
-// Words of a vertex list up to and including its end word 255; 0 when it has none.
+// Words of a vertex list up to and including its end chunk, walked chunk by chunk within the
+// list's room; 0 when it does not end there.
 u32 VertexListWords(const u32* list);
 // A strip list copied into a new zeroed buffer with room to spare; null when it cannot be walked.
 u16* StripListCopy(const u16* list, u32* wordsOut);

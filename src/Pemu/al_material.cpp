@@ -49,21 +49,33 @@ void Const1(s32 kind, s32 reg, f32 x) {
 }
 
 bool VertexSourceOf(const KZS_CHUNK_MODEL* model, VertexSource* out) {
-    const u8* v = static_cast<const u8*>(model->vertexChunks);
-    u32 header;
-    std::memcpy(&header, v, 4);
+    const auto* w = static_cast<const u32*>(model->vertexChunks);
+    // The first chunk's header and count word, and its vertices, within the list's room.
+    const u32 room = kzVertexListRoom(w);
+    if (room < 2) {
+        GameLogRefuse("garden model", "AlChunkModelDraw: vertex list at %p has no room for its first chunk",
+                      static_cast<const void*>(w));
+        return false;
+    }
+    const u32 header = w[0];
     out->format = header & 0xFFFF;
-    u16 count;
-    std::memcpy(&count, v + 6, 2);
-    out->count = count;
-    out->base = v + 8;
+    out->count = w[1] >> 16;
+    out->base = reinterpret_cast<const u8*>(w + 2);
     switch (out->format) {
-    case 34: out->stride = 12; return true;
-    case 35: out->stride = 16; return true;
-    case 41: out->stride = 24; return true;
-    case 42: out->stride = 28; return true;
+    case 34: out->stride = 12; break;
+    case 35: out->stride = 16; break;
+    case 41: out->stride = 24; break;
+    case 42: out->stride = 28; break;
     default: return false; // a format with flag bits is not set up
     }
+    const u32 size = header >> 16; // words after the header
+    const u64 words = 1 + static_cast<u64>(out->count) * (out->stride / 4);
+    if (size < 1 || 1 + static_cast<u64>(size) > room || words > size) {
+        GameLogRefuse("garden model", "AlChunkModelDraw: %u vertices do not fit their chunk or its list",
+                      out->count);
+        return false;
+    }
+    return true;
 }
 
 // Writes one strip chunk: per strip a cull mode by its sign (unless double-sided), the layout by
@@ -92,7 +104,7 @@ void WriteStrips(const VertexSource& src, const u16* body, u32 size, u32 type, u
         const s16 len = static_cast<s16>(body[at]);
         const u32 n = static_cast<u32>(len < 0 ? -len : len);
         if (at + 1 + n * per > size) {
-            GameLogWarn("AlChunkModelDraw: strip runs past its chunk");
+            GameLogRefuse("garden model", "AlChunkModelDraw: strip runs past its chunk");
             break;
         }
         CullModeSet((sflags & 0x10) ? 0 : len > 0 ? 1 : 2);
@@ -101,7 +113,8 @@ void WriteStrips(const VertexSource& src, const u16* body, u32 size, u32 type, u
             const u16* vert = body + at + 1 + i * per;
             u32 idx = vert[0];
             if (idx >= src.count) {
-                GameLogWarn("AlChunkModelDraw: vertex %u beyond the %u of the model", idx, src.count);
+                GameLogRefuse("garden model", "AlChunkModelDraw: vertex %u beyond the %u of the model", idx,
+                              src.count);
                 idx = 0;
             }
             const u8* p = src.base + idx * src.stride;
@@ -302,7 +315,7 @@ s32 AlChunkWords(const u16* chunk) {
         }
     }
     if (type < 64) {
-        GameLogWarn("chunk type %u has no size; the strip list is left", type);
+        GameLogRefuse("garden model", "chunk type %u has no size; the strip list is left", type);
         return -1;
     }
     return chunk[1] + 2;

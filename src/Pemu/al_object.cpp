@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzprim.h"
@@ -53,35 +54,39 @@ u32 ColourLerp(u32 a, u32 b, f32 t) {
 }
 
 // Blends the vertex lists of three chunk models of the same layout (positions of the vertex
-// chunks with positions, colours of those with colours).
+// chunks with positions, colours of those with colours). The three are walked chunk by chunk, each
+// within its own room; the first chunk where they differ ends the blend.
 void VertexListMorph(const u32* a, const u32* b, u32* w, f32 t) {
     if (!a || !b || !w) return;
-    for (u32 i = 0, guard = 0; guard < 4096; ++guard) {
-        const u32 header = w[i];
-        if ((header & 0xFF) == 0xFF) return;
-        if (a[i] != header || b[i] != header) {
+    const char* who = "garden model blend";
+    const u32 roomA = kzVertexListRoom(a), roomB = kzVertexListRoom(b), roomW = kzVertexListRoom(w);
+    u32 ia = 0, ib = 0, iw = 0;
+    for (u32 guard = 0; guard < 4096; ++guard) {
+        const u32 at = iw;
+        KzVertexChunk ca, cb, cw;
+        const KzVertexChunkStep sw = kzVertexChunkNext(w, roomW, &iw, &cw, who);
+        if (sw == KZ_VCHUNK_END || sw == KZ_VCHUNK_STOP) return;
+        const KzVertexChunkStep sa = kzVertexChunkNext(a, roomA, &ia, &ca, who);
+        const KzVertexChunkStep sb = kzVertexChunkNext(b, roomB, &ib, &cb, who);
+        if (sa == KZ_VCHUNK_STOP || sb == KZ_VCHUNK_STOP) return;
+        if (sa == KZ_VCHUNK_END || sb == KZ_VCHUNK_END || a[at] != w[at] || b[at] != w[at]) {
             GameLogRefuse("garden model", "garden: models to blend differ in their vertex chunks");
             return;
         }
-        const u32 type = header & 0xFF, size = header >> 16;
-        const u32* ca = &a[i + 1];
-        const u32* cb = &b[i + 1];
-        u32* cw = &w[i + 1];
-        i += 1 + size;
-        const u32 per = type == 35 ? 4 : type == 41 ? 6 : type == 42 ? 7 : 0;
-        if (!per || size < 1) continue;
-        const u32 count = cw[0] >> 16;
-        if (count * per > size - 1 || ca[0] != cw[0] || cb[0] != cw[0]) continue;
-        for (u32 v = 0; v < count; ++v) {
-            const u32 o = 1 + v * per;
+        if (sw != KZ_VCHUNK_READY || sa != KZ_VCHUNK_READY || sb != KZ_VCHUNK_READY) continue;
+        if (cw.type == 44) continue; // weighted chunks are not blended
+        if (a[at + 1] != w[at + 1] || b[at + 1] != w[at + 1]) continue; // the count words differ
+        u32* vw = w + (cw.vertices - w);
+        for (u32 v = 0; v < cw.count; ++v) {
+            const u32 o = v * cw.per;
             f32 pa[3], pb[3], pw[3];
-            std::memcpy(pa, ca + o, 12);
-            std::memcpy(pb, cb + o, 12);
+            std::memcpy(pa, ca.vertices + o, 12);
+            std::memcpy(pb, cb.vertices + o, 12);
             for (s32 k = 0; k < 3; ++k)
                 pw[k] = Lerp(pa[k], pb[k], t);
-            std::memcpy(cw + o, pw, 12);
-            if (type == 35) cw[o + 3] = ColourLerp(ca[o + 3], cb[o + 3], t);
-            if (type == 42) cw[o + 6] = ColourLerp(ca[o + 6], cb[o + 6], t);
+            std::memcpy(vw + o, pw, 12);
+            if (cw.type == 35) vw[o + 3] = ColourLerp(ca.vertices[o + 3], cb.vertices[o + 3], t);
+            if (cw.type == 42) vw[o + 6] = ColourLerp(ca.vertices[o + 6], cb.vertices[o + 6], t);
         }
     }
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzchunkwalk.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
 #include "src/c_colli.h"
@@ -54,28 +56,63 @@ KZS_OBJECT** RootTable() {
     return static_cast<KZS_OBJECT**>(GetDataExport("AL_RootObject"));
 }
 
+// The vertices (positions with normals, 24 bytes each) of a list's first chunk and their count,
+// when the chunk is of that kind and its chunk and the list's room hold the count; else null.
+const u8* PosNormalVertices(const void* list, u32* count) {
+    const auto* w = static_cast<const u32*>(list);
+    const u32 room = kzVertexListRoom(w);
+    if (room < 2 || (w[0] & 0xFFFF) != 41) return nullptr;
+    const u32 size = w[0] >> 16;
+    const u32 n = w[1] >> 16;
+    if (size < 1 || 1 + static_cast<u64>(size) > room || 1 + static_cast<u64>(n) * 6 > size) {
+        GameLogRefuse("garden model", "PemuShapeBuild: %u vertices do not fit their chunk or its list", n);
+        return nullptr;
+    }
+    *count = n;
+    return reinterpret_cast<const u8*>(w + 2);
+}
+
 }  // namespace
 
 // Words of a vertex list up to and including its end chunk (the first word 255); 0 when it has
 // none within the limit.
 u32 VertexListWords(const u32* list) {
-    for (u32 i = 0; i < kVertexListMax; ++i)
-        if (list[i] == 255) return i + 1;
+    // Chunk by chunk within the list's room: a word 255 among the vertices is no end.
+    const u32 room = kzVertexListRoom(list);
+    for (u32 i = 0; i < kVertexListMax;) {
+        const u32 at = i;
+        KzVertexChunk chunk;
+        const KzVertexChunkStep step = kzVertexChunkNext(list, room, &i, &chunk, "garden model copy");
+        if (step == KZ_VCHUNK_END) return at + 1;
+        if (step == KZ_VCHUNK_STOP) return 0;
+    }
     return 0;
 }
 
 // Copies a strip list into a new zeroed buffer with room for the extra words; null when it has
 // no end or a chunk without a size.
 u16* StripListCopy(const u16* list, u32* wordsOut) {
+    // Within the list's room: a data module's list is not read past its segment.
+    const u32 limit = kzPolyChunkRoom(list);
     u32 extra = 0, words = 0;
     for (;;) {
+        const u32 type = words < limit ? list[words] & 0xFF : 0;
+        if (words >= limit || (type >= 64 && type != 255 && limit - words < 3)) {
+            GameLogRefuse("garden model", "garden model copy: strip list at %p runs past its %u halfwords",
+                          static_cast<const void*>(list), limit);
+            return nullptr;
+        }
         const s32 n = AlChunkWords(list + words);
         if (n < 0) return nullptr;
         if (n == 0) {
             words += 1;
             break;
         }
-        const u32 type = list[words] & 0xFF;
+        if (static_cast<u32>(n) > limit - words) {
+            GameLogRefuse("garden model", "garden model copy: strip list at %p runs past its %u halfwords",
+                          static_cast<const void*>(list), limit);
+            return nullptr;
+        }
         if (type >= 64) {
             const u32 size = list[words + 1];
             const u32 strips = list[words + 2] & 0x3FFF;
@@ -186,13 +223,10 @@ void FlattenSource(KZS_OBJECT* root, KZS_OBJECT** out) {
 bool SourceVertex(const KZS_OBJECT* node, u32 v, s32 part, f32* out) {
     const auto* m = node ? static_cast<const KZS_CHUNK_MODEL*>(node->model) : nullptr;
     if (!m || !m->vertexChunks) return false;
-    const u8* list = static_cast<const u8*>(m->vertexChunks);
-    u32 header;
-    u16 count;
-    std::memcpy(&header, list, 4);
-    std::memcpy(&count, list + 6, 2);
-    if ((header & 0xFFFF) != 41 || v >= count) return false;
-    std::memcpy(out, list + 8 + v * 24 + part * 12, 12);
+    u32 count = 0;
+    const u8* vertices = PosNormalVertices(m->vertexChunks, &count);
+    if (!vertices || v >= count) return false;
+    std::memcpy(out, vertices + v * 24 + part * 12, 12);
     return true;
 }
 
@@ -401,14 +435,12 @@ s32 PemuShapeBuild(Task* task) {
     for (s32 i = 0; i < n && !failed; ++i) {
         PemuModel* m = PemuNodeModel(b->nodes[i]);
         if (!m || !m->head.vertexChunks) continue;
-        const u8* list = static_cast<const u8*>(m->head.vertexChunks);
-        u32 header;
-        std::memcpy(&header, list, 4);
-        if ((header & 0xFFFF) != 41) {
+        u32 count = 0;
+        if (!PosNormalVertices(m->head.vertexChunks, &count)) {
             GameLogWarn("PemuShapeBuild: node %d's vertices are not positions with normals", i);
             continue;
         }
-        std::memcpy(&m->vertexCount, list + 6, 2);
+        m->vertexCount = static_cast<decltype(m->vertexCount)>(count);
         m->liveVertices = reinterpret_cast<f32*>(static_cast<u8*>(m->head.vertexChunks) + 8);
         const u32 c = m->vertexCount;
         m->positions = static_cast<f32*>(MEM_CALLOC(c * 3 + 1, 4));

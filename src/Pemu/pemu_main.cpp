@@ -486,6 +486,15 @@ void GardenLeaveRequest() {
     if (GardenModuleTask && GardenModuleTask->data1) ModeSet(GardenModuleTask->data1, GARDEN_MODE_LEAVE);
 }
 
+void GardenVisitEnd() {
+    GardenObjectsStore();
+    if (GardenModuleTask && GardenModuleTask->data1) {
+        ModeSet(GardenModuleTask->data1, GARDEN_MODE_LEAVE);
+        return;
+    }
+    StageEndCode = 1;
+}
+
 void PlayerControlManagerStart() {
     if (GardenPlayerControl) {
         if (GardenPlayerControl->data1) GardenPlayerControl->data1->timer = 0;

@@ -98,6 +98,9 @@ void PemuMainExec(Task* task);
 s32 GardenAreaGet();
 void GardenAreaChangeRequest(s32 area);
 void GardenLeaveRequest();
+// Ends a visit that was entered for two players only: through the leave modes, so that a garden
+// loaded successfully is saved before the play ends; at once when no module task runs.
+void GardenVisitEnd();
 void GardenAreaSetup();
 void PlayerControlManagerStart();
 // 1 when the name was found and its begin routine run; an unknown name logs and starts nothing.

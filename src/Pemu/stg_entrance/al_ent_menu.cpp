@@ -208,7 +208,7 @@ void DimDestruct(Task* task) {
 void Leave(Task* task) {
     TaskRetire(task);
     if (GardenEntryMode == 1) {
-        StageEndCode = 1;
+        GardenVisitEnd(); // the garden is saved as the visit ends
     } else {
         GardenAreaChangeRequest(GARDEN_AREA_NEUT);
         SeStart(AL_SE_MENU_BACK, nullptr, 0, 0);

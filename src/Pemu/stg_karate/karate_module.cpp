@@ -750,7 +750,7 @@ void KarateFlowStep(Task* task) {
     case KARATE_FLOW_LEAVE:
         PlayEnded = 0;
         if (d->status & KARATE_TWO_ONLY) {
-            StageEndCode = 1;
+            GardenVisitEnd(); // the bouts' records are saved with the garden
         } else {
             GardenAreaChangeRequest(GARDEN_AREA_NEUT);
         }

@@ -2034,6 +2034,45 @@ TEST_F(GardenEntry, KarateTwoPlayerEntryOpensThePairChoiceAndCancelEndsThePlay) 
 } // namespace
 
 namespace {
+// The two entries for two players only (karate, entry 2; the multi-player race, entry 1) end the
+// visit through the leave modes: what the visit changed in the garden is in the file afterwards.
+class TwoPlayerEntryEnd : public GardenEntry {
+  protected:
+    void LeftWithTheGardenSaved(u8 kind) {
+        Enter(kind, true);
+        if (kind == 2) {
+            ASSERT_GE(Until(400, [] { return PemuSelect && PemuSelect->ready; }), 0);
+        } else {
+            ASSERT_GE(Until(400, [] { return EntranceMenu && EntranceState() == 3; }), 0);
+        }
+        GardenRecordCurrent()->slots[0].statPoints[7] = 1234; // as a bout would change it
+        modes.clear();
+        Tap("Z");
+        Tap("Z"); // cancel, or the exit bar
+        ASSERT_GE(Until(400, [this] {
+                      NoteMode();
+                      return GameModeState == GM_TO_TITLE;
+                  }),
+                  0);
+        EXPECT_NE(std::find(modes.begin(), modes.end(), 12), modes.end());
+        const std::string file = FileText(res.Folder() / GardenSaveFixturePath);
+        ASSERT_EQ(file.size(), 65536u);
+        GardenRecord back;
+        std::memcpy(&back, file.data() + 12352, sizeof back);
+        EXPECT_EQ(back.slots[0].statPoints[7], 1234);
+    }
+};
+
+TEST_F(TwoPlayerEntryEnd, KarateTwoPlayerEntrySavesTheGarden) {
+    LeftWithTheGardenSaved(2);
+}
+
+TEST_F(TwoPlayerEntryEnd, MultiPlayerRaceEntrySavesTheGarden) {
+    LeftWithTheGardenSaved(1);
+}
+} // namespace
+
+namespace {
 s32 MachineState() {
     return OdekakeMachine ? OdekakeMachine->data1->action : -1;
 }

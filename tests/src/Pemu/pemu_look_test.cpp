@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,21 +17,25 @@
 
 #include "platform/system.h"
 #include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzprim.h"
+#include "engine/log.h"
 #include "engine/shader_manager.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_look.h"
+#include "src/Pemu/al_object.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
+#include "src/memmgr.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/task.h"
@@ -288,6 +293,66 @@ std::vector<KZS_TEXTURE_SURFACE*> g_bound;
 void RecordBind(KZS_TEXTURE_SURFACE* surface, s32, s32, s32, s32) {
     g_bound.push_back(surface);
 }
+
+// A morph shape whose vertex chunks say more vertices than they hold is refused with a line, not
+// read past its chunks.
+TEST_F(PemuLookTest, AMorphShapeWithMoreVerticesThanItsChunksHoldIsRefused) {
+    auto** table = static_cast<KZS_OBJECT**>(GetDataExport("AL_RootObject"));
+    ASSERT_NE(table, nullptr);
+    std::vector<std::pair<u32*, u32>> kept;
+    std::function<void(KZS_OBJECT*)> inflate = [&](KZS_OBJECT* o) {
+        for (; o; o = o->sibling) {
+            if (auto* m = static_cast<KZS_CHUNK_MODEL*>(o->model); m && m->vertexChunks) {
+                auto* w = static_cast<u32*>(m->vertexChunks);
+                kept.push_back({w + 1, w[1]});
+                w[1] = (0xFFFFu << 16) | (w[1] & 0xFFFFu);
+            }
+            inflate(o->child);
+        }
+    };
+    inflate(table[1]); // entry 1 of the child's row
+    ASSERT_FALSE(kept.empty());
+    EngineLogRefusalReset();
+    plat::DebugCaptureStart();
+    Task* t = Child(0.5f, 0.5f, 0.5f, 0.0f);
+    for (int frame = 0; t && frame < 2; frame++)
+        TaskRunLevels();
+    const std::string log = plat::DebugCaptureTake();
+    for (const auto& [w, v] : kept)
+        *w = v;
+    EXPECT_NE(log.find("do not fit their chunk"), std::string::npos) << log;
+}
+
+// A bad garden model drawn frame after frame is named once for each fault, not once a draw:
+// a strip index beyond the model's vertices, a strip past its chunk, a chunk without a size, and a
+// vertex count the first chunk cannot hold (then nothing is drawn from it).
+TEST_F(PemuLookTest, ABadGardenModelIsNamedOnceOverManyDraws) {
+    const struct {
+        const char* what;
+        std::vector<u16> strips;
+        u32 vertices; // the count word's vertex count
+    } cases[] = {
+        {"vertex 9 beyond the 3", {64, 5, 1, 3, 0, 1, 9, 0x00FF}, 3},
+        {"strip runs past its chunk", {64, 2, 1, 5, 0x00FF}, 3},
+        {"]chunk type 40 has no size", {40, 0x00FF}, 3}, // the first texture's walk
+        {"do not fit their chunk", {64, 5, 1, 3, 0, 1, 2, 0x00FF}, 5},
+    };
+    for (const auto& c : cases) {
+        EngineLogRefusalReset();
+        WalkerModel m(c.strips);
+        m.vertices[1] = c.vertices << 16;
+        plat::DebugCaptureStart();
+        for (int frame = 0; frame < 3; frame++) {
+            AlChunkModelDraw(&m.model);
+            AlFirstTextureId(&m.model);
+        }
+        const std::string log = plat::DebugCaptureTake();
+        const size_t first = log.find(c.what);
+        EXPECT_NE(first, std::string::npos) << c.what << ": " << log;
+        EXPECT_EQ(log.find(c.what, first + 1), std::string::npos) << c.what << ": " << log;
+    }
+}
+
 
 // Colour modes 54..68 bind "AL_BODY" textures 18..32; a strip list with a chunk of no size is
 // left with a line; a negative alpha offset draws UV strips translucent, 0 with alpha test.
@@ -1362,5 +1427,72 @@ TEST_F(PemuGardenLook, AFormThreeResidentDrawsItsSpecialModel) {
     const f32 frame = w->formMotion.frame;
     EXPECT_EQ(strips(), 0);
     EXPECT_NE(w->formMotion.frame, frame);
+}
+
+// A copied vertex list ends at its end chunk, walked chunk by chunk: a vertex word 255 is no end,
+// and a data module's list that does not end within its segment is not copied (no words).
+TEST(PemuVertexListWords, TheListEndsAtItsEndChunkWithinItsRoom) {
+    const f32 one = 1.0f;
+    u32 f;
+    std::memcpy(&f, &one, 4);
+    // One type-35 chunk of one vertex (position and colour), its colour word 255, then the end.
+    const u32 list[7] = {35u | (5u << 16), 1u << 16, f, f, f, 255u, 0xFFu};
+    EXPECT_EQ(VertexListWords(list), 7u);
+    const void* base = list;
+    const u32 size = 6 * 4; // the segment ends before the end chunk
+    ConvertModuleSpansSet(&base, &size, 1);
+    EXPECT_EQ(VertexListWords(list), 0u);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+}
+
+// So is a strip list: one texture chunk and the end, copied whole; cut by its segment after the
+// texture chunk, not copied at all.
+TEST(PemuVertexListWords, AStripListIsCopiedWithinItsRoom) {
+    const u16 strips[3] = {8, 3, 0xFF};
+    u32 words = 0;
+    u16* copy = StripListCopy(strips, &words);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(words, 3u);
+    EXPECT_EQ(copy[2], 0xFF);
+    MEM_FREE(copy);
+    const void* base = strips;
+    const u32 size = 2 * 2;
+    ConvertModuleSpansSet(&base, &size, 1);
+    words = 0;
+    copy = StripListCopy(strips, &words);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(copy, nullptr);
+    if (copy) MEM_FREE(copy);
+}
+
+// The blend of two models into a third reads each model within its own room: with the first
+// model's vertices past its segment nothing is blended.
+TEST(PemuVertexListWords, ABlendReadsEachModelWithinItsRoom) {
+    auto list = [](f32 v) {
+        std::vector<u32> l = {35u | (5u << 16), 1u << 16, 0, 0, 0, 0xFF000000u, 0xFFu};
+        for (s32 k = 0; k < 3; ++k)
+            std::memcpy(&l[2 + k], &v, 4);
+        return l;
+    };
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut);
+        std::vector<u32> a = list(0.0f), b = list(2.0f), w = list(5.0f);
+        KZS_CHUNK_MODEL ma{}, mb{}, mw{};
+        ma.vertexChunks = a.data();
+        mb.vertexChunks = b.data();
+        mw.vertexChunks = w.data();
+        KZS_OBJECT oa{}, ob{}, ow{};
+        oa.model = &ma;
+        ob.model = &mb;
+        ow.model = &mw;
+        const void* base = a.data();
+        const u32 size = 2 * 4; // the header and the count word
+        if (cut) ConvertModuleSpansSet(&base, &size, 1);
+        AlModelMorph(&oa, &ob, &ow, 0.5f);
+        ConvertModuleSpansSet(nullptr, nullptr, 0);
+        f32 x;
+        std::memcpy(&x, &w[2], 4);
+        EXPECT_FLOAT_EQ(x, cut ? 5.0f : 1.0f);
+    }
 }
 } // namespace
