@@ -246,7 +246,10 @@ void BreathCounterP(Task* task) {
         return;
     }
     const u32 c = w->count++;
-    if ((c < BREATH_DROWN && pw->breath < 60) || StageCleared) {
+    // Past the drowning the counter belongs to that miss: once a restart or a respawn has put the
+    // player back (the missed mark gone), it ends instead of declaring the miss in the new life.
+    const bool putBack = c > BREATH_DROWN && !(pw->status & PLWS_MISSED);
+    if ((c < BREATH_DROWN && pw->breath < 60) || StageCleared || putBack) {
         TaskRetire(task);
         return;
     }

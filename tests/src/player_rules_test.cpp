@@ -24,6 +24,7 @@
 #include "src/player_item.h"
 #include "src/player_miss.h"
 #include "src/player_request.h"
+#include "src/player_start.h"
 #include "src/player_hooks.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -861,6 +862,36 @@ TEST_F(PlayerRules, AirCounterDigitIsWiderThanTheHudsAndNarrowerOnWideScreens) {
     }
     KzWindowWidth = 640.0f;
     KzWindowHeight = 480.0f;
+}
+
+// An air counter past its drowning whose player has been put back (a one-player restart after
+// a miss declared meanwhile, a two-player respawn) ends there: it declares no second miss.
+TEST_F(PlayerRules, AirCounterEndsWhenItsDrownedPlayerIsPutBack) {
+    for (s32 two : {0, 1}) {
+        SCOPED_TRACE(two);
+        TwoPlayerMode = two;
+        StageEndCode = 0;
+        pw->status = 0;
+        Task* t = TaskSpawn(TASK_WORK16, 0, BreathCounterP, "BreathCounterP");
+        ASSERT_NE(t, nullptr);
+        pw->breath = 1140;
+        for (u32 c = 0; c <= 760; c++)
+            t->exec(t);
+        ASSERT_TRUE(pw->status & PLWS_MISSED);
+        if (two) {
+            PlayerRespawnAfterMiss(0);
+        } else {
+            PlayersRestart();
+        }
+        pw->breath = 1140; // still under water at the restart point
+        d->pos = {123.0f, 0.0f, 0.0f};
+        for (u32 c = 761; c <= 900 && t->exec != TaskRelease; c++)
+            t->exec(t);
+        EXPECT_EQ(t->exec, TaskRelease);
+        EXPECT_EQ(StageEndCode, 0);
+        EXPECT_EQ(d->pos.x, 123.0f); // not respawned a second time
+        TaskRelease(t);
+    }
 }
 
 TEST_F(PlayerRules, WalkerLifeIsHeldWithinItsMaximum) {
