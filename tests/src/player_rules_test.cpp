@@ -742,7 +742,7 @@ TEST_F(PlayerMissRules, ADrawnEntryIsDrawnAndNeverTested) {
 
 // ---- Items ----
 
-TEST_F(PlayerRules, SpeedUpsDoubleAndRestoreInTheOrderTheyEnd) {
+TEST_F(PlayerRules, SpeedUpsDoubleAndTakeBackTheirOwnDoubling) {
     // The tasks' execs are run directly: the player's own surface rules also set runAccel.
     const f32 accel = pw->phys.runAccel, cap = pw->phys.speedCap, stop = pw->phys.frictionStop;
     auto values = [&](f32 k) {
@@ -764,22 +764,35 @@ TEST_F(PlayerRules, SpeedUpsDoubleAndRestoreInTheOrderTheyEnd) {
     TaskRelease(a);
     values(1.0f);
 
-    // Stacked: the second doubles the doubled values; each restorer puts back what it saved.
+    // Stacked: the second doubles the doubled values; each end takes back its own doubling, so
+    // the player is back at its own values once both have ended, in either order.
+    for (bool firstEndsFirst : {true, false}) {
+        SCOPED_TRACE(firstEndsFirst);
+        PlayerSpeedUpGive(0);
+        a = TaskFindByName("PlayerSpeedUp");
+        a->exec(a);
+        for (int n = 0; n < 100; n++)
+            a->exec(a);
+        a->name = "first";
+        PlayerSpeedUpGive(0);
+        Task* b = TaskFindByName("PlayerSpeedUp");
+        ASSERT_NE(b, nullptr);
+        b->exec(b);
+        values(4.0f);
+        TaskRelease(firstEndsFirst ? a : b);
+        values(2.0f);
+        TaskRelease(firstEndsFirst ? b : a);
+        values(1.0f);
+    }
+    // A boost of another kind that takes back its own factor (the hero's two-player speed-up)
+    // ending after the shoe leaves the player's own values too.
     PlayerSpeedUpGive(0);
     a = TaskFindByName("PlayerSpeedUp");
     a->exec(a);
-    for (int n = 0; n < 100; n++)
-        a->exec(a);
-    a->name = "first";
-    PlayerSpeedUpGive(0);
-    Task* b = TaskFindByName("PlayerSpeedUp");
-    ASSERT_NE(b, nullptr);
-    b->exec(b);
-    values(4.0f);
-    TaskRelease(a); // the first ends first: the undoubled values it saved
-    values(1.0f);
-    TaskRelease(b); // then the second: the doubled values it saved
-    values(2.0f);
+    pw->phys.speedCap *= 2.5f;
+    TaskRelease(a);
+    pw->phys.speedCap *= 0.4f;
+    EXPECT_FLOAT_EQ(pw->phys.speedCap, cap);
 }
 
 TEST_F(PlayerRules, AirCounterSurfacingAt719StopsIt720Drowns) {
