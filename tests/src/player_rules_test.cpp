@@ -269,6 +269,26 @@ TEST_F(PlayerRules, EventTakeOverUsesTheFirstEmptySlot) {
     EXPECT_EQ(PlayerTaskTbl[1]->exec, TaskRelease);
 }
 
+// A suspended player 0 that goes takes its suspension with it: the next player 0 is suspended
+// and resumed with its own routines, never with those saved from the one before.
+TEST_F(PlayerRules, ASuspensionGoesWithItsPlayer) {
+    PlayerTaskSuspend();
+    EXPECT_EQ(PlayerTaskTbl[0]->exec, nullptr);
+    TaskRelease(PlayerTaskTbl[0]);
+    ASSERT_EQ(PlayerTaskTbl[0], nullptr);
+    Task* next = TestCharacterCreate(0, 0, 0);
+    ASSERT_NE(next, nullptr);
+    const TaskRoutine exec = next->exec, disp = next->disp;
+    next->exec = next->disp = [](Task*) {}; // routines of a body of another kind
+    const TaskRoutine own = next->exec;
+    PlayerTaskSuspend();
+    EXPECT_EQ(next->exec, nullptr);
+    PlayerTaskResume();
+    EXPECT_EQ(next->exec, own);
+    next->exec = exec;
+    next->disp = disp;
+}
+
 TEST_F(PlayerRules, HitClassificationByActionAndUpgrade) {
     // An object whose last hitter was the player's body.
     Task* obj = Attacker({100.0f, 0.0f, 0.0f}, 0, 2.0f);
