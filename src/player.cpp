@@ -14,6 +14,7 @@
 #include "src/player_contact.h"
 #include "src/player_file.h"
 #include "src/player_local.h"
+#include "src/player_request.h"
 #include "src/playersub.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -250,6 +251,7 @@ s32 PlayerCommonInit(Task* task, s32 index) {
 void PlayerCommonFree(s32 index) {
     if (index < 0 || index >= PLAYER_MAX) return;
     PlayerWork* pw = PlayerWorkTbl[index];
+    PlayerTaskSuspendForget(PlayerTaskTbl[index]);
     PlayerTaskTbl[index] = nullptr;
     PlayerData1Tbl[index] = nullptr;
     PlayerWork64Tbl[index] = nullptr;

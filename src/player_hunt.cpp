@@ -400,7 +400,8 @@ bool SetUp(HuntManagerWork* m) {
     for (s32 t = 0; t < HUNT_TABLE_COUNT; t++) {
         if (!m->table[t]) m->table[t] = (HuntCandidate*)MEM_CALLOC((u32)kCapacity[t], sizeof(HuntCandidate));
         if (!m->table[t]) {
-            GameLogWarn("hunt: the candidate tables cannot be allocated; waiting");
+            // Tried again each frame: said at most once a second.
+            GameLogRefuse("hunt", "hunt: the candidate tables cannot be allocated; waiting");
             return false;
         }
     }

@@ -67,13 +67,16 @@ BreathWork* BreathOf(Task* t) {
     return reinterpret_cast<BreathWork*>(t->work16);
 }
 
+// The end of a speed-up takes back its own doubling. Putting back the values saved at its start
+// would leave a second speed-up begun meanwhile (or the hero's two-player speed-up, which takes
+// back its own factors) doubled or cut for the rest of the stage, whichever order they end in.
 void SpeedUpRestore(Task* task) {
     SpeedUpWork* w = SpeedOf(task);
     PlayerWork* pw = w->player < PLAYER_MAX ? PlayerWorkTbl[w->player] : nullptr;
     if (!pw) return;
-    pw->phys.runAccel = w->saved[0];
-    pw->phys.speedCap = w->saved[1];
-    pw->phys.frictionStop = w->saved[2];
+    pw->phys.runAccel *= 0.5f;
+    pw->phys.speedCap *= 0.5f;
+    pw->phys.frictionStop *= 0.5f;
 }
 
 void SpeedUpFirst(Task* task) {
@@ -83,9 +86,6 @@ void SpeedUpFirst(Task* task) {
         TaskRetire(task);
         return;
     }
-    w->saved[0] = pw->phys.runAccel;
-    w->saved[1] = pw->phys.speedCap;
-    w->saved[2] = pw->phys.frictionStop;
     pw->phys.runAccel *= 2.0f;
     pw->phys.speedCap *= 2.0f;
     pw->phys.frictionStop *= 2.0f;
@@ -246,7 +246,10 @@ void BreathCounterP(Task* task) {
         return;
     }
     const u32 c = w->count++;
-    if ((c < BREATH_DROWN && pw->breath < 60) || StageCleared) {
+    // Past the drowning the counter belongs to that miss: once a restart or a respawn has put the
+    // player back (the missed mark gone), it ends instead of declaring the miss in the new life.
+    const bool putBack = c > BREATH_DROWN && !(pw->status & PLWS_MISSED);
+    if ((c < BREATH_DROWN && pw->breath < 60) || StageCleared || putBack) {
         TaskRetire(task);
         return;
     }

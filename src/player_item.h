@@ -7,13 +7,12 @@
 
 struct Task;
 
-// The speed-up task's record: the index, then (first frame) the saved parameters; the timer
-// counts in the halfword after the index.
+// The speed-up task's record: the index; the timer counts in the halfword after it.
 struct SpeedUpWork {
     u8 player;
     u8 pad;
     u16 count;
-    f32 saved[3]; // runAccel, speedCap, frictionStop
+    f32 spare[3];
 };
 static_assert(sizeof(SpeedUpWork) == 16);
 

@@ -254,10 +254,9 @@ void PlayerMotionStep(PlayerMotionCtrl* c) {
     c->prev = c->cur;
     if (c->mode != PLMOT_FIRST && c->mode < PLMOT_RELEASE && c->request != c->cur &&
         PlayerMotionFrameCount(c, c->request) == 0) {
-        // An entry without a motion is never played: the current one goes on.
-        static s16 warned = -1;
-        if (warned != c->request) GameLogWarn("PlayerMotionStep: entry %d has no motion", c->request);
-        warned = c->request;
+        // An entry without a motion is never played: the current one goes on. A module may ask
+        // for such entries on every frame: said at most once a second.
+        GameLogRefuse("player motions", "PlayerMotionStep: entry %d has no motion", c->request);
         c->request = c->cur;
     }
     if (c->request == c->cur || c->mode == PLMOT_FIRST || c->mode == PLMOT_BLEND || c->mode == 15) {

@@ -117,9 +117,10 @@ bool Hunter(s32 base) {
     return base == PLBASE_HUNTER || base == PLBASE_HEROINE;
 }
 
-// Saved slots of player 0 while it is suspended.
+// Saved slots of player 0 while it is suspended, and the task they were taken from.
 TaskRoutine SuspendedSlots[7];
 bool Suspended = false;
+const Task* SuspendedTask = nullptr;
 
 } // namespace
 
@@ -487,6 +488,7 @@ void PlayerTaskSuspend() {
         *slots[k] = nullptr;
     }
     Suspended = true;
+    SuspendedTask = t;
 }
 
 void PlayerTaskResume() {
@@ -496,6 +498,13 @@ void PlayerTaskResume() {
     for (s32 k = 0; k < 7; k++)
         *slots[k] = SuspendedSlots[k];
     Suspended = false;
+    SuspendedTask = nullptr;
+}
+
+void PlayerTaskSuspendForget(const Task* task) {
+    if (!Suspended || task != SuspendedTask) return;
+    Suspended = false;
+    SuspendedTask = nullptr;
 }
 
 namespace {

@@ -113,6 +113,9 @@ void PlayerLookAt(PlayerWork* pw, Task* task, const KZS_VECTOR* offset, s32 fram
 // Suspension and take-over.
 void PlayerTaskSuspend();
 void PlayerTaskResume();
+// A player task that goes while suspended takes its suspension with it: its saved routines are
+// never written into the task of a player made later, whose own suspension then works.
+void PlayerTaskSuspendForget(const Task* task);
 // The player of a base character under a cut-scene's control (made in the first free slot when
 // there is none); null when none can be had.
 PlayerWork* PlayerEventTakeOver(s32 base, PlayerEventParts* record);

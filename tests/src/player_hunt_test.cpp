@@ -29,6 +29,7 @@
 #include "src/task.h"
 #include "src/Text.h"
 #include "tests/support/log_count.h"
+#include "tests/support/memory_probe.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/raster.h"
 #include "tests/support/resource_folder.h"
@@ -535,6 +536,25 @@ TEST_F(Hunt, RequestsRestartAndResume) {
     EXPECT_EQ(m->state, 1);
     EXPECT_EQ(m->piece[0].kind, HUNT_SLOT_UNSET);
     EXPECT_EQ(m->left, 0);
+}
+
+// Without memory for its tables the set-up waits and tries again each frame; it says so once.
+TEST_F(Hunt, SetUpWithoutMemoryWaitsAndSaysSoOnce) {
+    MemoryProbe probe;
+    SearchEmeraldsGameCreate();
+    ASSERT_NE(HuntManager, nullptr);
+    probe.failAfter(0);
+    plat::DebugCaptureStart();
+    for (int n = 0; n < 5; n++)
+        Step();
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "candidate tables cannot be allocated"), 1u) << log;
+    EXPECT_EQ(HuntManager->state, 0);
+    probe.failAfter(1000);
+    Step();
+    EXPECT_EQ(HuntManager->state, 1);
+    TaskReleaseAll();
+    probe.flushAll();
 }
 
 TEST_F(Hunt, CreationByStageAndMission) {

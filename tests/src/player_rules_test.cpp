@@ -24,6 +24,7 @@
 #include "src/player_item.h"
 #include "src/player_miss.h"
 #include "src/player_request.h"
+#include "src/player_start.h"
 #include "src/player_hooks.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -266,6 +267,26 @@ TEST_F(PlayerRules, EventTakeOverUsesTheFirstEmptySlot) {
     PlayerEventRelease(1);
     EXPECT_EQ(w->parts, nullptr);
     EXPECT_EQ(PlayerTaskTbl[1]->exec, TaskRelease);
+}
+
+// A suspended player 0 that goes takes its suspension with it: the next player 0 is suspended
+// and resumed with its own routines, never with those saved from the one before.
+TEST_F(PlayerRules, ASuspensionGoesWithItsPlayer) {
+    PlayerTaskSuspend();
+    EXPECT_EQ(PlayerTaskTbl[0]->exec, nullptr);
+    TaskRelease(PlayerTaskTbl[0]);
+    ASSERT_EQ(PlayerTaskTbl[0], nullptr);
+    Task* next = TestCharacterCreate(0, 0, 0);
+    ASSERT_NE(next, nullptr);
+    const TaskRoutine exec = next->exec, disp = next->disp;
+    next->exec = next->disp = [](Task*) {}; // routines of a body of another kind
+    const TaskRoutine own = next->exec;
+    PlayerTaskSuspend();
+    EXPECT_EQ(next->exec, nullptr);
+    PlayerTaskResume();
+    EXPECT_EQ(next->exec, own);
+    next->exec = exec;
+    next->disp = disp;
 }
 
 TEST_F(PlayerRules, HitClassificationByActionAndUpgrade) {
@@ -741,7 +762,7 @@ TEST_F(PlayerMissRules, ADrawnEntryIsDrawnAndNeverTested) {
 
 // ---- Items ----
 
-TEST_F(PlayerRules, SpeedUpsDoubleAndRestoreInTheOrderTheyEnd) {
+TEST_F(PlayerRules, SpeedUpsDoubleAndTakeBackTheirOwnDoubling) {
     // The tasks' execs are run directly: the player's own surface rules also set runAccel.
     const f32 accel = pw->phys.runAccel, cap = pw->phys.speedCap, stop = pw->phys.frictionStop;
     auto values = [&](f32 k) {
@@ -763,22 +784,35 @@ TEST_F(PlayerRules, SpeedUpsDoubleAndRestoreInTheOrderTheyEnd) {
     TaskRelease(a);
     values(1.0f);
 
-    // Stacked: the second doubles the doubled values; each restorer puts back what it saved.
+    // Stacked: the second doubles the doubled values; each end takes back its own doubling, so
+    // the player is back at its own values once both have ended, in either order.
+    for (bool firstEndsFirst : {true, false}) {
+        SCOPED_TRACE(firstEndsFirst);
+        PlayerSpeedUpGive(0);
+        a = TaskFindByName("PlayerSpeedUp");
+        a->exec(a);
+        for (int n = 0; n < 100; n++)
+            a->exec(a);
+        a->name = "first";
+        PlayerSpeedUpGive(0);
+        Task* b = TaskFindByName("PlayerSpeedUp");
+        ASSERT_NE(b, nullptr);
+        b->exec(b);
+        values(4.0f);
+        TaskRelease(firstEndsFirst ? a : b);
+        values(2.0f);
+        TaskRelease(firstEndsFirst ? b : a);
+        values(1.0f);
+    }
+    // A boost of another kind that takes back its own factor (the hero's two-player speed-up)
+    // ending after the shoe leaves the player's own values too.
     PlayerSpeedUpGive(0);
     a = TaskFindByName("PlayerSpeedUp");
     a->exec(a);
-    for (int n = 0; n < 100; n++)
-        a->exec(a);
-    a->name = "first";
-    PlayerSpeedUpGive(0);
-    Task* b = TaskFindByName("PlayerSpeedUp");
-    ASSERT_NE(b, nullptr);
-    b->exec(b);
-    values(4.0f);
-    TaskRelease(a); // the first ends first: the undoubled values it saved
-    values(1.0f);
-    TaskRelease(b); // then the second: the doubled values it saved
-    values(2.0f);
+    pw->phys.speedCap *= 2.5f;
+    TaskRelease(a);
+    pw->phys.speedCap *= 0.4f;
+    EXPECT_FLOAT_EQ(pw->phys.speedCap, cap);
 }
 
 TEST_F(PlayerRules, AirCounterSurfacingAt719StopsIt720Drowns) {
@@ -861,6 +895,36 @@ TEST_F(PlayerRules, AirCounterDigitIsWiderThanTheHudsAndNarrowerOnWideScreens) {
     }
     KzWindowWidth = 640.0f;
     KzWindowHeight = 480.0f;
+}
+
+// An air counter past its drowning whose player has been put back (a one-player restart after
+// a miss declared meanwhile, a two-player respawn) ends there: it declares no second miss.
+TEST_F(PlayerRules, AirCounterEndsWhenItsDrownedPlayerIsPutBack) {
+    for (s32 two : {0, 1}) {
+        SCOPED_TRACE(two);
+        TwoPlayerMode = two;
+        StageEndCode = 0;
+        pw->status = 0;
+        Task* t = TaskSpawn(TASK_WORK16, 0, BreathCounterP, "BreathCounterP");
+        ASSERT_NE(t, nullptr);
+        pw->breath = 1140;
+        for (u32 c = 0; c <= 760; c++)
+            t->exec(t);
+        ASSERT_TRUE(pw->status & PLWS_MISSED);
+        if (two) {
+            PlayerRespawnAfterMiss(0);
+        } else {
+            PlayersRestart();
+        }
+        pw->breath = 1140; // still under water at the restart point
+        d->pos = {123.0f, 0.0f, 0.0f};
+        for (u32 c = 761; c <= 900 && t->exec != TaskRelease; c++)
+            t->exec(t);
+        EXPECT_EQ(t->exec, TaskRelease);
+        EXPECT_EQ(StageEndCode, 0);
+        EXPECT_EQ(d->pos.x, 123.0f); // not respawned a second time
+        TaskRelease(t);
+    }
 }
 
 TEST_F(PlayerRules, WalkerLifeIsHeldWithinItsMaximum) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "src/Kzutil/kzmath.h"
@@ -25,6 +26,8 @@
 #include "src/player_steer.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "platform/system.h"
+#include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/test_character.h"
 
@@ -250,6 +253,23 @@ TEST_F(PlayerMotionCtrlTest, OnceThenChainRaisesLastThenDoneAndEmptyEntriesAreNo
     ctrl.frame = 5.0f;
     PlayerMotionStep(&ctrl);
     EXPECT_EQ(ctrl.frame, 0.0f);
+}
+
+// Two entries without motions asked for in turn on every frame (a damaged motion file) are
+// refused each time, and said at most once a second.
+TEST_F(PlayerMotionCtrlTest, EntriesWithoutMotionsAskedInTurnAreSaidOnce) {
+    ctrl.request = 3;
+    PlayerMotionStep(&ctrl);
+    PlayerMotionStep(&ctrl);
+    entries[2].motion = -1;
+    plat::DebugCaptureStart();
+    for (int i = 0; i < 6; i++) {
+        ctrl.request = (s16)(i % 2 ? 2 : 4);
+        PlayerMotionStep(&ctrl);
+        EXPECT_EQ(ctrl.cur, 3) << i;
+    }
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "has no motion"), 1u) << log;
 }
 
 TEST_F(PlayerMotionCtrlTest, AWatchedRateOnceIgnoresTheSpeedAndARepeatedRequestKeepsCounting) {

@@ -75,10 +75,8 @@ void LaserBlastModelDraw(KZS_OBJECT* model, f32 size) {
     if (!cm) return;
     const f32 radius = cm->radius;
     if (!(radius > 0.0f)) {
-        static const KZS_CHUNK_MODEL* warned = nullptr; // once per model, not every frame
-        if (warned != cm)
-            GameLogWarn("LaserBlastModelDraw: blast model without a bounding radius; not drawn");
-        warned = cm;
+        // Drawn on every frame, several models a frame: said at most once a second.
+        GameLogRefuse("laser blast", "LaserBlastModelDraw: blast model without a bounding radius; not drawn");
         return;
     }
     // Copies that the sizes leave at 0 or below (the inner ones while the blast is small) are not

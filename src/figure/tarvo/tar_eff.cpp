@@ -198,6 +198,8 @@ void LirraFlashMoveEnd(Task* task) {
     if (LirraFlashTask == task) LirraFlashTask = nullptr;
 }
 
+constexpr f32 kChargeCap = 0.5f; // the speed cap while a charge is held
+
 // The charging player's work while the player tables still hold the records the charge began
 // with, else null.
 PlayerWork* LightSpinPlayer(const LightSpinWork* w) {
@@ -219,9 +221,12 @@ void LightSpinChargeExec(Task* task) {
     if ((GameFrameCount & 3) == 0) SpiralTrailRiseSpawn(pl);
 }
 
+// The cap comes back as saved, scaled by whatever a boost that overlapped the charge (a speed-up
+// shoe, which takes back its own factor when it ends) did to the held 0.5 meanwhile: putting the
+// saved cap back as it stands would leave the player doubled or halved once both have ended.
 void LightSpinChargeEnd(Task* task) {
     const LightSpinWork* w = Rec<LightSpinWork>(task);
-    if (PlayerWork* pw = LightSpinPlayer(w)) pw->phys.speedCap = w->saved;
+    if (PlayerWork* pw = LightSpinPlayer(w)) pw->phys.speedCap = w->saved * (pw->phys.speedCap / kChargeCap);
 }
 
 // The stage end points that the position bar measures against.
@@ -413,7 +418,7 @@ void LightSpinChargeStart(TarvoWork* tw, TaskData1* d) {
     w->saved = tw->head.phys.speedCap;
     w->player = tw->head.pl;
     t->dest = LightSpinChargeEnd;
-    tw->head.phys.speedCap = 0.5f;
+    tw->head.phys.speedCap = kChargeCap;
 }
 
 void TarvoSpecialOffer(TarvoWork* tw, TaskData1* d) {

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/system.h"
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
@@ -20,6 +22,7 @@
 #include "src/score.h"
 #include "tests/src/figure/ewalker/walker_fixture.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/log_count.h"
 #include "tests/support/raster.h"
 #include "tests/support/test_figure.h"
 
@@ -230,6 +233,22 @@ TEST_F(LaserDisp, BlastWithoutTexturesWalkerOrModels) {
     LaserBlastDisplay(&bare);
     LaserBlastDisplay(nullptr);
     LaserBlastModelDraw(nullptr, 10.0f);
+}
+
+// Two of a blast's models without a bounding radius, drawn in turn on every frame, are said at
+// most once a second.
+TEST_F(LaserDisp, BlastModelsWithoutRadiusAreSaidOnce) {
+    GpuFixture fx;
+    BlastModels models;
+    d1.scale.x = 20.0f;
+    d1.byte3 = 0;
+    models[0].model.radius = 0.0f;
+    models[2].model.radius = 0.0f;
+    plat::DebugCaptureStart();
+    for (int frame = 0; frame < 3; frame++)
+        Drawn(fx, LaserBlastDisplay);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "without a bounding radius"), 1u) << log;
 }
 
 // The head of the laser: frame 3 without the laser-blast upgrade, with it 51 for the villain

@@ -12,6 +12,7 @@
 #include "src/Enemy/enemy.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/pad.h"
+#include "src/player_item.h"
 #include "src/player_request.h"
 #include "src/sound.h"
 #include "src/task.h"
@@ -390,6 +391,41 @@ TEST_F(TarvoMoves, ChargedSpinHoldsTheSpeedCapUntilReleased) {
     Steps(2);
     EXPECT_EQ(TaskFindByName("ManageTarvoLightSpinCharge"), nullptr);
     EXPECT_FLOAT_EQ(tw->head.phys.speedCap, cap);
+}
+
+// A speed-up shoe that overlaps the charge, begun before it or during it: once both have ended
+// the hero has its own speed cap again, whichever ends first.
+TEST_F(TarvoMoves, ChargedSpinAndAShoeLeaveTheSpeedCapAsItWas) {
+    Stand();
+    tw->head.upgrades |= 0x20002;
+    const f32 cap = tw->head.phys.speedCap;
+    for (bool shoeFirst : {false, true}) {
+        SCOPED_TRACE(shoeFirst);
+        tw->head.phys.speedCap = cap; // each order starts from the hero's own cap
+        if (shoeFirst) {
+            PlayerSpeedUpGive(0);
+            Step();
+        }
+        Button(kAction, true);
+        ASSERT_GE(StepUntil(200, [&] { return (d->status & 0x200) != 0; }), 0);
+        Step();
+        ASSERT_NE(TaskFindByName("ManageTarvoLightSpinCharge"), nullptr);
+        if (!shoeFirst) {
+            PlayerSpeedUpGive(0);
+            Step();
+            Button(kAction, false);
+            Steps(2);
+            EXPECT_FLOAT_EQ(tw->head.phys.speedCap, 2.0f * cap); // the shoe still runs
+            TaskRelease(TaskFindByName("PlayerSpeedUp"));
+        } else {
+            TaskRelease(TaskFindByName("PlayerSpeedUp"));
+            Button(kAction, false);
+            Steps(2);
+        }
+        ASSERT_EQ(TaskFindByName("ManageTarvoLightSpinCharge"), nullptr);
+        EXPECT_FLOAT_EQ(tw->head.phys.speedCap, cap);
+        Steps(30);
+    }
 }
 
 // A switch of base character while the charge is held frees the hero's records: the manager
