@@ -36,6 +36,24 @@ u32 ReadBigEndian32(const u8* p) {
     return (u32)p[0] << 24 | (u32)p[1] << 16 | (u32)p[2] << 8 | (u32)p[3];
 }
 
+// Texts already said to lie outside their table: a reader that asks every frame (the pause
+// title, a message box) is told once. The last kBadTextsKept are kept.
+constexpr u32 kBadTextsKept = 16;
+struct BadText {
+    const void* table;
+    s32 id;
+};
+BadText g_badTexts[kBadTextsKept];
+u32 g_badTextNext = 0;
+
+bool BadTextFirstTime(const void* table, s32 id) {
+    for (const BadText& b : g_badTexts)
+        if (b.table == table && b.id == id) return false;
+    g_badTexts[g_badTextNext] = {table, id};
+    g_badTextNext = (g_badTextNext + 1) % kBadTextsKept;
+    return true;
+}
+
 // Expands one message file into its buffer. A failed load leaves the buffer all zero, so that a
 // half-expanded stream never shows.
 void TableLoad(const char* name, void* buffer, u32 capacity) {
@@ -95,7 +113,7 @@ const char* TextTableGet(const void* table, u32 tableSize, s32 id) {
     const u32 offset = ReadBigEndian32(base + (u32)id * 4);
     if (offset == 0) return "";
     if (offset >= tableSize || !std::memchr(base + offset, 0, tableSize - offset)) {
-        GameLogWarn("text: text %d lies outside its table", (int)id);
+        if (BadTextFirstTime(table, id)) GameLogWarn("text: text %d lies outside its table", (int)id);
         return nullptr;
     }
     return reinterpret_cast<const char*>(base + offset);

@@ -670,7 +670,8 @@ void ModelDeformApply(ModelDeform* w) {
     if (w->mode == 8 || w->mode == 9 || w->mode == 16) {
         const s32 room = NodeVertexRoom(targetNode);
         if (room <= 0) {
-            GameLogWarn("ModelDeformApply: mode %d without a target model", w->mode);
+            // Applied every frame: the refusal is said at most once a second.
+            GameLogRefuse("model deform", "ModelDeformApply: mode %d without a target model", w->mode);
             return;
         }
         if (n > room) n = room;

@@ -152,12 +152,13 @@ void KeyRecordInterpolate(const KeyRecordSet* set, f32 position) {
     if (set == nullptr || set->keys == nullptr || set->output == nullptr || set->layout == nullptr) return;
     const s32 n = set->keyCount;
     if (n < 3 || !(position >= 0.0f && position < (f32)n)) {
-        GameLogWarn("KeyRecordInterpolate: position %f outside %d keys", (double)position, n);
+        // A camera asks every frame: the refusal is said at most once a second.
+        GameLogRefuse("key records", "KeyRecordInterpolate: position %f outside %d keys", (double)position, n);
         return;
     }
     s32 offsets[64];
     if (std::strlen(set->layout) >= sizeof offsets / sizeof offsets[0]) {
-        GameLogWarn("KeyRecordInterpolate: layout \"%s\" too long", set->layout);
+        GameLogRefuse("key records", "KeyRecordInterpolate: layout \"%s\" too long", set->layout);
         return;
     }
     const s32 fields = KeyRecordLayout(set->layout, offsets);

@@ -145,7 +145,8 @@ void NextRoundChoose() {
     if (BattleKind == 1) {
         n = 2;
     } else if (BattleKind == 4) {
-        if (!(ProgressFlagGet(6) && ProgressFlagGet(7))) {
+        // The rotation opens with the rewards of emblems 28 and 131 (the save's completion flags).
+        if (!(SaveImageBuf.completion[6] && SaveImageBuf.completion[7])) {
             NextStageNumber = StageNumber;
             return;
         }

@@ -7,6 +7,7 @@
 #include "src/Event/event_mode.h"
 #include "src/Event/event_movie.h"
 #include "src/Event/minievent.h"
+#include "src/adx.h"
 #include "src/card.h"
 #include "src/gamelog.h"
 #include "src/main_gc.h"
@@ -225,5 +226,11 @@ s32 StoryMiniEventStart() {
     if (!r) return 0;
     const bool started = MiniEventLoad(r->event) && MiniEventStart() == 0;
     Progress.storyMode = 0;
+    // The stage's init only kept its music for the event to select; an event that cannot
+    // play would leave the stage, and every restart of it, on the music played before.
+    if (!started && DeferredMusicName[0]) {
+        MusicSelect(DeferredMusicName);
+        MusicStart();
+    }
     return started ? 1 : 0;
 }

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/system.h"
 #include "port/launch_config.h"
 #include "src/Text.h"
+#include "tests/support/log_count.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/resource_folder.h"
 
@@ -166,6 +168,14 @@ TEST(TextTable, IdsAndOffsetsAreRangeChecked) {
         std::memset(&u[60], 'x', 4); // the last bytes hold no NUL
         EXPECT_EQ(TextTableGet(u.data(), size, 0), nullptr) << b.what;
     }
+
+    // A reader asking for a bad text every frame is told once.
+    std::string bad = t;
+    bad[11] = (char)200; // entry 2
+    plat::DebugCaptureStart();
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(TextTableGet(bad.data(), size, 2), nullptr);
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "text 2 lies outside its table"), 1u);
 }
 
 } // namespace

@@ -7,13 +7,16 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/log.h"
 #include "platform/recording_gpu.h"
+#include "platform/system.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/deform.h"
 #include "src/memmgr.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
 
 namespace {
@@ -189,7 +192,11 @@ TEST_F(Deform, SwayBendsTheChainAboveTheRoot) {
 TEST_F(Deform, BlendTowardTargets) {
     Node goal{{{{0, 0, 0}}, {{0, 0, 0}}, {{0, 0, 0}}, {{0, 0, 0}}, {{10, 10, 10}}}};
     w->mode = 8;
-    ModelDeformApply(w); // no target: nothing
+    EngineLogRefusalReset();
+    plat::DebugCaptureStart();
+    for (int frame = 0; frame < 3; ++frame)
+        ModelDeformApply(w); // no target: nothing, said once
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "mode 8 without a target model"), 1u);
     ExpectVertex(w->copy, 4, 0, 6, 0, "no target");
     w->target1 = &goal.node;
     ModelDeformApply(w);

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/log.h"
+#include "platform/system.h"
 #include "src/keyframe.h"
+#include "tests/support/log_count.h"
 
 namespace {
 
@@ -135,6 +138,12 @@ TEST(KeyFrame, IntegerFieldsTruncate) {
     set.keyCount = 2;
     KeyRecordInterpolate(&set, 0.5f);
     EXPECT_EQ(out.i, 12345);
+    // A caller asking every frame with a short set is told once, not every frame.
+    EngineLogRefusalReset();
+    plat::DebugCaptureStart();
+    for (int frame = 0; frame < 3; ++frame)
+        KeyRecordInterpolate(&set, 0.5f);
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "outside 2 keys"), 1u);
 }
 
 } // namespace

@@ -56,6 +56,7 @@ class StageClear : public ::testing::Test {
         StageEndCode = 0;
         ProgressFlagSet(6, 0);
         ProgressFlagSet(7, 0);
+        SaveImageBuf.completion[6] = SaveImageBuf.completion[7] = 0;
     }
     MemoryProbe probe;
 };
@@ -189,12 +190,18 @@ TEST_F(StageClear, RoundsThatReplayTheStage) {
     TwoPlayerMode = 1;
     StageNumber = 30;
     RoundWins[0] = 1;
-    // Kind 4 without both completion flags.
+    // Kind 4 without both completion flags (the save image's, not the progress flag bits).
     BattleKind = 4;
     ProgressFlagSet(6, 1);
+    ProgressFlagSet(7, 1);
+    SaveImageBuf.completion[6] = 1;
     NextStageChoose();
     EXPECT_EQ(NextStageNumber, 30);
-    ProgressFlagSet(7, 1);
+    SaveImageBuf.completion[6] = 0;
+    SaveImageBuf.completion[7] = 1;
+    NextStageChoose();
+    EXPECT_EQ(NextStageNumber, 30);
+    SaveImageBuf.completion[6] = 1;
     NextStageChoose();
     EXPECT_EQ(NextStageNumber, 40);
     // A character without a column.

@@ -9,6 +9,7 @@
 #include "src/Event/event_mode.h"
 #include "src/Event/event_movie.h"
 #include "src/Event/minievent.h"
+#include "src/adx.h"
 #include "src/card.h"
 #include "src/figure/figure.h"
 #include "src/main_gc.h"
@@ -170,6 +171,22 @@ TEST_F(Story, InStageEventsPlayOnceByCharacter) {
     Progress.storyMode = 1;
     Progress.currentStory = 0;
     EXPECT_EQ(StoryStageListed(), 0);
+}
+
+TEST_F(Story, AStageMusicKeptForAnEventThatCannotPlayIsSelected) {
+    ASSERT_NE(CharacterCreate(0, 0), nullptr);
+    ASSERT_NE(AdxTaskCreate(), nullptr);
+    Progress.currentStory = 1;
+    StageNumber = 19;
+    PlayerWorkTbl[0]->charId = 0;
+    MusicSelect("title.adx"); // what played before the stage
+    MusicStatePtr->state = MUSIC_PLAYING;
+    MusicSelectOrDefer("s_rail.adx");
+    EXPECT_STREQ(MusicStatePtr->fileName, "title.adx");
+    EXPECT_EQ(StoryMiniEventStart(), 0); // no mini-event files here
+    ASSERT_NE(MusicStatePtr->fileName, nullptr);
+    EXPECT_STREQ(MusicStatePtr->fileName, "s_rail.adx");
+    EXPECT_EQ(MusicStatePtr->state, MUSIC_START_PENDING);
 }
 
 } // namespace
