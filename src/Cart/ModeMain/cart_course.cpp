@@ -490,10 +490,10 @@ u16* TextureWordOf(KZS_CHUNK_MODEL* model) {
 }
 
 // Words of a vertex list up to and with its end word; 0 when it does not end within `room`.
-s32 VertexListWords(const u32* w, s32 room) {
-    for (s32 i = 0; i < room;) {
-        if ((w[i] & 0xFF) == 0xFF) return i + 1;
-        i += 1 + (s32)(w[i] >> 16);
+s32 VertexListWords(const u32* w, u32 room) {
+    for (u32 i = 0; i < room;) {
+        if ((w[i] & 0xFF) == 0xFF) return (s32)i + 1;
+        i += 1 + (w[i] >> 16);
     }
     return 0;
 }
@@ -503,6 +503,12 @@ void WarnSea(const char* what) {
     g_seaWarned = true;
 }
 } // namespace
+
+s32 KartSeaListWords(const u32* src) {
+    if (!src) return 0;
+    const u32 room = kzVertexListRoom(src);
+    return VertexListWords(src, room < (u32)kSeaWorkWords ? room : (u32)kSeaWorkWords);
+}
 
 void KartSeaColoursStep(const u32* src, u32* out, s32 words, s32 frame) {
     std::memcpy(out, src, (size_t)words * 4);
@@ -559,12 +565,12 @@ void KartSceneryDraw(Task*) {
     if (!model) return;
     void* kept = model->vertexChunks;
     if (const auto* src = static_cast<const u32*>(kept)) {
-        const s32 words = VertexListWords(src, kSeaWorkWords);
+        const s32 words = KartSeaListWords(src);
         if (words > 0) {
             KartSeaColoursStep(src, g_seaWork, words, GameFrameCount);
             model->vertexChunks = g_seaWork;
         } else {
-            WarnSea("is longer than the work copy");
+            WarnSea("does not end within its image or the work copy");
         }
     }
     ModelTextureNumberSet(model, ((GameFrameCount < 0 ? 0 : GameFrameCount) / 2) % 20);

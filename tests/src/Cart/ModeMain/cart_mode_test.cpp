@@ -18,6 +18,7 @@
 #include "src/Cart/ModeMain/cart_layout.h"
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzpointlight.h"
@@ -963,6 +964,21 @@ TEST(KartScenery, SeaColoursMoveOneRowEveryFiftySteps) {
             EXPECT_EQ(out[2 + 4 * v], 0u);
         }
     }
+}
+
+// The sea's vertex list is measured within its own image: a list whose end word lies past the
+// image is not read there (its colours stay as they are).
+TEST(KartScenery, TheSeaListIsMeasuredWithinItsImage) {
+    std::vector<u32> image(64, 0u);
+    image[0] = 35u | ((1u + 4u * 4u) << 16); // a 2 x 2 grid of position and colour
+    image[1] = 4u << 16;
+    image[18] = 0xFFu;
+    ASSERT_EQ(ConvertImageRegister(image.data(), (u32)(image.size() * 4)), 1);
+    EXPECT_EQ(KartSeaListWords(image.data()), 19);
+    ConvertRegionRelease(image.data());
+    ASSERT_EQ(ConvertImageRegister(image.data(), 10u * 4u), 1); // the image ends before the end word
+    EXPECT_EQ(KartSeaListWords(image.data()), 0);
+    ConvertRegionRelease(image.data());
 }
 
 TEST_F(KartRace, StoryMissionThreeHasNoObstacles) {
