@@ -10,6 +10,7 @@
 #include "src/Cart/ModeMain/cart_mode.h"
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzchunkwalk.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -390,13 +391,19 @@ void KartCourseDraw(Task*) {
 
 namespace {
 // Runs change on every material of object in the table for which pick holds; returns how many.
+// The rows, their materials and a material's UV pairs are read only within what holds them.
 template <class Pick, class Change>
 s32 ForObjectMaterials(KartPlistRow* table, const void* object, Pick pick, Change change) {
     if (!table || !object) return 0;
+    const u32 room = ConvertRoomHeld(nullptr, table, "kart material table");
+    const u32 rows = room == CONVERT_ROOM_MADE ? 0xFFFFFFFFu : room / (u32)sizeof(KartPlistRow);
     s32 n = 0;
-    for (KartPlistRow* row = table; row->object; ++row) {
-        if (row->object != object || !row->entries) continue;
-        for (s32 i = 0; i < row->count; ++i) {
+    for (u32 r = 0; r < rows && table[r].object; ++r) {
+        KartPlistRow* row = &table[r];
+        if (row->object != object || !row->entries || row->count <= 0) continue;
+        const u32 count = ConvertCountWithin(row->entries, (u32)row->count, sizeof(KartPlistEntry),
+                                             "kart material table", table);
+        for (u32 i = 0; i < count; ++i) {
             KartPlistEntry& e = row->entries[i];
             if (!pick(e)) continue;
             change(e);
@@ -418,7 +425,9 @@ s32 KartMaterialUvShift(KartPlistRow* table, const void* object, s32 du, s32 dv)
         table, object,
         [](const KartPlistEntry& e) { return e.kind == KART_MATERIAL_UV_SCROLL && e.uv && e.uvBase; },
         [&](KartPlistEntry& e) {
-            for (s32 k = 0; k < e.uvCount; ++k) {
+            const u32 pairs = ConvertCountWithin(e.uv, e.uvCount, 4, "kart material UV pairs", &e);
+            const u32 base = ConvertCountWithin(e.uvBase, e.uvCount, 4, "kart material UV pairs", &e);
+            for (u32 k = 0; k < pairs && k < base; ++k) {
                 e.uv[k * 2] = (s16)(e.uvBase[k * 2] + du);
                 e.uv[k * 2 + 1] = (s16)(e.uvBase[k * 2 + 1] + dv);
             }

@@ -1052,6 +1052,19 @@ TEST(KartCourseTables, MaterialTexturesAndNodeParents) {
     EXPECT_EQ((std::vector<s16>(still, still + 4)), (std::vector<s16>{0, 0, 0, 0}));
     EXPECT_EQ(KartMaterialUvShift(scrolls, &objA, 3, -5), 0);
 
+    // A table read from an image is read only within it: the rows past the image and the
+    // materials past theirs are left alone, however many the row says it has.
+    KartPlistEntry held[5] = {{39, 0}, {39, 0}, {39, 0}, {39, 0}, {39, 0}};
+    KartPlistRow imageRows[3] = {{&objA, 5, held}, {&objA, 5, held}, {nullptr, 0, nullptr}};
+    ASSERT_EQ(ConvertImageRegister(imageRows, sizeof(KartPlistRow)), 1);
+    ASSERT_EQ(ConvertImageRegister(held, 3 * sizeof(KartPlistEntry)), 1);
+    EXPECT_EQ(KartMaterialTexSet(imageRows, 9, &objA, 39), 3);
+    EXPECT_EQ(held[2].texture, 9);
+    EXPECT_EQ(held[3].texture, 0);
+    EXPECT_EQ(held[4].texture, 0);
+    ConvertRegionRelease(held);
+    ConvertRegionRelease(imageRows);
+
     // root -> child c1 -> c1's sibling c2 -> c2's child g
     KZS_OBJECT root{}, c1{}, c2{}, g{};
     root.child = &c1;
