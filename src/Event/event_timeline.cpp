@@ -592,8 +592,10 @@ bool Reveal(bool* sound) {
 // A task the timeline made for the current event: an after-image, a screen sprite, a model piece
 // or the after-image maker, running or retired and waiting for its release.
 static bool TimelineTask(const Task* t) {
-    if (t->exec == AfterImageExec || t->exec == SpriteExec || t->exec == PieceExec || t->exec == BlareExec) return true;
-    return t->exec == TaskRelease && (t->disp == AfterImageDisplay || t->disp == PieceDisplay || t->disp2 == SpriteDisplay);
+    if (t->exec == AfterImageExec || t->exec == SpriteExec || t->exec == PieceExec || t->exec == BlareExec)
+        return true;
+    return t->exec == TaskRelease &&
+           (t->disp == AfterImageDisplay || t->disp == PieceDisplay || t->disp2 == SpriteDisplay);
 }
 
 void EventTimelineTasksRelease() {

@@ -60,5 +60,6 @@ void AkahigePodBlast(Task* pod, bool fromBelow, const KZS_VECTOR* point) {
 
 void AkahigePodDisplay(Task* pod) {
     static NamieOrbUv uv = {"enemy_akahige_orb_uvcinfo", {}, 0xFFFFFFFFu};
-    NamieOrbDraw(pod, &AkahigeKind, &uv, true); // the pods draw without fog on stage 27, on the robot or off it
+    // The pods draw without fog on stage 27, on the robot or off it.
+    NamieOrbDraw(pod, &AkahigeKind, &uv, true);
 }

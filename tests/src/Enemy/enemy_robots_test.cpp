@@ -318,8 +318,9 @@ TEST_F(RobotScenario, OnStage27ThePodsDrawWithoutFogEvenOnTheRobot) {
         AkahigePodDisplay(pod);
         EXPECT_EQ(KzFogEnable, fog);
         EXPECT_FALSE(harness.gpu.draws.empty());
-        return harness.gpu.draws.empty() ? std::make_pair(0u, 0u)
-                                         : std::make_pair(harness.gpu.draws[0].vertexShader, harness.gpu.draws[0].pixelShader);
+        return harness.gpu.draws.empty()
+                   ? std::make_pair(0u, 0u)
+                   : std::make_pair(harness.gpu.draws[0].vertexShader, harness.gpu.draws[0].pixelShader);
     };
     const auto withoutFog = program(12, 0);
     const auto inFog = program(12, 1);
