@@ -589,6 +589,30 @@ bool Reveal(bool* sound) {
 }
 } // namespace
 
+// A task the timeline made for the current event: an after-image, a screen sprite, a model piece
+// or the after-image maker, running or retired and waiting for its release.
+static bool TimelineTask(const Task* t) {
+    if (t->exec == AfterImageExec || t->exec == SpriteExec || t->exec == PieceExec || t->exec == BlareExec)
+        return true;
+    return t->exec == TaskRelease &&
+           (t->disp == AfterImageDisplay || t->disp == PieceDisplay || t->disp2 == SpriteDisplay);
+}
+
+void EventTimelineTasksRelease() {
+    for (;;) {
+        Task* found = nullptr;
+        if (Task* head = TaskLevelHeads[2]) {
+            Task* t = head;
+            do {
+                if (TimelineTask(t)) found = t;
+                t = t->next;
+            } while (!found && t && t != head);
+        }
+        if (!found) return;
+        TaskRelease(found);
+    }
+}
+
 void EventTimelineClear() {
     EventOverlayColour = EventOverlayTarget = 0;
     EventBackColour = EventBackTarget = 0;

@@ -792,6 +792,7 @@ void EventEnd() {
     // roll task still running is released with it.
     if (EventCurrent == 210 || StaffRoll.task) StaffRollUnload();
     EventMovieTasksRelease();
+    EventTimelineTasksRelease();
     JingleTasksRelease();
     VoiceStopAll();
     const s32 n = EventCurrent;

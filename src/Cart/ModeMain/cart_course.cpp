@@ -10,6 +10,7 @@
 #include "src/Cart/ModeMain/cart_mode.h"
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzchunkwalk.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -390,13 +391,19 @@ void KartCourseDraw(Task*) {
 
 namespace {
 // Runs change on every material of object in the table for which pick holds; returns how many.
+// The rows, their materials and a material's UV pairs are read only within what holds them.
 template <class Pick, class Change>
 s32 ForObjectMaterials(KartPlistRow* table, const void* object, Pick pick, Change change) {
     if (!table || !object) return 0;
+    const u32 room = ConvertRoomHeld(nullptr, table, "kart material table");
+    const u32 rows = room == CONVERT_ROOM_MADE ? 0xFFFFFFFFu : room / (u32)sizeof(KartPlistRow);
     s32 n = 0;
-    for (KartPlistRow* row = table; row->object; ++row) {
-        if (row->object != object || !row->entries) continue;
-        for (s32 i = 0; i < row->count; ++i) {
+    for (u32 r = 0; r < rows && table[r].object; ++r) {
+        KartPlistRow* row = &table[r];
+        if (row->object != object || !row->entries || row->count <= 0) continue;
+        const u32 count = ConvertCountWithin(row->entries, (u32)row->count, sizeof(KartPlistEntry),
+                                             "kart material table", table);
+        for (u32 i = 0; i < count; ++i) {
             KartPlistEntry& e = row->entries[i];
             if (!pick(e)) continue;
             change(e);
@@ -418,7 +425,9 @@ s32 KartMaterialUvShift(KartPlistRow* table, const void* object, s32 du, s32 dv)
         table, object,
         [](const KartPlistEntry& e) { return e.kind == KART_MATERIAL_UV_SCROLL && e.uv && e.uvBase; },
         [&](KartPlistEntry& e) {
-            for (s32 k = 0; k < e.uvCount; ++k) {
+            const u32 pairs = ConvertCountWithin(e.uv, e.uvCount, 4, "kart material UV pairs", &e);
+            const u32 base = ConvertCountWithin(e.uvBase, e.uvCount, 4, "kart material UV pairs", &e);
+            for (u32 k = 0; k < pairs && k < base; ++k) {
                 e.uv[k * 2] = (s16)(e.uvBase[k * 2] + du);
                 e.uv[k * 2 + 1] = (s16)(e.uvBase[k * 2 + 1] + dv);
             }
@@ -490,10 +499,10 @@ u16* TextureWordOf(KZS_CHUNK_MODEL* model) {
 }
 
 // Words of a vertex list up to and with its end word; 0 when it does not end within `room`.
-s32 VertexListWords(const u32* w, s32 room) {
-    for (s32 i = 0; i < room;) {
-        if ((w[i] & 0xFF) == 0xFF) return i + 1;
-        i += 1 + (s32)(w[i] >> 16);
+s32 VertexListWords(const u32* w, u32 room) {
+    for (u32 i = 0; i < room;) {
+        if ((w[i] & 0xFF) == 0xFF) return (s32)i + 1;
+        i += 1 + (w[i] >> 16);
     }
     return 0;
 }
@@ -503,6 +512,12 @@ void WarnSea(const char* what) {
     g_seaWarned = true;
 }
 } // namespace
+
+s32 KartSeaListWords(const u32* src) {
+    if (!src) return 0;
+    const u32 room = kzVertexListRoom(src);
+    return VertexListWords(src, room < (u32)kSeaWorkWords ? room : (u32)kSeaWorkWords);
+}
 
 void KartSeaColoursStep(const u32* src, u32* out, s32 words, s32 frame) {
     std::memcpy(out, src, (size_t)words * 4);
@@ -559,12 +574,12 @@ void KartSceneryDraw(Task*) {
     if (!model) return;
     void* kept = model->vertexChunks;
     if (const auto* src = static_cast<const u32*>(kept)) {
-        const s32 words = VertexListWords(src, kSeaWorkWords);
+        const s32 words = KartSeaListWords(src);
         if (words > 0) {
             KartSeaColoursStep(src, g_seaWork, words, GameFrameCount);
             model->vertexChunks = g_seaWork;
         } else {
-            WarnSea("is longer than the work copy");
+            WarnSea("does not end within its image or the work copy");
         }
     }
     ModelTextureNumberSet(model, ((GameFrameCount < 0 ? 0 : GameFrameCount) / 2) % 20);

@@ -2,7 +2,8 @@
 // any state once its robot is dead or being freed; a player body or a player's attack task (or a
 // hit that did not come through the pod's own hit bit) blows it small; a big blast next to a pod
 // of the same robot that blew up less than 15 frames ago chains off it. The pods draw as the
-// family's orbs with the robot's texture list and their own UV animation.
+// family's orbs with the robot's texture list and their own UV animation, without fog on stage 27
+// whether still on the robot or flying.
 #include "src/Enemy/Akahige/e_akahige.h"
 
 #include "src/Enemy/Explosion/e_explosion.h"
@@ -59,5 +60,6 @@ void AkahigePodBlast(Task* pod, bool fromBelow, const KZS_VECTOR* point) {
 
 void AkahigePodDisplay(Task* pod) {
     static NamieOrbUv uv = {"enemy_akahige_orb_uvcinfo", {}, 0xFFFFFFFFu};
-    NamieOrbDraw(pod, &AkahigeKind, &uv);
+    // The pods draw without fog on stage 27, on the robot or off it.
+    NamieOrbDraw(pod, &AkahigeKind, &uv, true);
 }

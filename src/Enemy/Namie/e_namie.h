@@ -150,7 +150,7 @@ struct NamieOrbUv {
     DataExportCache cache;
     u32 frame;
 };
-// One orb of the kind: stage light 8, the kind's texture list, the UV animation, no fog for a
-// detached orb on stage 27, turned by y + 0x4000, -x and z.
-void NamieOrbDraw(Task* orb, const NamieRobotKind* kind, NamieOrbUv* uv);
+// One orb of the kind: stage light 8, the kind's texture list, the UV animation, no fog on stage
+// 27 for a detached orb (or for every orb when fogOffAttached), turned by y + 0x4000, -x and z.
+void NamieOrbDraw(Task* orb, const NamieRobotKind* kind, NamieOrbUv* uv, bool fogOffAttached = false);
 void NamieOrbDestroy(Task* orb);

@@ -372,10 +372,10 @@ void NamieOrbDisp(Task* orb) {
     NamieOrbDraw(orb, NamieKindOf(Robot(orb)), &uv);
 }
 
-void NamieOrbDraw(Task* orb, const NamieRobotKind* kind, NamieOrbUv* uv) {
+void NamieOrbDraw(Task* orb, const NamieRobotKind* kind, NamieOrbUv* uv, bool fogOffAttached) {
     TaskData1* d = orb ? orb->data1 : nullptr;
     if (!d || !kind || !kzPushMatrix()) return;
-    const bool noFog = StageNumber == 27 && !orb->parent;
+    const bool noFog = StageNumber == 27 && (fogOffAttached || !orb->parent);
     const u8 fogBefore = KzFogEnable;
     StageLightSet(8);
     if (noFog) {

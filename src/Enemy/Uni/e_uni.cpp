@@ -510,7 +510,8 @@ s32 EUniPuffScrollWrite(u16* poly, u32 words, s32 scroll) {
             const s16 len = (s16)body[cursor];
             const u32 count = (u32)(len < 0 ? -len : len);
             if (cursor + 1 + count * stride > n) {
-                GameLogWarn("E UNI: puff ball strip runs past its chunk; scroll stopped");
+                GameLogRefuse("E UNI puff ball",
+                              "E UNI: puff ball strip runs past its chunk; scroll stopped");
                 return written;
             }
             for (u32 v = 0; v < count; v++)

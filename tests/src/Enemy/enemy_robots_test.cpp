@@ -12,10 +12,14 @@
 #include "src/Enemy/E1000/e_1000.h"
 #include "src/Enemy/Namie/e_namie.h"
 #include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/set.h"
+#include "src/stage_loop.h"
 #include "src/task.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/object_stage.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
@@ -285,6 +289,47 @@ TEST_F(RobotScenario, PodsChainTheirBlastsBlowSmallWhenNotHitThroughTheirOwnBitA
     Frame();
     Frame();
     EXPECT_EQ(TaskRingCountByExec(r->child, AkahigePodExec), 0);
+}
+
+// On stage 27 the pods are drawn without fog, still sitting on the robot as well as flying off it
+// (the program without fog), and the fog comes back after them; elsewhere they draw in the fog.
+TEST_F(RobotScenario, OnStage27ThePodsDrawWithoutFogEvenOnTheRobot) {
+    const u16 type = StageFixtureObjectType("E AKAHIGE");
+    ASSERT_NE(type, 0xFFFF);
+    Start({{type, {0, 0x00ff, 0}, {200.0f, kObjectGround + 40.0f, 300.0f}, {0.0f, 0.0f, 0.0f}}});
+    Task* r = Placed(0);
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->child, nullptr);
+    Task* pod = r->child;
+    ASSERT_EQ(pod->exec, AkahigePodExec);
+    ASSERT_EQ(pod->data1->action, ORB_ATTACHED);
+    pod->data1->pos = {0.0f, 0.0f, -30.0f};
+    GpuFixture harness;
+    const s16 stage = StageNumber;
+    const s32 mode = KzFogMode;
+    KzFogMode = 1;
+    auto program = [&](s16 stageNo, u8 fog) {
+        StageNumber = stageNo;
+        KzFogEnable = fog;
+        kzUpdateFog();
+        kzInitMatrixStack();
+        *kzMatrixStack.current = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}}; // the eye at the origin
+        harness.gpu.draws.clear();
+        AkahigePodDisplay(pod);
+        EXPECT_EQ(KzFogEnable, fog);
+        EXPECT_FALSE(harness.gpu.draws.empty());
+        return harness.gpu.draws.empty()
+                   ? std::make_pair(0u, 0u)
+                   : std::make_pair(harness.gpu.draws[0].vertexShader, harness.gpu.draws[0].pixelShader);
+    };
+    const auto withoutFog = program(12, 0);
+    const auto inFog = program(12, 1);
+    EXPECT_NE(inFog, withoutFog);
+    EXPECT_EQ(program(27, 1), withoutFog);
+    StageNumber = stage;
+    KzFogMode = mode;
+    KzFogEnable = 0;
+    kzUpdateFog();
 }
 
 } // namespace

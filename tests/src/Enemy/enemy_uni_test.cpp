@@ -25,8 +25,10 @@
 #include "src/stage_session.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "platform/system.h"
 #include "tests/support/enemy_stage.h"
 #include "tests/support/land_builder.h"
+#include "tests/support/log_count.h"
 #include "tests/support/scripted_pads.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
@@ -225,10 +227,13 @@ TEST(UniPuffScroll, WritesEveryStripVertexAndNothingPastTheList) {
             EXPECT_EQ(poly[18], 0x100 + 0x7);
         }
     }
-    // A strip longer than its chunk is left alone.
+    // A strip longer than its chunk is left alone, and said once, not on every frame's draw.
     std::vector<u16> bad = list;
     bad[5] = 9;
-    EXPECT_EQ(EUniPuffScrollWrite(bad.data(), (u32)bad.size(), 0x100), 0);
+    plat::DebugCaptureStart();
+    for (int frame = 0; frame < 5; frame++)
+        EXPECT_EQ(EUniPuffScrollWrite(bad.data(), (u32)bad.size(), 0x100), 0);
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "puff ball strip runs past its chunk"), 1u);
     EXPECT_EQ(bad, [&] {
         std::vector<u16> b = list;
         b[5] = 9;

@@ -244,6 +244,50 @@ TEST_F(Timeline, AfterImagesCountPlusOneAndPiecesLive180Steps) {
     EventData = nullptr;
 }
 
+// What the timeline made for an event goes with it: after-images hold the event's object trees
+// and sprites its texture list, so none is left running into the next event's scene.
+TEST_F(Timeline, TheEventsEndTakesItsAfterImagesSpritesAndPiecesWithIt) {
+    KZS_OBJECT tree{};
+    KZS_OBJECT* targets[EVENT_AFTERIMAGE_TARGETS] = {};
+    targets[0] = &tree;
+    EventEntity entity{};
+    entity.tree = &tree;
+    EventSceneRec scenes[1] = {};
+    scenes[0].entities = &entity;
+    scenes[0].entityCount = 1;
+    EventHeader header{};
+    header.scenes = scenes;
+    header.lastScene = 0;
+    header.afterImageTargets = targets;
+    EventData = &header;
+    EventScene = 0;
+    EventEffectTables.blares[0] = {5, 4, {0, -1, -1, -1, -1, -1}, {}, 60, {}};
+    EventEffectTables.screens[0] = Screen(5, 3, 0);
+    EventEffectTables.screens[0].duration = 300;
+    EventEffectTables.modelEffects[0] = {};
+    EventEffectTables.modelEffects[0].frame = 5;
+    EventEffectTables.modelEffects[0].pieces = 2;
+    EventEffectTables.modelEffects[0].model = 0;
+    StepTo(5.0f);
+    TaskRunLevels();
+    TaskRunLevels();
+    ASSERT_GT(TaskCountByName("blareImage"), 0);
+    ASSERT_EQ(TaskCountByName("blareExec"), 1);
+    ASSERT_EQ(TaskCountByName("spriteExec"), 1);
+    ASSERT_EQ(TaskCountByName("singleModelEffectExec"), 2);
+    EventEnd();
+    EXPECT_EQ(TaskCountByName("blareImage"), 0);
+    EXPECT_EQ(TaskCountByName("blareExec"), 0);
+    EXPECT_EQ(TaskCountByName("spriteExec"), 0);
+    EXPECT_EQ(TaskCountByName("singleModelEffectExec"), 0);
+    // A new after-image trigger makes its maker again.
+    EventData = &header;
+    EventEffectTables.blares[0].frame = 7;
+    StepTo(7.0f);
+    EXPECT_EQ(TaskCountByName("blareExec"), 1);
+    EventData = nullptr;
+}
+
 TEST_F(Timeline, OpeningTextTypesAndEndsOnTheSeventhFinishCall) {
     char text[] = "\x82\xa0\x07\x82\xa2"; // two characters with a pause byte between: three items
     EventMessageEntry entries[1] = {{0, text}};

@@ -18,6 +18,7 @@
 #include "src/Cart/ModeMain/cart_layout.h"
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzpointlight.h"
@@ -965,6 +966,21 @@ TEST(KartScenery, SeaColoursMoveOneRowEveryFiftySteps) {
     }
 }
 
+// The sea's vertex list is measured within its own image: a list whose end word lies past the
+// image is not read there (its colours stay as they are).
+TEST(KartScenery, TheSeaListIsMeasuredWithinItsImage) {
+    std::vector<u32> image(64, 0u);
+    image[0] = 35u | ((1u + 4u * 4u) << 16); // a 2 x 2 grid of position and colour
+    image[1] = 4u << 16;
+    image[18] = 0xFFu;
+    ASSERT_EQ(ConvertImageRegister(image.data(), (u32)(image.size() * 4)), 1);
+    EXPECT_EQ(KartSeaListWords(image.data()), 19);
+    ConvertRegionRelease(image.data());
+    ASSERT_EQ(ConvertImageRegister(image.data(), 10u * 4u), 1); // the image ends before the end word
+    EXPECT_EQ(KartSeaListWords(image.data()), 0);
+    ConvertRegionRelease(image.data());
+}
+
 TEST_F(KartRace, StoryMissionThreeHasNoObstacles) {
     Race(0, 0, 70, "setCartPibbo.bin", 3);
     EXPECT_EQ(TaskCountByName("jamaExecuter"), 0);
@@ -1035,6 +1051,19 @@ TEST(KartCourseTables, MaterialTexturesAndNodeParents) {
     EXPECT_EQ((std::vector<s16>(moving, moving + 4)), (std::vector<s16>{13, 15, 33, -45}));
     EXPECT_EQ((std::vector<s16>(still, still + 4)), (std::vector<s16>{0, 0, 0, 0}));
     EXPECT_EQ(KartMaterialUvShift(scrolls, &objA, 3, -5), 0);
+
+    // A table read from an image is read only within it: the rows past the image and the
+    // materials past theirs are left alone, however many the row says it has.
+    KartPlistEntry held[5] = {{39, 0}, {39, 0}, {39, 0}, {39, 0}, {39, 0}};
+    KartPlistRow imageRows[3] = {{&objA, 5, held}, {&objA, 5, held}, {nullptr, 0, nullptr}};
+    ASSERT_EQ(ConvertImageRegister(imageRows, sizeof(KartPlistRow)), 1);
+    ASSERT_EQ(ConvertImageRegister(held, 3 * sizeof(KartPlistEntry)), 1);
+    EXPECT_EQ(KartMaterialTexSet(imageRows, 9, &objA, 39), 3);
+    EXPECT_EQ(held[2].texture, 9);
+    EXPECT_EQ(held[3].texture, 0);
+    EXPECT_EQ(held[4].texture, 0);
+    ConvertRegionRelease(held);
+    ConvertRegionRelease(imageRows);
 
     // root -> child c1 -> c1's sibling c2 -> c2's child g
     KZS_OBJECT root{}, c1{}, c2{}, g{};
