@@ -1,6 +1,7 @@
 // Task system: creation, the level-by-level exec pass and release.
 #include "src/task.h"
 
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -187,6 +188,7 @@ void TaskRelease(Task* task) {
     task->work64 = nullptr;
     FreeRecord(task->work16, 1399);
     task->work16 = nullptr;
+    LateDrawForgetTask(task);
     if (task->setStatus) {
         SetStatusMarkDead(task->setStatus);
         task->setStatus = nullptr;
