@@ -178,7 +178,7 @@ void TaskRelease(Task* task) {
     }
 
     if (task->data1) {
-        if (task->data1->colli) ColliDetach(task);
+        if (task->data1->colli) ColliRelease(task);
         FreeRecord(task->data1, 1369);
         task->data1 = nullptr;
     }
