@@ -4,6 +4,7 @@
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
+#include "src/land.h"
 #include "src/memmgr.h"
 #include "src/set.h"
 
@@ -189,6 +190,7 @@ void TaskRelease(Task* task) {
     FreeRecord(task->work16, 1399);
     task->work16 = nullptr;
     LateDrawForgetTask(task);
+    DynColliForgetOwner(task);
     if (task->setStatus) {
         SetStatusMarkDead(task->setStatus);
         task->setStatus = nullptr;
