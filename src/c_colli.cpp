@@ -42,10 +42,11 @@ Task* PassedTasks[16 + 128 * 6 + 511 + 256 + 16];
 u32 PassedCount;
 
 // Takes the entries naming `gone` (null: none) out of a record's hits; the later entries move
-// up. The record of `goneInfo` is freed: the last hit no longer names it.
-void HitsForget(ColliInfo* info, const Task* gone, const ColliInfo* goneInfo) {
+// up. The record `goneInfo` is freed: a last hit that names it names `replacement` instead (the
+// task's new record when it attached again, else none).
+void HitsForget(ColliInfo* info, const Task* gone, const ColliInfo* goneInfo, ColliInfo* replacement) {
     if (!info) return;
-    if (info->lastOther == goneInfo) info->lastOther = nullptr;
+    if (info->lastOther == goneInfo) info->lastOther = replacement;
     if (!gone) return;
     s32 n = 0;
     while (n < COLLI_HIT_MAX && info->hits[n].otherShape != 255)
@@ -65,21 +66,22 @@ void HitsForget(ColliInfo* info, const Task* gone, const ColliInfo* goneInfo) {
     }
 }
 
-// A record that goes: no record of the last pass or of this step keeps it as its last other.
-// When its task goes too (released), no frame list keeps the task and no hit names it.
-void ColliForget(Task* task, const ColliInfo* info, bool taskGoes) {
+// A record that goes: no record of the last pass or of this step keeps it as its last other
+// (`replacement` takes its place there). When its task goes too (released), no frame list keeps
+// the task and no hit names it.
+void ColliForget(Task* task, const ColliInfo* info, bool taskGoes, ColliInfo* replacement) {
     const Task* gone = taskGoes ? task : nullptr;
     for (ColliFrameList& list : ColliFrameLists) {
         for (u32 i = 0; i < list.count; i++) {
             if (taskGoes && list.tasks[i] == task)
                 list.tasks[i] = nullptr;
             else
-                HitsForget(ColliInfoOf(list.tasks[i]), gone, info);
+                HitsForget(ColliInfoOf(list.tasks[i]), gone, info, replacement);
         }
     }
     if (!taskGoes) {
         for (u32 i = 0; i < PassedCount; i++)
-            HitsForget(ColliInfoOf(PassedTasks[i]), nullptr, info);
+            HitsForget(ColliInfoOf(PassedTasks[i]), nullptr, info, replacement);
         return;
     }
     // Lists 2 and 3 keep the last pass's entries readable past their counts.
@@ -93,7 +95,7 @@ void ColliForget(Task* task, const ColliInfo* info, bool taskGoes) {
         if (PassedTasks[i] == task)
             PassedTasks[i] = nullptr;
         else
-            HitsForget(ColliInfoOf(PassedTasks[i]), task, info);
+            HitsForget(ColliInfoOf(PassedTasks[i]), task, info, nullptr);
     }
 }
 } // namespace
@@ -112,6 +114,8 @@ ColliInfo* ColliInfoOf(const Task* task) {
 
 // ---- Records ----
 
+static void DetachRecord(Task* task, bool taskGoes, ColliInfo* replacement = nullptr);
+
 static s32 AttachCommon(Task* task, ColliShape* shapes, s32 count, s32 kind, bool owned, s32 line) {
     if (!task || !task->data1) return 0;
     if (kind < 0 || kind >= COLLI_KIND_COUNT) {
@@ -122,8 +126,9 @@ static s32 AttachCommon(Task* task, ColliShape* shapes, s32 count, s32 kind, boo
         GameLogWarn("c_colli: attach with %d shapes refused", (int)count);
         return 0;
     }
-    if (task->data1->colli) ColliDetach(task);
     ColliInfo* info = (ColliInfo*)MemCallocG(1, sizeof(ColliInfo), kColliUnit, line);
+    // A record attached again replaces the old one, also as the last other of the objects it met.
+    if (task->data1->colli) DetachRecord(task, false, info);
     if (!info) return 0;
     task->data1->colli = info;
     info->owner = task;
@@ -158,11 +163,11 @@ s32 ColliAttachShared(s32 kind, Task* task, ColliShape* shapes, s32 count) {
     return AttachCommon(task, shapes, count, kind, false, 880);
 }
 
-static void DetachRecord(Task* task, bool taskGoes) {
+static void DetachRecord(Task* task, bool taskGoes, ColliInfo* replacement) {
     TaskData1* data = task ? task->data1 : nullptr;
     ColliInfo* info = data ? data->colli : nullptr;
     if (!info) return;
-    ColliForget(task, info, taskGoes);
+    ColliForget(task, info, taskGoes, replacement);
     if ((info->flags & COLLI_OWNS_SHAPES) && info->shapes) {
         MemFreeG(info->shapes, kColliUnit, 6663);
         info->shapes = nullptr;

@@ -327,6 +327,10 @@ TEST_F(ColliTest, PassTestsOnlyThePairsOfItsTable) {
         EXPECT_EQ(list.count, 0);
 }
 
+ColliInfo* Info(Task* t) {
+    return t->data1->colli;
+}
+
 // Objects keep their hits until they enlist again; one that met a task released since keeps no
 // entry naming it (it would read the freed task), and the entries after it move up. A task
 // released after it enlisted leaves the step's list.
@@ -340,7 +344,14 @@ TEST_F(ColliTest, AReleasedTaskLeavesTheHitsThatNameItAndTheFrameLists) {
     ColliFrameRun();
     ASSERT_EQ(ColliHitCount(object), 2);
     ASSERT_EQ(ColliHitByEnemyTask(object), enemy);
+    // A record attached again takes the old one's place as the last other; a released one leaves it.
+    ColliShape s = ColliTestShape(COLLI_FORM_SPHERE, 1.0f);
+    Info(object)->lastOther = Info(other);
+    ASSERT_EQ(ColliAttach(other, &s, 1, 5), 1);
+    EXPECT_EQ(Info(object)->lastOther, Info(other));
+    Info(object)->lastOther = Info(enemy);
     TaskRelease(enemy);
+    EXPECT_EQ(Info(object)->lastOther, nullptr);
     EXPECT_EQ(ColliHitCount(object), 1);
     EXPECT_EQ(ColliHitByEnemyTask(object), nullptr);
     EXPECT_EQ(ColliHitByObjectTask(object), other); // the entry after it moved up
