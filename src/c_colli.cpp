@@ -36,6 +36,70 @@ u16 ColliPrevCount2;
 u16 ColliPrevCount3;
 s32 GravityAxis = 3;
 
+namespace {
+// The tasks of the last pass: their hit entries name each other until each enlists again.
+Task* PassedTasks[16 + 128 * 6 + 511 + 256 + 16];
+u32 PassedCount;
+
+// Takes the entries naming `gone` (null: none) out of a record's hits; the later entries move
+// up. The record `goneInfo` is freed: a last hit that names it names `replacement` instead (the
+// task's new record when it attached again, else none).
+void HitsForget(ColliInfo* info, const Task* gone, const ColliInfo* goneInfo, ColliInfo* replacement) {
+    if (!info) return;
+    if (info->lastOther == goneInfo) info->lastOther = replacement;
+    if (!gone) return;
+    s32 n = 0;
+    while (n < COLLI_HIT_MAX && info->hits[n].otherShape != 255)
+        n++;
+    for (s32 i = 0; i < n;) {
+        if (info->hits[i].other != gone) {
+            i++;
+            continue;
+        }
+        std::memmove(&info->hits[i], &info->hits[i + 1], (size_t)(n - i - 1) * sizeof(ColliHit));
+        n--;
+        ColliHit& last = info->hits[n];
+        last.ownShape = last.otherShape = 255;
+        last.flags &= (u16)~3;
+        last.other = nullptr;
+        if (info->hitCount > 0) info->hitCount--;
+    }
+}
+
+// A record that goes: no record of the last pass or of this step keeps it as its last other
+// (`replacement` takes its place there). When its task goes too (released), no frame list keeps
+// the task and no hit names it.
+void ColliForget(Task* task, const ColliInfo* info, bool taskGoes, ColliInfo* replacement) {
+    const Task* gone = taskGoes ? task : nullptr;
+    for (ColliFrameList& list : ColliFrameLists) {
+        for (u32 i = 0; i < list.count; i++) {
+            if (taskGoes && list.tasks[i] == task)
+                list.tasks[i] = nullptr;
+            else
+                HitsForget(ColliInfoOf(list.tasks[i]), gone, info, replacement);
+        }
+    }
+    if (!taskGoes) {
+        for (u32 i = 0; i < PassedCount; i++)
+            HitsForget(ColliInfoOf(PassedTasks[i]), nullptr, info, replacement);
+        return;
+    }
+    // Lists 2 and 3 keep the last pass's entries readable past their counts.
+    const u16 kept[2] = {ColliPrevCount2, ColliPrevCount3};
+    for (s32 k = 0; k < 2; k++) {
+        ColliFrameList& list = ColliFrameLists[2 + k];
+        for (u32 i = list.count; i < kept[k] && i < list.capacity; i++)
+            if (list.tasks[i] == task) list.tasks[i] = nullptr;
+    }
+    for (u32 i = 0; i < PassedCount; i++) {
+        if (PassedTasks[i] == task)
+            PassedTasks[i] = nullptr;
+        else
+            HitsForget(ColliInfoOf(PassedTasks[i]), task, info, nullptr);
+    }
+}
+} // namespace
+
 ColliNearEntry NearTargets[2][NEAR_TARGETS_MAX + 1];
 u16 NearTargetCount[2];
 ColliNearEntry NearRings[2][NEAR_RINGS_MAX + 1];
@@ -50,6 +114,8 @@ ColliInfo* ColliInfoOf(const Task* task) {
 
 // ---- Records ----
 
+static void DetachRecord(Task* task, bool taskGoes, ColliInfo* replacement = nullptr);
+
 static s32 AttachCommon(Task* task, ColliShape* shapes, s32 count, s32 kind, bool owned, s32 line) {
     if (!task || !task->data1) return 0;
     if (kind < 0 || kind >= COLLI_KIND_COUNT) {
@@ -60,8 +126,9 @@ static s32 AttachCommon(Task* task, ColliShape* shapes, s32 count, s32 kind, boo
         GameLogWarn("c_colli: attach with %d shapes refused", (int)count);
         return 0;
     }
-    if (task->data1->colli) ColliDetach(task);
     ColliInfo* info = (ColliInfo*)MemCallocG(1, sizeof(ColliInfo), kColliUnit, line);
+    // A record attached again replaces the old one, also as the last other of the objects it met.
+    if (task->data1->colli) DetachRecord(task, false, info);
     if (!info) return 0;
     task->data1->colli = info;
     info->owner = task;
@@ -96,16 +163,25 @@ s32 ColliAttachShared(s32 kind, Task* task, ColliShape* shapes, s32 count) {
     return AttachCommon(task, shapes, count, kind, false, 880);
 }
 
-void ColliDetach(Task* task) {
+static void DetachRecord(Task* task, bool taskGoes, ColliInfo* replacement) {
     TaskData1* data = task ? task->data1 : nullptr;
     ColliInfo* info = data ? data->colli : nullptr;
     if (!info) return;
+    ColliForget(task, info, taskGoes, replacement);
     if ((info->flags & COLLI_OWNS_SHAPES) && info->shapes) {
         MemFreeG(info->shapes, kColliUnit, 6663);
         info->shapes = nullptr;
     }
     MemFreeG(info, kColliUnit, 6666);
     data->colli = nullptr;
+}
+
+void ColliDetach(Task* task) {
+    DetachRecord(task, false);
+}
+
+void ColliRelease(Task* task) {
+    DetachRecord(task, true);
 }
 
 void ColliReset(Task* task) {
@@ -241,8 +317,12 @@ void ColliShapeSetCenter(Task* task, s32 shape, const KZS_VECTOR* centre) {
 void ColliListsClear() {
     ColliPrevCount2 = ColliFrameLists[2].count;
     ColliPrevCount3 = ColliFrameLists[3].count;
-    for (ColliFrameList& list : ColliFrameLists)
+    PassedCount = 0;
+    for (ColliFrameList& list : ColliFrameLists) {
+        for (u32 i = 0; i < list.count && PassedCount < sizeof PassedTasks / sizeof PassedTasks[0]; i++)
+            if (list.tasks[i]) PassedTasks[PassedCount++] = list.tasks[i];
         list.count = 0;
+    }
 }
 
 s32 ColliPrevListCount(s32 which) {

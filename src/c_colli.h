@@ -173,6 +173,9 @@ s32 ColliAttach(Task* task, const ColliShape* shapes, s32 count, s32 kind);
 s32 ColliAttachShared(s32 kind, Task* task, ColliShape* shapes, s32 count);
 // Frees the task's collision record (and its shape block when the record owns it).
 void ColliDetach(Task* task);
+// ColliDetach for a task being released: no frame list keeps the task afterwards, and the hit
+// entries that name it (kept by objects until they enlist again) are taken out.
+void ColliRelease(Task* task);
 void ColliReset(Task* task);
 // Resets the hit state and appends the task to the list of its kind: 1, or 0 when refused.
 s32 ColliEnlist(Task* task);

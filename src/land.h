@@ -340,6 +340,9 @@ static_assert(sizeof(LandSphereQuery) == 132);
 void DynColliAdd(u32 flags, KZS_OBJECT* object, Task* owner);
 // Removes the last entry of owner and frees the cache slot that holds object.
 void DynColliRemove(Task* owner, KZS_OBJECT* object);
+// Every dynamic entry of an owner being released goes (an owner may retire without removing
+// its entry: the list must not keep the freed task).
+void DynColliForgetOwner(const Task* owner);
 KZS_OBJECT* LandSlotNew();
 void LandSlotFree(KZS_OBJECT* slot);
 s32 LandObjGather(f32 x, f32 y, f32 z, f32 radius);

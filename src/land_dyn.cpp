@@ -63,6 +63,20 @@ void DynColliRemove(Task* owner, KZS_OBJECT* object) {
     }
 }
 
+void DynColliForgetOwner(const Task* owner) {
+    if (!owner || !DynColliList) return;
+    for (s32 i = DynColliCount - 1; i >= 0; i--) {
+        if (DynColliList[i].owner != owner) continue;
+        KZS_OBJECT* object = DynColliList[i].object;
+        std::memmove(&DynColliList[i], &DynColliList[i + 1],
+                     (size_t)(DynColliCount - 1 - i) * sizeof(DynColliEntry));
+        DynColliCount--;
+        if (object) {
+            if (LandCacheSlot* s = LandCacheSlotOf(object)) s->object = nullptr;
+        }
+    }
+}
+
 KZS_OBJECT* LandSlotNew() {
     if (!LandSlots || !LandSlotUse) return nullptr;
     for (s32 i = LAND_SLOT_COUNT - 1; i >= 0; i--) {

@@ -1,8 +1,10 @@
 // Task system: creation, the level-by-level exec pass and release.
 #include "src/task.h"
 
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
+#include "src/land.h"
 #include "src/memmgr.h"
 #include "src/set.h"
 
@@ -177,7 +179,7 @@ void TaskRelease(Task* task) {
     }
 
     if (task->data1) {
-        if (task->data1->colli) ColliDetach(task);
+        if (task->data1->colli) ColliRelease(task);
         FreeRecord(task->data1, 1369);
         task->data1 = nullptr;
     }
@@ -187,6 +189,8 @@ void TaskRelease(Task* task) {
     task->work64 = nullptr;
     FreeRecord(task->work16, 1399);
     task->work16 = nullptr;
+    LateDrawForgetTask(task);
+    DynColliForgetOwner(task);
     if (task->setStatus) {
         SetStatusMarkDead(task->setStatus);
         task->setStatus = nullptr;

@@ -389,6 +389,19 @@ void LateDrawFlush() {
     l.count = 0;
 }
 
+void LateDrawForgetTask(const Task* task) {
+    LateDrawListRec& l = LateDrawList;
+    if (!task || !l.entries || l.count <= 0) return;
+    const s32 n = l.count < l.capacity ? l.count : l.capacity;
+    for (s32 i = 0; i < n; i++) {
+        LateDrawEntry& e = l.entries[i];
+        if (e.task != task) continue;
+        // A model entry without a model: the flush draws nothing for it.
+        e.task = nullptr;
+        e.routine = nullptr;
+    }
+}
+
 static void ChildrenWalk(Task* first, s32 depth) {
     if (!first || depth > 64) return;
     Task* t = first;

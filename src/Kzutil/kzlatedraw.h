@@ -87,6 +87,9 @@ void LateDrawObjectParam2(KZS_OBJECT* node, u16 offsetU, u16 offsetV);
 // translucent parts queued with texture offset v, opaque parts drawn at once.
 void LateDrawLand(LandTable* table, u16 offsetV);
 void LateDrawFlush();
+// A task being released leaves every queued entry that names it (a draw queued after the
+// frame's flush waits for the next one, and its task may be gone by then).
+void LateDrawForgetTask(const Task* task);
 void LateDrawChildren(Task* task);
 void MeshModelDrawParam(KZS_MESH_MODEL* model, u32 colour);
 void MeshModelDrawParam2(KZS_MESH_MODEL* model, u16 offsetU, u16 offsetV);

@@ -327,6 +327,44 @@ TEST_F(ColliTest, PassTestsOnlyThePairsOfItsTable) {
         EXPECT_EQ(list.count, 0);
 }
 
+ColliInfo* Info(Task* t) {
+    return t->data1->colli;
+}
+
+// Objects keep their hits until they enlist again; one that met a task released since keeps no
+// entry naming it (it would read the freed task), and the entries after it move up. A task
+// released after it enlisted leaves the step's list.
+TEST_F(ColliTest, AReleasedTaskLeavesTheHitsThatNameItAndTheFrameLists) {
+    Task* object = Sphere(4, {0, 0, 0});
+    Task* enemy = Sphere(3, {0.5f, 0, 0});
+    Task* other = Sphere(5, {-0.5f, 0, 0});
+    ASSERT_EQ(ColliEnlist(object), 1);
+    ASSERT_EQ(ColliEnlist(enemy), 1);
+    ASSERT_EQ(ColliEnlist(other), 1);
+    ColliFrameRun();
+    ASSERT_EQ(ColliHitCount(object), 2);
+    ASSERT_EQ(ColliHitByEnemyTask(object), enemy);
+    // A record attached again takes the old one's place as the last other; a released one leaves it.
+    ColliShape s = ColliTestShape(COLLI_FORM_SPHERE, 1.0f);
+    Info(object)->lastOther = Info(other);
+    ASSERT_EQ(ColliAttach(other, &s, 1, 5), 1);
+    EXPECT_EQ(Info(object)->lastOther, Info(other));
+    Info(object)->lastOther = Info(enemy);
+    TaskRelease(enemy);
+    EXPECT_EQ(Info(object)->lastOther, nullptr);
+    EXPECT_EQ(ColliHitCount(object), 1);
+    EXPECT_EQ(ColliHitByEnemyTask(object), nullptr);
+    EXPECT_EQ(ColliHitByObjectTask(object), other); // the entry after it moved up
+    EXPECT_TRUE(ColliWasHit(object)); // it was still touched this step
+
+    Task* gone = Sphere(3, {0.5f, 0, 0});
+    ASSERT_EQ(ColliEnlist(object), 1);
+    ASSERT_EQ(ColliEnlist(gone), 1);
+    TaskRelease(gone);
+    ColliFrameRun();
+    EXPECT_EQ(ColliHitCount(object), 0);
+}
+
 TEST_F(ColliTest, PassPreTestAndIgnoreRules) {
     struct Case {
         f32 distance;

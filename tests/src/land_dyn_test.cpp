@@ -133,6 +133,26 @@ TEST_F(LandDyn, DynamicEntriesKeepTheirOrderAndNeedAnActiveOwner) {
     EXPECT_EQ(DynColliList[DYN_COLLI_MAX - 1].object, &a);
 }
 
+// Owners that go without removing their entries (a restart releases every object) leave the
+// list: no entry names a freed owner, and the restarted stage's movers find room.
+TEST_F(LandDyn, ReleasedOwnersLeaveTheDynamicList) {
+    LandManagerCreate(nullptr);
+    TestColliModel m;
+    KZS_OBJECT a = MakeObject(FlatGround(m, 10.0f), {0, 0, 0});
+    Task* kept = TaskSpawn(TASK_DATA1, 1, nullptr, "kept");
+    for (s32 restart = 0; restart < 3; restart++) {
+        DynColliAdd(1, &a, kept);
+        while (DynColliCount < 200)
+            DynColliAdd(1, &a, Owner());
+        TaskReleaseStageLevels();
+        ASSERT_EQ(DynColliCount, restart + 1) << restart;
+    }
+    for (s32 i = 0; i < DynColliCount; i++)
+        EXPECT_EQ(DynColliList[i].owner, kept);
+    TaskRelease(kept);
+    EXPECT_EQ(DynColliCount, 0);
+}
+
 TEST_F(LandDyn, GatherReachUsesTheSmallestScale) {
     LandManagerCreate(nullptr);
     TestColliModel m;

@@ -289,6 +289,32 @@ TEST_F(KzDraw, LateFullListDropsRequests) {
     EXPECT_EQ(LateDrawList.count, 0);
 }
 
+// A task whose second display routine queues a draw after the frame's flush, and is released
+// before the next frame's flush: the queued draw must not reach the freed task.
+std::vector<Task*> g_lateSeen;
+void LateSeen(Task* t) {
+    g_lateSeen.push_back(t);
+}
+void QueueAfterFlush(Task* t) {
+    KZS_VECTOR p = {0, 0, -10};
+    LateDrawAddTask(&p, t, LateSeen, 1);
+}
+
+TEST_F(KzDraw, AReleasedTaskLeavesTheLateList) {
+    LateListCreate(8);
+    Task* t = TaskSpawn(TASK_DATA1, 2, NullRoutine, "late");
+    ASSERT_NE(t, nullptr);
+    t->disp2 = QueueAfterFlush;
+    g_lateSeen.clear();
+    TaskDrawPasses();
+    ASSERT_EQ(LateDrawList.count, 1); // queued after the flush, waits for the next one
+    TaskRelease(t);
+    TaskDrawPasses();
+    EXPECT_TRUE(g_lateSeen.empty());
+    EXPECT_EQ(LateDrawList.count, 0);
+    TaskReleaseAll();
+}
+
 TEST_F(KzDraw, SortBuckets) {
     SortNode nodes[3];
     nodes[0].next = &nodes[1];
