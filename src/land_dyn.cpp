@@ -8,6 +8,7 @@
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlatedraw.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land_local.h"
 #include "src/player.h"
@@ -130,18 +131,9 @@ static const KZS_VECTOR* WorkCentre = nullptr;
 // object (and collision model) within the data too. A table the program built names its own.
 static bool LandEntryObjectReadable(const LandEntry& e) {
     if (!ConvertRoomFrom(&e)) return true;
-    if (ConvertRoomFrom(e.object) < sizeof(KZS_OBJECT) || (uintptr_t)e.object % 4 != 0) {
-        GameLogRefuse("land entry object", "land: an entry's object at %p lies outside the data; skipped",
-                      (const void*)e.object);
-        return false;
-    }
+    if (!DataRecordWithin(e.object, sizeof(KZS_OBJECT), "land: an entry's object")) return false;
     const void* m = e.object->model;
-    if (m && (ConvertRoomFrom(m) < sizeof(LandColliModel) || (uintptr_t)m % 4 != 0)) {
-        GameLogRefuse("land entry object", "land: an entry's collision model at %p lies outside the data; skipped",
-                      m);
-        return false;
-    }
-    return true;
+    return !m || DataRecordWithin(m, sizeof(LandColliModel), "land: an entry's collision model");
 }
 
 void LandWorkingSetBuild() {
