@@ -256,7 +256,6 @@ f32 FxLightBandRise = 150.0f;
 
 enum : u32 {
     FX_DRAWCTRL_BITS = 0x2400,
-    FX_WANT_POINTLIGHTS = 0x400,
 };
 
 void EpTaskDestroy(Task* task) {
@@ -356,30 +355,11 @@ static void FxFogSwitch(u8 on) {
     kzUpdateFog();
 }
 
-// Queues the translucent sets of a model at the current matrix; false when the list is full.
-static bool FxQueueTranslucent(KZS_MESH_MODEL* model, f32 depth, u32 flags) {
-    LateDrawListRec& l = LateDrawList;
-    if (!l.entries || !l.order || l.count >= l.capacity) return false;
-    LateDrawEntry* e = &l.entries[l.count];
-    *e = LateDrawEntry{};
-    e->depth = depth;
-    e->routine = model;
-    e->task = nullptr;
-    e->matrix = *kzMatrixStack.current;
-    if (kzCurrentTexState) std::memcpy(e->textureState, kzCurrentTexState, sizeof(KzTexState));
-    e->kind = -1;
-    if (KzFogEnable == 0) e->flags |= LATE_FLAG_FOG_OFF;
-    if ((DrawCtrlFlags & FX_WANT_POINTLIGHTS) && !(flags & LAND_NO_POINTLIGHTS))
-        e->flags |= LATE_FLAG_POINTLIGHTS;
-    l.order[l.count++] = e;
-    return true;
-}
-
 // Draws one effect-land model at the current matrix (translucent part queued, opaque drawn).
 static void FxDrawModel(KZS_OBJECT* o, const KZS_VECTOR& centre, f32 radius, u32 flags, f32 depth, bool band,
                         f32 minY, f32 maxY) {
     KZS_MESH_MODEL* model = (KZS_MESH_MODEL*)o->model;
-    if (model->translucentCount > 0) FxQueueTranslucent(model, depth, flags);
+    if (model->translucentCount > 0) LateDrawQueueMesh(model, depth, !(flags & LAND_NO_POINTLIGHTS));
     if (model->opaqueCount == 0) return;
     if (flags & LAND_NO_POINTLIGHTS) {
         kzDrawMeshModel(model);

@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "src/adx.h"
 #include "src/card.h"
 #include "src/gamelog.h"
@@ -310,38 +311,11 @@ void DrawModelScaled(const KZS_VECTOR* scale, KZS_CHUNK_MODEL* model) {
 void MaterialChunkTintInPlace(KZS_CHUNK_MODEL* model) {
     if (!model || !model->vertexChunks) return;
     u32* chunk = static_cast<u32*>(model->vertexChunks);
-    // In a loaded image the header, the entries and the end chunk must lie before the image ends.
-    const u32 bytes = ConvertRoomHeld(model, chunk, "uvanim: material chunk");
-    if (bytes == 0) {
-        GameLogRefuse(
-            "uvanim",
-            "uvanim: material chunk at %p lies at its image's end or outside every image; not tinted",
-            (void*)chunk);
-        return;
-    }
-    const u32 room = bytes == CONVERT_ROOM_MADE ? 0 : bytes / 4; // 0: a list the program made
-    if (room && room < 2) {
-        GameLogWarn("uvanim: material chunk header runs past its image; not tinted");
-        return;
-    }
-    u32 count = chunk[1] >> 16;
+    // Header, count word, entries of four words and the end word, all within the chunk's own
+    // size and its image.
+    u32 count = 0;
+    if (!MaterialListFits(chunk, 4, &count, "uvanim: material chunk")) return;
     u32* entries = chunk + 2;
-    if (room && 3 + (u64)count * 4 > room) {
-        GameLogWarn("uvanim: material chunk of %u entries runs past its image of %u words; not tinted", count,
-                    room);
-        return;
-    }
-    // The header's upper half is the chunk's size in words after its header word: the count word
-    // and the entries lie within it, the end chunk right after.
-    if ((u64)count * 4 + 1 > (chunk[0] >> 16)) {
-        GameLogWarn("uvanim: material chunk of %u entries is longer than its size of %u words; not tinted",
-                    count, chunk[0] >> 16);
-        return;
-    }
-    if ((entries[count * 4] & 0xFF) != 0xFF) {
-        GameLogWarn("uvanim: material chunk of %u entries has no end chunk; not tinted", count);
-        return;
-    }
     for (u32 i = 0; i < count; ++i)
         entries[i * 4 + 3] = ArgbModulate(entries[i * 4 + 3], kTintColour);
 }

@@ -166,6 +166,17 @@ static void DrawWithLights(KZS_MESH_MODEL* model, ModelVariant v, u32 colour, u1
     if (DrawCtrlFlags & KZ_DRAWCTRL_WANT_POINTLIGHTS) PointLightSwitchOff();
 }
 
+LateDrawEntry* LateDrawQueueMesh(KZS_MESH_MODEL* model, f32 depth, bool lights) {
+    if (!model || Full()) return nullptr;
+    LateDrawEntry* e = NextEntry(depth);
+    if (!lights) e->flags &= ~(u32)LATE_FLAG_POINTLIGHTS;
+    e->routine = model;
+    e->task = nullptr;
+    SaveMatrix(e);
+    e->kind = -1;
+    return e;
+}
+
 static void QueueModel(KZS_MESH_MODEL* model, ModelVariant v, u32 colour, u16 u, u16 w) {
     if (!model) return;
     if (!HasTranslucent(model) || Full()) {
@@ -176,11 +187,8 @@ static void QueueModel(KZS_MESH_MODEL* model, ModelVariant v, u32 colour, u16 u,
     f32 z = 0.0f;
     KZS_VECTOR centre = {model->center[0], model->center[1], model->center[2]};
     if (SphereOutsideView(&centre, model->radius, &z)) return;
-    LateDrawEntry* e = NextEntry(z - model->radius);
-    e->routine = model;
-    e->task = nullptr;
-    SaveMatrix(e);
-    e->kind = v == VARIANT_TINT ? (s32)colour : -1;
+    LateDrawEntry* e = LateDrawQueueMesh(model, z - model->radius, true);
+    if (v == VARIANT_TINT) e->kind = (s32)colour;
     e->offsetU = u;
     e->offsetV = w;
     if (HasOpaque(model)) {
@@ -261,16 +269,12 @@ void LateDrawLand(LandTable* table, u16 offsetV) {
         kzRotateZYX(kzMatrixStack.current, o->ang[2], o->ang[1], o->ang[0]);
         KZS_MESH_MODEL* model = (KZS_MESH_MODEL*)o->model;
         const bool lights = !(e.flags & LAND_NO_POINTLIGHTS);
-        if (HasTranslucent(model) && !Full()) {
-            LateDrawEntry* q = NextEntry(z - e.radius);
-            q->routine = model;
-            q->task = nullptr;
-            SaveMatrix(q);
-            q->kind = -1;
-            q->offsetU = 0;
-            q->offsetV = offsetV;
-            q->flags =
-                ((DrawCtrlFlags & KZ_DRAWCTRL_WANT_POINTLIGHTS) && lights) ? (u32)LATE_FLAG_POINTLIGHTS : 0u;
+        if (HasTranslucent(model)) {
+            if (LateDrawEntry* q = LateDrawQueueMesh(model, z - e.radius, lights)) {
+                q->offsetV = offsetV;
+                //! Land's entries are drawn with the fog on, whatever the fog was when queued.
+                q->flags &= ~(u32)LATE_FLAG_FOG_OFF;
+            }
         }
         if (HasOpaque(model)) {
             if (lights) {

@@ -83,6 +83,10 @@ void LateDrawModelParam2(KZS_MESH_MODEL* model, u16 offsetU, u16 offsetV);
 void LateDrawModelParam(KZS_MESH_MODEL* model, u32 colour);
 void LateDrawObject(KZS_OBJECT* node);
 void LateDrawObjectParam2(KZS_OBJECT* node, u16 offsetU, u16 offsetV);
+// Queues the translucent sets of model at the current matrix and depth, with the current texture
+// state and fog, and the point lights when lights and the draw asks for them; null when the list
+// is full. The caller fills in texture offsets.
+LateDrawEntry* LateDrawQueueMesh(KZS_MESH_MODEL* model, f32 depth, bool lights);
 // The land entries of the table drawn with bit 31 and a group mask matching the current screen:
 // translucent parts queued with texture offset v, opaque parts drawn at once.
 void LateDrawLand(LandTable* table, u16 offsetV);

@@ -5,6 +5,7 @@
 //   "al_form_model_count"  s32, the number of special models;
 //   "al_form_model_list"   KZS_OBJECT* [count], the special models;
 //   "al_form_motion_list"  MotionEntry [count][4], each model's motion table (112 bytes).
+#include <algorithm>
 #include <cstring>
 
 #include "src/Pemu/pemu.h"
@@ -19,10 +20,16 @@ static_assert(sizeof(MotionEntry) * kFormEntries == sizeof(PemuWork::formMotionT
 bool g_formWarned = false;
 
 // The number of special models the data module holds; 0 (logged once) when it holds none.
+// The count is cut to the rows both tables hold within the module's data.
 s32 FormModelCount() {
     const auto* count = static_cast<const s32*>(GetDataExport("al_form_model_count"));
-    if (count && *count > 0 && GetDataExport("al_form_model_list") && GetDataExport("al_form_motion_list"))
-        return *count;
+    const void* models = GetDataExport("al_form_model_list");
+    const void* motions = GetDataExport("al_form_motion_list");
+    if (count && *count > 0 && models && motions) {
+        const u32 held = std::min(DataTableRows(models, count, sizeof(KZS_OBJECT*), "PemuForm models"),
+                                  DataTableRows(motions, count, kFormEntries * sizeof(MotionEntry), "PemuForm motions"));
+        if (held > 0) return (s32)held;
+    }
     if (!g_formWarned) {
         GameLogWarn("PemuForm: no special-model tables in the data module; form 3 draws nothing");
         g_formWarned = true;

@@ -11,6 +11,8 @@
 #include "platform/system.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Cart/ModeMain/cartCar.h"
+#include "src/Pemu/pemu.h"
 #include "src/datalib.h"
 #include "src/stg44_Zintar/stg44.h"
 #include "tests/support/log_count.h"
@@ -47,6 +49,12 @@ Block* served = nullptr;
 void* Symbol(const char* name) {
     if (std::strcmp(name, "uvcinfo_stg44") == 0) return served->in.rows;
     if (std::strcmp(name, "uvcCount_stg44") == 0) return &served->in.count;
+    // The kart tables of fixed size, served by the last row: they run past the segment.
+    if (std::strcmp(name, "specialInfo") == 0 || std::strcmp(name, "exParam") == 0) return served->in.rows;
+    // The garden's special models: a count of five over tables of one row's room.
+    if (std::strcmp(name, "al_form_model_count") == 0) return &served->in.count;
+    if (std::strcmp(name, "al_form_model_list") == 0 || std::strcmp(name, "al_form_motion_list") == 0)
+        return served->in.rows;
     return nullptr;
 }
 int Spans(const void** bases, unsigned* sizes, int capacity) {
@@ -136,6 +144,30 @@ TEST_F(DataTableRowsTest, TheStagesScrollReadsNoRowPastTheTablesSegment) {
     EXPECT_NE(Colour(0), 0u); // the row within pulses its model
     EXPECT_EQ(Colour(1), 0u); // the row past the segment is not read
     EXPECT_EQ(Occurrences(log, "run past their image"), 1u) << log;
+}
+
+TEST_F(DataTableRowsTest, TheKartsFixedTablesAreReadOnlyWithinTheSegment) {
+    block.in.rows[0].uSpeed = 77;
+    KartSpecialInfo[0][0] = 5;
+    KartWork kart = {};
+    kart.args.kind = 0;
+    plat::DebugCaptureStart();
+    KartSpecialInfoLoad();
+    EXPECT_EQ(KartSpecialInfo[0][0], 0u); // the eight rows do not fit: none is taken
+    EXPECT_EQ(KartExParam(&kart, 3), 77);  // the row's fourth word lies within
+    EXPECT_EQ(KartExParam(&kart, 4), -1);  // its fifth does not
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_GE(Occurrences(log, "lies outside the data module's data"), 2u) << log;
+}
+
+TEST_F(DataTableRowsTest, TheGardensSpecialModelsAreThoseBothTablesHold) {
+    block.in.count = 5;
+    plat::DebugCaptureStart();
+    // Four model pointers fit in the last row, but not one motion table of 112 bytes.
+    EXPECT_EQ(PemuFormModel(0), nullptr);
+    EXPECT_EQ(PemuFormModel(4), nullptr);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_GE(Occurrences(log, "run past their image"), 1u) << log;
 }
 
 } // namespace

@@ -574,10 +574,12 @@ s32 KartExParam(const KartWork* w, s32 word) {
     if (kind >= 2 && kind < KART_SPECIAL_ROWS && KartExKinds[kind]) {
         static DataExportCache special = {};
         const auto* ex = static_cast<const s32*>(DataExportOnce(&special, "exParamSpecial", "kart"));
-        return ex ? ex[(kind - 2) * KART_EXPARAM_WORDS + word] : -1;
+        const s32* at = ex ? ex + (kind - 2) * KART_EXPARAM_WORDS + word : nullptr;
+        return DataRecordWithin(at, sizeof *at, "kart's \"exParamSpecial\"") ? *at : -1;
     }
     const auto* table = static_cast<const s32*>(DataExportOnce(&g_exParam, "exParam", "kart"));
-    return table ? table[kind * KART_EXPARAM_WORDS + word] : -1;
+    const s32* at = table ? table + kind * KART_EXPARAM_WORDS + word : nullptr;
+    return DataRecordWithin(at, sizeof *at, "kart's \"exParam\"") ? *at : -1;
 }
 
 void NormalToTilt(const KZS_VECTOR& n, s32* x, s32* z) {
@@ -632,7 +634,8 @@ u32 KartSpecialInfo[KART_SPECIAL_ROWS][KART_SPECIAL_WORDS];
 void KartSpecialInfoLoad() {
     static DataExportCache cache = {};
     const auto* table = static_cast<const u32*>(DataExportOnce(&cache, "specialInfo", "kart"));
-    if (!table) {
+    // The rows are read whole or not at all: a table that runs past the module's data gives none.
+    if (!table || !DataRecordWithin(table, sizeof KartSpecialInfo, "kart's \"specialInfo\"")) {
         std::memset(KartSpecialInfo, 0, sizeof KartSpecialInfo);
         return;
     }
