@@ -107,6 +107,21 @@ bool DataRecordWithin(const void* record, u32 size, const char* user) {
     return false;
 }
 
+bool DataChainNode(const void* holder, const KZS_OBJECT* node, u32 step, const char* user) {
+    if (!node) return false;
+    const char* who = user ? user : "data";
+    if (step >= DATA_CHAIN_NODES_MAX) {
+        GameLogRefuse(who, "%s: a chain of nodes runs on past %u; the rest is not read", who,
+                      (u32)DATA_CHAIN_NODES_MAX);
+        return false;
+    }
+    const u32 room = (uintptr_t)node % 4 == 0 ? ConvertRoomHeld(holder, node, who) : 0;
+    if (room == CONVERT_ROOM_MADE || (room >= sizeof(KZS_OBJECT) && room != 0)) return true;
+    GameLogRefuse(who, "%s: a node at %p lies off a word boundary or past its image; the chain ends there", who,
+                  (const void*)node);
+    return false;
+}
+
 KZS_CHUNK_MODEL* DataRowModel(const KZS_OBJECT* node, const char* user) {
     if (!DataRecordWithin(node, sizeof(KZS_OBJECT), user) || !node->model) return nullptr;
     auto* model = static_cast<KZS_CHUNK_MODEL*>(node->model);

@@ -63,6 +63,15 @@ bool DataRecordWithin(const void* record, u32 size, const char* user);
 // model must lie within the data module's data (DataRecordWithin).
 KZS_CHUNK_MODEL* DataRowModel(const KZS_OBJECT* node, const char* user);
 
+// A chain of sibling nodes walked by hand (a display's points, a model chain): whether node, the
+// step-th of the chain (from 0), may be read. It must lie on a word boundary, whole within the
+// image or data module segment it lies in (or be the program's own), not in no image when holder
+// (the record that names it: the node before, or the chain's root) lies in one, and the chain may
+// not run past DATA_CHAIN_NODES_MAX nodes (a loop in damaged data). Refusals are logged naming
+// user; null ends the chain quietly.
+enum : u32 { DATA_CHAIN_NODES_MAX = 4096 };
+bool DataChainNode(const void* holder, const KZS_OBJECT* node, u32 step, const char* user);
+
 // The exports one display draws from, by index into its table of names (an enum of the file's
 // own), each through its own cache; user names the display in the log line of a missing name.
 // Initialise as {kNames, "stage 34 background"}: the caches start empty.

@@ -154,7 +154,9 @@ void BeamFence2Display(Task* task) {
 }
 
 void BeamFenceModelDraw(const KZS_OBJECT* chain, u32 tint) {
-    for (const KZS_OBJECT* n = chain; n; n = n->sibling) {
+    u32 step = 0;
+    for (const KZS_OBJECT *n = chain, *holder = nullptr; DataChainNode(holder, n, step, "stage 38 beam fence");
+         holder = n, n = n->sibling, step++) {
         auto* model = static_cast<KZS_CHUNK_MODEL*>(n->model);
         if (!model || !kzPushMatrix()) continue;
         kzTranslate(kzMatrixStack.current, n->pos[0], n->pos[1], n->pos[2]);

@@ -232,7 +232,10 @@ s32 Stage54FirePointsDraw(const KZS_OBJECT* points, KZS_CHUNK_MODEL* fire) {
     const CameraView* v = TwoPlayerScreenCamera();
     FogSend(0);
     s32 drawn = 0, i = 0;
-    for (const KZS_OBJECT* node = points && fire && v ? points->child : nullptr; node; node = node->sibling, i++) {
+    const bool held = fire && v && DataChainNode(nullptr, points, 0, "stage 54 fire points");
+    const KZS_OBJECT* holder = points;
+    for (const KZS_OBJECT* node = held ? points->child : nullptr; DataChainNode(holder, node, (u32)i, "stage 54 fire points");
+         holder = node, node = node->sibling, i++) {
         const KZS_VECTOR p = {node->pos[0], node->pos[1], node->pos[2]};
         if (kzDistance(&p, &v->pos) > 1000.0f) continue;
         // The cell steps through the model's first texture chunk, five frames apart per fire; a

@@ -136,6 +136,26 @@ TEST_F(DataTableRowsTest, ARowsNodeAndModelLieWithinTheModulesData) {
     EXPECT_GE(Occurrences(log, "lies outside the data module's data"), 1u) << log;
 }
 
+TEST_F(DataTableRowsTest, AChainNodeIsReadOnlyWholeOnAWordAndBeforeTheChainsCap) {
+    KZS_OBJECT own{};
+    const auto* tail = reinterpret_cast<const KZS_OBJECT*>(&block.in.rows[0]);
+    const struct {
+        const KZS_OBJECT* node;
+        u32 step;
+        bool read;
+    } cases[] = {
+        {&block.in.nodes[1], 0, true},
+        {&own, 0, true}, // the program's own
+        {nullptr, 0, false},
+        {reinterpret_cast<const KZS_OBJECT*>(reinterpret_cast<const u8*>(&block.in.nodes[0]) + 2), 0, false},
+        {tail, 0, false}, // the last row holds no whole node
+        {&block.in.nodes[1], DATA_CHAIN_NODES_MAX - 1, true},
+        {&block.in.nodes[1], DATA_CHAIN_NODES_MAX, false}, // a loop
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DataChainNode(nullptr, c.node, c.step, "chain test"), c.read) << c.step << " " << c.node;
+}
+
 TEST_F(DataTableRowsTest, TheStagesScrollReadsNoRowPastTheTablesSegment) {
     block.in.count = 2;
     plat::DebugCaptureStart();

@@ -141,6 +141,11 @@ TEST(Stage54Pieces, FiresDrawAtTheNearPointsInFrontAndStepTheirCell) {
     }
     EXPECT_EQ(Stage54FirePointsDraw(nullptr, fire), 0);
     EXPECT_EQ(Stage54FirePointsDraw(&nodes[0], nullptr), 0);
+    // A damaged chain that loops back on itself is walked to its cap, not for ever: point 0,
+    // the one near point in front of the camera, is met once every two steps.
+    nodes[1].sibling = &nodes[2];
+    nodes[2].sibling = &nodes[1];
+    EXPECT_EQ(Stage54FirePointsDraw(&nodes[0], fire), (s32)DATA_CHAIN_NODES_MAX / 2);
 
     // The background's further display draws the data module's fire at each of its points: the
     // writers' six stand ahead of the start, all near a camera among them and in front of the view.
