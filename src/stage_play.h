@@ -74,6 +74,11 @@ void RestartPrep();
 void RestartKeepProgress();
 void RestartOrNext();
 void StageRestartInit();
+// StageRestartInit for the restarts that return to the last check point (the pause menu's and
+// the time limit's restart, the in-place restart that keeps progress): in one-player play the
+// players' check-point records outlive the reset, so they stand where they last passed one; in
+// two-player play the restart begins the match again from the starts.
+void StageRestartAtCheckpoint();
 void RestartReset();
 // Draws the tasks of the frame (two screens in split-screen play).
 void FrameDraw();
