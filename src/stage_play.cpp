@@ -346,6 +346,9 @@ void StageRestartAtCheckpoint() {
 void RestartPrep() {
     StageStop();
     StageEndCode = 0;
+    // Every restart starts under normal gravity: a player put back at the stage's start must not
+    // keep the gravity a switch had turned; a check point brings back the gravity it saved.
+    LandGravityReset();
     PlayersRestart();
     CameraCreate(CameraScreenCount > 0 ? CameraScreenCount : 1);
 }

@@ -70,6 +70,8 @@ void PlayFrameFrozenRun();
 void DrawFrame();
 void HoldFrame();
 void MessageOnlyFrame();
+// Stops play and puts the players back at their check points or starts, gravity first made normal
+// (a check point brings back the gravity it saved).
 void RestartPrep();
 void RestartKeepProgress();
 void RestartOrNext();

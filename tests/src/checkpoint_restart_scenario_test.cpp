@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/input.h"
+#include "src/land.h"
 #include "src/main_gc.h"
 #include "src/pause_menu.h"
 #include "src/play_counters.h"
@@ -154,6 +155,29 @@ TEST_F(CheckpointRestartScenario, TimeLimitAndGameOverStartAtTheStageStart) {
     ASSERT_GE(Until(400, [] { return StageLoopState == 16 && GameModeState == GM_SESSION_RUN; }), 0);
     EXPECT_TRUE(AtStart());
     EXPECT_EQ(CheckpointRecords[0].checkpoint, -1);
+}
+
+// Gravity turned by the stage (a gravity switch) is not left turned by a restart: a miss before
+// any check point starts again at the stage's start under normal gravity; a check point taken
+// under turned gravity brings that gravity back.
+TEST_F(CheckpointRestartScenario, AMissRestoresTheGravityOfItsRestartPoint) {
+    ASSERT_TRUE(StartAndPlay(13, 0));
+    Lives[0] = 4;
+    for (const bool checkpoint : {false, true}) {
+        SCOPED_TRACE(checkpoint ? "at the check point" : "at the start");
+        LandGravityDirSet(0x4000, 0);
+        const KZS_VECTOR turned = GravityDir;
+        if (checkpoint) TakeCheckpoint();
+        LandGravityReset(); // play goes on under normal gravity until a switch turns it again
+        LandGravityDirSet(0, 0x4000);
+        PlayerMiss(0);
+        BackInPlayThrough(9);
+        if (!checkpoint) EXPECT_TRUE(AtStart()); // standing, not falling off sideways
+        const KZS_VECTOR want = checkpoint ? turned : KZS_VECTOR{0.0f, -1.0f, 0.0f};
+        EXPECT_NEAR(GravityDir.x, want.x, 1e-4f);
+        EXPECT_NEAR(GravityDir.y, want.y, 1e-4f);
+        EXPECT_NEAR(GravityDir.z, want.z, 1e-4f);
+    }
 }
 
 // A two-player restart begins the match again: both players at their starts.
