@@ -230,8 +230,8 @@ static bool SweepTouch(const KZS_VECTOR& p, const KZS_VECTOR& mv, f32 radius, co
     if (step > 0.0f && len > 0.0f) {
         KZS_VECTOR dir = VMul(mv, 1.0f / len);
         if (len / step > (f32)SWEEP_STEPS_MAX)
-            GameLogWarn("land sphere sweep of %.1f with radius %.3f cut to %d steps", (double)len,
-                        (double)radius, SWEEP_STEPS_MAX);
+            GameLogRefuse("land query", "land sphere sweep of %.1f with radius %.3f cut to %d steps",
+                          (double)len, (double)radius, SWEEP_STEPS_MAX);
         f32 t = 0.0f;
         for (s32 k = 0; t < len && k < SWEEP_STEPS_MAX; k++, t += step) {
             KZS_VECTOR x = VAdd(p, VMul(dir, t));

@@ -852,7 +852,7 @@ s32 StageFrameLoop() {
             if (PlayerTaskTbl[0] && PlayerWorkTbl[0]) PlayerWorkTbl[0]->status |= PLWS_MISSED;
             RestartPrep();
             LandGravityReset();
-            StageRestartInit();
+            StageRestartAtCheckpoint();
             StageStart();
             FadeBlack();
             StageLoopState = 7;

@@ -75,7 +75,8 @@ u8 ClockStopped = 1;
 u8 TestStageAllowed = 0;
 
 namespace {
-u8 g_demoEnded = 0; // the running demo has ended
+u8 g_demoEnded = 0;       // the running demo has ended
+u8 g_checkpointsKept = 0; // the running restart returns the players to their check points
 // The further per-frame step counters StageStart sets to 1.
 s32 g_stepCounters[3];
 // Button words of the debug keys and the pause.
@@ -315,8 +316,12 @@ void RestartReset() {
     StageLightStateReset();
     EnemyKindCountsClear();
     StageObjFlagsClear();
-    CheckpointClear(0);
-    CheckpointClear(1);
+    // A restart at the check point keeps the records that PlayersRestart then places the players
+    // by; every other restart (and the stage's first start) begins at the stage's start.
+    if (!g_checkpointsKept) {
+        CheckpointClear(0);
+        CheckpointClear(1);
+    }
     LandGravityReset();
     if (!RestartKeep && (StageNumber == 36 || StageNumber < 34 || StageNumber > 38)) GardenVisitPending = 0;
     SplitDrawSingle = 0;
@@ -332,9 +337,18 @@ void StageRestartInit() {
     LandPolyCacheUpdate();
 }
 
+void StageRestartAtCheckpoint() {
+    g_checkpointsKept = TwoPlayerMode == 0;
+    StageRestartInit();
+    g_checkpointsKept = 0;
+}
+
 void RestartPrep() {
     StageStop();
     StageEndCode = 0;
+    // Every restart starts under normal gravity: a player put back at the stage's start must not
+    // keep the gravity a switch had turned; a check point brings back the gravity it saved.
+    LandGravityReset();
     PlayersRestart();
     CameraCreate(CameraScreenCount > 0 ? CameraScreenCount : 1);
 }
@@ -343,7 +357,7 @@ void RestartKeepProgress() {
     RestartKeep = 1;
     RestartPrep();
     StageLoopState = 7;
-    StageRestartInit();
+    StageRestartAtCheckpoint();
     LandPolyCacheUpdate();
     StageStart();
     MusicStart();

@@ -70,10 +70,17 @@ void PlayFrameFrozenRun();
 void DrawFrame();
 void HoldFrame();
 void MessageOnlyFrame();
+// Stops play and puts the players back at their check points or starts, gravity first made normal
+// (a check point brings back the gravity it saved).
 void RestartPrep();
 void RestartKeepProgress();
 void RestartOrNext();
 void StageRestartInit();
+// StageRestartInit for the restarts that return to the last check point (the pause menu's and
+// the time limit's restart, the in-place restart that keeps progress): in one-player play the
+// players' check-point records outlive the reset, so they stand where they last passed one; in
+// two-player play the restart begins the match again from the starts.
+void StageRestartAtCheckpoint();
 void RestartReset();
 // Draws the tasks of the frame (two screens in split-screen play).
 void FrameDraw();

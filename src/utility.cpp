@@ -106,7 +106,7 @@ s32 ObjectTreeListNodes(KZS_OBJECT** list, s32* counter, s32 capacity) {
         if (node->child != nullptr) {
             if (node->sibling != nullptr) {
                 if (depth == (s32)(sizeof pending / sizeof pending[0])) {
-                    GameLogWarn("ObjectTreeListNodes: tree deeper than %d levels", depth);
+                    GameLogRefuse("model tree", "ObjectTreeListNodes: tree deeper than %d levels", depth);
                     return *counter;
                 }
                 pending[depth++] = node->sibling;
@@ -119,7 +119,7 @@ s32 ObjectTreeListNodes(KZS_OBJECT** list, s32* counter, s32 capacity) {
         }
         if (next == nullptr) break;
         if (*counter >= capacity) {
-            GameLogWarn("ObjectTreeListNodes: more than %d nodes", capacity);
+            GameLogRefuse("model tree", "ObjectTreeListNodes: more than %d nodes", capacity);
             break;
         }
         list[*counter] = next;

@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
@@ -27,7 +28,6 @@ s32 KzRenderTargetMode;
 const u16* KzChunkCache[KZ_CHUNK_CACHE_SLOTS];
 s32 KzChunkCacheOutstanding;
 f32 KzEnvMatrix[16];
-void (*KzLightingChannelHook)(s32 channel);
 
 s32 kzChunkWorkInit() {
     if (!KzVertexWork) KzVertexWork = (KzWorkVertex*)MEM_CALLOC(KZ_WORK_VERTICES, sizeof(KzWorkVertex));
@@ -237,8 +237,8 @@ static void MaskFloats(u32 mask, f32* out) {
 }
 
 void kzChunkLightingSetup(u32 sflags) {
-    if ((DrawCtrlFlags & DRAWCTRL_HOOKS) && KzLightingChannelHook) {
-        KzLightingChannelHook(0);
+    if ((DrawCtrlFlags & DRAWCTRL_HOOKS) && KzMeshHooks.channel) {
+        KzMeshHooks.channel(0);
         return;
     }
     s32 lit = !(KzVertexColourFlags & 1) && !(sflags & 1);

@@ -59,8 +59,8 @@ extern const u16* KzChunkCache[KZ_CHUNK_CACHE_SLOTS];
 extern s32 KzChunkCacheOutstanding;
 // Environment texture matrix (renderer form) and the stored texture matrices of the layers.
 extern f32 KzEnvMatrix[16];
-// Lighting hook used while DrawCtrlFlags 0x80000 is set (per channel).
-extern void (*KzLightingChannelHook)(s32 channel);
+// The lighting step's hook while DrawCtrlFlags 0x80000 is set is the mesh drawer's per-channel
+// hook, KzMeshHooks.channel (kzmesh.h): one routine serves both model kinds.
 
 // One vertex chunk of a chunk model's vertex list, as the draw reads it.
 struct KzVertexChunk {

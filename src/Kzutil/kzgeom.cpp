@@ -437,7 +437,8 @@ s32 MeshModelBounds(const KZS_MESH_MODEL* model, KZS_VECTOR* outMax, KZS_VECTOR*
         const KZS_MESH_ATTR& at = a[i];
         if (at.kind != 1 || (at.format & 0xFF) != 0x41) continue;
         if (at.elementSize < 12 || !at.data) {
-            GameLogWarn("MeshModelBounds: position attribute with element size %u", at.elementSize);
+            GameLogRefuse("mesh model", "MeshModelBounds: position attribute with element size %u",
+                          at.elementSize);
             continue;
         }
         u32 count = at.elementCount;

@@ -71,7 +71,7 @@ static void Param(u32 type, u32 v, u32 c) {
     case 0: {
         u32 attr = (v >> 16) & 0xFF, cnt = (v >> 12) & 15, comp = (v >> 8) & 15;
         if (attr < 1 || attr > 12 || cnt > 8 || comp > 10) {
-            GameLogWarn("kzApplyMeshParams: attribute description 0x%08X out of range", v);
+            GameLogRefuse("mesh model", "kzApplyMeshParams: attribute description 0x%08X out of range", v);
             return;
         }
         if (KzPort.attribLayoutSet)
@@ -172,7 +172,7 @@ static void Param(u32 type, u32 v, u32 c) {
         return;
     }
     default:
-        GameLogWarn("kzApplyMeshParams: parameter type %u has no handler", type);
+        GameLogRefuse("mesh model", "kzApplyMeshParams: parameter type %u has no handler", type);
         return;
     }
 }
@@ -185,7 +185,7 @@ void kzApplyMeshParams(const KZS_MESH* mesh) {
     for (s32 i = 0; i < count; i++) {
         const KZS_MESH_PARAM& p = mesh->params[i];
         if (p.type > 10) {
-            GameLogWarn("kzApplyMeshParams: parameter type %u has no handler", p.type);
+            GameLogRefuse("mesh model", "kzApplyMeshParams: parameter type %u has no handler", p.type);
             continue;
         }
         u32 changed = (KzMeshParamCache[p.type] ^ p.value) | KzMeshParamDirty[p.type];

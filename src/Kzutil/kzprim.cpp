@@ -54,7 +54,7 @@ void kzPrimBatchBegin(u32 code, s32 count) {
 static bool VerticesOk(const void* vertices, s32 count, const char* who) {
     if (vertices && count > 0) return true;
     if (count < 0 || (!vertices && count > 0))
-        GameLogWarn("%s: %d vertices at %p refused", who, count, vertices);
+        GameLogRefuse(who, "%s: %d vertices at %p refused", who, count, vertices);
     return false;
 }
 

@@ -107,7 +107,8 @@ void kzSetViewAngle(KZS_ANGLE angle) {
 
 void kzSetPerspective(f32 a, f32 n, f32 f) {
     if (a == 0.0f || f == n) {
-        GameLogWarn("kzSetPerspective: degenerate projection (aspect %g, near %g, far %g)", a, n, f);
+        GameLogRefuse("projection", "kzSetPerspective: degenerate projection (aspect %g, near %g, far %g)", a,
+                      n, f);
         return;
     }
     f32 fovy = (f32)KzViewAngleV * kTwoPi / 65536.0f;
@@ -141,7 +142,7 @@ void kzSetPerspective(f32 a, f32 n, f32 f) {
 
 void kzSetProjectionFromAngle(KZS_ANGLE angle, f32 a, f32 n, f32 f) {
     if (a == 0.0f || kzScreen.width == 0.0f || kzScreen.height == 0.0f) {
-        GameLogWarn("kzSetProjectionFromAngle: zero aspect factor or screen size");
+        GameLogRefuse("projection", "kzSetProjectionFromAngle: zero aspect factor or screen size");
         return;
     }
     kzSetViewAngle(angle);
@@ -215,7 +216,7 @@ void kzMakeFrustum(f32* out, f32 t, f32 b, f32 l, f32 r, f32 n, f32 f) {
     for (s32 i = 0; i < 16; i++)
         out[i] = 0.0f;
     if (r == l || t == b || f == n) {
-        GameLogWarn("kzMakeFrustum: empty frustum");
+        GameLogRefuse("projection", "kzMakeFrustum: empty frustum");
         return;
     }
     out[0] = 2.0f * n / (r - l);
@@ -232,7 +233,7 @@ void kzMakeScreenFrustum(f32* out, f32 t, f32 b, f32 l, f32 r, f32 n, f32 sx, f3
     for (s32 i = 0; i < 12; i++)
         out[i] = 0.0f;
     if (r == l || t == b) {
-        GameLogWarn("kzMakeScreenFrustum: empty frustum");
+        GameLogRefuse("projection", "kzMakeScreenFrustum: empty frustum");
         return;
     }
     out[0] = sx * 2.0f * n / (r - l);

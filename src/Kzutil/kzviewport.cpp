@@ -52,11 +52,11 @@ void ViewportApply(s32 type) {
         h = SecondPartSize(st.h, 480.0f, st.cellY0, st.cellY1, 15.0f);
         break;
     default:
-        GameLogWarn("ViewportApply: viewport type %d does not exist", type);
+        GameLogRefuse("viewport", "ViewportApply: viewport type %d does not exist", type);
         return;
     }
     if (!(w > 0.0f) || !(h > 0.0f)) {
-        GameLogWarn("ViewportApply: empty viewport %g x %g", w, h);
+        GameLogRefuse("viewport", "ViewportApply: empty viewport %g x %g", w, h);
         return;
     }
     KZS_SCREEN screen = kzScreen;

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/log.h"
+#include "platform/system.h"
 #include "src/land.h"
 #include "src/task.h"
 #include "tests/support/land_builder.h"
+#include "tests/support/log_count.h"
 
 namespace {
 
@@ -117,6 +120,20 @@ TEST_F(LandQuery, SphereAgainstGroundAndWall) {
     // An object without a cache slot.
     KZS_OBJECT stray = MakeObject(&groundM.model, {0, 0, 0});
     EXPECT_EQ(LandSphereHit(&stray, &q, 0), 0);
+}
+
+// A sweep far longer than its step allows is cut and named once, not on every query of every
+// frame.
+TEST_F(LandQuery, AnOverlongSweepIsNamedOnce) {
+    Build();
+    EngineLogRefusalReset();
+    plat::DebugCaptureStart();
+    for (int frame = 0; frame < 3; frame++) {
+        LandSphereQuery q = Sphere({10, 3, 10}, {0, -90, 0}, 0.01f);
+        LandSphereHit(&ground, &q, 0);
+    }
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "cut to 4096 steps"), 1u) << log;
 }
 
 TEST_F(LandQuery, DoubleSidedNearestAndMeans) {

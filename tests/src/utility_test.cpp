@@ -5,9 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "engine/log.h"
+#include "platform/system.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/utility.h"
+#include "tests/support/log_count.h"
 
 namespace {
 
@@ -103,6 +106,16 @@ TEST(Utility, TreeNodesDepthFirst) {
     KZS_OBJECT* ll[4] = {&loop};
     counter = 0;
     EXPECT_EQ(ObjectTreeListNodes(ll, &counter, 4), 4);
+    // The player's motion code lists its model at every motion change: a tree too large for the
+    // list is named once, not at each listing.
+    EngineLogRefusalReset();
+    plat::DebugCaptureStart();
+    for (int change = 0; change < 3; change++) {
+        counter = 0;
+        ObjectTreeListNodes(ll, &counter, 4);
+    }
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "more than 4 nodes"), 1u) << log;
 }
 
 TEST(Utility, DrawControlWords) {

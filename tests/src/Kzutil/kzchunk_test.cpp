@@ -394,6 +394,24 @@ TEST_F(DrawTest, HookSwitchMakesTheLightingParameterGoAgain) {
     KzMeshHooks = saved;
 }
 
+// The chunk drawer's lighting step takes the same per-channel hook as the mesh drawer: with the
+// hooks on, the hook set up for meshes is called with channel 0 in place of the built-in set-up.
+TEST_F(DrawTest, ChunkLightingTakesTheMeshChannelHook) {
+    const KzMeshHooksRec saved = KzMeshHooks;
+    KzMeshHooks = {};
+    static s32 channelSeen;
+    channelSeen = -1;
+    KzMeshHooks.channel = [](s32 channel) { channelSeen = channel; };
+    DrawCtrlFlags = 0;
+    kzChunkLightingSetup(0);
+    EXPECT_EQ(channelSeen, -1); // hooks off: the built-in set-up
+    DrawCtrlFlags = DRAWCTRL_HOOKS;
+    kzChunkLightingSetup(0);
+    EXPECT_EQ(channelSeen, 0);
+    DrawCtrlFlags = 0;
+    KzMeshHooks = saved;
+}
+
 // A translucent mesh takes the alpha-test mode only on a palettised texture with a blend that
 // adds neither from the source nor onto the destination (factor code 1 on either side).
 TEST_F(DrawTest, TranslucentMeshDrawModeByBlendAndTexture) {
