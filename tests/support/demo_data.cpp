@@ -200,6 +200,43 @@ void Fonts(const Put& put) {
     PutGd(put, "efmsgfont_ascii24E.bin", FontFileBytes(96, ascii));
 }
 
+// The race HUD's sheet (256 x 256): each piece the HUD cuts from it, at the texel rectangle it
+// takes, in our lettering on clear (the labels, the time-extension sign, the large and the rank
+// digits, the rank suffixes), the rank plate and the kart icon in flat colours.
+std::vector<uint32_t> KartHudSheet() {
+    std::vector<uint32_t> sheet(256 * 256, 0u);
+    const auto piece = [&](int u, int v, int w, int h, uint32_t background, const std::string& text) {
+        const std::vector<uint32_t> p = DemoPicture(w, h, background, text);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                if (u + x < 256 && v + y < 256) sheet[(size_t)(v + y) * 256 + u + x] = p[(size_t)y * w + x];
+    };
+    piece(2, 2, 61, 14, 0u, "TIME");
+    piece(130, 2, 63, 14, 0u, "BEST");
+    piece(195, 2, 43, 14, 0u, "LAP");
+    piece(66, 2, 61, 14, 0u, "LIMIT");
+    piece(2, 25, 51, 11, 0u, "SEC");
+    piece(1, 38, 253, 19, 0xFF3060C0u, "TIME EXTENDED");
+    piece(1, 161, 253, 19, 0xFF204080u, "");
+    const int digitAt[10][3] = {{3, 95, 33},  {83, 183, 17}, {57, 95, 34},  {93, 95, 33},  {128, 95, 30},
+                                {163, 95, 34}, {2, 127, 32},  {36, 127, 32}, {69, 127, 33}, {103, 127, 33}};
+    for (int d = 0; d < 10; d++)
+        piece(digitAt[d][0], digitAt[d][1], digitAt[d][2], 29, 0u, std::string(1, (char)('0' + d)));
+    piece(138, 127, 29, 29, 0u, "/");
+    const int suffixAt[4][3] = {{58, 18, 33}, {99, 18, 41}, {147, 18, 35}, {190, 18, 34}};
+    const char* const suffixes[4] = {"ST", "ND", "RD", "TH"};
+    for (int i = 0; i < 4; i++)
+        piece(suffixAt[i][0], suffixAt[i][1], suffixAt[i][2], 18, 0u, suffixes[i]);
+    const int rankAt[6][4] = {{31, 180, 40, 34}, {23, 59, 46, 35},  {71, 59, 45, 35},
+                              {116, 59, 40, 35}, {159, 59, 45, 35}, {205, 59, 44, 35}};
+    for (int i = 0; i < 6; i++)
+        piece(rankAt[i][0], rankAt[i][1], rankAt[i][2], rankAt[i][3], 0u, std::string(1, (char)('1' + i)));
+    piece(0, 219, 55, 36, 0xFF2050E0u, "KART");
+    piece(168, 145, 88, 10, 0xFFD0A020u, "");
+    piece(3, 190, 25, 9, 0u, "--");
+    return Outlined(sheet, 256, 256);
+}
+
 void Textures(const Put& put) {
     struct Archive {
         const char* name;
@@ -328,6 +365,17 @@ void Textures(const Put& put) {
               return PictureChunk(DemoKartLight(), kDemoKartLightSide, kDemoKartLightSide);
           }))));
     first += 1;
+    // The kart races' course archive "course": entries 0-9 and 10 the digits and colon of the
+    // race times, entries 11-17 flat colours, entry 18 the race HUD's sheet.
+    PutGd(put, "course.PRS", Bytes(PrsEncode(TextureArchiveChunks(19, first, [](int i) {
+              if (i <= 10)
+                  return PictureChunk(
+                      Outlined(DemoPicture(32, 32, 0u, std::string(1, i < 10 ? (char)('0' + i) : ':')), 32, 32),
+                      32, 32);
+              if (i == 18) return PictureChunk(KartHudSheet(), 256, 256);
+              return FramedChunk(HueColour(i), 16);
+          }))));
+    first += 19;
     std::vector<PakFixtureMember> loading = {{"NowLoading\\LOAD.dds", dds(256, 64, 0xFF202030u, ""), ""}};
     for (int lang = 0; lang < 6; lang++)
         loading.push_back({"NowLoading\\LOAD_text_" + std::to_string(lang) + ".dds",
@@ -842,13 +890,27 @@ void Characters(const Put& put) {
 } // namespace
 
 uint32_t DemoGlyphTexel(int code, int x, int y) {
-    // The message font draws a character as wide as its advance in the font's width table: the
-    // five columns are spread over that width.
+    // The message font advances a character by its width in the font's width table and one
+    // texel: the glyph's own columns (from its first to its last dot) are drawn within that
+    // width, up to three texels a dot as the rows are, centred with a texel clear either side
+    // where the width leaves room, so that neighbours do not touch.
     const s8* widths = MsgFontRecords[1].singleWidths;
     int w = code >= 32 && code < 128 && widths ? widths[code - 32] : 15;
     if (w < 1) w = 1;
     if (x >= w || y < 1) return 0;
-    return Dot(code, x * 5 / w, (y - 1) / 3) ? 0xFFFFFFFFu : 0u;
+    int first = 5, last = -1;
+    for (int col = 0; col < 5; col++)
+        for (int row = 0; row < 7; row++)
+            if (Dot(code, col, row)) {
+                first = std::min(first, col);
+                last = std::max(last, col);
+            }
+    if (last < first) return 0;
+    const int cols = last - first + 1;
+    const int dot = std::clamp((w - 2) / cols, 1, 3);
+    const int left = std::max(0, (w - cols * dot) / 2);
+    if (x < left || x >= left + cols * dot) return 0;
+    return Dot(code, first + (x - left) / dot, (y - 1) / 3) ? 0xFFFFFFFFu : 0u;
 }
 
 std::vector<uint32_t> DemoKartLight() {

@@ -30,6 +30,8 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzvec.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_message.h"
 #include "src/datalib.h"
 #include "src/land.h"
 #include "src/main_gc.h"
@@ -552,6 +554,16 @@ TEST_F(DemoDataScenario, TheKartLightsAreRoundLightsOfTheKartsArchive) {
     EXPECT_EQ(light[(size_t)(n / 2 * n + n / 2)] >> 24, 0xFFu);
 }
 
+// The kart race's HUD takes its labels and digits from entry 18 of the course list, which the
+// race loads from the archive "course": the list reaches that entry and the entry is a texture.
+TEST_F(DemoDataScenario, TheKartHudSheetIsEntryEighteenOfTheCourseArchive) {
+    ASSERT_TRUE(PlayFrom({70, 0, 0, 0}));
+    const auto* list = static_cast<const KZS_TEXTURE_LIST*>(GetDataExport("texlist_course"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->count, 19u);
+    EXPECT_NE(list->entries[18].slot, nullptr);
+}
+
 // A two-player battle opens with the start picture, the whole two-player letter sheet of
 // "GAME2PTEX", in the middle of the screen for 120 frames: its list takes the sheet's texture.
 TEST_F(DemoDataScenario, TheTwoPlayerStartPictureIsTheLetterSheet) {
@@ -765,3 +777,37 @@ TEST(DemoDataSet, StagesThirtyFiveToFiftyNinePlaceTheirOwnObjectsAheadOfTheStart
 }
 
 } // namespace
+
+// The message font's letters leave at least two clear texel columns between neighbours (the
+// font advances a letter by its table width and one texel): "M" and "h", "l" and "i" and every
+// other pair stay apart.
+TEST(DemoDataSet, TheMessageFontsLettersDoNotTouch) {
+    const s8* widths = MsgFontRecords[1].singleWidths;
+    ASSERT_NE(widths, nullptr);
+    std::vector<int> letters;
+    for (int c = 'A'; c <= 'Z'; c++)
+        letters.push_back(c);
+    for (int c = 'a'; c <= 'z'; c++)
+        letters.push_back(c);
+    const auto lit = [](int code, int x) {
+        for (int y = 0; y < 24; y++)
+            if (DemoGlyphTexel(code, x, y) >> 24) return true;
+        return false;
+    };
+    std::map<int, std::pair<int, int>> columns; // first and last lit column of each letter
+    for (const int c : letters) {
+        int first = 24, last = -1;
+        for (int x = 0; x < 24; x++)
+            if (lit(c, x)) {
+                first = std::min(first, x);
+                last = x;
+            }
+        ASSERT_GE(last, 0) << (char)c;
+        columns[c] = {first, last};
+    }
+    for (const int a : letters)
+        for (const int b : letters) {
+            const int gap = (widths[a - 32] + 1 - 1 - columns[a].second) + columns[b].first;
+            EXPECT_GE(gap, 2) << (char)a << (char)b;
+        }
+}
