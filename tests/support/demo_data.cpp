@@ -336,8 +336,9 @@ void Textures(const Put& put) {
         }
     }
     // The two-player letters "moji2p_big" of "GAME2PTEX": our lettering on clear at the places the
-    // battles take their pieces from (the start picture shows the whole sheet): the start line and
-    // the separator, the result and no-winner banners, the prompt and the two choices in both forms.
+    // battles take their pieces from: the start line (the start picture, the top band left of the
+    // separator) and the separator, the result and no-winner banners, the prompt and the two
+    // choices in both forms.
     {
         std::vector<uint32_t> sheet(256 * 256, 0u);
         const struct {

@@ -564,22 +564,23 @@ TEST_F(DemoDataScenario, TheKartHudSheetIsEntryEighteenOfTheCourseArchive) {
     EXPECT_NE(list->entries[18].slot, nullptr);
 }
 
-// A two-player battle opens with the start picture, the whole two-player letter sheet of
-// "GAME2PTEX", in the middle of the screen for 120 frames: its list takes the sheet's texture.
-TEST_F(DemoDataScenario, TheTwoPlayerStartPictureIsTheLetterSheet) {
+// A two-player battle opens with the start picture, the start line of the two-player letter
+// sheet of "GAME2PTEX", in the middle of the screen for 120 frames: its list takes the sheet's
+// texture.
+TEST_F(DemoDataScenario, TheTwoPlayerStartPictureIsTheLetterSheetsStartLine) {
     Start();
     DirectStart = {52, 0, 0, 0, 1};
     ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && Game2PCountdown > 0; }), 0);
     ASSERT_NE(Game2PPicture.entries, nullptr);
     EXPECT_NE(Game2PPicture.entries[0].slot, nullptr);
-    // The picture: 256 x 128 in the middle of the screen, looked for once its 120 frames run (the
+    // The picture: 158 x 26 in the middle of the screen, looked for once its 120 frames run (the
     // frame that draws it counts one off).
     const auto picture = [&] {
         if (Game2PCountdown >= 120) return false;
         for (size_t i = 0; i < harness.gpu.draws.size(); i++) {
             int32_t x0, y0, x1, y1;
-            if (raster::DrawBounds(harness.gpu, i, &x0, &y0, &x1, &y1) && x0 == 192 && y0 == 176 &&
-                x1 == 448 && y1 == 304)
+            if (raster::DrawBounds(harness.gpu, i, &x0, &y0, &x1, &y1) && x0 == 241 && y0 == 227 &&
+                x1 == 399 && y1 == 253)
                 return true;
         }
         return false;
