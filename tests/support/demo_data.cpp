@@ -8,6 +8,7 @@
 #include <fstream>
 #include <vector>
 
+#include "port/texture_file.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/BossLast2/last2.h"
 #include "src/Cart/ModeMain/cart_objects.h"
@@ -391,6 +392,48 @@ void Textures(const Put& put) {
                   Bytes(PakFixtureImage({{folder + "\\blinke.dds", dds(64, 64, 0xFF4080C0u, ""), ""},
                                          {folder + "\\tips.dds", dds(128, 64, 0xFF203020u, "TIPS"), ""}})));
         }
+    }
+}
+
+// The lives icons the characters and the HUD load by name, each a package "prs/<name>.pak" with
+// its index record and picture: a 32 x 32 framed square in the character's colour with its letter.
+// The walkers' icons and the villain's are 40 wide in two textures: the square in the first and a
+// bar of the character's colour beside it in texels 1-6 of the second, clear elsewhere (the HUD
+// draws the second 32 to the right of the first and moves the lives count 8 right, past the bar;
+// the texels at the second's edges stay clear, so that no edge of it shows).
+void LifeIcons(const Put& put) {
+    const struct {
+        const char* name;
+        uint32_t argb;
+        const char* letter;
+        const char* second; // the second texture's name of a two-texture icon
+    } icons[] = {{"zanki_tarvo", 0xFF2050E0u, "T", nullptr},  {"zanki_dravik", 0xFF303030u, "D", nullptr},
+                 {"zanki_lirra", 0xFFE070B0u, "L", nullptr},  {"zanki_metal", 0xFF90A0B0u, "M", nullptr},
+                 {"zanki_grotha", 0xFFD03030u, "G", nullptr}, {"zanki_vireen", 0xFFB050E0u, "V", nullptr},
+                 {"zanki_oressa", 0xFF40A040u, "O", nullptr}, {"zanki_pibbo", 0xFFF0A020u, "P", nullptr},
+                 {"zanki_pemu", 0xFF60E060u, "C", nullptr},   {"zanki_dpemu", 0xFF6060E0u, "D", nullptr},
+                 {"zanki_ziv1", 0xFFE0C040u, "W", "zanki_ziv2"}, {"zanki_dru1", 0xFF40C0C0u, "V", "zanki_dru2"}};
+    uint32_t index = 2000; // global texture indices of their own
+    const auto package = [&](const std::string& name, const std::vector<uint32_t>& texels) {
+        TexInfRecord r;
+        std::memset(&r, 0, sizeof(r));
+        std::memcpy(r.name, name.data(), std::min(name.size(), sizeof(r.name)));
+        r.globalIndex = index++;
+        const uint32_t info[7] = {0, 0, 5, 32, 32, 0, 0};
+        std::memcpy(r.info, info, sizeof(info));
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(&r);
+        PutGd(put, "prs/" + name + ".pak",
+              Bytes(PakFixtureImage({{name + "\\" + name + ".inf", std::vector<uint8_t>(p, p + sizeof(r)), ""},
+                                     {name + "\\" + name + ".dds", DdsA8R8G8B8(32, 32, texels), ""}})));
+    };
+    for (const auto& icon : icons) {
+        package(icon.name, DemoPicture(32, 32, icon.argb, icon.letter));
+        if (!icon.second) continue;
+        std::vector<uint32_t> bar(32 * 32, 0u);
+        for (int y = 4; y < 28; y++)
+            for (int x = 1; x < 7; x++)
+                bar[(size_t)y * 32 + x] = icon.argb;
+        package(icon.second, bar);
     }
 }
 
@@ -972,6 +1015,7 @@ void DemoDataWrite(const Put& put) {
     put("resource/shader/win32/obj.pak", Bytes(ShaderPackageImage()));
     Textures(put);
     GardenTextures(put);
+    LifeIcons(put);
     Stages(put);
     KartSets(put);
     Garden(put);

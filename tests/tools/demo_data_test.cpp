@@ -44,6 +44,7 @@
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/random.h"
+#include "src/score.h"
 #include "src/set.h"
 #include "src/Pemu/al_save.h"
 #include "src/Pemu/pemu_main.h"
@@ -552,6 +553,34 @@ TEST_F(DemoDataScenario, TheKartLightsAreRoundLightsOfTheKartsArchive) {
     for (const int at : {0, n - 1, n * (n - 1), n * n - 1})
         EXPECT_EQ(light[(size_t)at] >> 24, 0u) << at;
     EXPECT_EQ(light[(size_t)(n / 2 * n + n / 2)] >> 24, 0xFFu);
+}
+
+// The HUD's lives icon is drawn with its pictures: on stage 3 the hero's (a texture the hero's
+// module loads and the HUD's row takes by name), on stage 29 the walker's two (textures no
+// character loads, which the HUD loads itself), each a textured 32 x 32 quad at the lives place.
+TEST_F(DemoDataScenario, TheLivesIconIsDrawnWithItsPictures) {
+    const struct {
+        s32 stage, character;
+        int quads;
+    } rows[] = {{3, 0, 1}, {29, 7, 2}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stage);
+        ASSERT_TRUE(PlayFrom({row.stage, row.character, 0, 0}));
+        Frame();
+        const int x = (int)(HudOriginX + 16.0f), y = (int)(HudOriginY + 411.0f);
+        int textured = 0;
+        for (size_t i = 0; i < harness.gpu.draws.size(); i++) {
+            int32_t x0, y0, x1, y1;
+            if (!raster::DrawBounds(harness.gpu, i, &x0, &y0, &x1, &y1) || std::abs(y0 - y) > 1 ||
+                std::abs(y1 - (y + 32)) > 1)
+                continue;
+            for (int q = 0; q < row.quads; q++)
+                if (std::abs(x0 - (x + 32 * q)) <= 1 && std::abs(x1 - (x + 32 * q + 32)) <= 1 &&
+                    harness.gpu.draws[i].textures[0] != 0)
+                    textured++;
+        }
+        EXPECT_EQ(textured, row.quads);
+    }
 }
 
 // The kart race's HUD takes its labels and digits from entry 18 of the course list, which the
