@@ -755,6 +755,14 @@ void Stages(const Put& put) {
         at("E KYOKO", -80.0f, -500.0f);
         // Stages 35-59 stand theirs the same way, a little farther out.
         if (n >= 35 && n <= 59) standOwn(kOwnObjectsLate[n - 35], kFar);
+        // And the stages a run starts along +x stand theirs once more past the check point on
+        // that way (x 480 to 700, before the far pillars), so that the run shows its stage's own
+        // objects ahead once it has passed the first ones (about frame 300 of a direct start);
+        // the battle arenas and stage 42's platforms have no such way.
+        const f32 kBeyond[4][2] = {{480.0f, 70.0f}, {550.0f, 130.0f}, {620.0f, 60.0f}, {690.0f, 150.0f}};
+        if (n != 3 && n != 19 && n != 20 && n != 29 && n != 33 && n != 42)
+            standOwn(n <= 13 ? kOwnObjectsEarly[n - 3] : n <= 34 ? kOwnObjects[n - 14] : kOwnObjectsLate[n - 35],
+                     kBeyond);
         // Stage 42 has no land: its course is the platforms its generator lays ahead of the players.
         if (n == 42) at("DODAIGEN", 0.0f, 0.0f);
         // The messenger lines of the stages that open theirs at the start (34-38: lines 21 and

@@ -761,6 +761,48 @@ TEST(DemoDataSet, StagesFourteenToTwentyFourPlaceTheirOwnObjectsAheadOfTheStart)
     }
 }
 
+// A run along +x from the start passes the check point at x 400 and meets the same stage's own
+// objects again beyond it (x 450 to 750, off the way), so that it shows them there too; not on
+// the battle arenas 19 and 20.
+TEST(DemoDataSet, StagesRunAlongXMeetTheirOwnObjectsAgainPastTheCheckPoint) {
+    const struct {
+        int stage;
+        const SetObjList* list;
+    } stages[] = {{14, &Stage14Objects}, {16, &Stage16Objects}, {19, &Stage19Objects}, {20, &Stage20Objects},
+                  {24, &Stage24Objects}, {35, &Stage35Objects}, {50, &Stage50Objects}};
+    std::map<std::string, std::string> sets;
+    for (const auto& [path, bytes] : DemoDataFiles())
+        sets[path] = bytes;
+    const std::set<std::string> everywhere = {"RING",     "SAVEPOINT", "GOALRING", "ITEMBOX",
+                                              "CONTWOOD", "SPRA",      "E KYOKO"};
+    for (const auto& c : stages) {
+        char path[64];
+        std::snprintf(path, sizeof(path), "resource/gd_PC/set%04d_s.bin", c.stage);
+        const std::string& set = sets[path];
+        ASSERT_GE(set.size(), 32u) << path;
+        const auto word = [&](size_t at) {
+            return (u32)(u8)set[at] << 24 | (u32)(u8)set[at + 1] << 16 | (u32)(u8)set[at + 2] << 8 |
+                   (u8)set[at + 3];
+        };
+        const auto real = [&](size_t at) { return std::bit_cast<f32>(word(at)); };
+        std::multiset<std::string> near, beyond;
+        for (u32 i = 0; i < word(0); i++) {
+            const size_t at = 32 + 32 * (size_t)i;
+            std::string name = c.list->entries[(word(at) >> 16) & 0x7FFF].name;
+            name.erase(name.find_last_not_of(' ') + 1);
+            const f32 x = real(at + 8), z = real(at + 16);
+            if (everywhere.count(name) || x <= 0.0f || std::fabs(z) > 200.0f) continue;
+            if (x < 400.0f) near.insert(name);
+            if (x > 450.0f && x < 750.0f && std::fabs(z) >= 50.0f) beyond.insert(name);
+        }
+        EXPECT_FALSE(near.empty()) << "stage " << c.stage;
+        if (c.stage == 19 || c.stage == 20)
+            EXPECT_TRUE(beyond.empty()) << "stage " << c.stage;
+        else
+            EXPECT_EQ(beyond, near) << "stage " << c.stage;
+    }
+}
+
 // Stages 35 to 59 with objects of their own stand each of them ahead of the start (within 450 of
 // the origin), as many as their demo rows name.
 TEST(DemoDataSet, StagesThirtyFiveToFiftyNinePlaceTheirOwnObjectsAheadOfTheStart) {
