@@ -373,10 +373,14 @@ void StageTitleDrawNoFog() {
 }
 
 void StartPictureDraw() {
-    // The picture's whole 256 x 128 texture in the middle of the screen.
-    static const KZS_SPRITE_FRAME kFrame = {256, 128, 0, 0, 0, 0, 255, 255, 0, 0};
+    // The two-player letter sheet also carries the result banners, the prompt, the choices and
+    // their separator, which the result display cuts from its lower rows and from the top band's
+    // right part; the start line is the top band left of the separator (texels 0-158 across, 0-52
+    // down), drawn in the middle of the screen at the scale the result display draws the sheet:
+    // a unit per texel across, half a unit per texel down.
+    static const KZS_SPRITE_FRAME kFrame = {158, 26, 0, 0, 0, 0, 158, 52, 0, 0};
     KZS_SPRITE sprite = {};
-    sprite.pos = {192.0f, 176.0f, -2.0f};
+    sprite.pos = {241.0f, 227.0f, -2.0f};
     sprite.scaleX = sprite.scaleY = 1.0f;
     sprite.texlist = &Game2PPicture;
     sprite.frames = &kFrame;

@@ -11,7 +11,9 @@
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzviewport.h"
+#include "port/texture_file.h"
 #include "src/card.h"
+#include "src/gamelog.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -153,11 +155,52 @@ void HudRingsDraw(s32 layout, u32 blink, s32 player) {
 }
 
 // The lives icon of a row and the lives count of player 1; rows outside 0-15 draw nothing.
+// The lives-icon lists the characters have loaded, whose textures the rows take by name.
+constexpr s32 kOfferedMax = 8;
+KZS_TEXTURE_LIST* g_offered[kOfferedMax] = {};
+u8 g_rowLooked[16] = {};   // the row's entries were bound or loaded this session
+u8 g_owned[16][2] = {};    // the entry's texture was loaded by the HUD itself
+
+u32 RowCount(s32 row) {
+    return row == 3 || row == 7 ? 2u : 1u;
+}
+
+// A slot for a texture name from an offered list or a texture the HUD loaded, or null.
+KZS_TEXTURE_SLOT* SlotByName(const char* name) {
+    for (KZS_TEXTURE_LIST* l : g_offered)
+        if (l && l->entries)
+            for (u32 i = 0; i < l->count; i++)
+                if (l->entries[i].name && l->entries[i].slot && TexNameEqualNoCase(l->entries[i].name, name))
+                    return l->entries[i].slot;
+    for (s32 r = 0; r < 16; r++)
+        for (u32 i = 0; i < RowCount(r); i++)
+            if (g_owned[r][i] && IconNames[r][i].slot && TexNameEqualNoCase(IconNames[r][i].name, name))
+                return IconNames[r][i].slot;
+    return nullptr;
+}
+
+// The row's list with its textures: the entries without one take it by name from what is loaded,
+// and, the first time in a session, the HUD loads the names nothing has loaded.
+KZS_TEXTURE_LIST* RowList(s32 row) {
+    static KZS_TEXTURE_LIST lists[16];
+    lists[row] = {IconNames[row], RowCount(row)};
+    for (u32 i = 0; i < RowCount(row); i++) {
+        KZS_TEXTURE_NAME& e = IconNames[row][i];
+        if (e.slot) continue;
+        e.slot = SlotByName(e.name);
+        if (e.slot || g_rowLooked[row]) continue;
+        KZS_TEXTURE_LIST one = {&e, 1};
+        TexListLoadPak(&one);
+        g_owned[row][i] = e.slot ? 1 : 0;
+    }
+    g_rowLooked[row] = 1;
+    return &lists[row];
+}
+
 void LivesIconAndCount(s32 row, f32 x0, f32 y0, f32 depth, bool sprite) {
     if (row < 0 || row > 15) return;
-    KZS_TEXTURE_LIST list = {IconNames[row], 1};
+    KZS_TEXTURE_LIST list = *RowList(row);
     const bool two = row == 3 || row == 7; //! row 14's second texture does not exist: one quad
-    if (two) list.count = 2;
     for (s32 i = 0; i < (two ? 2 : 1); i++) {
         const f32 dx = 32.0f * (f32)i;
         if (sprite) {
@@ -209,8 +252,55 @@ void HudPemuKeyDraw() {
 KZS_TEXTURE_LIST* HudLifeIconList(s32 row) {
     static KZS_TEXTURE_LIST lists[16];
     if (row < 0 || row > 15) return nullptr;
-    lists[row] = {IconNames[row], 1};
+    lists[row] = {RowList(row)->entries, 1};
     return &lists[row];
+}
+
+void HudLifeIconsOffer(KZS_TEXTURE_LIST* list) {
+    if (!list) return;
+    for (KZS_TEXTURE_LIST*& l : g_offered)
+        if (l == list) return;
+    for (KZS_TEXTURE_LIST*& l : g_offered)
+        if (!l) {
+            l = list;
+            return;
+        }
+    GameLogWarn("HUD: no room for another lives-icon list");
+}
+
+void HudLifeIconsWithdraw(KZS_TEXTURE_LIST* list) {
+    if (!list) return;
+    for (KZS_TEXTURE_LIST*& l : g_offered)
+        if (l == list) l = nullptr;
+    if (!list->entries) return;
+    // The rows that took this list's textures give them back before they are released.
+    for (s32 r = 0; r < 16; r++)
+        for (u32 i = 0; i < RowCount(r); i++)
+            for (u32 k = 0; k < list->count; k++)
+                if (!g_owned[r][i] && IconNames[r][i].slot && IconNames[r][i].slot == list->entries[k].slot)
+                    IconNames[r][i].slot = nullptr;
+}
+
+void HudLifeIconsRelease() {
+    for (s32 r = 0; r < 16; r++) {
+        for (u32 i = 0; i < RowCount(r); i++) {
+            KZS_TEXTURE_NAME& e = IconNames[r][i];
+            if (g_owned[r][i] && e.slot) {
+                // A row that took the same texture from this one gives it back first.
+                for (s32 q = 0; q < 16; q++)
+                    for (u32 j = 0; j < RowCount(q); j++)
+                        if ((q != r || j != i) && !g_owned[q][j] && IconNames[q][j].slot == e.slot)
+                            IconNames[q][j].slot = nullptr;
+                KZS_TEXTURE_LIST one = {&e, 1};
+                kzReleaseTextureList(&one);
+            }
+            e.slot = nullptr;
+            g_owned[r][i] = 0;
+        }
+        g_rowLooked[r] = 0;
+    }
+    for (KZS_TEXTURE_LIST*& l : g_offered)
+        l = nullptr;
 }
 
 s32 HudBlinkFold(s32 frame) {

@@ -89,6 +89,13 @@ enum : u32 { HUD_WHITE = 0xFFFFFFFFu, HUD_GREY = 0x80303030u };
 // The life icon picture of a character row (a character id, 0-15; the first texture of a
 // two-texture row), or null outside the rows.
 KZS_TEXTURE_LIST* HudLifeIconList(s32 row);
+// The HUD's lives-icon rows take their textures by name from the lives-icon lists the characters
+// load (offered once loaded, withdrawn before they are released); a name none of them holds the
+// HUD loads itself the first time its row is drawn in a session, and gives back at the session's
+// end (HudLifeIconsRelease), with every row's binding.
+void HudLifeIconsOffer(KZS_TEXTURE_LIST* list);
+void HudLifeIconsWithdraw(KZS_TEXTURE_LIST* list);
+void HudLifeIconsRelease();
 // The HUD texture list (the session's "CONSOLE" archive), or null when none is loaded.
 KZS_TEXTURE_LIST* HudTexListGet();
 // r = (window width / 640) / (window height / 480), and the window's width / height.

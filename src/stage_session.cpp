@@ -168,6 +168,7 @@ s32 StageSessionEnd() {
     PlayerTablesFree();
     LandBuffersFree();
     DemoPressStartRelease();
+    HudLifeIconsRelease();
     MsgBoxFree();
     for (MsgCanvas*& c : PauseTexts)
         CanvasFree(c);

@@ -1,6 +1,7 @@
 // Steps the character modules share word for word (see figure_common.h).
 #include "src/figure/figure_common.h"
 
+#include "port/texture_file.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
 #include "src/figure/figure_rules.h"
@@ -17,6 +18,7 @@
 #include "src/player_move.h"
 #include "src/player_steer.h"
 #include "src/player_file.h"
+#include "src/score.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
@@ -97,6 +99,18 @@ void FigureTexListFree(KZS_TEXTURE_LIST*& list, const char* source, s32 line) {
     kzReleaseTextureList(list);
     MemFreeG(list, source, line);
     list = nullptr;
+}
+
+void FigureIconsLoad(KZS_TEXTURE_LIST* list) {
+    if (!list) return;
+    TexListLoadPak(list);
+    HudLifeIconsOffer(list);
+}
+
+void FigureIconsRelease(KZS_TEXTURE_LIST* list) {
+    if (!list) return;
+    HudLifeIconsWithdraw(list);
+    kzReleaseTextureList(list);
 }
 
 void FigureFilesFree(void*& modelFile, void*& motionFile) {

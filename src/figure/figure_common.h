@@ -63,6 +63,10 @@ void FigureMotionStep(PlayerWork* pw, s32 count);
 // source and line; the model and motion file blocks freed. Each slot is left null.
 void FigureUnregister(Task* task, PlayerWork* pw);
 void FigureTexListFree(KZS_TEXTURE_LIST*& list, const char* source, s32 line);
+// A character's lives-icon list: loaded by its names and offered to the HUD's lives rows;
+// withdrawn from them and released.
+void FigureIconsLoad(KZS_TEXTURE_LIST* list);
+void FigureIconsRelease(KZS_TEXTURE_LIST* list);
 void FigureFilesFree(void*& modelFile, void*& motionFile);
 
 // The item of a module's row that stands at the character id's place in its row of ids (the

@@ -352,13 +352,20 @@ TEST_F(PauseMenu, MessageBoxWithoutCanvasDrawsNothing) {
     MsgBoxFree();
 }
 
+// The start picture is the letter sheet's start line, not the whole sheet: the top band left of
+// the separator, which no result picture takes (the result banner starts at row 54, the separator
+// at column 159), in the middle of the screen at half height as the result pictures are drawn.
 TEST_F(PauseMenu, TwoPlayerStartPictureInTheMiddle) {
     const std::vector<ScreenQuad> q = Draw(StartPictureDraw);
     ASSERT_EQ(q.size(), 1u);
-    EXPECT_FLOAT_EQ(q[0].x0, 192.0f);
-    EXPECT_FLOAT_EQ(q[0].y0, 176.0f);
-    EXPECT_FLOAT_EQ(q[0].x1, 448.0f);
-    EXPECT_FLOAT_EQ(q[0].y1, 304.0f);
+    EXPECT_FLOAT_EQ(q[0].x0, 241.0f);
+    EXPECT_FLOAT_EQ(q[0].y0, 227.0f);
+    EXPECT_FLOAT_EQ(q[0].x1, 399.0f);
+    EXPECT_FLOAT_EQ(q[0].y1, 253.0f);
+    EXPECT_FLOAT_EQ(q[0].u0, 0.0f);
+    EXPECT_FLOAT_EQ(q[0].v0, 0.0f);
+    EXPECT_FLOAT_EQ(q[0].u1 * 256.0f, 158.0f);
+    EXPECT_FLOAT_EQ(q[0].v1 * 256.0f, 52.0f);
 }
 
 } // namespace

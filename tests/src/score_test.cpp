@@ -287,6 +287,23 @@ TEST_F(HudDraw, LivesIconAndCountByRow) {
     HudRingsShown = 1;
 }
 
+// A lives row takes its texture by name (letter case aside) from a character's loaded icon list,
+// every row of that name alike, and gives it back when the list is withdrawn before its release.
+TEST_F(HudDraw, LivesRowsTakeAnOfferedListsTexturesByName) {
+    KZS_TEXTURE_SLOT slot = {};
+    KZS_TEXTURE_NAME names[1] = {{"ZANKI_TARVO", 0, &slot}};
+    KZS_TEXTURE_LIST offered = {names, 1};
+    HudLifeIconsRelease();
+    HudLifeIconsOffer(&offered);
+    EXPECT_EQ(HudLifeIconList(0)->entries[0].slot, &slot);
+    EXPECT_EQ(HudLifeIconList(9)->entries[0].slot, &slot);   // rows 0 and 9 both show the hero
+    EXPECT_EQ(HudLifeIconList(1)->entries[0].slot, nullptr); // another name, and no package of it
+    HudLifeIconsWithdraw(&offered);
+    EXPECT_EQ(HudLifeIconList(0)->entries[0].slot, nullptr);
+    EXPECT_EQ(HudLifeIconList(9)->entries[0].slot, nullptr);
+    HudLifeIconsRelease();
+}
+
 TEST_F(HudDraw, NoScoreStagesMoveTheClockUp) {
     TwoPlayerMode = 0;
     HudLivesShown = 0;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <vector>
 
+#include "port/texture_file.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/BossLast2/last2.h"
 #include "src/Cart/ModeMain/cart_objects.h"
@@ -200,6 +201,43 @@ void Fonts(const Put& put) {
     PutGd(put, "efmsgfont_ascii24E.bin", FontFileBytes(96, ascii));
 }
 
+// The race HUD's sheet (256 x 256): each piece the HUD cuts from it, at the texel rectangle it
+// takes, in our lettering on clear (the labels, the time-extension sign, the large and the rank
+// digits, the rank suffixes), the rank plate and the kart icon in flat colours.
+std::vector<uint32_t> KartHudSheet() {
+    std::vector<uint32_t> sheet(256 * 256, 0u);
+    const auto piece = [&](int u, int v, int w, int h, uint32_t background, const std::string& text) {
+        const std::vector<uint32_t> p = DemoPicture(w, h, background, text);
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                if (u + x < 256 && v + y < 256) sheet[(size_t)(v + y) * 256 + u + x] = p[(size_t)y * w + x];
+    };
+    piece(2, 2, 61, 14, 0u, "TIME");
+    piece(130, 2, 63, 14, 0u, "BEST");
+    piece(195, 2, 43, 14, 0u, "LAP");
+    piece(66, 2, 61, 14, 0u, "LIMIT");
+    piece(2, 25, 51, 11, 0u, "SEC");
+    piece(1, 38, 253, 19, 0xFF3060C0u, "TIME EXTENDED");
+    piece(1, 161, 253, 19, 0xFF204080u, "");
+    const int digitAt[10][3] = {{3, 95, 33},  {83, 183, 17}, {57, 95, 34},  {93, 95, 33},  {128, 95, 30},
+                                {163, 95, 34}, {2, 127, 32},  {36, 127, 32}, {69, 127, 33}, {103, 127, 33}};
+    for (int d = 0; d < 10; d++)
+        piece(digitAt[d][0], digitAt[d][1], digitAt[d][2], 29, 0u, std::string(1, (char)('0' + d)));
+    piece(138, 127, 29, 29, 0u, "/");
+    const int suffixAt[4][3] = {{58, 18, 33}, {99, 18, 41}, {147, 18, 35}, {190, 18, 34}};
+    const char* const suffixes[4] = {"ST", "ND", "RD", "TH"};
+    for (int i = 0; i < 4; i++)
+        piece(suffixAt[i][0], suffixAt[i][1], suffixAt[i][2], 18, 0u, suffixes[i]);
+    const int rankAt[6][4] = {{31, 180, 40, 34}, {23, 59, 46, 35},  {71, 59, 45, 35},
+                              {116, 59, 40, 35}, {159, 59, 45, 35}, {205, 59, 44, 35}};
+    for (int i = 0; i < 6; i++)
+        piece(rankAt[i][0], rankAt[i][1], rankAt[i][2], rankAt[i][3], 0u, std::string(1, (char)('1' + i)));
+    piece(0, 219, 55, 36, 0xFF2050E0u, "KART");
+    piece(168, 145, 88, 10, 0xFFD0A020u, "");
+    piece(3, 190, 25, 9, 0u, "--");
+    return Outlined(sheet, 256, 256);
+}
+
 void Textures(const Put& put) {
     struct Archive {
         const char* name;
@@ -299,8 +337,9 @@ void Textures(const Put& put) {
         }
     }
     // The two-player letters "moji2p_big" of "GAME2PTEX": our lettering on clear at the places the
-    // battles take their pieces from (the start picture shows the whole sheet): the start line and
-    // the separator, the result and no-winner banners, the prompt and the two choices in both forms.
+    // battles take their pieces from: the start line (the start picture, the top band left of the
+    // separator) and the separator, the result and no-winner banners, the prompt and the two
+    // choices in both forms.
     {
         std::vector<uint32_t> sheet(256 * 256, 0u);
         const struct {
@@ -328,6 +367,17 @@ void Textures(const Put& put) {
               return PictureChunk(DemoKartLight(), kDemoKartLightSide, kDemoKartLightSide);
           }))));
     first += 1;
+    // The kart races' course archive "course": entries 0-9 and 10 the digits and colon of the
+    // race times, entries 11-17 flat colours, entry 18 the race HUD's sheet.
+    PutGd(put, "course.PRS", Bytes(PrsEncode(TextureArchiveChunks(19, first, [](int i) {
+              if (i <= 10)
+                  return PictureChunk(
+                      Outlined(DemoPicture(32, 32, 0u, std::string(1, i < 10 ? (char)('0' + i) : ':')), 32, 32),
+                      32, 32);
+              if (i == 18) return PictureChunk(KartHudSheet(), 256, 256);
+              return FramedChunk(HueColour(i), 16);
+          }))));
+    first += 19;
     std::vector<PakFixtureMember> loading = {{"NowLoading\\LOAD.dds", dds(256, 64, 0xFF202030u, ""), ""}};
     for (int lang = 0; lang < 6; lang++)
         loading.push_back({"NowLoading\\LOAD_text_" + std::to_string(lang) + ".dds",
@@ -342,6 +392,48 @@ void Textures(const Put& put) {
                   Bytes(PakFixtureImage({{folder + "\\blinke.dds", dds(64, 64, 0xFF4080C0u, ""), ""},
                                          {folder + "\\tips.dds", dds(128, 64, 0xFF203020u, "TIPS"), ""}})));
         }
+    }
+}
+
+// The lives icons the characters and the HUD load by name, each a package "prs/<name>.pak" with
+// its index record and picture: a 32 x 32 framed square in the character's colour with its letter.
+// The walkers' icons and the villain's are 40 wide in two textures: the square in the first and a
+// bar of the character's colour beside it in texels 1-6 of the second, clear elsewhere (the HUD
+// draws the second 32 to the right of the first and moves the lives count 8 right, past the bar;
+// the texels at the second's edges stay clear, so that no edge of it shows).
+void LifeIcons(const Put& put) {
+    const struct {
+        const char* name;
+        uint32_t argb;
+        const char* letter;
+        const char* second; // the second texture's name of a two-texture icon
+    } icons[] = {{"zanki_tarvo", 0xFF2050E0u, "T", nullptr},  {"zanki_dravik", 0xFF303030u, "D", nullptr},
+                 {"zanki_lirra", 0xFFE070B0u, "L", nullptr},  {"zanki_metal", 0xFF90A0B0u, "M", nullptr},
+                 {"zanki_grotha", 0xFFD03030u, "G", nullptr}, {"zanki_vireen", 0xFFB050E0u, "V", nullptr},
+                 {"zanki_oressa", 0xFF40A040u, "O", nullptr}, {"zanki_pibbo", 0xFFF0A020u, "P", nullptr},
+                 {"zanki_pemu", 0xFF60E060u, "C", nullptr},   {"zanki_dpemu", 0xFF6060E0u, "D", nullptr},
+                 {"zanki_ziv1", 0xFFE0C040u, "W", "zanki_ziv2"}, {"zanki_dru1", 0xFF40C0C0u, "V", "zanki_dru2"}};
+    uint32_t index = 2000; // global texture indices of their own
+    const auto package = [&](const std::string& name, const std::vector<uint32_t>& texels) {
+        TexInfRecord r;
+        std::memset(&r, 0, sizeof(r));
+        std::memcpy(r.name, name.data(), std::min(name.size(), sizeof(r.name)));
+        r.globalIndex = index++;
+        const uint32_t info[7] = {0, 0, 5, 32, 32, 0, 0};
+        std::memcpy(r.info, info, sizeof(info));
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(&r);
+        PutGd(put, "prs/" + name + ".pak",
+              Bytes(PakFixtureImage({{name + "\\" + name + ".inf", std::vector<uint8_t>(p, p + sizeof(r)), ""},
+                                     {name + "\\" + name + ".dds", DdsA8R8G8B8(32, 32, texels), ""}})));
+    };
+    for (const auto& icon : icons) {
+        package(icon.name, DemoPicture(32, 32, icon.argb, icon.letter));
+        if (!icon.second) continue;
+        std::vector<uint32_t> bar(32 * 32, 0u);
+        for (int y = 4; y < 28; y++)
+            for (int x = 1; x < 7; x++)
+                bar[(size_t)y * 32 + x] = icon.argb;
+        package(icon.second, bar);
     }
 }
 
@@ -663,6 +755,14 @@ void Stages(const Put& put) {
         at("E KYOKO", -80.0f, -500.0f);
         // Stages 35-59 stand theirs the same way, a little farther out.
         if (n >= 35 && n <= 59) standOwn(kOwnObjectsLate[n - 35], kFar);
+        // And the stages a run starts along +x stand theirs once more past the check point on
+        // that way (x 480 to 700, before the far pillars), so that the run shows its stage's own
+        // objects ahead once it has passed the first ones (about frame 300 of a direct start);
+        // the battle arenas and stage 42's platforms have no such way.
+        const f32 kBeyond[4][2] = {{480.0f, 70.0f}, {550.0f, 130.0f}, {620.0f, 60.0f}, {690.0f, 150.0f}};
+        if (n != 3 && n != 19 && n != 20 && n != 29 && n != 33 && n != 42)
+            standOwn(n <= 13 ? kOwnObjectsEarly[n - 3] : n <= 34 ? kOwnObjects[n - 14] : kOwnObjectsLate[n - 35],
+                     kBeyond);
         // Stage 42 has no land: its course is the platforms its generator lays ahead of the players.
         if (n == 42) at("DODAIGEN", 0.0f, 0.0f);
         // The messenger lines of the stages that open theirs at the start (34-38: lines 21 and
@@ -842,13 +942,27 @@ void Characters(const Put& put) {
 } // namespace
 
 uint32_t DemoGlyphTexel(int code, int x, int y) {
-    // The message font draws a character as wide as its advance in the font's width table: the
-    // five columns are spread over that width.
+    // The message font advances a character by its width in the font's width table and one
+    // texel: the glyph's own columns (from its first to its last dot) are drawn within that
+    // width, up to three texels a dot as the rows are, centred with a texel clear either side
+    // where the width leaves room, so that neighbours do not touch.
     const s8* widths = MsgFontRecords[1].singleWidths;
     int w = code >= 32 && code < 128 && widths ? widths[code - 32] : 15;
     if (w < 1) w = 1;
     if (x >= w || y < 1) return 0;
-    return Dot(code, x * 5 / w, (y - 1) / 3) ? 0xFFFFFFFFu : 0u;
+    int first = 5, last = -1;
+    for (int col = 0; col < 5; col++)
+        for (int row = 0; row < 7; row++)
+            if (Dot(code, col, row)) {
+                first = std::min(first, col);
+                last = std::max(last, col);
+            }
+    if (last < first) return 0;
+    const int cols = last - first + 1;
+    const int dot = std::clamp((w - 2) / cols, 1, 3);
+    const int left = std::max(0, (w - cols * dot) / 2);
+    if (x < left || x >= left + cols * dot) return 0;
+    return Dot(code, first + (x - left) / dot, (y - 1) / 3) ? 0xFFFFFFFFu : 0u;
 }
 
 std::vector<uint32_t> DemoKartLight() {
@@ -909,6 +1023,7 @@ void DemoDataWrite(const Put& put) {
     put("resource/shader/win32/obj.pak", Bytes(ShaderPackageImage()));
     Textures(put);
     GardenTextures(put);
+    LifeIcons(put);
     Stages(put);
     KartSets(put);
     Garden(put);

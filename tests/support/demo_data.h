@@ -22,6 +22,12 @@
 //   resource/shader/win32/obj.pak         the shader package (members as tools/shader_pak writes)
 //   resource/gd_PC/<archive>.PRS          the menu, title, stage-map and console texture
 //                                         archives: flat colours with a darker frame
+//   resource/gd_PC/course.PRS          the kart courses' archive: the race times' digits and
+//                                         colon, flat colours, and as entry 18 the race HUD's
+//                                         sheet (its labels, digits and rank pieces in our glyphs)
+//   resource/gd_PC/prs/zanki_*.pak      the lives icons, one package each (index record and
+//                                         picture): a framed square of the character's colour
+//                                         with its letter; the two-texture icons' second a bar
 //   resource/gd_PC/AL_TEX_COMMON.PRS      the garden's common textures: the name glyph cells in our
 //                                         own glyphs with the digits and icons, and the window
 //                                         sheet (frame pieces, next marks, box tiles)

@@ -30,6 +30,8 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzvec.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/ef_message.h"
 #include "src/datalib.h"
 #include "src/land.h"
 #include "src/main_gc.h"
@@ -42,6 +44,7 @@
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/random.h"
+#include "src/score.h"
 #include "src/set.h"
 #include "src/Pemu/al_save.h"
 #include "src/Pemu/pemu_main.h"
@@ -552,22 +555,61 @@ TEST_F(DemoDataScenario, TheKartLightsAreRoundLightsOfTheKartsArchive) {
     EXPECT_EQ(light[(size_t)(n / 2 * n + n / 2)] >> 24, 0xFFu);
 }
 
-// A two-player battle opens with the start picture, the whole two-player letter sheet of
-// "GAME2PTEX", in the middle of the screen for 120 frames: its list takes the sheet's texture.
-TEST_F(DemoDataScenario, TheTwoPlayerStartPictureIsTheLetterSheet) {
+// The HUD's lives icon is drawn with its pictures: on stage 3 the hero's (a texture the hero's
+// module loads and the HUD's row takes by name), on stage 29 the walker's two (textures no
+// character loads, which the HUD loads itself), each a textured 32 x 32 quad at the lives place.
+TEST_F(DemoDataScenario, TheLivesIconIsDrawnWithItsPictures) {
+    const struct {
+        s32 stage, character;
+        int quads;
+    } rows[] = {{3, 0, 1}, {29, 7, 2}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stage);
+        ASSERT_TRUE(PlayFrom({row.stage, row.character, 0, 0}));
+        Frame();
+        const int x = (int)(HudOriginX + 16.0f), y = (int)(HudOriginY + 411.0f);
+        int textured = 0;
+        for (size_t i = 0; i < harness.gpu.draws.size(); i++) {
+            int32_t x0, y0, x1, y1;
+            if (!raster::DrawBounds(harness.gpu, i, &x0, &y0, &x1, &y1) || std::abs(y0 - y) > 1 ||
+                std::abs(y1 - (y + 32)) > 1)
+                continue;
+            for (int q = 0; q < row.quads; q++)
+                if (std::abs(x0 - (x + 32 * q)) <= 1 && std::abs(x1 - (x + 32 * q + 32)) <= 1 &&
+                    harness.gpu.draws[i].textures[0] != 0)
+                    textured++;
+        }
+        EXPECT_EQ(textured, row.quads);
+    }
+}
+
+// The kart race's HUD takes its labels and digits from entry 18 of the course list, which the
+// race loads from the archive "course": the list reaches that entry and the entry is a texture.
+TEST_F(DemoDataScenario, TheKartHudSheetIsEntryEighteenOfTheCourseArchive) {
+    ASSERT_TRUE(PlayFrom({70, 0, 0, 0}));
+    const auto* list = static_cast<const KZS_TEXTURE_LIST*>(GetDataExport("texlist_course"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->count, 19u);
+    EXPECT_NE(list->entries[18].slot, nullptr);
+}
+
+// A two-player battle opens with the start picture, the start line of the two-player letter
+// sheet of "GAME2PTEX", in the middle of the screen for 120 frames: its list takes the sheet's
+// texture.
+TEST_F(DemoDataScenario, TheTwoPlayerStartPictureIsTheLetterSheetsStartLine) {
     Start();
     DirectStart = {52, 0, 0, 0, 1};
     ASSERT_GE(Until(900, [] { return GameModeState == GM_SESSION_RUN && Game2PCountdown > 0; }), 0);
     ASSERT_NE(Game2PPicture.entries, nullptr);
     EXPECT_NE(Game2PPicture.entries[0].slot, nullptr);
-    // The picture: 256 x 128 in the middle of the screen, looked for once its 120 frames run (the
+    // The picture: 158 x 26 in the middle of the screen, looked for once its 120 frames run (the
     // frame that draws it counts one off).
     const auto picture = [&] {
         if (Game2PCountdown >= 120) return false;
         for (size_t i = 0; i < harness.gpu.draws.size(); i++) {
             int32_t x0, y0, x1, y1;
-            if (raster::DrawBounds(harness.gpu, i, &x0, &y0, &x1, &y1) && x0 == 192 && y0 == 176 &&
-                x1 == 448 && y1 == 304)
+            if (raster::DrawBounds(harness.gpu, i, &x0, &y0, &x1, &y1) && x0 == 241 && y0 == 227 &&
+                x1 == 399 && y1 == 253)
                 return true;
         }
         return false;
@@ -719,6 +761,48 @@ TEST(DemoDataSet, StagesFourteenToTwentyFourPlaceTheirOwnObjectsAheadOfTheStart)
     }
 }
 
+// A run along +x from the start passes the check point at x 400 and meets the same stage's own
+// objects again beyond it (x 450 to 750, off the way), so that it shows them there too; not on
+// the battle arenas 19 and 20.
+TEST(DemoDataSet, StagesRunAlongXMeetTheirOwnObjectsAgainPastTheCheckPoint) {
+    const struct {
+        int stage;
+        const SetObjList* list;
+    } stages[] = {{14, &Stage14Objects}, {16, &Stage16Objects}, {19, &Stage19Objects}, {20, &Stage20Objects},
+                  {24, &Stage24Objects}, {35, &Stage35Objects}, {50, &Stage50Objects}};
+    std::map<std::string, std::string> sets;
+    for (const auto& [path, bytes] : DemoDataFiles())
+        sets[path] = bytes;
+    const std::set<std::string> everywhere = {"RING",     "SAVEPOINT", "GOALRING", "ITEMBOX",
+                                              "CONTWOOD", "SPRA",      "E KYOKO"};
+    for (const auto& c : stages) {
+        char path[64];
+        std::snprintf(path, sizeof(path), "resource/gd_PC/set%04d_s.bin", c.stage);
+        const std::string& set = sets[path];
+        ASSERT_GE(set.size(), 32u) << path;
+        const auto word = [&](size_t at) {
+            return (u32)(u8)set[at] << 24 | (u32)(u8)set[at + 1] << 16 | (u32)(u8)set[at + 2] << 8 |
+                   (u8)set[at + 3];
+        };
+        const auto real = [&](size_t at) { return std::bit_cast<f32>(word(at)); };
+        std::multiset<std::string> near, beyond;
+        for (u32 i = 0; i < word(0); i++) {
+            const size_t at = 32 + 32 * (size_t)i;
+            std::string name = c.list->entries[(word(at) >> 16) & 0x7FFF].name;
+            name.erase(name.find_last_not_of(' ') + 1);
+            const f32 x = real(at + 8), z = real(at + 16);
+            if (everywhere.count(name) || x <= 0.0f || std::fabs(z) > 200.0f) continue;
+            if (x < 400.0f) near.insert(name);
+            if (x > 450.0f && x < 750.0f && std::fabs(z) >= 50.0f) beyond.insert(name);
+        }
+        EXPECT_FALSE(near.empty()) << "stage " << c.stage;
+        if (c.stage == 19 || c.stage == 20)
+            EXPECT_TRUE(beyond.empty()) << "stage " << c.stage;
+        else
+            EXPECT_EQ(beyond, near) << "stage " << c.stage;
+    }
+}
+
 // Stages 35 to 59 with objects of their own stand each of them ahead of the start (within 450 of
 // the origin), as many as their demo rows name.
 TEST(DemoDataSet, StagesThirtyFiveToFiftyNinePlaceTheirOwnObjectsAheadOfTheStart) {
@@ -765,3 +849,37 @@ TEST(DemoDataSet, StagesThirtyFiveToFiftyNinePlaceTheirOwnObjectsAheadOfTheStart
 }
 
 } // namespace
+
+// The message font's letters leave at least two clear texel columns between neighbours (the
+// font advances a letter by its table width and one texel): "M" and "h", "l" and "i" and every
+// other pair stay apart.
+TEST(DemoDataSet, TheMessageFontsLettersDoNotTouch) {
+    const s8* widths = MsgFontRecords[1].singleWidths;
+    ASSERT_NE(widths, nullptr);
+    std::vector<int> letters;
+    for (int c = 'A'; c <= 'Z'; c++)
+        letters.push_back(c);
+    for (int c = 'a'; c <= 'z'; c++)
+        letters.push_back(c);
+    const auto lit = [](int code, int x) {
+        for (int y = 0; y < 24; y++)
+            if (DemoGlyphTexel(code, x, y) >> 24) return true;
+        return false;
+    };
+    std::map<int, std::pair<int, int>> columns; // first and last lit column of each letter
+    for (const int c : letters) {
+        int first = 24, last = -1;
+        for (int x = 0; x < 24; x++)
+            if (lit(c, x)) {
+                first = std::min(first, x);
+                last = x;
+            }
+        ASSERT_GE(last, 0) << (char)c;
+        columns[c] = {first, last};
+    }
+    for (const int a : letters)
+        for (const int b : letters) {
+            const int gap = (widths[a - 32] + 1 - 1 - columns[a].second) + columns[b].first;
+            EXPECT_GE(gap, 2) << (char)a << (char)b;
+        }
+}

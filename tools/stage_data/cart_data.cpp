@@ -303,6 +303,7 @@ __attribute__((visibility("default"))) SeParamTable KartSeEntry = {64, g_kartSe}
 // The course material table "PlistTblData": the poster's face (material 39) and the dash plate's
 // scrolling arrows (one material of kind 66 over four UV pairs of our own).
 #include "src/Cart/ModeMain/cart_course.h"
+#include "src/Kzutil/kztexture.h"
 extern "C" KZS_OBJECT object_dash_plate1_plate1, object_poster_body_body;
 namespace {
 s16 g_plateUv[8] = {0, 0, 255, 0, 0, 255, 255, 255};
@@ -316,4 +317,13 @@ __attribute__((visibility("default"))) KartPlistRow PlistTblData[3] = {
     {&object_poster_body_body, 1, g_posterMaterials},
     {nullptr, 0, nullptr},
 };
+}
+
+// The course's texture list "texlist_course", which the race loads the archive "course" into by
+// position: the course textures and, as entry 18, the race HUD's sheet.
+namespace {
+KZS_TEXTURE_NAME g_courseTexNames[19] = {};
+}
+extern "C" {
+__attribute__((visibility("default"))) KZS_TEXTURE_LIST texlist_course = {g_courseTexNames, 19};
 }

@@ -48,7 +48,7 @@ PlayerWork* FootCreate(s32 player, const FootCreation& c) {
     FigureRegister(task, player, c.table, c.shapes, c.shapeCount);
     FootFileSlots slots = c.slots(pw);
     *slots.texList = TexArchiveLoadNew(c.files->tex);
-    TexListLoadPak(c.files->icons);
+    FigureIconsLoad(c.files->icons);
     *slots.modelFile = PlayerModelFileLoad(c.files->model);
     *slots.motionFile = PlayerMotionFileLoad(c.files->motion);
     PlayerMotionStep(&pw->motion);
@@ -65,7 +65,7 @@ void FootFinish(s32 player, Task* task, TaskRoutine dest, TaskRoutine disp, Task
 void FootDestroy(Task* task, PlayerWork* pw, const FootFiles& files, const FootFileSlots& slots) {
     FigureUnregister(task, pw);
     FigureTexListFree(*slots.texList, files.source, files.texFreeLine);
-    kzReleaseTextureList(files.icons);
+    FigureIconsRelease(files.icons);
     FigureFilesFree(*slots.modelFile, *slots.motionFile);
 }
 

@@ -89,7 +89,7 @@ WalkerWork* Create(const Variant& v, s32 player, bool alternate) {
     ww->texList = TexArchiveLoadNew(costume ? v.tex1 : v.tex);
     ww->modelFile = PlayerModelFileLoad(costume ? v.model1 : v.model);
     if (costume) pw->costume = 1;
-    if (KZS_TEXTURE_LIST* icons = IconListOf(v.charId)) TexListLoadPak(icons);
+    FigureIconsLoad(IconListOf(v.charId));
     ww->walkTex = TexArchiveLoadNew("WALKTEX");
     ww->motionFile = PlayerMotionFileLoad(v.motion);
     PlayerMotionStep(&pw->motion);
@@ -162,7 +162,7 @@ void WalkerDestroy(Task* task) {
     FigureUnregister(task, &ww->head);
     FigureTexListFree(ww->texList, kSource, 3555);
     FigureTexListFree(ww->walkTex, kSource, 3558);
-    if (KZS_TEXTURE_LIST* icons = IconListOf(ww->head.charId)) kzReleaseTextureList(icons);
+    FigureIconsRelease(IconListOf(ww->head.charId));
     FigureFilesFree(ww->modelFile, ww->motionFile);
     // The marks are children of this task and end after it: they find no walker from here on.
     ww->markChain = nullptr;

@@ -160,7 +160,7 @@ void Create(const Variant& v, s32 player, bool alternate) {
         gw->modelFile = PlayerModelFileLoad(v.model);
     }
     gw->effTexList = TexArchiveLoadNew(v.effTex);
-    if (KZS_TEXTURE_LIST* icons = IconListOf(v.charId)) TexListLoadPak(icons);
+    FigureIconsLoad(IconListOf(v.charId));
     gw->motionFile = PlayerMotionFileLoad(v.motion);
     PlayerMotionStep(&pw->motion);
     if (v.look[0])
@@ -229,6 +229,6 @@ void GrothaDestroy(Task* task) {
     FigureUnregister(task, &gw->head);
     FigureTexListFree(gw->texList, kSource, 6260);
     FigureTexListFree(gw->effTexList, kSource, 6260);
-    if (KZS_TEXTURE_LIST* icons = IconListOf(gw->head.charId)) kzReleaseTextureList(icons);
+    FigureIconsRelease(IconListOf(gw->head.charId));
     FigureFilesFree(gw->modelFile, gw->motionFile);
 }

@@ -87,7 +87,7 @@ void Create(const Variant& v, s32 player, bool alternate) {
     tw->texList = TexArchiveLoadNew(costume ? v.tex1 : v.tex);
     tw->modelFile = PlayerModelFileLoad(costume ? v.model1 : v.model);
     if (costume) pw->costume = 1;
-    if (KZS_TEXTURE_LIST* icons = IconListOf(v.charId)) TexListLoadPak(icons);
+    FigureIconsLoad(IconListOf(v.charId));
     tw->motionFile = PlayerMotionFileLoad(v.motion);
     PlayerMotionStep(&pw->motion);
     PlayerLookCreate(player, FigureModel(v.look[0]), FigureModel(v.look[1]), FigureModel(v.look[2]));
@@ -159,7 +159,7 @@ void TarvoDestroy(Task* task) {
     FigureTexListFree(tw->texList, kSource, 6272);
     //! Stage 3 shows the hero's textures on its own objects: they stay loaded after the hero.
     if (StageNumber == 3 && StageLoopState == 16) tw->texList = TexArchiveLoadNew("TARVOTEX");
-    if (KZS_TEXTURE_LIST* icons = IconListOf(tw->head.charId)) kzReleaseTextureList(icons);
+    FigureIconsRelease(IconListOf(tw->head.charId));
     FigureFilesFree(tw->modelFile, tw->motionFile);
 }
 
