@@ -362,11 +362,11 @@ TEST_F(DemoDataScenario, TheSameStartPlaysTheSameFramesAfterAnEarlierRun) {
 }
 
 // The walker arenas are closed by a wall on the demo land: player 1's walker, set at the centre
-// once the fight is on and driven for 200 frames in each of the four stick directions, goes past
-// the walkers' bounds (stage 20: x within 190, z within 300 of the centre at x 15, z -20; stage
-// 29: 130 about it) and is held clear of the wall, whose inside stands 12 outside them: it comes
-// no farther out than 10 past those bounds (a wall that let a touching walker in would hold it on
-// or past its inside face).
+// once the fight is on and driven for 200 frames in each of the four stick directions, goes as far
+// as the wall and no farther than the arena's edge, the bounds the stage holds the opponent to
+// (stage 20: x within 190, z within 300 of the centre at x 15, z -20; stage 29: 130 about it),
+// where the wall's inside stands (a wall that let a touching walker in would hold it on or past
+// its inside face).
 TEST_F(DemoDataScenario, TheWalkerArenasWallHoldsPlayer1In) {
     const struct {
         s32 stage, character, intro;
@@ -398,12 +398,12 @@ TEST_F(DemoDataScenario, TheWalkerArenasWallHoldsPlayer1In) {
             const f32 dx = PlayerData1Tbl[0]->pos.x - 15.0f, dz = PlayerData1Tbl[0]->pos.z + 20.0f;
             moved = std::max(moved, std::sqrt(dx * dx + dz * dz));
         }
-        EXPECT_GT(moved, row.halfX); // it went as far as the walkers' bounds
+        EXPECT_GT(moved, row.halfX - 20.0f); // it went as far as the wall
         if (row.ring) {
-            EXPECT_LT(farR, row.halfX + 10.0f);
+            EXPECT_LT(farR, row.halfX);
         } else {
-            EXPECT_LT(farX, row.halfX + 10.0f);
-            EXPECT_LT(farZ, row.halfZ + 10.0f);
+            EXPECT_LT(farX, row.halfX);
+            EXPECT_LT(farZ, row.halfZ);
         }
     }
 }
