@@ -319,9 +319,22 @@ TEST_F(DemoDataScenario, TheComputerWalkerBeatsAnIdlePlayer) {
     const f32 full = PlayerWorkTbl[0]->life;
     const int hurt = Until(700, [&] { return PlayerWorkTbl[0]->life < full; });
     EXPECT_GE(hurt, 0); // hurt within 700 frames of play
-    // Lost within 2600 frames of play, counted from the start of play.
+    // Lost within 2600 frames of play, counted from the start of play. All the while the battle
+    // camera, 50 above and behind player 1 (also once a blow has thrown it against the wall), stays
+    // within the arena's wall (x within 190, z within 300 of the centre at x 15, z -20), not on
+    // or behind it looking through it.
     const int played = hurt >= 0 ? hurt : 700;
-    EXPECT_GE(Until(2600 - played, [] { return (PlayerWorkTbl[0]->status & PLWS_MISSED) != 0; }), 0);
+    f32 outX = -1e9f, outZ = -1e9f;
+    EXPECT_GE(Until(2600 - played,
+                    [&] {
+                        const KZS_VECTOR& eye = CameraScreens[0].view.pos;
+                        outX = std::max(outX, std::fabs(eye.x - 15.0f) - 190.0f);
+                        outZ = std::max(outZ, std::fabs(eye.z + 20.0f) - 300.0f);
+                        return (PlayerWorkTbl[0]->status & PLWS_MISSED) != 0;
+                    }),
+              0);
+    EXPECT_LT(outX, 0.0f);
+    EXPECT_LT(outZ, 0.0f);
     EXPECT_GT(PlayerWorkTbl[1]->life, 0.0f); // the opponent stands
 }
 

@@ -249,15 +249,17 @@ struct Builder {
 // at x 15, z -20), stage 29's a ring of 48 pieces (130 about the same centre). The land takes a
 // walker's body as a ball of half its height (10.5), so no walker stands past those bounds: a
 // walker knocked back by a punch stays in the arena, where the opponent's rules reach it. The
-// wall is 30 thick and 40 high, built at this land's ground height and lowered with the rest. It
-// is drawn with each face both ways. Its collision has each side face once, looking into the
+// wall is 30 thick and 100 high, above the battle camera 50 over the walkers, so that the camera
+// behind a walker thrown against it meets the wall instead of passing over it and looking back
+// through it; built at this land's ground height and lowered with the rest. It is drawn with each
+// face both ways. Its collision has each side face once, looking into the
 // arena (the outside faces turned inward), and the top: the land pushes a body that touches a
 // face out to the side the face looks at, from either side, so every touch of the wall pushes a
 // walker back into the arena, also one whose hop carried it past the inside face. (A face and
 // its reverse together would push a touching walker onto their plane, into the wall: the land
 // takes the mean of its contacts.)
 constexpr f32 kArenaX = 15.0f, kArenaZ = -20.0f;
-constexpr f32 kWallThick = 30.0f, kWallHigh = 40.0f, kWallPiece = 50.0f;
+constexpr f32 kWallThick = 30.0f, kWallHigh = 100.0f, kWallPiece = 50.0f;
 constexpr u32 kWallArgb = 0xFF9C8C78u;
 
 struct ArenaWall {
