@@ -499,6 +499,21 @@ TEST_F(DemoDataScenario, TheBossArenasAndTheKartCourseHaveTheirLand) {
     }
 }
 
+// The golems' bodies are solid ground on the demo set: player 1, dropped from above onto the
+// body's top beside the head (250 up, clear of the head's 40 about the middle), lands on it
+// instead of falling through the body to the floor below.
+TEST_F(DemoDataScenario, TheGolemsBodyIsSolidGround) {
+    for (s32 stage : {64, 67}) {
+        SCOPED_TRACE(stage);
+        ASSERT_TRUE(PlayFrom({stage, 0, 0, 0}));
+        Until(30, [] { return false; });
+        ASSERT_NE(PlayerData1Tbl[0], nullptr);
+        PlayerSetPosition(0, 0.0f, 300.0f, 45.0f);
+        Until(60, [] { return false; });
+        EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, 250.0f, 5.0f);
+    }
+}
+
 // The space stages have no ground: stage 42's generator lays the platforms its race runs on (player
 // 1 stands on one, at height 0, after its run-up), and stage 66's players are the super forms,
 // drawn from their own model files.
