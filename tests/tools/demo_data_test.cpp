@@ -21,6 +21,8 @@
 #include "port/launch_config.h"
 #include "port/timer.h"
 #include "src/Kzutil/kzpad.h"
+#include "src/BossGuardRobo/Brommik/brommik.h"
+#include "src/BossGuardRobo/GroboLib/grobo.h"
 #include "src/Camera/camera.h"
 #include "src/Cart/ModeMain/cartCar.h"
 #include "src/Cart/ModeMain/cart_course.h"
@@ -497,6 +499,15 @@ TEST_F(DemoDataScenario, TheBossArenasAndTheKartCourseHaveTheirLand) {
             EXPECT_GT(LandCurrent->drawCount, 0);
         }
     }
+}
+
+// The walker boss of stage 60 stands on the demo set as tall as its introduction's marker says
+// (38 above its feet, which the camera circles): the body point drawn from its model is there.
+TEST_F(DemoDataScenario, TheWalkerBossStandsAsTallAsItsIntroMarker) {
+    ASSERT_TRUE(PlayFrom({60, 0, 0, 0}));
+    Until(30, [] { return false; });
+    ASSERT_NE(BrommikTask, nullptr);
+    EXPECT_NEAR(GroboNodePoints[GROBO_BROMMIK].body.y - BrommikTask->data1->pos.y, 38.0f, 1.0f);
 }
 
 // The golems' bodies are solid ground on the demo set: player 1, dropped from above onto the
