@@ -83,10 +83,10 @@ const StartEntry kStartKind0[] = {
     ZERO_ROW(52),
     ZERO_ROW(54),
     END_ROW};
-const StartEntry kStartKind1[] = {ZERO_ROW(0),  ZERO_ROW(3),  ZERO_ROW(4),  ZERO_ROW(6),  ZERO_ROW(13),
-                                  ZERO_ROW(10), ZERO_ROW(57), ZERO_ROW(14), RIVAL_BATTLE_19, ZERO_ROW(22),
-                                  ZERO_ROW(66), RIVAL_BATTLE_42, ZERO_ROW(30), ZERO_ROW(40), ZERO_ROW(31),
-                                  ZERO_ROW(52), ZERO_ROW(54), END_ROW};
+const StartEntry kStartKind1[] = {ZERO_ROW(0),  ZERO_ROW(3),     ZERO_ROW(4),  ZERO_ROW(6),     ZERO_ROW(13),
+                                  ZERO_ROW(10), ZERO_ROW(57),    ZERO_ROW(14), RIVAL_BATTLE_19, ZERO_ROW(22),
+                                  ZERO_ROW(66), RIVAL_BATTLE_42, ZERO_ROW(30), ZERO_ROW(40),    ZERO_ROW(31),
+                                  ZERO_ROW(52), ZERO_ROW(54),    END_ROW};
 const StartEntry kStartKind2[] = {ZERO_ROW(0), END_ROW};
 const StartEntry kStartKind4[] = {ZERO_ROW(0),  ZERO_ROW(5),  ZERO_ROW(7),  ZERO_ROW(16), ZERO_ROW(25),
                                   ZERO_ROW(63), ZERO_ROW(33), ZERO_ROW(41), ZERO_ROW(38), ZERO_ROW(32),

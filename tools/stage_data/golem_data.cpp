@@ -176,7 +176,8 @@ struct SolidPiece {
     s16 indices[24];
     LandMeshSet set;
     LandColliModel model;
-    SolidPiece(float x0, float y0, float z0, float x1, float y1, float z1) : points{}, indices{}, set{}, model{} {
+    SolidPiece(float x0, float y0, float z0, float x1, float y1, float z1)
+        : points{}, indices{}, set{}, model{} {
         const float box[6] = {x0, y0, z0, x1, y1, z1};
         ShapeQuad faces[6];
         ShapeBoxQuads(faces, box, 0xFFFFFFFFu);
@@ -197,7 +198,8 @@ struct SolidPiece {
 };
 
 // From the pieces' rest heights: the lower piece (60), the upper (150), the head's (280).
-SolidPiece g_lowerBody(-70.0f, -60.0f, -50.0f, 70.0f, 90.0f, 50.0f), g_upperBody(-70.0f, 0.0f, -50.0f, 70.0f, 100.0f, 50.0f),
+SolidPiece g_lowerBody(-70.0f, -60.0f, -50.0f, 70.0f, 90.0f, 50.0f),
+    g_upperBody(-70.0f, 0.0f, -50.0f, 70.0f, 100.0f, 50.0f),
     g_headPiece(-40.0f, -105.0f, -40.0f, 40.0f, -15.0f, 40.0f);
 
 struct SolidPieces {

@@ -57,7 +57,8 @@ struct BrommikModelBuilder {
 #else
         constexpr float kBody = 12.0f;
 #endif
-        static const float kAt[6][3] = {{0, 0, 0}, {0, kBody, 0}, {-8, -3, 7}, {-8, -3, -7}, {0, 6, -9}, {0, 6, 9}};
+        static const float kAt[6][3] = {{0, 0, 0},    {0, kBody, 0}, {-8, -3, 7},
+                                        {-8, -3, -7}, {0, 6, -9},    {0, 6, 9}};
         for (int n = 0; n < 6; n++) {
             KZS_OBJECT& o = n == 0 ? meshobject_brommik : g_brommikNodes[n - 1];
             o = {};
