@@ -1,7 +1,8 @@
 // Player start positions and check points (see player_start.h).
 //! Of the start tables only the telling rows are known (kind 0 on stage 3, kind 9 on stage 66,
-//! the all-zero stage 0 rows; kind 10's stage 66 row is chosen to face kind 9's, and the walker
-//! battles' rows of kinds 6 and 7 put the two walkers apart in their arenas); every other
+//! the all-zero stage 0 rows; kind 10's stage 66 row is chosen to face kind 9's, the walker
+//! battles' rows of kinds 6 and 7 put the two walkers apart in their arenas, and the rival
+//! battles' rows of kinds 0 and 1 the hero and the rival apart on theirs); every other
 //! listed stage starts at the origin with heading 0 until the stage data exist. The end-pose, two-player start-pose and mission-goal tables hold
 //! no stage yet.
 #include "src/player_start.h"
@@ -44,6 +45,20 @@ namespace {
         }                                                                                                    \
     }
 
+// The rival battles (stages 19 and 42): player 1 (variant 1) and the computer's rival (variant 2)
+// start apart, whichever of the two each drives: stage 19's on either side of its arena's centre,
+// 100 apart along z, facing each other, at the height of the origin (the arena floor lies below);
+// stage 42's across the course, 40 apart and player 1 20 ahead, facing along it.
+#define RIVAL_BATTLE_ROW(n, h1, h2, y, x1, z1, x2, z2)                                                       \
+    {                                                                                                        \
+        n, {0, h1, h2}, {                                                                                    \
+            {0.0f, 0.0f, 0.0f}, {x1, y, z1}, {                                                               \
+                x2, y, z2                                                                                    \
+            }                                                                                                \
+        }                                                                                                    \
+    }
+#define RIVAL_BATTLE_19 RIVAL_BATTLE_ROW(19, -0x4000, 0x4000, 0.0f, 0.0f, 50.0f, 0.0f, -50.0f)
+#define RIVAL_BATTLE_42 RIVAL_BATTLE_ROW(42, 0, 0, 0.0f, 20.0f, -20.0f, 0.0f, 20.0f)
 const StartEntry kStartKind0[] = {
     ZERO_ROW(0),
     {3,
@@ -55,7 +70,7 @@ const StartEntry kStartKind0[] = {
     ZERO_ROW(13),
     ZERO_ROW(4),
     ZERO_ROW(14),
-    ZERO_ROW(19),
+    RIVAL_BATTLE_19,
     ZERO_ROW(22),
     ZERO_ROW(28),
     ZERO_ROW(30),
@@ -63,15 +78,15 @@ const StartEntry kStartKind0[] = {
     ZERO_ROW(34),
     ZERO_ROW(64),
     ZERO_ROW(66),
-    ZERO_ROW(42),
+    RIVAL_BATTLE_42,
     ZERO_ROW(31),
     ZERO_ROW(52),
     ZERO_ROW(54),
     END_ROW};
-const StartEntry kStartKind1[] = {ZERO_ROW(0),  ZERO_ROW(3),  ZERO_ROW(4),  ZERO_ROW(6),  ZERO_ROW(13),
-                                  ZERO_ROW(10), ZERO_ROW(57), ZERO_ROW(14), ZERO_ROW(19), ZERO_ROW(22),
-                                  ZERO_ROW(66), ZERO_ROW(42), ZERO_ROW(30), ZERO_ROW(40), ZERO_ROW(31),
-                                  ZERO_ROW(52), ZERO_ROW(54), END_ROW};
+const StartEntry kStartKind1[] = {ZERO_ROW(0),  ZERO_ROW(3),     ZERO_ROW(4),  ZERO_ROW(6),     ZERO_ROW(13),
+                                  ZERO_ROW(10), ZERO_ROW(57),    ZERO_ROW(14), RIVAL_BATTLE_19, ZERO_ROW(22),
+                                  ZERO_ROW(66), RIVAL_BATTLE_42, ZERO_ROW(30), ZERO_ROW(40),    ZERO_ROW(31),
+                                  ZERO_ROW(52), ZERO_ROW(54),    END_ROW};
 const StartEntry kStartKind2[] = {ZERO_ROW(0), END_ROW};
 const StartEntry kStartKind4[] = {ZERO_ROW(0),  ZERO_ROW(5),  ZERO_ROW(7),  ZERO_ROW(16), ZERO_ROW(25),
                                   ZERO_ROW(63), ZERO_ROW(33), ZERO_ROW(41), ZERO_ROW(38), ZERO_ROW(32),

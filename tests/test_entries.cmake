@@ -37,7 +37,7 @@ zel_test_entries(src/Event/event_mode_test.cpp
 zel_test_entries(tools/demo_data_test.cpp
   title_run "DemoDataScenario.FromTheTitle*:DemoDataScenario.ARunForward*"
   characters "DemoDataScenario.EveryCharacter*:DemoDataScenario.TheChunkModel*"
-  arenas "DemoDataScenario.TheGardenStarts*:DemoDataScenario.TheBossArenas*:DemoDataScenario.TheSpaceStages*"
+  arenas "DemoDataScenario.TheGardenStarts*:DemoDataScenario.TheBossArenas*:DemoDataScenario.TheSpaceStages*:DemoDataScenario.TheGolems*:DemoDataScenario.TheWalkerBoss*"
   karts "DemoDataScenario.TheKartRaces*:DemoDataScenario.TheKartLights*:DemoDataScenario.TheTwoPlayerStart*"
   walker_battles "DemoDataScenario.TheComputerWalker*"
   same_start "DemoDataScenario.TheSameStart*"

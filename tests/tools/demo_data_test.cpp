@@ -21,6 +21,8 @@
 #include "port/launch_config.h"
 #include "port/timer.h"
 #include "src/Kzutil/kzpad.h"
+#include "src/BossGuardRobo/Brommik/brommik.h"
+#include "src/BossGuardRobo/GroboLib/grobo.h"
 #include "src/Camera/camera.h"
 #include "src/Cart/ModeMain/cartCar.h"
 #include "src/Cart/ModeMain/cart_course.h"
@@ -322,9 +324,22 @@ TEST_F(DemoDataScenario, TheComputerWalkerBeatsAnIdlePlayer) {
     const f32 full = PlayerWorkTbl[0]->life;
     const int hurt = Until(700, [&] { return PlayerWorkTbl[0]->life < full; });
     EXPECT_GE(hurt, 0); // hurt within 700 frames of play
-    // Lost within 2600 frames of play, counted from the start of play.
+    // Lost within 2600 frames of play, counted from the start of play. All the while the battle
+    // camera, 50 above and behind player 1 (also once a blow has thrown it against the wall), stays
+    // within the arena's wall (x within 190, z within 300 of the centre at x 15, z -20), not on
+    // or behind it looking through it.
     const int played = hurt >= 0 ? hurt : 700;
-    EXPECT_GE(Until(2600 - played, [] { return (PlayerWorkTbl[0]->status & PLWS_MISSED) != 0; }), 0);
+    f32 outX = -1e9f, outZ = -1e9f;
+    EXPECT_GE(Until(2600 - played,
+                    [&] {
+                        const KZS_VECTOR& eye = CameraScreens[0].view.pos;
+                        outX = std::max(outX, std::fabs(eye.x - 15.0f) - 190.0f);
+                        outZ = std::max(outZ, std::fabs(eye.z + 20.0f) - 300.0f);
+                        return (PlayerWorkTbl[0]->status & PLWS_MISSED) != 0;
+                    }),
+              0);
+    EXPECT_LT(outX, 0.0f);
+    EXPECT_LT(outZ, 0.0f);
     EXPECT_GT(PlayerWorkTbl[1]->life, 0.0f); // the opponent stands
 }
 
@@ -365,11 +380,11 @@ TEST_F(DemoDataScenario, TheSameStartPlaysTheSameFramesAfterAnEarlierRun) {
 }
 
 // The walker arenas are closed by a wall on the demo land: player 1's walker, set at the centre
-// once the fight is on and driven for 200 frames in each of the four stick directions, goes past
-// the walkers' bounds (stage 20: x within 190, z within 300 of the centre at x 15, z -20; stage
-// 29: 130 about it) and is held clear of the wall, whose inside stands 12 outside them: it comes
-// no farther out than 10 past those bounds (a wall that let a touching walker in would hold it on
-// or past its inside face).
+// once the fight is on and driven for 200 frames in each of the four stick directions, goes as far
+// as the wall and no farther than the arena's edge, the bounds the stage holds the opponent to
+// (stage 20: x within 190, z within 300 of the centre at x 15, z -20; stage 29: 130 about it),
+// where the wall's inside stands (a wall that let a touching walker in would hold it on or past
+// its inside face).
 TEST_F(DemoDataScenario, TheWalkerArenasWallHoldsPlayer1In) {
     const struct {
         s32 stage, character, intro;
@@ -401,12 +416,12 @@ TEST_F(DemoDataScenario, TheWalkerArenasWallHoldsPlayer1In) {
             const f32 dx = PlayerData1Tbl[0]->pos.x - 15.0f, dz = PlayerData1Tbl[0]->pos.z + 20.0f;
             moved = std::max(moved, std::sqrt(dx * dx + dz * dz));
         }
-        EXPECT_GT(moved, row.halfX); // it went as far as the walkers' bounds
+        EXPECT_GT(moved, row.halfX - 20.0f); // it went as far as the wall
         if (row.ring) {
-            EXPECT_LT(farR, row.halfX + 10.0f);
+            EXPECT_LT(farR, row.halfX);
         } else {
-            EXPECT_LT(farX, row.halfX + 10.0f);
-            EXPECT_LT(farZ, row.halfZ + 10.0f);
+            EXPECT_LT(farX, row.halfX);
+            EXPECT_LT(farZ, row.halfZ);
         }
     }
 }
@@ -486,6 +501,30 @@ TEST_F(DemoDataScenario, TheBossArenasAndTheKartCourseHaveTheirLand) {
             // The arena's floor is drawn, not only collided with.
             EXPECT_GT(LandCurrent->drawCount, 0);
         }
+    }
+}
+
+// The walker boss of stage 60 stands on the demo set as tall as its introduction's marker says
+// (38 above its feet, which the camera circles): the body point drawn from its model is there.
+TEST_F(DemoDataScenario, TheWalkerBossStandsAsTallAsItsIntroMarker) {
+    ASSERT_TRUE(PlayFrom({60, 0, 0, 0}));
+    Until(30, [] { return false; });
+    ASSERT_NE(BrommikTask, nullptr);
+    EXPECT_NEAR(GroboNodePoints[GROBO_BROMMIK].body.y - BrommikTask->data1->pos.y, 38.0f, 1.0f);
+}
+
+// The golems' bodies are solid ground on the demo set: player 1, dropped from above onto the
+// body's top beside the head (250 up, clear of the head's 40 about the middle), lands on it
+// instead of falling through the body to the floor below.
+TEST_F(DemoDataScenario, TheGolemsBodyIsSolidGround) {
+    for (s32 stage : {64, 67}) {
+        SCOPED_TRACE(stage);
+        ASSERT_TRUE(PlayFrom({stage, 0, 0, 0}));
+        Until(30, [] { return false; });
+        ASSERT_NE(PlayerData1Tbl[0], nullptr);
+        PlayerSetPosition(0, 0.0f, 300.0f, 45.0f);
+        Until(60, [] { return false; });
+        EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, 250.0f, 5.0f);
     }
 }
 

@@ -244,21 +244,22 @@ struct Builder {
 } g_builder;
 
 // The walker battles' arenas (stages 20 and 29) are closed by a wall of their own, drawn and
-// solid, standing on the arena floor just outside the rim their stage holds the walkers to, so
-// that a walker knocked back by a punch stays in the arena: stage 20's a box 12 outside its
-// walkers' box (x within 190 and z within 300 of the centre at x 15, z -20), stage 29's a ring
-// of 48 pieces with its inside 12 outside its walkers' ring (130 about the same centre). The land
-// takes a walker's body as a ball of half its height (10.5), so a walker pressed against the wall
-// still stands past those bounds and one held at them does not touch the wall. The wall is 30
-// thick and 40 high, built at this land's ground height and lowered with the rest. It is
-// drawn with each face both ways. Its collision has each side face once, looking into the arena
-// (the outside faces turned inward), and the top: the land pushes a body that touches a face
-// out to the side the face looks at, from either side, so every touch of the wall pushes a walker
-// back into the arena, also one whose hop carried it past the inside face. (A face and its
-// reverse together would push a touching walker onto their plane, into the wall: the land takes
-// the mean of its contacts.)
+// solid, standing on the arena floor with its inside at the edge their stage gives the arena, the
+// bounds it holds the opponent to: stage 20's a box (x within 190 and z within 300 of the centre
+// at x 15, z -20), stage 29's a ring of 48 pieces (130 about the same centre). The land takes a
+// walker's body as a ball of half its height (10.5), so no walker stands past those bounds: a
+// walker knocked back by a punch stays in the arena, where the opponent's rules reach it. The
+// wall is 30 thick and 100 high, above the battle camera 50 over the walkers, so that the camera
+// behind a walker thrown against it meets the wall instead of passing over it and looking back
+// through it; built at this land's ground height and lowered with the rest. It is drawn with each
+// face both ways. Its collision has each side face once, looking into the
+// arena (the outside faces turned inward), and the top: the land pushes a body that touches a
+// face out to the side the face looks at, from either side, so every touch of the wall pushes a
+// walker back into the arena, also one whose hop carried it past the inside face. (A face and
+// its reverse together would push a touching walker onto their plane, into the wall: the land
+// takes the mean of its contacts.)
 constexpr f32 kArenaX = 15.0f, kArenaZ = -20.0f;
-constexpr f32 kWallGap = 12.0f, kWallThick = 30.0f, kWallHigh = 40.0f, kWallPiece = 50.0f;
+constexpr f32 kWallThick = 30.0f, kWallHigh = 100.0f, kWallPiece = 50.0f;
 constexpr u32 kWallArgb = 0xFF9C8C78u;
 
 struct ArenaWall {
@@ -292,11 +293,11 @@ void WallRun(std::vector<ShapeQuad>& quads, bool alongZ, f32 line, f32 out, f32 
     }
 }
 
-// Stage 20's box of wall: the inside faces kWallGap outside the walkers' box.
+// Stage 20's box of wall: the inside faces on the arena's box.
 std::vector<ShapeQuad> BoxWallQuads(f32 halfX, f32 halfZ) {
     std::vector<ShapeQuad> quads;
-    const f32 x0 = kArenaX - halfX - kWallGap, x1 = kArenaX + halfX + kWallGap;
-    const f32 z0 = kArenaZ - halfZ - kWallGap, z1 = kArenaZ + halfZ + kWallGap;
+    const f32 x0 = kArenaX - halfX, x1 = kArenaX + halfX;
+    const f32 z0 = kArenaZ - halfZ, z1 = kArenaZ + halfZ;
     WallRun(quads, false, z0, -1.0f, x0 - kWallThick, x1 + kWallThick);
     WallRun(quads, false, z1, 1.0f, x0 - kWallThick, x1 + kWallThick);
     WallRun(quads, true, x0, -1.0f, z0, z1);
@@ -305,10 +306,10 @@ std::vector<ShapeQuad> BoxWallQuads(f32 halfX, f32 halfZ) {
 }
 
 // Stage 29's ring of wall: each piece a box turned about the centre, its inside face at the
-// inner radius, its outside corners meeting the next piece's.
+// arena's rim, its outside corners meeting the next piece's.
 std::vector<ShapeQuad> RingWallQuads(f32 rim, int pieces) {
     std::vector<ShapeQuad> quads;
-    const f32 ri = rim + kWallGap, ro = ri + kWallThick;
+    const f32 ri = rim, ro = ri + kWallThick;
     const f32 half = ro * std::tan(3.14159265f / (f32)pieces);
     for (int i = 0; i < pieces; i++) {
         const f32 a = 6.2831853f * (f32)i / (f32)pieces, c = std::cos(a), s = std::sin(a);

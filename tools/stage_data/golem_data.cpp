@@ -11,6 +11,12 @@
 // the hands at reach height in front (their points 35 below the nodes), drawn as boxes of a
 // giant's size. Each piece's collision model is a land node of bounds only. The ring's platforms
 // "mesh_golem_ashiba0" and "mesh_golem_ashiba1" are pillars under their places.
+// Built with ZEL_DRAWN_BOSSES (the demo set's module), the pieces that follow the body and the
+// head are solid ground of the drawn boxes' size: the lower piece (60 up) the body's lower part
+// up to 150, the next (150 up) the rest of it up to 250 and the head's (280 up) the head from 175
+// to 265, so that a player meets the golem's body instead of walking into it and can stand on
+// it; the tests' module keeps the bounds.
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -20,6 +26,9 @@
 #include "src/land.h"
 #include "src/motionctrl.h"
 #include "tools/stage_data/shape_writer.h"
+#ifdef ZEL_DRAWN_BOSSES
+#include "tests/support/chunk_shapes.h"
+#endif
 
 namespace {
 KZS_MOTION g_motion = {nullptr, 200, 2, 0};
@@ -157,3 +166,50 @@ ZEL_GOLEM_TABLE(sGolemColiTbl_golem_E, g_piecesE, colli)
 ZEL_GOLEM_TABLE(sGolemColiCorrespondenceTbl_golem_E, g_piecesE, nodes)
 #undef ZEL_GOLEM_TABLE
 }
+
+#ifdef ZEL_DRAWN_BOSSES
+namespace {
+// A piece's solid box: its six faces, each looking out of the box, as one collision model of
+// quads in the piece's own space (its node's origin), bounded by the sphere about its middle.
+struct SolidPiece {
+    KZS_VECTOR points[24];
+    s16 indices[24];
+    LandMeshSet set;
+    LandColliModel model;
+    SolidPiece(float x0, float y0, float z0, float x1, float y1, float z1)
+        : points{}, indices{}, set{}, model{} {
+        const float box[6] = {x0, y0, z0, x1, y1, z1};
+        ShapeQuad faces[6];
+        ShapeBoxQuads(faces, box, 0xFFFFFFFFu);
+        for (int f = 0; f < 6; f++)
+            for (int k = 0; k < 4; k++) {
+                points[f * 4 + k] = {faces[f].corner[k][0], faces[f].corner[k][1], faces[f].corner[k][2]};
+                indices[f * 4 + k] = (s16)(f * 4 + k);
+            }
+        set = {(u16)(1u << 14), 6, indices, nullptr, nullptr, nullptr, nullptr};
+        model.points = points;
+        model.pointCount = 24;
+        model.meshSets = &set;
+        model.meshSetCount = 1;
+        const float hx = (x1 - x0) * 0.5f, hy = (y1 - y0) * 0.5f, hz = (z1 - z0) * 0.5f;
+        model.centre = {x0 + hx, y0 + hy, z0 + hz};
+        model.radius = std::sqrt(hx * hx + hy * hy + hz * hz);
+    }
+};
+
+// From the pieces' rest heights: the lower piece (60), the upper (150), the head's (280).
+SolidPiece g_lowerBody(-70.0f, -60.0f, -50.0f, 70.0f, 90.0f, 50.0f),
+    g_upperBody(-70.0f, 0.0f, -50.0f, 70.0f, 100.0f, 50.0f),
+    g_headPiece(-40.0f, -105.0f, -40.0f, 40.0f, -15.0f, 40.0f);
+
+struct SolidPieces {
+    SolidPieces() {
+        for (GolemPieces* p : {&g_pieces, &g_piecesE}) {
+            p->colli[8].model = &g_lowerBody.model;
+            p->colli[0].model = &g_upperBody.model;
+            p->colli[1].model = &g_headPiece.model;
+        }
+    }
+} g_solidPieces;
+} // namespace
+#endif

@@ -9,6 +9,9 @@
 // in preorder, the root over the body (1, 12 up, drawn as a box 16 long in x, 12 high and 8 wide), whose children
 // are the two guns (2 at (-8, -3, 7), 3 at (-8, -3, -7)) and the two launchers (4 at (0, 6, -9),
 // 5 at (0, 6, 9)), each placed from the body.
+// Built with ZEL_DRAWN_BOSSES (the demo set's module), the walker boss stands as tall as its
+// intro's marker (38 above its feet) says: the body node 38 up, the body a box 28 long, 18 high
+// and 22 wide over two legs down to its feet; the tests' module keeps the small one.
 // "meshobject_varkel" and "meshobject_skavver", the two hovering bosses' models: one node each, a box of
 // the boss's size (the hovering walker 34 long, 24 high and 24 wide over its feet; the gunship 44
 // long, 16 high and 28 wide about its middle).
@@ -49,7 +52,13 @@ KZS_OBJECT meshobject_brommik;
 namespace {
 struct BrommikModelBuilder {
     BrommikModelBuilder() {
-        static const float kAt[6][3] = {{0, 0, 0}, {0, 12, 0}, {-8, -3, 7}, {-8, -3, -7}, {0, 6, -9}, {0, 6, 9}};
+#ifdef ZEL_DRAWN_BOSSES
+        constexpr float kBody = 38.0f;
+#else
+        constexpr float kBody = 12.0f;
+#endif
+        static const float kAt[6][3] = {{0, 0, 0},    {0, kBody, 0}, {-8, -3, 7},
+                                        {-8, -3, -7}, {0, 6, -9},    {0, 6, 9}};
         for (int n = 0; n < 6; n++) {
             KZS_OBJECT& o = n == 0 ? meshobject_brommik : g_brommikNodes[n - 1];
             o = {};
@@ -62,7 +71,13 @@ struct BrommikModelBuilder {
         meshobject_brommik.child = &g_brommikNodes[0];
         g_brommikNodes[0].child = &g_brommikNodes[1];
         std::vector<ShapeQuad> quads;
+#ifdef ZEL_DRAWN_BOSSES
+        ShapeBox(quads, -14.0f, -9.0f, -11.0f, 14.0f, 9.0f, 11.0f, 0xFF808890u);
+        for (float z : {-7.0f, 7.0f})
+            ShapeBox(quads, -4.0f, -kBody, z - 4.0f, 4.0f, -9.0f, z + 4.0f, 0xFF606870u);
+#else
         ShapeBox(quads, -8.0f, -6.0f, -4.0f, 8.0f, 6.0f, 4.0f, 0xFF808890u);
+#endif
         MeshShapeModelMake(g_brommikBody, quads);
         g_brommikNodes[0].model = &g_brommikBody.model;
     }
