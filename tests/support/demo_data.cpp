@@ -878,24 +878,21 @@ void Characters(const Put& put) {
         const PlayerMotionEntry* entries;
         int count;
     };
-    const Table tables[] = {
-        {GrothaMotionTable, 217},     {VireenMotionTable, 217},  {OressaMotionTable, 260},
-        {Vendra0MotionTable, 272},    {EWalkMotionTable, 139},   {TWalkMotionTable, 190},
-        {CWalkMotionTable, 198},      {DWalkMotionTable, 202},   {CorvinMotionTable, 118},
-        {TarvoMotionTable, 203},      {DravikMotionTable, 249},  {LirraMotionTable, 249},
-        {MetalTarvoMotionTable, 249}, {DrumlowMotionTable, 164}, {SuperTarvoMotionTable, SUPER_MOTION_COUNT}};
-    // Every model a motion table names shows the figure; every motion is a still one of its nodes.
-    std::vector<bool> model(PLAYER_MODEL_MAX, false), motion(PLAYER_MOTION_MAX, false);
-    for (const Table& t : tables)
-        for (int i = 0; i < t.count; i++) {
-            if (t.entries[i].model >= 0 && t.entries[i].model < PLAYER_MODEL_MAX) model[t.entries[i].model] = true;
-            if (t.entries[i].motion >= 0 && t.entries[i].motion < PLAYER_MOTION_MAX)
-                motion[t.entries[i].motion] = true;
-        }
-    model[65] = true; // the rival's super form plays the hero's super table on body model 65
-    std::vector<int32_t> models;
-    for (int i = 0; i < PLAYER_MODEL_MAX; i++)
-        if (model[i]) models.push_back(i);
+    const Table grotha{GrothaMotionTable, 217}, vireen{VireenMotionTable, 217}, oressa{OressaMotionTable, 260},
+        vendra{Vendra0MotionTable, 272}, ewalk{EWalkMotionTable, 139}, twalk{TWalkMotionTable, 190},
+        cwalk{CWalkMotionTable, 198}, dwalk{DWalkMotionTable, 202}, corvin{CorvinMotionTable, 118},
+        tarvo{TarvoMotionTable, 203}, dravik{DravikMotionTable, 249}, lirra{LirraMotionTable, 249},
+        metal{MetalTarvoMotionTable, 249}, drumlow{DrumlowMotionTable, 164},
+        super{SuperTarvoMotionTable, SUPER_MOTION_COUNT};
+    const std::initializer_list<const Table*> all = {&grotha, &vireen, &oressa, &vendra, &ewalk,
+                                                     &twalk,  &cwalk,  &dwalk,  &corvin, &tarvo,
+                                                     &dravik, &lirra,  &metal,  &drumlow, &super};
+    // Every motion is a still one of its nodes, in the one motion file all characters share.
+    std::vector<bool> motion(PLAYER_MOTION_MAX, false);
+    for (const Table* t : all)
+        for (int i = 0; i < t->count; i++)
+            if (t->entries[i].motion >= 0 && t->entries[i].motion < PLAYER_MOTION_MAX)
+                motion[t->entries[i].motion] = true;
     std::vector<PlayerFileEntry> motions;
     for (int i = 0; i < PLAYER_MOTION_MAX; i++)
         if (motion[i]) {
@@ -905,17 +902,38 @@ void Characters(const Put& put) {
             motions.push_back(e);
         }
     const std::string motionFile = PlayerMotionFileBytes(motions);
+    // The models the tables name (and extra numbers), each showing the figure.
+    const auto modelsOf = [](std::initializer_list<const Table*> tables, std::initializer_list<int32_t> extra) {
+        std::vector<bool> model(PLAYER_MODEL_MAX, false);
+        for (const Table* t : tables)
+            for (int i = 0; i < t->count; i++)
+                if (t->entries[i].model >= 0 && t->entries[i].model < PLAYER_MODEL_MAX) model[t->entries[i].model] = true;
+        for (int32_t n : extra) model[n] = true;
+        std::vector<int32_t> models;
+        for (int i = 0; i < PLAYER_MODEL_MAX; i++)
+            if (model[i]) models.push_back(i);
+        return models;
+    };
+    // The model table keeps the first file's model of a number. A character on foot holds the
+    // models its own table names, so a rival loaded after the hero wears its own colour wherever
+    // their numbers differ. The walkers hold every model: their battles play one walker against
+    // another whose marked nodes (below) are the first file's, and its figure must be that one too.
+    // The rival's super form plays the hero's super table on body model 65.
+    const std::vector<int32_t> every = modelsOf(all, {65});
     struct Character {
         const char* name;
         uint32_t argb;
+        std::vector<int32_t> models;
     };
     const Character characters[] = {
-        {"TARVO", 0xFF2050E0u},      {"LIRRA", 0xFFE070B0u},   {"DRAVIK", 0xFF303030u},
-        {"METALTARVO", 0xFF90A0B0u}, {"GROTH", 0xFFD03030u},   {"VIREEN", 0xFFB050E0u},
-        {"ORESSA", 0xFF40A040u},     {"VENDRA0", 0xFF8060C0u}, {"CORVIN", 0xFFF0A020u},
-        {"DRU", 0xFF40C0C0u},        {"EWALK", 0xFFA05020u},   {"TWALK", 0xFFE0C040u},
-        {"CWALK", 0xFF60E060u},      {"DWALK", 0xFF6060E0u},   {"STARVO", 0xFFF0D030u},
-        {"SDRAVIK", 0xFF9050D0u}};
+        {"TARVO", 0xFF2050E0u, modelsOf({&tarvo}, {})},        {"LIRRA", 0xFFE070B0u, modelsOf({&lirra}, {})},
+        {"DRAVIK", 0xFF303030u, modelsOf({&dravik}, {})},      {"METALTARVO", 0xFF90A0B0u, modelsOf({&metal}, {})},
+        {"GROTH", 0xFFD03030u, modelsOf({&grotha}, {})},       {"VIREEN", 0xFFB050E0u, modelsOf({&vireen}, {})},
+        {"ORESSA", 0xFF40A040u, modelsOf({&oressa}, {})},      {"VENDRA0", 0xFF8060C0u, modelsOf({&vendra}, {})},
+        {"CORVIN", 0xFFF0A020u, modelsOf({&corvin}, {})},      {"DRU", 0xFF40C0C0u, modelsOf({&drumlow}, {})},
+        {"EWALK", 0xFFA05020u, every},                         {"TWALK", 0xFFE0C040u, every},
+        {"CWALK", 0xFF60E060u, every},                         {"DWALK", 0xFF6060E0u, every},
+        {"STARVO", 0xFFF0D030u, modelsOf({&super}, {})},       {"SDRAVIK", 0xFF9050D0u, modelsOf({&super}, {65})}};
     // The nodes the walkers' draws mark (body, gun mount, gun and barrel, fist, launcher, eye,
     // hover nozzles; the villain's, fox's, C and D walkers' numbers): their shots leave from the
     // gun's muzzle the way the figure faces, the sight from its head. Every file has them, as the
@@ -933,7 +951,7 @@ void Characters(const Put& put) {
     mark(FIGURE_LEG_A, {273, 318, 453, 476});
     mark(FIGURE_LEG_B, {275, 320, 454, 477});
     for (const Character& c : characters) {
-        PutGd(put, std::string(c.name) + "MDL.PRS", PlayerFigureModelFileBytes(models, c.argb, marks));
+        PutGd(put, std::string(c.name) + "MDL.PRS", PlayerFigureModelFileBytes(c.models, c.argb, marks));
         PutGd(put, std::string(c.name) + "MTN.PRS", motionFile);
     }
     PutGd(put, "PLCOMMTN.PRS", motionFile);

@@ -20,6 +20,7 @@
 #include "platform/system.h"
 #include "port/launch_config.h"
 #include "port/timer.h"
+#include "src/figure/tarvo/tarvo.h"
 #include "src/Kzutil/kzpad.h"
 #include "src/BossGuardRobo/Brommik/brommik.h"
 #include "src/BossGuardRobo/GroboLib/grobo.h"
@@ -540,6 +541,12 @@ TEST_F(DemoDataScenario, TheSpaceStagesHaveTheirPlatformsAndSuperForms) {
         if (stage == 42) {
             EXPECT_GE(TaskCountByName("ObjectSS2Dodai"), 7); // 2100 ahead, one every 300
             EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, 0.0f, 1.0f);
+            // The rival wears its own figure, not the hero's loaded first under every number.
+            const KZS_OBJECT* hero = PlayerModelTbl[TarvoMotionTable[0].model].model;
+            const KZS_OBJECT* rival = PlayerModelTbl[DravikMotionTable[0].model].model;
+            EXPECT_NE(hero, nullptr);
+            EXPECT_NE(rival, nullptr);
+            EXPECT_NE(hero, rival);
         } else {
             int figures = 0;
             for (const PlayerModelSlot& slot : PlayerModelTbl)
