@@ -69,12 +69,57 @@ __attribute__((always_inline)) inline void PrsCopySmall(u8* dst, const u8* src, 
     }
 }
 
+// Copies n bytes (1 to 8) without a branch on n: two word stores that write the bytes of dst
+// after the n back as they were (read before anything is stored), so dst needs eight bytes
+// of room and src eight bytes to read.
+__attribute__((always_inline)) inline void PrsCopyKeeping(u8* dst, const u8* src, u32 n) {
+    // The low n bytes of two words.
+    static constexpr u32 kTake[9][2] = {{0, 0},      {0xFF, 0},     {0xFFFF, 0},     {0xFFFFFF, 0}, {~0u, 0},
+                                        {~0u, 0xFF}, {~0u, 0xFFFF}, {~0u, 0xFFFFFF}, {~0u, ~0u}};
+    u32 s0, s1, d0, d1;
+    std::memcpy(&s0, src, 4);
+    std::memcpy(&s1, src + 4, 4);
+    std::memcpy(&d0, dst, 4);
+    std::memcpy(&d1, dst + 4, 4);
+    d0 = (s0 & kTake[n][0]) | (d0 & ~kTake[n][0]);
+    d1 = (s1 & kTake[n][1]) | (d1 & ~kTake[n][1]);
+    std::memcpy(dst, &d0, 4);
+    std::memcpy(dst + 4, &d1, 4);
+}
+
+// Copies 4 to 16 bytes that do not overlap their source, writing exactly those bytes: four
+// words that may overlap each other (no store can change a byte still to be read).
+__attribute__((always_inline)) inline void PrsCopyWords(u8* dst, const u8* src, u32 n) {
+    const u32 second = std::min(n - 4, 4u);
+    const u32 third = n >= 8 ? n - 8 : 0;
+    u32 w;
+    std::memcpy(&w, src, 4);
+    std::memcpy(dst, &w, 4);
+    std::memcpy(&w, src + second, 4);
+    std::memcpy(dst + second, &w, 4);
+    std::memcpy(&w, src + third, 4);
+    std::memcpy(dst + third, &w, 4);
+    std::memcpy(&w, src + n - 4, 4);
+    std::memcpy(dst + n - 4, &w, 4);
+}
+
 // Copies len bytes from dist bytes back, byte by byte in effect (overlapping copies repeat).
 // Nothing is written past the copy: bytes of the destination behind the expanded data stay
 // as they were.
 __attribute__((always_inline)) inline void PrsCopy(u8*& op, u32 dist, u32 len) {
     const u8* from = op - dist;
-    if (dist >= 8) {
+    if (dist >= 16 && len >= 4) {
+        // Blocks of eight bytes down to the last 4 to 16, then those in one step without a
+        // branch on their length (each source block lies wholly behind the bytes it writes).
+        while (len > 16) {
+            std::memcpy(op, from, 8);
+            op += 8;
+            from += 8;
+            len -= 8;
+        }
+        PrsCopyWords(op, from, len);
+        op += len;
+    } else if (dist >= 8) {
         // Blocks of up to eight bytes: each source block lies wholly behind the bytes it writes.
         if (len > 8) {
             do {
@@ -102,6 +147,8 @@ template <bool Checked> __attribute__((always_inline)) inline s32 PrsDecode(PrsS
     u8* const obase = s.obase;
     u8* const oend = s.oend;
     u32 ctrl = s.ctrl;
+    // The fast loop runs while a code's worth of stream is left (ip below this).
+    const u8* const ilimit = iend - std::min<ptrdiff_t>(iend - ip, PRS_MAX_CODE_BYTES - 1);
     s32 status;
 
 #define PRS_NEED(n)                                                                                          \
@@ -122,7 +169,7 @@ template <bool Checked> __attribute__((always_inline)) inline s32 PrsDecode(PrsS
     } while (0)
 
     for (;;) {
-        if (!Checked && iend - ip < PRS_MAX_CODE_BYTES) {
+        if (!Checked && ip >= ilimit) {
             status = PRS_NEAR_END;
             goto out;
         }
@@ -158,11 +205,7 @@ template <bool Checked> __attribute__((always_inline)) inline s32 PrsDecode(PrsS
                 const u32 left = 31u - (u32)__builtin_clz(ctrl);
                 if (more > left) more = left;
                 const u32 run = more + 1;
-                if (run == 8) {
-                    std::memcpy(op, ip, 8);
-                } else {
-                    PrsCopySmall(op, ip, run);
-                }
+                PrsCopyKeeping(op, ip, run);
                 op += run;
                 ip += run;
                 ctrl >>= more;
@@ -188,12 +231,17 @@ template <bool Checked> __attribute__((always_inline)) inline s32 PrsDecode(PrsS
                 goto out;
             }
             dist = 8192 - (w >> 3);
-            len = b0 & 7;
-            if (len != 0) {
-                len += 2;
+            len = (b0 & 7) + 2;
+            if (Checked) {
+                if (len == 2) {
+                    PRS_NEED(1);
+                    len = (u32)*ip++ + 1;
+                }
             } else {
-                PRS_NEED(1);
-                len = (u32)*ip++ + 1;
+                // The count byte is read whether the length needs it or not.
+                const u32 counted = len == 2;
+                len += ((u32)ip[0] - 1) & (0u - counted);
+                ip += counted;
             }
         } else {
             u32 h, l;

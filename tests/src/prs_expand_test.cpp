@@ -2,6 +2,7 @@
 // and streams that are truncated, refer back before the output or overrun the destination.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -148,6 +149,13 @@ std::vector<std::vector<uint8_t>> SampleData() {
         for (int i = 0; i < len; i++)
             runs.push_back((uint8_t)(len % 5 == 0 ? i % 3 : len));
     sets.push_back(runs);
+    // Short ends of every length: literal runs and copies of 1 to 20 bytes end the output.
+    for (size_t n = 1; n <= 20; n++) {
+        std::vector<uint8_t> tail(noise.begin(), noise.begin() + 40);
+        tail.insert(tail.end(), noise.begin() + 8, noise.begin() + 8 + (long)n);
+        sets.push_back(tail);
+        sets.push_back(std::vector<uint8_t>(noise.begin(), noise.begin() + (long)(40 + n)));
+    }
     return sets;
 }
 
@@ -164,6 +172,17 @@ TEST(PrsExpand, EncoderRoundTripIsExact) {
                   (int)data.size());
         for (size_t i = data.size(); i < roomy.size(); i++)
             ASSERT_EQ(roomy[i], 0xCD) << "byte " << i;
+        // The same with bytes after the end code (a padded file): the last codes are then
+        // taken by the fast paths, and still leave the bytes behind as they were.
+        std::vector<uint8_t> padded = stream;
+        padded.insert(padded.end(), 24, 0xEE);
+        std::fill(roomy.begin(), roomy.end(), 0xCD);
+        ASSERT_EQ(PrsExpand(padded.data(), (u32)padded.size(), roomy.data(), (u32)roomy.size()),
+                  (int)data.size());
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), roomy.begin()))
+            << "size " << data.size() << " padded";
+        for (size_t i = data.size(); i < roomy.size(); i++)
+            ASSERT_EQ(roomy[i], 0xCD) << "byte " << i << " padded";
     }
 }
 
