@@ -4,6 +4,7 @@
 // stage described by a StageFrame record.
 #include "src/stage_frame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -293,6 +294,33 @@ void StagePlayersBelowMiss(f32 height) {
         if (!pw || !d || (pw->status & PLWS_MISSED)) continue;
         if (d->pos.y < height) PlayerMissStart(p);
     }
+}
+
+bool StageLandFlagsKeep(StageLandFlags* kept, LandTable* table) {
+    if (!kept) return false;
+    if (kept->words && kept->generation == DataLibraryGeneration) return true;
+    StageLandFlagsRestore(kept); // words of a module loaded before: only freed
+    const s32 count = LandEntryCount(table);
+    if (count <= 0) return false;
+    auto* words = static_cast<u32*>(MEM_ALLOC((u32)count * sizeof(u32)));
+    if (!words) {
+        GameLogWarn("stage: no memory to keep %d land flags; the change stays for later visits", (int)count);
+        return false;
+    }
+    for (s32 i = 0; i < count; i++)
+        words[i] = table->entries[i].flags;
+    *kept = {table, words, count, DataLibraryGeneration};
+    return true;
+}
+
+void StageLandFlagsRestore(StageLandFlags* kept) {
+    if (!kept || !kept->words) return;
+    // The table is read again within its image: a count that no longer fits restores what does.
+    const s32 count = kept->generation == DataLibraryGeneration ? std::min(kept->count, LandEntryCount(kept->table)) : 0;
+    for (s32 i = 0; i < count; i++)
+        kept->table->entries[i].flags = kept->words[i];
+    MEM_FREE(kept->words);
+    *kept = {nullptr, nullptr, 0, 0};
 }
 
 void StageFrameInit(const StageFrame& f) {

@@ -210,6 +210,24 @@ void StageNamedMotionsRemove(StageNamedMotions* table);
 // (PlayerMissStart).
 void StagePlayersBelowMiss(f32 height);
 
+// ---- Land flags a stage changes in place ------------------------------------------------------
+// The data module is loaded once for the whole run, so a land table a stage changes for its play
+// (the flags words of its entries) would stay changed for every later visit. A stage keeps the
+// flags words before its first change and gives them back in its free.
+struct LandTable;
+struct StageLandFlags {
+    LandTable* table; // the table whose words are kept, null when none
+    u32* words;       // the entries' flags words as they were
+    s32 count;
+    u32 generation; // the data module's load the table belongs to
+};
+// Keeps the flags words of the table's entries (within its image) unless words are kept already;
+// false when nothing could be kept (no table, no entries, no memory: logged).
+bool StageLandFlagsKeep(StageLandFlags* kept, LandTable* table);
+// Writes the kept words back into their table and frees them (a table of a module loaded before
+// the present one is left alone); nothing when none are kept.
+void StageLandFlagsRestore(StageLandFlags* kept);
+
 // ---- The whole frame --------------------------------------------------------------------------
 enum StageLandKind : s32 {
     STAGE_LAND_PLAIN = 0,  // mesh mode 0, LandManagerCreate

@@ -243,6 +243,9 @@ void PieceLookSet() {
 PathData g_routes[8];
 PathData* g_routeList[9];
 
+// The land flags as they were before the two-player change of this visit.
+StageLandFlags g_landFlags = {};
+
 void Extras() {
     // The far pictures of a visit name that visit's SET records: a new load starts with none.
     CashBoxFarCount = 0;
@@ -253,11 +256,17 @@ void Extras() {
     // Breath of the heroine (and of player 2 in two-player play).
     WhiteBreathCreate(0);
     if (TwoPlayerMode) WhiteBreathCreate(1);
-    if (TwoPlayerMode) Stage8TwoPlayerLand(static_cast<LandTable*>(StageExport("objLandTable%04d", 8)));
+    if (TwoPlayerMode) {
+        // The module's table serves every later visit too: its flags come back in the free.
+        auto* land = static_cast<LandTable*>(StageExport("objLandTable%04d", 8));
+        StageLandFlagsKeep(&g_landFlags, land);
+        Stage8TwoPlayerLand(land);
+    }
     LateLightLift = 50.0f;
 }
 
 void FreeTail() {
+    StageLandFlagsRestore(&g_landFlags);
     LateLightLift = 150.0f;
     EmeraldLook = EmeraldLookDefault;
     HuntStageTablesFree();

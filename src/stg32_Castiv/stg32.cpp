@@ -221,7 +221,12 @@ void Background() {
     if (PlayerData1Tbl[1]) AsiatoCreate(t, 1);
 }
 
+// The land flags as the module has them: the level switching changes them in place, and the
+// module's table serves every later visit (a two-player one switches nothing).
+StageLandFlags g_landFlags = {};
+
 void Extras() {
+    StageLandFlagsKeep(&g_landFlags, static_cast<LandTable*>(StageExport("objLandTable%04d", 32)));
     // The eight routes of moving pieces (point form 0) from the data module.
     const s32 routes = StagePathListLoad("pathlist_stg32_hunt", 8, 0, nullptr, nullptr, g_routes, g_routeList);
     HuntStageTablesSet(HuntHintTable, "eh0032", routes > 0 ? g_routeList : nullptr, routes);
@@ -231,6 +236,7 @@ void Extras() {
 }
 
 void FreeTail() {
+    StageLandFlagsRestore(&g_landFlags);
     HuntStageTablesFree();
 }
 

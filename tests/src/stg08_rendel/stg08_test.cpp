@@ -18,6 +18,7 @@
 #include "src/datalib.h"
 #include "src/land.h"
 #include "src/main_gc.h"
+#include "src/menu/menu.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -277,6 +278,49 @@ TEST_F(Stage8Scenario, BoxesMadeAfterARestartDropTheirFarPictures) {
     TearDown();
     Play();
     EXPECT_EQ(CashBoxFarCount, 0);
+}
+
+// The data module is loaded once for the run: the battle's land change of the upper hall is undone
+// when the battle leaves the stage, so a later one-player visit stands on the land as it is made.
+TEST_F(Stage8Scenario, AVisitAfterABattleFindsTheUpperHallAsTheModuleHasIt) {
+    stage.stage = 8;
+    stage.objectList = &Stage8Objects;
+    stage.fogFiles = true;
+    stage.setObjects = {};
+    pads.input.SetPadConnected(1, true);
+    Start();
+    auto* land = static_cast<LandTable*>(GetDataExport("objLandTable0008"));
+    ASSERT_NE(land, nullptr);
+    ASSERT_GE(land->count, 1);
+    ASSERT_GT(land->entries[0].centre.y, (f32)STG08_HALL_DIVIDE); // the upper hall
+    land->entries[0].flags = 0x40000001u; // a detail-class entry that collides
+    const BattleBState settingsWere = BattleBRec;
+    BattleBRec.settings[1] = 0; // no time limit
+    DirectStart = {8, 4, 0, 0, 5};
+    ASSERT_GE(Until(120,
+                    [] {
+                        return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0] &&
+                               PlayerData1Tbl[1];
+                    }),
+              0);
+    BattleBRec = settingsWere;
+    ASSERT_EQ(StageNumber, 8);
+    ASSERT_NE(TwoPlayerMode, 0);
+    EXPECT_EQ(land->entries[0].flags, 0x40000000u); // the battle's hall: no upper land
+
+    StageEndCode = 1;
+    ASSERT_GE(Until(200, [] { return GameModeState == GM_TO_TITLE || GameModeState == GM_TITLE_ENTRY; }), 0);
+    TwoPlayerMode = 0;
+    DirectStart = {8, 4, 0};
+    ASSERT_GE(Until(400,
+                    [] {
+                        return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0] &&
+                               !PlayerData1Tbl[1];
+                    }),
+              0);
+    EXPECT_EQ(StageNumber, 8);
+    EXPECT_EQ(TwoPlayerMode, 0);
+    EXPECT_EQ(land->entries[0].flags, 0x40000001u);
 }
 
 TEST_F(Stage8Scenario, NoVoiceInAMission) {

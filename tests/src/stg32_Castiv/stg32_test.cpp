@@ -143,6 +143,37 @@ TEST_F(Stage32Scenario, ModuleMeteorRainAndHooks) {
     EXPECT_EQ(stg32::BgTask, nullptr);
 }
 
+// The level switching changes the module's land in place; the module serves every later visit (a
+// two-player one switches nothing), so the stage's free gives the land back as the module has it.
+TEST_F(Stage32Scenario, LevelSwitchingLeavesTheModulesLandAsItWas) {
+    stage.stage = 32;
+    stage.objectList = &Stage32Objects;
+    pads.input.SetPadConnected(0, true);
+    Start();
+    auto* land = static_cast<LandTable*>(GetDataExport("objLandTable0032"));
+    ASSERT_NE(land, nullptr);
+    ASSERT_GE(land->count, 1);
+    ASSERT_LE(land->entries[0].centre.y, 200.0f);
+    land->entries[0].flags = 0x20000001u; // a lower-level entry, solid
+    DirectStart = {32, 0, 4};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_TRUE(LandCurrent && LandCurrent->entries == land->entries); // the module's entries, switched
+    const auto upper = [] {
+        if (PlayerData1Tbl[0]) PlayerData1Tbl[0]->pos = {500.0f, 250.0f, 500.0f}; // on the upper level
+    };
+    upper();
+    Frame();
+    EXPECT_EQ(land->entries[0].flags, 0x20000000u);
+    StageEndCode = 1;
+    ASSERT_GE(Until(120,
+                    [&] {
+                        upper();
+                        return GameModeState == GM_TO_TITLE;
+                    }),
+              0);
+    EXPECT_EQ(land->entries[0].flags, 0x20000001u);
+}
+
 Task* Placed(u16 type) {
     for (s32 i = 0; i < SetStatusCount; i++)
         if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == type) return SetStatusTask(i);
