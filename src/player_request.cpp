@@ -378,6 +378,16 @@ void PlayersLeavePath(const PathData* path) {
     }
 }
 
+void PlayersForgetTask(const Task* task) {
+    if (!task) return;
+    for (PlayerWork* pw : PlayerWorkTbl) {
+        if (!pw) continue;
+        for (Task** f : {&pw->held, &pw->grabber, &pw->contact, &pw->carrier, &pw->hitObject, &pw->touched,
+                         &pw->lookTask})
+            if (*f == task) *f = nullptr;
+    }
+}
+
 void PathRecordFree(PathData* path, const char* file, s32 pointsLine, s32 recordLine) {
     if (!path) return;
     PlayersLeavePath(path);
