@@ -14,6 +14,7 @@
 #include "src/Cart/ModeMain/cart_course.h"
 #include "src/Cart/ModeMain/cart_mode.h"
 #include "src/Cart/ModeMain/cart_objects.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzpad.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/ef_spark.h"
@@ -568,16 +569,26 @@ void KartPanelPush(Task* task, const KZS_VECTOR& push) {
     }
 }
 
+namespace {
+// A word of a row of an extra-word table of rows rows, read only where the row lies within the
+// data module's data; -1 else (a cut table logged, naming who).
+s32 ExWord(const s32* table, u32 rows, s32 row, s32 word, const char* who) {
+    if (!table) return -1;
+    const u32 within = ConvertCountWithin(table, rows, KART_EXPARAM_WORDS * 4, who);
+    return (u32)row < within ? table[row * KART_EXPARAM_WORDS + word] : -1;
+}
+} // namespace
+
 s32 KartExParam(const KartWork* w, s32 word) {
     if (!w || w->args.kind < 0 || w->args.kind >= 15 || word < 0 || word >= KART_EXPARAM_WORDS) return -1;
     const s32 kind = w->args.kind;
     if (kind >= 2 && kind < KART_SPECIAL_ROWS && KartExKinds[kind]) {
         static DataExportCache special = {};
         const auto* ex = static_cast<const s32*>(DataExportOnce(&special, "exParamSpecial", "kart"));
-        return ex ? ex[(kind - 2) * KART_EXPARAM_WORDS + word] : -1;
+        return ExWord(ex, KART_SPECIAL_ROWS - 2, kind - 2, word, "kart: exParamSpecial");
     }
     const auto* table = static_cast<const s32*>(DataExportOnce(&g_exParam, "exParam", "kart"));
-    return table ? table[kind * KART_EXPARAM_WORDS + word] : -1;
+    return ExWord(table, 15, kind, word, "kart: exParam");
 }
 
 void NormalToTilt(const KZS_VECTOR& n, s32* x, s32* z) {

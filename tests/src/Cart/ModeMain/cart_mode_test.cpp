@@ -177,6 +177,44 @@ TEST_F(KartRace, ThePlayersKartCastsItsShadowAndShowsItsLights) {
     EXPECT_EQ(ConstMaterialColour.a, 0.0f); // the brake light's colour is given back
 }
 
+// The kart's extra words and its shadow model are the data module's: a shadow record lying
+// outside the module is not drawn (nor its projector registered), and a row of "exParam" past the
+// module's data is not read.
+TEST_F(KartRace, TheExtraWordsAndTheShadowAreReadWithinTheDataModule) {
+    Race(0, 1);
+    KartWork* w = KartWorkOf(KartTasks[0]);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->args.kind, 6);
+    auto* exParam = static_cast<s32*>(GetDataExport("exParam"));
+    ASSERT_NE(exParam, nullptr);
+    s32& shadowWord = exParam[6 * KART_EXPARAM_WORDS + 5];
+    const s32 kept = shadowWord;
+    ASSERT_NE(kept, 0);
+    auto shadows = [] {
+        int n = 0;
+        for (int i = 0; i < PointLightTable.count; ++i)
+            n += PointLightTable.lights[i].range == 50.0f;
+        return n;
+    };
+    Frame();
+    EXPECT_EQ(shadows(), 1);
+    KZS_OBJECT outside = *reinterpret_cast<const KZS_OBJECT*>(static_cast<uintptr_t>(static_cast<u32>(kept)));
+    shadowWord = static_cast<s32>(reinterpret_cast<uintptr_t>(&outside));
+    Frame();
+    EXPECT_EQ(shadows(), 0);
+    shadowWord = kept;
+    Frame();
+    EXPECT_EQ(shadows(), 1);
+    // The module's data ends after the first six rows: kind 6's row lies past it.
+    EXPECT_EQ(KartExParam(w, 0), 40);
+    const void* base = exParam;
+    const u32 size = 6 * KART_EXPARAM_WORDS * 4;
+    ConvertModuleSpansSet(&base, &size, 1);
+    EXPECT_EQ(KartExParam(w, 0), -1);
+    EXPECT_EQ(KartExParam(w, 5), -1);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+}
+
 // A player's alternate costume runs its kind as the ex kart: character 1 (kind 6) draws ex model
 // 3, drives by parameter row 13 and reads its extra words from "exParamSpecial" row 4, while the
 // CPU karts and the plain tables stay as they were; the end of the race gives the kind back.
