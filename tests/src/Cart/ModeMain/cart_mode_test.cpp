@@ -205,14 +205,38 @@ TEST_F(KartRace, TheExtraWordsAndTheShadowAreReadWithinTheDataModule) {
     shadowWord = kept;
     Frame();
     EXPECT_EQ(shadows(), 1);
-    // The module's data ends after the first six rows: kind 6's row lies past it.
+    // A kart kind whose models and texture list lie outside the module gets none of them.
+    const u32 keptRow[KART_SPECIAL_WORDS] = {KartSpecialInfo[6][0], KartSpecialInfo[6][1], KartSpecialInfo[6][2],
+                                             KartSpecialInfo[6][3], KartSpecialInfo[6][4], KartSpecialInfo[6][5],
+                                             KartSpecialInfo[6][6]};
+    KZS_TEXTURE_LIST outsideList = {};
+    for (s32 k = 1; k <= 2; ++k)
+        KartSpecialInfo[6][k] = static_cast<u32>(reinterpret_cast<uintptr_t>(&outside));
+    KartSpecialInfo[6][3] = static_cast<u32>(reinterpret_cast<uintptr_t>(&outsideList));
+    const KartCreateArgs args = {0, 6, 5, {0.0f, 0.0f, 0.0f}, {0, 0, 0}};
+    TaskData1* player = PlayerData1Tbl[0];
+    Task* extra = KartCreate(&args);
+    PlayerData1Tbl[0] = player;
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(KartWorkOf(extra)->modelNear, nullptr);
+    EXPECT_EQ(KartWorkOf(extra)->modelFar, nullptr);
+    EXPECT_EQ(KartWorkOf(extra)->texList, nullptr);
+    TaskRelease(extra);
+    // The module's data ends after the first six rows of the extra words and the first two rows
+    // of the kinds' special info: kind 6's rows lie past it.
     EXPECT_EQ(KartExParam(w, 0), 40);
-    const void* base = exParam;
-    const u32 size = 6 * KART_EXPARAM_WORDS * 4;
-    ConvertModuleSpansSet(&base, &size, 1);
+    const void* bases[2] = {exParam, GetDataExport("specialInfo")};
+    const u32 sizes[2] = {6 * KART_EXPARAM_WORDS * 4, 2 * KART_SPECIAL_WORDS * 4};
+    ASSERT_NE(bases[1], nullptr);
+    ConvertModuleSpansSet(bases, sizes, 2);
     EXPECT_EQ(KartExParam(w, 0), -1);
     EXPECT_EQ(KartExParam(w, 5), -1);
+    KartSpecialInfoLoad();
+    for (s32 k = 0; k < KART_SPECIAL_WORDS; ++k)
+        EXPECT_EQ(KartSpecialInfo[6][k], 0u) << k;
     ConvertModuleSpansSet(nullptr, nullptr, 0);
+    for (s32 k = 0; k < KART_SPECIAL_WORDS; ++k)
+        KartSpecialInfo[6][k] = keptRow[k];
 }
 
 // A player's alternate costume runs its kind as the ex kart: character 1 (kind 6) draws ex model
