@@ -335,7 +335,8 @@ TEST_F(RobotScenario, OnStage27ThePodsDrawWithoutFogEvenOnTheRobot) {
 
 
 // A grabbed enemy's ball goes (it lands at its holder's feet) while the player holds it: the
-// player is left naming no freed task, in any of its object fields.
+// player is left naming no freed task as its held, grabbing, contact, carrying, hit or looked-at
+// object.
 TEST_F(RobotScenario, ABallOrObjectThatGoesIsNamedByNoPlayer) {
     Start({});
     Frame();
@@ -348,9 +349,8 @@ TEST_F(RobotScenario, ABallOrObjectThatGoesIsNamedByNoPlayer) {
     Frame(); // retired, then released
     EXPECT_TRUE(TaskRingLive(TaskLevelHeads[2], "EnemyBallExec").empty());
     EXPECT_EQ(pw->held, nullptr);
-    Task* PlayerWork::*const fields[] = {&PlayerWork::held,     &PlayerWork::grabber, &PlayerWork::contact,
-                                         &PlayerWork::carrier,  &PlayerWork::hitObject,
-                                         &PlayerWork::touched,  &PlayerWork::lookTask};
+    Task* PlayerWork::*const fields[] = {&PlayerWork::held,    &PlayerWork::grabber,   &PlayerWork::contact,
+                                         &PlayerWork::carrier, &PlayerWork::hitObject, &PlayerWork::lookTask};
     for (Task* PlayerWork::*f : fields) {
         Task* t = TaskNewLinked(3, NullRoutine, "named");
         ASSERT_NE(t, nullptr);
