@@ -108,7 +108,7 @@ void kzSetFogTable() {
 
 void StageLightSet(s32 n) {
     if (n < 0 || n >= STAGE_LIGHT_COUNT) {
-        GameLogRefuse("stage light", "StageLightSet: stage light %d out of range", n);
+        GameLogRefuse("stage lights", "StageLightSet: stage light %d out of range", n);
         return;
     }
     const StageLightEntry& e = StageLightEntries[n];
