@@ -571,26 +571,18 @@ void KartPanelPush(Task* task, const KZS_VECTOR& push) {
     }
 }
 
-namespace {
-// A word of a row of an extra-word table of rows rows, read only where the row lies within the
-// data module's data; -1 else (a cut table logged, naming who).
-s32 ExWord(const s32* table, u32 rows, s32 row, s32 word, const char* who) {
-    if (!table) return -1;
-    const u32 within = ConvertCountWithin(table, rows, KART_EXPARAM_WORDS * 4, who);
-    return (u32)row < within ? table[row * KART_EXPARAM_WORDS + word] : -1;
-}
-} // namespace
-
 s32 KartExParam(const KartWork* w, s32 word) {
     if (!w || w->args.kind < 0 || w->args.kind >= 15 || word < 0 || word >= KART_EXPARAM_WORDS) return -1;
     const s32 kind = w->args.kind;
     if (kind >= 2 && kind < KART_SPECIAL_ROWS && KartExKinds[kind]) {
         static DataExportCache special = {};
         const auto* ex = static_cast<const s32*>(DataExportOnce(&special, "exParamSpecial", "kart"));
-        return ExWord(ex, KART_SPECIAL_ROWS - 2, kind - 2, word, "kart: exParamSpecial");
+        const s32* at = ex ? ex + (kind - 2) * KART_EXPARAM_WORDS + word : nullptr;
+        return DataRecordWithin(at, sizeof *at, "kart's \"exParamSpecial\"") ? *at : -1;
     }
     const auto* table = static_cast<const s32*>(DataExportOnce(&g_exParam, "exParam", "kart"));
-    return ExWord(table, 15, kind, word, "kart: exParam");
+    const s32* at = table ? table + kind * KART_EXPARAM_WORDS + word : nullptr;
+    return DataRecordWithin(at, sizeof *at, "kart's \"exParam\"") ? *at : -1;
 }
 
 void NormalToTilt(const KZS_VECTOR& n, s32* x, s32* z) {
@@ -645,14 +637,12 @@ u32 KartSpecialInfo[KART_SPECIAL_ROWS][KART_SPECIAL_WORDS];
 void KartSpecialInfoLoad() {
     static DataExportCache cache = {};
     const auto* table = static_cast<const u32*>(DataExportOnce(&cache, "specialInfo", "kart"));
-    if (!table) {
+    // The rows are read whole or not at all: a table that runs past the module's data gives none.
+    if (!table || !DataRecordWithin(table, sizeof KartSpecialInfo, "kart's \"specialInfo\"")) {
         std::memset(KartSpecialInfo, 0, sizeof KartSpecialInfo);
         return;
     }
-    // Only the rows that lie within the data module's data; the rest stay 0 (no models).
-    std::memset(KartSpecialInfo, 0, sizeof KartSpecialInfo);
-    const u32 rows = ConvertCountWithin(table, KART_SPECIAL_ROWS, sizeof KartSpecialInfo[0], "kart: specialInfo");
-    std::memcpy(KartSpecialInfo, table, rows * sizeof KartSpecialInfo[0]);
+    std::memcpy(KartSpecialInfo, table, sizeof KartSpecialInfo);
 }
 
 u8 KartExKinds[KART_SPECIAL_ROWS];
