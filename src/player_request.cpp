@@ -378,6 +378,17 @@ void PlayersLeavePath(const PathData* path) {
     }
 }
 
+void PlayersForgetTask(const Task* task) {
+    if (!task) return;
+    for (PlayerWork* pw : PlayerWorkTbl) {
+        if (!pw) continue;
+        //! The object last turned toward is kept: the damage test reads it as "turned toward an
+        //! object once", whether or not that object is still there.
+        for (Task** f : {&pw->held, &pw->grabber, &pw->contact, &pw->carrier, &pw->hitObject, &pw->lookTask})
+            if (*f == task) *f = nullptr;
+    }
+}
+
 void PathRecordFree(PathData* path, const char* file, s32 pointsLine, s32 recordLine) {
     if (!path) return;
     PlayersLeavePath(path);

@@ -99,6 +99,9 @@ void PlayersLeavePath(const PathData* path);
 // path) after its riders have let go of it (PlayersLeavePath); the memory manager is told the
 // given source and lines. A null path is ignored.
 void PathRecordFree(PathData* path, const char* file, s32 pointsLine, s32 recordLine);
+// A task that goes is no player's held, grabbing, contact, carrying, hit or looked-at object any
+// more: the task release calls this for every task it frees.
+void PlayersForgetTask(const Task* task);
 void PlayerDropHeld(s32 player, TaskData1* data1);
 
 // Hit classification.

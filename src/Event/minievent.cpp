@@ -40,6 +40,7 @@ alignas(4) u8 g_scriptBuf[MINI_EVENT_SCRIPT_SIZE];
 MiniEventScript& g_script = *reinterpret_cast<MiniEventScript*>(g_scriptBuf);
 static_assert(sizeof(MiniEventScript) <= MINI_EVENT_SCRIPT_SIZE);
 MiniEventHeader* g_header = nullptr; // the converted file, null while none is loaded
+bool g_musicCued = false;            // a music cue of the running event has fired
 EventMessageList* g_messages = nullptr;
 s32 g_messageCount = 0;
 
@@ -139,6 +140,7 @@ void CueFire(const MiniEventCue& c) {
     if (EventNameField(name, c.music, sizeof(c.music))) {
         MusicSelect(std::strcmp(name, "-") == 0 ? DeferredMusicName : name);
         MusicStart();
+        g_musicCued = true;
     }
     if (EventNameField(name, c.jingle, sizeof(c.jingle))) JingleStart(name);
     if (c.fade > 0) MiniEventFade = c.fade;
@@ -243,6 +245,7 @@ s32 MiniEventStart() {
     MiniEventFramePrev = 0.0f;
     MiniEventFade = 0;
     PlayShowFlag = 0;
+    g_musicCued = false;
     return 0;
 }
 
@@ -287,6 +290,13 @@ void MiniEventDestroy(Task* task) {
 
 void MiniEventEnd() {
     if (MiniEventTask) TaskRelease(MiniEventTask);
+    // The stage kept its music for the event to start; an event that started none leaves it
+    // playing the stage's own, not silence.
+    if (!g_musicCued && DeferredMusicName[0]) {
+        MusicSelect(DeferredMusicName);
+        MusicStart();
+    }
+    g_musicCued = true;
     for (s32 i = 0; i < PLAYER_MAX; i++)
         if (TaskData1* d = PlayerData1Tbl[i]) PutPlace(i, d, g_slotSave[i].pos, g_slotSave[i].ang);
 }

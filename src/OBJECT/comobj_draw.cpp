@@ -173,10 +173,18 @@ void ModelDrawSolid(u32 colour, KZS_CHUNK_MODEL* model) {
 
 void MeshModelDrawTinted(u32 tint, KZS_MESH_MODEL* model) {
     if (!model || !model->vertexAttribs) return;
-    // Drawn once per tintable colour list; a model with none is not drawn.
-    for (KZS_MESH_ATTR* a = model->vertexAttribs; a->kind != 0xFF; a++) {
+    // Drawn once per tintable colour list; a model with none is not drawn. The attribute list and
+    // each colour list are read within the model's image; the recoloured copy is a block the
+    // program made, which the draw reads up to its end.
+    KZS_MESH_ATTR* attrs = model->vertexAttribs;
+    const u32 room = kzMeshAttrRoom(attrs, 256, model);
+    for (u32 i = 0; i < room && attrs[i].kind != 0xFF; i++) {
+        KZS_MESH_ATTR* a = &attrs[i];
         if (a->kind != 3 || (a->format & 0xFF) != MESH_TINT_COLOUR_FORMAT) continue;
-        if (!ColourListTint(a->elementCount, tint, static_cast<const u32*>(a->data))) continue;
+        const u32 count = ConvertCountWithin(a->data, a->elementCount, 4, "MeshModelDrawTinted: colour list", a);
+        const u32 written = ColourListTint((s32)count, tint, static_cast<const u32*>(a->data));
+        if (!written) continue;
+        ConvertMadeRegister(MaterialScratch, sizeof MaterialScratch);
         void* kept = a->data;
         a->data = MaterialScratch;
         LateDrawModel(model);

@@ -423,11 +423,11 @@ void AttachBroken(Task* t) {
     if (ColliAttach(t, g_broken, 2, 4)) ColliCalcRadius(t);
 }
 
-// A box made by another object frees its parent (and so itself); a placed one itself.
+// A box made by another object retires its parent (and so itself) for good; a placed one itself.
+// Either entry keeps its other bits: a taken extra life stays taken after a restart.
 void RetireForGood(Task* t, bool parentToo) {
     if (parentToo && t->data1->index && t->parent) {
-        if (t->parent->setStatus) t->parent->setStatus->flags = 0;
-        t->parent->exec = TaskRelease;
+        SetObjectRetireOrRelease(t->parent);
         return;
     }
     SetObjectRetireOrRelease(t);

@@ -6,6 +6,7 @@
 
 #include "src/Kzutil/kzmath.h"
 #include "src/c_colli.h"
+#include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/player.h"
 #include "src/set.h"
@@ -98,6 +99,13 @@ void LightZoneExec(Task* task) {
     LightZoneRecord* r = Record(task);
     if (!r) return;
     const u8 light = d->byte3;
+    // A light the stage does not have would leave its players lit by none: such a zone changes
+    // no light.
+    if (light >= STAGE_LIGHT_COUNT) {
+        GameLogRefuse("LIGHT SW", "LIGHT SW: light %d is none of the stage's lights; the zone changes none",
+                      (int)light);
+        return;
+    }
     for (s32 i = 0; i < 2; ++i) {
         const bool in = Present(i) && LightZoneContains(PlayerData1Tbl[i], d);
         if (d->index == 1) {

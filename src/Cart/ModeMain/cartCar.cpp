@@ -14,8 +14,11 @@
 #include "src/Cart/ModeMain/cart_course.h"
 #include "src/Cart/ModeMain/cart_mode.h"
 #include "src/Cart/ModeMain/cart_objects.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzpad.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/c_colli.h"
@@ -691,7 +694,8 @@ void KartExModelsLoad() {
         const s32 k = KartKindOfChar[c];
         KartExKinds[k] = 1;
         u32* row = KartSpecialInfo[k];
-        const u32 model = models ? models[kExModelOfChar[c]] : 0;
+        const u32 index = (u32)kExModelOfChar[c];
+        const u32 model = models && index < ConvertCountWithin(models, 6, 4, "kart: exModels") ? models[index] : 0;
         row[1] = row[2] = model;
         row[3] = static_cast<u32>(reinterpret_cast<uintptr_t>(g_exLists[1]));
         row[6] = 0;
@@ -734,9 +738,14 @@ Task* KartCreate(const KartCreateArgs* args) {
         d->ang[i] = args->ang[i];
     if (args->kind >= 0 && args->kind < KART_SPECIAL_ROWS) {
         const u32* row = KartSpecialInfo[args->kind];
-        w->modelNear = reinterpret_cast<void*>(static_cast<uintptr_t>(row[1]));
-        w->modelFar = reinterpret_cast<void*>(static_cast<uintptr_t>(row[2]));
-        w->texList = reinterpret_cast<void*>(static_cast<uintptr_t>(row[3]));
+        // The words are addresses of the data module's: a record elsewhere is not taken.
+        auto within = [](u32 word, u32 size) -> void* {
+            void* p = reinterpret_cast<void*>(static_cast<uintptr_t>(word));
+            return DataRecordWithin(p, size, "kart: specialInfo") ? p : nullptr;
+        };
+        w->modelNear = within(row[1], sizeof(KZS_OBJECT));
+        w->modelFar = within(row[2], sizeof(KZS_OBJECT));
+        w->texList = within(row[3], sizeof(KZS_TEXTURE_LIST));
         w->hasWheels = static_cast<s32>(row[6]);
     }
     w->mode = KART_MODE_DRIVE;

@@ -324,7 +324,8 @@ void KartReflectDraw(Task* task) {
     const s32 word = KartExParam(w, 5);
     auto* shadow = word != 0 && word != -1 ? reinterpret_cast<KZS_OBJECT*>(static_cast<uintptr_t>(static_cast<u32>(word)))
                                            : nullptr;
-    if (!shadow) return;
+    // The word is an address of the data module's: a shadow record elsewhere is not drawn.
+    if (!shadow || !DataRecordWithin(shadow, sizeof(KZS_OBJECT), "kart shadow")) return;
     TaskData1 prev;
     std::memcpy(&prev, w->prev, sizeof prev);
     auto* matrix = reinterpret_cast<KZS_MATRIX*>(w->reflectMatrix);

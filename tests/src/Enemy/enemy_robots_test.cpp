@@ -12,6 +12,7 @@
 #include "src/Enemy/E1000/e_1000.h"
 #include "src/Enemy/Namie/e_namie.h"
 #include "src/Enemy/enemy.h"
+#include "src/Enemy/enemy_parts.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/play_counters.h"
@@ -330,6 +331,33 @@ TEST_F(RobotScenario, OnStage27ThePodsDrawWithoutFogEvenOnTheRobot) {
     KzFogMode = mode;
     KzFogEnable = 0;
     kzUpdateFog();
+}
+
+
+// A grabbed enemy's ball goes (it lands at its holder's feet) while the player holds it: the
+// player is left naming no freed task as its held, grabbing, contact, carrying, hit or looked-at
+// object.
+TEST_F(RobotScenario, ABallOrObjectThatGoesIsNamedByNoPlayer) {
+    Start({});
+    Frame();
+    const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
+    Task* ball = EnemyBallCreate(0, nullptr, nullptr, &one, nullptr);
+    ASSERT_NE(ball, nullptr);
+    PlayerWork* pw = PlayerWorkTbl[0];
+    EXPECT_EQ(pw->held, ball);
+    ASSERT_GE(Until(10, [] { return TaskRingCountByExec(TaskLevelHeads[2], EnemyBallExec) == 0; }), 0);
+    Frame(); // retired, then released
+    EXPECT_TRUE(TaskRingLive(TaskLevelHeads[2], "EnemyBallExec").empty());
+    EXPECT_EQ(pw->held, nullptr);
+    Task* PlayerWork::*const fields[] = {&PlayerWork::held,    &PlayerWork::grabber,   &PlayerWork::contact,
+                                         &PlayerWork::carrier, &PlayerWork::hitObject, &PlayerWork::lookTask};
+    for (Task* PlayerWork::*f : fields) {
+        Task* t = TaskNewLinked(3, NullRoutine, "named");
+        ASSERT_NE(t, nullptr);
+        pw->*f = t;
+        TaskRelease(t);
+        EXPECT_EQ(pw->*f, nullptr);
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "src/Event/minievent.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/OBJECT/ef_message.h"
+#include "src/adx.h"
 #include "src/card.h"
 #include "src/main_gc.h"
 #include "src/pad.h"
@@ -100,6 +101,10 @@ TEST_F(MiniEventScenario, PlaysThroughTheStageFrameLoop) {
     EXPECT_EQ(MiniEventTask, nullptr);
     EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->pos.x, start.x);
     EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->pos.z, start.z);
+    // The event had no music cue: at its end the stage's own music, kept for it, is selected.
+    ASSERT_NE(MusicStatePtr, nullptr);
+    ASSERT_NE(MusicStatePtr->fileName, nullptr);
+    EXPECT_STREQ(MusicStatePtr->fileName, "BOSS_04.ADX");
 }
 
 class MiniEventMissing : public MiniEventScenario {

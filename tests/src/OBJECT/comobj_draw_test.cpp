@@ -111,6 +111,50 @@ TEST(ComObjDrawGpu, ATintedMeshDrawsOncePerColourListAndNotWithoutOne) {
     EXPECT_EQ(harness.gpu.draws.size(), first);
 }
 
+// A loaded mesh's attribute list and colour lists are read within its image: an attribute lying
+// past the image's end is not another list to draw, and a colour count past it is cut there.
+TEST(ComObjDrawGpu, ATintedMeshReadsItsListsWithinItsImage) {
+    GpuFixture harness;
+    kzInitMatrixStack();
+    std::vector<ShapeQuad> box;
+    ShapeBox(box, -2.0f, 0.0f, -2.0f, 2.0f, 4.0f, 2.0f, 0xFF40E060u);
+    MeshShapeModel mesh;
+    MeshShapeModelMake(mesh, box);
+    const u32 n = (u32)mesh.shape.colours.size();
+    const u32 posBytes = (u32)mesh.shape.positions.size() * 4, colBytes = n * 4;
+    const struct {
+        bool endInImage; // the list's end entry lies within the image (the colours end the image)
+        u16 colourCount;
+        size_t draws;
+    } cases[] = {{false, (u16)n, 1}, {true, (u16)(n + 16), 1}};
+    for (const auto& c : cases) {
+        std::vector<u32> words(1024, 0);
+        u8* img = reinterpret_cast<u8*>(words.data());
+        auto* attrs = reinterpret_cast<KZS_MESH_ATTR*>(img + (c.endInImage ? 0 : posBytes + colBytes));
+        u8* pos = img + (c.endInImage ? 3 * sizeof(KZS_MESH_ATTR) : 0);
+        u8* col = pos + posBytes;
+        std::memcpy(pos, mesh.shape.positions.data(), posBytes);
+        std::memcpy(col, mesh.shape.colours.data(), colBytes);
+        attrs[0] = {1, 12, (u16)n, 0, pos, posBytes};
+        attrs[1] = {3, 4, c.colourCount, 0xA8, col, (u32)c.colourCount * 4};
+        // Past the image: another tintable list and the end.
+        attrs[2] = {3, 4, (u16)n, 0xA8, col, colBytes};
+        attrs[3] = {255, 0, 0, 0, nullptr, 0};
+        if (c.endInImage) attrs[2] = attrs[3];
+        const u32 imageBytes = c.endInImage ? (u32)(col + colBytes - img) : (u32)((u8*)&attrs[2] - img);
+        for (u32 i = 0; i < n + 16; i++)
+            MaterialScratch[i] = 0x5A5A5A5Au;
+        ASSERT_EQ(ConvertImageRegister(img, imageBytes), 1);
+        mesh.model.vertexAttribs = attrs;
+        const size_t first = harness.gpu.draws.size();
+        MeshModelDrawTinted(0x80FFFFFFu, &mesh.model);
+        EXPECT_EQ(harness.gpu.draws.size(), first + c.draws) << c.endInImage;
+        EXPECT_NE(MaterialScratch[n - 1], 0x5A5A5A5Au) << c.endInImage;
+        EXPECT_EQ(MaterialScratch[n], 0x5A5A5A5Au) << c.endInImage; // nothing past the colours read
+        ConvertRegionRelease(img);
+    }
+}
+
 TEST(ComObjDrawGpu, TheRoundShadowIsTheDataModulesModel) {
     GpuFixture harness;
     kzInitMatrixStack();

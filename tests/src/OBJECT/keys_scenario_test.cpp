@@ -15,6 +15,7 @@
 #include "src/OBJECT/o_spring.h"
 #include "src/c_colli.h"
 #include "src/player.h"
+#include "src/play_counters.h"
 #include "src/player_action.h"
 #include "src/set.h"
 #include "src/task.h"
@@ -186,6 +187,31 @@ TEST_F(KeyScenario, KeyRevealsTheItemBoxAndSpringsInItsPlaceOnce) {
     ASSERT_GE(Until(60, [] { return Placed(3) != nullptr; }), 0);
     EXPECT_GE(Until(3, [] { return Placed(3)->child != nullptr; }), 0);
     EXPECT_EQ(Placed(3)->child->exec, SpringBExec);
+}
+
+TEST_F(KeyScenario, RevealedExtraLifeBoxBurstsForGoodAndComesBackEmptyAfterARestart) {
+    // Parameter 0 = 2: the extra life, in the floating box the key reveals.
+    Play({Platform(90.0f, 0), {StageFixtureObjectType("KDITEMBOX"), {0, 0, 0}, {0.0f, kObjectGround, 40.0f},
+                              {2.0f, 0, 0}}});
+    Activate(90.0f);
+    ASSERT_GE(Until(3, [] { return Placed(1)->child != nullptr; }), 0);
+    Task* box = Placed(1)->child;
+    ASSERT_GE(Until(40, [box] { return box->data1->action == 2; }), 0);
+    Lives[0] = 3;
+    Put(0, {0.0f, kObjectGround, 40.0f});
+    ASSERT_GE(Until(5, [] { return Lives[0] == 4; }), 0);
+    ASSERT_GE(Until(40, [] { return Placed(1) == nullptr; }), 0);
+    // The placeholder went with its box, for good, and its entry remembers the life taken.
+    EXPECT_EQ(SetStatusTbl[1].flags & SET_STATUS_MAYSPAWN, 0);
+    EXPECT_EQ(SetStatusTbl[1].flags & SET_STATUS_CHECK, SET_STATUS_CHECK);
+    // A restart from a check point: revealed again, the box is empty.
+    SetStatusRestartKeep();
+    Put(0, {80.0f, kObjectGround, 0.0f});
+    ASSERT_GE(Until(5, [] { return Placed(1) != nullptr; }), 0);
+    ASSERT_GE(Until(5, [] { return Placed(1)->child != nullptr; }), 0);
+    Task* again = Placed(1)->child;
+    ASSERT_GE(Until(3, [again] { return again->data1->action >= 1; }), 0);
+    EXPECT_EQ(again->data1->byte3, ITEMBOX_ROW_EMPTY);
 }
 
 TEST_F(KeyScenario, WarpHoleOpensAndCarriesAPlayerToTheOtherHoleWithACooldown) {

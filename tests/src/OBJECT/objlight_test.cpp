@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/system.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/OBJECT/ef_objlight.h"
 #include "src/OBJECT/o_light.h"
 #include "src/c_colli.h"
 #include "src/player.h"
 #include "src/stagelight.h"
 #include "src/task.h"
+#include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/task_find.h"
 
@@ -139,6 +142,27 @@ TEST_F(Lights, ZonesSetAndGiveBackThePlayersLight) {
         TaskRelease(zone);
     }
     StageLightPlayerDefault = 0;
+}
+
+// A zone whose light index names none of the stage's twelve lights leaves the players' lights as
+// they are and says so once; asked for such a light, the stage light is not changed and that is
+// said once too.
+TEST_F(Lights, AZoneOfALightTheStageHasNotChangesNoLight) {
+    plat::DebugCaptureStart();
+    for (s32 mode : {0, 1}) {
+        Task* zone = Zone(STAGE_LIGHT_COUNT + 8, mode, LIGHTZONE_BOX, {50, 50, 50});
+        StageLightPlayer[0] = 3;
+        data[0].pos = {0, 0, 0};
+        TaskRunLevel(2);
+        TaskRunLevel(2);
+        EXPECT_EQ(StageLightPlayer[0], 3) << mode;
+        TaskRelease(zone);
+    }
+    for (int i = 0; i < 5; i++)
+        StageLightSet(STAGE_LIGHT_COUNT + 8);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "LIGHT SW: light 20"), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "stage light 20 out of range"), 1u) << log;
 }
 
 // A zone 600 long is culled from its centre while player 0 still stands in its far end: the

@@ -177,6 +177,68 @@ TEST_F(KartRace, ThePlayersKartCastsItsShadowAndShowsItsLights) {
     EXPECT_EQ(ConstMaterialColour.a, 0.0f); // the brake light's colour is given back
 }
 
+// The kart's extra words and its shadow model are the data module's: a shadow record lying
+// outside the module is not drawn (nor its projector registered), and a row of "exParam" past the
+// module's data is not read.
+TEST_F(KartRace, TheExtraWordsAndTheShadowAreReadWithinTheDataModule) {
+    Race(0, 1);
+    KartWork* w = KartWorkOf(KartTasks[0]);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->args.kind, 6);
+    auto* exParam = static_cast<s32*>(GetDataExport("exParam"));
+    ASSERT_NE(exParam, nullptr);
+    s32& shadowWord = exParam[6 * KART_EXPARAM_WORDS + 5];
+    const s32 kept = shadowWord;
+    ASSERT_NE(kept, 0);
+    auto shadows = [] {
+        int n = 0;
+        for (int i = 0; i < PointLightTable.count; ++i)
+            n += PointLightTable.lights[i].range == 50.0f;
+        return n;
+    };
+    Frame();
+    EXPECT_EQ(shadows(), 1);
+    KZS_OBJECT outside = *reinterpret_cast<const KZS_OBJECT*>(static_cast<uintptr_t>(static_cast<u32>(kept)));
+    shadowWord = static_cast<s32>(reinterpret_cast<uintptr_t>(&outside));
+    Frame();
+    EXPECT_EQ(shadows(), 0);
+    shadowWord = kept;
+    Frame();
+    EXPECT_EQ(shadows(), 1);
+    // A kart kind whose models and texture list lie outside the module gets none of them.
+    const u32 keptRow[KART_SPECIAL_WORDS] = {KartSpecialInfo[6][0], KartSpecialInfo[6][1], KartSpecialInfo[6][2],
+                                             KartSpecialInfo[6][3], KartSpecialInfo[6][4], KartSpecialInfo[6][5],
+                                             KartSpecialInfo[6][6]};
+    KZS_TEXTURE_LIST outsideList = {};
+    for (s32 k = 1; k <= 2; ++k)
+        KartSpecialInfo[6][k] = static_cast<u32>(reinterpret_cast<uintptr_t>(&outside));
+    KartSpecialInfo[6][3] = static_cast<u32>(reinterpret_cast<uintptr_t>(&outsideList));
+    const KartCreateArgs args = {0, 6, 5, {0.0f, 0.0f, 0.0f}, {0, 0, 0}};
+    TaskData1* player = PlayerData1Tbl[0];
+    Task* extra = KartCreate(&args);
+    PlayerData1Tbl[0] = player;
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(KartWorkOf(extra)->modelNear, nullptr);
+    EXPECT_EQ(KartWorkOf(extra)->modelFar, nullptr);
+    EXPECT_EQ(KartWorkOf(extra)->texList, nullptr);
+    TaskRelease(extra);
+    // The module's data ends after the first six rows of the extra words and the first two rows
+    // of the kinds' special info: kind 6's rows lie past it.
+    EXPECT_EQ(KartExParam(w, 0), 40);
+    const void* bases[2] = {exParam, GetDataExport("specialInfo")};
+    const u32 sizes[2] = {6 * KART_EXPARAM_WORDS * 4, 2 * KART_SPECIAL_WORDS * 4};
+    ASSERT_NE(bases[1], nullptr);
+    ConvertModuleSpansSet(bases, sizes, 2);
+    EXPECT_EQ(KartExParam(w, 0), -1);
+    EXPECT_EQ(KartExParam(w, 5), -1);
+    KartSpecialInfoLoad();
+    for (s32 k = 0; k < KART_SPECIAL_WORDS; ++k)
+        EXPECT_EQ(KartSpecialInfo[6][k], 0u) << k;
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    for (s32 k = 0; k < KART_SPECIAL_WORDS; ++k)
+        KartSpecialInfo[6][k] = keptRow[k];
+}
+
 // A player's alternate costume runs its kind as the ex kart: character 1 (kind 6) draws ex model
 // 3, drives by parameter row 13 and reads its extra words from "exParamSpecial" row 4, while the
 // CPU karts and the plain tables stay as they were; the end of the race gives the kind back.
