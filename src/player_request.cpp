@@ -378,14 +378,15 @@ void PlayersLeavePath(const PathData* path) {
     }
 }
 
+Task PlayerTouchedGone = {};
+
 void PlayersForgetTask(const Task* task) {
     if (!task) return;
     for (PlayerWork* pw : PlayerWorkTbl) {
         if (!pw) continue;
-        //! The object last turned toward is kept: the damage test reads it as "turned toward an
-        //! object once", whether or not that object is still there.
         for (Task** f : {&pw->held, &pw->grabber, &pw->contact, &pw->carrier, &pw->hitObject, &pw->lookTask})
             if (*f == task) *f = nullptr;
+        if (pw->touched == task) pw->touched = &PlayerTouchedGone;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "src/player_request.h"
 #include "src/Enemy/Bullet/e_bullet.h"
 #include "src/Enemy/Akahige/e_akahige.h"
 #include "src/Enemy/E1000/e_1000.h"
@@ -358,6 +359,14 @@ TEST_F(RobotScenario, ABallOrObjectThatGoesIsNamedByNoPlayer) {
         TaskRelease(t);
         EXPECT_EQ(pw->*f, nullptr);
     }
+    // The object last turned toward leaves a stand-in with no record: the player has still turned
+    // toward something (the damage test's reading), but the gone task is not read again.
+    Task* t = TaskNewLinked(3, NullRoutine, "turned toward");
+    ASSERT_NE(t, nullptr);
+    pw->touched = t;
+    TaskRelease(t);
+    EXPECT_EQ(pw->touched, &PlayerTouchedGone);
+    EXPECT_EQ(PlayerTouchedGone.data1, nullptr);
 }
 
 } // namespace
