@@ -6,6 +6,7 @@
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/memmgr.h"
+#include "src/player.h"
 #include "src/set.h"
 
 Task* TaskLevelHeads[TASK_LEVEL_COUNT];
@@ -191,6 +192,7 @@ void TaskRelease(Task* task) {
     task->work16 = nullptr;
     LateDrawForgetTask(task);
     DynColliForgetOwner(task);
+    PlayersForgetTask(task);
     if (task->setStatus) {
         SetStatusMarkDead(task->setStatus);
         task->setStatus = nullptr;
