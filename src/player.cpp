@@ -270,6 +270,19 @@ void PlayerCommonFree(s32 index) {
     pw->silhouetteRT.binding.reserved = 0;
 }
 
+void PlayersForgetTask(const Task* task) {
+    if (!task) return;
+    for (s32 i = 0; i < PLAYER_MAX; i++) {
+        PlayerWork* pw = PlayerWorkTbl[i];
+        if (!pw) continue;
+        // An object gone from the hands leaves them empty: the holding actions then stand or fall.
+        if (pw->held == task && PlayerData1Tbl[i]) PlayerData1Tbl[i]->status &= (u16)~PLST_HOLDING;
+        for (Task** named :
+             {&pw->carrier, &pw->held, &pw->grabber, &pw->contact, &pw->hitObject, &pw->touched, &pw->lookTask})
+            if (*named == task) *named = nullptr;
+    }
+}
+
 void PlayerHistoryRecord(s32 index) {
     if (index < 0 || index >= PLAYER_MAX || !PlayerData1Tbl[index]) return;
     const TaskData1* d = PlayerData1Tbl[index];

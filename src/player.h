@@ -241,6 +241,11 @@ void PlayerTablesFree();
 // baseChar, costume and charId set) under index; returns -1.
 s32 PlayerCommonInit(Task* task, s32 index);
 void PlayerCommonFree(s32 index);
+// A task being released is named by no player any more: every registered player's carrier,
+// held object, grabber, contact object, attacked, touched and looked-at object that is the task is
+// cleared (a player keeps these from one frame to the next and reads them before refreshing);
+// a player whose held object goes has empty hands (its holding bit cleared).
+void PlayersForgetTask(const Task* task);
 // gravity from the base character's row (0.07 on the low-gravity stages).
 void PlayerPhysicsRestore(PlayerWork* pw);
 void PlayerHistoryRecord(s32 index);

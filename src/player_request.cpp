@@ -378,18 +378,6 @@ void PlayersLeavePath(const PathData* path) {
     }
 }
 
-Task PlayerTouchedGone = {};
-
-void PlayersForgetTask(const Task* task) {
-    if (!task) return;
-    for (PlayerWork* pw : PlayerWorkTbl) {
-        if (!pw) continue;
-        for (Task** f : {&pw->held, &pw->grabber, &pw->contact, &pw->carrier, &pw->hitObject, &pw->lookTask})
-            if (*f == task) *f = nullptr;
-        if (pw->touched == task) pw->touched = &PlayerTouchedGone;
-    }
-}
-
 void PathRecordFree(PathData* path, const char* file, s32 pointsLine, s32 recordLine) {
     if (!path) return;
     PlayersLeavePath(path);

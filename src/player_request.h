@@ -99,14 +99,6 @@ void PlayersLeavePath(const PathData* path);
 // path) after its riders have let go of it (PlayersLeavePath); the memory manager is told the
 // given source and lines. A null path is ignored.
 void PathRecordFree(PathData* path, const char* file, s32 pointsLine, s32 recordLine);
-// A task that goes is no player's held, grabbing, contact, carrying, hit or looked-at object any
-// more: the task release calls this for every task it frees. The object last turned toward
-// becomes PlayerTouchedGone.
-void PlayersForgetTask(const Task* task);
-// Stands in a player's "last turned toward" field for an object that has gone: not null, as the
-// damage test reads the field as "has turned toward an object", and without a record, so nothing
-// steers toward it.
-extern Task PlayerTouchedGone;
 void PlayerDropHeld(s32 player, TaskData1* data1);
 
 // Hit classification.

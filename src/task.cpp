@@ -6,7 +6,7 @@
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/memmgr.h"
-#include "src/player_request.h"
+#include "src/player.h"
 #include "src/set.h"
 
 Task* TaskLevelHeads[TASK_LEVEL_COUNT];

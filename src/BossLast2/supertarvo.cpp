@@ -649,7 +649,7 @@ void SuperTarvoDisplay(Task* task) {
     if (!d || !sw || !Shown(&sw->hero.head)) return;
     PlayerWork* pw = &sw->hero.head;
     // What the last draw kept is stale now: without a body drawn the effects fall back.
-    TarvoNodeMatricesForget();
+    TarvoNodeMatricesForget(pw->pl);
     const PlayerMotionCtrl& m = pw->motion;
     if (!m.entries) return;
     const s32 entry = m.cur >= 0 && m.cur < SUPER_MOTION_COUNT ? m.cur : 0;
@@ -743,7 +743,7 @@ void SuperTarvoEffectDisplay(Task* task) {
     switch (sw->effect) {
     case SUPER_EFF_JETS: {
         const s32 jets[4][2] = {{f.jet[0], f.jet[1]}, {f.jet[0], f.jet[1]}, {f.jet[0], f.jet[1]}, {f.jet[0], f.jet[1]}};
-        sw->jetsAtNodes = TarvoShoePartsDraw(jets) ? 1 : 0;
+        sw->jetsAtNodes = TarvoShoePartsDraw(jets, pw->pl) ? 1 : 0;
         if (sw->jetsAtNodes) break;
         const s32 model = f.jet[(GameFrameCount & 1) ? 0 : 1];
         for (const KZS_VECTOR& p : kJetPoints) EffectModelDraw(model, d, b, p, -1, false);

@@ -190,6 +190,39 @@ TEST_F(PlayerBodyScenario, LiftsAWalkedIntoLiftableCarriesItAndSetsItDown) {
     EXPECT_NEAR(flat(), 14.0f, 0.01f);
 }
 
+// The carried object ends while in the hands (as an object that releases itself does): the hero
+// no longer names it and stands with empty hands at once, then walks off.
+TEST_F(PlayerBodyScenario, AnObjectThatEndsInTheHandsIsLetGo) {
+    res.Put("TARVOMDL.PRS",
+            PlayerModelTreeBytes({{0, 0.0f, 0.0f, 0.0f}, {15, 0.0f, 5.0f, 1.0f}, {16, 0.0f, 5.0f, -1.0f}}));
+    Play();
+    PlayerWork* pw = PlayerWorkTbl[0];
+    Task* obj = CarryObjectCreate(10, {-30.0f, kGround, 0.0f});
+    ASSERT_NE(obj, nullptr);
+    auto tap = [&] {
+        pads.input.SetPadButton(0, plat::PAD_SLOT_B, true);
+        Frame();
+        pads.input.SetPadButton(0, plat::PAD_SLOT_B, false);
+    };
+    Walk(-32767);
+    ASSERT_GE(Until(150, [&] { return pw->contact == obj; }), 0);
+    Walk(0);
+    ASSERT_GE(Until(60, [&] { return d->action == PLACT_STAND; }), 0);
+    tap();
+    ASSERT_GE(Until(40, [&] { return pw->held == obj; }), 0);
+    Frame();
+    ASSERT_NE(d->status & PLST_HOLDING, 0);
+
+    TaskRelease(obj);
+    EXPECT_EQ(pw->held, nullptr);
+    EXPECT_EQ(pw->contact, nullptr);
+    EXPECT_EQ(d->status & PLST_HOLDING, 0);
+    ASSERT_GE(Until(5, [&] { return d->action == PLACT_STAND; }), 0);
+    Walk(32767); // and walks off with empty hands
+    ASSERT_GE(Until(30, [&] { return d->action == PLACT_RUN; }), 0);
+    EXPECT_EQ(pw->held, nullptr);
+}
+
 // A box that gives way to pushing (kind 11) lies ahead of the hero; the walking body nudges it
 // ahead until the solid box's face holds the hero. Pressing on with the stick pushes (action 14,
 // motion 19) and keeps pushing; a stick turned aside or back ends the push (running, action 1).

@@ -6,9 +6,11 @@
 // its motion ends at once, and the look-at task turns the head as the player's child.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "src/Kzutil/kzmodel.h"
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/land.h"
 #include "src/main_gc.h"
 #include "src/play_counters.h"
@@ -19,10 +21,14 @@
 #include "src/screen_fade.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/stg12_kelvash/stg12.h"
+#include "src/module_table.h"
 #include "src/task.h"
 #include "src/task_disp.h"
+#include "tests/support/prs_encoder.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -67,6 +73,31 @@ TEST_F(PlayerServices, ShieldFollowsItsPlayerAndEndsAfterItsBit) {
     EXPECT_EQ(shield->exec, TaskRelease);
     Frame();
     EXPECT_EQ(TaskFindByName("NBarrier"), nullptr);
+}
+
+// On a stage of its own module (stage 12, whose object textures hold "efftex_common"), the
+// shield's ripples draw with the common effect pictures of that archive.
+class PlayerServicesOnStage12 : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.objectList = &Stage12Objects;
+        const std::vector<u8> archive = PrsEncode(TextureArchiveNamed({"barria_n01", "barria_n08", "other"}));
+        res.Put("efftex_common.PRS", std::string(archive.begin(), archive.end()));
+    }
+    FakeTextureSlots slots; // the archive's textures get slots and surfaces of their own
+};
+
+TEST_F(PlayerServicesOnStage12, ShieldRipplesDrawWithTheStagesCommonEffectPictures) {
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_EQ(CurrentMode->init, Stage12Init);
+    PlayerBarrierNGive(0);
+    Task* shield = TaskFindByName("NBarrier");
+    ASSERT_NE(shield, nullptr);
+    ASSERT_GE(Until(120, [&] { return shield->child != nullptr; }), 0); // a ripple
+    Frame();
+    EXPECT_NE(PlayerEffTexList.entries[0].slot, nullptr); // "barria_n01"
+    EXPECT_NE(PlayerEffTexList.entries[7].slot, nullptr); // "barria_n08"
+    EXPECT_EQ(PlayerEffTexList.entries[8].slot, nullptr); // "barria_t01" is not in the archive
 }
 
 TEST_F(PlayerServices, InvincibilityClearsItsBitAtTheEnd) {

@@ -121,6 +121,35 @@ TEST_F(PlayerCore, RegistrationIsRefusedForBadIdsAndFreeLeavesNoAllocation) {
     EXPECT_EQ(MemLiveBlockCount(), before);
 }
 
+// A released task is no longer named by any player: the floor that carried it, the object in
+// its hands or holding it, the object in front of it, under its attack or last turned toward.
+TEST_F(PlayerCore, AReleasedTaskIsForgottenByEveryPlayerThatNamedIt) {
+    PlayerWork* a = Make(0, 0);
+    ASSERT_NE(TestCharacterCreate(1, 1, 1), nullptr);
+    PlayerWork* b = PlayerWorkTbl[1];
+    ASSERT_NE(b, nullptr);
+    Task* PlayerWork::*const kFields[] = {&PlayerWork::carrier, &PlayerWork::held,      &PlayerWork::grabber,
+                                          &PlayerWork::contact, &PlayerWork::hitObject, &PlayerWork::touched};
+    for (Task* PlayerWork::*field : kFields) {
+        Task* gone = TaskNewLinked(2, NullRoutine, "Gone");
+        Task* kept = TaskNewLinked(2, NullRoutine, "Kept");
+        ASSERT_NE(gone, nullptr);
+        ASSERT_NE(kept, nullptr);
+        a->*field = gone;
+        b->*field = kept;
+        TaskRelease(gone);
+        EXPECT_EQ(a->*field, nullptr);
+        EXPECT_EQ(b->*field, kept); // another task stays named
+        TaskRelease(kept);
+        EXPECT_EQ(b->*field, nullptr);
+    }
+    // A player's own release leaves the other's names alone.
+    a->carrier = PlayerTaskTbl[1];
+    b->carrier = PlayerTaskTbl[0];
+    TaskRelease(PlayerTaskTbl[1]);
+    EXPECT_EQ(a->carrier, nullptr);
+}
+
 TEST_F(PlayerCore, FrameStartClearsTimersAndWrapsTheHistory) {
     PlayerWork* pw = Make(0, 0);
     TaskData1* d = PlayerData1Tbl[0];

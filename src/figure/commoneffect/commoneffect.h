@@ -43,6 +43,9 @@ extern Task* EffTexHolder[EFFTEX_LIST_COUNT];
 // filled with the stage's common textures.
 enum : s32 { PLEFFTEX_BUBBLE = 28, PLEFFTEX_BARRIA_N08 = 7, PLEFFTEX_BARRIA_T10 = 17 };
 extern KZS_TEXTURE_LIST PlayerEffTexList;
+// The common player-effect list as the effects draw with it: bound by name to the textures of the
+// stage's loaded texture tables (its "efftex_common"), again after a table is loaded or released.
+KZS_TEXTURE_LIST* PlayerEffTex();
 
 // Load the archive into the list and create its holder, unless a holder exists.
 void EffTexLoadTarvo();

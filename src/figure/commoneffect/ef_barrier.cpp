@@ -92,7 +92,7 @@ bool PushPlaced(const KZS_VECTOR& pos, KZS_ANGLE ay, KZS_ANGLE ax, f32 s) {
 
 // The model with one picture of the common player-effect list.
 void DrawShape(s32 texture, s32 model) {
-    kzSetTextureList(&PlayerEffTexList);
+    kzSetTextureList(PlayerEffTex());
     kzSetTexture(texture);
     EffDrawModel(g_models.Object(model));
 }
@@ -108,7 +108,7 @@ void FlameQuad(s32 picture, s32 frame, f32 alpha) {
                                    {0.0f, 6.0f, 1.75f, colour, u1, 0.0f},
                                    {0.0f, 2.0f, -1.75f, colour, u0, 1.0f},
                                    {0.0f, 2.0f, 1.75f, colour, u1, 1.0f}};
-    kzSetTextureList(&PlayerEffTexList);
+    kzSetTextureList(PlayerEffTex());
     kzSetTexture(TEX_BARRIA_T01 + picture);
     EffBlendAdd();
     kzBeginTexturedPolygon3D(1);

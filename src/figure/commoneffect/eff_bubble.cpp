@@ -194,9 +194,10 @@ void ObjectMizuikiExec(Task* task) {
 
 void ObjectMizuikiDisplay(Task* task) {
     EffBlendAdd();
+    KZS_TEXTURE_LIST* const list = PlayerEffTex();
     for (BubbleNode* node = ListHead(task); node; node = node->next) {
-        KZS_SPRITE s = {node->pos,   node->radius,      node->squash * node->radius,
-                        node->angle, &PlayerEffTexList, &kBubbleFrame};
+        KZS_SPRITE s = {node->pos,   node->radius, node->squash * node->radius,
+                        node->angle, list,         &kBubbleFrame};
         kzDrawSprite3D(0, &s, 0x31);
     }
     EffBlendNormal();

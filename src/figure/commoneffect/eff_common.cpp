@@ -113,6 +113,11 @@ KZS_TEXTURE_LIST EffTexListMetalTarvo = {g_namesMetal, EFF_TEX_COUNT};
 Task* EffTexHolder[EFFTEX_LIST_COUNT];
 KZS_TEXTURE_LIST PlayerEffTexList = {g_namesPlayerEff, EFF_TEX_COUNT};
 
+KZS_TEXTURE_LIST* PlayerEffTex() {
+    TexTableListBind(&PlayerEffTexList);
+    return &PlayerEffTexList;
+}
+
 void EffTexLoadTarvo() {
     HolderLoad(EFFTEX_TARVO);
 }

@@ -108,7 +108,7 @@ void GlowDisplay(Task* task) {
                                     {cx + dx, cy + dy, v.z, 1.0f, 1.0f, colour}};
     EffFogOff();
     EffBlendAdd();
-    kzSetTextureList(&PlayerEffTexList);
+    kzSetTextureList(PlayerEffTex());
     kzSetTexture(r->texChoice ? PLEFFTEX_BARRIA_N08 : PLEFFTEX_BARRIA_T10);
     kzDrawTextureQuad(q, 1);
     EffBlendNormal();

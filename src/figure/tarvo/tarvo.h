@@ -220,11 +220,14 @@ KzNodeHookFn TarvoNodeHookOf(const PlayerWork* pw);
 // the last frame of motion 228, shrinks the same way in 232 and is full size in 230, 240-242 and
 // 245; below 0 when the motion shows no hammer.
 f32 LirraHammerScale(s32 motion, f32 frame, f32 frameCount);
-// Forgets the kept node matrices; the next body draw keeps them again.
-void TarvoNodeMatricesForget();
-// Draws a part at each kept shoe matrix, models[i][0] on odd game frames and models[i][1] on
-// even ones; false (nothing drawn) when the last body draw kept no shoe matrix.
-bool TarvoShoePartsDraw(const s32 (*models)[2]);
+// Forgets the kept node matrices (the shoe and jet ones of that player); the next body draw
+// keeps them again. The shoe and jet matrices are kept per player, since they are drawn in a
+// later pass after every player's body; a player number out of range names the set of a body
+// drawn without a player.
+void TarvoNodeMatricesForget(s32 player = -1);
+// Draws a part at each shoe matrix the player's last body draw kept, models[i][0] on odd game
+// frames and models[i][1] on even ones; false (nothing drawn) when it kept none.
+bool TarvoShoePartsDraw(const s32 (*models)[2], s32 player = -1);
 // Puts both collision shapes at the body centre for this frame.
 void TarvoShapesPlace(TaskData1* data1, TarvoWork* work);
 

@@ -38,13 +38,26 @@
 
 namespace {
 
-// Node matrices kept by the node hook for the attachments (slots A-D) and the rival's shoes.
+// Node matrices kept by the node hook for the attachments (slots A-D), drawn within the body's
+// draw.
 KZS_MATRIX SlotMatrix[4];
-KZS_MATRIX ShoeMatrix[4];
-KZS_MATRIX JetMatrix[2];
 bool SlotKept[4];
-bool ShoeKept[4];
-bool JetKept[2];
+// The rival's shoe and the metal double's jet matrices, drawn in a later display pass after every
+// body: kept per player (the last set for a body drawn without a player).
+struct LaterMatrices {
+    KZS_MATRIX shoe[4];
+    KZS_MATRIX jet[2];
+    bool shoeKept[4];
+    bool jetKept[2];
+};
+LaterMatrices Later[PLAYER_MAX + 1];
+LaterMatrices& LaterOf(s32 player) {
+    return Later[player >= 0 && player < PLAYER_MAX ? player : PLAYER_MAX];
+}
+// The set of the body being drawn.
+LaterMatrices& LaterDrawn() {
+    return LaterOf(FootDraw.pw ? FootDraw.pw->pl : -1);
+}
 
 // The metal double's hover jet: the two nodes of its body whose matrices carry the jet (entries
 // 450 and 451 of its model file, after the 31 body entries from 419), the jet model with its UV
@@ -147,20 +160,22 @@ s32 HookDravik(KZS_OBJECT* node) {
                              {91, -1, -1},
                              {Entry(kDravikMap, 0, 9), Entry(kDravikMap, 1, 38), Entry(kDravikMap, 2, 55)},
                              {Entry(kDravikMap, 0, 10), Entry(kDravikMap, 1, 39), Entry(kDravikMap, 2, 56)}};
+    LaterMatrices& later = LaterDrawn();
     for (s32 i = 0; i < 4; i++)
         for (s32 level = 0; level < 3; level++)
             if (shoes[i][level] >= 0 && FigureIsModel(node, shoes[i][level])) {
-                ShoeMatrix[i] = *kzMatrixStack.current;
-                ShoeKept[i] = true;
+                later.shoe[i] = *kzMatrixStack.current;
+                later.shoeKept[i] = true;
             }
     return 0;
 }
 s32 HookMetal(KZS_OBJECT* node) {
     Hook(node, kMetalMap);
+    LaterMatrices& later = LaterDrawn();
     for (s32 i = 0; i < 2; i++)
         if (FigureIsModel(node, kMetalJetNode[i])) {
-            JetMatrix[i] = *kzMatrixStack.current;
-            JetKept[i] = true;
+            later.jet[i] = *kzMatrixStack.current;
+            later.jetKept[i] = true;
         }
     return 0;
 }
@@ -362,19 +377,23 @@ KzNodeHookFn TarvoNodeHookOf(const PlayerWork* pw) {
     return HookHero;
 }
 
-void TarvoNodeMatricesForget() {
+void TarvoNodeMatricesForget(s32 player) {
     for (s32 i = 0; i < 4; i++)
-        SlotKept[i] = ShoeKept[i] = false;
-    JetKept[0] = JetKept[1] = false;
+        SlotKept[i] = false;
+    LaterMatrices& later = LaterOf(player);
+    for (bool& k : later.shoeKept)
+        k = false;
+    later.jetKept[0] = later.jetKept[1] = false;
 }
 
-bool TarvoShoePartsDraw(const s32 (*models)[2]) {
-    if (!ShoeKept[0] && !ShoeKept[1] && !ShoeKept[2] && !ShoeKept[3]) return false;
+bool TarvoShoePartsDraw(const s32 (*models)[2], s32 player) {
+    const LaterMatrices& later = LaterOf(player);
+    if (!later.shoeKept[0] && !later.shoeKept[1] && !later.shoeKept[2] && !later.shoeKept[3]) return false;
     const s32 pick = (GameFrameCount & 1) ? 0 : 1;
     for (s32 i = 0; i < 4; i++) {
-        if (!ShoeKept[i]) continue;
+        if (!later.shoeKept[i]) continue;
         kzPushMatrix();
-        *kzMatrixStack.current = ShoeMatrix[i];
+        *kzMatrixStack.current = later.shoe[i];
         if (KZS_OBJECT* o = FigureModel(models[i][pick])) kzDrawObject(o);
         kzPopMatrix();
     }
@@ -390,7 +409,7 @@ void TarvoDisplay(Task* task) {
     FootStateBegin(pw);
     PlayerDrawLightSet(pw->pl);
     FootViewStore(d, pw, TarvoMotionCount(pw->charId));
-    TarvoNodeMatricesForget();
+    TarvoNodeMatricesForget(pw->pl);
     kzSetNodeHook(TarvoNodeHookOf(pw));
     if (!Blinking(d, pw)) {
         kzSetTextureList(tw->texList);
@@ -407,14 +426,15 @@ namespace {
 // The hover jet at the two jet matrices the body's draw kept: the jet model with its UV animation
 // at the first, the flame's tree at its motion's frame of the game frame count at the second; fog
 // off for both, and the blend bits of the current state left at 0x94000000.
-void MetalJetDraw() {
+void MetalJetDraw(s32 player) {
+    const LaterMatrices& later = LaterOf(player);
     auto* jet = static_cast<KZS_OBJECT*>(DataExportOnce(&g_jet, "object_metal_jet", "metal jet"));
     const auto* uv = static_cast<const UvAnim*>(DataExportOnce(&g_jetUv, "metal_jet_uvcinfo", "metal jet"));
     auto* flame =
         static_cast<KZS_OBJECT*>(DataExportOnce(&g_jetFlame, "object_metal_jet_flame", "metal jet"));
     const auto* flameMotion = static_cast<const KZS_MOTION*>(
         DataExportOnce(&g_jetFlameMotion, "motion_metal_jet_flame", "metal jet"));
-    if (!JetKept[0] && !JetKept[1]) {
+    if (!later.jetKept[0] && !later.jetKept[1]) {
         static bool told = false;
         if (!told)
             GameLogWarn("metal jet: the body has no jet nodes %d and %d; no jet is drawn", kMetalJetNode[0],
@@ -422,16 +442,16 @@ void MetalJetDraw() {
         told = true;
     }
     EffFogOff();
-    if (JetKept[0] && jet) {
+    if (later.jetKept[0] && jet) {
         kzPushMatrix();
-        *kzMatrixStack.current = JetMatrix[0];
+        *kzMatrixStack.current = later.jet[0];
         if (uv && jet->model) UvAnimApply(uv, static_cast<KZS_CHUNK_MODEL*>(jet->model), GameFrameCount);
         kzDrawObject(jet);
         kzPopMatrix();
     }
-    if (JetKept[1] && flame && flameMotion && flameMotion->frameCount > 0) {
+    if (later.jetKept[1] && flame && flameMotion && flameMotion->frameCount > 0) {
         kzPushMatrix();
-        *kzMatrixStack.current = JetMatrix[1];
+        *kzMatrixStack.current = later.jet[1];
         kzDrawMotion(flameMotion, flame, (f32)(GameFrameCount % flameMotion->frameCount));
         kzPopMatrix();
     }
@@ -480,7 +500,7 @@ void TarvoJetDisplay(Task* task) {
     const u8 a = d->action;
     if ((tw->head.upgrades & 0x40008) && ((a >= 61 && a <= 63) || (a >= 66 && a <= 68)))
         UpgradeShellDraw(tw->head.pl);
-    if (tw->head.charId == METALTARVO_ID && a == 87 && tw->head.motion.request == 244) MetalJetDraw();
+    if (tw->head.charId == METALTARVO_ID && a == 87 && tw->head.motion.request == 244) MetalJetDraw(tw->head.pl);
 }
 
 void DravikShoeFlameDisplay(Task* task) {
@@ -491,7 +511,7 @@ void DravikShoeFlameDisplay(Task* task) {
     const s16 cur = pw->motion.cur;
     if (pw->charId == DRAVIK_ID && FigureModel(92) && (cur == 8 || cur == 9 || cur == 10)) {
         static const s32 kFlames[4][2] = {{92, 93}, {96, 97}, {94, 95}, {98, 99}};
-        TarvoShoePartsDraw(kFlames);
+        TarvoShoePartsDraw(kFlames, pw->pl);
     }
     TarvoJetDisplay(task);
 }

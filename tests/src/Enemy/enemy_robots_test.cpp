@@ -7,7 +7,6 @@
 #include <cmath>
 #include <vector>
 
-#include "src/player_request.h"
 #include "src/Enemy/Bullet/e_bullet.h"
 #include "src/Enemy/Akahige/e_akahige.h"
 #include "src/Enemy/E1000/e_1000.h"
@@ -359,14 +358,12 @@ TEST_F(RobotScenario, ABallOrObjectThatGoesIsNamedByNoPlayer) {
         TaskRelease(t);
         EXPECT_EQ(pw->*f, nullptr);
     }
-    // The object last turned toward leaves a stand-in with no record: the player has still turned
-    // toward something (the damage test's reading), but the gone task is not read again.
+    // The object last turned toward (cleared at every frame start) is forgotten too.
     Task* t = TaskNewLinked(3, NullRoutine, "turned toward");
     ASSERT_NE(t, nullptr);
     pw->touched = t;
     TaskRelease(t);
-    EXPECT_EQ(pw->touched, &PlayerTouchedGone);
-    EXPECT_EQ(PlayerTouchedGone.data1, nullptr);
+    EXPECT_EQ(pw->touched, nullptr);
 }
 
 } // namespace

@@ -8,13 +8,18 @@
 #include <vector>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/prs_encoder.h"
+#include "tests/support/resource_folder.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_figure.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -101,6 +106,34 @@ TEST_F(Ecto, NothingIsDrawnOnTheCameraPlaneOrBehindIt) {
         EXPECT_EQ(fx.gpu.draws.size() > before, c.drawn) << c.z;
         TaskReleaseStageLevels();
     }
+}
+
+// The common player-effect list comes with the stage's textures: a glow drawn while a stage
+// table holds "efftex_common" draws with that archive's "barria_t10"; released with the table.
+TEST_F(Ecto, GlowsDrawWithTheStagesCommonEffectTextures) {
+    ResourceFolder res;
+    FakeTextureSlots slots;
+    const std::vector<u8> archive = PrsEncode(TextureArchiveNamed({"bubble", "barria_n08", "barria_t10", "other"}));
+    res.Put("efftex_common.PRS", std::string(archive.begin(), archive.end()));
+    KZS_TEXTURE_LIST stageList{};
+    TexTableEntry table[] = {{"efftex_common", &stageList}, {nullptr, nullptr}};
+    TexTableLoad(table, nullptr);
+    ASSERT_EQ(stageList.count, 4u);
+    GpuFixture fx;
+    const KZS_VECTOR up = {0.0f, 0.0f, 0.0f}, at = {0.0f, 0.0f, -50.0f};
+    EctoplasmGlowSpawn(&up, &at);
+    Task* glow = TaskLevelHeads[3];
+    ASSERT_NE(glow, nullptr);
+    kzInitMatrixStack();
+    glow->disp2(glow);
+    ASSERT_NE(kzCurrentTexState, nullptr);
+    EXPECT_EQ(kzCurrentTexState->texList, &PlayerEffTexList);
+    ASSERT_NE(stageList.entries[2].slot, nullptr);
+    EXPECT_EQ(PlayerEffTexList.entries[PLEFFTEX_BARRIA_T10].slot, stageList.entries[2].slot);
+    EXPECT_EQ(PlayerEffTexList.entries[PLEFFTEX_BUBBLE].slot, stageList.entries[0].slot);
+    EXPECT_NE(kzCurrentTexState->surface, nullptr);
+    TexTableRelease(nullptr, table);
+    EXPECT_EQ(PlayerEffTexList.entries[PLEFFTEX_BARRIA_T10].slot, nullptr);
 }
 
 TEST_F(Ecto, AThreeWaveGeneratorEndsAfterItsLastRing) {

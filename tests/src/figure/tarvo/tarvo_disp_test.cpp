@@ -13,6 +13,7 @@
 #include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/deform.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -396,6 +397,75 @@ TEST_F(TarvoDisp, MetalJetDrawnAtItsNodesWhileHovering) {
         if (c.drawn) { // the jet and its flame
             EXPECT_GE(harness.gpu.draws.size(), body + 2);
         }
+    }
+    std::memcpy(PlayerModelTbl, saved, sizeof(saved));
+}
+
+// In two-player play every body is drawn in the first display pass and the jet and shoe flames
+// in a later one: the metal double's jet (player 0) and the rival's shoe flames (player 0) come
+// out at that player's own nodes, also when the hero (player 1) was drawn after it.
+TEST_F(TarvoDisp, JetAndShoeFlamesUseTheirOwnPlayersNodesInTheLaterPass) {
+    ASSERT_TRUE(StartAndPlay(12, 1));
+    PlayerModelSlot saved[PLAYER_MODEL_MAX];
+    std::memcpy(saved, PlayerModelTbl, sizeof(saved));
+    struct Case {
+        bool metal;
+    } const cases[] = {{true}, {false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.metal ? "metal jet" : "shoe flames");
+        std::memcpy(PlayerModelTbl, saved, sizeof(saved));
+        for (s32 p = 0; p < 2; p++)
+            if (PlayerTaskTbl[p]) TaskRelease(PlayerTaskTbl[p]);
+        TwoPlayerMode = 1;
+        PlayerAltCharacter[0] = c.metal ? 1 : 0;
+        CreateDravik(0);
+        PlayerAltCharacter[0] = 0;
+        CreateTarvo(1);
+        TwoPlayerMode = 0;
+        Task* own = PlayerTaskTbl[0];
+        Task* other = PlayerTaskTbl[1];
+        ASSERT_NE(own, nullptr);
+        ASSERT_NE(other, nullptr);
+        TarvoWork* tw = TarvoWorkOf(0);
+        ASSERT_EQ(tw->head.charId, c.metal ? METALTARVO_ID : DRAVIK_ID);
+        // The player's body carries its jet or shoe nodes (one node 5 above the root); the
+        // hero's body has none.
+        KZS_OBJECT body{}, nodeA{}, nodeB{}, hero{};
+        for (KZS_OBJECT* o : {&body, &nodeA, &nodeB, &hero})
+            o->scale[0] = o->scale[1] = o->scale[2] = 1.0f;
+        body.child = &nodeA;
+        nodeA.sibling = &nodeB;
+        nodeA.pos[1] = 5.0f;
+        nodeB.pos[1] = 5.0f;
+        TaskData1* d = own->data1;
+        if (c.metal) {
+            PlayerModelTbl[418].model = &body;
+            PlayerModelTbl[450].model = &nodeA;
+            PlayerModelTbl[451].model = &nodeB;
+            d->action = 87;
+            tw->head.motion.cur = 0;
+            tw->head.motion.request = 244;
+        } else {
+            PlayerModelTbl[65].model = &body;
+            PlayerModelTbl[90].model = &nodeA;
+            PlayerModelTbl[91].model = &nodeB;
+            // A flame that draws: the data module's jet model.
+            auto* shape = static_cast<KZS_OBJECT*>(GetDataExport("object_metal_jet"));
+            ASSERT_NE(shape, nullptr);
+            for (s32 m = 92; m <= 99; m++)
+                PlayerModelTbl[m].model = shape;
+            d->action = 1;
+            tw->head.motion.cur = 8; // running: entry 8 plays on the body, 65
+        }
+        PlayerModelTbl[0].model = &hero;
+        raster::DrawHarness harness;
+        kzInitMatrixStack();
+        own->disp(own);
+        other->disp(other);
+        const size_t bodies = harness.gpu.draws.size();
+        EXPECT_EQ(own->disp2, c.metal ? TarvoJetDisplay : DravikShoeFlameDisplay);
+        own->disp2(own);
+        EXPECT_GT(harness.gpu.draws.size(), bodies);
     }
     std::memcpy(PlayerModelTbl, saved, sizeof(saved));
 }
