@@ -122,6 +122,37 @@ bool DataChainNode(const void* holder, const KZS_OBJECT* node, u32 step, const c
     return false;
 }
 
+s32 DataTreeNodes(const KZS_OBJECT* root, const char* user) {
+    const char* who = user ? user : "data";
+    struct Pending {
+        const KZS_OBJECT* node;
+        const void* holder;
+        u32 depth;
+    };
+    // Walked in tree order; the stack holds at most one waiting sibling per level and a child.
+    Pending stack[DATA_TREE_DEPTH_MAX + 1];
+    u32 top = 0, count = 0;
+    if (root) stack[top++] = {root, nullptr, 0};
+    while (top > 0) {
+        const Pending p = stack[--top];
+        if (!DataChainNode(p.holder, p.node, 0, who)) return -1;
+        if (++count > DATA_CHAIN_NODES_MAX) {
+            GameLogRefuse(who, "%s: a tree of nodes runs on past %u; it is not read", who, (u32)DATA_CHAIN_NODES_MAX);
+            return -1;
+        }
+        if (p.node->sibling) stack[top++] = {p.node->sibling, p.node, p.depth};
+        if (p.node->child) {
+            if (p.depth + 1 >= DATA_TREE_DEPTH_MAX) {
+                GameLogRefuse(who, "%s: a tree of nodes deeper than %u levels; it is not read", who,
+                              (u32)DATA_TREE_DEPTH_MAX);
+                return -1;
+            }
+            stack[top++] = {p.node->child, p.node, p.depth + 1};
+        }
+    }
+    return (s32)count;
+}
+
 KZS_CHUNK_MODEL* DataRowModel(const KZS_OBJECT* node, const char* user) {
     if (!DataRecordWithin(node, sizeof(KZS_OBJECT), user) || !node->model) return nullptr;
     auto* model = static_cast<KZS_CHUNK_MODEL*>(node->model);

@@ -71,6 +71,12 @@ KZS_CHUNK_MODEL* DataRowModel(const KZS_OBJECT* node, const char* user);
 // user; null ends the chain quietly.
 enum : u32 { DATA_CHAIN_NODES_MAX = 4096 };
 bool DataChainNode(const void* holder, const KZS_OBJECT* node, u32 step, const char* user);
+// A tree of nodes walked by hand (a model's nodes, a list of pieces): the number of its nodes, or
+// -1 when a node may not be read (DataChainNode, its holder the parent or the node before) or the
+// tree runs deeper than DATA_TREE_DEPTH_MAX levels or past DATA_CHAIN_NODES_MAX nodes (a loop in
+// damaged data); a refusal is logged naming user. Null gives 0.
+enum : u32 { DATA_TREE_DEPTH_MAX = 64 };
+s32 DataTreeNodes(const KZS_OBJECT* root, const char* user);
 
 // The exports one display draws from, by index into its table of names (an enum of the file's
 // own), each through its own cache; user names the display in the log line of a missing name.

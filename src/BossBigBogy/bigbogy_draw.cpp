@@ -106,6 +106,7 @@ void EyeExec(Task* t) {
     EyeWork* e = Eye(t);
     const TaskData1* b = BogyTask->data1;
     const TaskData1* p = PlayerData1Tbl[0];
+    s32 rollRadius = e->radius; // the radius of the z part: while looking, no more than the pitch
     switch (e->mode) {
     case 0:
         e->angle = e->rest + (s32)(6144.0f * kzSin(e->phase));
@@ -115,6 +116,8 @@ void EyeExec(Task* t) {
         if (p) {
             const KZS_VECTOR& at = e->kind == 0 ? BogyEyeLeftPoint : BogyEyeRightPoint;
             e->angle = AngleApproach(e->angle, BogyDir(at, p->pos) - b->ang[1], 128);
+            const f32 pitch = std::atan2(p->pos.y - at.y, BogyFlat(at, p->pos)) * 10430.38f;
+            if (pitch < (f32)rollRadius) rollRadius = (s32)pitch;
         }
         break;
     case 2:
@@ -136,7 +139,7 @@ void EyeExec(Task* t) {
     }
     if (e->mode == 0 || e->mode == 1 || e->mode == 3) {
         e->ang[0] = (KZS_ANGLE)(kzSin(e->angle) * (f32)e->radius);
-        e->ang[2] = (KZS_ANGLE)(kzCos(e->angle) * (f32)e->radius);
+        e->ang[2] = (KZS_ANGLE)(kzCos(e->angle) * (f32)rollRadius);
     }
     // The mode the boss's state asks for.
     u8 want = 2;

@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -134,7 +135,8 @@ void WaveSetup(TailRecord* r) {
 } // namespace
 
 s32 BogyTailFind(KZS_OBJECT* root, const KZS_OBJECT* tail, KZS_MATRIX* out) {
-    if (!root || !tail || !out || !kzPushMatrix()) return 0;
+    // The walk goes down the tree by hand: a damaged one (a loop, too deep) finds nothing.
+    if (!root || !tail || !out || DataTreeNodes(root, "ghost boss tail") < 0 || !kzPushMatrix()) return 0;
     *kzMatrixStack.current = kzUnitMatrix;
     const s32 found = Find(root, tail, out, 0);
     kzPopMatrix();

@@ -165,6 +165,8 @@ void Create(Task* golem, s32 first, s32 piece, const char* file) {
         w->offset = s.outOffset;
         w->side = s.outSide;
         w->model = StageExportNamed(s.model);
+        // The target's marker is looked for down the model's nodes: a damaged tree is not taken.
+        if (DataTreeNodes(static_cast<const KZS_OBJECT*>(w->model), file) < 0) w->model = nullptr;
         w->frontModel = StageExportNamed(s.front);
         w->texList = StageExportNamed(s.tex);
         LandSlotFrom(t, s.land, s.distance);

@@ -452,6 +452,8 @@ Task* AshibaBrokenPartsCreate(const Task* platform) {
     auto* list = static_cast<KZS_OBJECT*>(DataExportOnce(&listCache, "object_golem_ashiba_broken", "AshibaBrokenPartsCreate"));
     auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&texCache, "texlist_golem_ashiba0", "AshibaBrokenPartsCreate"));
     if (!platform || !platform->data1 || !list) return nullptr;
+    // The list is walked by hand below: a damaged one (a loop, too deep) gives no pieces.
+    if (DataTreeNodes(list, "AshibaBrokenPartsCreate") < 0) return nullptr;
     Task* t = TaskSpawn(TASK_DATA1, 2, BrokenPartsExec, "AshibaBrokenPartsExec");
     if (!t) return nullptr;
     auto* parts = static_cast<BrokenPart*>(MemCallocG(kBrokenMax, sizeof(BrokenPart), kFile, __LINE__));

@@ -13,6 +13,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/motionctrl.h"
@@ -85,6 +86,8 @@ void PointAt(s32 k, const KZS_VECTOR& local) {
 
 void LastBoss1ModelBind() {
     LastBoss1Model = static_cast<KZS_OBJECT*>(StageExportNamed("object_bosslast1"));
+    // Its tree is copied, posed and walked by hand: a damaged one (a loop, too deep) is not taken.
+    if (DataTreeNodes(LastBoss1Model, "boss_last1") < 0) LastBoss1Model = nullptr;
     const auto* pairs = static_cast<const LastBoss1FarPair*>(BossTableExport("BossLast1FarMotions", 8, sizeof(LastBoss1FarPair)));
     for (s32 i = 0; i < 8; i++)
         LastBoss1FarMotions[i] = pairs ? pairs[i] : LastBoss1FarPair{nullptr, nullptr};

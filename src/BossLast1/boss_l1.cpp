@@ -318,6 +318,10 @@ void LastBoss1SetPhase(Task* task, s32 phase) {
     BossWork* b = BossWorkOf(task);
     if (!d || !s || !b) return;
     const u8 left = d->action;
+    // Left from a bump pause for anything but its return, the boss leaves the paused phase too:
+    // a strike in the pause of the last rain still ends the rain, takes the perch and frees the
+    // top of the body.
+    const u8 from = left == L1_BUMP && phase != s->returnPhase ? s->returnPhase : left;
     d->status &= (u16)~L1_ST_HOLD;
     s->flags |= L1_FL_CHANGED;
     if (phase == L1_BUMP) {
@@ -331,7 +335,7 @@ void LastBoss1SetPhase(Task* task, s32 phase) {
     }
     bool skip = false;
     if (phase == L1_HURT) {
-        if (left == L1_BUBBLE) {
+        if (from == L1_BUBBLE) {
             if (s->attackTask && s->attackTask->data1) {
                 s->attackTask->data1->action = 5;
                 s->attackTask->data1->index = 0;
@@ -344,7 +348,7 @@ void LastBoss1SetPhase(Task* task, s32 phase) {
         LastBoss1StunRequest = 0;
     }
     if (!skip) {
-        if (left == L1_BUBBLE) {
+        if (from == L1_BUBBLE) {
             if (s->perch) TaskRetire(s->perch);
             s->perch = nullptr; // retired: the next change must not retire it again
             if (ColliInfo* ci = d->colli)

@@ -462,6 +462,32 @@ TEST_F(BigBogyScenario, NodesOfTheModelCarryThePointsTheEyesAndTheTails) {
     EXPECT_EQ(eye->ang[0], 0);
     EXPECT_EQ(eye->ang[2], 0);
 }
+// A looking eye rolls its z part by no more than the pitch up to player 0: level with the eye it
+// does not roll, high above it the full radius.
+TEST_F(BigBogyScenario, ALookingEyeRollsByNoMoreThanThePitchToThePlayer) {
+    Play();
+    Task* boss = BogyTask;
+    ASSERT_NE(boss, nullptr);
+    Task* eye = BogyWorkOf(boss)->eyeLeft;
+    KZS_OBJECT* node = BogyModelNode(BOGY_NODE_EYE_LEFT);
+    ASSERT_NE(eye, nullptr);
+    ASSERT_NE(node, nullptr);
+    boss->data1->action = BOGY_VOLLEY; // the eyes look at player 0; the boss itself is not run
+    boss->data1->ang[1] = 0;
+    const struct {
+        f32 up;
+        s32 roll;
+    } cases[] = {{0.0f, 0}, {500.0f, 8192}};
+    for (const auto& c : cases) {
+        const KZS_VECTOR at = BogyEyeLeftPoint;
+        PlayerData1Tbl[0]->pos = {at.x, at.y + c.up, at.z + 100.0f}; // straight ahead of the boss
+        for (int f = 0; f < 120; f++)
+            eye->exec(eye);
+        EXPECT_NEAR(node->ang[2], c.roll, 2) << c.up;
+        EXPECT_NEAR(node->ang[0], 0, 2) << c.up;
+    }
+}
+
 // On the recording device with the data module's shapes: each door draws its own model (upright
 // or ceiling) under the draw-control bits 0x2400, which it takes off again; the body is not drawn
 // while the boss is a shadow, and the shadow pass then draws the shadow tree posed by its motion

@@ -308,6 +308,31 @@ TEST_F(Last1Scenario, TheEnergyShotsTheInhaleAndBothRainsRunTheirCourse) {
     ASSERT_GE(Until(5, [] { return GlideChainFirst == nullptr && UpdraftTask == nullptr; }), 0);
 }
 
+// A bump pauses the last rain and the weak point is struck during the pause: the boss leaves the
+// rain for the hurt phase all the same, so the rain ends, the perch goes and the two boxes on
+// top of the body are solid again (the next last rain makes one perch, not a second).
+TEST_F(Last1Scenario, AStrikeInAPauseOfTheLastRainTakesThePerchAndFreesTheTopOfTheBody) {
+    Play({265.0f, 10.0f, 0.0f});
+    Appear();
+    PlayerWorkTbl[0]->upgrades |= 0x8000;
+    LastBoss1SetPhase(LastBoss1Task, LastBoss1CodeSet(7));
+    ASSERT_GE(Until(400, [] { return State()->attackTask && State()->attackTask->data1->action == 2; }), 0);
+    Task* rain = State()->attackTask;
+    ASSERT_NE(State()->perch, nullptr);
+    ASSERT_EQ(TaskRingCountByExec(LastBoss1Task->child, PerchExec), 1);
+    LastBoss1StunRequest = 1;
+    ASSERT_GE(Until(5, [] { return Boss()->action == L1_BUMP; }), 0);
+    EXPECT_EQ(State()->returnPhase, L1_BUBBLE);
+    State()->weakPoint->data1->status |= L1_ST_HIT;
+    ASSERT_GE(Until(5, [] { return Boss()->action == L1_HURT && Work()->health == 5.0f; }), 0);
+    EXPECT_EQ(State()->perch, nullptr);
+    EXPECT_EQ(TaskRingCountByExec(LastBoss1Task->child, PerchExec), 0);
+    for (s32 i = 3; i <= 4; i++)
+        EXPECT_EQ(Boss()->colli->shapes[i].attr & COLLI_ATTR_DISABLED, 0u) << i;
+    EXPECT_EQ(State()->attackTask, nullptr);
+    EXPECT_EQ(rain->data1->action, 5); // the rain bursts as it does when struck without a pause
+}
+
 // The last rain ends while player 1 rides the second top path: as the chain goes, link by link,
 // the path lets its rider go before its copy is freed, and the player rides no freed path on.
 TEST_F(Last1Scenario, ThePathsOfTheLastRainLetTheirRiderGoBeforeTheyAreFreed) {

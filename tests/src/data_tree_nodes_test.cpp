@@ -1,0 +1,154 @@
+// Trees of nodes of the data module walked by hand: a tree is counted only while every node lies
+// within its image, it is no deeper than its cap and it does not run on (a loop in damaged data);
+// the bosses that walk a model or a piece list by hand take no damaged tree, so a loop no longer
+// holds the game in an endless walk when the first final boss is made, a golem platform breaks,
+// a golem head step is made or the ghost boss looks for its tail.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/dll_module.h"
+#include "platform/system.h"
+#include "src/BossBigBogy/bigbogy.h"
+#include "src/BossGolem/golem.h"
+#include "src/BossGolem/golem_stair.h"
+#include "src/BossGolem/o_golem_ashiba.h"
+#include "src/BossLast1/last1.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
+#include "src/datalib.h"
+#include "src/task.h"
+#include "tests/support/log_count.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
+
+namespace {
+
+// A data module segment of our own: a pool of nodes and one model.
+struct Segment {
+    KZS_OBJECT nodes[8];
+    KZS_CHUNK_MODEL model;
+};
+Segment* served = nullptr;
+// The export each name is served as (null: not in the module).
+const KZS_OBJECT* g_bossModel = nullptr;
+const KZS_OBJECT* g_brokenList = nullptr;
+const KZS_OBJECT* g_stepModel = nullptr;
+
+void* Symbol(const char* name) {
+    if (std::strcmp(name, "object_bosslast1") == 0) return const_cast<KZS_OBJECT*>(g_bossModel);
+    if (std::strcmp(name, "object_golem_ashiba_broken") == 0) return const_cast<KZS_OBJECT*>(g_brokenList);
+    if (std::strcmp(name, "object_kihon2_stairs0_stairs0") == 0) return const_cast<KZS_OBJECT*>(g_stepModel);
+    return nullptr;
+}
+int Spans(const void** bases, unsigned* sizes, int capacity) {
+    if (capacity < 1) return 0;
+    bases[0] = served;
+    sizes[0] = sizeof(Segment);
+    return 1;
+}
+const DllExportSource kServed = {Symbol, Spans};
+
+class DataTreeNodesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::memset(&segment, 0, sizeof segment);
+        KZS_OBJECT* n = segment.nodes;
+        // A tree of three: 0 with its child 1, whose sibling is 2 (which has the model).
+        n[0].child = &n[1];
+        n[1].sibling = &n[2];
+        n[2].model = &segment.model;
+        n[3].sibling = &n[3];      // a sibling ring
+        n[4].child = &n[4];        // a child ring
+        n[5].sibling = &outside;   // a node of the segment naming one in no image
+        n[6].child = &n[7];        // a child chain with no model that runs back to its start
+        n[7].child = &n[6];
+        served = &segment;
+        StageFixtureWrite(res, stage);
+        DllExportOverride = &kServed;
+        ASSERT_EQ(LoadDataLibrary(), 1); // takes our segment as the module's
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        LastBoss1Model = nullptr;
+        DataLibraryUnload();
+        DllExportOverride = nullptr;
+        served = nullptr;
+        g_bossModel = g_brokenList = g_stepModel = nullptr;
+    }
+
+    ResourceFolder res;
+    StageFixture stage;
+    Segment segment;
+    KZS_OBJECT outside{};
+};
+
+TEST_F(DataTreeNodesTest, ATreeIsCountedWhileItsNodesLieWithinAndItNeitherRunsOnNorDeep) {
+    // The program's own chains: 64 levels are read, a 65th is too deep; a ring runs on.
+    std::vector<KZS_OBJECT> chain(65);
+    for (size_t i = 0; i + 1 < chain.size(); i++)
+        chain[i].child = &chain[i + 1];
+    KZS_OBJECT ring[2] = {};
+    ring[0].sibling = &ring[1];
+    ring[1].sibling = &ring[0];
+    plat::DebugCaptureStart();
+    const struct {
+        const KZS_OBJECT* root;
+        s32 nodes;
+    } cases[] = {
+        {&segment.nodes[0], 3},
+        {&segment.nodes[1], 2}, // a subtree: the node and its sibling
+        {nullptr, 0},
+        {&segment.nodes[3], -1},
+        {&segment.nodes[4], -1},
+        {&segment.nodes[5], -1},
+        {&segment.nodes[6], -1},
+        {&chain[1], 64},
+        {&chain[0], -1},
+        {ring, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DataTreeNodes(c.root, "tree test"), c.nodes) << (c.root - segment.nodes);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_GE(Occurrences(log, "deeper than 64 levels"), 1u) << log;
+    EXPECT_GE(Occurrences(log, "runs on past 4096"), 1u) << log;
+    EXPECT_GE(Occurrences(log, "past its image"), 1u) << log;
+}
+
+TEST_F(DataTreeNodesTest, TheBossesTakeNoLoopingTreeOfTheModule) {
+    // The first final boss's model: a sound one is taken, a ring is not.
+    g_bossModel = &segment.nodes[0];
+    LastBoss1ModelBind();
+    EXPECT_EQ(LastBoss1Model, &segment.nodes[0]);
+    g_bossModel = &segment.nodes[3];
+    LastBoss1ModelBind();
+    EXPECT_EQ(LastBoss1Model, nullptr);
+
+    // The golem platform's broken pieces: a ring of nodes gives no pieces.
+    Task* platform = TaskSpawn(TASK_DATA1, 2, NullRoutine, "platform");
+    ASSERT_NE(platform, nullptr);
+    g_brokenList = &segment.nodes[3];
+    EXPECT_EQ(AshibaBrokenPartsCreate(platform), nullptr);
+    g_brokenList = &segment.nodes[0];
+    ASSERT_EQ(LoadDataLibrary(), 1); // the list's export is looked up anew
+    Task* pieces = AshibaBrokenPartsCreate(platform);
+    ASSERT_NE(pieces, nullptr);
+    EXPECT_EQ(pieces->spare, 1u); // the one node with a model
+
+    // A head step whose model's nodes run back to their start: the step is made without it.
+    Task* golem = TaskSpawn(TASK_DATA1, 2, NullRoutine, "golem");
+    g_stepModel = &segment.nodes[6];
+    HeadCreate(golem);
+    ASSERT_NE(GolemStairs[3], nullptr);
+    EXPECT_EQ(StairWorkOf(GolemStairs[3])->model, nullptr);
+
+    // The ghost boss's tail search in a ring of nodes finds nothing.
+    kzInitMatrixStack();
+    KZS_MATRIX m;
+    EXPECT_EQ(BogyTailFind(&segment.nodes[3], &segment.nodes[2], &m), 0);
+    EXPECT_EQ(BogyTailFind(&segment.nodes[0], &segment.nodes[2], &m), 1);
+}
+
+} // namespace
