@@ -322,7 +322,7 @@ void GakePieceDisplay(Task* task) {
     DrawCtrlSet(0x2400);
     kzSetTextureList(&g_tex[i]);
     const KZS_OBJECT* root = DisplayTree(i);
-    if (!root || !kzPushMatrix()) {
+    if (DataTreeNodes(root, "stage 3 cliff piece") <= 0 || !kzPushMatrix()) {
         DrawCtrlClear(0x2400);
         return;
     }

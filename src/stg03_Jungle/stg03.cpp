@@ -320,7 +320,7 @@ void Stage3BgExec(Task* task) {
     d->timer = (s16)(d->timer >= 13 ? 0 : d->timer + 1);
     // The river surface and every river piece show texture number timer of the water list.
     ModelTextureNumberSet(RiverModel(), d->timer);
-    if (const KZS_OBJECT* tree = RiverPieces())
+    if (const KZS_OBJECT* tree = RiverPieces(); DataTreeNodes(tree, "stage 3 river pieces") > 0)
         for (const KZS_OBJECT* piece = tree->child; piece; piece = piece->sibling)
             ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(piece->model), d->timer);
 }

@@ -210,7 +210,8 @@ void SpinPieceDisplay(Task* task) {
     if (!d || !w || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     PlaceAndDraw(d, w->texList, w->display);
-    for (const KZS_OBJECT* c = w->display ? w->display->child : nullptr; c; c = c->sibling) {
+    const bool whole = DataTreeNodes(w->display, "stage 6 rail piece") > 0;
+    for (const KZS_OBJECT* c = whole ? w->display->child : nullptr; c; c = c->sibling) {
         if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, c->pos[0], c->pos[1], c->pos[2]);
         kzRotateX(kzMatrixStack.current, d->timer);

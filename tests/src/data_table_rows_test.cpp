@@ -14,6 +14,8 @@
 #include "src/Cart/ModeMain/cartCar.h"
 #include "src/Pemu/pemu.h"
 #include "src/datalib.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/stg31_Lumora/o_lu_fallashiba.h"
 #include "src/stg44_Zintar/stg44.h"
 #include "tests/support/log_count.h"
 #include "tests/support/resource_folder.h"
@@ -51,6 +53,8 @@ void* Symbol(const char* name) {
     if (std::strcmp(name, "uvcCount_stg44") == 0) return &served->in.count;
     // The kart tables of fixed size, served by the last row: they run past the segment.
     if (std::strcmp(name, "specialInfo") == 0 || std::strcmp(name, "exParam") == 0) return served->in.rows;
+    // Stage 31's crumbling platform pieces: the chain of the first node.
+    if (std::strcmp(name, "meshobject_stg31_fallashiba_pieces") == 0) return &served->in.nodes[0];
     // The garden's special models: a count of five over tables of one row's room.
     if (std::strcmp(name, "al_form_model_count") == 0) return &served->in.count;
     if (std::strcmp(name, "al_form_model_list") == 0 || std::strcmp(name, "al_form_motion_list") == 0)
@@ -188,6 +192,21 @@ TEST_F(DataTableRowsTest, TheGardensSpecialModelsAreThoseBothTablesHold) {
     EXPECT_EQ(PemuFormModel(4), nullptr);
     const std::string log = plat::DebugCaptureTake();
     EXPECT_GE(Occurrences(log, "run past their image"), 1u) << log;
+}
+
+TEST_F(DataTableRowsTest, APlatformsLoopingPieceChainIsNotWalked) {
+    // The pieces are the children of the first node; the second loops back on itself.
+    block.in.nodes[0].child = &block.in.nodes[1];
+    block.in.nodes[1].sibling = &block.in.nodes[1];
+    kzInitMatrixStack();
+    TaskData1 d{};
+    d.timer = 1; // crumbling: the pieces are drawn
+    Task task{};
+    task.data1 = &d;
+    plat::DebugCaptureStart();
+    FallAshibaDraw(&task); // returns: the chain is refused, not walked for ever
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "stage 31 platform pieces"), 1u) << log;
 }
 
 } // namespace
