@@ -346,16 +346,14 @@ TEST_F(HudDraw, TheCollectedKeyShowsItsIcon) {
         HudDisplay();
         size_t icons = 0;
         for (const ScreenQuad& q : Quads())
-            icons += std::fabs((q.x0 + q.x1) / 2.0f - 112.0f) < 0.01f && std::fabs((q.y0 + q.y1) / 2.0f - 87.0f) < 0.01f;
+            icons += std::fabs((q.x0 + q.x1) / 2.0f - 112.0f) < 0.01f &&
+                     std::fabs((q.y0 + q.y1) / 2.0f - 87.0f) < 0.01f;
         EXPECT_EQ(icons, c.icon ? 1u : 0u) << c.stage << " " << (int)c.taken;
     }
     PemuKeyTaken = 0;
     HudLivesShown = HudRingsShown = 1;
 }
 
-} // namespace
-
-namespace {
 } // namespace
 
 namespace {
