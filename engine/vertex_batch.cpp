@@ -612,7 +612,8 @@ int32_t DisplayListDraw(const uint8_t* list, uint32_t size) {
     }
     if (cacheRefused) {
         // Without memory for the cache the blocks are drawn one by one and nothing is kept.
-        EngineLogWrite(LOG_WARNING_2, "render", "display list: no memory to cache it; drawn uncached");
+        EngineLogRefusal(LOG_WARNING_2, "render", "display list",
+                         "display list: no memory to cache it; drawn uncached");
         for (BatchRecord* r : entry.records)
             delete r;
         for (const std::vector<BatchRecord*>* blocks : {&triangles, &strips})

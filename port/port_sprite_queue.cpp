@@ -15,7 +15,9 @@ void PortSpriteQueueAdd(float x, float y, float w, float h, float depth, Texture
     PortSpriteNode* node = entry ? new (std::nothrow) PortSpriteNode{entry, nullptr} : nullptr;
     if (!node) {
         delete entry;
-        EngineLogWrite(LOG_WARNING_2, "sprite", "port sprite queue: no memory, the sprite is drawn at once");
+        // Said at most once a second: the menus add sprites every frame.
+        EngineLogRefusal(LOG_WARNING_2, "sprite", "port sprite queue",
+                         "port sprite queue: no memory, the sprite is drawn at once");
         TextureRectDraw(texture, x, y, w, h, depth, u0, v0, u1, v1, 0xFFFFFFFFu);
         return;
     }

@@ -27,7 +27,7 @@ HudCounters* HudRecord = nullptr;
 u8 HudShown = 1, HudLivesShown = 1, HudRingsShown = 1, HudPopupsOn = 1;
 f32 HudOriginX = 0.0f, HudOriginY = 7.0f;
 s8 ClockTimerA, ClockTimerB;
-u8 PemuKeyHeld, HudShowsSecondPlayer;
+u8 HudShowsSecondPlayer;
 u8 ResultRank;
 f32 HudDepth;
 void (*KartDigitSpriteQuery)(f32 uv[4], KZS_TEXTURE_LIST** list) = nullptr;
@@ -244,7 +244,7 @@ void HudWinMarksDraw(s32 player) {
 }
 
 void HudPemuKeyDraw() {
-    if (PemuKeyHeld) SpriteAt(TEX_PEMUKEY, HudOriginX + 112.0f, HudOriginY + 80.0f, -2.0f);
+    if (PemuKeyTaken) SpriteAt(TEX_PEMUKEY, HudOriginX + 112.0f, HudOriginY + 80.0f, -2.0f);
 }
 
 } // namespace

@@ -80,7 +80,6 @@ extern s32 DigitsDrawCount;
 extern u8 HudShown, HudLivesShown, HudRingsShown, HudPopupsOn; // switches, all 1 at start
 extern f32 HudOriginX, HudOriginY;                             // added to every HUD position
 extern s8 ClockTimerA, ClockTimerB;                            // frame countdowns ticking with the clock
-extern u8 PemuKeyHeld;                                         // the key icon is shown
 extern u8 HudShowsSecondPlayer;                                // rings of player 2, lives of row 10
 extern u8 ResultRank;                                          // rank of the last stage result, 0-4
 

@@ -45,7 +45,9 @@ LastBoss2PlayersRec* RecOf(const Task* t) {
 }
 
 void ManagerFree(Task* t) {
-    if (LastBoss2Players == RecOf(t)) LastBoss2Players = nullptr;
+    if (LastBoss2Players != RecOf(t)) return;
+    LastBoss2Players = nullptr;
+    HudShowsSecondPlayer = 0; // later plays' HUD shows player 1's rings and icon again
 }
 
 void PadsOff() {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/vertex_batch.h"
 #include "src/Event/event_mode.h"
 #include "src/Event/event_movie.h"
 #include "src/Event/event_timeline.h"
@@ -816,6 +817,9 @@ void EventEnd() {
     }
     ConvertRegionRelease(g_sceneBuf);
     ConvertRegionRelease(g_motionBase);
+    // The cached vertex batches are keyed by the models' addresses in the scene buffer, where the
+    // next event puts models of its own.
+    VertexCacheClear();
     g_motionBase = nullptr;
     g_motionSize = 0;
     g_motionCount = 0;

@@ -206,7 +206,7 @@ void CongSpriteDraw(const MenuSpriteRec* rec) {
 
 void CongDisplay(Task*) {
     if (!CurrentNotice().banner) return;
-    if (StageNumber == 90 && !PemuKeyHeld) return;
+    if (StageNumber == 90 && !PemuKeyTaken) return;
     const f32 p = static_cast<f32>(Cong.scroll % 512);
     for (f32 x : {p - 441.0f, p + 70.0f}) {
         const MenuSpriteRec band = {&g_congList, g_congFrames, 0,    x, 120.0f,

@@ -333,8 +333,10 @@ s32 BossAttackHandler() {
     case 3:
         if (r.h.busy) break;
         if (r.fromEmblems) {
+            // Back to the emblem results it came from; the mark is spent, as the story select's.
             EmblemResultEnter();
             MenuId = MENU_EMBLEMS;
+            r.fromEmblems = 0;
         } else {
             MainMenuBack(0);
         }

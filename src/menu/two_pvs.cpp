@@ -150,8 +150,12 @@ void TwoPVSExec(Task*) {
         r.backdropOn = r.cardsOn = r.gameTypeOn = r.stageListOn = 0;
         r.groupArrows = r.groupHelp = r.gameTypeHelp = r.stageListShown = 0;
     }
-    r.wins[0] = static_cast<u8>(TwoPlayerWins[0]);
-    r.wins[1] = static_cast<u8>(TwoPlayerWins[1]);
+    // The saved counts run to 999: a byte keeps them saturated, so that every count above 99
+    // still shows 99.
+    for (s32 p = 0; p < 2; p++)
+        r.wins[p] = static_cast<u8>(TwoPlayerWins[p] < 0     ? 0
+                                    : TwoPlayerWins[p] > 255 ? 255
+                                                             : TwoPlayerWins[p]);
     s32 moved = 0;
     moved |= FloatStepToward(&w.backdropAlpha, r.backdropOn ? 1.0f : 0.0f, FADE_STEP);
     moved |= FloatStepToward(&w.cardsAlpha, r.cardsOn ? 1.0f : 0.0f, FADE_STEP);

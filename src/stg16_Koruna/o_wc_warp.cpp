@@ -37,6 +37,11 @@ s32& Counter(Task* t) {
     return reinterpret_cast<s32&>(t->spare);
 }
 
+// Freed in the middle of a warp (a restart or the stage's end): the HUD it hid comes back.
+void WarpHoleFree(Task* task) {
+    if (Counter(task) > 0) HudShown = 1;
+}
+
 f32 Uniform() {
     return (f32)GameRandom() / 32768.0f;
 }
@@ -93,7 +98,7 @@ void WarpHoleCreate(Task* task) {
 void WarpHoleSetUp(Task* task) {
     TaskData1* d = task->data1;
     task->disp = WarpHoleDraw;
-    task->dest = NullRoutine;
+    task->dest = WarpHoleFree;
     d->byte3 = kSizes[std::abs((s32)(d->ang[0] & 0xF)) % 3];
     d->ang[0] &= 0x1F;
     d->timer = (s16)(d->ang[2] & 0xFFFF);

@@ -584,6 +584,8 @@ void stg18::KameDisplay(Task* task) {
 
 void stg18::KameFree(Task* task) {
     DynLandRelease(task);
+    // Freed in the middle of a crossing (a restart or the stage's end): the HUD it hid comes back.
+    if (task->data1 && (task->data1->action == KAME_TO_A || task->data1->action == KAME_TO_B)) HudShown = 1;
     if (KameWork* w = KameWorkOf(task)) {
         if (w->camera) w->camera->mode = 0;
         MemFreeG(w->body, kFile, 900);

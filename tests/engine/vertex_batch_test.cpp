@@ -13,6 +13,7 @@
 #include "engine/vertex_batch.h"
 #include "platform/recording_gpu.h"
 #include "platform/system.h"
+#include "tests/support/log_count.h"
 #include "tests/support/nothrow_failure.h"
 
 using namespace Orvex::RenderCore;
@@ -191,7 +192,9 @@ TEST_F(VertexBatchTest, DisplayListCacheWithoutMemoryDrawsUncached) {
     std::memset(VertexAttrInput, 0, sizeof(VertexAttrInput));
     VertexAttrInput[0] = 2;
     VertexAttrSources[0] = {(const uint8_t*)f.positions, 12, 8};
-    // Record and copy of each strip, then the merged record and its copy.
+    // Record and copy of each strip, then the merged record and its copy; the line that says so
+    // comes once, not at every draw of the list.
+    plat::DebugCaptureStart();
     for (int failAt = 0; failAt < 6; ++failAt) {
         gpu.draws.clear();
         NothrowFailAt(failAt, true);
@@ -202,6 +205,8 @@ TEST_F(VertexBatchTest, DisplayListCacheWithoutMemoryDrawsUncached) {
         EXPECT_EQ(gpu.draws[0].vertexCount + gpu.draws[1].vertexCount, 7u) << failAt;
         EXPECT_EQ(gpu.draws[0].primitiveCount + gpu.draws[1].primitiveCount, 3u) << failAt;
     }
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "no memory to cache it"), 1u) << log;
     // With memory again the list is merged and kept.
     gpu.draws.clear();
     DisplayListDraw(f.list.data(), (uint32_t)f.list.size());

@@ -326,6 +326,34 @@ TEST_F(HudDraw, NoScoreStagesMoveTheClockUp) {
     HudLivesShown = HudRingsShown = 1;
 }
 
+// The key icon follows the stage's key: shown once the key has been collected, on a stage with a
+// score line only, centred at (112, 80) from the HUD origin.
+TEST_F(HudDraw, TheCollectedKeyShowsItsIcon) {
+    TwoPlayerMode = 0;
+    HudLivesShown = 0;
+    HudRingsShown = 0;
+    Score = 5;
+    struct Case {
+        s16 stage;
+        u8 taken;
+        bool icon;
+    };
+    const Case cases[] = {{13, 0, false}, {13, 1, true}, {19, 1, false}};
+    for (const Case& c : cases) {
+        StageNumber = c.stage;
+        PemuKeyTaken = c.taken;
+        harness.gpu.draws.clear();
+        HudDisplay();
+        size_t icons = 0;
+        for (const ScreenQuad& q : Quads())
+            icons += std::fabs((q.x0 + q.x1) / 2.0f - 112.0f) < 0.01f &&
+                     std::fabs((q.y0 + q.y1) / 2.0f - 87.0f) < 0.01f;
+        EXPECT_EQ(icons, c.icon ? 1u : 0u) << c.stage << " " << (int)c.taken;
+    }
+    PemuKeyTaken = 0;
+    HudLivesShown = HudRingsShown = 1;
+}
+
 } // namespace
 
 namespace {

@@ -30,6 +30,7 @@
 #include "src/stage_play.h"
 #include "src/stg03_Jungle/ef_gf_hosi.h"
 #include "src/sound.h"
+#include "src/score.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
@@ -288,10 +289,13 @@ TEST_F(Last2Fight, SixWeakPointHitsHandTheFightBackAndForthAndEndInTheClear) {
     EXPECT_EQ(LastBoss2Players->hits, 5);
     // The gauge drained to nothing and closed.
     EXPECT_FALSE(HasGauge());
+    EXPECT_EQ(HudShowsSecondPlayer, LastBoss2Active()); // the HUD shows the active form's rings
     StageEndCode = 1;
     ASSERT_GE(Until(600, [] { return GameModeState == GM_TO_TITLE; }), 0);
     EXPECT_EQ(LastBoss2Task, nullptr);
     EXPECT_EQ(LastBoss2Players, nullptr);
+    // The HUD of later plays shows player 1 again, whichever form ended the fight.
+    EXPECT_EQ(HudShowsSecondPlayer, 0);
 }
 
 // The drawn form records its marked nodes where the posed body puts them (its position, turned

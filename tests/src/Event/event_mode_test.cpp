@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/sound_system.h"
+#include "engine/vertex_batch.h"
 #include "platform/audio.h"
 #include "platform/audio_headless.h"
 #include "port/launch_config.h"
@@ -398,6 +399,43 @@ TEST_F(EventModeScenario, ModelEffectPiecesDrawTheBuiltInModels) {
     }
     auto counts = gpu->VertexCountsSince(before, 34, 34);
     EXPECT_EQ(counts[34], 2);
+    ModuleEnd(); // while the device that holds the mode's textures is still there
+}
+
+// Every event is read into the same scene buffer: a model's display list that the next event puts
+// where the last one had its own is drawn from its own bytes, not from the cache of the last.
+TEST_F(EventModeScenario, TheNextEventsDisplayListsAreNotDrawnFromTheLastOnesCache) {
+    auto gpu = std::make_unique<GpuFixture>();
+    WriteEvent(2);
+    WriteEvent(3);
+    StartQueue({2, 3});
+    ASSERT_GE(Until(20, [] { return EventCurrent == 2 && EventModeState == EVMODE_PLAY; }), 0);
+    u8* const at = reinterpret_cast<u8*>(EventData) + EVENT_SCENE_BUFFER_SIZE - 64;
+    float positions[8][3] = {};
+    for (int i = 0; i < 8; i++)
+        positions[i][0] = (float)i;
+    const uint8_t strip4[] = {0x98, 0, 4, 0, 1, 2, 3};
+    const uint8_t strip3[] = {0x98, 0, 3, 4, 5, 6};
+    uint8_t inputs[sizeof(VertexAttrInput)];
+    std::memcpy(inputs, VertexAttrInput, sizeof(inputs));
+    std::memset(VertexAttrInput, 0, sizeof(VertexAttrInput));
+    VertexAttrInput[0] = 2;
+    VertexAttrSources[0] = {(const uint8_t*)positions, 12, 8};
+    VertexDeclCurrent = VertexDeclPresets[0];
+    kzDisplayListCacheOn = 1;
+    std::memcpy(at, strip4, sizeof(strip4));
+    DisplayListDraw(at, sizeof(strip4));
+    ASSERT_EQ(DisplayListCacheCount(), 1);
+
+    ASSERT_GE(Until(200, [] { return EventCurrent == 3 && EventModeState == EVMODE_PLAY; }), 0);
+    std::memcpy(at, strip3, sizeof(strip3));
+    const size_t before = gpu->gpu.draws.size();
+    DisplayListDraw(at, sizeof(strip3));
+    ASSERT_EQ(gpu->gpu.draws.size(), before + 1);
+    EXPECT_EQ(gpu->gpu.draws.back().vertexCount, 3u);
+    std::memcpy(VertexAttrInput, inputs, sizeof(inputs));
+    VertexAttrSources[0] = {};
+    VertexCacheClear();
     ModuleEnd(); // while the device that holds the mode's textures is still there
 }
 

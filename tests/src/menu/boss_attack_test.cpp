@@ -101,7 +101,8 @@ TEST_F(BossAttackScreen, TitleRowAndModeListWithTheirOverlays) {
 }
 
 // The second course's battles are recorded from entry 8 on, where its total screen reads them;
-// the first starts from entry 0. Back returns to the emblem results when they opened the screen.
+// the first starts from entry 0. Back returns to the emblem results when they opened the screen,
+// once.
 TEST_F(BossAttackScreen, ACourseStartsItsTimesAtItsOwnEntriesAndBackReturnsWhereItCameFrom) {
     SaveImageBuf[13459] = SaveImageBuf[13460] = 1;
     Enter();
@@ -128,6 +129,13 @@ TEST_F(BossAttackScreen, ACourseStartsItsTimesAtItsOwnEntriesAndBackReturnsWhere
     Press("Z");
     ASSERT_GE(Until(60, [] { return MenuId != MENU_BOSS_ATTACK; }), 0);
     EXPECT_EQ(MenuId, MENU_EMBLEMS);
+    // The mark is spent: opened again from the main menu, back returns to the main menu.
+    BossAttackEnter();
+    MenuId = MENU_BOSS_ATTACK;
+    ASSERT_GE(Until(60, [] { return MenuStep == 2 && !BossAttackRec.h.busy; }), 0);
+    Press("Z");
+    ASSERT_GE(Until(60, [] { return MenuId != MENU_BOSS_ATTACK; }), 0);
+    EXPECT_EQ(MenuId, MENU_MAIN);
     BossAttackRec.fromEmblems = 0;
 }
 

@@ -31,6 +31,7 @@
 #include "src/Kzutil/kzviewport.h"
 #include "src/score.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
@@ -350,7 +351,7 @@ class CongDraw : public ::testing::Test {
     void TearDown() override {
         TaskReleaseAll();
         StageNumber = 0;
-        PemuKeyHeld = 0;
+        PemuKeyTaken = 0;
         for (s32& n : UnlockNoticeList)
             n = 0;
     }
@@ -386,7 +387,7 @@ TEST_F(CongDraw, BannerPicturesMasksAndTheGarden) {
     EXPECT_EQ(masks[0].colour, 0xFF000000u);
     StageNumber = 90;
     EXPECT_EQ(Drawn(12), std::make_pair(size_t{0}, size_t{0}));
-    PemuKeyHeld = 1;
+    PemuKeyTaken = 1;
     EXPECT_EQ(Drawn(12).first, size_t{3});
 }
 

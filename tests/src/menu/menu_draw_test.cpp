@@ -3,6 +3,7 @@
 // from the recording device as screen quads; each test sprite has an x of its own.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/vertex_batch.h"
@@ -10,6 +11,9 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/menu/menu.h"
+#include "platform/system.h"
+#include "tests/support/log_count.h"
+#include "tests/support/nothrow_failure.h"
 #include "tests/support/raster.h"
 #include "tests/support/screen_quads.h"
 
@@ -133,6 +137,21 @@ TEST_F(MenuDraw, PortQueueDrawsByDepthBelowTheFlushLimit) {
     PortSpriteQueueFlush(-1.0f);
     EXPECT_EQ(Xs(), std::vector<f32>({400, 200, 100, 300}));
     EXPECT_EQ(PortSpriteQueue.next, nullptr);
+}
+
+// Without memory for its records the queue draws a sprite at once, and says so once, not for every
+// sprite of every frame.
+TEST_F(MenuDraw, PortQueueWithoutMemoryDrawsAtOnceAndSaysSoOnce) {
+    plat::DebugCaptureStart();
+    for (int i = 0; i < 3; i++) {
+        NothrowFailAt(i == 2 ? 1 : 0, false); // the entry's record, or the node's
+        PortSpriteQueueAdd(100.0f + 100.0f * (f32)i, 0, 5, 5, 0.5f, nullptr, 0, 0, 1, 1);
+    }
+    NothrowFailNone();
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Xs(), std::vector<f32>({100, 200, 300}));
+    EXPECT_EQ(PortSpriteQueue.next, nullptr);
+    EXPECT_EQ(Occurrences(log, "port sprite queue: no memory"), 1u) << log;
 }
 
 } // namespace

@@ -236,6 +236,38 @@ TEST_F(VersusMenu, DisplayShowsClampedWinsFoldingRowsAndTheListMarks) {
     TwoPlayerWins[0] = TwoPlayerWins[1] = 0;
 }
 
+// Player 1's win count at the bottom: the saved counts run to 999, and every count above 99 shows
+// "99" (digit frames 30 + d, their texture entries (30 + d) % 19 in the screen's own table).
+TEST_F(VersusMenu, WinCountsAbove99ShowAs99WhateverTheirLowByte) {
+    Start();
+    VersusScreensLoad();
+    Task* screen = TaskFindByName("twoPVSExec");
+    ASSERT_NE(screen, nullptr);
+    TwoPVSRec.h.show = 1;
+    TwoPVSRec.gameTypeOn = 1;
+    const auto digitEntry = [](f32 x) {
+        for (s32 i = 0; const KZS_SPRITE* sp = MenuSpriteQueued(i); i++)
+            if (sp->pos.x == x && sp->pos.y == 400.0f && sp->frames) return (s32)sp->frames->textureIndex;
+        return -1;
+    };
+    struct Case {
+        s16 wins;
+        s32 tens, units; // digits shown
+    };
+    const Case cases[] = {{42, 4, 2}, {99, 9, 9}, {150, 9, 9}, {256, 9, 9}, {300, 9, 9}, {999, 9, 9}};
+    for (const Case& c : cases) {
+        TwoPlayerWins[0] = c.wins;
+        for (int i = 0; i < 40; i++)
+            screen->exec(screen);
+        MenuSpriteCount = 0;
+        screen->disp(screen);
+        EXPECT_EQ(digitEntry(50.0f), (30 + c.tens) % 19) << c.wins;
+        EXPECT_EQ(digitEntry(130.0f), (30 + c.units) % 19) << c.wins;
+        MenuSpriteCount = 0;
+    }
+    TwoPlayerWins[0] = 0;
+}
+
 // Frames laid over others: the game-type title's frame 12 is drawn over frame 18 (the additive
 // one under it at (208, 80)) whatever the cursor row and whether the stage list is shown, though
 // both share the list's depth with many other sprites; a stage row's marker lies nearer than it.

@@ -423,6 +423,26 @@ TEST_F(Stage16Scenario, ADiggingPlayerStartsTheNextWarpInTheFrameTheLastOneEnds)
     EXPECT_EQ(HudShown, 0);
 }
 
+// The time limit runs out in the middle of a warp (play stopped, the HUD hidden): the restarted
+// stage shows its HUD again.
+TEST_F(Stage16Scenario, ARestartDuringAWarpGivesTheHudBack) {
+    stage.setObjects = {{0, {0, 0, 0x4000}, {0.0f, G + 10.0f, 40.0f}, {0.0f, G, 600.0f}, "WARP"}};
+    Begin();
+    Task* hole = Placed(stg16::TYPE_WARP);
+    ASSERT_NE(hole, nullptr);
+    PlayerData1Tbl[0]->pos = {0.0f, G, 40.0f};
+    g_dig = true;
+    ASSERT_NE(StageTaskCreate(1, DigPose, "DigPose"), nullptr);
+    ASSERT_GE(Until(10, [&] { return hole->spare > 0; }), 0);
+    g_dig = false;
+    ASSERT_EQ(HudShown, 0);
+    StageEndCode = 5; // as the time limit does with lives left
+    ASSERT_GE(Until(400, [] { return StageLoopState == 13; }), 0);
+    ASSERT_GE(Until(400, [] { return StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    EXPECT_EQ(HudShown, 1);
+    EXPECT_EQ(PlayEnded, 0);
+}
+
 // A rock's bob period comes from its placement: one so long that four periods pass 32 bits
 // still bobs (the cycle is worked out without wrapping).
 TEST_F(Stage16Scenario, ARockOfAHugePeriodStillBobs) {

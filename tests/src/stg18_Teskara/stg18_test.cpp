@@ -229,6 +229,36 @@ TEST_F(Stage18Scenario, TheFerrySurfacesCarriesAPlayerAcrossAndWaitsAtTheFarLand
     EXPECT_EQ(HuntPieceRouteCount, -1);
 }
 
+// The time limit runs out while the ferry carries player 1 (play stopped, the HUD hidden): the
+// restarted stage shows its HUD again and plays.
+TEST_F(Stage18Scenario, ARestartDuringTheCrossingGivesTheHudBack) {
+    stage.stage = 18;
+    stage.objectList = &Stage18Objects;
+    stage.setObjects = {{0, {0, 0, 1}, {200.0f, -6.0f, 200.0f}, {0, 0, 0}, "KAME"}};
+    Start();
+    DirectStart = {18, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Task* kame = Placed(stg18::TYPE_KAME);
+    ASSERT_NE(kame, nullptr);
+    ASSERT_NE(StageTaskCreate(1, RiderInput, "RiderInput"), nullptr);
+    PlayerSetPosition(0, 200.0f, 20.0f, -70.0f);
+    KameWork* w = stg18::KameWorkOf(kame);
+    ASSERT_GE(Until(60, [&] { return w->sub == 2; }), 0);
+    g_rider = 1;
+    Frame();
+    g_rider = 2;
+    ASSERT_GE(Until(5, [&] { return kame->data1->action == KAME_TO_B; }), 0);
+    g_rider = 0;
+    for (int i = 0; i < 20; i++) Frame();
+    ASSERT_EQ(HudShown, 0);
+    StageEndCode = 5; // as the time limit does with lives left
+    ASSERT_GE(Until(400, [] { return StageLoopState == 13; }), 0);
+    ASSERT_GE(Until(400, [] { return StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    EXPECT_EQ(HudShown, 1);
+    EXPECT_EQ(PlayEnded, 0);
+}
+
 TEST_F(Stage18Scenario, TheSideCurrentSparesTheRiderAndCratesAboveABrokenOneDrop) {
     stage.stage = 18;
     stage.objectList = &Stage18Objects;
