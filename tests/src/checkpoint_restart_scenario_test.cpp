@@ -172,7 +172,9 @@ TEST_F(CheckpointRestartScenario, AMissRestoresTheGravityOfItsRestartPoint) {
         LandGravityDirSet(0, 0x4000);
         PlayerMiss(0);
         BackInPlayThrough(9);
-        if (!checkpoint) EXPECT_TRUE(AtStart()); // standing, not falling off sideways
+        if (!checkpoint) {
+            EXPECT_TRUE(AtStart()); // standing, not falling off sideways
+        }
         const KZS_VECTOR want = checkpoint ? turned : KZS_VECTOR{0.0f, -1.0f, 0.0f};
         EXPECT_NEAR(GravityDir.x, want.x, 1e-4f);
         EXPECT_NEAR(GravityDir.y, want.y, 1e-4f);
