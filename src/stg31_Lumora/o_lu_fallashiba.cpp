@@ -117,7 +117,9 @@ void FallAshibaDraw(Task* task) {
         kzSetTextureList(&g_pieceTex);
         const auto* chain = static_cast<const KZS_OBJECT*>(
             DataExportOnce(&g_pieces, "meshobject_stg31_fallashiba_pieces", "stage 31 platform"));
-        for (const KZS_OBJECT* piece = chain ? chain->child : nullptr; piece; piece = piece->sibling) {
+        const char* const who = "stage 31 platform";
+        u32 i = 0;
+        for (const KZS_OBJECT* piece = DataChildFirst(chain, who); piece; piece = DataSiblingNext(piece, ++i, who)) {
             const f32 dist = std::sqrt(piece->pos[0] * piece->pos[0] + piece->pos[1] * piece->pos[1] +
                                        4.0f * piece->pos[2] * piece->pos[2]);
             const f32 t = FallAshibaWave(d->timer, dist);
