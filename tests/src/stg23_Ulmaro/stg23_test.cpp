@@ -323,17 +323,25 @@ TEST_F(Stage23Scenario, CratesColumnsBlocksWallsAndPotsBreakAsTheyShould) {
 
 // Each rider of a turning drum is carried by its own place on it: a second player on the drum's
 // axis is not moved, one where player 1 stands is moved as player 1 is.
-// A block culled in the frame after a hit asked for its next state comes back in that state.
+// A block or a wall culled in the frame after a hit asked for its next state comes back in that
+// state (a wall whose last hit made it collapse stays gone).
 TEST_F(Stage23Scenario, ABlockCulledRightAfterAHitComesBackCracked) {
-    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, 100.0f}, {0, 0, 0}, "BLOCK"}};
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, 100.0f}, {0, 0, 0}, "BLOCK"},
+                        {0, {0, 0, 0}, {100.0f, G, 100.0f}, {0, 0, 0}, "WALL"}};
     Play();
-    Task* block = Placed(stg23::TYPE_BLOCK);
-    ASSERT_NE(block, nullptr);
-    ASSERT_NE(block->setStatus, nullptr);
-    SetStatus* status = block->setStatus;
-    block->data1->index = BLOCK_CRACKED; // what the hit asks for
-    TaskRelease(block);                  // culled before its next frame
-    EXPECT_EQ(status->userByte, BLOCK_CRACKED);
+    const struct {
+        s32 type;
+        u8 asked;
+    } cases[] = {{stg23::TYPE_BLOCK, BLOCK_CRACKED}, {stg23::TYPE_WALL, 3}};
+    for (const auto& c : cases) {
+        Task* object = Placed(c.type);
+        ASSERT_NE(object, nullptr) << c.type;
+        ASSERT_NE(object->setStatus, nullptr) << c.type;
+        SetStatus* status = object->setStatus;
+        object->data1->index = c.asked; // what the hit asks for
+        TaskRelease(object);            // culled before its next frame
+        EXPECT_EQ(status->userByte, c.asked) << c.type;
+    }
 }
 
 TEST_F(Stage23Scenario, TheDrumCarriesEachPlayerByItsOwnPlace) {
