@@ -274,14 +274,21 @@ void DaiCreate(Task* task) {
     Create(task, &Stg23DaiStyle);
 }
 
-void Stg21DaiExec(Task* task) {
-    if (ComObjCull(task)) return;
+namespace {
+// The broken crates into the SET status, so that a respawned stack keeps them as remnants.
+void BrokenKeep(Task* task) {
     if (!task->setStatus) return;
     const s32 n = DaiCrateCount(task);
     for (s32 i = 0; i < n && i < DAI_KEPT_CRATES; i++) {
         const Task* c = DaiCrate(task, i);
         if (c && DaiCrateBroken(c)) task->setStatus->userByte |= (u8)(3u << (2 * i));
     }
+}
+} // namespace
+
+void Stg21DaiExec(Task* task) {
+    if (ComObjCull(task)) return;
+    BrokenKeep(task);
 }
 
 void Stg21DaiDraw(Task* task) {
@@ -300,6 +307,9 @@ void DaiDraw(Task*) {
 }
 
 void Stg21DaiFree(Task* task) {
+    // A crate broken in the frame before the stack was culled is kept too (the crates are
+    // released after this).
+    BrokenKeep(task);
     if (Task** list = ListOf(task)) MEM_FREE(list);
     SlotSet(task->work16, static_cast<Task**>(nullptr));
 }

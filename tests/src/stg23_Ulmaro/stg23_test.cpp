@@ -344,6 +344,27 @@ TEST_F(Stage23Scenario, ABlockCulledRightAfterAHitComesBackCracked) {
     }
 }
 
+// A crate stack or a column culled in the frame after one of its pieces burst keeps that piece
+// burst for its respawn (stage 21's stack is the same code).
+TEST_F(Stage23Scenario, AStackCulledRightAfterACrateBurstKeepsItBurst) {
+    stage.setObjects = {{0, {0, 0, 0}, {60.0f, G, 0.0f}, {0, 0, 2.0f}, "DAI"},
+                        {0, {0, 0, 0x0101}, {-60.0f, G, 0.0f}, {0, 0, 0}, "HASHIRA"}};
+    Play();
+    Task* dai = Placed(stg23::TYPE_DAI);
+    Task* column = Placed(stg23::TYPE_HASHIRA);
+    ASSERT_TRUE(dai && column && dai->setStatus && column->setStatus);
+    ASSERT_GE(DaiCrateCount(dai), 2);
+    ASSERT_GE(HashiraBlockCount(column), 1);
+    SetStatus* const stackStatus = dai->setStatus;
+    SetStatus* const columnStatus = column->setStatus;
+    DaiCrate(dai, 1)->data1->timer = 1;        // the middle crate has just burst
+    HashiraBlock(column, 0)->data1->timer = 1; // the lowest block has just burst
+    TaskRelease(dai);                          // both culled before their next frame
+    TaskRelease(column);
+    EXPECT_EQ(stackStatus->userByte & 0x0C, 0x0C);
+    EXPECT_EQ(columnStatus->userByte & 0x01, 0x01);
+}
+
 TEST_F(Stage23Scenario, TheDrumCarriesEachPlayerByItsOwnPlace) {
     stage.setObjects = {{0, {0, 0, 0x100}, {0.0f, G + 40.0f, -150.0f}, {0, 0, 0}, "KAITEN"}};
     Play();
