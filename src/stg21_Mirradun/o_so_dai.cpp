@@ -57,6 +57,14 @@ const ColliShape kTarget = {12, COLLI_FORM_SPHERE, 0x77, 0, 0x800000, {0.0f, 0.0
 CrashPart g_parts[7] = {};
 DataExportCache g_pieces[2];
 const char* const kPieces[2] = {"object_stg21_dai_pieces", "object_stg23_dai_pieces"};
+// The material lists each stage's tint has already multiplied, for the data module loaded then:
+// the module stays loaded from one stage to the next, so a later start of the stage must not
+// multiply them again (the pieces would darken with every visit).
+struct TintedLists {
+    u32 generation;
+    const void* lists[7];
+};
+TintedLists g_tinted[2];
 
 // The models of each stage's two crate looks from the data module: body (stage 23: the crate),
 // straps (stage 23: the overlay), broken remnant; stage 21's base; their texture lists.
@@ -254,13 +262,16 @@ s32 DaiPiecesTint(s32 stage) {
     CrashPart parts[7] = {};
     const auto* pieces = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_pieces[stage], kPieces[stage], "DAI"));
     const s32 n = StagePartsFromTree(parts, 7, pieces, nullptr);
+    TintedLists& done = g_tinted[stage];
+    if (done.generation != DataLibraryGeneration) done = {DataLibraryGeneration, {}};
     s32 tinted = 0;
     for (s32 i = 0; i < n; i++) {
         auto* model = static_cast<KZS_CHUNK_MODEL*>(parts[i].model);
         const u32* list = model ? static_cast<const u32*>(model->vertexChunks) : nullptr;
-        // Only a chunk list that opens with a material list has colours to tint.
-        if (!list || (list[0] & 0xFF) != MATERIAL_CHUNK_TYPE) continue;
+        // Only a chunk list that opens with a material list has colours to tint, once.
+        if (!list || (list[0] & 0xFF) != MATERIAL_CHUNK_TYPE || done.lists[i] == list) continue;
         MaterialChunkTintInPlace(model);
+        done.lists[i] = list;
         tinted++;
     }
     return tinted;

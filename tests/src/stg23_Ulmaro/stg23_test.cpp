@@ -436,6 +436,9 @@ TEST_F(Stage23Scenario, TheInitTintsTheCratePiecesOfTheDataModule) {
     void* kept = piece->vertexChunks;
     piece->vertexChunks = materials;
     Stage23ModelsTint();
+    // A later start of the stage (stages 47 and 48 tint the same pieces) with the data module
+    // still loaded keeps the colours of the first tint.
+    Stage23ModelsTint();
     piece->vertexChunks = kept;
     const u32 expected[2][4] = {{0xFF, 0x80, 0x28, 0x38}, {0xFF, 0x40, 0x14, 0x1C}};
     for (int e = 0; e < 2; e++)
