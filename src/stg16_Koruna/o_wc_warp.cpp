@@ -93,7 +93,7 @@ void WarpHoleCreate(Task* task) {
 void WarpHoleSetUp(Task* task) {
     TaskData1* d = task->data1;
     task->disp = WarpHoleDraw;
-    task->dest = NullRoutine;
+    task->dest = WarpHoleFree;
     d->byte3 = kSizes[std::abs((s32)(d->ang[0] & 0xF)) % 3];
     d->ang[0] &= 0x1F;
     d->timer = (s16)(d->ang[2] & 0xFFFF);
@@ -102,6 +102,10 @@ void WarpHoleSetUp(Task* task) {
     const ColliShape box = {0, COLLI_FORM_BOX, 0x70, 0x0C, 0x2000, {0.0f, -10.0f * k, 0.0f}, 10.0f * k, 10.0f * k, 10.0f * k, 0, {0, 0, 0}};
     ColliAttach(task, &box, 1, 4);
     Counter(task) = 0;
+}
+
+void WarpHoleFree(Task* task) {
+    if (Counter(task) > 0) HudShown = 1;
 }
 
 void WarpHoleExec(Task* task) {

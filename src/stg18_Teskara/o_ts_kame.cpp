@@ -583,6 +583,12 @@ void stg18::KameDisplay(Task* task) {
 }
 
 void stg18::KameFree(Task* task) {
+    // A ferry freed in the middle of a crossing (the stage left) gives the HUD back, which the
+    // crossing hid until its end.
+    if (const TaskData1* d = task->data1) {
+        const auto crossing = [](u8 s) { return s == KAME_TO_A || s == KAME_TO_B; };
+        if (crossing(d->action) || crossing(d->index)) HudShown = 1;
+    }
     DynLandRelease(task);
     if (KameWork* w = KameWorkOf(task)) {
         if (w->camera) w->camera->mode = 0;
