@@ -153,6 +153,16 @@ s32 DataTreeNodes(const KZS_OBJECT* root, const char* user) {
     return (s32)count;
 }
 
+const KZS_OBJECT* DataChildFirst(const KZS_OBJECT* tree, const char* user) {
+    if (!DataChainNode(nullptr, tree, 0, user)) return nullptr;
+    return DataChainNode(tree, tree->child, 0, user) ? tree->child : nullptr;
+}
+
+const KZS_OBJECT* DataSiblingNext(const KZS_OBJECT* node, u32 step, const char* user) {
+    if (!node) return nullptr;
+    return DataChainNode(node, node->sibling, step, user) ? node->sibling : nullptr;
+}
+
 KZS_CHUNK_MODEL* DataRowModel(const KZS_OBJECT* node, const char* user) {
     if (!DataRecordWithin(node, sizeof(KZS_OBJECT), user) || !node->model) return nullptr;
     auto* model = static_cast<KZS_CHUNK_MODEL*>(node->model);

@@ -77,6 +77,12 @@ bool DataChainNode(const void* holder, const KZS_OBJECT* node, u32 step, const c
 // damaged data); a refusal is logged naming user. Null gives 0.
 enum : u32 { DATA_TREE_DEPTH_MAX = 64 };
 s32 DataTreeNodes(const KZS_OBJECT* root, const char* user);
+// A tree's children walked by DataChainNode: the first child when the tree and it may be read,
+// then each next sibling, node being the step-th (from 0) of the chain; null ends the walk:
+//   u32 i = 0;
+//   for (const KZS_OBJECT* n = DataChildFirst(tree, who); n; n = DataSiblingNext(n, ++i, who)) ...
+const KZS_OBJECT* DataChildFirst(const KZS_OBJECT* tree, const char* user);
+const KZS_OBJECT* DataSiblingNext(const KZS_OBJECT* node, u32 step, const char* user);
 
 // The exports one display draws from, by index into its table of names (an enum of the file's
 // own), each through its own cache; user names the display in the log line of a missing name.

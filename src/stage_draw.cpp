@@ -174,15 +174,23 @@ void UvcEntriesAnimate(const void* entries, s32 count) {
     // The entries inside the table's image (at most 4096), not its stored count.
     const s32 n = (s32)ConvertCountWithin(table, (u32)(count < 4096 ? count : 4096), sizeof(UvcEntry),
                                           "uv scroll table");
+    // A table of the data (a file image or the data module) names holders, models and key sets
+    // that lie within the data too; one the program made is read as it stands.
+    const bool ofData = ConvertRoomFrom(table) != 0;
+    const char* const who = "uv scroll table";
     const s32 a = (u16)FrameTurn(35);
     const u32 pulse = ArgbLerp(0xFF101010u, 0xFFFFFFFFu, 0.5f * kzSin(FrameTurn(512)) + 0.5f);
     for (s32 i = 0; i < n; i++) {
         const UvcEntry& e = table[i];
-        auto* model = e.holder ? static_cast<KZS_CHUNK_MODEL*>(e.holder->model) : nullptr;
+        KZS_CHUNK_MODEL* model = nullptr;
+        if (ofData)
+            model = DataRowModel(e.holder, who);
+        else if (e.holder)
+            model = static_cast<KZS_CHUNK_MODEL*>(e.holder->model);
         if (!model) continue;
         if (e.mode != 0)
             MaterialChunkColourSet(static_cast<u32*>(model->vertexChunks), pulse);
-        else if (e.keys)
+        else if (e.keys && (!ofData || DataRecordWithin(e.keys, sizeof(UvAnim), who)))
             UvOffsetApply(e.keys, model, (e.rate2 * a) % 512, (e.rate1 * a) % 512);
     }
 }

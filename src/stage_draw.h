@@ -46,7 +46,8 @@ s32 ModelListEntryShown(const LandTable* table, s32 entry, u32 mask, f32 depth, 
 // when either export is missing or the count is below 1.
 void UvcTableAnimate(const char* info, const char* count);
 // The same over count entries at entries; only those inside the entries' image (file image or data
-// module segment) are read, at most 4096.
+// module segment) are read, at most 4096; a table of the data reads an entry's holder, model and
+// key set only where they lie within the data (DataRowModel, DataRecordWithin).
 void UvcEntriesAnimate(const void* entries, s32 count);
 // The 16-bit angle k x the game's frame count, wrapping as the angle does (no overflow however
 // long the stage runs).

@@ -218,16 +218,21 @@ s32 TexNameEqualNoCase(const char* a, const char* b) {
     }
 }
 
-// The entries of a list that may be read: its count, cut to those that lie within its file image
-// or data module segment (logged); none when the entries do not start on a word boundary.
-static u32 TexListEntriesWithin(const KZS_TEXTURE_LIST* list) {
-    if (!list->entries) return 0;
+u32 TexListEntriesWithin(const KZS_TEXTURE_LIST* list) {
+    if (!list || !list->entries) return 0;
     if ((uintptr_t)list->entries % 4 != 0) {
         GameLogRefuse("texture list", "texture list at %p: its entries at %p lie off a word boundary; none is read",
                       (const void*)list, (const void*)list->entries);
         return 0;
     }
     return ConvertCountWithin(list->entries, list->count, sizeof(KZS_TEXTURE_NAME), "texture list");
+}
+
+bool TexListEntryWindow(const KZS_TEXTURE_LIST* list, u32 k, KZS_TEXTURE_LIST* window) {
+    if (!window) return false;
+    window->count = 1;
+    window->entries = k < TexListEntriesWithin(list) ? &list->entries[k] : nullptr;
+    return window->entries != nullptr;
 }
 
 s32 TexListBindByName(KZS_TEXTURE_LIST* modelList, const KZS_TEXTURE_LIST* source) {

@@ -51,6 +51,13 @@ void TexTableRelease(KZS_TEXTURE_LIST*** groups, TexTableEntry* table);
 void TexTableListBind(KZS_TEXTURE_LIST* list);
 // Forgets the bound lists without touching them (their module is gone).
 void TexTableBindsForget();
+// The entries of a list that may be read: its count, cut to those that lie within its file image
+// or data module segment (logged); none when the list or its entries are missing or the entries
+// do not start on a word boundary. A list the program made is read as its count says.
+u32 TexListEntriesWithin(const KZS_TEXTURE_LIST* list);
+// window := a one-entry list of entry k of list (a display stepping through a list's textures):
+// false, with the window's entries null, when k lies past the entries that may be read.
+bool TexListEntryWindow(const KZS_TEXTURE_LIST* list, u32 k, KZS_TEXTURE_LIST* window);
 // Copies attribute and slot words from source entries of the same name (A-Z folded). Returns
 // modelList's count.
 s32 TexListBindByName(KZS_TEXTURE_LIST* modelList, const KZS_TEXTURE_LIST* source);

@@ -37,11 +37,6 @@ s32& Counter(Task* t) {
     return reinterpret_cast<s32&>(t->spare);
 }
 
-// Freed in the middle of a warp (a restart or the stage's end): the HUD it hid comes back.
-void WarpHoleFree(Task* task) {
-    if (Counter(task) > 0) HudShown = 1;
-}
-
 f32 Uniform() {
     return (f32)GameRandom() / 32768.0f;
 }
@@ -107,6 +102,10 @@ void WarpHoleSetUp(Task* task) {
     const ColliShape box = {0, COLLI_FORM_BOX, 0x70, 0x0C, 0x2000, {0.0f, -10.0f * k, 0.0f}, 10.0f * k, 10.0f * k, 10.0f * k, 0, {0, 0, 0}};
     ColliAttach(task, &box, 1, 4);
     Counter(task) = 0;
+}
+
+void WarpHoleFree(Task* task) {
+    if (Counter(task) > 0) HudShown = 1;
 }
 
 void WarpHoleExec(Task* task) {

@@ -15,6 +15,9 @@ enum { WARPHOLE_ARRIVAL = 75, WARPHOLE_END = 116 };
 void WarpHoleCreate(Task* task);
 void WarpHoleExec(Task* task);
 void WarpHoleDraw(Task* task);
+// The hole's destructor: a hole freed while its sequence runs (the stage left, a demo ended in the
+// middle of it) gives the HUD back, which the sequence hid until its end.
+void WarpHoleFree(Task* task);
 // The hole's state, display and collision box (size from rotation x, exit heading into the timer
 // word); the caller sets the exec.
 void WarpHoleSetUp(Task* task);

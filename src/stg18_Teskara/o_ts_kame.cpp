@@ -583,9 +583,13 @@ void stg18::KameDisplay(Task* task) {
 }
 
 void stg18::KameFree(Task* task) {
+    // A ferry freed in the middle of a crossing (the stage left) gives the HUD back, which the
+    // crossing hid until its end.
+    if (const TaskData1* d = task->data1) {
+        const auto crossing = [](u8 s) { return s == KAME_TO_A || s == KAME_TO_B; };
+        if (crossing(d->action) || crossing(d->index)) HudShown = 1;
+    }
     DynLandRelease(task);
-    // Freed in the middle of a crossing (a restart or the stage's end): the HUD it hid comes back.
-    if (task->data1 && (task->data1->action == KAME_TO_A || task->data1->action == KAME_TO_B)) HudShown = 1;
     if (KameWork* w = KameWorkOf(task)) {
         if (w->camera) w->camera->mode = 0;
         MemFreeG(w->body, kFile, 900);

@@ -57,6 +57,14 @@ const ColliShape kTarget = {12, COLLI_FORM_SPHERE, 0x77, 0, 0x800000, {0.0f, 0.0
 CrashPart g_parts[7] = {};
 DataExportCache g_pieces[2];
 const char* const kPieces[2] = {"object_stg21_dai_pieces", "object_stg23_dai_pieces"};
+// The material lists each stage's tint has already multiplied, for the data module loaded then:
+// the module stays loaded from one stage to the next, so a later start of the stage must not
+// multiply them again (the pieces would darken with every visit).
+struct TintedLists {
+    u32 generation;
+    const void* lists[7];
+};
+TintedLists g_tinted[2];
 
 // The models of each stage's two crate looks from the data module: body (stage 23: the crate),
 // straps (stage 23: the overlay), broken remnant; stage 21's base; their texture lists.
@@ -254,13 +262,16 @@ s32 DaiPiecesTint(s32 stage) {
     CrashPart parts[7] = {};
     const auto* pieces = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_pieces[stage], kPieces[stage], "DAI"));
     const s32 n = StagePartsFromTree(parts, 7, pieces, nullptr);
+    TintedLists& done = g_tinted[stage];
+    if (done.generation != DataLibraryGeneration) done = {DataLibraryGeneration, {}};
     s32 tinted = 0;
     for (s32 i = 0; i < n; i++) {
         auto* model = static_cast<KZS_CHUNK_MODEL*>(parts[i].model);
         const u32* list = model ? static_cast<const u32*>(model->vertexChunks) : nullptr;
-        // Only a chunk list that opens with a material list has colours to tint.
-        if (!list || (list[0] & 0xFF) != MATERIAL_CHUNK_TYPE) continue;
+        // Only a chunk list that opens with a material list has colours to tint, once.
+        if (!list || (list[0] & 0xFF) != MATERIAL_CHUNK_TYPE || done.lists[i] == list) continue;
         MaterialChunkTintInPlace(model);
+        done.lists[i] = list;
         tinted++;
     }
     return tinted;
@@ -274,14 +285,21 @@ void DaiCreate(Task* task) {
     Create(task, &Stg23DaiStyle);
 }
 
-void Stg21DaiExec(Task* task) {
-    if (ComObjCull(task)) return;
+namespace {
+// The broken crates into the SET status, so that a respawned stack keeps them as remnants.
+void BrokenKeep(Task* task) {
     if (!task->setStatus) return;
     const s32 n = DaiCrateCount(task);
     for (s32 i = 0; i < n && i < DAI_KEPT_CRATES; i++) {
         const Task* c = DaiCrate(task, i);
         if (c && DaiCrateBroken(c)) task->setStatus->userByte |= (u8)(3u << (2 * i));
     }
+}
+} // namespace
+
+void Stg21DaiExec(Task* task) {
+    if (ComObjCull(task)) return;
+    BrokenKeep(task);
 }
 
 void Stg21DaiDraw(Task* task) {
@@ -300,6 +318,9 @@ void DaiDraw(Task*) {
 }
 
 void Stg21DaiFree(Task* task) {
+    // A crate broken in the frame before the stack was culled is kept too (the crates are
+    // released after this).
+    BrokenKeep(task);
     if (Task** list = ListOf(task)) MEM_FREE(list);
     SlotSet(task->work16, static_cast<Task**>(nullptr));
 }

@@ -20,6 +20,7 @@
 #include "src/stage_fog.h"
 #include "src/stg34_WendrelTarvo/o_wd_block.h"
 #include "src/task.h"
+#include "src/utility.h"
 
 namespace {
 
@@ -67,8 +68,9 @@ void LaserPulse(s32 f, f32 w, bool timeStop, f32* s, f32* e) {
     } else {
         s32 p = SetParamInt(4.0f * w);
         if (p < 1) p = 1;
-        const s32 phase = (f & 1) ? (5 * f) : (p / 2 + 5 * f);
-        const s32 m = ((phase % p) + p) % p;
+        // Worked out in 64 bits: a long fence (its period near 2^31) must not wrap the phase.
+        const s64 phase = (f & 1) ? 5 * (s64)f : p / 2 + 5 * (s64)f;
+        const s32 m = (s32)CyclePlace(phase, p);
         c = (f32)m - 2.0f * w;
         h = (f & 1) ? w - 10.0f : w - 12.0f;
     }

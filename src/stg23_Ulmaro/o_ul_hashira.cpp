@@ -179,16 +179,27 @@ void HashiraCreate(Task* task) {
     }
 }
 
-void HashiraExec(Task* task) {
-    if (ComObjCull(task) || !task->setStatus) return;
+namespace {
+// The burst blocks into the SET status, so that a respawned column keeps them burst.
+void BurstKeep(Task* task) {
+    if (!task->setStatus) return;
     u8 user = task->setStatus->userByte;
     const s32 n = HashiraBlockCount(task);
     for (s32 j = 0; j < n && j < HASHIRA_KEPT_BLOCKS; j++)
-        if (Burst(HashiraBlock(task, j))) user |= (u8)(1u << j);
+        if (const Task* b = HashiraBlock(task, j); b && Burst(b)) user |= (u8)(1u << j);
     task->setStatus->userByte = user;
+}
+} // namespace
+
+void HashiraExec(Task* task) {
+    if (ComObjCull(task)) return;
+    BurstKeep(task);
 }
 
 void HashiraDestroy(Task* task) {
+    // A block burst in the frame before the column was culled is kept too (the blocks are
+    // released after this).
+    BurstKeep(task);
     if (Task** list = ListOf(task)) MEM_FREE(list);
     SlotSet(task->work16, static_cast<Task**>(nullptr));
 }

@@ -14,6 +14,7 @@
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/set.h"
+#include "src/set_state.h"
 #include "src/sound.h"
 #include "src/stage_models.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
@@ -104,6 +105,13 @@ void Pend(Task* task) {
     if (d->index == kNone) return;
     d->action = d->index;
     d->index = kNone;
+}
+
+// A state the wall's last hit asked for in the frame before it was culled still reaches the SET
+// status, so that it comes back in it (a collapsed wall stays gone).
+void WallFree(Task* task) {
+    SetStateKeep(task);
+    DynLandRelease(task);
 }
 } // namespace
 
@@ -242,7 +250,7 @@ void Stg23WallCreate(Task* task) {
     if (!d || ComObjCull(task)) return;
     task->disp = Stg23WallDraw;
     task->exec = Stg23WallExec;
-    task->dest = DynLandRelease;
+    task->dest = WallFree;
     const u8 user = task->setStatus ? task->setStatus->userByte : 0;
     d->action = user > WALL_GONE ? (u8)WALL_GONE : user;
     if (d->action != WALL_GONE) {
@@ -260,8 +268,7 @@ void Stg23WallCreate(Task* task) {
 void Stg23WallExec(Task* task) {
     TaskData1* d = task->data1;
     if (ComObjCull(task)) return;
-    if (d->index != kNone && task->setStatus) task->setStatus->userByte = d->index;
-    Pend(task);
+    SetStateTake(task);
     switch (d->action) {
     case WALL_WHOLE:
         if (Struck(task, true)) {

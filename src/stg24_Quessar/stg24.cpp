@@ -290,9 +290,7 @@ void DrawLandPieces(const LandTable* table) {
 // A one-entry list of entry k of a texture list (nothing when the list is missing or short).
 bool UseEntry(const KZS_TEXTURE_LIST* list, s32 k) {
     static KZS_TEXTURE_LIST one = {nullptr, 1};
-    if (!list || !list->entries || k < 0 || (u32)k >= list->count) return false;
-    one.entries = &list->entries[k];
-    one.count = 1;
+    if (k < 0 || !TexListEntryWindow(list, (u32)k, &one)) return false;
     kzSetTextureList(&one);
     return true;
 }

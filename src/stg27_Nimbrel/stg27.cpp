@@ -312,8 +312,8 @@ void VariantLandDraw(s32 v, const u16* counter) {
     auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_variantCache[3 + v], kVariantList[v], "stage 27"));
     if (!table || !table->entries || table->count <= 0 || !list) return;
     if (v == VARIANT_POISON) {
-        if (list->count < 13 || !list->entries) return;
-        g_poisonWindow.entries = &list->entries[(counter ? *counter / 2 : 0) % 13];
+        if (TexListEntriesWithin(list) < 13) return;
+        TexListEntryWindow(list, (u32)((counter ? *counter / 2 : 0) % 13), &g_poisonWindow);
         kzSetTextureList(&g_poisonWindow);
     } else {
         kzSetTextureList(list);

@@ -20,6 +20,8 @@
 #include "src/uvanim.h"
 
 namespace {
+// The user the chain walks of the background chimneys' placed list name in a refusal.
+constexpr const char* kChimneyUser = "stage 28 chimneys";
 constexpr SeId kPuffStart = 12;
 constexpr SeId kPuffRoar = 13;
 constexpr f32 kHearing = 250.0f;
@@ -142,7 +144,9 @@ void ChimneyDisplay(Task* task) {
 
 s32 ChimneyBgCreate(const KZS_OBJECT* tree) {
     s32 made = 0;
-    for (const KZS_OBJECT* node = tree ? tree->child : nullptr; node; node = node->sibling) {
+    u32 i = 0;
+    for (const KZS_OBJECT* node = DataChildFirst(tree, kChimneyUser); node;
+         node = DataSiblingNext(node, ++i, kChimneyUser)) {
         Task* t = StageTaskCreate(2, EnlistExec, "ChimneyBGExec");
         if (!t) break;
         TaskData1* d = t->data1;
@@ -157,22 +161,24 @@ s32 ChimneyBgCreate(const KZS_OBJECT* tree) {
 }
 
 void ChimneyTopsDraw(const KZS_OBJECT* tree) {
-    s32 i = 0;
-    for (const KZS_OBJECT* node = tree ? tree->child : nullptr; node; node = node->sibling, i++) {
+    u32 i = 0;
+    for (const KZS_OBJECT* node = DataChildFirst(tree, kChimneyUser); node;
+         node = DataSiblingNext(node, ++i, kChimneyUser)) {
         if (!kzPushMatrix()) return;
         NodeFrame(node);
-        if (InFront()) DrawBody(ChimneyBodyFrame(ChimneyBgStep(i, (u32)GameFrameCount)), 3.0f);
+        if (InFront()) DrawBody(ChimneyBodyFrame(ChimneyBgStep((s32)i, (u32)GameFrameCount)), 3.0f);
         kzPopMatrix();
     }
 }
 
 void ChimneyPuffsDraw(const KZS_OBJECT* tree) {
-    s32 i = 0;
-    for (const KZS_OBJECT* node = tree ? tree->child : nullptr; node; node = node->sibling, i++) {
+    u32 i = 0;
+    for (const KZS_OBJECT* node = DataChildFirst(tree, kChimneyUser); node;
+         node = DataSiblingNext(node, ++i, kChimneyUser)) {
         if (!kzPushMatrix()) return;
         NodeFrame(node);
         kzTranslate(kzMatrixStack.current, 0.0f, 330.0f, 0.0f);
-        const s32 n = ChimneyBgStep(i, (u32)GameFrameCount);
+        const s32 n = ChimneyBgStep((s32)i, (u32)GameFrameCount);
         if (InFront() && n >= 0) DrawPuff(n, 3.0f);
         kzPopMatrix();
     }

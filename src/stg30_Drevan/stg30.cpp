@@ -382,6 +382,12 @@ void Stage30Free() {
 namespace stg30 {
 void BgExec(Task* task) {
     if (!task || !task->data1) return;
+    // The task outlives a restart: while play fades in (at the start and after every restart)
+    // the tube fog and the entry cool-down start afresh.
+    if (StageLoopState == 7) {
+        FogCounter(task) = 0;
+        task->userWord = 0;
+    }
     UvcTableAnimate("uvcinfo_stg30", "uvcCount_stg30");
     Stage40BurningPlayers(); // the same sparks behind players the fall-out is taking
     MeteorRain();

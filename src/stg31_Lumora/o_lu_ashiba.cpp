@@ -84,6 +84,8 @@ f32 AshibaShuttleOffset(f32 speedValue, f32 travel, s32 frame) {
     s32 w = SetParamInt((std::fabs(travel) + 10.0f) / std::fabs(v));
     //! A speed above the travel would give no steps at all: one step out and back instead.
     if (w < 1) w = 1;
+    //! A travel too long for its speed (a damaged SET value) cycles at most every 2^31 frames.
+    if (w > 0x3FFFFFFF) w = 0x3FFFFFFF;
     const s32 n = (s32)((u32)frame % (u32)(2 * w));
     const s32 k = n <= w ? n : 2 * w - n;
     return v * (f32)k;

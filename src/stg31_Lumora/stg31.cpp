@@ -272,7 +272,7 @@ void Stg31BgDisplay(Task*) {
     if (ani) {
         const u32 k = (u32)GameFrameCount / 10 % 5;
         static KZS_TEXTURE_LIST one = {nullptr, 1};
-        one.entries = aniTex && aniTex->entries && aniTex->count > k ? &aniTex->entries[k] : nullptr;
+        TexListEntryWindow(aniTex, k, &one);
         LandTable view = *ani;
         view.texList = one.entries ? &one : nullptr;
         ModelListDraw(&view);

@@ -209,12 +209,14 @@ void BigShutterDisplay(Task* task) {
     kzSetTextureList(List());
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
-    for (const KZS_OBJECT* panel = tree->child; panel; panel = panel->sibling) {
+    const char* const who = "stage 32 shutter";
+    u32 i = 0;
+    for (const KZS_OBJECT* panel = DataChildFirst(tree, who); panel; panel = DataSiblingNext(panel, ++i, who)) {
         if (!kzPushMatrix()) break;
         const KZS_VECTOR p = Slid(NodePos(panel), w->outer);
         kzTranslate(kzMatrixStack.current, p.x, p.y, p.z);
         LateDrawModel(static_cast<KZS_MESH_MODEL*>(panel->model));
-        if (const KZS_OBJECT* inner = panel->child) {
+        if (const KZS_OBJECT* inner = DataChildFirst(panel, who)) {
             const KZS_VECTOR c = Slid(NodePos(inner), -w->inner);
             kzTranslate(kzMatrixStack.current, c.x, c.y, c.z);
             LateDrawModel(static_cast<KZS_MESH_MODEL*>(inner->model));

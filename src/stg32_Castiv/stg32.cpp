@@ -390,8 +390,10 @@ void Stage32BgDisplay(Task*) {
         kzPopMatrix();
     }
     ModelListDraw(UvLand);
-    if (TaniLand && TaniTex && TaniTex->entries && TaniTex->count > 0) {
-        KZS_TEXTURE_LIST one = {&TaniTex->entries[TaniFrame(GameFrameCount) % TaniTex->count], 1};
+    // The frames within the list's image, not its stored count.
+    const u32 frames = TaniLand ? TexListEntriesWithin(TaniTex) : 0;
+    KZS_TEXTURE_LIST one = {nullptr, 1};
+    if (frames > 0 && TexListEntryWindow(TaniTex, (u32)TaniFrame(GameFrameCount) % frames, &one)) {
         TaniLand->texList = &one;
         ModelListDraw(TaniLand);
         TaniLand->texList = nullptr;

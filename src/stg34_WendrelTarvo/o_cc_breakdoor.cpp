@@ -211,7 +211,9 @@ u32 BreakDoorGlowLevel(u32 frame) {
 }
 
 void BreakDoorPartsDraw(const KZS_OBJECT* tree, u32 colour) {
-    for (const KZS_OBJECT* node = tree ? tree->child : nullptr; node; node = node->sibling)
+    const char* const who = "stage 34 goal door";
+    u32 i = 0;
+    for (const KZS_OBJECT* node = DataChildFirst(tree, who); node; node = DataSiblingNext(node, ++i, who))
         ModelDrawTinted(colour, static_cast<KZS_CHUNK_MODEL*>(node->model));
 }
 

@@ -224,7 +224,9 @@ Task* DenkiTask(const KZS_VECTOR& at, const ColliShape* shape, u32 mask) {
 s32 DenkiNodes(const KZS_OBJECT* object, const ColliShape* shape, u32 mask) {
     if (!object) return 0;
     s32 n = 0;
-    for (const KZS_OBJECT* c = object->child; c; c = c->sibling) {
+    u32 i = 0;
+    const char* const who = "stage 34 electric volumes";
+    for (const KZS_OBJECT* c = DataChildFirst(object, who); c; c = DataSiblingNext(c, ++i, who)) {
         if (n >= DENKI_NODE_MAX) {
             GameLogWarn("stage 34: an electric model has more than %d nodes; the rest are left out", DENKI_NODE_MAX);
             break;

@@ -16,6 +16,7 @@
 #include "src/datalib.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/stg31_Lumora/o_lu_fallashiba.h"
+#include "src/stg28_Hobbrin/o_pc_chimney.h"
 #include "src/stg44_Zintar/stg44.h"
 #include "tests/support/log_count.h"
 #include "tests/support/resource_folder.h"
@@ -158,6 +159,51 @@ TEST_F(DataTableRowsTest, AChainNodeIsReadOnlyWholeOnAWordAndBeforeTheChainsCap)
     };
     for (const auto& c : cases)
         EXPECT_EQ(DataChainNode(nullptr, c.node, c.step, "chain test"), c.read) << c.step << " " << c.node;
+}
+
+// A tree's children walked within the data: the walk ends at a link of a file image that leads
+// out of every image, off a word boundary or round a loop. Through stage 28's background
+// chimneys, such a sibling link no longer makes a chimney at wherever it pointed.
+TEST_F(DataTableRowsTest, ATreesChildrenAreWalkedWithinTheirImageAndBeforeTheChainsCap) {
+    static KZS_OBJECT n[3];
+    KZS_OBJECT outside{};
+    const auto walk = [](const KZS_OBJECT* tree) {
+        u32 i = 0;
+        for (const KZS_OBJECT* c = DataChildFirst(tree, "walk test"); c; c = DataSiblingNext(c, ++i, "walk test")) {
+        }
+        return i;
+    };
+    struct Case {
+        KZS_OBJECT* child;
+        KZS_OBJECT* sibling; // of the first child
+        u32 visited;
+    };
+    const Case cases[] = {
+        {&n[1], &n[2], 2},
+        {&n[1], &outside, 1}, // the second lies in no image while the first lies in one
+        {&outside, nullptr, 0},
+        {reinterpret_cast<KZS_OBJECT*>(reinterpret_cast<u8*>(&n[1]) + 2), nullptr, 0},
+        {&n[1], &n[1], DATA_CHAIN_NODES_MAX}, // a loop
+    };
+    std::memset(n, 0, sizeof n);
+    ASSERT_EQ(ConvertImageRegister(n, sizeof n), 1);
+    plat::DebugCaptureStart();
+    for (const Case& c : cases) {
+        n[0].child = c.child;
+        n[1].sibling = c.sibling;
+        EXPECT_EQ(walk(&n[0]), c.visited) << c.visited;
+    }
+    EXPECT_EQ(walk(nullptr), 0u);
+    n[0].child = &n[1];
+    n[1].sibling = &outside;
+    EXPECT_EQ(ChimneyBgCreate(&n[0]), 1);
+    plat::DebugCaptureTake();
+    ConvertRegionRelease(n);
+    // The program's own tree is walked as it stands.
+    KZS_OBJECT own[3]{};
+    own[0].child = &own[1];
+    own[1].sibling = &own[2];
+    EXPECT_EQ(walk(&own[0]), 2u);
 }
 
 TEST_F(DataTableRowsTest, TheStagesScrollReadsNoRowPastTheTablesSegment) {

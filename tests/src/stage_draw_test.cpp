@@ -40,6 +40,10 @@ TEST(StageDrawTables, UvScrollEntriesPastTheImageAreNotRead) {
     static KZS_CHUNK_MODEL models[2];
     static KZS_OBJECT holders[2];
     static Entry table[2];
+    // The holders, models and materials lie in images of their own.
+    ASSERT_EQ(ConvertImageRegister(materials, sizeof materials), 1);
+    ASSERT_EQ(ConvertImageRegister(models, sizeof models), 1);
+    ASSERT_EQ(ConvertImageRegister(holders, sizeof holders), 1);
     for (s32 i = 0; i < 2; i++) {
         const u32 list[7] = {MATERIAL_CHUNK_TYPE | (5u << 16), 1u << 16, 0u, 0u, 0u, 0x12345678u, MATERIAL_END_WORD};
         for (s32 w = 0; w < 7; w++) materials[i][w] = list[w];
@@ -57,6 +61,51 @@ TEST(StageDrawTables, UvScrollEntriesPastTheImageAreNotRead) {
     // Memory the program made is read as it stands.
     UvcEntriesAnimate(table, 2);
     EXPECT_NE(materials[1][5], 0x12345678u);
+    for (const void* p : {(const void*)materials, (const void*)models, (const void*)holders}) ConvertRegionRelease(p);
+}
+
+// A table in an image whose entries name a holder or a model outside every image (a
+// damaged word): such an entry is skipped, where its holder and model were read and written
+// through wherever the words pointed. The entry whose links all lie within still pulses.
+TEST(StageDrawTables, UvScrollEntriesLinkOnlyWithinTheData) {
+    struct Entry {
+        u32 mode;
+        KZS_OBJECT* holder;
+        const void* keys;
+        s16 rate1, pad1, rate2, pad2;
+    };
+    struct Image {
+        Entry table[3];
+        u32 materials[3][7];
+        KZS_CHUNK_MODEL models[3];
+        KZS_OBJECT holders[3];
+    };
+    static Image im;
+    static KZS_CHUNK_MODEL strayModel;
+    static KZS_OBJECT strayHolder;
+    static u32 strayMaterials[7];
+    const u32 list[7] = {MATERIAL_CHUNK_TYPE | (5u << 16), 1u << 16, 0u, 0u, 0u, 0x12345678u, MATERIAL_END_WORD};
+    for (s32 w = 0; w < 7; w++) strayMaterials[w] = list[w];
+    strayModel = {};
+    strayModel.vertexChunks = strayMaterials;
+    strayHolder = {};
+    strayHolder.model = &strayModel;
+    for (s32 i = 0; i < 3; i++) {
+        for (s32 w = 0; w < 7; w++) im.materials[i][w] = list[w];
+        im.models[i] = {};
+        im.models[i].vertexChunks = im.materials[i];
+        im.holders[i] = {};
+        im.holders[i].model = &im.models[i];
+        im.table[i] = {1u, &im.holders[i], nullptr, 0, 0, 0, 0};
+    }
+    im.table[1].holder = &strayHolder; // the holder outside
+    im.holders[2].model = &strayModel; // the model outside
+    ASSERT_EQ(ConvertImageRegister(&im, sizeof im), 1);
+    UvcEntriesAnimate(im.table, 3);
+    EXPECT_NE(im.materials[0][5], 0x12345678u);
+    EXPECT_EQ(strayMaterials[5], 0x12345678u);
+    EXPECT_EQ(im.materials[2][5], 0x12345678u);
+    ConvertRegionRelease(&im);
 }
 
 } // namespace

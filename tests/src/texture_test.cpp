@@ -138,6 +138,35 @@ TEST_F(TextureTest, DataListsBindToTheLoadedTablesAndLoseOnlyTheReleasedTablesSl
     EXPECT_EQ(ownedEntries[0].slot, &owned);
 }
 
+// The stages that step a land's texture through a data list (stages 24, 27, 31 and 32) take entry k
+// as a one-entry window only when it lies within the list's segment, not merely below its count.
+TEST(TexListWindowTest, AnEntryIsTakenOnlyWithinTheListsSegment) {
+    static KZS_TEXTURE_NAME entries[4] = {{"a", 0, nullptr}, {"b", 0, nullptr}, {"c", 0, nullptr}, {"d", 0, nullptr}};
+    KZS_TEXTURE_LIST list = {entries, 4};
+    const void* base = entries;
+    const u32 size = 2 * sizeof(KZS_TEXTURE_NAME); // the last two lie past the segment
+    ConvertModuleSpansSet(&base, &size, 1);
+    const struct {
+        const KZS_TEXTURE_LIST* list;
+        u32 k;
+        const KZS_TEXTURE_NAME* taken;
+    } cases[] = {{&list, 0, &entries[0]}, {&list, 1, &entries[1]}, {&list, 2, nullptr},
+                 {&list, 3, nullptr},     {&list, 9, nullptr},     {nullptr, 0, nullptr}};
+    for (const auto& c : cases) {
+        KZS_TEXTURE_LIST window = {&entries[3], 7};
+        EXPECT_EQ(TexListEntryWindow(c.list, c.k, &window), c.taken != nullptr) << c.k;
+        EXPECT_EQ(window.entries, c.taken) << c.k;
+        EXPECT_EQ(window.count, 1u);
+    }
+    EXPECT_EQ(TexListEntriesWithin(&list), 2u);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    // A list the program made is read as its count says.
+    EXPECT_EQ(TexListEntriesWithin(&list), 4u);
+    KZS_TEXTURE_LIST window{};
+    EXPECT_TRUE(TexListEntryWindow(&list, 3, &window));
+    EXPECT_EQ(window.entries, &entries[3]);
+}
+
 // A data module list binds only the entries within its segment: an entry past the segment's end
 // (a count the module's data cannot hold) is not read, and entries off a word boundary none.
 TEST_F(TextureTest, ADataListBindsOnlyTheEntriesWithinItsSegment) {

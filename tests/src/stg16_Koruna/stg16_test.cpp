@@ -421,6 +421,11 @@ TEST_F(Stage16Scenario, ADiggingPlayerStartsTheNextWarpInTheFrameTheLastOneEnds)
     EXPECT_EQ(hole->spare, 1u);
     EXPECT_EQ(PlayEnded, 1);
     EXPECT_EQ(HudShown, 0);
+    // The stage left in the middle of the sequence (a demo ended by a button) gives the HUD back
+    // for the next play.
+    StageLeave();
+    TaskReleaseAll();
+    EXPECT_EQ(HudShown, 1);
 }
 
 // The time limit runs out in the middle of a warp (play stopped, the HUD hidden): the restarted

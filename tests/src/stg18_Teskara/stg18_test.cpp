@@ -222,6 +222,12 @@ TEST_F(Stage18Scenario, TheFerrySurfacesCarriesAPlayerAcrossAndWaitsAtTheFarLand
     EXPECT_EQ(Placed(stg18::TYPE_KAME)->data1->action, KAME_AT_B);
     EXPECT_NEAR(Placed(stg18::TYPE_KAME)->data1->pos.z, KameLandingB.z, 0.001f);
     EXPECT_EQ(Placed(stg18::TYPE_KAME)->setStatus->userByte, KAME_AT_B);
+    // Freed in the middle of a crossing (the stage left then), it gives the HUD back.
+    Task* crossing = Placed(stg18::TYPE_KAME);
+    crossing->data1->action = KAME_TO_A;
+    HudShown = 0;
+    TaskRelease(crossing);
+    EXPECT_EQ(HudShown, 1);
 
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);

@@ -496,6 +496,9 @@ TEST(LaserFence, BeamCountAndPulse) {
         {13, 30.0f, false, -15.0f, 25.0f},
         {2, 30.0f, false, -8.0f, 28.0f},         // even frames: shifted half a period, half w - 12
         {7, 30.0f, true, 30.0f, 30.0f}, // time stop: an empty segment at the end
+        // A fence so long that its period 4w is cut to 2^31 - 1: half of it plus 10 is the
+        // centre's place, 2^30 + 9 (1073741824 in floats) - 2w.
+        {2, 1e9f, false, -1e9f, 73741824.0f},
     };
     for (const Pulse& p : pulses) {
         f32 s = 0, e = 0;

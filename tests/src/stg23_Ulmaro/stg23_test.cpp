@@ -323,17 +323,46 @@ TEST_F(Stage23Scenario, CratesColumnsBlocksWallsAndPotsBreakAsTheyShould) {
 
 // Each rider of a turning drum is carried by its own place on it: a second player on the drum's
 // axis is not moved, one where player 1 stands is moved as player 1 is.
-// A block culled in the frame after a hit asked for its next state comes back in that state.
+// A block or a wall culled in the frame after a hit asked for its next state comes back in that
+// state (a wall whose last hit made it collapse stays gone).
 TEST_F(Stage23Scenario, ABlockCulledRightAfterAHitComesBackCracked) {
-    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, 100.0f}, {0, 0, 0}, "BLOCK"}};
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, 100.0f}, {0, 0, 0}, "BLOCK"},
+                        {0, {0, 0, 0}, {100.0f, G, 100.0f}, {0, 0, 0}, "WALL"}};
     Play();
-    Task* block = Placed(stg23::TYPE_BLOCK);
-    ASSERT_NE(block, nullptr);
-    ASSERT_NE(block->setStatus, nullptr);
-    SetStatus* status = block->setStatus;
-    block->data1->index = BLOCK_CRACKED; // what the hit asks for
-    TaskRelease(block);                  // culled before its next frame
-    EXPECT_EQ(status->userByte, BLOCK_CRACKED);
+    const struct {
+        s32 type;
+        u8 asked;
+    } cases[] = {{stg23::TYPE_BLOCK, BLOCK_CRACKED}, {stg23::TYPE_WALL, 3}};
+    for (const auto& c : cases) {
+        Task* object = Placed(c.type);
+        ASSERT_NE(object, nullptr) << c.type;
+        ASSERT_NE(object->setStatus, nullptr) << c.type;
+        SetStatus* status = object->setStatus;
+        object->data1->index = c.asked; // what the hit asks for
+        TaskRelease(object);            // culled before its next frame
+        EXPECT_EQ(status->userByte, c.asked) << c.type;
+    }
+}
+
+// A crate stack or a column culled in the frame after one of its pieces burst keeps that piece
+// burst for its respawn (stage 21's stack is the same code).
+TEST_F(Stage23Scenario, AStackCulledRightAfterACrateBurstKeepsItBurst) {
+    stage.setObjects = {{0, {0, 0, 0}, {60.0f, G, 0.0f}, {0, 0, 2.0f}, "DAI"},
+                        {0, {0, 0, 0x0101}, {-60.0f, G, 0.0f}, {0, 0, 0}, "HASHIRA"}};
+    Play();
+    Task* dai = Placed(stg23::TYPE_DAI);
+    Task* column = Placed(stg23::TYPE_HASHIRA);
+    ASSERT_TRUE(dai && column && dai->setStatus && column->setStatus);
+    ASSERT_GE(DaiCrateCount(dai), 2);
+    ASSERT_GE(HashiraBlockCount(column), 1);
+    SetStatus* const stackStatus = dai->setStatus;
+    SetStatus* const columnStatus = column->setStatus;
+    DaiCrate(dai, 1)->data1->timer = 1;        // the middle crate has just burst
+    HashiraBlock(column, 0)->data1->timer = 1; // the lowest block has just burst
+    TaskRelease(dai);                          // both culled before their next frame
+    TaskRelease(column);
+    EXPECT_EQ(stackStatus->userByte & 0x0C, 0x0C);
+    EXPECT_EQ(columnStatus->userByte & 0x01, 0x01);
 }
 
 TEST_F(Stage23Scenario, TheDrumCarriesEachPlayerByItsOwnPlace) {
@@ -406,6 +435,9 @@ TEST_F(Stage23Scenario, TheInitTintsTheCratePiecesOfTheDataModule) {
     u32 materials[2 + 2 * 4 + 1] = {35 | (9u << 16), 2u << 16, 0, 0, 0, 0xFFFFFFFFu, 0, 0, 0, 0xFF808080u, 0xFF};
     void* kept = piece->vertexChunks;
     piece->vertexChunks = materials;
+    Stage23ModelsTint();
+    // A later start of the stage (stages 47 and 48 tint the same pieces) with the data module
+    // still loaded keeps the colours of the first tint.
     Stage23ModelsTint();
     piece->vertexChunks = kept;
     const u32 expected[2][4] = {{0xFF, 0x80, 0x28, 0x38}, {0xFF, 0x40, 0x14, 0x1C}};

@@ -35,6 +35,7 @@
 #include "src/stg30_Drevan/o_fr_rocket.h"
 #include "src/stg30_Drevan/stg30.h"
 #include "src/stage_draw.h"
+#include "src/stage_play.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/task_find.h"
@@ -243,6 +244,24 @@ TEST_F(Stage30Scenario, DescentTube) {
     HoldAt({0.0f, 0.0f, 20000.0f});
     Frame();
     EXPECT_EQ(stg30::TubeFogCounter(bg), 0);
+
+    // A restart (the background task lives on) starts the fog and the entry cool-down afresh,
+    // also where the counter would stay.
+    HoldAt(mouth);
+    Frame();
+    for (int i = 0; i < 5; i++) {
+        HoldAt(mid);
+        Frame();
+    }
+    ASSERT_EQ(stg30::TubeFogCounter(bg), 5);
+    ASSERT_GT(stg30::TubeCooldown(bg), 0);
+    RestartKeepProgress(); // back at the last check point
+    ASSERT_EQ(stg30::BgTask, bg);
+    ASSERT_EQ(StageLoopState, 7);
+    HoldAt({mid.x + 2000.0f, mid.y, mid.z});
+    Frame();
+    EXPECT_EQ(stg30::TubeFogCounter(bg), 0);
+    EXPECT_EQ(stg30::TubeCooldown(bg), 0);
 }
 
 // A placed burst with start delay 80 waits for a player, then 80 active frames, then falls.

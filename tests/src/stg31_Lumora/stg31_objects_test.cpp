@@ -40,6 +40,9 @@ TEST(Stage31Platform, ModeAndShuttle) {
         {1.0f, 0.0f, 18, 0.0f},    // home after 2w
         {50.0f, 0.0f, 1, 50.1f},   // |v| above L + 10: one step out
         {50.0f, 0.0f, 2, 0.0f},    // and back
+        // A travel no speed covers: the steps come at most 2^30 - 1 each way, so the last frame
+        // of a count lies one step into the cycle.
+        {1.0f, 1e30f, 0x7FFFFFFF, 1.1f},
     };
     for (const Case& c : cases) EXPECT_NEAR(AshibaShuttleOffset(c.speed, c.travel, c.frame), c.offset, 1e-4f) << c.speed << " " << c.frame;
 }
