@@ -189,6 +189,9 @@ void AreaStart(Task* task) {
     u8 r = SetObjectUserByte(task);
     if (r == 0) {
         r = (u8)(GameRandom() & 0xFF);
+        // A kept 0 reads as no spot yet: a draw of 0 is kept as 1, the same spot (with a distance
+        // fraction of 0 the angle moves nothing), so that the piece comes back where it was.
+        if (r == 0) r = 1;
         if (task->setStatus) task->setStatus->userByte = r;
     }
     const s32 angle = (s32)((f32)((r & 15) * 4096) * 182.04445f);

@@ -50,9 +50,6 @@ f32 WordF(uintptr_t w) {
 uintptr_t FWord(f32 f) {
     return std::bit_cast<u32>(f);
 }
-s32 Phase(const TaskData1* d) {
-    return SetParamInt(d->scale.y) + 120;
-}
 void Draw(void* m) {
     if (m) kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(m));
 }
@@ -62,6 +59,12 @@ void FogSend(u8 on) {
     kzUpdateFog();
 }
 } // namespace
+
+s16 JizooPhaseFrames(const TaskData1* d) {
+    const s32 p = SetParamInt(d->scale.y);
+    if (p <= -120) return 0;
+    return p >= 0x7FFF - 120 ? (s16)0x7FFF : (s16)(p + 120);
+}
 
 JizooWork* FireJizooWorkOf(const Task* task) {
     return task ? SlotAs<JizooWork*>(task->work64) : nullptr;
@@ -95,7 +98,7 @@ void FireJizooStep(Task* task, bool water) {
     if ((d->ang[0] & 1) || (d->status & 4)) {
         w->headPush = 3.0f;
         d->action = JIZOO_RESTING;
-        d->timer = (s16)Phase(d);
+        d->timer = JizooPhaseFrames(d);
         w->hold = JIZOO_HOLD;
         // The strike is taken: the hold and the head's recovery run once the hits stop.
         d->status &= (u16)~4u;
@@ -108,7 +111,7 @@ void FireJizooStep(Task* task, bool water) {
             w->headPush = 0.0f;
             d->action = JIZOO_FIRING;
             d->byte3 = 30;
-            d->timer = (s16)Phase(d);
+            d->timer = JizooPhaseFrames(d);
         }
     }
     if (d->colli && d->colli->shapeCount > 1) {
@@ -132,7 +135,7 @@ void FireJizooStep(Task* task, bool water) {
         } else {
             d->action = JIZOO_RESTING;
             d->byte3 = 30;
-            d->timer = (s16)Phase(d);
+            d->timer = JizooPhaseFrames(d);
         }
         return;
     }
@@ -144,7 +147,7 @@ void FireJizooStep(Task* task, bool water) {
     if (w->headPush == 0.0f) {
         if (d->timer == 0) {
             d->action = JIZOO_FIRING;
-            d->timer = (s16)Phase(d);
+            d->timer = JizooPhaseFrames(d);
         } else {
             d->timer--;
         }

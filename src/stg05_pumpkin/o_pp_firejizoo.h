@@ -30,6 +30,9 @@ void FireJizooExec(Task* task);
 void FireJizooDisplay(Task* task);
 void FireJizooDestroy(Task* task);
 JizooWork* FireJizooWorkOf(const Task* task);
+// The frames of a statue's firing and of its resting phase: parameter 2 + 120, held within
+// 0..32767 so that a far-off parameter still gives phases that end (stages 5, 6 and 7).
+s16 JizooPhaseFrames(const TaskData1* d);
 // One step of a statue; water: stage 7's water-aware statue (its head recovers only above the
 // water, it fires only with the mouth more than 1 above the water and plays its fire sound).
 void FireJizooStep(Task* task, bool water);

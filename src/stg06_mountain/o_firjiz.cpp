@@ -37,9 +37,6 @@ void LateDraw(DataExportCache* cache, const char* name) {
     if (auto* m = static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "FIRJIZ"))) LateDrawModel(m);
 }
 
-s32 Phase(const TaskData1* d) {
-    return kzFloatToInt(d->scale.y) + 120;
-}
 f32 R() {
     return (f32)(GameRandom() & 0x7FFF) / 32768.0f;
 }
@@ -71,7 +68,7 @@ void StatueExec(Task* task) {
         if ((d->ang[0] & 1) || (d->status & 4)) {
             w->headPush = kHeadIn;
             d->action = 2;
-            d->timer = (s16)Phase(d);
+            d->timer = JizooPhaseFrames(d);
             w->hold = 300;
             // The strike is taken here, so that the silence counts from the last hit.
             d->status &= (u16)~4u;
@@ -83,7 +80,7 @@ void StatueExec(Task* task) {
                 w->headPush = 0.0f;
                 d->action = 1;
                 d->byte3 = 30;
-                d->timer = (s16)Phase(d);
+                d->timer = JizooPhaseFrames(d);
             }
         }
         if (d->colli && d->colli->shapeCount > 1)
@@ -106,7 +103,7 @@ void StatueExec(Task* task) {
         if (d->timer == 0) {
             d->action = 2;
             d->byte3 = 30;
-            d->timer = (s16)Phase(d);
+            d->timer = JizooPhaseFrames(d);
         }
         return;
     }
@@ -117,7 +114,7 @@ void StatueExec(Task* task) {
     if (w->headPush == 0.0f) {
         if (d->timer == 0) {
             d->action = 1;
-            d->timer = (s16)Phase(d);
+            d->timer = JizooPhaseFrames(d);
         } else {
             d->timer--;
         }

@@ -14,6 +14,7 @@
 #include "src/task.h"
 #include "src/path.h"
 #include "tests/support/object_stage.h"
+#include "tests/support/scripted_random.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -150,3 +151,37 @@ TEST_F(EmeraldScenario, AreaAndPathPiecesComeBackWhereTheyWere) {
     Frame();
     EXPECT_EQ(SetStatusTbl[1].userByte, 0);
 }
+
+namespace {
+// An area piece whose spot was drawn as 0 (the area's centre) keeps a spot that reads as drawn,
+// so that after the next cull it comes back at the centre instead of at a new random spot.
+TEST_F(EmeraldScenario, AnAreaPieceDrawnAtItsCentreComesBackThere) {
+    const f32 y = kObjectGround + 5.0f;
+    Start({Piece(6, 1, {0.0f, y, 200.0f}, {30.0f, 0.0f, 30.0f})});
+    ASSERT_NE(Placed(0), nullptr);
+    struct Visit {
+        s32 draw; // the random word of the re-creation: low byte 0 (centre), then any other
+    } visits[2] = {{0x4000}, {0x4055}};
+    KZS_VECTOR spot = {};
+    for (int v = 0; v < 2; v++) {
+        SCOPED_TRACE(v);
+        Put(0, {0.0f, kObjectGround, 3000.0f});
+        ASSERT_GE(Until(300, [] { return Placed(0) == nullptr; }), 0);
+        if (v == 0) SetStatusTbl[0].userByte = 0; // no spot kept yet
+        {
+            ScriptedRandom draws({visits[v].draw});
+            Put(0, {0.0f, kObjectGround, 0.0f});
+            ASSERT_GE(Until(300, [] { return Placed(0) != nullptr; }), 0);
+        }
+        EXPECT_NE(SetStatusTbl[0].userByte, 0);
+        if (v == 0) {
+            spot = Placed(0)->data1->pos;
+            EXPECT_FLOAT_EQ(spot.x, 0.0f);
+            EXPECT_FLOAT_EQ(spot.z, 200.0f);
+        } else {
+            EXPECT_FLOAT_EQ(Placed(0)->data1->pos.x, spot.x);
+            EXPECT_FLOAT_EQ(Placed(0)->data1->pos.z, spot.z);
+        }
+    }
+}
+} // namespace

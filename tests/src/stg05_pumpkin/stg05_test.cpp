@@ -281,6 +281,21 @@ TEST_F(Stage05Scenario, FireballsLiveAtMostTwentyFramesAndSilentStatuesNeverFire
     EXPECT_EQ(w->hold, JIZOO_HOLD);
 }
 
+// A phase parameter far below -120 gave a firing phase that ran for some 65000 frames; the
+// statue now fires for the shortest phase and rests.
+TEST_F(Stage05Scenario, StatueWithAFarOffPhaseRestsAgain) {
+    ASSERT_TRUE(StartAndPlay(5, 4));
+    Task* statue = PlacedTask(T_FIRZIZ);
+    ASSERT_NE(statue, nullptr);
+    statue->data1->scale.y = -1000.0f;
+    statue->data1->status |= 4;
+    Frame();
+    ASSERT_EQ(statue->data1->action, JIZOO_RESTING);
+    FireJizooWorkOf(statue)->hold = 0;
+    ASSERT_GE(Until(60, [&] { return statue->data1->action == JIZOO_FIRING; }), 0);
+    ASSERT_GE(Until(120, [&] { return statue->data1->action == JIZOO_RESTING; }), 0);
+}
+
 TEST(Stage05Walls, SizeClassOfTheReach) {
     // The reach is the radius plus 15: a radius of 5 or less is 0x20000000, above it none.
     EXPECT_EQ(WallPieceLandFlags(5.0f, 0), 0x20000001u);

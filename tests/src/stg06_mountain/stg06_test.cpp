@@ -397,4 +397,23 @@ TEST_F(Stage6, FireStatueFiresIsSilencedByAHitAndFreezesInATimeStop) {
     Leave();
 }
 
+// A phase parameter far below -120 (or far above 32647) gave a phase that never ran out: the
+// statue fired without end. It now rests after the shortest phase and fires again.
+TEST_F(Stage6, FireStatueWithAFarOffPhaseStillRestsAndFiresAgain) {
+    Play({{0, {0, 0x4000, 0}, {0.0f, -20.0f, 80.0f}, {0.0f, -1000.0f, 0.0f}, "FIRZIZ"}});
+    Task* statue = nullptr;
+    ASSERT_GE(Until(5, [&] { return (statue = Placed("FIRZIZ")) != nullptr; }), 0);
+    // Each cycle: the jaw opens (44 frames) and the phase ends; the jaw closes (35 frames) and
+    // the rest ends. Over 300 frames the statue goes to rest at least twice.
+    s32 rests = 0;
+    u8 last = statue->data1->action;
+    for (int i = 0; i < 300; i++) {
+        Frame();
+        if (statue->data1->action == 2 && last == 1) rests++;
+        last = statue->data1->action;
+    }
+    EXPECT_GE(rests, 2);
+    Leave();
+}
+
 } // namespace
