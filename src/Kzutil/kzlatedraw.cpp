@@ -208,6 +208,13 @@ void LateDrawModel(KZS_MESH_MODEL* model) {
     QueueModel(model, VARIANT_PLAIN, 0, 0, 0);
 }
 
+void LateDrawModelAtOnce(KZS_MESH_MODEL* model) {
+    if (!model) return;
+    kzDisplayListCacheOn = 0;
+    DrawWithLights(model, VARIANT_PLAIN, 0, 0, 0);
+    kzDisplayListCacheOn = 1;
+}
+
 void LateDrawModelParam2(KZS_MESH_MODEL* model, u16 offsetU, u16 offsetV) {
     QueueModel(model, VARIANT_OFFSET, 0, offsetU, offsetV);
 }

@@ -187,7 +187,10 @@ void MeshModelDrawTinted(u32 tint, KZS_MESH_MODEL* model) {
         ConvertMadeRegister(MaterialScratch, sizeof MaterialScratch);
         void* kept = a->data;
         a->data = MaterialScratch;
-        LateDrawModel(model);
+        // Drawn whole at once and anew: the recoloured list is put back right after this draw, so
+        // a translucent set queued for the late flush would be drawn without it, and a primitive
+        // list kept from the model's plain draw would show the plain colours.
+        LateDrawModelAtOnce(model);
         a->data = kept;
     }
 }

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/datalib.h"
 #include "src/land.h"
+#include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "tests/support/chunk_shapes.h"
 #include "tests/support/gpu_fixture.h"
@@ -102,13 +105,64 @@ TEST(ComObjDrawGpu, ATintedMeshDrawsOncePerColourListAndNotWithoutOne) {
     const u32 kept = mesh.shape.colours[0];
     size_t first = harness.gpu.draws.size();
     MeshModelDrawTinted(0x80FFFFFFu, &mesh.model);
-    EXPECT_EQ(harness.gpu.draws.size(), first + 1);
+    EXPECT_EQ(harness.gpu.draws.size(), first + box.size()); // drawn anew: one draw per strip
     EXPECT_EQ(mesh.attrs[1].data, mesh.shape.colours.data()); // the list is put back untouched
     EXPECT_EQ(mesh.shape.colours[0], kept);
     mesh.attrs[1].format = 0; // no tintable list: not drawn
     first = harness.gpu.draws.size();
     MeshModelDrawTinted(0x80FFFFFFu, &mesh.model);
     EXPECT_EQ(harness.gpu.draws.size(), first);
+}
+
+// Each tinted draw shows its own tint: a second draw with another tint, or a plain draw after
+// one, is not the vertices the first draw left behind; and a model's translucent set wears the
+// tint it was drawn with, though the list is put back before the late flush.
+TEST(ComObjDrawGpu, EachTintedMeshDrawShowsItsOwnTint) {
+    GpuFixture harness;
+    kzInitMatrixStack();
+    std::vector<ShapeQuad> box;
+    ShapeBox(box, -2.0f, 0.0f, -2.0f, 2.0f, 4.0f, 2.0f, 0xFF40E060u);
+    MeshShapeModel mesh;
+    MeshShapeModelMake(mesh, box);
+    auto since = [&](size_t from) {
+        std::vector<std::vector<uint8_t>> v;
+        for (size_t i = from; i < harness.gpu.draws.size(); i++) v.push_back(harness.gpu.draws[i].vertices);
+        return v;
+    };
+    size_t mark = harness.gpu.draws.size();
+    kzDrawMeshModel(&mesh.model);
+    const auto plain = since(mark);
+    mark = harness.gpu.draws.size();
+    MeshModelDrawTinted(0xFF808080u, &mesh.model);
+    const auto grey = since(mark);
+    mark = harness.gpu.draws.size();
+    MeshModelDrawTinted(0xFF10FF10u, &mesh.model);
+    const auto green = since(mark);
+    mark = harness.gpu.draws.size();
+    kzDrawMeshModel(&mesh.model);
+    EXPECT_EQ(since(mark), plain);
+    ASSERT_FALSE(plain.empty());
+    ASSERT_FALSE(grey.empty());
+    const std::vector<uint8_t> plainFirst(plain[0].begin(), plain[0].begin() + grey[0].size());
+    EXPECT_NE(grey[0], plainFirst);
+    EXPECT_NE(green, grey);
+
+    // The same model with its one set translucent, under the late draw list.
+    mesh.model.translucentMeshes = mesh.model.opaqueMeshes;
+    mesh.model.translucentCount = 1;
+    mesh.model.opaqueMeshes = nullptr;
+    mesh.model.opaqueCount = 0;
+    mesh.model.radius = 10.0f;
+    LateListCreate(4);
+    mark = harness.gpu.draws.size();
+    kzPushMatrix();
+    kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, -50.0f);
+    MeshModelDrawTinted(0xFF808080u, &mesh.model);
+    kzPopMatrix();
+    LateDrawFlush();
+    LateListRelease();
+    EXPECT_EQ(since(mark), grey);
+    EXPECT_EQ(mesh.attrs[1].data, mesh.shape.colours.data());
 }
 
 // A loaded mesh's attribute list and colour lists are read within its image: an attribute lying
@@ -126,7 +180,7 @@ TEST(ComObjDrawGpu, ATintedMeshReadsItsListsWithinItsImage) {
         bool endInImage; // the list's end entry lies within the image (the colours end the image)
         u16 colourCount;
         size_t draws;
-    } cases[] = {{false, (u16)n, 1}, {true, (u16)(n + 16), 1}};
+    } cases[] = {{false, (u16)n, box.size()}, {true, (u16)(n + 16), box.size()}}; // once, a draw per strip
     for (const auto& c : cases) {
         std::vector<u32> words(1024, 0);
         u8* img = reinterpret_cast<u8*>(words.data());
