@@ -209,6 +209,42 @@ TEST(ComObjDrawGpu, ATintedMeshReadsItsListsWithinItsImage) {
     }
 }
 
+// A chunk model of a loaded file drawn in one colour: the recoloured list is a block the program
+// made, which the draw reads, also before any tinted mesh was drawn.
+TEST(ComObjDrawGpu, AFileModelDrawnInOneColourDrawsItsVertices) {
+    GpuFixture harness;
+    kzInitMatrixStack();
+    std::vector<ShapeQuad> box;
+    ShapeBox(box, -2.0f, 0.0f, -2.0f, 2.0f, 4.0f, 2.0f, 0xFF40E060u);
+    const ChunkShape shape = ChunkShapeBuild(box);
+    const u32 vertexWords = (u32)shape.vertexWords.size(), polyWords = (u32)(shape.polyWords.size() + 1) / 2;
+    std::vector<u32> image(sizeof(KZS_CHUNK_MODEL) / 4 + vertexWords + polyWords, 0);
+    u32* vertices = image.data() + sizeof(KZS_CHUNK_MODEL) / 4;
+    std::memcpy(vertices, shape.vertexWords.data(), vertexWords * 4);
+    std::memcpy(vertices + vertexWords, shape.polyWords.data(), shape.polyWords.size() * 2);
+    auto* model = reinterpret_cast<KZS_CHUNK_MODEL*>(image.data());
+    *model = {vertices, vertices + vertexWords, {0.0f, 0.0f, 0.0f}, 0.0f};
+    ConvertMadeRelease(MaterialScratch); // as at start-up: no recoloured list made yet
+    ASSERT_EQ(ConvertImageRegister(image.data(), (u32)(image.size() * 4)), 1);
+    const size_t first = harness.gpu.draws.size();
+    ModelDrawSolid(0xFF102030u, model);
+    ConvertRegionRelease(image.data());
+    ASSERT_GT(harness.gpu.draws.size(), first);
+    // Every vertex drawn wears the colour.
+    const auto& d = harness.gpu.draws.back();
+    ASSERT_GT(d.vertexCount, 0u);
+    ASSERT_GE(d.stride, 4u);
+    u32 coloured = 0;
+    for (u32 v = 0; v < d.vertexCount; v++)
+        for (u32 at = 0; at + 4 <= d.stride; at += 4) {
+            u32 w;
+            std::memcpy(&w, d.vertices.data() + (size_t)v * d.stride + at, 4);
+            if (w == 0xFF102030u) coloured++;
+        }
+    EXPECT_EQ(coloured, d.vertexCount);
+    EXPECT_EQ(model->vertexChunks, vertices);
+}
+
 TEST(ComObjDrawGpu, TheRoundShadowIsTheDataModulesModel) {
     GpuFixture harness;
     kzInitMatrixStack();
