@@ -4,6 +4,7 @@
 
 #include "engine/shader_manager.h"
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
@@ -464,6 +465,8 @@ void LateListCreate(s32 capacity) {
         l.capacity = capacity;
         LateScratch.used = 0;
         LateScratch.capacity = LATE_SCRATCH_BYTES;
+        // The one-draw copies of a model's attributes are read up to the scratch's end.
+        ConvertMadeRegister(LateScratch.base, LATE_SCRATCH_BYTES);
         return;
     }
     if (l.entries) MemFreeG(l.entries, kSource, 1577);
@@ -477,7 +480,10 @@ void LateListRelease() {
     LateDrawListRec& l = LateDrawList;
     if (l.entries) MemFreeG(l.entries, kSource, 1602);
     if (l.order) MemFreeG(l.order, kSource, 1607);
-    if (LateScratch.base) MemFreeG(LateScratch.base, kSource, 1612);
+    if (LateScratch.base) {
+        ConvertMadeRelease(LateScratch.base);
+        MemFreeG(LateScratch.base, kSource, 1612);
+    }
     if (FxRecords) MemFreeG(FxRecords, kSource, 1617);
     FxRecords = nullptr;
     l = LateDrawListRec{};

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "port/render_glue.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzscreen.h"
@@ -443,6 +444,7 @@ s32 MeshModelBounds(const KZS_MESH_MODEL* model, KZS_VECTOR* outMax, KZS_VECTOR*
         }
         u32 count = at.elementCount;
         if (at.dataSize) count = count < at.dataSize / at.elementSize ? count : at.dataSize / at.elementSize;
+        count = ConvertCountWithin(at.data, count, at.elementSize, "MeshModelBounds: positions", &at);
         const u8* base = (const u8*)at.data;
         for (u32 v = 0; v < count; v++) {
             KZS_VECTOR p, w;

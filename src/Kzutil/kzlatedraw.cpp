@@ -6,6 +6,7 @@
 
 #include "engine/shader_manager.h"
 #include "engine/vertex_batch.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
@@ -205,6 +206,13 @@ void LateDrawModel(KZS_MESH_MODEL* model) {
         return;
     }
     QueueModel(model, VARIANT_PLAIN, 0, 0, 0);
+}
+
+void LateDrawModelAtOnce(KZS_MESH_MODEL* model) {
+    if (!model) return;
+    kzDisplayListCacheOn = 0;
+    DrawWithLights(model, VARIANT_PLAIN, 0, 0, 0);
+    kzDisplayListCacheOn = 1;
 }
 
 void LateDrawModelParam2(KZS_MESH_MODEL* model, u16 offsetU, u16 offsetV) {
@@ -460,14 +468,18 @@ static void DrawRedirected(KZS_MESH_MODEL* model, bool tint, u32 colour, u16 u, 
                         MODULATED_ATTR_MAX);
             break;
         }
-        u32 size = (a.dataSize & ~31u) + 32;
+        // The copy reads the attribute's words that lie within its image.
+        const u32 within = ConvertCountWithin(a.data, a.dataSize / 4, 4,
+                                              tint ? "MeshModelDrawParam: colours" : "MeshModelDrawParam2: coordinates", &a);
+        const u32 bytes = within == a.dataSize / 4 ? a.dataSize : within * 4;
+        u32 size = (bytes & ~31u) + 32;
         u8* dst = ScratchTake(size, &drawStart, &drawHasCopies);
         if (!dst) {
             GameLogRefuse("mesh model", "MeshModelDrawParam: attribute of %u bytes does not fit the scratch; drawn as it is",
-                        a.dataSize);
+                        bytes);
             continue;
         }
-        s32 words = (s32)(a.dataSize / 4);
+        s32 words = (s32)within;
         if (tint) {
             ColourModulateArray((u32*)dst, words, colour, (const u32*)a.data);
         } else {

@@ -81,6 +81,9 @@ void LateDrawTaskModel(Task* task, f32 radius);
 void LateDrawModel(KZS_MESH_MODEL* model);
 void LateDrawModelParam2(KZS_MESH_MODEL* model, u16 offsetU, u16 offsetV);
 void LateDrawModelParam(KZS_MESH_MODEL* model, u32 colour);
+// The whole model drawn at once, with the point lights a queued model is drawn with: for a draw
+// whose attribute data is the caller's for this draw only, built anew (nothing cached).
+void LateDrawModelAtOnce(KZS_MESH_MODEL* model);
 void LateDrawObject(KZS_OBJECT* node);
 void LateDrawObjectParam2(KZS_OBJECT* node, u16 offsetU, u16 offsetV);
 // Queues the translucent sets of model at the current matrix and depth, with the current texture

@@ -52,6 +52,13 @@ bool ListFits(const u32* chunk, u32 per, u32* count, const char* who) {
     return true;
 }
 
+// The scratch is a block the program made: a model of a loaded file whose list a draw points at
+// the scratch reads it there (a list of a file's model elsewhere is refused as never relocated).
+u32 ScratchWritten(u32 words) {
+    ConvertMadeRegister(MaterialScratch, sizeof MaterialScratch);
+    return words;
+}
+
 // The current matrix (identity when the stack has none).
 KZS_VECTOR ToView(const KZS_VECTOR* point) {
     KZS_VECTOR p = *point;
@@ -99,7 +106,7 @@ u32 MaterialChunkTint(u32 tint, const u32* chunk) {
         o[3] = ChannelProduct(e[3], tint);
     }
     MaterialScratch[2 + n * 4] = MATERIAL_END_WORD;
-    return 3 + n * 4;
+    return ScratchWritten(3 + n * 4);
 }
 
 u32 MaterialChunkColourSet(u32* chunk, u32 colour) {
@@ -130,7 +137,7 @@ u32 MaterialChunkSolid(const u32* chunk, u32 colour) {
         o[3] = colour;
     }
     MaterialScratch[2 + n * 4] = MATERIAL_END_WORD;
-    return 3 + n * 4;
+    return ScratchWritten(3 + n * 4);
 }
 
 u32 ColourListTint(s32 count, u32 tint, const u32* colours) {
@@ -142,7 +149,7 @@ u32 ColourListTint(s32 count, u32 tint, const u32* colours) {
     const u32 rgba = tint << 8 | tint >> 24;
     for (s32 i = 0; i < count; i++)
         MaterialScratch[i] = ChannelProduct(colours[i], rgba);
-    return (u32)count;
+    return ScratchWritten((u32)count);
 }
 
 void ModelDrawTinted(u32 tint, KZS_CHUNK_MODEL* model) {
@@ -184,10 +191,12 @@ void MeshModelDrawTinted(u32 tint, KZS_MESH_MODEL* model) {
         const u32 count = ConvertCountWithin(a->data, a->elementCount, 4, "MeshModelDrawTinted: colour list", a);
         const u32 written = ColourListTint((s32)count, tint, static_cast<const u32*>(a->data));
         if (!written) continue;
-        ConvertMadeRegister(MaterialScratch, sizeof MaterialScratch);
         void* kept = a->data;
         a->data = MaterialScratch;
-        LateDrawModel(model);
+        // Drawn whole at once and anew: the recoloured list is put back right after this draw, so
+        // a translucent set queued for the late flush would be drawn without it, and a primitive
+        // list kept from the model's plain draw would show the plain colours.
+        LateDrawModelAtOnce(model);
         a->data = kept;
     }
 }

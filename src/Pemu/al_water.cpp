@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "engine/vertex_batch.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
@@ -246,7 +247,11 @@ void WaterDisp(Task* t) {
     if (!s) {
         kzDrawMeshObject(r->object);
     } else if (r->textureList && r->textureList->count && r->textureList->entries[0].slot) {
+        // The copy's coordinates move every step: its primitive lists are built anew, where a list
+        // kept from the first draw would show the first step's coordinates for ever.
+        kzDisplayListCacheOn = 0;
         kzDrawMeshObject(s->copy);
+        kzDisplayListCacheOn = 1;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/render_device.h"
 #include "engine/shader_manager.h"
 #include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmesh.h"
@@ -388,6 +389,43 @@ TEST_F(KzDraw, ModelVariantsAndScratchBound) {
     EXPECT_EQ(g_lightsAtDraw, 1);
     EXPECT_EQ(PointLightChosenCount, 0);
     EXPECT_EQ(DrawCtrlFlags & DRAWCTRL_HOOKS, 0u);
+}
+
+// A model of a file image: the one-draw copy reads only the attribute's words within the image,
+// and the draw takes the copy (a block the program made) as the attribute's data.
+s32 g_seenColourCount = -1;
+void SeeColourCount(s32 kind, const void* data, s32, s32 count) {
+    if (kind == 3) {
+        g_seenColour = data;
+        g_seenColourCount = count;
+    }
+}
+
+TEST_F(KzDraw, ModelVariantCopiesOnlyTheAttributeWithinItsImage) {
+    std::vector<u32> words(64, 0);
+    u8* img = reinterpret_cast<u8*>(words.data());
+    auto* attrs = reinterpret_cast<KZS_MESH_ATTR*>(img);
+    u32* colours = reinterpret_cast<u32*>(img + 2 * sizeof(KZS_MESH_ATTR));
+    const u32 imageBytes = (u32)(2 * sizeof(KZS_MESH_ATTR) + 4 * 4); // four colours, then the end
+    for (u32 i = 0; i < 4; i++)
+        colours[i] = 0xFFFFFFFFu;
+    attrs[0] = {3, 4, 4, 0xA6, colours, 64 * 4}; // claims 64 colours
+    attrs[1] = {0xFF, 0, 0, 0, nullptr, 0};
+    KZS_MESH mesh = {nullptr, 0, nullptr, 0};
+    KZS_MESH_MODEL model = {attrs, nullptr, nullptr, &mesh, 0, 1, {0, 0, 0}, 1};
+    KzPort.attribSourceSet = SeeColourCount;
+    LateListCreate(4);
+    u32* scratch = reinterpret_cast<u32*>(LateScratch.base);
+    for (u32 i = 0; i < 64; i++)
+        scratch[i] = 0x5A5A5A5Au;
+    ASSERT_EQ(ConvertImageRegister(img, imageBytes), 1);
+    MeshModelDrawParam(&model, 0x80FFFFFFu);
+    ConvertRegionRelease(img);
+    EXPECT_EQ(scratch[3], 0xFEFEFE7Fu); // the fourth colour, tinted
+    EXPECT_EQ(scratch[4], 0x5A5A5A5Au);                    // nothing past the image copied
+    EXPECT_EQ(g_seenColour, scratch);
+    EXPECT_EQ(g_seenColourCount, 4);
+    EXPECT_EQ(attrs[0].data, colours);
 }
 
 s32 g_landDraws;

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "port/port_matrix.h"
 
 namespace {
@@ -131,6 +136,31 @@ TEST(KzGeom, CapsuleAgainstBox) {
         KZS_CAPSULE cap = {c.s, c.e, c.r};
         EXPECT_EQ(kzCapsuleHitsBox(&cap, &box), c.hit) << c.what;
     }
+}
+
+// A model of a file image: its bounds come from the positions that lie within the image, however
+// many its attribute claims.
+TEST(KzGeom, MeshBoundsReadThePositionsWithinTheImage) {
+    kzInitMatrixStack();
+    ASSERT_NE(kzMatrixStack.current, nullptr);
+    *kzMatrixStack.current = kzUnitMatrix;
+    std::vector<u32> words(64, 0);
+    u8* img = reinterpret_cast<u8*>(words.data());
+    auto* attrs = reinterpret_cast<KZS_MESH_ATTR*>(img);
+    auto* pos = reinterpret_cast<f32*>(img + 2 * sizeof(KZS_MESH_ATTR));
+    const f32 points[9] = {-1, 0, 0, 2, 3, 4, 100, 100, 100}; // the third lies past the image
+    std::memcpy(pos, points, sizeof(points));
+    attrs[0] = {1, 12, 3, 0x41, pos, 3 * 12};
+    attrs[1] = {0xFF, 0, 0, 0, nullptr, 0};
+    KZS_MESH_MODEL model = {attrs, nullptr, nullptr, nullptr, 0, 0, {0, 0, 0}, 1};
+    ASSERT_EQ(ConvertImageRegister(img, (u32)(2 * sizeof(KZS_MESH_ATTR) + 2 * 12)), 1);
+    KZS_VECTOR hi{}, lo{};
+    const s32 found = MeshModelBounds(&model, &hi, &lo);
+    ConvertRegionRelease(img);
+    EXPECT_EQ(found, 1);
+    EXPECT_FLOAT_EQ(hi.x, 2.0f);
+    EXPECT_FLOAT_EQ(hi.z, 4.0f);
+    EXPECT_FLOAT_EQ(lo.x, -1.0f);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotionblend.h"
@@ -363,6 +364,41 @@ TEST_F(MotionDraw, ShapeMorph) {
     kzDrawMotionLinkShape(&nd, &link, &shapes, 0.25f, Record, 0);
     ASSERT_EQ(Lists.size(), 2u);
     EXPECT_EQ(Lists[1], std::vector<uint32_t>(list, list + 9));
+}
+
+int32_t DrawLists(void* model) {
+    return kzDrawChunkLists(static_cast<KZS_CHUNK_MODEL*>(model));
+}
+
+// A shape-animated model of a loaded file: the library draws the morphed vertices (the morph
+// buffer is a block the program made), not the ones its work buffer held before.
+TEST_F(MotionDraw, AFileModelDrawsItsMorphedVertices) {
+    static u32 work[KZ_MORPH_BUFFER_BYTES / 4];
+    kzMorphBufferSet(work);
+    ASSERT_TRUE(KzVertexWork || kzChunkWorkInit());
+    // A type-41 chunk (positions and normals) of two vertices at index 0, then the model record.
+    std::vector<u32> image(24, 0);
+    image[0] = 41u | (13u << 16);
+    image[1] = 2u << 16;
+    image[15] = 0xFF;
+    auto* model = reinterpret_cast<KZS_CHUNK_MODEL*>(image.data() + 16);
+    *model = {image.data(), nullptr, {0, 0, 0}, 0};
+    KZS_OBJECT node = Node(0, model, 0, 0, 0);
+    float v0[6] = {0, 0, 0, 10, 10, 10}, v1[6] = {10, 20, 30, 20, 20, 20};
+    KZS_SHAPE_KEY keys[] = {{0, v0}, {10, v1}};
+    MotionTable t;
+    t.Entry({{keys, 2}});
+    KZS_MOTION pose{nullptr, 0, 0, 0};
+    KZS_MOTION shape = t.Motion(KZMOT_SHAPE_VERTEX, 1);
+    KzVertexWork[0].pos[0] = KzVertexWork[0].pos[1] = KzVertexWork[0].pos[2] = 777.0f;
+    ASSERT_EQ(ConvertImageRegister(image.data(), (u32)(image.size() * 4)), 1);
+    kzDrawShapeMotion(&pose, &shape, &node, 5.0f, DrawLists, 0);
+    ConvertRegionRelease(image.data());
+    kzMorphBufferSet(nullptr);
+    EXPECT_FLOAT_EQ(KzVertexWork[0].pos[0], 5.0f);
+    EXPECT_FLOAT_EQ(KzVertexWork[0].pos[1], 10.0f);
+    EXPECT_FLOAT_EQ(KzVertexWork[0].pos[2], 15.0f);
+    EXPECT_EQ(model->vertexChunks, image.data());
 }
 
 } // namespace

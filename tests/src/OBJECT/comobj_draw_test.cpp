@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/datalib.h"
 #include "src/land.h"
+#include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "tests/support/chunk_shapes.h"
 #include "tests/support/gpu_fixture.h"
@@ -102,13 +105,64 @@ TEST(ComObjDrawGpu, ATintedMeshDrawsOncePerColourListAndNotWithoutOne) {
     const u32 kept = mesh.shape.colours[0];
     size_t first = harness.gpu.draws.size();
     MeshModelDrawTinted(0x80FFFFFFu, &mesh.model);
-    EXPECT_EQ(harness.gpu.draws.size(), first + 1);
+    EXPECT_EQ(harness.gpu.draws.size(), first + box.size()); // drawn anew: one draw per strip
     EXPECT_EQ(mesh.attrs[1].data, mesh.shape.colours.data()); // the list is put back untouched
     EXPECT_EQ(mesh.shape.colours[0], kept);
     mesh.attrs[1].format = 0; // no tintable list: not drawn
     first = harness.gpu.draws.size();
     MeshModelDrawTinted(0x80FFFFFFu, &mesh.model);
     EXPECT_EQ(harness.gpu.draws.size(), first);
+}
+
+// Each tinted draw shows its own tint: a second draw with another tint, or a plain draw after
+// one, is not the vertices the first draw left behind; and a model's translucent set wears the
+// tint it was drawn with, though the list is put back before the late flush.
+TEST(ComObjDrawGpu, EachTintedMeshDrawShowsItsOwnTint) {
+    GpuFixture harness;
+    kzInitMatrixStack();
+    std::vector<ShapeQuad> box;
+    ShapeBox(box, -2.0f, 0.0f, -2.0f, 2.0f, 4.0f, 2.0f, 0xFF40E060u);
+    MeshShapeModel mesh;
+    MeshShapeModelMake(mesh, box);
+    auto since = [&](size_t from) {
+        std::vector<std::vector<uint8_t>> v;
+        for (size_t i = from; i < harness.gpu.draws.size(); i++) v.push_back(harness.gpu.draws[i].vertices);
+        return v;
+    };
+    size_t mark = harness.gpu.draws.size();
+    kzDrawMeshModel(&mesh.model);
+    const auto plain = since(mark);
+    mark = harness.gpu.draws.size();
+    MeshModelDrawTinted(0xFF808080u, &mesh.model);
+    const auto grey = since(mark);
+    mark = harness.gpu.draws.size();
+    MeshModelDrawTinted(0xFF10FF10u, &mesh.model);
+    const auto green = since(mark);
+    mark = harness.gpu.draws.size();
+    kzDrawMeshModel(&mesh.model);
+    EXPECT_EQ(since(mark), plain);
+    ASSERT_FALSE(plain.empty());
+    ASSERT_FALSE(grey.empty());
+    const std::vector<uint8_t> plainFirst(plain[0].begin(), plain[0].begin() + grey[0].size());
+    EXPECT_NE(grey[0], plainFirst);
+    EXPECT_NE(green, grey);
+
+    // The same model with its one set translucent, under the late draw list.
+    mesh.model.translucentMeshes = mesh.model.opaqueMeshes;
+    mesh.model.translucentCount = 1;
+    mesh.model.opaqueMeshes = nullptr;
+    mesh.model.opaqueCount = 0;
+    mesh.model.radius = 10.0f;
+    LateListCreate(4);
+    mark = harness.gpu.draws.size();
+    kzPushMatrix();
+    kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, -50.0f);
+    MeshModelDrawTinted(0xFF808080u, &mesh.model);
+    kzPopMatrix();
+    LateDrawFlush();
+    LateListRelease();
+    EXPECT_EQ(since(mark), grey);
+    EXPECT_EQ(mesh.attrs[1].data, mesh.shape.colours.data());
 }
 
 // A loaded mesh's attribute list and colour lists are read within its image: an attribute lying
@@ -126,7 +180,7 @@ TEST(ComObjDrawGpu, ATintedMeshReadsItsListsWithinItsImage) {
         bool endInImage; // the list's end entry lies within the image (the colours end the image)
         u16 colourCount;
         size_t draws;
-    } cases[] = {{false, (u16)n, 1}, {true, (u16)(n + 16), 1}};
+    } cases[] = {{false, (u16)n, box.size()}, {true, (u16)(n + 16), box.size()}}; // once, a draw per strip
     for (const auto& c : cases) {
         std::vector<u32> words(1024, 0);
         u8* img = reinterpret_cast<u8*>(words.data());
@@ -153,6 +207,42 @@ TEST(ComObjDrawGpu, ATintedMeshReadsItsListsWithinItsImage) {
         EXPECT_EQ(MaterialScratch[n], 0x5A5A5A5Au) << c.endInImage; // nothing past the colours read
         ConvertRegionRelease(img);
     }
+}
+
+// A chunk model of a loaded file drawn in one colour: the recoloured list is a block the program
+// made, which the draw reads, also before any tinted mesh was drawn.
+TEST(ComObjDrawGpu, AFileModelDrawnInOneColourDrawsItsVertices) {
+    GpuFixture harness;
+    kzInitMatrixStack();
+    std::vector<ShapeQuad> box;
+    ShapeBox(box, -2.0f, 0.0f, -2.0f, 2.0f, 4.0f, 2.0f, 0xFF40E060u);
+    const ChunkShape shape = ChunkShapeBuild(box);
+    const u32 vertexWords = (u32)shape.vertexWords.size(), polyWords = (u32)(shape.polyWords.size() + 1) / 2;
+    std::vector<u32> image(sizeof(KZS_CHUNK_MODEL) / 4 + vertexWords + polyWords, 0);
+    u32* vertices = image.data() + sizeof(KZS_CHUNK_MODEL) / 4;
+    std::memcpy(vertices, shape.vertexWords.data(), vertexWords * 4);
+    std::memcpy(vertices + vertexWords, shape.polyWords.data(), shape.polyWords.size() * 2);
+    auto* model = reinterpret_cast<KZS_CHUNK_MODEL*>(image.data());
+    *model = {vertices, vertices + vertexWords, {0.0f, 0.0f, 0.0f}, 0.0f};
+    ConvertMadeRelease(MaterialScratch); // as at start-up: no recoloured list made yet
+    ASSERT_EQ(ConvertImageRegister(image.data(), (u32)(image.size() * 4)), 1);
+    const size_t first = harness.gpu.draws.size();
+    ModelDrawSolid(0xFF102030u, model);
+    ConvertRegionRelease(image.data());
+    ASSERT_GT(harness.gpu.draws.size(), first);
+    // Every vertex drawn wears the colour.
+    const auto& d = harness.gpu.draws.back();
+    ASSERT_GT(d.vertexCount, 0u);
+    ASSERT_GE(d.stride, 4u);
+    u32 coloured = 0;
+    for (u32 v = 0; v < d.vertexCount; v++)
+        for (u32 at = 0; at + 4 <= d.stride; at += 4) {
+            u32 w;
+            std::memcpy(&w, d.vertices.data() + (size_t)v * d.stride + at, 4);
+            if (w == 0xFF102030u) coloured++;
+        }
+    EXPECT_EQ(coloured, d.vertexCount);
+    EXPECT_EQ(model->vertexChunks, vertices);
 }
 
 TEST(ComObjDrawGpu, TheRoundShadowIsTheDataModulesModel) {
