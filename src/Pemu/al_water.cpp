@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_look.h"
@@ -90,20 +91,27 @@ KZS_OBJECT* PackNode(const KZS_OBJECT* src, u8* base, u32* at) {
         m = reinterpret_cast<KZS_MESH_MODEL*>(base + Take(at, sizeof(KZS_MESH_MODEL)));
         if (!base) m = nullptr;
         if (m) *m = *sm;
+        // The entries before the end, as many as lie within the list's room; the copy is given
+        // its own end entry, so a list cut by its image still ends in the copy.
         u32 entries = 0;
         if (sm->vertexAttribs) {
-            while (entries < 64 && sm->vertexAttribs[entries].kind != 255) ++entries;
-            ++entries; // the end entry
+            const u32 room = kzMeshAttrRoom(sm->vertexAttribs, 64, sm);
+            while (entries < room && sm->vertexAttribs[entries].kind != 255) ++entries;
         }
         KZS_MESH_ATTR* attrs = nullptr;
-        if (entries) {
-            attrs = reinterpret_cast<KZS_MESH_ATTR*>(base + Take(at, entries * sizeof(KZS_MESH_ATTR)));
+        if (sm->vertexAttribs) {
+            attrs = reinterpret_cast<KZS_MESH_ATTR*>(base + Take(at, (entries + 1) * sizeof(KZS_MESH_ATTR)));
             if (!base) attrs = nullptr;
-            if (attrs) std::memcpy(attrs, sm->vertexAttribs, entries * sizeof(KZS_MESH_ATTR));
+            if (attrs) {
+                std::memcpy(attrs, sm->vertexAttribs, entries * sizeof(KZS_MESH_ATTR));
+                attrs[entries] = {};
+                attrs[entries].kind = 255;
+            }
             for (u32 i = 0; i < entries; ++i) {
                 const KZS_MESH_ATTR& a = sm->vertexAttribs[i];
                 if (a.kind != 5 || !a.data) continue;
-                const u32 bytes = a.dataSize < a.elementCount * 4u ? a.dataSize : a.elementCount * 4u;
+                const u32 asked = (a.dataSize < a.elementCount * 4u ? a.dataSize : a.elementCount * 4u) / 4u;
+                const u32 bytes = 4u * ConvertCountWithin(a.data, asked, 4, "water surface: coordinate data", &a);
                 u8* data = base + Take(at, bytes);
                 if (attrs) {
                     std::memcpy(data, a.data, bytes);
@@ -175,7 +183,8 @@ void AlUvScrollStepMesh(AlUvScroll* s) {
     const auto* sm = static_cast<const KZS_MESH_MODEL*>(s->source->model);
     const auto* cm = static_cast<const KZS_MESH_MODEL*>(s->copy->model);
     if (!sm || !cm || !sm->vertexAttribs || !cm->vertexAttribs) return;
-    for (u32 i = 0; i < 64 && sm->vertexAttribs[i].kind != 255; ++i) {
+    // The copy's list ends within what was read of the source's: its entries lead.
+    for (u32 i = 0; i < 64 && cm->vertexAttribs[i].kind != 255; ++i) {
         const KZS_MESH_ATTR& a = sm->vertexAttribs[i];
         const KZS_MESH_ATTR& c = cm->vertexAttribs[i];
         if (a.kind != 5 || !a.data || !c.data) continue;

@@ -3,6 +3,7 @@
 // pass, the body drawing and the shadow task; and a garden visit with two residents drawn on the
 // recording device.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -1493,6 +1494,52 @@ TEST(PemuVertexListWords, ABlendReadsEachModelWithinItsRoom) {
         f32 x;
         std::memcpy(&x, &w[2], 4);
         EXPECT_FLOAT_EQ(x, cut ? 5.0f : 1.0f);
+    }
+}
+} // namespace
+
+namespace {
+// A water surface's scrolled copy reads the mesh model's attribute list and coordinates within
+// their image: cut after four coordinate pairs it holds four, and a list cut before its end entry
+// still ends in the copy, the entries past the cut left out.
+TEST(PemuUvScroll, TheCopyHoldsWhatLiesWithinTheImage) {
+    struct Image {
+        KZS_MESH_MODEL model;
+        KZS_MESH_ATTR attrs[3];
+        s16 uv[16];
+    };
+    const struct {
+        u32 bytes;     // the image's segment, from its start (0: no segment)
+        u32 elements;  // the coordinate pairs copied for each entry
+        u32 entries;   // the entries the copy holds before its end
+    } rows[] = {{0, 8, 2}, {offsetof(Image, uv) + 16, 4, 2}, {offsetof(Image, attrs) + sizeof(KZS_MESH_ATTR), 8, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.bytes);
+        Image image{};
+        for (s32 i = 0; i < 16; ++i)
+            image.uv[i] = static_cast<s16>(i);
+        image.attrs[0] = image.attrs[1] = {5, 4, 8, 0, image.uv, sizeof image.uv};
+        image.attrs[2].kind = 255;
+        image.model.vertexAttribs = image.attrs;
+        KZS_OBJECT object{};
+        object.model = &image.model;
+        const void* base = &image;
+        if (row.bytes) ConvertModuleSpansSet(&base, &row.bytes, 1);
+        AlUvScroll* s = AlUvScrollCreate(&object, 1.0f, 0.0f);
+        ASSERT_NE(s, nullptr);
+        AlUvScrollStepMesh(s);
+        ConvertModuleSpansSet(nullptr, nullptr, 0);
+        const KZS_MESH_ATTR* copied = static_cast<KZS_MESH_MODEL*>(s->copy->model)->vertexAttribs;
+        EXPECT_EQ(copied[row.entries].kind, 255);
+        for (u32 e = 0; e < row.entries; ++e) {
+            EXPECT_EQ(copied[e].elementCount, row.elements) << e;
+            EXPECT_EQ(copied[e].dataSize, row.elements * 4) << e;
+            const auto* pairs = static_cast<const s16*>(copied[e].data);
+            for (u32 p = 0; p < row.elements; ++p)
+                EXPECT_EQ(pairs[2 * p], static_cast<s16>(2 * p + 1)) << p; // u moved by one step
+        }
+        EXPECT_EQ(image.uv[0], 0);
+        MEM_FREE(s);
     }
 }
 } // namespace
