@@ -173,9 +173,14 @@ void ModelDrawSolid(u32 colour, KZS_CHUNK_MODEL* model) {
 
 void MeshModelDrawTinted(u32 tint, KZS_MESH_MODEL* model) {
     if (!model || !model->vertexAttribs) return;
-    // Drawn once per tintable colour list; a model with none is not drawn.
-    for (KZS_MESH_ATTR* a = model->vertexAttribs; a->kind != 0xFF; a++) {
+    // Drawn once per tintable colour list; a model with none is not drawn. The list is read within
+    // its room and a colour list only when it lies wholly within its image.
+    const u32 room = kzMeshAttrRoom(model->vertexAttribs, 256, model);
+    KZS_MESH_ATTR* a = model->vertexAttribs;
+    for (u32 i = 0; i < room && a->kind != 0xFF; i++, a++) {
         if (a->kind != 3 || (a->format & 0xFF) != MESH_TINT_COLOUR_FORMAT) continue;
+        if (ConvertCountWithin(a->data, a->elementCount, 4, "MeshModelDrawTinted: colour list", a) < a->elementCount)
+            continue;
         if (!ColourListTint(a->elementCount, tint, static_cast<const u32*>(a->data))) continue;
         void* kept = a->data;
         a->data = MaterialScratch;

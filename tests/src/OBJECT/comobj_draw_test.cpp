@@ -111,6 +111,27 @@ TEST(ComObjDrawGpu, ATintedMeshDrawsOncePerColourListAndNotWithoutOne) {
     EXPECT_EQ(harness.gpu.draws.size(), first);
 }
 
+// The attribute list is read within its image: a colour list past the image's end is no list to
+// tint, and the model is not drawn.
+TEST(ComObjDrawGpu, ATintedMeshReadsItsAttributeListWithinItsImage) {
+    GpuFixture harness;
+    kzInitMatrixStack();
+    std::vector<ShapeQuad> box;
+    ShapeBox(box, -2.0f, 0.0f, -2.0f, 2.0f, 4.0f, 2.0f, 0xFF40E060u);
+    MeshShapeModel mesh;
+    MeshShapeModelMake(mesh, box);
+    for (const u32 entries : {3u, 1u}) {
+        SCOPED_TRACE(entries);
+        const void* base = mesh.attrs;
+        const u32 size = entries * (u32)sizeof(KZS_MESH_ATTR);
+        ConvertModuleSpansSet(&base, &size, 1);
+        const size_t first = harness.gpu.draws.size();
+        MeshModelDrawTinted(0x80FFFFFFu, &mesh.model);
+        ConvertModuleSpansSet(nullptr, nullptr, 0);
+        EXPECT_EQ(harness.gpu.draws.size(), first + (entries == 3 ? 1 : 0));
+    }
+}
+
 TEST(ComObjDrawGpu, TheRoundShadowIsTheDataModulesModel) {
     GpuFixture harness;
     kzInitMatrixStack();
