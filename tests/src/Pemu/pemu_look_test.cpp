@@ -516,6 +516,54 @@ TEST_F(PemuLookTest, MotionKeysLoopAndBlendByWeight) {
     }
 }
 
+// A motion's node table is read within its image: a body node past the table's last entry keeps
+// its own place, and keys that span no frames hold the first.
+TEST_F(PemuLookTest, TheBodyMotionReadsItsNodeTableWithinItsImage) {
+    Task* t = Child(0, 0, 0, 0);
+    ASSERT_NE(t, nullptr);
+    PemuWork* w = PemuWorkOf(t);
+    struct Key {
+        u32 frame;
+        f32 v[3];
+    };
+    struct Image {
+        PemuMotionNode nodes[2];
+        Key keys[2];
+    };
+    const PemuNode* node = PemuBodyOf(t)->nodes[1];
+    const struct {
+        u32 bytes;     // the image's segment (0: none)
+        u32 first, second; // the keys' frames
+        f32 x;             // node 1's x at frame 5
+    } rows[] = {{0, 0, 10, 2.5f + node->offset.x},
+                {sizeof(PemuMotionNode), 0, 10, node->object.pos[0]},
+                {0, 8, 8, 0.0f + node->offset.x}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.bytes);
+        Image image{};
+        image.keys[0] = {row.first, {0.0f, 0.0f, 0.0f}};
+        image.keys[1] = {row.second, {5.0f, 0.0f, 0.0f}};
+        image.nodes[0] = image.nodes[1] = {image.keys, nullptr, 2, 0};
+        KZS_MOTION motion = {image.nodes, 30, 1, 0};
+        w->motion.motion = &motion;
+        w->motion.frame = 5.0f;
+        w->motion.flags = 0;
+        const void* base = &image;
+        if (row.bytes) ConvertModuleSpansSet(&base, &row.bytes, 1);
+        PemuMotionFrameBegin(t);
+        kzPushMatrix();
+        PemuNodeMotionApply(PemuBodyOf(t)->root); // past node 0's entry
+        kzPopMatrix();
+        f32 p[3];
+        KZS_ANGLE a[3];
+        PemuNodePose(node, p, a);
+        ConvertModuleSpansSet(nullptr, nullptr, 0);
+        EXPECT_NEAR(p[0], row.x, 1e-5f);
+        EXPECT_TRUE(std::isfinite(p[0]));
+    }
+    w->motion.motion = nullptr;
+}
+
 // Springs move the live vertices only while the creature is visible and its springs are on.
 TEST_F(PemuLookTest, SpringsRestWhileNotVisible) {
     Task* t = Child(0, 0, 0, 0);
