@@ -422,6 +422,20 @@ TEST_F(GardenText, AreaMessageCanvasMeasuresItsText) {
     EXPECT_EQ(h, 0);
 }
 
+// With every text canvas slot taken no canvas is made, and a room asking again each frame is told
+// so once.
+TEST_F(GardenText, AreaMessageCanvasWithoutAFreeSlotIsSaidOnce) {
+    std::vector<s32> taken;
+    for (s32 id; (id = MsgTexSlotAlloc()) != 0;)
+        taken.push_back(id);
+    plat::DebugCaptureStart();
+    for (s32 frame = 0; frame < 30; ++frame)
+        EXPECT_EQ(AreaMessageCanvas("Hi", nullptr, nullptr), nullptr);
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "no free text canvas"), 1u);
+    for (s32 id : taken)
+        MsgTexSlotFree(id);
+}
+
 TEST(GardenStrings, DecodeEncodeAndNameCodes) {
     u16 codes[16];
     // Byte 14 turns double-byte mode on, 15 off.
