@@ -10,6 +10,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/task.h"
@@ -31,8 +32,14 @@ void CloneFree(KZS_OBJECT* node) {
     }
 }
 
-KZS_OBJECT* CloneNode(const KZS_OBJECT* src, bool* failed) {
-    if (!src || *failed) return nullptr;
+// The nodes of a tree copy: each read within its image, and no more than a chain may hold (a
+// loop in damaged data ends there); a refused node ends its branch of the copy.
+bool NodeReadable(const void* holder, const KZS_OBJECT* src, u32* nodes) {
+    return DataChainNode(holder, src, (*nodes)++, "garden model copy");
+}
+
+KZS_OBJECT* CloneNode(const KZS_OBJECT* src, const void* holder, u32* nodes, bool* failed) {
+    if (!src || *failed || !NodeReadable(holder, src, nodes)) return nullptr;
     auto* node = static_cast<KZS_OBJECT*>(MEM_CALLOC(1, sizeof(KZS_OBJECT)));
     if (!node) {
         *failed = true;
@@ -65,8 +72,8 @@ KZS_OBJECT* CloneNode(const KZS_OBJECT* src, bool* failed) {
             }
         }
     }
-    node->child = CloneNode(src->child, failed);
-    node->sibling = CloneNode(src->sibling, failed);
+    node->child = CloneNode(src->child, src, nodes, failed);
+    node->sibling = CloneNode(src->sibling, src, nodes, failed);
     return node;
 }
 
@@ -80,8 +87,8 @@ u32 Take(u32* at, u32 size) {
     return here;
 }
 
-KZS_OBJECT* PackNode(const KZS_OBJECT* src, u8* base, u32* at) {
-    if (!src) return nullptr;
+KZS_OBJECT* PackNode(const KZS_OBJECT* src, const void* holder, u32* nodes, u8* base, u32* at) {
+    if (!src || !NodeReadable(holder, src, nodes)) return nullptr;
     auto* node = reinterpret_cast<KZS_OBJECT*>(base + Take(at, sizeof(KZS_OBJECT)));
     if (!base) node = nullptr;
     if (node) *node = *src;
@@ -124,8 +131,9 @@ KZS_OBJECT* PackNode(const KZS_OBJECT* src, u8* base, u32* at) {
         if (m) m->vertexAttribs = attrs;
     }
     if (node) node->model = m;
-    KZS_OBJECT* child = (src->evalFlags & KZOBJ_SKIP_CHILDREN) ? nullptr : PackNode(src->child, base, at);
-    KZS_OBJECT* sibling = PackNode(src->sibling, base, at);
+    KZS_OBJECT* child =
+        (src->evalFlags & KZOBJ_SKIP_CHILDREN) ? nullptr : PackNode(src->child, src, nodes, base, at);
+    KZS_OBJECT* sibling = PackNode(src->sibling, src, nodes, base, at);
     if (node) {
         node->child = child;
         node->sibling = sibling;
@@ -149,7 +157,8 @@ s16 Shifted(u16 word, f32 offset) {
 
 KZS_OBJECT* AlObjectClone(const KZS_OBJECT* object) {
     bool failed = false;
-    KZS_OBJECT* copy = CloneNode(object, &failed);
+    u32 nodes = 0;
+    KZS_OBJECT* copy = CloneNode(object, nullptr, &nodes, &failed);
     if (failed) {
         GameLogWarn("AlObjectClone: the tree could not be copied");
         CloneFree(copy);
@@ -165,13 +174,15 @@ void AlObjectFree(KZS_OBJECT* copy) {
 AlUvScroll* AlUvScrollCreate(KZS_OBJECT* object, f32 uSpeed, f32 vSpeed) {
     if (!object) return nullptr;
     u32 size = Align4(sizeof(AlUvScroll));
-    PackNode(object, nullptr, &size);
+    u32 nodes = 0;
+    PackNode(object, nullptr, &nodes, nullptr, &size);
     auto* block = static_cast<u8*>(MEM_CALLOC(1, size));
     if (!block) return nullptr;
     auto* s = reinterpret_cast<AlUvScroll*>(block);
     u32 at = Align4(sizeof(AlUvScroll));
     s->source = object;
-    s->copy = PackNode(object, block, &at);
+    nodes = 0;
+    s->copy = PackNode(object, nullptr, &nodes, block, &at);
     s->uSpeed = uSpeed;
     s->vSpeed = vSpeed;
     return s;

@@ -1590,4 +1590,25 @@ TEST(PemuUvScroll, TheCopyHoldsWhatLiesWithinTheImage) {
         MEM_FREE(s);
     }
 }
+
+// A tree whose sibling chain loops (damaged data) is copied up to the longest chain a data module
+// may hold and ends there, for the chunk-model copy and the packed mesh copy alike.
+TEST(PemuUvScroll, ALoopingTreeIsCopiedUpToTheChainLimit) {
+    KZS_OBJECT looped{};
+    looped.sibling = &looped;
+    auto count = [](const KZS_OBJECT* o) {
+        u32 n = 0;
+        for (; o && n < 2 * DATA_CHAIN_NODES_MAX; o = o->sibling)
+            ++n;
+        return n;
+    };
+    KZS_OBJECT* copy = AlObjectClone(&looped);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(count(copy), static_cast<u32>(DATA_CHAIN_NODES_MAX));
+    AlObjectFree(copy);
+    AlUvScroll* s = AlUvScrollCreate(&looped, 1.0f, 0.0f);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(count(s->copy), static_cast<u32>(DATA_CHAIN_NODES_MAX));
+    MEM_FREE(s);
+}
 } // namespace
