@@ -1611,4 +1611,21 @@ TEST(PemuUvScroll, ALoopingTreeIsCopiedUpToTheChainLimit) {
     EXPECT_EQ(count(s->copy), static_cast<u32>(DATA_CHAIN_NODES_MAX));
     MEM_FREE(s);
 }
+
+// The garden's own tree walks end on a tree that loops (damaged data): a sibling chain at the
+// longest chain a data module may hold, a child chain at the library's 64 levels.
+TEST(PemuTreeWalks, ALoopingTreeIsWalkedToItsLimits) {
+    for (const bool sibling : {true, false}) {
+        SCOPED_TRACE(sibling);
+        KZS_OBJECT a{}, b{}, w{};
+        for (KZS_OBJECT* o : {&a, &b, &w}) {
+            o->evalFlags = 7; // no transform: only the walk's own bound ends it
+            (sibling ? o->sibling : o->child) = o;
+        }
+        kzInitMatrixStack();
+        AlChunkObjectDraw(&a);
+        EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+        AlModelMorph(&a, &b, &w, 0.5f);
+    }
+}
 } // namespace
