@@ -15,6 +15,7 @@
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 
 s32 AlColourModeOn = 0;
@@ -465,22 +466,36 @@ void AlNodeTransform(const KZS_OBJECT* o) {
     if (!(f & KZOBJ_NO_SCALE)) kzScale(o->scale[0], o->scale[1], o->scale[2]);
 }
 
-void AlChunkObjectDraw(KZS_OBJECT* object) {
-    for (KZS_OBJECT* o = object; o; o = o->sibling) {
+namespace {
+// The tree as the library's walker bounds it: at most 64 levels, each sibling chain read node by
+// node within its image and no longer than a data module's chain may run (a loop in damaged
+// data ends there).
+void ChunkObjectDraw(KZS_OBJECT* object, const void* holder, s32 depth) {
+    if (depth > 64) {
+        GameLogRefuse("garden model", "AlChunkObjectDraw: tree deeper than 64 levels; the rest is not drawn");
+        return;
+    }
+    u32 step = 0;
+    for (KZS_OBJECT* o = object; DataChainNode(holder, o, step, "garden model draw"); holder = o, o = o->sibling, ++step) {
         const u32 f = o->evalFlags;
         if ((f & 7) == 7) {
             s32 drawn = 0;
             if (!(f & KZOBJ_HIDE)) drawn = AlChunkModelDraw(static_cast<KZS_CHUNK_MODEL*>(o->model));
             if (!(f & KZOBJ_SKIP_CHILDREN) && (!(f & KZOBJ_CULL_CHILDREN) || (!(f & KZOBJ_HIDE) && drawn == 0)))
-                AlChunkObjectDraw(o->child);
+                ChunkObjectDraw(o->child, o, depth + 1);
             continue;
         }
         kzPushMatrix();
         AlNodeTransform(o);
         if (!(f & KZOBJ_HIDE)) AlChunkModelDraw(static_cast<KZS_CHUNK_MODEL*>(o->model));
-        if (!(f & KZOBJ_SKIP_CHILDREN)) AlChunkObjectDraw(o->child);
+        if (!(f & KZOBJ_SKIP_CHILDREN)) ChunkObjectDraw(o->child, o, depth + 1);
         kzPopMatrix();
     }
+}
+} // namespace
+
+void AlChunkObjectDraw(KZS_OBJECT* object) {
+    ChunkObjectDraw(object, nullptr, 0);
 }
 
 void AlChunkObjectDrawTop(KZS_OBJECT* object) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotionblend.h"
@@ -15,7 +16,9 @@
 
 namespace {
 struct MotionState {
-    const PemuMotionNode* entry; // node entry of the walk, null when none
+    const PemuMotionNode* table; // the motion's node table, null when none
+    const void* motion;          // the motion that names it
+    u32 index;                   // node entry of the walk
     f32 frame;
     u32 count;
 };
@@ -50,8 +53,10 @@ s32 Segment(const Key* keys, u32 n, f32 t, u32 count, s32* next, f32* f, bool tr
         *next = 0;
         *f = tf - static_cast<f32>(keys[k].frame);
     } else if (k + 1 < n) {
+        // Keys out of order (a first key at or after the second) span no frames: the first holds.
+        const s32 span = static_cast<s32>(keys[k + 1].frame) - static_cast<s32>(keys[k].frame);
         *next = static_cast<s32>(k + 1);
-        *f = (tf - static_cast<f32>(keys[k].frame)) / static_cast<f32>(keys[k + 1].frame - keys[k].frame);
+        *f = span > 0 ? (tf - static_cast<f32>(keys[k].frame)) / static_cast<f32>(span) : 0.0f;
     } else {
         *next = -1;
         *f = 0.0f;
@@ -59,19 +64,36 @@ s32 Segment(const Key* keys, u32 n, f32 t, u32 count, s32* next, f32* f, bool tr
     return static_cast<s32>(k);
 }
 
+// The walk's node entry, when it lies within the node table's image (a body with more nodes than
+// the motion has entries poses the rest at their own place); null otherwise.
+const PemuMotionNode* EntryOf(const MotionState& m) {
+    if (!m.table) return nullptr;
+    if (ConvertCountWithin(m.table, m.index + 1, sizeof(PemuMotionNode), "garden motion: node table", m.motion) <=
+        m.index)
+        return nullptr;
+    return m.table + m.index;
+}
+
 void Evaluate(const MotionState& m, const PemuNode* node, f32* pos, s32* ang) {
-    const PemuMotionNode* e = m.entry;
+    const PemuMotionNode* e = EntryOf(m);
     pos[0] = node->object.pos[0];
     pos[1] = node->object.pos[1];
     pos[2] = node->object.pos[2];
     for (s32 i = 0; i < 3; ++i)
         ang[i] = node->object.ang[i];
     if (!e) return;
-    if (e->positionKeys && e->positionCount) {
+    // The keys are read within their image.
+    const u32 positions = e->positionKeys ? ConvertCountWithin(e->positionKeys, e->positionCount, sizeof(PositionKey),
+                                                                 "garden motion: position keys", m.table)
+                                          : 0;
+    const u32 rotations = e->rotationKeys ? ConvertCountWithin(e->rotationKeys, e->rotationCount, sizeof(RotationKey),
+                                                                 "garden motion: rotation keys", m.table)
+                                          : 0;
+    if (positions) {
         const auto* keys = static_cast<const PositionKey*>(e->positionKeys);
         s32 next;
         f32 f;
-        const s32 k = Segment(keys, e->positionCount, m.frame, m.count, &next, &f, false);
+        const s32 k = Segment(keys, positions, m.frame, m.count, &next, &f, false);
         const f32 off[3] = {node->offset.x, node->offset.y, node->offset.z};
         for (s32 i = 0; i < 3; ++i) {
             const f32 a = keys[k].v[i];
@@ -79,11 +101,11 @@ void Evaluate(const MotionState& m, const PemuNode* node, f32* pos, s32* ang) {
             pos[i] = a + f * (b - a) + off[i];
         }
     }
-    if (e->rotationKeys && e->rotationCount) {
+    if (rotations) {
         const auto* keys = static_cast<const RotationKey*>(e->rotationKeys);
         s32 next;
         f32 f;
-        const s32 k = Segment(keys, e->rotationCount, m.frame, m.count, &next, &f, true);
+        const s32 k = Segment(keys, rotations, m.frame, m.count, &next, &f, true);
         for (s32 i = 0; i < 3; ++i) {
             const s32 a = keys[k].a[i];
             const s32 b = next >= 0 ? keys[next].a[i] : a;
@@ -95,7 +117,8 @@ void Evaluate(const MotionState& m, const PemuNode* node, f32* pos, s32* ang) {
 MotionState StateOf(KZS_MOTION* motion, f32 frame) {
     MotionState s{};
     if (motion && motion->data) {
-        s.entry = static_cast<const PemuMotionNode*>(motion->data);
+        s.table = static_cast<const PemuMotionNode*>(motion->data);
+        s.motion = motion;
         s.frame = frame;
         s.count = motion->frameCount;
     }
@@ -232,7 +255,7 @@ void PemuMotionFrameBegin(Task* task) {
 
 void PemuNodePose(const PemuNode* node, f32* position, KZS_ANGLE* angles) {
     Evaluate(g_a, node, position, angles);
-    if (g_b.entry) {
+    if (g_b.table) {
         f32 pb[3];
         s32 ab[3];
         Evaluate(g_b, node, pb, ab);
@@ -251,8 +274,8 @@ void PemuNodeMotionApply(PemuNode* node) {
     kzRotateZYX(nullptr, a[2], a[1], a[0]);
     if (!(node->object.evalFlags & KZOBJ_NO_SCALE))
         kzScale(node->object.scale[0], node->object.scale[1], node->object.scale[2]);
-    if (g_a.entry) ++g_a.entry;
-    if (g_b.entry) ++g_b.entry;
+    if (g_a.table) ++g_a.index;
+    if (g_b.table) ++g_b.index;
 }
 
 void PemuMotionPass(Task* task) {

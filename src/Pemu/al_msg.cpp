@@ -711,7 +711,8 @@ MsgCanvas* AreaMessageCanvas(const char* text, u16* width, u16* height) {
     if (!text) return nullptr;
     MsgCanvas* canvas = MsgCanvasCreate(text, TextLanguage, -1, -1);
     if (!canvas) {
-        GameLogWarn("AreaMessageCanvas: no free text canvas");
+        // Asked again every frame by the rooms that lay their rows out anew: said once a second.
+        GameLogRefuse("garden text canvas", "AreaMessageCanvas: no free text canvas");
         return nullptr;
     }
     // Measuring counts the glyphs once more; the canvas keeps the count of its making.

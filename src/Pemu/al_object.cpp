@@ -131,7 +131,10 @@ void AlStepForward(Task* task, f32 d) {
     task->data1->pos.z += kzCos(task->data1->ang[1]) * d;
 }
 
-void AlModelMorph(const KZS_OBJECT* from, const KZS_OBJECT* to, KZS_OBJECT* work, f32 t) {
+namespace {
+void ModelMorph(const KZS_OBJECT* from, const KZS_OBJECT* to, KZS_OBJECT* work, f32 t, s32 depth) {
+    // As deep as the library draws a tree: a child chain that loops in damaged data ends there.
+    if (depth > 64) return;
     for (s32 guard = 0; from && to && work && guard < 1024; ++guard) {
         for (s32 k = 0; k < 3; ++k) {
             work->pos[k] = Lerp(from->pos[k], to->pos[k], t);
@@ -143,11 +146,16 @@ void AlModelMorph(const KZS_OBJECT* from, const KZS_OBJECT* to, KZS_OBJECT* work
         if (ma && mb && mw)
             VertexListMorph(static_cast<const u32*>(ma->vertexChunks), static_cast<const u32*>(mb->vertexChunks),
                             static_cast<u32*>(mw->vertexChunks), t);
-        if (from->child && to->child && work->child) AlModelMorph(from->child, to->child, work->child, t);
+        if (from->child && to->child && work->child) ModelMorph(from->child, to->child, work->child, t, depth + 1);
         from = from->sibling;
         to = to->sibling;
         work = work->sibling;
     }
+}
+} // namespace
+
+void AlModelMorph(const KZS_OBJECT* from, const KZS_OBJECT* to, KZS_OBJECT* work, f32 t) {
+    ModelMorph(from, to, work, t, 0);
 }
 
 void AlRectFill2D(u32 colour, f32 x0, f32 y0, f32 x1, f32 y1, f32 depth) {

@@ -15,8 +15,8 @@
 #include "src/Pemu/pemu_main.h"
 #include "src/adx.h"
 #include "src/memmgr.h"
-#include "src/sound.h"
 #include "src/task.h"
+#include "src/sound.h"
 
 Task* PemuParamPopupCurrent = nullptr;
 
@@ -302,6 +302,27 @@ void PemuParamPopupClose(Task* task) {
     const PemuPopupWork* w = WorkOf(t);
     if (task && (!w || w->owner != task)) return;
     FadeOut(t);
+}
+
+void PemuParamPopupForget(Task* task) {
+    if (!task) return;
+    // Every pop-up of the creature, the current one and any still fading: it fades out without
+    // its creature and its slot, which go with the creature.
+    Task* head = TaskLevelHeads[3];
+    if (!head) return;
+    Task* t = head;
+    do {
+        if (t->dest == PemuParamPopupDestroy && t->userWord) {
+            auto* w = reinterpret_cast<PemuPopupWork*>(static_cast<uintptr_t>(t->userWord));
+            if (w->owner == task) {
+                if (w->state < 7) w->state = 7;
+                w->owner = nullptr;
+                w->slot = nullptr;
+                if (PemuParamPopupCurrent == t) PemuParamPopupCurrent = nullptr;
+            }
+        }
+        t = t->next;
+    } while (t && t != head);
 }
 
 void PemuParamPopupCloseLater(Task* task) {

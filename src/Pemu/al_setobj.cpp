@@ -141,8 +141,10 @@ f32 GardenSetObjectScale(const Task* task) {
     if (!task || !task->data1) return 1.0f;
     const f32 p = task->data1->scale.x;
     //! The first SET parameter grows the model by up to its own size; other values are refused.
+    // The display asks every frame: the refusal is said at most once a second.
     if (!(p >= 0.0f && p <= 1.0f)) {
-        GameLogWarn("garden scenery: SET parameter %g out of range, drawn at model size", static_cast<double>(p));
+        GameLogRefuse("garden scenery", "garden scenery: SET parameter %g out of range, drawn at model size",
+                      static_cast<double>(p));
         return 1.0f;
     }
     return 1.0f + p;

@@ -361,8 +361,11 @@ void FruitNode(TreeWalk* k) {
     AlChunkObjectDraw(fruit);
 }
 
-void WalkNodes(KZS_OBJECT* object, TreeWalk* k) {
-    for (KZS_OBJECT* o = object; o; o = o->sibling) {
+// Bounded as the library's walker: each sibling chain node by node within its image and no
+// longer than a data module's chain may run; the depth is bounded by the matrix stack.
+void WalkNodes(KZS_OBJECT* object, TreeWalk* k, const void* holder = nullptr) {
+    u32 step = 0;
+    for (KZS_OBJECT* o = object; DataChainNode(holder, o, step, "garden tree"); holder = o, o = o->sibling, ++step) {
         const u32 f = o->evalFlags;
         if (!kzPushMatrix()) return;
         if ((f & 7) != 7) AlNodeTransform(o);
@@ -373,7 +376,7 @@ void WalkNodes(KZS_OBJECT* object, TreeWalk* k) {
         } else if (k->draw && !(f & KZOBJ_HIDE)) {
             AlChunkModelDraw(static_cast<KZS_CHUNK_MODEL*>(o->model));
         }
-        if (!(f & KZOBJ_SKIP_CHILDREN)) WalkNodes(o->child, k);
+        if (!(f & KZOBJ_SKIP_CHILDREN)) WalkNodes(o->child, k, o);
         kzPopMatrix();
     }
 }

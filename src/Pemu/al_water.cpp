@@ -6,10 +6,12 @@
 
 #include "engine/vertex_batch.h"
 #include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/task.h"
@@ -31,8 +33,14 @@ void CloneFree(KZS_OBJECT* node) {
     }
 }
 
-KZS_OBJECT* CloneNode(const KZS_OBJECT* src, bool* failed) {
-    if (!src || *failed) return nullptr;
+// The nodes of a tree copy: each read within its image, and no more than a chain may hold (a
+// loop in damaged data ends there); a refused node ends its branch of the copy.
+bool NodeReadable(const void* holder, const KZS_OBJECT* src, u32* nodes) {
+    return DataChainNode(holder, src, (*nodes)++, "garden model copy");
+}
+
+KZS_OBJECT* CloneNode(const KZS_OBJECT* src, const void* holder, u32* nodes, bool* failed) {
+    if (!src || *failed || !NodeReadable(holder, src, nodes)) return nullptr;
     auto* node = static_cast<KZS_OBJECT*>(MEM_CALLOC(1, sizeof(KZS_OBJECT)));
     if (!node) {
         *failed = true;
@@ -65,8 +73,8 @@ KZS_OBJECT* CloneNode(const KZS_OBJECT* src, bool* failed) {
             }
         }
     }
-    node->child = CloneNode(src->child, failed);
-    node->sibling = CloneNode(src->sibling, failed);
+    node->child = CloneNode(src->child, src, nodes, failed);
+    node->sibling = CloneNode(src->sibling, src, nodes, failed);
     return node;
 }
 
@@ -80,8 +88,8 @@ u32 Take(u32* at, u32 size) {
     return here;
 }
 
-KZS_OBJECT* PackNode(const KZS_OBJECT* src, u8* base, u32* at) {
-    if (!src) return nullptr;
+KZS_OBJECT* PackNode(const KZS_OBJECT* src, const void* holder, u32* nodes, u8* base, u32* at) {
+    if (!src || !NodeReadable(holder, src, nodes)) return nullptr;
     auto* node = reinterpret_cast<KZS_OBJECT*>(base + Take(at, sizeof(KZS_OBJECT)));
     if (!base) node = nullptr;
     if (node) *node = *src;
@@ -91,20 +99,27 @@ KZS_OBJECT* PackNode(const KZS_OBJECT* src, u8* base, u32* at) {
         m = reinterpret_cast<KZS_MESH_MODEL*>(base + Take(at, sizeof(KZS_MESH_MODEL)));
         if (!base) m = nullptr;
         if (m) *m = *sm;
+        // The entries before the end, as many as lie within the list's room; the copy is given
+        // its own end entry, so a list cut by its image still ends in the copy.
         u32 entries = 0;
         if (sm->vertexAttribs) {
-            while (entries < 64 && sm->vertexAttribs[entries].kind != 255) ++entries;
-            ++entries; // the end entry
+            const u32 room = kzMeshAttrRoom(sm->vertexAttribs, 64, sm);
+            while (entries < room && sm->vertexAttribs[entries].kind != 255) ++entries;
         }
         KZS_MESH_ATTR* attrs = nullptr;
-        if (entries) {
-            attrs = reinterpret_cast<KZS_MESH_ATTR*>(base + Take(at, entries * sizeof(KZS_MESH_ATTR)));
+        if (sm->vertexAttribs) {
+            attrs = reinterpret_cast<KZS_MESH_ATTR*>(base + Take(at, (entries + 1) * sizeof(KZS_MESH_ATTR)));
             if (!base) attrs = nullptr;
-            if (attrs) std::memcpy(attrs, sm->vertexAttribs, entries * sizeof(KZS_MESH_ATTR));
+            if (attrs) {
+                std::memcpy(attrs, sm->vertexAttribs, entries * sizeof(KZS_MESH_ATTR));
+                attrs[entries] = {};
+                attrs[entries].kind = 255;
+            }
             for (u32 i = 0; i < entries; ++i) {
                 const KZS_MESH_ATTR& a = sm->vertexAttribs[i];
                 if (a.kind != 5 || !a.data) continue;
-                const u32 bytes = a.dataSize < a.elementCount * 4u ? a.dataSize : a.elementCount * 4u;
+                const u32 asked = (a.dataSize < a.elementCount * 4u ? a.dataSize : a.elementCount * 4u) / 4u;
+                const u32 bytes = 4u * ConvertCountWithin(a.data, asked, 4, "water surface: coordinate data", &a);
                 u8* data = base + Take(at, bytes);
                 if (attrs) {
                     std::memcpy(data, a.data, bytes);
@@ -117,8 +132,9 @@ KZS_OBJECT* PackNode(const KZS_OBJECT* src, u8* base, u32* at) {
         if (m) m->vertexAttribs = attrs;
     }
     if (node) node->model = m;
-    KZS_OBJECT* child = (src->evalFlags & KZOBJ_SKIP_CHILDREN) ? nullptr : PackNode(src->child, base, at);
-    KZS_OBJECT* sibling = PackNode(src->sibling, base, at);
+    KZS_OBJECT* child =
+        (src->evalFlags & KZOBJ_SKIP_CHILDREN) ? nullptr : PackNode(src->child, src, nodes, base, at);
+    KZS_OBJECT* sibling = PackNode(src->sibling, src, nodes, base, at);
     if (node) {
         node->child = child;
         node->sibling = sibling;
@@ -142,7 +158,8 @@ s16 Shifted(u16 word, f32 offset) {
 
 KZS_OBJECT* AlObjectClone(const KZS_OBJECT* object) {
     bool failed = false;
-    KZS_OBJECT* copy = CloneNode(object, &failed);
+    u32 nodes = 0;
+    KZS_OBJECT* copy = CloneNode(object, nullptr, &nodes, &failed);
     if (failed) {
         GameLogWarn("AlObjectClone: the tree could not be copied");
         CloneFree(copy);
@@ -158,13 +175,15 @@ void AlObjectFree(KZS_OBJECT* copy) {
 AlUvScroll* AlUvScrollCreate(KZS_OBJECT* object, f32 uSpeed, f32 vSpeed) {
     if (!object) return nullptr;
     u32 size = Align4(sizeof(AlUvScroll));
-    PackNode(object, nullptr, &size);
+    u32 nodes = 0;
+    PackNode(object, nullptr, &nodes, nullptr, &size);
     auto* block = static_cast<u8*>(MEM_CALLOC(1, size));
     if (!block) return nullptr;
     auto* s = reinterpret_cast<AlUvScroll*>(block);
     u32 at = Align4(sizeof(AlUvScroll));
     s->source = object;
-    s->copy = PackNode(object, block, &at);
+    nodes = 0;
+    s->copy = PackNode(object, nullptr, &nodes, block, &at);
     s->uSpeed = uSpeed;
     s->vSpeed = vSpeed;
     return s;
@@ -176,7 +195,8 @@ void AlUvScrollStepMesh(AlUvScroll* s) {
     const auto* sm = static_cast<const KZS_MESH_MODEL*>(s->source->model);
     const auto* cm = static_cast<const KZS_MESH_MODEL*>(s->copy->model);
     if (!sm || !cm || !sm->vertexAttribs || !cm->vertexAttribs) return;
-    for (u32 i = 0; i < 64 && sm->vertexAttribs[i].kind != 255; ++i) {
+    // The copy's list ends within what was read of the source's: its entries lead.
+    for (u32 i = 0; i < 64 && cm->vertexAttribs[i].kind != 255; ++i) {
         const KZS_MESH_ATTR& a = sm->vertexAttribs[i];
         const KZS_MESH_ATTR& c = cm->vertexAttribs[i];
         if (a.kind != 5 || !a.data || !c.data) continue;

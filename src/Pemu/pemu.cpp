@@ -244,7 +244,7 @@ void PemuDisplayBall(Task* task) {
 void PemuFree(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w) PemuShapeFree(task);
-    PemuParamPopupClose(task); // a fading pop-up no longer reads its creature
+    PemuParamPopupForget(task); // no pop-up, open or fading, reads the creature again
     ALW_Remove(task);
     if (w && w->slotOwned && w->slot) MEM_FREE(w->slot);
     if (w) w->slot = nullptr;

@@ -588,6 +588,8 @@ extern Task* PemuParamPopupCurrent;
 void PemuParamPopupOpen(Task* task);
 void PemuParamPopupOpenInGarden(Task* task);
 void PemuParamPopupClose(Task* task);
+// The creature is going: every pop-up that names it fades out without reading it again.
+void PemuParamPopupForget(Task* task);
 void PemuParamPopupCloseLater(Task* task);
 
 // ---- Toys: the television and radio, and the creature with the toys ----

@@ -200,7 +200,9 @@ void DecorationGlints(Task* task) {
     const f32 s = 0.22f + 0.02f * kzSin(static_cast<s32>(GameFrameCount) * 0x400);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    for (KZS_OBJECT* c = model->child; c; c = c->sibling) {
+    u32 step = 0;
+    for (const KZS_OBJECT *c = model->child, *holder = model; DataChainNode(holder, c, step, "race glint points");
+         holder = c, c = c->sibling, ++step) {
         KZS_SPRITE sprite = {{c->pos[0], c->pos[1], c->pos[2]}, s, s, 0, tex, &kGlint};
         kzDrawSprite3D(0, &sprite, SPRITE_BLEND);
     }

@@ -206,6 +206,29 @@ TEST_F(GardenModels, FruitPositionsAreTheModelsSlotNodes) {
     TaskRelease(t);
 }
 
+// A chain of slot nodes that loops (damaged data) is walked no further than a data module's
+// chain may run: the slots on it are found, one past the limit gives the tree's place.
+TEST_F(GardenModels, ALoopingSlotChainEnds) {
+    HangSlots("object_al_neut_tree"); // the fixed garden tree: walked in the data module itself
+    slots[2].sibling = &slots[0];
+    u8 record[8] = {8, 5, 0, 0, 40, 40, 40, 0x40};
+    const KZS_VECTOR at = {10.0f, 1.1f, 20.0f};
+    Task* t = GrowTreeCreate(&at, record);
+    ASSERT_NE(t, nullptr);
+    const struct {
+        s32 slot;
+        KZS_VECTOR expected;
+    } rows[] = {{0, {10.0f, 8.5f, 15.0f}}, {5000, {10.0f, 0.0f, 20.0f}}};
+    for (const auto& r : rows) {
+        KZS_VECTOR p{};
+        GrowTreeFruitPos(&p, t, r.slot);
+        EXPECT_NEAR(p.x, r.expected.x, 1e-3f) << r.slot;
+        EXPECT_NEAR(p.y, r.expected.y, 1e-3f) << r.slot;
+        EXPECT_NEAR(p.z, r.expected.z, 1e-3f) << r.slot;
+    }
+    TaskRelease(t);
+}
+
 // The surprise box, made as the neutral garden's toy of kind 8: a show-off touch arms its spring
 // figure half the time and it opens after 30 to 150 frames; only an armed figure startles the
 // creatures (one field as the lid passes frame 1) and draws, jumping out of the open box; the lid

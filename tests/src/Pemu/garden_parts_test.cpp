@@ -10,6 +10,7 @@
 
 #include "engine/render_resources.h"
 #include "engine/shader_manager.h"
+#include "platform/system.h"
 #include "port/launch_config.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
@@ -39,6 +40,7 @@
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/screen_quads.h"
 #include "tests/support/message_writer.h"
@@ -420,6 +422,20 @@ TEST_F(GardenText, AreaMessageCanvasMeasuresItsText) {
     EXPECT_EQ(h, 0);
 }
 
+// With every text canvas slot taken no canvas is made, and a room asking again each frame is told
+// so once.
+TEST_F(GardenText, AreaMessageCanvasWithoutAFreeSlotIsSaidOnce) {
+    std::vector<s32> taken;
+    for (s32 id; (id = MsgTexSlotAlloc()) != 0;)
+        taken.push_back(id);
+    plat::DebugCaptureStart();
+    for (s32 frame = 0; frame < 30; ++frame)
+        EXPECT_EQ(AreaMessageCanvas("Hi", nullptr, nullptr), nullptr);
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "no free text canvas"), 1u);
+    for (s32 id : taken)
+        MsgTexSlotFree(id);
+}
+
 TEST(GardenStrings, DecodeEncodeAndNameCodes) {
     u16 codes[16];
     // Byte 14 turns double-byte mode on, 15 off.
@@ -751,6 +767,22 @@ TEST(GardenScenery, SolidPiecesCarryTheirShapeAndScalesAreRangeChecked) {
         }
         TaskRelease(t);
     }
+    probe.flushAll();
+}
+
+// The display asks for the scale every frame: a placement's bad parameter is said once, not a
+// line a frame.
+TEST(GardenScenery, ABadSetParameterIsSaidOnceWhileItIsDrawn) {
+    MemoryProbe probe;
+    Task* t = TaskSpawn(TASK_DATA1, 2, KusaB, "scenery");
+    ASSERT_NE(t, nullptr);
+    KusaB(t);
+    t->data1->scale.x = 7.0f;
+    plat::DebugCaptureStart();
+    for (s32 frame = 0; frame < 30; ++frame)
+        EXPECT_FLOAT_EQ(GardenSetObjectScale(t), 1.0f);
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "SET parameter 7 out of range"), 1u);
+    TaskRelease(t);
     probe.flushAll();
 }
 

@@ -3,6 +3,7 @@
 // pass, the body drawing and the shadow task; and a garden visit with two residents drawn on the
 // recording device.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -513,6 +514,54 @@ TEST_F(PemuLookTest, MotionKeysLoopAndBlendByWeight) {
         EXPECT_NEAR(p[0], c.x, 1e-5f) << c.frame << " " << c.weight;
         EXPECT_NEAR(p[1], c.y, 1e-5f) << c.frame << " " << c.weight;
     }
+}
+
+// A motion's node table is read within its image: a body node past the table's last entry keeps
+// its own place, and keys that span no frames hold the first.
+TEST_F(PemuLookTest, TheBodyMotionReadsItsNodeTableWithinItsImage) {
+    Task* t = Child(0, 0, 0, 0);
+    ASSERT_NE(t, nullptr);
+    PemuWork* w = PemuWorkOf(t);
+    struct Key {
+        u32 frame;
+        f32 v[3];
+    };
+    struct Image {
+        PemuMotionNode nodes[2];
+        Key keys[2];
+    };
+    const PemuNode* node = PemuBodyOf(t)->nodes[1];
+    const struct {
+        u32 bytes;     // the image's segment (0: none)
+        u32 first, second; // the keys' frames
+        f32 x;             // node 1's x at frame 5
+    } rows[] = {{0, 0, 10, 2.5f + node->offset.x},
+                {sizeof(PemuMotionNode), 0, 10, node->object.pos[0]},
+                {0, 8, 8, 0.0f + node->offset.x}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.bytes);
+        Image image{};
+        image.keys[0] = {row.first, {0.0f, 0.0f, 0.0f}};
+        image.keys[1] = {row.second, {5.0f, 0.0f, 0.0f}};
+        image.nodes[0] = image.nodes[1] = {image.keys, nullptr, 2, 0};
+        KZS_MOTION motion = {image.nodes, 30, 1, 0};
+        w->motion.motion = &motion;
+        w->motion.frame = 5.0f;
+        w->motion.flags = 0;
+        const void* base = &image;
+        if (row.bytes) ConvertModuleSpansSet(&base, &row.bytes, 1);
+        PemuMotionFrameBegin(t);
+        kzPushMatrix();
+        PemuNodeMotionApply(PemuBodyOf(t)->root); // past node 0's entry
+        kzPopMatrix();
+        f32 p[3];
+        KZS_ANGLE a[3];
+        PemuNodePose(node, p, a);
+        ConvertModuleSpansSet(nullptr, nullptr, 0);
+        EXPECT_NEAR(p[0], row.x, 1e-5f);
+        EXPECT_TRUE(std::isfinite(p[0]));
+    }
+    w->motion.motion = nullptr;
 }
 
 // Springs move the live vertices only while the creature is visible and its springs are on.
@@ -1493,6 +1542,90 @@ TEST(PemuVertexListWords, ABlendReadsEachModelWithinItsRoom) {
         f32 x;
         std::memcpy(&x, &w[2], 4);
         EXPECT_FLOAT_EQ(x, cut ? 5.0f : 1.0f);
+    }
+}
+} // namespace
+
+namespace {
+// A water surface's scrolled copy reads the mesh model's attribute list and coordinates within
+// their image: cut after four coordinate pairs it holds four, and a list cut before its end entry
+// still ends in the copy, the entries past the cut left out.
+TEST(PemuUvScroll, TheCopyHoldsWhatLiesWithinTheImage) {
+    struct Image {
+        KZS_MESH_MODEL model;
+        KZS_MESH_ATTR attrs[3];
+        s16 uv[16];
+    };
+    const struct {
+        u32 bytes;     // the image's segment, from its start (0: no segment)
+        u32 elements;  // the coordinate pairs copied for each entry
+        u32 entries;   // the entries the copy holds before its end
+    } rows[] = {{0, 8, 2}, {offsetof(Image, uv) + 16, 4, 2}, {offsetof(Image, attrs) + sizeof(KZS_MESH_ATTR), 8, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.bytes);
+        Image image{};
+        for (s32 i = 0; i < 16; ++i)
+            image.uv[i] = static_cast<s16>(i);
+        image.attrs[0] = image.attrs[1] = {5, 4, 8, 0, image.uv, sizeof image.uv};
+        image.attrs[2].kind = 255;
+        image.model.vertexAttribs = image.attrs;
+        KZS_OBJECT object{};
+        object.model = &image.model;
+        const void* base = &image;
+        if (row.bytes) ConvertModuleSpansSet(&base, &row.bytes, 1);
+        AlUvScroll* s = AlUvScrollCreate(&object, 1.0f, 0.0f);
+        ASSERT_NE(s, nullptr);
+        AlUvScrollStepMesh(s);
+        ConvertModuleSpansSet(nullptr, nullptr, 0);
+        const KZS_MESH_ATTR* copied = static_cast<KZS_MESH_MODEL*>(s->copy->model)->vertexAttribs;
+        EXPECT_EQ(copied[row.entries].kind, 255);
+        for (u32 e = 0; e < row.entries; ++e) {
+            EXPECT_EQ(copied[e].elementCount, row.elements) << e;
+            EXPECT_EQ(copied[e].dataSize, row.elements * 4) << e;
+            const auto* pairs = static_cast<const s16*>(copied[e].data);
+            for (u32 p = 0; p < row.elements; ++p)
+                EXPECT_EQ(pairs[2 * p], static_cast<s16>(2 * p + 1)) << p; // u moved by one step
+        }
+        EXPECT_EQ(image.uv[0], 0);
+        MEM_FREE(s);
+    }
+}
+
+// A tree whose sibling chain loops (damaged data) is copied up to the longest chain a data module
+// may hold and ends there, for the chunk-model copy and the packed mesh copy alike.
+TEST(PemuUvScroll, ALoopingTreeIsCopiedUpToTheChainLimit) {
+    KZS_OBJECT looped{};
+    looped.sibling = &looped;
+    auto count = [](const KZS_OBJECT* o) {
+        u32 n = 0;
+        for (; o && n < 2 * DATA_CHAIN_NODES_MAX; o = o->sibling)
+            ++n;
+        return n;
+    };
+    KZS_OBJECT* copy = AlObjectClone(&looped);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(count(copy), static_cast<u32>(DATA_CHAIN_NODES_MAX));
+    AlObjectFree(copy);
+    AlUvScroll* s = AlUvScrollCreate(&looped, 1.0f, 0.0f);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(count(s->copy), static_cast<u32>(DATA_CHAIN_NODES_MAX));
+    MEM_FREE(s);
+}
+
+// The garden's own tree walks end on a tree that loops (damaged data): a sibling chain at the
+// longest chain a data module may hold, a child chain at the library's 64 levels.
+TEST(PemuTreeWalks, ALoopingTreeIsWalkedToItsLimits) {
+    for (const bool sibling : {true, false}) {
+        SCOPED_TRACE(sibling);
+        KZS_OBJECT a{}, b{}, w{};
+        for (KZS_OBJECT* o : {&a, &b, &w}) {
+            o->evalFlags = 7; // no transform: only the walk's own bound ends it
+            (sibling ? o->sibling : o->child) = o;
+        }
+        kzInitMatrixStack();
+        AlChunkObjectDraw(&a);
+        EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+        AlModelMorph(&a, &b, &w, 0.5f);
     }
 }
 } // namespace

@@ -510,6 +510,44 @@ TEST_F(PemuMood, ThePopUpKeepsToTheHalfAwayFromItsCreatureAndFadesWhenItLeaves) 
 // The open balloon at the left side (x 120, y 216): row 0's gauge 92 wide at (97, 140) and its ten
 // progress marks 7 x 4, 9 apart, from (97, 146): the first five (level 2, progress 45 shown as
 // five tenths) in level 3's colour, the rest in level 2's.
+// A creature that goes (released in the garden, taken into the transporter) leaves no pop-up
+// naming it: the open one and one still fading both fade on without it, and draw no more of it.
+TEST_F(PemuMood, APopUpForgetsItsCreatureWhenTheCreatureGoes) {
+    Task* a = Child();
+    PemuSlot other{};
+    GardenChildSlot(&other, 1);
+    const f32 at[3] = {5.0f, 0.0f, 0.0f};
+    Task* b = CreatePemu(&other, 1, nullptr, at, 0); // works on its own copy of the slot
+    ASSERT_NE(b, nullptr);
+    GardenArea = GardenAreaRequested = 1;
+    PemuParamPopupOpenInGarden(a);
+    Task* fading = PemuParamPopupCurrent;
+    for (int i = 0; i < 17; ++i) TaskRunLevels();
+    PemuParamPopupOpenInGarden(b);
+    Task* open = PemuParamPopupCurrent;
+    ASSERT_NE(fading, nullptr);
+    ASSERT_NE(open, nullptr);
+    for (int i = 0; i < 5; ++i) TaskRunLevels();
+    ASSERT_LT(PemuParamPopupWorkOf(open)->state, 7);   // opening
+    ASSERT_EQ(PemuParamPopupWorkOf(fading)->state, 7); // fading out
+    PemuPopupWork* wa = PemuParamPopupWorkOf(fading);
+    PemuPopupWork* wb = PemuParamPopupWorkOf(open);
+    TaskRelease(b);
+    EXPECT_EQ(PemuParamPopupCurrent, nullptr);
+    EXPECT_EQ(wb->owner, nullptr);
+    EXPECT_EQ(wb->slot, nullptr);
+    EXPECT_EQ(wb->state, 7);
+    TaskRelease(a);
+    EXPECT_EQ(wa->owner, nullptr);
+    {
+        raster::DrawHarness harness;
+        open->disp(open); // the balloon without the creature's name or rows
+        fading->disp(fading);
+    }
+    for (int i = 0; i < 40; ++i) TaskRunLevels();
+    EXPECT_EQ(TaskCountByName("ParamFukidasiExecutor"), 0);
+}
+
 TEST_F(PemuMood, ThePopUpDrawsEachRowsGaugeAndProgressMarks) {
     Task* a = Child();
     slot.statLevel[0] = 2;

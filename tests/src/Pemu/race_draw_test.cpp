@@ -11,6 +11,7 @@
 #include "engine/vertex_batch.h"
 #include "platform/system.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/stg_race/al_race.h"
@@ -261,6 +262,24 @@ TEST_F(RaceDrawShapes, EachDisplayDrawsInTheStatesThatShowIt) {
         }
         TaskReleaseAll();
     }
+}
+
+// A decoration's glint points are a chain of nodes under its model: a chain that loops (damaged
+// data) draws no more glints than a data module's chain may hold, and the display returns.
+TEST_F(RaceDrawShapes, ALoopingGlintChainEnds) {
+    Task* t = Placed(TASK_DATA1, RaceDecoration, 28.0f);
+    ASSERT_NE(t, nullptr);
+    auto* model = static_cast<KZS_OBJECT*>(GetDataExport("object_race_deco_neut00"));
+    ASSERT_NE(model, nullptr);
+    KZS_OBJECT* kept = model->child;
+    KZS_OBJECT points[2]{};
+    points[0].sibling = &points[1];
+    points[1].sibling = &points[0];
+    model->child = &points[0];
+    kzInitMatrixStack();
+    t->disp2(t);
+    model->child = kept;
+    TaskReleaseAll();
 }
 
 // The robot draws a copy of the robot's tree as the falling object draws the tree itself, and
