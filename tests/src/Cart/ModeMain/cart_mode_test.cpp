@@ -1160,6 +1160,36 @@ TEST(KartGate, LookByLampAndStep) {
     }
 }
 
+// The gate's signs hang where the start sign hung, also in a second race whose gate still shows
+// the check or goal sign the race before left in the shared model (as the child of a node or as
+// the sibling of one).
+TEST(KartGate, SignsLinkAgainInALaterRace) {
+    for (const bool asSibling : {false, true}) {
+        KZS_OBJECT gate{}, first{}, start{}, check{}, goal{}, tail{};
+        KZS_OBJECT* holder = asSibling ? &first : &gate;
+        if (asSibling) {
+            gate.child = &first;
+            first.sibling = &start;
+        } else {
+            gate.child = &start;
+        }
+        start.sibling = &tail;
+        KZS_OBJECT* const signs[3] = {&start, &check, &goal};
+        for (s32 race = 0; race < 3; ++race) {
+            KZS_OBJECT *parent = &tail, *before = &tail;
+            KartGateSignsLink(&gate, signs, &parent, &before);
+            EXPECT_EQ(asSibling ? before : parent, holder) << asSibling << " " << race;
+            EXPECT_EQ(asSibling ? parent : before, nullptr) << asSibling << " " << race;
+            EXPECT_EQ(check.sibling, &tail);
+            EXPECT_EQ(goal.sibling, &tail);
+            // The race ends with the goal sign shown (the second one with the check sign).
+            KZS_OBJECT* shown = race == 1 ? &check : &goal;
+            if (parent) parent->child = shown;
+            if (before) before->sibling = shown;
+        }
+    }
+}
+
 // The race's start gate draws itself, shows the count-down digit's lamp and counts its steps.
 TEST_F(KartRace, StartGateShowsTheCountDownAndCountsItsSteps) {
     Race(0, 0);
