@@ -239,6 +239,48 @@ TEST_F(KartRace, TheExtraWordsAndTheShadowAreReadWithinTheDataModule) {
         KartSpecialInfo[6][k] = keptRow[k];
 }
 
+// The course part table of the data module is read within it: a row's model, collision node and
+// poster places that lie elsewhere are not taken (the part is laid out without them), and a row
+// that lies past the module's data leaves no course.
+TEST_F(KartRace, TheCoursePartTableIsReadWithinTheDataModule) {
+    Start();
+    auto* table = static_cast<u32*>(GetDataExport("CartCourseModels"));
+    ASSERT_NE(table, nullptr);
+    u32* row = &table[1 * KART_PART_ROW_WORDS];
+    u32 kept[KART_PART_ROW_WORDS];
+    std::memcpy(kept, row, sizeof kept);
+    ASSERT_NE(kept[1], 0u);
+    std::vector<u8> list(30, 1);
+    ASSERT_EQ(KartCourseBuild(list.data(), 30), 1);
+    EXPECT_EQ(KartParts[0].collision, reinterpret_cast<KZS_OBJECT*>(static_cast<uintptr_t>(kept[1])));
+    // A model and a collision node outside the module, and four poster places outside it.
+    KZS_OBJECT outside = *KartParts[0].collision;
+    KartPosterPlace places[4] = {};
+    row[0] = row[1] = static_cast<u32>(reinterpret_cast<uintptr_t>(&outside));
+    row[25] = static_cast<u32>(reinterpret_cast<uintptr_t>(places));
+    row[26] = 4;
+    EXPECT_EQ(KartCourseBuild(list.data(), 30), 1);
+    EXPECT_EQ(KartCourseLength, 30);
+    s32 posters = 0;
+    for (s32 i = 0; i < 30; ++i) {
+        EXPECT_EQ(KartParts[i].model, nullptr) << i;
+        EXPECT_EQ(KartParts[i].collision, nullptr) << i;
+        for (s32 j = 0; j < 4; ++j)
+            posters += KartParts[i].posters[j] != 0;
+    }
+    EXPECT_EQ(posters, 0);
+    std::memcpy(row, kept, sizeof kept);
+    // The module's data ends after row 1: a course of part 2 is not built.
+    const void* bases[1] = {table};
+    const u32 sizes[1] = {2 * KART_PART_ROW_WORDS * 4};
+    ConvertModuleSpansSet(bases, sizes, 1);
+    const u8 shortList[3] = {1, 2, 1};
+    EXPECT_EQ(KartCourseBuild(shortList, 3), 0);
+    EXPECT_EQ(KartCourseLength, 0);
+    EXPECT_EQ(KartCourseBuild(list.data(), 30), 1);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+}
+
 // A player's alternate costume runs its kind as the ex kart: character 1 (kind 6) draws ex model
 // 3, drives by parameter row 13 and reads its extra words from "exParamSpecial" row 4, while the
 // CPU karts and the plain tables stay as they were; the end of the race gives the kind back.
