@@ -939,6 +939,10 @@ TEST_F(KartRace, StoryKartCatchesTheLimousine) {
     EXPECT_EQ(KartLayoutHidden, 1);
     ASSERT_GE(Until(310, [] { return TaskCountByName("CalcTotalTime") == 1; }), 0);
     EXPECT_EQ(KartGoalFrames, 300);
+    // The vehicle that goes leaves the kart (and its race camera) naming none.
+    TaskRelease(limo);
+    EXPECT_EQ(w->limo, nullptr);
+    Frame();
 }
 
 // Winning kart-select course 2 in rank 1 clears it, records the time and builds the save image.
