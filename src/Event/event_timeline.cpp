@@ -235,10 +235,21 @@ void ScreenFire(const EventScreenRecord& r) {
 }
 
 void GlareAdd(const EventParticleRecord& r) {
+    // Id, curve kind and texture number: each + 0.1, truncated; a value that is no number within
+    // the integers gives no entry.
+    s32 field[3];
+    for (s32 i = 0; i < 3; i++) {
+        const f32 v = r.value[2 - i] + 0.1f;
+        if (!(v > -2147483648.0f && v < 2147483648.0f)) {
+            GameLogWarn("event %d: a glare record at frame %d holds a value out of range; left out", (int)EventCurrent,
+                        (int)r.frame);
+            return;
+        }
+        field[i] = (s32)v;
+    }
     for (EventGlare& g : EventGlares) {
         if (g.id != 0) continue;
-        g = {(s32)(r.value[2] + 0.1f), (s32)(r.value[1] + 0.1f), (s32)(r.value[0] + 0.1f), EventScene,
-             r.track, r.value[3], (f32)r.frame};
+        g = {field[0], field[1], field[2], EventScene, r.track, r.value[3], (f32)r.frame};
         return;
     }
 }

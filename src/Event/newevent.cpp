@@ -386,7 +386,10 @@ void TextureAnimStep() {
         const u32 room = ConvertRoomFrom(ta->models) / sizeof(EventTexAnimModel);
         for (u32 m = 0; m < room && ta->models[m].tree; m++) {
             const EventTexAnimModel& model = ta->models[m];
-            if (model.count <= 0 || !ConvertSpanValid(model.refs, (u32)model.count * 4)) continue;
+            // count entries of 4 bytes, the product taken wide: a count beyond the file's reach is
+            // no list at all.
+            const u64 bytes = (u64)(u32)model.count * 4;
+            if (model.count <= 0 || bytes > 0xFFFFFFFFu || !ConvertSpanValid(model.refs, (u32)bytes)) continue;
             for (s32 j = 0; j < model.count; j++) {
                 EventTexAnimRef* r = model.refs[j];
                 if (!r || !ConvertSpanValid(r, sizeof(EventTexAnimRef)) || r->texture != f.base ||

@@ -41,6 +41,12 @@ KartWork* LimoKart(const Task* task, Task** kart) {
     return KartWorkOf(t);
 }
 
+// The vehicle's kart forgets it when it goes.
+void LimousineDestroy(Task* task) {
+    if (KartWork* w = LimoKart(task, nullptr))
+        if (w->limo == task) w->limo = nullptr;
+}
+
 DataExportCache g_limoModel = {}, g_planeModel = {}, g_planeMotion = {};
 f32 g_planeFrame = 0.0f;
 
@@ -179,7 +185,7 @@ Task* KartLimousineCreate(Task* kart) {
         return nullptr;
     }
     t->disp = KartLimousineDraw;
-    t->dest = NullRoutine;
+    t->dest = LimousineDestroy;
     t->userWord = (u32)w->player;
     TaskData1* d = t->data1;
     f32 x = kart->data1->pos.x, z = kart->data1->pos.z;

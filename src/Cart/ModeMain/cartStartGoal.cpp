@@ -371,15 +371,26 @@ KZS_OBJECT* Sign(s32 i) {
 
 void GateSignsLink() {
     auto* gate = static_cast<KZS_OBJECT*>(DataExportOnce(&g_gate, "object_gate_gate_gate", "start gate"));
-    KZS_OBJECT* start = Sign(0);
-    if (!gate || !start) return;
-    g_signParent = KartNodeFindParent(0, gate, start);
-    g_signBefore = KartNodeFindParent(1, gate, start);
-    for (s32 i = 1; i < 3; ++i)
-        if (KZS_OBJECT* sign = Sign(i)) sign->sibling = start->sibling;
+    KZS_OBJECT* const signs[3] = {Sign(0), Sign(1), Sign(2)};
+    if (!gate || !signs[0]) return;
+    KartGateSignsLink(gate, signs, &g_signParent, &g_signBefore);
     KartGateSignLink = 0;
 }
 } // namespace
+
+void KartGateSignsLink(KZS_OBJECT* gate, KZS_OBJECT* const signs[3], KZS_OBJECT** parent, KZS_OBJECT** before) {
+    KZS_OBJECT* start = signs[0];
+    *parent = *before = nullptr;
+    // The gate model is shared by every race of the session: a race before may have left its
+    // check or goal sign where the start sign hung.
+    for (s32 i = 0; i < 3 && !*parent && !*before; ++i) {
+        if (!signs[i]) continue;
+        *parent = KartNodeFindParent(0, gate, signs[i]);
+        *before = KartNodeFindParent(1, gate, signs[i]);
+    }
+    for (s32 i = 1; i < 3; ++i)
+        if (KZS_OBJECT* sign = signs[i]) sign->sibling = start->sibling;
+}
 
 void KartGateLook(s32 lamp, s32 steps, KartGateLookOut* out) {
     static const s16 kCountdown[4][3] = {{69, 72, 41}, {69, 71, 41}, {69, 70, 41}, {73, 15, 15}};

@@ -28,6 +28,11 @@ struct KartGateLookOut {
     s16 signMaterial, material73, material72, material41;
 };
 void KartGateLook(s32 lamp, s32 steps, KartGateLookOut* out);
+// The gate nodes the shown sign hangs at: *parent has it as its child, *before as its sibling
+// (null: none). signs are the start, check and goal signs; the check and goal signs get the start
+// sign's sibling.
+struct KZS_OBJECT;
+void KartGateSignsLink(KZS_OBJECT* gate, KZS_OBJECT* const signs[3], KZS_OBJECT** parent, KZS_OBJECT** before);
 // Time gates of the story course: passing one adds its seconds (parameter 1) to the limit,
 // counts as a lap and says the course's next gate line.
 extern const s32 KartGateVoices[6][2];

@@ -96,6 +96,8 @@ struct EntryWork {
     s32 registered;
 };
 
+const char kPartTable[] = "cart: course part table";
+
 f32 Word(const u32* row, s32 w) {
     f32 f;
     std::memcpy(&f, &row[w], 4);
@@ -172,16 +174,31 @@ s32 KartCourseBuild(const u8* list, s32 count) {
         return 0;
     }
     if (count > 512) count = 512;
-    for (s32 i = 0; i < count; ++i)
+    for (s32 i = 0; i < count; ++i) {
         if (list[i] < 1 || list[i] > 84) {
             GameLogWarn("cart: course part %d has id %d, outside 1-84; the course is not built", i, list[i]);
             return 0;
         }
+        if (!DataRecordWithin(table + list[i] * KART_PART_ROW_WORDS, KART_PART_ROW_WORDS * 4, kPartTable)) {
+            GameLogWarn("cart: the row of course part id %d lies past the data module; the course is not built",
+                        list[i]);
+            return 0;
+        }
+    }
+    // The rows' models, collision nodes and poster places are taken only where they lie within
+    // the data module.
+    auto node = [](u32 word) -> KZS_OBJECT* {
+        auto* o = SlotAs<KZS_OBJECT*>(word);
+        return DataRecordWithin(o, sizeof(KZS_OBJECT), kPartTable) ? o : nullptr;
+    };
     for (s32 i = 0; i < count; ++i) {
         const s32 id = list[i];
         const u32* row = table + id * KART_PART_ROW_WORDS;
         KartPart& p = KartParts[i];
-        s32 places = (s32)row[26];
+        s32 places = (s32)row[26] < 4 ? (s32)row[26] : 4;
+        if (places > 0 &&
+            !DataRecordWithin(SlotAs<const KartPosterPlace*>(row[25]), (u32)places * sizeof(KartPosterPlace), kPartTable))
+            places = 0;
         for (s32 j = 0; j < 4; ++j) {
             p.posters[j] = 0;
             if (i < count - 20 && j < places && GameRandom() / 32768.0f > 0.5f)
@@ -206,9 +223,9 @@ s32 KartCourseBuild(const u8* list, s32 count) {
             for (s32 k = 0; k < path.count; ++k)
                 KartPathPart[KartPathCount++] = (s16)i;
         }
-        SlotSet(p.model, row[0]);
+        p.model = node(row[0]);
         p.extra = (s32)row[24];
-        SlotSet(p.collision, row[1]);
+        p.collision = node(row[1]);
         p.id = id;
     }
     KartCourseLength = count;

@@ -983,6 +983,37 @@ TEST_F(SceneTime, AnEventOf100FramesEndsOnThe197thAdvance) {
     GamePauseByte = 0;
 }
 
+// A texture-animation model whose count of entries is more than its file can hold (also where
+// count times the entry size wraps past 32 bits) animates nothing: its entries are not read.
+TEST_F(SceneTime, TextureAnimationEntriesAreReadWithinTheFile) {
+    Scenes({100, 100});
+    struct Image {
+        EventTexAnimModel models[2];
+        EventTexAnimRef* refs[1];
+        EventTexAnimRef ref;
+        u16 word, pad;
+    } img{};
+    KZS_OBJECT tree{};
+    EventTexFrame frames[1] = {{3, 4}};
+    img.refs[0] = &img.ref;
+    img.ref = {3, &img.word, 0, nullptr};
+    EventTexAnim ta = {img.models, frames, 1};
+    header.texAnim = &ta;
+    ASSERT_EQ(ConvertImageRegister(&img, sizeof img), 1);
+    const struct {
+        s32 count;
+        bool animated;
+    } cases[] = {{1, true}, {0x40000001, false}, {0x7FFFFFFF, false}};
+    for (const auto& c : cases) {
+        img.models[0] = {&tree, c.count, img.refs};
+        img.word = 0xC000;
+        EventFrame = 10.0f;
+        EventExec(nullptr);
+        EXPECT_EQ(img.word, c.animated ? 0xC000 | (3 + (s32)EventFrame % 4) : 0xC000) << c.count;
+    }
+    ConvertRegionRelease(&img);
+}
+
 TEST_F(SceneTime, ScenesLieEndToEnd) {
     Scenes({100, 40, 30, 30});
     const struct {

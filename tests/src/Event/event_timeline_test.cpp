@@ -4,6 +4,7 @@
 // file carries screen records and light keys.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "src/Event/event_mode.h"
@@ -187,6 +188,27 @@ TEST_F(Timeline, GlareCurvesAndEntries) {
     StepTo(8.0f);
     for (const EventGlare& g : EventGlares)
         EXPECT_EQ(g.id, 9);
+}
+
+// A glare record whose id, kind or texture is not a number within the integers takes no entry
+// (logged); the next good record takes the first entry.
+TEST_F(Timeline, GlareRecordsOutOfRangeTakeNoEntry) {
+    const f32 bad[] = {std::nanf(""), HUGE_VALF, -HUGE_VALF, 3.0e9f, -3.0e9f};
+    EventParticleRecord* p = EventEffectTables.particles;
+    s32 n = 0;
+    for (f32 v : bad)
+        for (s32 field = 0; field < 3; ++field) {
+            p[n] = {5, 17, 0, {}, {2.0f, 1.0f, 4.0f, 1.0f}, {}};
+            p[n].value[field] = v;
+            ++n;
+        }
+    p[n] = {5, 17, 0, {}, {2.0f, 1.0f, 4.0f, 1.0f}, {}};
+    StepTo(5.0f);
+    EXPECT_EQ(EventGlares[0].id, 4);
+    EXPECT_EQ(EventGlares[0].kind, 1);
+    EXPECT_EQ(EventGlares[0].texture, 2);
+    for (s32 i = 1; i < EVENT_GLARES; ++i)
+        EXPECT_EQ(EventGlares[i].id, 0) << i;
 }
 
 TEST_F(Timeline, AfterImagesCountPlusOneAndPiecesLive180Steps) {

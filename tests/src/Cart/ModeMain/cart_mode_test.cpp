@@ -239,6 +239,48 @@ TEST_F(KartRace, TheExtraWordsAndTheShadowAreReadWithinTheDataModule) {
         KartSpecialInfo[6][k] = keptRow[k];
 }
 
+// The course part table of the data module is read within it: a row's model, collision node and
+// poster places that lie elsewhere are not taken (the part is laid out without them), and a row
+// that lies past the module's data leaves no course.
+TEST_F(KartRace, TheCoursePartTableIsReadWithinTheDataModule) {
+    Start();
+    auto* table = static_cast<u32*>(GetDataExport("CartCourseModels"));
+    ASSERT_NE(table, nullptr);
+    u32* row = &table[1 * KART_PART_ROW_WORDS];
+    u32 kept[KART_PART_ROW_WORDS];
+    std::memcpy(kept, row, sizeof kept);
+    ASSERT_NE(kept[1], 0u);
+    std::vector<u8> list(30, 1);
+    ASSERT_EQ(KartCourseBuild(list.data(), 30), 1);
+    EXPECT_EQ(KartParts[0].collision, reinterpret_cast<KZS_OBJECT*>(static_cast<uintptr_t>(kept[1])));
+    // A model and a collision node outside the module, and four poster places outside it.
+    KZS_OBJECT outside = *KartParts[0].collision;
+    KartPosterPlace places[4] = {};
+    row[0] = row[1] = static_cast<u32>(reinterpret_cast<uintptr_t>(&outside));
+    row[25] = static_cast<u32>(reinterpret_cast<uintptr_t>(places));
+    row[26] = 4;
+    EXPECT_EQ(KartCourseBuild(list.data(), 30), 1);
+    EXPECT_EQ(KartCourseLength, 30);
+    s32 posters = 0;
+    for (s32 i = 0; i < 30; ++i) {
+        EXPECT_EQ(KartParts[i].model, nullptr) << i;
+        EXPECT_EQ(KartParts[i].collision, nullptr) << i;
+        for (s32 j = 0; j < 4; ++j)
+            posters += KartParts[i].posters[j] != 0;
+    }
+    EXPECT_EQ(posters, 0);
+    std::memcpy(row, kept, sizeof kept);
+    // The module's data ends after row 1: a course of part 2 is not built.
+    const void* bases[1] = {table};
+    const u32 sizes[1] = {2 * KART_PART_ROW_WORDS * 4};
+    ConvertModuleSpansSet(bases, sizes, 1);
+    const u8 shortList[3] = {1, 2, 1};
+    EXPECT_EQ(KartCourseBuild(shortList, 3), 0);
+    EXPECT_EQ(KartCourseLength, 0);
+    EXPECT_EQ(KartCourseBuild(list.data(), 30), 1);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+}
+
 // A player's alternate costume runs its kind as the ex kart: character 1 (kind 6) draws ex model
 // 3, drives by parameter row 13 and reads its extra words from "exParamSpecial" row 4, while the
 // CPU karts and the plain tables stay as they were; the end of the race gives the kind back.
@@ -897,6 +939,10 @@ TEST_F(KartRace, StoryKartCatchesTheLimousine) {
     EXPECT_EQ(KartLayoutHidden, 1);
     ASSERT_GE(Until(310, [] { return TaskCountByName("CalcTotalTime") == 1; }), 0);
     EXPECT_EQ(KartGoalFrames, 300);
+    // The vehicle that goes leaves the kart (and its race camera) naming none.
+    TaskRelease(limo);
+    EXPECT_EQ(w->limo, nullptr);
+    Frame();
 }
 
 // Winning kart-select course 2 in rank 1 clears it, records the time and builds the save image.
@@ -1157,6 +1203,36 @@ TEST(KartGate, LookByLampAndStep) {
                   (std::vector<s32>{c.want.sign, c.want.signMaterial, c.want.material73, c.want.material72,
                                     c.want.material41}))
             << c.lamp << " " << c.steps;
+    }
+}
+
+// The gate's signs hang where the start sign hung, also in a second race whose gate still shows
+// the check or goal sign the race before left in the shared model (as the child of a node or as
+// the sibling of one).
+TEST(KartGate, SignsLinkAgainInALaterRace) {
+    for (const bool asSibling : {false, true}) {
+        KZS_OBJECT gate{}, first{}, start{}, check{}, goal{}, tail{};
+        KZS_OBJECT* holder = asSibling ? &first : &gate;
+        if (asSibling) {
+            gate.child = &first;
+            first.sibling = &start;
+        } else {
+            gate.child = &start;
+        }
+        start.sibling = &tail;
+        KZS_OBJECT* const signs[3] = {&start, &check, &goal};
+        for (s32 race = 0; race < 3; ++race) {
+            KZS_OBJECT *parent = &tail, *before = &tail;
+            KartGateSignsLink(&gate, signs, &parent, &before);
+            EXPECT_EQ(asSibling ? before : parent, holder) << asSibling << " " << race;
+            EXPECT_EQ(asSibling ? parent : before, nullptr) << asSibling << " " << race;
+            EXPECT_EQ(check.sibling, &tail);
+            EXPECT_EQ(goal.sibling, &tail);
+            // The race ends with the goal sign shown (the second one with the check sign).
+            KZS_OBJECT* shown = race == 1 ? &check : &goal;
+            if (parent) parent->child = shown;
+            if (before) before->sibling = shown;
+        }
     }
 }
 
