@@ -216,9 +216,13 @@ void RobotChase(RobotWork* w, Task* task) {
 }
 
 void RobotAlarmStart(RobotWork*, Task* task) {
-    EyePlacesBuild();
+    // The other robot's alarm still has eyes out: this one sends its eyes from the places left
+    // and the count goes on, so the alarm ends with the last eye of both.
+    if (RobotLiveEyes <= 0) {
+        EyePlacesBuild();
+        RobotLiveEyes = 0;
+    }
     RobotAlarmFlag = 1;
-    RobotLiveEyes = 0;
     SeStart(5, task, 0, 100);
     SeSetVolume(task, 5, 25);
     const s32 n = RobotFreeEyeCount < 4 ? RobotFreeEyeCount : 4;

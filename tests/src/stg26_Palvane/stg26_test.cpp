@@ -5,6 +5,7 @@
 // without robots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -576,6 +577,51 @@ TEST_F(Stage26Scenario, ARobotSpotsPlayerOneTheHideZoneLosesItAndTheAlarmSendsIt
     EXPECT_EQ(HuntPieceRouteCount, -1);
     EXPECT_EQ(EmeraldLook.spin, EmeraldLookDefault.spin);
     EXPECT_EQ(EmeraldLook.model[0], EmeraldLookDefault.model[0]);
+}
+
+// The second robot raises its alarm while the first one's eyes are still out: its eyes come from
+// the places left, the count of live eyes stays the number of eyes flying, and both alarms end
+// with the last of them.
+TEST_F(Stage26Scenario, ASecondAlarmWhileEyesAreOutAddsEyesFromThePlacesLeft) {
+    stage.stage = 26;
+    stage.objectList = &Stage26Objects;
+    Start();
+    DirectStart = {26, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Frame();
+    ASSERT_TRUE(RobotTable[0] && RobotTable[1]);
+    RobotTable[0]->next = ROBOT_ALARM;
+    Frame();
+    ASSERT_EQ(RobotTable[0]->state, ROBOT_ALARM);
+    const s32 first = TaskCountByName("ObjectEyeExec");
+    ASSERT_EQ(first, 4);
+    const s32 left = RobotFreeEyeCount; // some places lie within 25 of the camera
+    ASSERT_GE(left, 1);
+    const s32 second = left < 4 ? left : 4;
+    std::vector<s32> used;
+    for (s32 i = 0; i < RobotFreeEyeCount; i++) used.push_back(RobotFreeEyes[i]);
+    Frame();
+    RobotTable[1]->next = ROBOT_ALARM;
+    Frame();
+    ASSERT_EQ(RobotTable[1]->state, ROBOT_ALARM);
+    EXPECT_EQ(TaskCountByName("ObjectEyeExec"), first + second);
+    EXPECT_EQ(RobotLiveEyes, first + second);
+    EXPECT_EQ(RobotFreeEyeCount, left - second);
+    for (s32 i = 0; i < RobotFreeEyeCount; i++)
+        EXPECT_NE(std::find(used.begin(), used.end(), RobotFreeEyes[i]), used.end()) << RobotFreeEyes[i];
+    for (int f = 0; f < 150 && TaskCountByName("ObjectEyeExec") > 0; f++) {
+        EXPECT_EQ(RobotLiveEyes, TaskCountByName("ObjectEyeExec")) << f;
+        EXPECT_EQ(RobotAlarmFlag, 1) << f;
+        Frame();
+    }
+    EXPECT_EQ(TaskCountByName("ObjectEyeExec"), 0);
+    Frame();
+    EXPECT_EQ(RobotLiveEyes, 0);
+    EXPECT_EQ(RobotAlarmFlag, 0);
+    Frame();
+    EXPECT_NE(RobotTable[0]->state, ROBOT_ALARM);
+    EXPECT_NE(RobotTable[1]->state, ROBOT_ALARM);
 }
 
 // Under water the specks draw one quad for each point that lies in front (view z 0 or below,
