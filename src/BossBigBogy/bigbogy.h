@@ -216,6 +216,9 @@ void DoorDisplay(Task* task);
 void DoorStateSet(Task* door, s32 state);
 void DoorStateApply(Task* door);
 Task* DoorSandglassGet(s32 key);
+// A door sound's volume: base - slope x height / 200 truncated, height the camera's above the
+// door, held within the volume byte's range.
+s8 DoorVolume(f32 base, f32 slope, f32 height);
 // The doors' model texture lists (one: "dz_ghostceilingdoor"), bound by the stage's texture table.
 extern struct KZS_TEXTURE_LIST* DoorTextureLists[];
 } // namespace bogy

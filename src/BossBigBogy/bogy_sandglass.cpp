@@ -47,6 +47,14 @@ s32 BogySandglassCarry(Task* sandglass, Task* carrier) {
 }
 
 namespace bogy {
+s8 DoorVolume(f32 base, f32 slope, f32 height) {
+    // A camera far below (or above) the door gives a volume past the byte's range: it is held at
+    // the loudest (quietest) volume instead of wrapping round.
+    const f32 v = base - slope * height / 200.0f;
+    if (!(v > -128.0f)) return -128;
+    if (v >= 127.0f) return 127;
+    return (s8)(s32)v;
+}
 namespace {
 constexpr f32 kOpen = 48.0f;
 const ColliShape kUpright = {0, COLLI_FORM_BOX, 0x77, 0x0C, 0x2000, {0.0f, 25.0f, 5.0f}, 25.0f, 25.0f, 5.0f, 0, {0, 0, 0}};
@@ -63,17 +71,14 @@ KZS_VECTOR* Home(Task* t) {
 f32 CameraHeight(const TaskData1* d) {
     return (CameraData1 ? CameraData1->pos.y : d->pos.y) - d->pos.y;
 }
-s8 Volume(f32 v) {
-    return (s8)(s32)v;
-}
 void OpeningSound(TaskData1* d) {
-    SeKeep(6, reinterpret_cast<void*>(DoorExec), 1, Volume(125.0f - 25.0f * CameraHeight(d) / 200.0f), 120);
+    SeKeep(6, reinterpret_cast<void*>(DoorExec), 1, DoorVolume(125.0f, 25.0f, CameraHeight(d)), 120);
 }
 void MovingSound(TaskData1* d) {
-    SeKeep(7, reinterpret_cast<void*>(DoorExec), 1, Volume(120.0f - 45.0f * CameraHeight(d) / 200.0f), 10);
+    SeKeep(7, reinterpret_cast<void*>(DoorExec), 1, DoorVolume(120.0f, 45.0f, CameraHeight(d)), 10);
 }
 void ClosingSound(TaskData1* d) {
-    SeStart(8, reinterpret_cast<void*>(DoorExec), 0, Volume(120.0f - 45.0f * CameraHeight(d) / 200.0f));
+    SeStart(8, reinterpret_cast<void*>(DoorExec), 0, DoorVolume(120.0f, 45.0f, CameraHeight(d)));
 }
 
 // The sand-glass of the door's key while it runs, else null.

@@ -116,6 +116,10 @@ void DebrisDisplay(Task* task) {
 }
 
 void DebrisFree(Task* task) {
+    // Records still flying when the task goes with its parent leave the golem's count.
+    if (const Debris* r = DebrisOf(task); r && GolemWorkPtr)
+        for (s32 i = 0; i < DEBRIS_PER_TASK; i++)
+            if (r[i].live && GolemWorkPtr->debrisCount > 0) GolemWorkPtr->debrisCount--;
     if (task->work16) MemFreeG(task->work16, kFile, __LINE__);
     task->work16 = nullptr;
 }

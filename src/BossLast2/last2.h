@@ -115,6 +115,7 @@ struct SuperTarvoWork {
     u8 effectTex;  // the texture frame of that effect (the switch flash's 3 + c or 9 + c)
     u8 jetsAtNodes; // the last jets were drawn at the shoe matrices kept by the body draw
     u8 pad[2];
+    u64 auraLit; // the aura materials that had alpha 0xFF as loaded (SuperAuraMaterialsLit)
 };
 static_assert(offsetof(SuperTarvoWork, aura) == sizeof(TarvoWork));
 enum : s32 { SUPER_MOTION_COUNT = 117 };
@@ -127,6 +128,11 @@ void SuperTarvoEffectDisplay(Task* task);
 // The aura's material colour at a game frame: 0 (no aura) up to frame 14470, then the level
 // (frame - 14400) x 255 / 18000 + 128 in all four bytes, white once that passes 255.
 u32 SuperAuraColour(s32 frame);
+// The aura's diffuse materials (the coloured material chunks of its node tree's polygon lists, in
+// tree and list order; the first 64 count): the mask of those whose colour has alpha 0xFF, taken
+// once as the model is loaded, and the setting of their colour words to a level.
+u64 SuperAuraMaterialsLit(const KZS_OBJECT* tree);
+void SuperAuraMaterialsSet(KZS_OBJECT* tree, u64 lit, u32 colour);
 // The form's overlay effect for a frame: the rival's jets in motions 8 to 10, the switch flash in
 // motion 100, otherwise the dash model while dashing (its extra parts in motions 90 to 97), else
 // the aura once it has a colour and the stage is not lost.

@@ -8,7 +8,9 @@
 
 #include "src/BossLast2/last2.h"
 #include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzchunkwalk.h"
 #include "src/Kzutil/kzgeom.h"
+#include "src/datalib.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/a_window.h"
 #include "src/play_counters.h"
@@ -142,6 +144,7 @@ void Create(const Form& f, s32 player) {
             sw->aura->frequency = 0;
             sw->aura->speed = 1024;
             sw->aura->spare = 0;
+            sw->auraLit = SuperAuraMaterialsLit(sw->aura->copy);
         }
     }
     PlayerOverlayAttach(player);
@@ -715,8 +718,8 @@ void EffectModelDraw(s32 n, const TaskData1* d, const KZS_VECTOR& at, const KZS_
 
 void AuraDraw(SuperTarvoWork* sw, const TaskData1* d, u32 colour) {
     if (!sw->aura || !sw->aura->copy) return;
-    const f32 c = (f32)(colour & 0xFF) / 255.0f;
-    ConstMaterialColour = {c, c, c, c};
+    // The aura brightens through its own materials' colours (those opaque as loaded).
+    SuperAuraMaterialsSet(sw->aura->copy, sw->auraLit, colour);
     const KZS_VECTOR b = BodyPoint(&sw->hero.head, d);
     kzPushMatrix();
     kzTranslateOpt(nullptr, b.x, b.y, b.z);
@@ -724,9 +727,47 @@ void AuraDraw(SuperTarvoWork* sw, const TaskData1* d, u32 colour) {
     kzSetDrawMatrices();
     kzDrawObjectCallback(sw->aura->copy, kzNodeDrawModel);
     kzPopMatrix();
-    ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+// Calls visit (colour halfwords) for each coloured material chunk of a tree's polygon lists in
+// tree and list order, the first 64.
+template <class Visit> void AuraMaterials(const KZS_OBJECT* node, u32 depth, u32* n, const Visit& visit) {
+    if (!node || depth > DATA_TREE_DEPTH_MAX) return;
+    if (const auto* model = static_cast<const KZS_CHUNK_MODEL*>(node->model); model && model->polygonChunks) {
+        auto* list = static_cast<u16*>(model->polygonChunks);
+        KzPolyChunkWalk walk;
+        kzPolyChunkWalkBegin(&walk, list, kzPolyChunkRoom(list), "SuperTarvo aura");
+        KzPolyChunk c;
+        while (*n < 64 && kzPolyChunkNext(&walk, &c) > 0)
+            if (c.type >= 16 && c.type < 64 && (c.type & 1) && c.size >= 2) visit((*n)++, &list[c.body]);
+    }
+    u32 i = 0;
+    for (const KZS_OBJECT* k = DataChildFirst(node, "SuperTarvo aura"); k; k = DataSiblingNext(k, ++i, "SuperTarvo aura"))
+        AuraMaterials(k, depth + 1, n, visit);
 }
 } // namespace
+
+u64 SuperAuraMaterialsLit(const KZS_OBJECT* tree) {
+    u64 lit = 0;
+    u32 n = 0;
+    if (DataTreeNodes(tree, "SuperTarvo aura") < 0) return 0;
+    AuraMaterials(tree, 0, &n, [&](u32 i, const u16* colour) {
+        if ((colour[1] >> 8) == 0xFF) lit |= 1ull << i;
+    });
+    return lit;
+}
+
+void SuperAuraMaterialsSet(KZS_OBJECT* tree, u64 lit, u32 colour) {
+    u32 n = 0;
+    if (!lit || DataTreeNodes(tree, "SuperTarvo aura") < 0) return;
+    AuraMaterials(tree, 0, &n, [&](u32 i, const u16* at) {
+        if (!(lit >> i & 1)) return;
+        u16* c = const_cast<u16*>(at);
+        c[0] = (u16)(colour & 0xFFFF);
+        c[1] = (u16)(colour >> 16);
+    });
+}
+
 
 void SuperTarvoEffectDisplay(Task* task) {
     const TaskData1* d = task->data1;

@@ -296,6 +296,7 @@ Task* SandglassSpawn(s32 key, const KZS_VECTOR* position, KZS_ANGLE angle, f32 d
     if (!task) return nullptr;
     if (!SandglassWorkNew(task)) {
         GameLogWarn("sandglass: no memory for the work of a carried sandglass; none is made");
+        TaskRetire(task);
         return nullptr;
     }
     Routines(task);

@@ -727,3 +727,15 @@ TEST(BigBogyTail, TheVertexListIsReadOnlyWithinItsImage) {
 }
 
 } // namespace
+
+// The doors' sound volume, base - slope x h / 200 truncated, stays within the volume byte: a
+// camera far below the door gives the loudest volume, not a wrapped quiet one.
+TEST(BigBogyDoor, TheSoundVolumeIsHeldWithinTheByte) {
+    struct Case {
+        f32 base, slope, height;
+        s8 volume;
+    } cases[] = {{125.0f, 25.0f, 0.0f, 125},    {125.0f, 25.0f, 200.0f, 100},  {120.0f, 45.0f, 100.0f, 97},
+                 {120.0f, 45.0f, -20.0f, 124},  {125.0f, 25.0f, -200.0f, 127}, {120.0f, 45.0f, -400.0f, 127},
+                 {120.0f, 45.0f, 1000.0f, -105}, {120.0f, 45.0f, 4000.0f, -128}, {125.0f, 25.0f, 1e30f, -128}};
+    for (const Case& c : cases) EXPECT_EQ(bogy::DoorVolume(c.base, c.slope, c.height), c.volume) << c.height;
+}

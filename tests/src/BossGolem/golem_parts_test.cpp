@@ -499,3 +499,19 @@ TEST_F(GolemParts, APlayerBehindIsStompedAndALowGolemFacingHimRaisesBothHands) {
     BossWorkFree(golem);
 }
 } // namespace
+
+namespace {
+// Stone chips count in the golem's debris count while they fly, and a burst released with its
+// parent (a plate or piece gone) gives its live chips back: the count is what still flies.
+TEST_F(GolemParts, ChipsReleasedWithTheirParentLeaveTheDebrisCount) {
+    Task* plate = TaskSpawn(TASK_DATA1, 2, NullRoutine, "PLATE");
+    ASSERT_NE(plate, nullptr);
+    const KZS_VECTOR at = {0.0f, 50.0f, 0.0f};
+    ASSERT_NE(GolemPieceBurst(plate, at, nullptr, nullptr, 150), nullptr);
+    EXPECT_EQ(work.debrisCount, 7);
+    Steps(1);
+    EXPECT_EQ(work.debrisCount, 7);
+    TaskRelease(plate);
+    EXPECT_EQ(work.debrisCount, 0);
+}
+} // namespace

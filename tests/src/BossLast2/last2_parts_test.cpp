@@ -240,6 +240,33 @@ TEST_F(Last2Parts, TheSuperFormsAuraBrightensFromTheFourthMinute) {
         EXPECT_EQ(SuperAuraColour(c.frame), c.colour) << c.frame;
 }
 
+// The aura brightens through its materials: every coloured material chunk of its tree that was
+// opaque (alpha 0xFF) as loaded takes the level, again on later frames although its alpha is
+// then the level's; the others, and the chunks of other kinds, keep their words.
+TEST_F(Last2Parts, TheAurasOpaqueMaterialsTakeTheLevelFrameAfterFrame) {
+    // Root: a diffuse material (opaque), a texture chunk, a diffuse + ambient material (half
+    // alpha), the end. Child: one opaque diffuse material.
+    u16 root[] = {0x0011, 2, 0x2030, 0xFF10, 0x0008, 0x0123, 0x0013, 4, 0x4050, 0x8060, 0x1111, 0x2222, 0x00FF};
+    u16 leaf[] = {0x0011, 2, 0x0102, 0xFF03, 0x00FF};
+    KZS_CHUNK_MODEL rootModel{}, leafModel{};
+    rootModel.polygonChunks = root;
+    leafModel.polygonChunks = leaf;
+    KZS_OBJECT child{}, tree{};
+    child.model = &leafModel;
+    tree.model = &rootModel;
+    tree.child = &child;
+    const u64 lit = SuperAuraMaterialsLit(&tree);
+    EXPECT_EQ(lit, 0b101u);
+    for (const u32 level : {0xC0C0C0C0u, 0xC1C1C1C1u}) {
+        SuperAuraMaterialsSet(&tree, lit, level);
+        EXPECT_EQ(root[2] | (u32)root[3] << 16, level);
+        EXPECT_EQ(leaf[2] | (u32)leaf[3] << 16, level);
+        EXPECT_EQ(root[8] | (u32)root[9] << 16, 0x80604050u);
+        EXPECT_EQ(root[5], 0x0123);
+        EXPECT_EQ(root[10], 0x1111);
+    }
+}
+
 TEST_F(Last2Parts, TheSuperFormsOverlayIsTheJetsTheSwitchFlashTheDashModelOrTheLateAura) {
     struct Case {
         s8 charId;

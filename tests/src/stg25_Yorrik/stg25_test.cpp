@@ -515,6 +515,26 @@ TEST_F(Stage25Scenario, ASandglassWithoutMemoryRetriesAndSaysItRateLimited) {
     TaskRelease(glass);
 }
 
+// A carried sandglass that finds no memory for its work is not made, and no task of it is left
+// behind: whichever allocation fails, the level ring holds no sandglass afterwards.
+TEST(SandglassSpawnTest, WithoutMemoryNoTaskIsLeftBehind) {
+    const KZS_VECTOR hand = {0.0f, 10.0f, 50.0f};
+    for (int ok = 0; ok < 8; ok++) {
+        Task* made = nullptr;
+        {
+            MemoryProbe probe;
+            probe.failAfter(ok);
+            made = SandglassSpawn(2, &hand, 0, 30.0f);
+            probe.failAfter(-1);
+        }
+        if (made) {
+            TaskRelease(made);
+            continue;
+        }
+        EXPECT_EQ(TaskFindByName("ObjectSandglassExec"), nullptr) << ok;
+        while (Task* left = TaskFindByName("ObjectSandglassExec")) TaskRelease(left);
+    }
+}
 TEST_F(Stage25Scenario, AHuntersPunchTurnsTheSandglassAndItsDoorOpensRattlesClosesAndShuts) {
     stage.stage = 25;
     stage.objectList = &Stage25Objects;
