@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_draw.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/play_counters.h"
@@ -44,9 +45,10 @@ void SetPieceTexList(const SetPieceExports& e, s32 n) {
 
 s32 SetPieceChainNodes(const KZS_OBJECT* root, KZS_OBJECT** out, s32 n) {
     s32 found = 0;
-    KZS_OBJECT* node = root ? root->child : nullptr;
-    for (; found < n && node; found++, node = node->sibling)
-        out[found] = node;
+    // The chain is read only within its data (a link out of it or round a loop ends it).
+    for (const KZS_OBJECT* node = found < n ? DataChildFirst(root, "set piece list") : nullptr; node;
+         node = found < n ? DataSiblingNext(node, (u32)found, "set piece list") : nullptr)
+        out[found++] = const_cast<KZS_OBJECT*>(node);
     for (s32 i = found; i < n; i++)
         out[i] = nullptr;
     return found;

@@ -146,10 +146,13 @@ void WavesB() {
 }
 
 void Spins() {
+    // One chain serves every group in turn, read only within its data.
+    u32 step = 0;
     const KZS_OBJECT* node = SetPieceObject(kEx, X_SPIN);
+    if (!DataChainNode(nullptr, node, 0, "stage 35 spinners")) node = nullptr;
     for (const Spin& s : kSpins) {
         const bool shown = SetPieceShown(s.area);
-        for (s32 i = 0; i < s.count && node; i++, node = node->sibling) {
+        for (s32 i = 0; i < s.count && node; i++, node = DataSiblingNext(node, ++step, "stage 35 spinners")) {
             if (!shown || !node->model || !kzPushMatrix()) continue;
             KZS_MATRIX* m = kzMatrixStack.current;
             kzTranslate(m, node->pos[0], node->pos[1], node->pos[2]);

@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/play_counters.h"
@@ -18,20 +19,14 @@ namespace {
 enum : u32 { kScratchWords = 4096 };
 u16 g_scratch[kScratchWords];
 
+// A list is read only within its data: a link out of it, off a word boundary or round a loop
+// (damaged data) ends it, said once by the chain check.
 const KZS_OBJECT* First(const KZS_OBJECT* root) {
-    return root ? root->child : nullptr;
+    return DataChildFirst(root, "node list");
 }
 
-// A list longer than any placed list can be (a sibling chain that loops back in damaged data)
-// is cut off, with one warning.
-constexpr s32 kMaxNodes = 4096;
-
 const KZS_OBJECT* Next(const KZS_OBJECT* node, s32* walked) {
-    if (++*walked < kMaxNodes) return node->sibling;
-    static bool warned = false;
-    if (!warned) GameLogWarn("nodelist: a node list runs past %d nodes; the rest is not drawn", kMaxNodes);
-    warned = true;
-    return nullptr;
+    return DataSiblingNext(node, (u32)++*walked, "node list");
 }
 
 KZS_CHUNK_MODEL* ModelOf(const KZS_OBJECT* node) {

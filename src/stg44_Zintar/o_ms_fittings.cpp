@@ -74,6 +74,12 @@ KZS_MESH_MODEL* Mesh(const KZS_OBJECT* node) {
     return node ? static_cast<KZS_MESH_MODEL*>(node->model) : nullptr;
 }
 
+// The light part of a look: its first child, read only within the data (a link out of it ends
+// there and no light is drawn).
+const KZS_OBJECT* LightNode(const KZS_OBJECT* tree) {
+    return DataChildFirst(tree, "stage 44 fittings");
+}
+
 // A light node's model at its node's place, tinted.
 void LightAt(const KZS_OBJECT* node, u32 colour) {
     if (!Mesh(node) || !kzPushMatrix()) return;
@@ -85,7 +91,7 @@ void LightAt(const KZS_OBJECT* node, u32 colour) {
 // A body and its light tinted from a to b by t.
 void DrawLook(const KZS_OBJECT* tree, u32 a, u32 b, f32 t) {
     LateDrawModel(Mesh(tree));
-    LightAt(tree->child, ArgbLerp(a, b, t));
+    LightAt(LightNode(tree), ArgbLerp(a, b, t));
 }
 
 f32 Pulse(s32 k) {
@@ -127,7 +133,7 @@ void PoleDisplay(Task* task) {
     const KZS_OBJECT* pole = Look(N_POLE);
     if (!pole || !At(d, ZXY)) return;
     LateDrawModel(Mesh(pole));
-    if (KZS_MESH_MODEL* light = Mesh(pole->child)) {
+    if (KZS_MESH_MODEL* light = Mesh(LightNode(pole))) {
         const s32 e = GameFrameCount;
         const s32 n = PoleLightStep(e), m = Fold3(((e / 21) % 4 + 1) % 4);
         const f32 t = (0.5f - (f32)(e % 21) / 21.0f) * 2.0f;
@@ -237,9 +243,9 @@ void ShutDisplay(Task* task) {
     kzRotateY(m, d->ang[1]);
     const f32 a = FrameBlinkFactor(20, 38, 6), b = FrameBlinkFactor(15, 30, 5);
     LateDrawModel(Mesh(shut));
-    const KZS_OBJECT* first = shut->child;
+    const KZS_OBJECT* first = LightNode(shut);
     LightAt(first, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, a));
-    if (first) LightAt(first->sibling, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, b));
+    LightAt(DataSiblingNext(first, 1, "stage 44 fittings"), ArgbLerp(0xFF101010u, 0xFFFFFFFFu, b));
     kzPopMatrix();
 }
 
@@ -263,7 +269,7 @@ void AshibaDisplay(Task* task) {
     DrawCtrlSet(0x2400);
     LateDrawModel(Mesh(look));
     DrawCtrlClear(0x2400);
-    LightAt(look->child, ArgbLerp(0xFFFFFFFFu, 0xFF101010u, Pulse(768)));
+    LightAt(LightNode(look), ArgbLerp(0xFFFFFFFFu, 0xFF101010u, Pulse(768)));
     kzPopMatrix();
 }
 

@@ -230,7 +230,6 @@ void Extras() {
     const s32 sets =
         StagePathListLoad("pathlist_stg44_hunt", 8, 0, nullptr, nullptr, g_huntSets, g_huntSetList);
     HuntStageTablesSet(HuntHintTable, "eh0044", sets > 0 ? g_huntSetList : nullptr, sets);
-    MeteorLoopTake();
     Stage44SpaceSetup(&FogNone, &FogA, &FogB, "stg44_fogA.bin", "stg44_fogB.bin");
 }
 
@@ -394,7 +393,10 @@ void Stage44SpaceSetup(FogRecord* none, FogRecord* up, FogRecord* down, const ch
     BombTexturesLoad();
     // Slow, long-lived debris in space.
     CrashPieceParams = {0.99f, 0.03f, 60, 30.0f};
+    // The movers' circuits and the FB2 meteors' loop, for every stage that places stage 44's
+    // objects.
     Stage44CircuitsBuild();
+    MeteorLoopTake();
 }
 
 void Stage44FogBlend(KZS_ANGLE pitch) {

@@ -68,7 +68,7 @@ void Stage44ExecWith(Task* task, Task** manager, TaskRoutine man, TaskRoutine ma
 void Stage44CircuitsBuild();
 // The space set-up of the stages on this ground: the fog manager over the three records (none,
 // looking up and looking down, loaded from the two files), the bombs' textures, slow long-lived
-// debris and the circuits.
+// debris, the movers' circuits and the FB2 meteors' loop.
 void Stage44SpaceSetup(FogRecord* none, FogRecord* up, FogRecord* down, const char* upName, const char* downName);
 // The land's texture scroll and pulse from the data module's table and count of those names.
 void Stage44LandTextureAnimation(const char* tableName, const char* countName);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "src/stg35_WendrelDrumlow/ef_wd_setpiece.h"
 #include "src/stg35_WendrelDrumlow/stg35.h"
 #include "src/stg36_WendrelPibbo/stg36.h"
+#include "src/stg37_WendrelVireen/nodelist_draw.h"
 #include "src/task.h"
 #include "platform/system.h"
 #include "tests/support/gpu_fixture.h"
@@ -189,6 +191,51 @@ TEST_F(WendrelSetPieces, TheGroundSpotIsDrawnUnderPlayerOne) {
     }
     PlayerData1Tbl[0] = keptPlayer;
     GravityDir = keptGravity;
+}
+
+// A placed list is read only within its data: a sibling link that leads off a word boundary
+// (damaged data) ends the list there, for the machine and lamp lists, the spinning parts' chain
+// and the node lists, where the node it pointed at was read and drawn.
+TEST_F(WendrelSetPieces, AListEndsAtALinkOffAWordBoundary) {
+    auto* spin = static_cast<KZS_OBJECT*>(GetDataExport("object_stg35_spin"));
+    ASSERT_NE(spin, nullptr);
+    // A readable node (the spinning part's model) two bytes into a word-aligned buffer.
+    alignas(4) static u8 bad[sizeof(KZS_OBJECT) + 4];
+    KZS_OBJECT node = *spin;
+    node.child = node.sibling = nullptr;
+    std::memcpy(bad + 2, &node, sizeof node);
+    KZS_OBJECT* const off = reinterpret_cast<KZS_OBJECT*>(bad + 2);
+
+    KZS_OBJECT root{}, first = node;
+    root.child = &first;
+    first.sibling = off;
+    KZS_OBJECT* out[3] = {off, off, off};
+    EXPECT_EQ(SetPieceChainNodes(&root, out, 3), 1);
+    EXPECT_EQ(out[0], &first);
+    EXPECT_EQ(out[1], nullptr);
+    EXPECT_EQ(out[2], nullptr);
+    root.child = off;
+    EXPECT_EQ(SetPieceChainNodes(&root, out, 3), 0);
+
+    // The node list draws its first node only; a list whose first link is off draws nothing.
+    root.child = &first;
+    kzInitMatrixStack();
+    size_t before = fx.gpu.draws.size();
+    NodeListDraw(&root);
+    EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), (Counts{{kBox, 1}}));
+    root.child = off;
+    before = fx.gpu.draws.size();
+    NodeListDraw(&root);
+    EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), Counts{});
+
+    // Stage 35's spinning parts: the data's one-node chain with a bad link after it draws that
+    // node as before (area 0x8000 as in the case above).
+    GameFrameCount = 5;
+    LandAreaMask[0] = 0x8000;
+    spin->sibling = off;
+    const Counts drawn = Draw(Stage35BgDisplay);
+    spin->sibling = nullptr;
+    EXPECT_EQ(drawn, (Counts{{kBox, 7 + 1 + 8}, {kRing, 32 + 12}}));
 }
 
 TEST(WendrelWaves, TwoRowsOfTwoPhasesStepThroughTheMotion) {

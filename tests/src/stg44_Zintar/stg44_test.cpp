@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -218,6 +219,52 @@ TEST(Stage44Pieces, TheObjectsDrawTheDataModulesModels) {
         kzInitMatrixStack();
         TruckDisplay(&task);
         EXPECT_EQ(kzCurrentTexState->attribute, part == 0 ? 0x94000123u : 0x20000123u) << (int)part;
+    }
+    DataLibraryUnload();
+}
+
+// A fitting's light parts hang in its look's tree (the first child, the shutter's second light in
+// that child's sibling). A link that leads off a word boundary (damaged data) ends the tree there:
+// the body is drawn, no light is read from it. The good first light of the shutter is drawn
+// tinted, a quad a strip of 4.
+TEST(Stage44Pieces, ALightLinkOffAWordBoundaryIsNotRead) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    const struct {
+        const char* what;
+        void (*draw)(Task*);
+        const char* look;
+        bool viaGoodChild; // the bad link is the sibling of a good first child
+        std::map<uint32_t, int> draws;
+    } cases[] = {
+        {"pole", PoleDisplay, "meshobject_stg44_pole", false, {{34, 1}}},
+        {"lamp", SlDisplay, "meshobject_stg44_sl0", false, {{34, 1}}},
+        {"mark", DmkDisplay, "meshobject_stg44_dmk0", false, {{34, 1}}},
+        {"footing", AshibaDisplay, "meshobject_stg44_ashiba0", false, {{34, 1}}},
+        {"shutter", ShutDisplay, "meshobject_stg44_shut", true, {{34, 1}, {4, 6}}},
+    };
+    for (const auto& c : cases) {
+        auto* tree = static_cast<KZS_OBJECT*>(GetDataExport(c.look));
+        ASSERT_NE(tree, nullptr) << c.what;
+        // A readable light node two bytes into a word-aligned buffer.
+        alignas(4) static u8 bad[sizeof(KZS_OBJECT) + 4];
+        KZS_OBJECT light = *tree;
+        light.child = light.sibling = nullptr;
+        std::memcpy(bad + 2, &light, sizeof light);
+        KZS_OBJECT good = light;
+        good.sibling = reinterpret_cast<KZS_OBJECT*>(bad + 2);
+        tree->child = c.viaGoodChild ? &good : reinterpret_cast<KZS_OBJECT*>(bad + 2);
+        Task task{};
+        TaskData1 data{};
+        task.data1 = &data;
+        data.pos = {0.0f, 0.0f, -100.0f};
+        kzInitMatrixStack();
+        const size_t before = fx.gpu.draws.size();
+        c.draw(&task);
+        tree->child = nullptr;
+        EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), c.draws) << c.what;
     }
     DataLibraryUnload();
 }

@@ -3,6 +3,7 @@
 // gone), the sky, and a free that forgets the hunt's hint rows.
 #include <gtest/gtest.h>
 
+#include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/main_gc.h"
@@ -12,6 +13,8 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg25_Yorrik/stg25.h"
+#include "src/stg44_Zintar/o_ms_meteo.h"
+#include "src/stg44_Zintar/o_ms_truck.h"
 #include "src/stg44_Zintar/stg44.h"
 #include "src/stg50_zintar_2p/stg50.h"
 #include "src/task.h"
@@ -80,6 +83,38 @@ TEST_F(Stage50Scenario, OneTruckAFixedSkyAndAFreeThatForgetsTheHints) {
     EXPECT_EQ(Stage50BgTask, nullptr);
     EXPECT_EQ(HuntHintIndex, nullptr); // no pointer left at the module's rows
     EXPECT_EQ(HuntPieceRouteCount, -1);
+}
+
+// Stage 44's movers in stage 50 run on stage 44's data: the truck takes truck A's circuit from
+// the data module and runs it with its trailer and the trailer's hunt piece, and an FB2 placed
+// near the start has its meteor circling the loop, though the stage never loaded stage 44 itself.
+class Stage50Movers : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 50;
+        stage.objectList = &Stage50Objects;
+        stage.setObjects = {{0, {0, 0, 0}, {0.0f, 0.0f, 60.0f}, {0, 0, 0}, "FB2"}};
+    }
+};
+
+TEST_F(Stage50Movers, TheTruckRunsItsCircuitAndAMeteorCirclesItsLoop) {
+    ASSERT_TRUE(StartAndPlay(50, 0, 0));
+    Until(3, [] { return false; });
+    ASSERT_NE(Stage50ObjSetTask, nullptr);
+    Task* head = Stage50ObjSetTask->child;
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(head->data1, nullptr);
+    EXPECT_EQ(head->exec, stg44::TruckExec);
+    ASSERT_NE(head->child, nullptr); // the trailer
+    EXPECT_EQ(Children(head->child), 1); // with its hunt piece
+    const KZS_VECTOR was = head->data1->pos;
+    Until(10, [] { return false; });
+    const KZS_VECTOR now = head->data1->pos;
+    EXPECT_GT(kzDistance(&was, &now), 5.0f);
+    Task* fb2 = TaskFindByName("FB2");
+    ASSERT_NE(fb2, nullptr);
+    ASSERT_NE(fb2->child, nullptr);
+    EXPECT_EQ(fb2->child->exec, OrbitMeteorExec);
 }
 
 // The sky is placed about the world origin, not the camera: the trees at their heights, and the
