@@ -269,5 +269,7 @@ void CapsuleBombDraw(Task* task) {
 }
 
 void CapsuleBombFree(Task* task) {
-    if (task->setStatus && task->data1 && task->data1->action == CAPSULE_EXPLODED) task->setStatus->userByte = 1;
+    // The byte follows the state it leaves in: a capsule that rearmed since it came back exploded
+    // comes back armed.
+    if (task->setStatus && task->data1) task->setStatus->userByte = task->data1->action == CAPSULE_EXPLODED ? 1 : 0;
 }

@@ -335,6 +335,8 @@ void Stage34MusicChange(Task* task) {
     const TaskData1* p = PlayerData1Tbl[0];
     TaskData1* d = task->data1;
     if (!p || p->pos.z > -3400.0f) {
+        // Player 1 came back up before landing: the controller this watcher took goes back to him.
+        if (d->index == 1 && d->byte3) PlayerPadOn[0] = 1;
         task->exec = TaskRelease;
         if (MusicChangeTask == task) MusicChangeTask = nullptr;
         return;

@@ -469,6 +469,10 @@ TEST_F(Stage24Objects, CapsuleBreaksExplodesAndComesBackExploded) {
     }
     EXPECT_EQ(frames, 182);
     EXPECT_FLOAT_EQ(d->pos.y, 40.0f - 30.0f - 20.0f + 1.0f);
+    // Removed again once rearmed: it comes back armed, with no blast's shake or light to replay.
+    TaskRelease(bomb);
+    ASSERT_GE(Until(10, [] { return Placed(2) != nullptr; }), 0);
+    EXPECT_EQ(Placed(2)->data1->action, CAPSULE_TRAVEL);
 }
 
 TEST_F(Stage24Objects, TankKeepsItsBrokenValvesAndBurstsForGood) {

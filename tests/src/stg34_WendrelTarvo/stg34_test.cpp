@@ -393,6 +393,26 @@ TEST_F(Stage34Scenario, TheInputLockTheAreaAndTheMusicWatcher) {
 // The lock holds only the try that starts at the stage's start: after a miss player 1 comes back
 // at his check point, far from the lock, and steers at once; a miss before any check point locks
 // him again until he touches it.
+// A watcher that took player 1's controller for the slide down gives it back when he comes up
+// above z -3400 before landing.
+TEST_F(Stage34Scenario, AWatcherFreedBeforeTheLandingGivesTheControllerBack) {
+    Play();
+    HoldAt({0.0f, -480.0f, -1125.0f}, 3);
+    ASSERT_EQ(PlayerPadOn[0], 1);
+    HoldAt({0.0f, G, -3450.0f}, 2);
+    Task* w = MusicChangeTask;
+    ASSERT_NE(w, nullptr);
+    w->data1->byte3 = 1; // made while player 1 slid down fast
+    HoldAt({0.0f, G, -3600.0f}, 3);
+    ASSERT_EQ(MusicChangeTask, w);
+    ASSERT_EQ(w->data1->index, 1);
+    EXPECT_EQ(PlayerPadOn[0], 0);
+    HoldAt({0.0f, G, -3300.0f}, 2);
+    EXPECT_EQ(MusicChangeTask, nullptr);
+    EXPECT_EQ(PlayerPadOn[0], 1);
+    End();
+}
+
 TEST_F(Stage34Scenario, ATryFromACheckPointHasNoInputLock) {
     Play();
     HoldAt({0.0f, -480.0f, -1125.0f}, 3);
