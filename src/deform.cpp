@@ -849,7 +849,9 @@ void DrawLine3D(const KZS_VECTOR* points, const u32* colour, s32 kind) {
     const u32 need = kind <= 2 || kind == LINE_KIND_STREAK ? 2 : 1;
     s32 found = -1, free = -1;
     for (s32 i = 0; i < LINE_BATCH_COUNT; ++i) {
-        if (!LineBatchTasks[i]) {
+        // A batch that marked itself for release is freed (with what it holds) before the next
+        // draw: its slot counts as free, and its destructor leaves a new batch there alone.
+        if (!TaskManagerLive(&LineBatchTasks[i])) {
             if (free < 0) free = i;
             continue;
         }

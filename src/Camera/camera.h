@@ -248,7 +248,7 @@ struct CameraFreeSearch {
 };
 static_assert(sizeof(CameraFreeSearch) == 28);
 
-extern s32 GrothaSavedMode;              // mode id replaced by the action-40 routine
+extern s32 GrothaSavedMode[CAMERA_SCREEN_MAX]; // per screen: mode id replaced by the action-40 routine
 extern u8 PrevAction[CAMERA_SCREEN_MAX]; // the player's action byte CARMEL saw last frame
 
 // v turned about Z by angles[2], then about X by angles[0], then about Y by angles[1].

@@ -17,7 +17,7 @@
 #include "src/task.h"
 #include "src/utility.h"
 
-s32 GrothaSavedMode;
+s32 GrothaSavedMode[CAMERA_SCREEN_MAX];
 u8 PrevAction[CAMERA_SCREEN_MAX];
 
 namespace {
@@ -250,7 +250,7 @@ void Chase(CameraScreen* screen, CameraSlot* slot, const ChaseParams& prm) {
 
     if (prm.action40 && d->action == 40) {
         const s32 top = screen->top;
-        GrothaSavedMode = screen->modes[top].id;
+        GrothaSavedMode[s & 3] = screen->modes[top].id;
         CameraSlot* user = CameraPushUser(s, top, CameraGrothaAction40);
         if (user) {
             CameraSetAdjust(s, top, CAMERA_ADJ_RELATIVE1);
@@ -354,7 +354,7 @@ void CameraGrothaAction40(CameraScreen* screen, CameraSlot* slot) {
     }
     const s32 top = screen->top;
     if (top >= CAMERA_LEVELS) return;
-    CameraSlot* back = CameraSetMode(s, top, GrothaSavedMode);
+    CameraSlot* back = CameraSetMode(s, top, GrothaSavedMode[s & 3]);
     if (!back) return;
     CameraSetAdjust(s, top, ADJ_RELATIVE3);
     CameraHold[s & 3] = CAMERA_HOLD_START;

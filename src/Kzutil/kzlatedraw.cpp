@@ -229,8 +229,11 @@ static void ObjectWalk(KZS_OBJECT* node, bool param2, u16 u, u16 v, s32 depth) {
         GameLogRefuse("model tree", "LateDrawObject: model tree deeper than 64 levels");
         return;
     }
-    kzPushMatrix();
+    // Beyond the stack's last slot the node is placed on the unpushed matrix and pops nothing.
+    const bool pushed = kzPushMatrix() != 0;
+    if (!pushed) GameLogRefuse("model tree", "LateDrawObject: model tree deeper than the matrix stack");
     KZS_MATRIX* m = kzMatrixStack.current;
+    if (!m) return;
     kzTranslate(m, node->pos[0], node->pos[1], node->pos[2]);
     kzRotateZYX(m, node->ang[2], node->ang[1], node->ang[0]);
     if (param2) kzScale(node->scale[0], node->scale[1], node->scale[2]);
@@ -242,7 +245,7 @@ static void ObjectWalk(KZS_OBJECT* node, bool param2, u16 u, u16 v, s32 depth) {
     s32 siblings = 0;
     for (KZS_OBJECT* c = node->child; c && siblings < 4096; c = c->sibling, siblings++)
         ObjectWalk(c, param2, u, v, depth + 1);
-    kzPopMatrix();
+    if (pushed) kzPopMatrix();
 }
 
 void LateDrawObject(KZS_OBJECT* node) {

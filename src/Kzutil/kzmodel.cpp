@@ -112,10 +112,14 @@ static void Walk(KZS_OBJECT* node, KzNodeCallback cb, bool mesh, s32 depth) {
         s32 result = 0;
         //! a null model is never handed to the callback (the data must mark it hidden)
         bool draw = !(f & KZOBJ_HIDE) && node->model;
+        // A node beyond the stack's last slot is evaluated on the unpushed matrix; it pops only
+        // what it pushed, so the caller's levels stay where it left them.
+        bool pushed = false;
         if ((f & 7) == 7) {
             if (draw) result = cb(node->model);
         } else {
-            kzPushMatrix();
+            pushed = kzPushMatrix() != 0;
+            if (!pushed) GameLogRefuse("model tree", "kzDrawObject: tree deeper than the matrix stack");
             if (!(f & KZOBJ_NO_TRANSLATE))
                 kzTranslate(kzMatrixStack.current, node->pos[0], node->pos[1], node->pos[2]);
             if (!(f & KZOBJ_NO_ROTATE)) {
@@ -136,7 +140,7 @@ static void Walk(KZS_OBJECT* node, KzNodeCallback cb, bool mesh, s32 depth) {
         }
         bool children = !(f & KZOBJ_SKIP_CHILDREN) && (mesh || !(f & KZOBJ_CULL_CHILDREN) || result == 0);
         if (children && node->child) Walk(node->child, cb, mesh, depth + 1);
-        if ((f & 7) != 7) kzPopMatrix();
+        if (pushed) kzPopMatrix();
     }
 }
 

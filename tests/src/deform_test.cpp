@@ -315,6 +315,28 @@ TEST_F(Lines, BatchesByKindAndColourDrawnOncePerFrame) {
     EXPECT_NE(LineBatchTasks[1], nullptr);
 }
 
+TEST_F(Lines, ALineQueuedWhileItsBatchRetiresIsDrawnThatFrame) {
+    const KZS_VECTOR seg[2] = {{0, 0, -10}, {1, 1, -10}};
+    const u32 red = 0xFFFF0000u;
+    DrawLine3D(seg, &red, 0);
+    Task* first = LineBatchTasks[0];
+    ASSERT_NE(first, nullptr);
+    first->disp(first);
+    TaskRunLevel(5); // a step without new lines: the batch marks itself for release
+    ASSERT_EQ(first->exec, TaskRelease);
+    // An object of an earlier level queues a line in the next step, before the batch is freed.
+    DrawLine3D(seg, &red, 0);
+    TaskRunLevel(5);
+    Task* now = nullptr;
+    for (Task* t : LineBatchTasks)
+        if (t) now = t;
+    ASSERT_NE(now, nullptr) << "the line went with the released batch";
+    fx.gpu.draws.clear();
+    now->disp(now);
+    ASSERT_EQ(fx.gpu.draws.size(), 1u);
+    EXPECT_EQ(fx.gpu.draws[0].primitiveCount, 1u);
+}
+
 TEST_F(Lines, FullBatchesOverflowAndTheNinthColourIsDropped) {
     const KZS_VECTOR seg[2] = {{0, 0, -10}, {1, 1, -10}};
     const u32 c = 0xFF00FF00u;

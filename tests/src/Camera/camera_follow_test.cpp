@@ -60,7 +60,8 @@ class CameraFollow : public ::testing::Test {
         TaskReleaseAll();
         for (auto& p : PlayerData1Tbl)
             p = nullptr;
-        PlayerWorkTbl[0] = nullptr;
+        for (auto& w : PlayerWorkTbl)
+            w = nullptr;
         std::memset(PlayerPad, 0, sizeof(PlayerPad));
         StageNumber = 0;
     }
@@ -209,7 +210,7 @@ TEST_F(CameraFollow, ActionFortyReplacesTheTopUntilTheActionEnds) {
     data->action = 40;
     Frame(); // CARMEL sees the action and installs the routine in its own level
     ASSERT_EQ(CameraGetModeAt(0, 0), CAMERA_USER);
-    EXPECT_EQ(GrothaSavedMode, CAMERA_CARMEL);
+    EXPECT_EQ(GrothaSavedMode[0], CAMERA_CARMEL);
     EXPECT_EQ(CameraHold[0], 180);
     EXPECT_EQ(CameraScreens[0].adjusts[0].id, CAMERA_ADJ_RELATIVE1);
     CameraSetAdjust(0, 0, CAMERA_ADJ_NONE); // the routine's own camera, without the blend
@@ -225,6 +226,41 @@ TEST_F(CameraFollow, ActionFortyReplacesTheTopUntilTheActionEnds) {
     EXPECT_EQ(CameraScreens[0].adjusts[0].id, 10); // RELATIVE3
     Frame();
     EXPECT_EQ(CameraScreens[0].modes[0].counter, 1);
+}
+
+TEST_F(CameraFollow, TwoScreensInActionFortyEachGetTheirOwnModeBack) {
+    // Player 2 on screen 1, whose top is a chase pushed above its base mode.
+    TaskData1 second = {};
+    second.status = 1;
+    second.pos = {100.0f, 0.0f, 0.0f};
+    PlayerWork secondWork = {};
+    PlayerData1Tbl[1] = &second;
+    PlayerWorkTbl[1] = &secondWork;
+    for (auto& h : PlayerHistoryPos[1])
+        h = second.pos;
+    TwoPlayerMode = 1;
+    CameraCreate(2);
+    ASSERT_NE(CameraPushMode(1, CAMERA_GROTHA), nullptr);
+    for (s32 i = 0; i < 10; i++)
+        Frame();
+    const s32 top1 = CameraGetLevel(1);
+    ASSERT_EQ(CameraGetModeAt(1, top1), CAMERA_GROTHA);
+    // Screen 0's player climbs first, screen 1's while it still climbs.
+    data->action = 40;
+    Frame();
+    ASSERT_EQ(CameraGetModeAt(0, 0), CAMERA_USER);
+    second.action = 40;
+    Frame();
+    ASSERT_EQ(CameraGetModeAt(1, top1), CAMERA_USER);
+    data->action = 0;
+    Frame();
+    EXPECT_EQ(CameraGetModeAt(0, 0), CAMERA_CARMEL);
+    second.action = 0;
+    Frame();
+    EXPECT_EQ(CameraGetModeAt(1, top1), CAMERA_GROTHA);
+    TwoPlayerMode = 0;
+    PlayerData1Tbl[1] = nullptr;
+    PlayerWorkTbl[1] = nullptr;
 }
 
 TEST_F(CameraFollow, FollowIsSteeredByTheSecondControllerAndPopsBack) {

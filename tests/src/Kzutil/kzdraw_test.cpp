@@ -535,3 +535,36 @@ TEST_F(KzDraw, LayeredStripsLoadEachLayersTextureMatrix) {
 }
 
 } // namespace
+
+TEST_F(KzDraw, ATreeDeeperThanTheMatrixStackLeavesTheCallersLevelsInPlace) {
+    // A chain of 40 nodes, each translated by one along x, below a caller that has pushed two
+    // levels of its own: the stack's 32 slots run out inside the chain.
+    std::vector<KZS_OBJECT> chain(40);
+    for (size_t i = 0; i < chain.size(); ++i) {
+        chain[i] = {8, nullptr, {1, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+        if (i + 1 < chain.size()) chain[i].child = &chain[i + 1];
+    }
+    const struct {
+        const char* walk;
+        void (*draw)(KZS_OBJECT*);
+    } walks[] = {
+        {"chunk tree", [](KZS_OBJECT* o) { kzDrawObjectCallback(o, [](void*) { return 0; }); }},
+        {"mesh tree", [](KZS_OBJECT* o) { kzDrawMeshObject(o); }},
+        {"late tree", [](KZS_OBJECT* o) { LateDrawObject(o); }},
+    };
+    for (const auto& w : walks) {
+        ASSERT_EQ(kzInitMatrixStack(), 1);
+        ASSERT_EQ(kzPushMatrix(), 1);
+        kzTranslate(kzMatrixStack.current, 0, 5, 0);
+        ASSERT_EQ(kzPushMatrix(), 1);
+        kzTranslate(kzMatrixStack.current, 0, 0, 7);
+        KZS_MATRIX* const before = kzMatrixStack.current;
+        w.draw(chain.data());
+        // The caller finds its own two levels where it left them and pops them.
+        EXPECT_EQ(kzMatrixStack.current, before) << w.walk;
+        EXPECT_EQ(kzMatrixStack.current->m[7], 5.0f) << w.walk;
+        EXPECT_EQ(kzMatrixStack.current->m[11], 7.0f) << w.walk;
+        EXPECT_EQ(kzMatrixStack.current[-1].m[7], 5.0f) << w.walk;
+        EXPECT_EQ(kzMatrixStack.current[-1].m[11], 0.0f) << w.walk;
+    }
+}
