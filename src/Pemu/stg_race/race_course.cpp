@@ -886,10 +886,19 @@ void RaceTree(Task* task) {
     if (!d || !task->work56) return;
     TreeWork* t = Tree(task);
     t->record = -1;
-    if (RaceFetchCount < RACE_FETCH_MAX) {
-        t->record = RaceFetchCount;
-        RaceFetchTable[RaceFetchCount].tree = task;
-        RaceFetchCount++;
+    // A tree made again from its SET entry (culled and back) takes back the record it had (kept
+    // in the SET status's user byte as its number + 1), so that trees coming back never use up
+    // the table.
+    SetStatus* st = task->setStatus;
+    const s32 kept = st ? st->userByte - 1 : -1;
+    if (kept >= 0 && kept < RaceFetchCount && !RaceFetchTable[kept].tree) {
+        t->record = kept;
+    } else if (RaceFetchCount < RACE_FETCH_MAX) {
+        t->record = RaceFetchCount++;
+    }
+    if (t->record >= 0) {
+        RaceFetchTable[t->record].tree = task;
+        if (st) st->userByte = static_cast<u8>(t->record + 1);
     }
     const ColliShape shapes[2] = {
         {0, COLLI_FORM_CYLINDER, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 1.5f, 10.0f, 0.0f, 0, {0, 0, 0}},
