@@ -88,7 +88,8 @@ PemuBhvRoutine LessonPick(Task* task, s32 byte, const PemuBhvRoutine* table, s32
     const u32 bits = PemuSlotOf(task)->lessons[byte];
     if (!bits) return nullptr;
     if (bits >> count) {
-        GameLogWarn("Pemu: %s lesson bits 0x%02x beyond the %d known; nothing started", what, bits, count);
+        GameLogRefuse("creature lessons", "Pemu: %s lesson bits 0x%02x beyond the %d known; nothing started", what,
+                      bits, count);
         return nullptr;
     }
     const s32 bit = RandomSetBit(bits);

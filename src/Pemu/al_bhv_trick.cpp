@@ -87,8 +87,9 @@ PemuBhvRoutine PemuTrickOf(s32 kind) {
 s32 PemuTrickStart(Task* task) {
     const u32 marks = PemuSlotOf(task)->marks;
     if (marks >> kTrickKinds)
-        GameLogWarn("PemuTrickStart: animal marks 0x%08x name kinds beyond the %d tricks: those are ignored",
-                    static_cast<unsigned>(marks), static_cast<int>(kTrickKinds));
+        GameLogRefuse("creature tricks",
+                      "PemuTrickStart: animal marks 0x%08x name kinds beyond the %d tricks: those are ignored",
+                      static_cast<unsigned>(marks), static_cast<int>(kTrickKinds));
     s32 known[kTrickKinds];
     s32 n = 0;
     for (s32 k = 0; k < kTrickKinds; ++k)

@@ -424,7 +424,9 @@ void AlMsgTextFree(AlGlyphList* list) {
     if (!list) return;
     for (s32 i = 0; i < list->count; i++) {
         const s16 c = list->glyphs[i].cell;
-        if (c >= 0 && c < AL_GLYPH_CELLS && AlGlyphCache[c].users > 0) AlGlyphCache[c].users--;
+        // A cell whose count reached its limit no longer knows its users: it keeps its glyph.
+        if (c >= 0 && c < AL_GLYPH_CELLS && AlGlyphCache[c].users > 0 && AlGlyphCache[c].users < 255)
+            AlGlyphCache[c].users--;
     }
     MemFreeG(list, kFile, 60);
 }

@@ -7,6 +7,7 @@
 
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzchunkwalk.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
 #include "src/c_colli.h"
@@ -52,8 +53,26 @@ bool IsSpringNode(s32 n) {
     return false;
 }
 
+// The shape rows' table: 24 rows of six trees, the whole table within the data module's data.
 KZS_OBJECT** RootTable() {
-    return static_cast<KZS_OBJECT**>(GetDataExport("AL_RootObject"));
+    auto** table = static_cast<KZS_OBJECT**>(GetDataExport("AL_RootObject"));
+    if (table && !DataRecordWithin(table, 24 * 6 * sizeof(KZS_OBJECT*), "creature shape")) return nullptr;
+    return table;
+}
+
+// A source or reference node of a shape tree: read only within its image (holder the node that
+// names it) and no further than a chain may run; a refused node ends its branch.
+const KZS_OBJECT* SourceNodeRead(const void* holder, const KZS_OBJECT* node, u32* step) {
+    return DataChainNode(holder, node, (*step)++, "creature shape") ? node : nullptr;
+}
+// A node's chunk model when it lies within the image its node lies in (or is the program's own).
+const KZS_CHUNK_MODEL* SourceModelRead(const KZS_OBJECT* node) {
+    const void* m = node ? node->model : nullptr;
+    if (!m) return nullptr;
+    const u32 room = (uintptr_t)m % 4 == 0 ? ConvertRoomHeld(node, m, "creature shape") : 0;
+    if (room == CONVERT_ROOM_MADE || room >= sizeof(KZS_CHUNK_MODEL)) return static_cast<const KZS_CHUNK_MODEL*>(m);
+    GameLogRefuse("creature shape", "PemuShapeBuild: a node's model at %p lies past its image; left out", m);
+    return nullptr;
 }
 
 // The vertices (positions with normals, 24 bytes each) of a list's first chunk and their count,
@@ -145,8 +164,10 @@ void ModelFree(PemuModel* m) {
 
 // Copies a source node (and its children and siblings) against the reference tree; null on a
 // failed allocation (what was made is freed by the caller through the tree).
-PemuNode* NodeClone(const KZS_OBJECT* src, const KZS_OBJECT* ref, PemuNode* parent, bool* failed) {
-    if (!src || *failed) return nullptr;
+PemuNode* NodeClone(const KZS_OBJECT* src, const void* srcHolder, const KZS_OBJECT* ref, const void* refHolder,
+                    PemuNode* parent, u32* steps, bool* failed) {
+    if (!src || *failed || !SourceNodeRead(srcHolder, src, &steps[0])) return nullptr;
+    ref = ref ? SourceNodeRead(refHolder, ref, &steps[1]) : nullptr;
     if (g_nodeCount >= PEMU_NODE_COUNT) {
         GameLogWarn("PemuShapeBuild: more than %d nodes; the rest is left out", PEMU_NODE_COUNT);
         return nullptr;
@@ -166,7 +187,7 @@ PemuNode* NodeClone(const KZS_OBJECT* src, const KZS_OBJECT* ref, PemuNode* pare
     if (ref) node->offset = {src->pos[0] - ref->pos[0], src->pos[1] - ref->pos[1], src->pos[2] - ref->pos[2]};
     node->matrix = static_cast<KZS_MATRIX*>(MEM_CALLOC(1, sizeof(KZS_MATRIX)));
     if (!node->matrix) *failed = true;
-    const auto* sm = static_cast<const KZS_CHUNK_MODEL*>(src->model);
+    const KZS_CHUNK_MODEL* sm = SourceModelRead(src);
     if (sm && !*failed) {
         auto* m = static_cast<PemuModel*>(MEM_CALLOC(1, sizeof(PemuModel)));
         if (!m) {
@@ -200,9 +221,10 @@ PemuNode* NodeClone(const KZS_OBJECT* src, const KZS_OBJECT* ref, PemuNode* pare
             }
         }
     }
-    node->object.child = reinterpret_cast<KZS_OBJECT*>(NodeClone(src->child, ref ? ref->child : nullptr, node, failed));
-    node->object.sibling =
-        reinterpret_cast<KZS_OBJECT*>(NodeClone(src->sibling, ref ? ref->sibling : nullptr, parent, failed));
+    node->object.child = reinterpret_cast<KZS_OBJECT*>(
+        NodeClone(src->child, src, ref ? ref->child : nullptr, ref, node, steps, failed));
+    node->object.sibling = reinterpret_cast<KZS_OBJECT*>(
+        NodeClone(src->sibling, src, ref ? ref->sibling : nullptr, ref, parent, steps, failed));
     return node;
 }
 
@@ -214,14 +236,23 @@ void Flatten(Node* node, Node** out, s32* n, Next next) {
     }
 }
 
+// A source tree in drawing order, each node read within its image (SourceNodeRead).
+void FlattenSourceFrom(const void* holder, KZS_OBJECT* node, KZS_OBJECT** out, s32* n, u32* step) {
+    for (; node && *n < PEMU_NODE_COUNT && SourceNodeRead(holder, node, step); holder = node, node = node->sibling) {
+        out[(*n)++] = node;
+        FlattenSourceFrom(node, node->child, out, n, step);
+    }
+}
+
 void FlattenSource(KZS_OBJECT* root, KZS_OBJECT** out) {
     s32 n = 0;
-    Flatten(root, out, &n, [](KZS_OBJECT* o, s32 sib) { return sib ? o->sibling : o->child; });
+    u32 step = 0;
+    FlattenSourceFrom(nullptr, root, out, &n, &step);
 }
 
 // Reads vertex v (position when part 0, normal when part 1) of a source model.
 bool SourceVertex(const KZS_OBJECT* node, u32 v, s32 part, f32* out) {
-    const auto* m = node ? static_cast<const KZS_CHUNK_MODEL*>(node->model) : nullptr;
+    const KZS_CHUNK_MODEL* m = SourceModelRead(node);
     if (!m || !m->vertexChunks) return false;
     u32 count = 0;
     const u8* vertices = PosNormalVertices(m->vertexChunks, &count);
@@ -419,7 +450,8 @@ s32 PemuShapeBuild(Task* task) {
     }
     const s32 row = kind - 2;
     bool failed = false;
-    b->root = NodeClone(table[row * 6], table[2], nullptr, &failed);
+    u32 steps[2] = {0, 0}; // nodes read of the source tree and of the reference tree
+    b->root = NodeClone(table[row * 6], nullptr, table[2], nullptr, nullptr, steps, &failed);
     s32 n = 0;
     Flatten(b->root, b->nodes, &n, [](PemuNode* p, s32 sib) { return sib ? PemuNodeSibling(p) : PemuNodeChild(p); });
     const s32 rows[3] = {row, 1, 2};

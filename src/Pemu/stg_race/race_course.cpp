@@ -693,22 +693,32 @@ void TreeFreeCopy(KZS_OBJECT* node) {
     }
 }
 
-KZS_OBJECT* TreeCopy(const KZS_OBJECT* node, s32 depth) {
-    if (!node || depth > 64) return nullptr;
-    auto* copy = static_cast<KZS_OBJECT*>(MEM_ALLOC(sizeof(KZS_OBJECT)));
-    if (!copy) return nullptr;
-    *copy = *node;
-    copy->child = copy->sibling = nullptr;
-    if (node->child && !(copy->child = TreeCopy(node->child, depth + 1))) {
-        MEM_FREE(copy);
-        return nullptr;
+KZS_OBJECT* TreeCopyNodes(const KZS_OBJECT* node) {
+    KZS_OBJECT* first = nullptr;
+    KZS_OBJECT** link = &first;
+    for (; node; node = node->sibling) {
+        auto* copy = static_cast<KZS_OBJECT*>(MEM_ALLOC(sizeof(KZS_OBJECT)));
+        if (!copy) {
+            TreeFreeCopy(first);
+            return nullptr;
+        }
+        *copy = *node;
+        copy->child = copy->sibling = nullptr;
+        *link = copy;
+        link = &copy->sibling;
+        if (node->child && !(copy->child = TreeCopyNodes(node->child))) {
+            TreeFreeCopy(first);
+            return nullptr;
+        }
     }
-    if (node->sibling && !(copy->sibling = TreeCopy(node->sibling, depth + 1))) {
-        TreeFreeCopy(copy->child);
-        MEM_FREE(copy);
-        return nullptr;
-    }
-    return copy;
+    return first;
+}
+
+// The copy of a data module tree: the tree is read first within its image and no deeper than the
+// library's 64 levels (its sibling chains as long as a chain may run).
+KZS_OBJECT* TreeCopy(const KZS_OBJECT* tree) {
+    if (!tree || DataTreeNodes(tree, "race robot") < 0) return nullptr;
+    return TreeCopyNodes(tree);
 }
 
 // Node n of a tree in drawing order (the node, its children, then its siblings), or null.
@@ -752,7 +762,7 @@ void RobotBuild(Task* task, s32 kind) {
     if (!w) return;
     *w = {};
     auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_robotTree, "object_race_vqk_original_original", "race robot"));
-    w->tree = TreeCopy(tree, 0);
+    w->tree = TreeCopy(tree);
     if (!w->tree) return;
     auto prop = [](s32 i) {
         static const char* const kProps[4] = {"object_race_obj_hata_hata", "object_race_obj_yajirushi_yajirushi",
@@ -763,7 +773,7 @@ void RobotBuild(Task* task, s32 kind) {
     switch (kind) {
     case 0:
         PropFix(w, 0, 6, prop(0));
-        PropFix(w, 1, 8, TreeCopy(prop(0), 0));
+        PropFix(w, 1, 8, TreeCopy(prop(0)));
         break;
     case 1: PropFix(w, 0, 8, prop(1)); break;
     case 2: PropFix(w, 0, 6, prop(1)); break;
@@ -876,10 +886,19 @@ void RaceTree(Task* task) {
     if (!d || !task->work56) return;
     TreeWork* t = Tree(task);
     t->record = -1;
-    if (RaceFetchCount < RACE_FETCH_MAX) {
-        t->record = RaceFetchCount;
-        RaceFetchTable[RaceFetchCount].tree = task;
-        RaceFetchCount++;
+    // A tree made again from its SET entry (culled and back) takes back the record it had (kept
+    // in the SET status's user byte as its number + 1), so that trees coming back never use up
+    // the table.
+    SetStatus* st = task->setStatus;
+    const s32 kept = st ? st->userByte - 1 : -1;
+    if (kept >= 0 && kept < RaceFetchCount && !RaceFetchTable[kept].tree) {
+        t->record = kept;
+    } else if (RaceFetchCount < RACE_FETCH_MAX) {
+        t->record = RaceFetchCount++;
+    }
+    if (t->record >= 0) {
+        RaceFetchTable[t->record].tree = task;
+        if (st) st->userByte = static_cast<u8>(t->record + 1);
     }
     const ColliShape shapes[2] = {
         {0, COLLI_FORM_CYLINDER, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 1.5f, 10.0f, 0.0f, 0, {0, 0, 0}},

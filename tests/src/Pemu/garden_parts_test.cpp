@@ -164,6 +164,17 @@ TEST_F(GardenText, LayoutWrapsEnglishAtSpacesAndColoursAndSharesCells) {
     AlMsgTextFree(one);
     AlMsgTextFree(two);
     EXPECT_EQ(AlGlyphCache[cellA].users, 0);
+    // A glyph held more often than its count can say keeps its cell while any list holds it: 300
+    // lists of "a", of which 299 are freed, leave the cell held.
+    std::vector<AlGlyphList*> many;
+    for (int i = 0; i < 300; i++)
+        many.push_back(AlMsgTextBuild("a", 0, 9999));
+    ASSERT_NE(many[0], nullptr);
+    const s16 held = many[0]->glyphs[0].cell;
+    for (int i = 1; i < 300; i++)
+        AlMsgTextFree(many[i]);
+    EXPECT_GT(AlGlyphCache[held].users, 0);
+    AlMsgTextFree(many[0]);
     // A word longer than the width breaks at the glyph that overflows.
     AlGlyphList* word = AlMsgTextBuild("aaaa", 0, 2 * a + 3);
     ASSERT_NE(word, nullptr);

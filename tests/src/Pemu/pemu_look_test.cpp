@@ -199,6 +199,46 @@ TEST_F(PemuLookTest, TheBuildKeepsTheDataAndAColourPaintsTheListedNodes) {
     EXPECT_EQ(Occurrences(log, "AL_RootObject"), 1u);
 }
 
+// The build reads the shape rows within the data module's data: a node of a tree that runs past
+// its segment ends its chain in the body (the nodes before it are kept), and a table that runs
+// past its segment gives no body; either is said in a line.
+TEST_F(PemuLookTest, TheBuildReadsTheShapeRowsWithinTheModule) {
+    auto** table = static_cast<KZS_OBJECT**>(GetDataExport("AL_RootObject"));
+    ASSERT_NE(table, nullptr);
+    const u32 tableBytes = 24 * 6 * sizeof(KZS_OBJECT*);
+    const struct {
+        u32 tableBytes; // the table's segment
+        u32 treeBytes;  // the segment of the child's first tree, from its root
+        int nodes;      // the body's nodes (0: no body)
+        const char* line;
+    } rows[] = {
+        {tableBytes, 40 * sizeof(KZS_OBJECT), 40, nullptr},
+        {tableBytes, 3 * sizeof(KZS_OBJECT) + 8, 3, "past its image"}, // the root, its child and theirs
+        {tableBytes - 6 * sizeof(KZS_OBJECT*), 40 * sizeof(KZS_OBJECT), 0, "outside the data module"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.nodes);
+        const void* bases[2] = {table, table[0]};
+        const u32 sizes[2] = {r.tableBytes, r.treeBytes};
+        ConvertModuleSpansSet(bases, sizes, 2);
+        EngineLogRefusalReset();
+        plat::DebugCaptureStart();
+        Task* t = Child(0.0f, 0.0f, 1.0f, 0.0f);
+        const std::string log = plat::DebugCaptureTake();
+        ConvertModuleSpansSet(nullptr, nullptr, 0);
+        ASSERT_NE(t, nullptr);
+        int n = 0;
+        for (const PemuNode* node : PemuBodyOf(t)->nodes)
+            n += node != nullptr;
+        EXPECT_EQ(n, r.nodes);
+        EXPECT_EQ(PemuBodyOf(t)->root != nullptr, r.nodes > 0);
+        if (r.line) {
+            EXPECT_NE(log.find(r.line), std::string::npos) << log;
+        }
+        TaskRelease(t);
+    }
+}
+
 u16 Expected565(s32 slot, s32 colour) {
     const u32 e = GardenPaletteEntry(slot, colour);
     const u32 r5 = e >> 11, g6 = (e >> 5) & 63, b5 = e & 31;

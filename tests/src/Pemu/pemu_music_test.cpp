@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/log.h"
 #include "platform/system.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_world.h"
@@ -65,6 +66,23 @@ class PemuMusic : public GardenFloorTest {
     }
     PemuSlot a{}, b{};
 };
+
+// A slot whose lesson bits or animal marks lie beyond the known ones (damaged data) is said once
+// however often the boredom asks, not once an ask.
+TEST_F(PemuMusic, BitsBeyondTheKnownOnesAreSaidOnce) {
+    Task* pemu = CalmCreature(&a, {0.0f, 0.0f, 0.0f});
+    a.lessons[1] = 0x21;
+    a.marks = 0x1u << 25;
+    EngineLogRefusalReset();
+    plat::DebugCaptureStart();
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(PemuStartDance(pemu), 0);
+        EXPECT_EQ(PemuTrickStart(pemu), 0);
+    }
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "lesson bits"), 1u);
+    EXPECT_EQ(Occurrences(log, "animal marks"), 1u);
+}
 
 // What a starter begins by the lesson bytes and marks (draws 0.5: the lifetime is the middle of
 // its range; of n set bits the one at int(0.5 x n) counted from bit 0).

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/log.h"
 #include "platform/system.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/Pemu/al_world.h"
@@ -84,6 +85,7 @@ TEST_F(PemuTrick, OnlyTheKindsWithATrickAreKnownAndAFailedStartSpendsNoBoredom) 
         slot.needs[4] = 10000;
         PemuBehaviorSet(pemu, PemuBhvIdle, -1);
         w->followUp = 7;
+        EngineLogRefusalReset(); // each case's line is its first
         plat::DebugCaptureStart();
         f32 best = 0.5f;
         PemuCandBored(pemu, &best);

@@ -306,6 +306,39 @@ TEST_F(RaceDrawShapes, TheRobotDrawsACopyOfTheTreeAndFreesOnlyTheCopy) {
     EXPECT_EQ(RaceStarterRobot, nullptr);
     EXPECT_EQ(vertexBytes(fall), plain);
 }
+
+// A robot tree whose children run on in a long sibling chain (70 nodes without a model) is copied
+// whole and drawn: the copy's depth counts levels, not siblings. The starter's pistol then hangs
+// on the tree's seventh node and is drawn with the body.
+TEST_F(RaceDrawShapes, ARobotTreeWithALongSiblingChainIsCopied) {
+    auto vertexBytes = [this](Task* t) {
+        const size_t first = gpu->gpu.draws.size();
+        Display(t);
+        size_t n = 0;
+        for (size_t i = first; i < gpu->gpu.draws.size(); i++)
+            n += gpu->gpu.draws[i].vertices.size();
+        return n;
+    };
+    Task* robot = Placed(TASK_DATA1 | TASK_WORK56, RaceRobot, 5.0f);
+    ASSERT_NE(robot, nullptr);
+    const size_t plain = vertexBytes(robot);
+    ASSERT_GT(plain, 0u);
+    TaskRelease(robot);
+    auto* tree = static_cast<KZS_OBJECT*>(GetDataExport("object_race_vqk_original_original"));
+    ASSERT_NE(tree, nullptr);
+    KZS_OBJECT** end = &tree->child;
+    while (*end)
+        end = &(*end)->sibling;
+    std::vector<KZS_OBJECT> chain(70);
+    for (size_t i = 0; i + 1 < chain.size(); i++)
+        chain[i].sibling = &chain[i + 1];
+    *end = chain.data();
+    robot = Placed(TASK_DATA1 | TASK_WORK56, RaceRobot, 5.0f);
+    ASSERT_NE(robot, nullptr);
+    EXPECT_GT(vertexBytes(robot), plain);
+    TaskRelease(robot);
+    *end = nullptr;
+}
 } // namespace
 
 namespace {

@@ -277,6 +277,32 @@ TEST_F(RaceTest, FetchPicksFreeTreesAndNoneWhenAllAreTaken) {
     EXPECT_EQ(RaceFetchFruitOf(&trees[3]), nullptr);
 }
 
+// A fruit tree culled and made again from its SET entry takes back its own fetch record, however
+// often it comes back, and the other trees keep theirs.
+TEST_F(RaceTest, ATreeMadeAgainKeepsItsFetchRecord) {
+    RaceFetchClear();
+    SetStatus status[2]{};
+    auto tree = [&](int n) {
+        Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, nullptr, "OBJ TREE");
+        EXPECT_NE(t, nullptr);
+        if (!t) return t;
+        t->setStatus = &status[n];
+        RaceTree(t);
+        return t;
+    };
+    Task* other = tree(1);
+    for (int round = 0; round < 10; round++) {
+        Task* t = tree(0);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(RaceFetchTable[0].tree, other) << round;
+        EXPECT_EQ(RaceFetchTable[1].tree, t) << round;
+        EXPECT_EQ(RaceFetchCount, 2) << round;
+        t->setStatus = nullptr;
+        TaskRelease(t);
+    }
+    other->setStatus = nullptr;
+}
+
 // The trigger is 178 + the first SET parameter mod 16; the box is the SET record's scale + 10 on
 // each axis, turned as the cube is.
 TEST_F(RaceTest, AFieldCubeTakesItsTriggerFromTheParameterAndItsSizeFromTheScale) {
