@@ -150,7 +150,8 @@ s32 stg18::BubbleCount(f32 length, f32 radius) {
     const f32 n = length / 10.0f * (radius / 10.0f) * (radius / 10.0f) * 0.5f;
     if (!(n > 0.0f)) return 0;
     if (n > (f32)BUBBLES_MAX) {
-        GameLogWarn("current: %d bubbles asked for; %d made", (s32)n, BUBBLES_MAX);
+        // The count asked for is logged as it stands: it may lie beyond any integer.
+        GameLogWarn("current: %.0f bubbles asked for; %d made", (double)n, BUBBLES_MAX);
         return BUBBLES_MAX;
     }
     return (s32)n;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "src/Camera/camera.h"
@@ -70,6 +71,16 @@ TEST(Stage18Tables, AreasAndTheirWaterHeights) {
     EXPECT_EQ(stg18::BubbleCount(300.0f, 40.0f), 64); // 240 asked for
     EXPECT_EQ(stg18::BubbleCount(100.0f, 20.0f), 20);
     EXPECT_EQ(stg18::BubbleCount(100.0f, 0.0f), 0);
+}
+
+// A current whose size from the data module asks for more bubbles than any integer holds is
+// capped, and its log line tells the count that was asked for.
+TEST(Stage18Tables, AHugeCurrentLogsTheBubblesItAskedFor) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(stg18::BubbleCount(85899345920.0f, 10.0f), BUBBLES_MAX); // 2^32 asked for
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("4294967296 bubbles"), std::string::npos) << log;
+    EXPECT_EQ(log.find("-2147483648"), std::string::npos) << log;
 }
 
 class Stage18Views : public ::testing::Test {
