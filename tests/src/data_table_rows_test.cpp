@@ -1,7 +1,8 @@
 // Tables of the data module walked by their count exports: the rows read are those within the
 // table's segment, a negative count or a table off a word boundary reads none, and a row's node
 // or model outside the module's data is skipped. Through a stage's own texture scroll, a count
-// past the table's segment no longer reads the row that lies beyond it.
+// past the table's segment no longer reads the row that lies beyond it. The menu screens' frame
+// tables, read at their full counts, are taken only when they lie whole within the segment.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +16,9 @@
 #include "src/Pemu/pemu.h"
 #include "src/datalib.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/menu/menu.h"
+#include "src/task.h"
 #include "src/stg31_Lumora/o_lu_fallashiba.h"
 #include "src/stg28_Hobbrin/o_pc_chimney.h"
 #include "src/stg44_Zintar/stg44.h"
@@ -253,6 +257,131 @@ TEST_F(DataTableRowsTest, APlatformsLoopingPieceChainIsNotWalked) {
     FallAshibaDraw(&task); // returns: the chain is refused, not walked for ever
     const std::string log = plat::DebugCaptureTake();
     EXPECT_EQ(Occurrences(log, "stage 31 platform pieces"), 1u) << log;
+}
+
+// ---- Tables read at a fixed count ----------------------------------------------------------
+
+// A segment of sprite frames of the test's own, with two frames just past its end.
+struct FrameBlock {
+    KZS_SPRITE_FRAME in[120];
+    KZS_SPRITE_FRAME beyond[2];
+};
+FrameBlock* frameBlock = nullptr;
+const char* servedName = nullptr; // the one table served
+void* servedAt = nullptr;         // where it starts
+
+void* FrameSymbol(const char* name) {
+    return servedName && std::strcmp(name, servedName) == 0 ? servedAt : nullptr;
+}
+int FrameSpans(const void** bases, unsigned* sizes, int capacity) {
+    if (capacity < 1) return 0;
+    bases[0] = frameBlock->in;
+    sizes[0] = sizeof frameBlock->in;
+    return 1;
+}
+const DllExportSource kFramesServed = {FrameSymbol, FrameSpans};
+
+class FixedTableTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        frameBlock = &block;
+        StageFixtureWrite(res, stage);
+        DllExportOverride = &kFramesServed;
+        ASSERT_EQ(LoadDataLibrary(), 1);
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        DataLibraryUnload();
+        DllExportOverride = nullptr;
+        frameBlock = nullptr;
+        servedName = nullptr;
+        servedAt = nullptr;
+    }
+    ResourceFolder res;
+    StageFixture stage;
+    FrameBlock block;
+};
+
+// Each screen centres its frames as it opens (a write over the whole table): served whole within
+// the segment the last frame is centred; served so that it runs one frame past, no frame is.
+TEST_F(FixedTableTest, AScreensFrameTableIsTakenOnlyWholeWithinTheSegment) {
+    const struct {
+        const char* name;
+        u32 frames; // the count the screen reads
+        void (*create)();
+    } cases[] = {
+        {"_fileSelectPvr", 114, FileSelectCreate},
+        {"kartRacePvr", 67, KartRaceCreate},
+        {"battleAPvrs", 90, BattleACreate},
+        {"advShareDataPvr", 14, AdvShareDataCreate},
+    };
+    for (const auto& c : cases) {
+        for (const bool within : {true, false}) {
+            std::memset(&block, 0, sizeof block);
+            for (KZS_SPRITE_FRAME& f : block.in) f.width = f.height = 40;
+            for (KZS_SPRITE_FRAME& f : block.beyond) f.width = f.height = 40;
+            servedName = c.name;
+            auto* frameAt = within ? &block.in[0] : &block.in[120 - (c.frames - 1)];
+            servedAt = frameAt;
+            KZS_SPRITE_FRAME* last = &frameAt[c.frames - 1];
+            DataLibraryUnload(); // a module loaded again: the screens look their exports up anew
+            ASSERT_EQ(LoadDataLibrary(), 1);
+            plat::DebugCaptureStart();
+            c.create();
+            const std::string log = plat::DebugCaptureTake();
+            TaskReleaseAll();
+            if (within) {
+                EXPECT_EQ(last->centreX, 20) << c.name;
+            } else {
+                EXPECT_EQ(last, &block.beyond[0]);
+                EXPECT_EQ(block.beyond[0].centreX, 0) << c.name; // not written past the segment
+                EXPECT_EQ(frameAt[0].centreX, 0) << c.name;      // nor any frame of the refused table
+                EXPECT_GE(Occurrences(log, "lies outside the data module's data"), 1u) << c.name << log;
+            }
+        }
+    }
+}
+
+// A record and a table of pointers read at their full sizes: served whole within the segment they
+// are taken; served with their last word just past its end, the screen goes on as without them.
+TEST_F(FixedTableTest, AScreensRecordAndPointerTableAreTakenOnlyWholeWithinTheSegment) {
+    static KZS_OBJECT inside, outside; // the nodes the card table's words name
+    const struct {
+        const char* name;
+        u32 words; // the export's size in words
+        void (*create)();
+        void (*fill)(u32* word, bool beyond);
+        bool (*taken)(); // whether the screen read the export
+    } cases[] = {
+        {"battleADefault", sizeof(BattleAWorkRecord) / 4, BattleACreate, [](u32* w, bool) { *w = 1234; },
+         [] { return BattleAWork.spin == 1234; }},
+        {"cardObj", 4, FileSelectCreate,
+         [](u32* w, bool beyond) {
+             KZS_OBJECT* node = beyond ? &outside : &inside;
+             std::memcpy(w, &node, sizeof node);
+         },
+         [] { return (inside.evalFlags & 4) == 0; }},
+    };
+    u32* const words = reinterpret_cast<u32*>(&block);
+    const u32 inWords = sizeof block.in / 4, allWords = sizeof block / 4;
+    for (const auto& c : cases) {
+        for (const bool within : {true, false}) {
+            for (u32 i = 0; i < allWords; i++) c.fill(&words[i], i >= inWords);
+            inside.evalFlags = outside.evalFlags = 4;
+            BattleAWork = {};
+            servedName = c.name;
+            servedAt = within ? &words[0] : &words[inWords - (c.words - 1)];
+            DataLibraryUnload();
+            ASSERT_EQ(LoadDataLibrary(), 1);
+            plat::DebugCaptureStart();
+            c.create();
+            const std::string log = plat::DebugCaptureTake();
+            TaskReleaseAll();
+            EXPECT_EQ(c.taken(), within) << c.name;
+            EXPECT_EQ(outside.evalFlags, 4u) << c.name; // nothing past the segment was followed
+            if (!within) EXPECT_GE(Occurrences(log, "lies outside the data module's data"), 1u) << c.name << log;
+        }
+    }
 }
 
 } // namespace
