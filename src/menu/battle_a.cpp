@@ -79,10 +79,10 @@ KZS_TEXTURE_LIST* CharaList() {
 }
 // The tables below are read at their full counts: one that does not lie whole within the data
 // module's data reads as absent.
-template <typename T>
-T* Whole(const char* name, u32 count) {
+template <typename T> T* Whole(const char* name, u32 count) {
     void* p = GetDataExport(name);
-    return DataRecordWithin(p, count * static_cast<u32>(sizeof(T)), "battle select") ? static_cast<T*>(p) : nullptr;
+    return DataRecordWithin(p, count * static_cast<u32>(sizeof(T)), "battle select") ? static_cast<T*>(p)
+                                                                                     : nullptr;
 }
 KZS_SPRITE_FRAME* Frames() {
     return Whole<KZS_SPRITE_FRAME>("battleAPvrs", FRAMES);

@@ -72,7 +72,7 @@ KZS_SPRITE_FRAME* Frames() {
 KZS_OBJECT** CardRoots() {
     void* p = DataExportOnce(&g_cardsExport, "cardObj", "file select");
     return DataRecordWithin(p, CARD_ROOTS * sizeof(KZS_OBJECT*), "file select") ? static_cast<KZS_OBJECT**>(p)
-                                                                                 : nullptr;
+                                                                                : nullptr;
 }
 
 bool Japanese() {

@@ -63,8 +63,9 @@ KZS_TEXTURE_LIST* List() {
 // the data module's data reads as absent.
 KZS_SPRITE_FRAME* Frames() {
     void* p = GetDataExport("kartRacePvr");
-    return DataRecordWithin(p, FRAMES * sizeof(KZS_SPRITE_FRAME), "kart select") ? static_cast<KZS_SPRITE_FRAME*>(p)
-                                                                                  : nullptr;
+    return DataRecordWithin(p, FRAMES * sizeof(KZS_SPRITE_FRAME), "kart select")
+               ? static_cast<KZS_SPRITE_FRAME*>(p)
+               : nullptr;
 }
 // The karts' textures: the normal costume and the alternate one.
 KZS_TEXTURE_LIST* KartList() {

@@ -53,7 +53,8 @@ const char* const kPageArchives[TUTORIAL_PAGES] = {"move_kihon", "move_tarvo", "
 // The camera motion of the screen, when the data module holds the whole record.
 const KZS_MOTION* CameraMotion() {
     const void* p = GetDataExport("cameraMoion");
-    return DataRecordWithin(p, sizeof(KZS_MOTION), "how to play") ? static_cast<const KZS_MOTION*>(p) : nullptr;
+    return DataRecordWithin(p, sizeof(KZS_MOTION), "how to play") ? static_cast<const KZS_MOTION*>(p)
+                                                                  : nullptr;
 }
 
 f32 Distance2(const f32* a, const f32* b) {
