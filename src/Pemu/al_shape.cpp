@@ -52,8 +52,12 @@ bool IsSpringNode(s32 n) {
     return false;
 }
 
+// Six trees for each of the 24 rows of kinds 2-25; a table that does not lie whole within the data
+// module's data reads as absent.
 KZS_OBJECT** RootTable() {
-    return static_cast<KZS_OBJECT**>(GetDataExport("AL_RootObject"));
+    void* p = GetDataExport("AL_RootObject");
+    return DataRecordWithin(p, 24 * 6 * sizeof(KZS_OBJECT*), "PemuShapeBuild") ? static_cast<KZS_OBJECT**>(p)
+                                                                               : nullptr;
 }
 
 // The vertices (positions with normals, 24 bytes each) of a list's first chunk and their count,

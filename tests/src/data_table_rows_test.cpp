@@ -318,8 +318,10 @@ TEST_F(FixedTableTest, AScreensFrameTableIsTakenOnlyWholeWithinTheSegment) {
     for (const auto& c : cases) {
         for (const bool within : {true, false}) {
             std::memset(&block, 0, sizeof block);
-            for (KZS_SPRITE_FRAME& f : block.in) f.width = f.height = 40;
-            for (KZS_SPRITE_FRAME& f : block.beyond) f.width = f.height = 40;
+            for (KZS_SPRITE_FRAME& f : block.in)
+                f.width = f.height = 40;
+            for (KZS_SPRITE_FRAME& f : block.beyond)
+                f.width = f.height = 40;
             servedName = c.name;
             auto* frameAt = within ? &block.in[0] : &block.in[120 - (c.frames - 1)];
             servedAt = frameAt;
@@ -366,7 +368,8 @@ TEST_F(FixedTableTest, AScreensRecordAndPointerTableAreTakenOnlyWholeWithinTheSe
     const u32 inWords = sizeof block.in / 4, allWords = sizeof block / 4;
     for (const auto& c : cases) {
         for (const bool within : {true, false}) {
-            for (u32 i = 0; i < allWords; i++) c.fill(&words[i], i >= inWords);
+            for (u32 i = 0; i < allWords; i++)
+                c.fill(&words[i], i >= inWords);
             inside.evalFlags = outside.evalFlags = 4;
             BattleAWork = {};
             servedName = c.name;
@@ -379,9 +382,36 @@ TEST_F(FixedTableTest, AScreensRecordAndPointerTableAreTakenOnlyWholeWithinTheSe
             TaskReleaseAll();
             EXPECT_EQ(c.taken(), within) << c.name;
             EXPECT_EQ(outside.evalFlags, 4u) << c.name; // nothing past the segment was followed
-            if (!within) EXPECT_GE(Occurrences(log, "lies outside the data module's data"), 1u) << c.name << log;
+            if (!within)
+                EXPECT_GE(Occurrences(log, "lies outside the data module's data"), 1u) << c.name << log;
         }
     }
+}
+
+// The garden's cocoon takes its model from a table of three pointers by its model index: an entry
+// past the segment's end is refused (one line), and nothing is drawn, where the word beyond was
+// taken for a model.
+TEST_F(FixedTableTest, ACocoonsModelEntryPastTheSegmentIsNotRead) {
+    static KZS_OBJECT outside;
+    u32* const words = reinterpret_cast<u32*>(&block);
+    const u32 inWords = sizeof block.in / 4;
+    std::memset(&block, 0, sizeof block);
+    KZS_OBJECT* beyond = &outside;
+    std::memcpy(&words[inWords], &beyond, sizeof beyond);
+    servedName = "MayuObjectList";
+    servedAt = &words[inWords - 2]; // entries 0 and 1 within, entry 2 beyond
+    DataLibraryUnload();
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    TaskData1 d{};
+    d.byte3 = 2;
+    d.scale = {1.0f, 1.0f, 0.0f};
+    Task task{};
+    task.data1 = &d;
+    kzInitMatrixStack();
+    plat::DebugCaptureStart();
+    PemuCocoonDisplay(&task);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "cocoon"), 1u) << log;
 }
 
 } // namespace
