@@ -19,6 +19,7 @@
 #include "src/Kzutil/kzsprite.h"
 #include "src/menu/menu.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 #include "src/stg31_Lumora/o_lu_fallashiba.h"
 #include "src/stg28_Hobbrin/o_pc_chimney.h"
 #include "src/stg44_Zintar/stg44.h"
@@ -412,6 +413,28 @@ TEST_F(FixedTableTest, ACocoonsModelEntryPastTheSegmentIsNotRead) {
     PemuCocoonDisplay(&task);
     const std::string log = plat::DebugCaptureTake();
     EXPECT_EQ(Occurrences(log, "cocoon"), 1u) << log;
+}
+
+// A UV animation record of the module, applied to a model: one whose last word lies past the
+// segment's end is refused (and not applied), one within is applied quietly.
+TEST_F(FixedTableTest, AUvAnimationRecordPastTheSegmentIsNotApplied) {
+    static const s16 kIndexAnim[4] = {1, 0, 5, 1}; // what the word past the segment names
+    static s16 poly[8] = {};
+    KZS_CHUNK_MODEL model{};
+    model.polygonChunks = poly;
+    u32* const words = reinterpret_cast<u32*>(&block);
+    const u32 inWords = sizeof block.in / 4;
+    for (const bool within : {true, false}) {
+        std::memset(&block, 0, sizeof block);
+        const s16* index = kIndexAnim;
+        std::memcpy(&words[inWords], &index, sizeof index);
+        auto* anim = reinterpret_cast<const UvAnim*>(within ? &words[0] : &words[inWords - 6]);
+        plat::DebugCaptureStart();
+        UvAnimApply(anim, &model, 0);
+        UvOffsetApply(anim, &model, 1, 1);
+        const std::string log = plat::DebugCaptureTake();
+        EXPECT_EQ(Occurrences(log, "uvanim: a record"), within ? 0u : 1u) << log;
+    }
 }
 
 } // namespace
