@@ -14,6 +14,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Cart/ModeMain/cartCar.h"
 #include "src/Pemu/pemu.h"
+#include "src/Pemu/stg_race/race_course.h"
 #include "src/datalib.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzsprite.h"
@@ -435,6 +436,50 @@ TEST_F(FixedTableTest, AUvAnimationRecordPastTheSegmentIsNotApplied) {
         const std::string log = plat::DebugCaptureTake();
         EXPECT_EQ(Occurrences(log, "uvanim: a record"), within ? 0u : 1u) << log;
     }
+}
+
+// The chunk model at an object tree's root, as the displays take it: a root node whose last words
+// lie past the segment's end gives no model (one line), one within gives its model.
+TEST_F(FixedTableTest, AnObjectTreesRootPastTheSegmentGivesNoModel) {
+    static KZS_CHUNK_MODEL model;
+    u32* const words = reinterpret_cast<u32*>(&block);
+    const u32 inWords = sizeof block.in / 4;
+    for (const bool within : {true, false}) {
+        std::memset(&block, 0, sizeof block);
+        auto* root = reinterpret_cast<KZS_OBJECT*>(within ? &words[0] : &words[inWords - 4]);
+        root->model = &model;
+        servedName = "object_test_root";
+        servedAt = root;
+        DataLibraryUnload();
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        DataExportCache cache{};
+        plat::DebugCaptureStart();
+        EXPECT_EQ(DataChunkModelOnce(&cache, "object_test_root", "root test"), within ? &model : nullptr);
+        const std::string log = plat::DebugCaptureTake();
+        EXPECT_EQ(Occurrences(log, "lies outside the data module's data"), within ? 0u : 1u) << log;
+    }
+}
+
+// A race course path of the module: the points taken are those both sides hold within the
+// segment, so a side whose third point lies past its end gives a course of two points.
+TEST_F(FixedTableTest, ARaceCoursesPointsAreThoseBothSidesHoldWithinTheSegment) {
+    u32* const words = reinterpret_cast<u32*>(&block);
+    const u32 inWords = sizeof block.in / 4;
+    std::memset(&block, 0, sizeof block);
+    auto* path = reinterpret_cast<RaceCoursePath*>(&words[0]);
+    path->count = 3;
+    path->left = &words[inWords - 8]; // two points of four words within
+    path->right = &words[4];
+    servedName = "RacePathBegSwm";
+    servedAt = path;
+    DataLibraryUnload();
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    plat::DebugCaptureStart();
+    ASSERT_EQ(RaceCoursePathLoad(0), 1);
+    plat::DebugCaptureTake();
+    ASSERT_NE(PemuStripCourseCurrent, nullptr);
+    EXPECT_EQ(PemuStripCourseCurrent->lastSegment, 0); // two points
+    RaceCoursePathRelease();
 }
 
 } // namespace
