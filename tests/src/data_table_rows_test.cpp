@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "engine/dll_module.h"
@@ -13,6 +14,8 @@
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Cart/ModeMain/cartCar.h"
+#include "src/Cart/ModeMain/cart_course.h"
+#include "src/Cart/ModeMain/cart_mode.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/stg_race/race_course.h"
 #include "src/datalib.h"
@@ -265,7 +268,7 @@ TEST_F(DataTableRowsTest, APlatformsLoopingPieceChainIsNotWalked) {
 
 // A segment of sprite frames of the test's own, with two frames just past its end.
 struct FrameBlock {
-    KZS_SPRITE_FRAME in[120];
+    KZS_SPRITE_FRAME in[480]; // room for the largest table served (the kart's course parts)
     KZS_SPRITE_FRAME beyond[2];
 };
 FrameBlock* frameBlock = nullptr;
@@ -325,7 +328,7 @@ TEST_F(FixedTableTest, AScreensFrameTableIsTakenOnlyWholeWithinTheSegment) {
             for (KZS_SPRITE_FRAME& f : block.beyond)
                 f.width = f.height = 40;
             servedName = c.name;
-            auto* frameAt = within ? &block.in[0] : &block.in[120 - (c.frames - 1)];
+            auto* frameAt = within ? &block.in[0] : &block.in[std::size(block.in) - (c.frames - 1)];
             servedAt = frameAt;
             KZS_SPRITE_FRAME* last = &frameAt[c.frames - 1];
             DataLibraryUnload(); // a module loaded again: the screens look their exports up anew
@@ -365,6 +368,12 @@ TEST_F(FixedTableTest, AScreensRecordAndPointerTableAreTakenOnlyWholeWithinTheSe
              std::memcpy(w, &node, sizeof node);
          },
          [] { return (inside.evalFlags & 4) == 0; }},
+        {"CartCourseModels", 85 * KART_PART_ROW_WORDS,
+         [] {
+             static const u8 kParts[1] = {84}; // the last row
+             KartCourseBuild(kParts, 1);
+         },
+         [](u32* w, bool) { *w = 0; }, [] { return KartCourseLength == 1; }},
     };
     u32* const words = reinterpret_cast<u32*>(&block);
     const u32 inWords = sizeof block.in / 4, allWords = sizeof block / 4;
@@ -384,8 +393,9 @@ TEST_F(FixedTableTest, AScreensRecordAndPointerTableAreTakenOnlyWholeWithinTheSe
             TaskReleaseAll();
             EXPECT_EQ(c.taken(), within) << c.name;
             EXPECT_EQ(outside.evalFlags, 4u) << c.name; // nothing past the segment was followed
-            if (!within)
+            if (!within) {
                 EXPECT_GE(Occurrences(log, "lies outside the data module's data"), 1u) << c.name << log;
+            }
         }
     }
 }

@@ -167,6 +167,9 @@ s32 KartCourseBuild(const u8* list, s32 count) {
     KartPathCount = 0;
     KartCourseLength = 0;
     const u32* table = static_cast<const u32*>(StageExportNamed("CartCourseModels"));
+    // Rows 0-84 are read (a part's id is 1-84): the table must lie whole within the module's data.
+    if (table && !DataRecordWithin(table, 85 * KART_PART_ROW_WORDS * 4, "cart: course part table"))
+        table = nullptr;
     if (!table || !list || count <= 0) {
         GameLogWarn("cart: no course part table or part list; the course is not built");
         return 0;
