@@ -184,7 +184,9 @@ char* PathNormalizeCopy(const char* path, char* destination, u32 capacity) {
 
 KZS_CHUNK_MODEL* DataChunkModelOnce(DataExportCache* cache, const char* name, const char* user) {
     const auto* root = static_cast<const KZS_OBJECT*>(DataExportOnce(cache, name, user));
-    return root ? static_cast<KZS_CHUNK_MODEL*>(root->model) : nullptr;
+    // The root node is read only whole within the module's data.
+    return DataRecordWithin(root, sizeof(KZS_OBJECT), user) ? static_cast<KZS_CHUNK_MODEL*>(root->model)
+                                                            : nullptr;
 }
 
 bool DataTextureListSetOnce(DataExportCache* cache, const char* name, const char* user) {

@@ -38,7 +38,8 @@ struct DataExportCache {
 // then, naming user, and the caller draws nothing without it.
 void* DataExportOnce(DataExportCache* cache, const char* name, const char* user);
 // The chunk model at the root of an object tree ("object_..." exports) through its cache, for the
-// draws that take a chunk model; null when the export is missing.
+// draws that take a chunk model; null when the export is missing or its root node does not lie
+// whole within the data module's data (DataRecordWithin).
 struct KZS_CHUNK_MODEL;
 KZS_CHUNK_MODEL* DataChunkModelOnce(DataExportCache* cache, const char* name, const char* user);
 // The texture list export through its cache made the current list; whether it was there.

@@ -37,6 +37,16 @@ u32 HalfwordRoom(const s16* p) {
     return bytes ? bytes / 2 : 0xFFFFFFFFu;
 }
 
+// Whether the record may be read: whole within its file image or data module segment and on a
+// word boundary there (one the program made is read as it stands); else refused with a line.
+bool AnimReadable(const UvAnim* anim) {
+    if (!anim) return false;
+    const u32 room = ConvertRoomFrom(anim);
+    if (room == 0 || (room >= sizeof(UvAnim) && (uintptr_t)anim % 4 == 0)) return true;
+    GameLogRefuse("uvanim", "uvanim: a record at %p runs past its image; not applied", (const void*)anim);
+    return false;
+}
+
 s32 KeyCountOf(const s16* sets) {
     return sets && HalfwordRoom(sets) >= 2 ? sets[1] : 0;
 }
@@ -146,7 +156,7 @@ void WriteKeyPair(const UvAnim* anim, KZS_CHUNK_MODEL* model, s32 keyCount, s32 
 } // namespace
 
 void UvAnimApply(const UvAnim* anim, KZS_CHUNK_MODEL* model, u32 time) {
-    if (!anim || !model) return;
+    if (!model || !AnimReadable(anim)) return;
     u32 tick = anim->tickLength ? time / anim->tickLength : 0;
     if (anim->indexAnim) UvIndexAnim(model, anim, tick);
     if (!anim->keySets && !anim->scrollSets) return;
@@ -183,6 +193,7 @@ void UvAnimApply(const UvAnim* anim, KZS_CHUNK_MODEL* model, u32 time) {
 }
 
 void UvKeyLerp(const UvAnim* anim, KZS_CHUNK_MODEL* model, f32 position) {
+    if (!AnimReadable(anim)) return;
     const s32 keyCount = KeyedCount(anim, model, &position);
     if (keyCount < 1) return;
     s32 k = (s32)position;
@@ -191,6 +202,7 @@ void UvKeyLerp(const UvAnim* anim, KZS_CHUNK_MODEL* model, f32 position) {
 }
 
 void UvKeyLerpTimed(const UvAnim* anim, KZS_CHUNK_MODEL* model, f32 position) {
+    if (!AnimReadable(anim)) return;
     const s32 keyCount = KeyedCount(anim, model, &position);
     if (keyCount < 1) return;
     f32 keyPos = (f32)(keyCount - 1);
@@ -214,13 +226,13 @@ void UvKeyLerpTimed(const UvAnim* anim, KZS_CHUNK_MODEL* model, f32 position) {
 }
 
 void UvOffsetApply(const UvAnim* anim, KZS_CHUNK_MODEL* model, s32 du, s32 dv) {
-    if (!anim || !model) return;
+    if (!model || !AnimReadable(anim)) return;
     WriteKeys(anim, model, 0, 0.0f, du, dv);
     MarkChanged(model);
 }
 
 void UvIndexAnim(KZS_CHUNK_MODEL* model, const UvAnim* anim, u32 tick) {
-    if (!anim || !model || !anim->indexAnim) return;
+    if (!model || !AnimReadable(anim) || !anim->indexAnim) return;
     s16* poly = PolyWords(model);
     if (!poly) return;
     const s16* rec = anim->indexAnim;

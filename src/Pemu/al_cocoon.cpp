@@ -324,8 +324,9 @@ void PemuCocoonExec(Task* task) {
 
 void PemuCocoonDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    auto** list = static_cast<KZS_OBJECT**>(GetDataExport("MayuObjectList"));
-    KZS_OBJECT* model = list && d->byte3 <= 2 ? list[d->byte3] : nullptr;
+    static DataExportCache cocoons;
+    auto* model =
+        static_cast<KZS_OBJECT*>(DataTableEntryOnce(&cocoons, "MayuObjectList", "cocoon", d->byte3, 3));
     if (!model) return; // a missing model draws nothing
     StageLightSet(StageLightObjIndex);
     const f32 opacity = d->scale.y;

@@ -141,8 +141,9 @@ void LookMode(const PemuSlot* s, KZS_CHUNK_MODEL* model) {
 void GhostDraw(Task* task, PemuNode* node, const PemuSlot* s) {
     kzSetTextureList(AlTexList("AL_BODY"));
     PemuPaletteBind(task, PemuLookOf(task)->paletteSlot);
-    auto** list = static_cast<KZS_OBJECT**>(GetDataExport("ObakeBodyObjectList"));
-    KZS_OBJECT* ghost = list ? list[s->kind] : nullptr;
+    static DataExportCache bodies;
+    auto* ghost = static_cast<KZS_OBJECT*>(
+        DataTableEntryOnce(&bodies, "ObakeBodyObjectList", "ghost body", s->kind, 20));
     auto* gm = ghost ? static_cast<KZS_CHUNK_MODEL*>(ghost->model) : nullptr;
     PemuModel* m = PemuNodeModel(node);
     if (!gm || !gm->polygonChunks || !m) {

@@ -77,17 +77,24 @@ KZS_TEXTURE_LIST* List() {
 KZS_TEXTURE_LIST* CharaList() {
     return static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_batadvPlayerChara"));
 }
+// The tables below are read at their full counts: one that does not lie whole within the data
+// module's data reads as absent.
+template <typename T> T* Whole(const char* name, u32 count) {
+    void* p = GetDataExport(name);
+    return DataRecordWithin(p, count * static_cast<u32>(sizeof(T)), "battle select") ? static_cast<T*>(p)
+                                                                                     : nullptr;
+}
 KZS_SPRITE_FRAME* Frames() {
-    return static_cast<KZS_SPRITE_FRAME*>(GetDataExport("battleAPvrs"));
+    return Whole<KZS_SPRITE_FRAME>("battleAPvrs", FRAMES);
 }
 const BattleCharaRecord* Charas() {
-    return static_cast<const BattleCharaRecord*>(GetDataExport("_charaObject"));
+    return Whole<const BattleCharaRecord>("_charaObject", BATTLE_SLOTS);
 }
 KZS_OBJECT** Cursors() {
-    return static_cast<KZS_OBJECT**>(GetDataExport("cursorObj"));
+    return Whole<KZS_OBJECT*>("cursorObj", 2);
 }
 const KZS_MOTION* CameraMotions() {
-    return static_cast<const KZS_MOTION*>(GetDataExport("cameraMoion"));
+    return Whole<const KZS_MOTION>("cameraMoion", BATTLE_KINDS);
 }
 
 TextureBinding* g_pressStart = nullptr;
@@ -346,7 +353,7 @@ void BattleAReset() {
     BattleARec.messageId = -1;
     for (s32 i = 0; i < 6; i++)
         BattleARec.slots[i].alternateAvailable = 1;
-    if (const auto* d = static_cast<const BattleAWorkRecord*>(GetDataExport("battleADefault")))
+    if (const auto* d = Whole<const BattleAWorkRecord>("battleADefault", 1))
         std::memcpy(&BattleAWork, d, sizeof(BattleAWork));
     else
         BattleAWork = {};

@@ -61,11 +61,18 @@ KZS_TEXTURE_LIST* List() {
 }
 // The frame table and the device models' roots; a missing one is said once and nothing of it drawn.
 DataExportCache g_framesExport = {}, g_cardsExport = {};
+// Both are read at their full counts: a table that does not lie whole within the data module's
+// data reads as absent.
 KZS_SPRITE_FRAME* Frames() {
-    return static_cast<KZS_SPRITE_FRAME*>(DataExportOnce(&g_framesExport, "_fileSelectPvr", "file select"));
+    void* p = DataExportOnce(&g_framesExport, "_fileSelectPvr", "file select");
+    return DataRecordWithin(p, FRAME_COUNT * sizeof(KZS_SPRITE_FRAME), "file select")
+               ? static_cast<KZS_SPRITE_FRAME*>(p)
+               : nullptr;
 }
 KZS_OBJECT** CardRoots() {
-    return static_cast<KZS_OBJECT**>(DataExportOnce(&g_cardsExport, "cardObj", "file select"));
+    void* p = DataExportOnce(&g_cardsExport, "cardObj", "file select");
+    return DataRecordWithin(p, CARD_ROOTS * sizeof(KZS_OBJECT*), "file select") ? static_cast<KZS_OBJECT**>(p)
+                                                                                : nullptr;
 }
 
 bool Japanese() {

@@ -59,8 +59,13 @@ s32 g_courseTop = 0; // the course window never scrolls: three rows for three en
 KZS_TEXTURE_LIST* List() {
     return static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_kartRace"));
 }
+// The frame and driver tables are read at their full counts: one that does not lie whole within
+// the data module's data reads as absent.
 KZS_SPRITE_FRAME* Frames() {
-    return static_cast<KZS_SPRITE_FRAME*>(GetDataExport("kartRacePvr"));
+    void* p = GetDataExport("kartRacePvr");
+    return DataRecordWithin(p, FRAMES * sizeof(KZS_SPRITE_FRAME), "kart select")
+               ? static_cast<KZS_SPRITE_FRAME*>(p)
+               : nullptr;
 }
 // The karts' textures: the normal costume and the alternate one.
 KZS_TEXTURE_LIST* KartList() {
@@ -70,7 +75,10 @@ KZS_TEXTURE_LIST* KartExList() {
     return static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_kartExModel_kartRace"));
 }
 const DriverRecord* Drivers() {
-    return static_cast<const DriverRecord*>(GetDataExport("player00"));
+    const void* p = GetDataExport("player00");
+    return DataRecordWithin(p, DRIVER_RECORDS * sizeof(DriverRecord), "kart select")
+               ? static_cast<const DriverRecord*>(p)
+               : nullptr;
 }
 
 // The 3-D pass's models: the light stand and the driver table that holds the karts (a missing
@@ -81,7 +89,10 @@ KZS_OBJECT* LightStand() {
         DataExportOnce(&g_lightStand, "object_kartrace_kartlight_kartlight", "kart select"));
 }
 const DriverRecord* KartModels() {
-    return static_cast<const DriverRecord*>(DataExportOnce(&g_driverModels, "player00", "kart select"));
+    const void* p = DataExportOnce(&g_driverModels, "player00", "kart select");
+    return DataRecordWithin(p, DRIVER_RECORDS * sizeof(DriverRecord), "kart select")
+               ? static_cast<const DriverRecord*>(p)
+               : nullptr;
 }
 const KZS_CAMERA kKartCamera = {{0.0f, 4.0f, 60.0f}, {0.0f, 0.0f, -1.0f}, 0, 10922, -1.0f, -60000.0f};
 const StageLightRecord kKartLight = {{-0.3f, -0.8f, -0.5f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};

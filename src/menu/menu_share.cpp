@@ -28,8 +28,13 @@ enum : s32 { SHARE_FRAMES = 14, FADE_STEP = 8, FADE_HOLD = 30 };
 KZS_TEXTURE_LIST* ShareList() {
     return static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_advShareData"));
 }
+// Read at its full count: a table that does not lie whole within the data module's data reads as
+// absent.
 KZS_SPRITE_FRAME* ShareFrames() {
-    return static_cast<KZS_SPRITE_FRAME*>(GetDataExport("advShareDataPvr"));
+    void* p = GetDataExport("advShareDataPvr");
+    return DataRecordWithin(p, SHARE_FRAMES * sizeof(KZS_SPRITE_FRAME), "shared menu frames")
+               ? static_cast<KZS_SPRITE_FRAME*>(p)
+               : nullptr;
 }
 
 void ShareQueue(s32 frame, f32 x, f32 y, f32 sx, f32 sy, u32 flags) {

@@ -50,9 +50,11 @@ KZS_TEXTURE_LIST g_pages[TUTORIAL_PAGES] = {{g_pageNames[0], PAGE_FRAMES},
 const char* const kPageArchives[TUTORIAL_PAGES] = {"move_kihon", "move_tarvo", "move_pibbo", "move_grotha",
                                                    "move_pemu"};
 
-// The camera motion of the screen, when the data module has one.
+// The camera motion of the screen, when the data module holds the whole record.
 const KZS_MOTION* CameraMotion() {
-    return static_cast<const KZS_MOTION*>(GetDataExport("cameraMoion"));
+    const void* p = GetDataExport("cameraMoion");
+    return DataRecordWithin(p, sizeof(KZS_MOTION), "how to play") ? static_cast<const KZS_MOTION*>(p)
+                                                                  : nullptr;
 }
 
 f32 Distance2(const f32* a, const f32* b) {

@@ -100,8 +100,11 @@ void SetPieceMachinesDraw(const SetPieceExports& e, s32 list, s32 uvs, s32 texLi
     const s32 cell = SetPieceTextureCell((u32)GameFrameCount);
     SetPieceChainNodes(SetPieceObject(e, list), nodes, n);
     const auto* records = static_cast<const UvAnim* const*>(SetPieceExport(e, uvs));
+    // The records past the table's segment are none.
+    const u32 held = DataTableRows(records, &n, sizeof *records, "set piece UV records");
     SetPieceTexList(e, texList);
-    for (s32 i = 0; i < n; i++) SetPieceUvDraw(areas[i], nodes[i], records ? records[i] : nullptr, cell, time);
+    for (s32 i = 0; i < n; i++)
+        SetPieceUvDraw(areas[i], nodes[i], (u32)i < held ? records[i] : nullptr, cell, time);
 }
 
 f32 SetPieceWaveFrame(f32 phase, s32 steps) {

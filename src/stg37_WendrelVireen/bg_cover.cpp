@@ -221,15 +221,13 @@ void BgCoverOpenDisplay(Task* task) {
 void BgCoverOpenDisplay2(Task* task) {
     const u8 state = task->data1->index;
     if (!(state == stg37::SCENE_WAIT || (state == stg37::SCENE_RUN && task->userWord < 60)) || !In(0x6)) return;
-    auto* const* table = static_cast<KZS_CHUNK_MODEL* const*>(g_ex.Get(T_LIGHT));
-    if (!table) return;
+    if (!g_ex.Get(T_LIGHT)) return;
     // The light runs a 120-frame cycle: list 2 with the table's second half, then list 1 with its
-    // first half.
+    // first half; an entry past the table's segment draws nothing.
     const u32 frame = (u32)GameFrameCount;
+    const bool second = frame % 120 < 60;
+    auto* model = g_ex.Entry<KZS_CHUNK_MODEL>(T_LIGHT, frame % 60 + (second ? 60 : 0), 120);
     NodeTranslucentPass pass;
     g_ex.SetList(L_LIGHT);
-    if (frame % 120 < 60)
-        NodeListDrawModel(g_ex.Object(N_LIGHT2), table[frame % 60 + 60]);
-    else
-        NodeListDrawModel(g_ex.Object(N_LIGHT1), table[frame % 60]);
+    NodeListDrawModel(g_ex.Object(second ? N_LIGHT2 : N_LIGHT1), model);
 }

@@ -302,7 +302,11 @@ void Stage43Prolog() {
 }
 
 void Stage43Init() {
-    const auto* params = static_cast<const SeParam*>(StageExportNamed("separam_stg43"));
+    // The module's cues only when all 19 lie within its data; else the stage's own.
+    const void* p = StageExportNamed("separam_stg43");
+    const auto* params = DataRecordWithin(p, 19 * sizeof(SeParam), "stage 43 sounds")
+                             ? static_cast<const SeParam*>(p)
+                             : nullptr;
     std::copy_n(params ? params : kSeCues.entries, 19, g_se);
     StageFrameInit(g_frame);
 }

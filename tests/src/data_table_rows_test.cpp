@@ -1,10 +1,12 @@
 // Tables of the data module walked by their count exports: the rows read are those within the
 // table's segment, a negative count or a table off a word boundary reads none, and a row's node
 // or model outside the module's data is skipped. Through a stage's own texture scroll, a count
-// past the table's segment no longer reads the row that lies beyond it.
+// past the table's segment no longer reads the row that lies beyond it. The menu screens' frame
+// tables, read at their full counts, are taken only when they lie whole within the segment.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "engine/dll_module.h"
@@ -12,9 +14,16 @@
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Cart/ModeMain/cartCar.h"
+#include "src/Cart/ModeMain/cart_course.h"
+#include "src/Cart/ModeMain/cart_mode.h"
 #include "src/Pemu/pemu.h"
+#include "src/Pemu/stg_race/race_course.h"
 #include "src/datalib.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzsprite.h"
+#include "src/menu/menu.h"
+#include "src/task.h"
+#include "src/uvanim.h"
 #include "src/stg31_Lumora/o_lu_fallashiba.h"
 #include "src/stg28_Hobbrin/o_pc_chimney.h"
 #include "src/stg44_Zintar/stg44.h"
@@ -253,6 +262,234 @@ TEST_F(DataTableRowsTest, APlatformsLoopingPieceChainIsNotWalked) {
     FallAshibaDraw(&task); // returns: the chain is refused, not walked for ever
     const std::string log = plat::DebugCaptureTake();
     EXPECT_EQ(Occurrences(log, "stage 31 platform pieces"), 1u) << log;
+}
+
+// ---- Tables read at a fixed count ----------------------------------------------------------
+
+// A segment of sprite frames of the test's own, with two frames just past its end.
+struct FrameBlock {
+    KZS_SPRITE_FRAME in[480]; // room for the largest table served (the kart's course parts)
+    KZS_SPRITE_FRAME beyond[2];
+};
+FrameBlock* frameBlock = nullptr;
+const char* servedName = nullptr; // the one table served
+void* servedAt = nullptr;         // where it starts
+
+void* FrameSymbol(const char* name) {
+    return servedName && std::strcmp(name, servedName) == 0 ? servedAt : nullptr;
+}
+int FrameSpans(const void** bases, unsigned* sizes, int capacity) {
+    if (capacity < 1) return 0;
+    bases[0] = frameBlock->in;
+    sizes[0] = sizeof frameBlock->in;
+    return 1;
+}
+const DllExportSource kFramesServed = {FrameSymbol, FrameSpans};
+
+class FixedTableTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        frameBlock = &block;
+        StageFixtureWrite(res, stage);
+        DllExportOverride = &kFramesServed;
+        ASSERT_EQ(LoadDataLibrary(), 1);
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        DataLibraryUnload();
+        DllExportOverride = nullptr;
+        frameBlock = nullptr;
+        servedName = nullptr;
+        servedAt = nullptr;
+    }
+    ResourceFolder res;
+    StageFixture stage;
+    FrameBlock block;
+};
+
+// Each screen centres its frames as it opens (a write over the whole table): served whole within
+// the segment the last frame is centred; served so that it runs one frame past, no frame is.
+TEST_F(FixedTableTest, AScreensFrameTableIsTakenOnlyWholeWithinTheSegment) {
+    const struct {
+        const char* name;
+        u32 frames; // the count the screen reads
+        void (*create)();
+    } cases[] = {
+        {"_fileSelectPvr", 114, FileSelectCreate},
+        {"kartRacePvr", 67, KartRaceCreate},
+        {"battleAPvrs", 90, BattleACreate},
+        {"advShareDataPvr", 14, AdvShareDataCreate},
+    };
+    for (const auto& c : cases) {
+        for (const bool within : {true, false}) {
+            std::memset(&block, 0, sizeof block);
+            for (KZS_SPRITE_FRAME& f : block.in)
+                f.width = f.height = 40;
+            for (KZS_SPRITE_FRAME& f : block.beyond)
+                f.width = f.height = 40;
+            servedName = c.name;
+            auto* frameAt = within ? &block.in[0] : &block.in[std::size(block.in) - (c.frames - 1)];
+            servedAt = frameAt;
+            KZS_SPRITE_FRAME* last = &frameAt[c.frames - 1];
+            DataLibraryUnload(); // a module loaded again: the screens look their exports up anew
+            ASSERT_EQ(LoadDataLibrary(), 1);
+            plat::DebugCaptureStart();
+            c.create();
+            const std::string log = plat::DebugCaptureTake();
+            TaskReleaseAll();
+            if (within) {
+                EXPECT_EQ(last->centreX, 20) << c.name;
+            } else {
+                EXPECT_EQ(last, &block.beyond[0]);
+                EXPECT_EQ(block.beyond[0].centreX, 0) << c.name; // not written past the segment
+                EXPECT_EQ(frameAt[0].centreX, 0) << c.name;      // nor any frame of the refused table
+                EXPECT_GE(Occurrences(log, "lies outside the data module's data"), 1u) << c.name << log;
+            }
+        }
+    }
+}
+
+// A record and a table of pointers read at their full sizes: served whole within the segment they
+// are taken; served with their last word just past its end, the screen goes on as without them.
+TEST_F(FixedTableTest, AScreensRecordAndPointerTableAreTakenOnlyWholeWithinTheSegment) {
+    static KZS_OBJECT inside, outside; // the nodes the card table's words name
+    const struct {
+        const char* name;
+        u32 words; // the export's size in words
+        void (*create)();
+        void (*fill)(u32* word, bool beyond);
+        bool (*taken)(); // whether the screen read the export
+    } cases[] = {
+        {"battleADefault", sizeof(BattleAWorkRecord) / 4, BattleACreate, [](u32* w, bool) { *w = 1234; },
+         [] { return BattleAWork.spin == 1234; }},
+        {"cardObj", 4, FileSelectCreate,
+         [](u32* w, bool beyond) {
+             KZS_OBJECT* node = beyond ? &outside : &inside;
+             std::memcpy(w, &node, sizeof node);
+         },
+         [] { return (inside.evalFlags & 4) == 0; }},
+        {"CartCourseModels", 85 * KART_PART_ROW_WORDS,
+         [] {
+             static const u8 kParts[1] = {84}; // the last row
+             KartCourseBuild(kParts, 1);
+         },
+         [](u32* w, bool) { *w = 0; }, [] { return KartCourseLength == 1; }},
+    };
+    u32* const words = reinterpret_cast<u32*>(&block);
+    const u32 inWords = sizeof block.in / 4, allWords = sizeof block / 4;
+    for (const auto& c : cases) {
+        for (const bool within : {true, false}) {
+            for (u32 i = 0; i < allWords; i++)
+                c.fill(&words[i], i >= inWords);
+            inside.evalFlags = outside.evalFlags = 4;
+            BattleAWork = {};
+            servedName = c.name;
+            servedAt = within ? &words[0] : &words[inWords - (c.words - 1)];
+            DataLibraryUnload();
+            ASSERT_EQ(LoadDataLibrary(), 1);
+            plat::DebugCaptureStart();
+            c.create();
+            const std::string log = plat::DebugCaptureTake();
+            TaskReleaseAll();
+            EXPECT_EQ(c.taken(), within) << c.name;
+            EXPECT_EQ(outside.evalFlags, 4u) << c.name; // nothing past the segment was followed
+            if (!within) {
+                EXPECT_GE(Occurrences(log, "lies outside the data module's data"), 1u) << c.name << log;
+            }
+        }
+    }
+}
+
+// The garden's cocoon takes its model from a table of three pointers by its model index: an entry
+// past the segment's end is refused (one line), and nothing is drawn, where the word beyond was
+// taken for a model.
+TEST_F(FixedTableTest, ACocoonsModelEntryPastTheSegmentIsNotRead) {
+    static KZS_OBJECT outside;
+    u32* const words = reinterpret_cast<u32*>(&block);
+    const u32 inWords = sizeof block.in / 4;
+    std::memset(&block, 0, sizeof block);
+    KZS_OBJECT* beyond = &outside;
+    std::memcpy(&words[inWords], &beyond, sizeof beyond);
+    servedName = "MayuObjectList";
+    servedAt = &words[inWords - 2]; // entries 0 and 1 within, entry 2 beyond
+    DataLibraryUnload();
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    TaskData1 d{};
+    d.byte3 = 2;
+    d.scale = {1.0f, 1.0f, 0.0f};
+    Task task{};
+    task.data1 = &d;
+    kzInitMatrixStack();
+    plat::DebugCaptureStart();
+    PemuCocoonDisplay(&task);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "cocoon"), 1u) << log;
+}
+
+// A UV animation record of the module, applied to a model: one whose last word lies past the
+// segment's end is refused (and not applied), one within is applied quietly.
+TEST_F(FixedTableTest, AUvAnimationRecordPastTheSegmentIsNotApplied) {
+    static const s16 kIndexAnim[4] = {1, 0, 5, 1}; // what the word past the segment names
+    static s16 poly[8] = {};
+    KZS_CHUNK_MODEL model{};
+    model.polygonChunks = poly;
+    u32* const words = reinterpret_cast<u32*>(&block);
+    const u32 inWords = sizeof block.in / 4;
+    for (const bool within : {true, false}) {
+        std::memset(&block, 0, sizeof block);
+        const s16* index = kIndexAnim;
+        std::memcpy(&words[inWords], &index, sizeof index);
+        auto* anim = reinterpret_cast<const UvAnim*>(within ? &words[0] : &words[inWords - 6]);
+        plat::DebugCaptureStart();
+        UvAnimApply(anim, &model, 0);
+        UvOffsetApply(anim, &model, 1, 1);
+        const std::string log = plat::DebugCaptureTake();
+        EXPECT_EQ(Occurrences(log, "uvanim: a record"), within ? 0u : 1u) << log;
+    }
+}
+
+// The chunk model at an object tree's root, as the displays take it: a root node whose last words
+// lie past the segment's end gives no model (one line), one within gives its model.
+TEST_F(FixedTableTest, AnObjectTreesRootPastTheSegmentGivesNoModel) {
+    static KZS_CHUNK_MODEL model;
+    u32* const words = reinterpret_cast<u32*>(&block);
+    const u32 inWords = sizeof block.in / 4;
+    for (const bool within : {true, false}) {
+        std::memset(&block, 0, sizeof block);
+        auto* root = reinterpret_cast<KZS_OBJECT*>(within ? &words[0] : &words[inWords - 4]);
+        root->model = &model;
+        servedName = "object_test_root";
+        servedAt = root;
+        DataLibraryUnload();
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        DataExportCache cache{};
+        plat::DebugCaptureStart();
+        EXPECT_EQ(DataChunkModelOnce(&cache, "object_test_root", "root test"), within ? &model : nullptr);
+        const std::string log = plat::DebugCaptureTake();
+        EXPECT_EQ(Occurrences(log, "lies outside the data module's data"), within ? 0u : 1u) << log;
+    }
+}
+
+// A race course path of the module: the points taken are those both sides hold within the
+// segment, so a side whose third point lies past its end gives a course of two points.
+TEST_F(FixedTableTest, ARaceCoursesPointsAreThoseBothSidesHoldWithinTheSegment) {
+    u32* const words = reinterpret_cast<u32*>(&block);
+    const u32 inWords = sizeof block.in / 4;
+    std::memset(&block, 0, sizeof block);
+    auto* path = reinterpret_cast<RaceCoursePath*>(&words[0]);
+    path->count = 3;
+    path->left = &words[inWords - 8]; // two points of four words within
+    path->right = &words[4];
+    servedName = "RacePathBegSwm";
+    servedAt = path;
+    DataLibraryUnload();
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    plat::DebugCaptureStart();
+    ASSERT_EQ(RaceCoursePathLoad(0), 1);
+    plat::DebugCaptureTake();
+    ASSERT_NE(PemuStripCourseCurrent, nullptr);
+    EXPECT_EQ(PemuStripCourseCurrent->lastSegment, 0); // two points
+    RaceCoursePathRelease();
 }
 
 } // namespace

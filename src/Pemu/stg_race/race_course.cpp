@@ -3,6 +3,7 @@
 // fields the course and the creatures make.
 #include "src/Pemu/stg_race/race_course.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -69,6 +70,7 @@ s32 RaceCoursePathLoad(s32 map) {
         GameLogWarn("race: no course path \"%s\"; the creatures run without it\n", name);
         return 0;
     }
+    if (!DataRecordWithin(path, sizeof *path, "race course path")) return 0;
     s32 count = path->count;
     if (count < 2 || !path->left || !path->right) {
         GameLogWarn("race: course path \"%s\" has %d points; the creatures run without it\n", name, count);
@@ -78,6 +80,12 @@ s32 RaceCoursePathLoad(s32 map) {
         GameLogWarn("race: course path \"%s\" has %d points, %d used\n", name, count, RaceMapPathCount(map));
         count = RaceMapPathCount(map);
     }
+    // Only the points both sides hold within the data module's data.
+    const s32 held =
+        (s32)std::min(DataTableRows(path->left, &count, sizeof(PemuStripPoint), "race course path"),
+                      DataTableRows(path->right, &count, sizeof(PemuStripPoint), "race course path"));
+    if (held < 2) return 0;
+    count = held;
     g_course.left = static_cast<const PemuStripPoint*>(path->left);
     g_course.right = static_cast<const PemuStripPoint*>(path->right);
     g_course.lastSegment = count - 2;
