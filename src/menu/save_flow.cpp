@@ -201,9 +201,10 @@ void NewFileStep() {
         CardIndicatorSet(1);
         return;
     }
+    const s32 slotInUse = SaveSlot;
     SaveSlot = r.device;
     MenuSe(0x8001);
-    if (FileCreateNew() != 1) {
+    if (FileCreateNew(slotInUse) != 1) {
         ErrorPause();
         return;
     }
@@ -342,18 +343,25 @@ s32 FileListChanged() {
     return 0;
 }
 
-s32 FileCreateNew() {
+s32 FileCreateNew(s32 slotInUse) {
     const s32 device = SaveSlot;
+    char pathBefore[sizeof(SavePathS)];
+    std::memcpy(pathBefore, SavePathS, sizeof(pathBefore));
+    char* const nameBefore = SaveFileName;
+    SaveImageFromState(); // the header reads replace the save image
     s32 slot = NEW_SLOT_FIRST;
     for (; slot <= NEW_SLOT_LAST; slot++) {
         PathUse(slot);
         if (SaveRead(7) == 0) break;
     }
     if (slot > NEW_SLOT_LAST) {
-        SaveSlot = -2;
-        PathUse(0);
-        ProgressReset();
-        GameLogWarn("file select: no free save slot for a new file");
+        // Nothing was made: the live progress, the save slot and the file in use stay, so that a
+        // game loaded before goes on saving to its own file.
+        SaveImageToState();
+        std::memcpy(SavePathS, pathBefore, sizeof(pathBefore));
+        SaveFileName = nameBefore;
+        SaveSlot = slotInUse;
+        GameLogWarn("file select: no free save slot for a new file; nothing was changed");
         return 0;
     }
     ProgressReset();

@@ -188,6 +188,34 @@ TEST_F(SaveFlow, NewFileWaitsASecondAndTakesTheFirstFreeSlot) {
     EXPECT_EQ(FileSelectRec.h.show, 0);
 }
 
+// Slots 1 to 10 all taken, one of them damaged: the list offers a new file, but none can be made.
+// The live progress, the save slot and the file in use stay as they were while the flow pauses.
+TEST_F(SaveFlow, NoFreeSlotForANewFileLeavesTheLiveStateAndTheFileInUse) {
+    for (int n = 1; n <= 10; n++)
+        GoodSave(n);
+    Damage(5);
+    ToFileList();
+    ASSERT_EQ(FileSelectRec.count, 10);
+    ASSERT_EQ(FileSelectRec.canCreate, 1);
+    Progress.storyPos = 9;
+    SaveImageBuf.stages[9].grades[2] = 3;
+    const s32 slotBefore = SaveSlot;
+    const std::string fileBefore = SaveFileName ? SaveFileName : "";
+    Press("DOWN", 11);
+    ASSERT_EQ(FileSelectRec.onNewRow, 1);
+    Press("X");
+    ASSERT_TRUE(At(MENU_FILE, 12));
+    ASSERT_GE(Until(200, [] { return MenuStep == 14; }), 0);
+    EXPECT_EQ(Progress.storyPos, 9);
+    EXPECT_EQ(SaveImageBuf.stages[9].grades[2], 3);
+    EXPECT_EQ(SaveSlot, slotBefore);
+    EXPECT_EQ(std::string(SaveFileName ? SaveFileName : ""), fileBefore);
+    ASSERT_GE(Until(70, [] { return At(MENU_FILE, 3); }), 0);
+    EXPECT_EQ(Progress.storyPos, 9);
+    for (int n = 1; n <= 10; n++)
+        EXPECT_TRUE(SlotExists(n)) << n;
+}
+
 TEST_F(SaveFlow, ElevenFilesAllowNoNewFileAndTenGoodOnesShowTheFullPrompt) {
     struct Case {
         int first, last; // good files in these slots
