@@ -875,7 +875,7 @@ s32 FileListScan(FileScanRecord* record, s32 device);
 s32 FileListRefresh();
 s32 FileListChanged();
 // A new game written to the first free slot 1-10 of the device in SaveSlot; with no free slot
-// nothing changes but SaveSlot, which becomes slotInUse (the slot in force before the call).
+// nothing changes: the slot in use before the call (slotInUse, -2 for none) stays in force.
 s32 FileCreateNew(s32 slotInUse = -2);
 void FileFlowReset();
 void FileFlowLeave();

@@ -51,6 +51,35 @@ void PathUse(s32 slot) {
     SaveFileName = SavePathS;
 }
 
+// The save file in use when a file operation starts: slot, path and name.
+struct FileInUse {
+    s32 slot;
+    char path[sizeof(SavePathS)];
+    char* name;
+};
+
+FileInUse FileInUseNow(s32 slot) {
+    FileInUse f;
+    f.slot = slot;
+    std::memcpy(f.path, SavePathS, sizeof(f.path));
+    f.name = SaveFileName;
+    return f;
+}
+
+// After a file operation that did not happen: the file in use before it stays in use, so that a
+// game loaded earlier goes on saving to its own file; with none in use the slot is -2 and the
+// path slot 0's.
+void FileInUseBack(const FileInUse& f) {
+    if (f.slot < 0) {
+        SaveSlot = -2;
+        PathUse(0);
+        return;
+    }
+    SaveSlot = f.slot;
+    std::memcpy(SavePathS, f.path, sizeof(f.path));
+    SaveFileName = f.name;
+}
+
 const FileEntry& Selected() {
     const FileSelectRecord& r = FileSelectRec;
     const s32 i = r.cursor >= 0 && r.cursor < FILE_LIST_ENTRIES ? r.cursor : 0;
@@ -220,17 +249,17 @@ void LoadStep() {
         CardIndicatorSet(2);
         return;
     }
+    const FileInUse before = FileInUseNow(SaveSlot);
     SaveSlot = r.device;
     PathUse(Selected().slot);
-    // A file that no longer reads as a good save leaves the live state as it was.
+    // A file that no longer reads as a good save leaves the live state and the file in use.
     SaveImageFromState();
     const s32 read = SaveRead(0);
     if (read != 1) {
         SaveImageToState();
         GameLogWarn("file select: save file %d could not be loaded (%s)", Selected().slot,
                     read == 2 ? "damaged" : "missing");
-        SaveSlot = -2;
-        PathUse(0);
+        FileInUseBack(before);
         ErrorPause();
         return;
     }
@@ -246,10 +275,12 @@ void DeleteStep() {
         CardIndicatorSet(1);
         return;
     }
+    const FileInUse before = FileInUseNow(SaveSlot);
     SaveSlot = r.device;
     PathUse(Selected().slot);
     if (kzFileDelete(SavePathS) != KZ_FILE_OK) {
         GameLogWarn("file select: save file %d could not be deleted", Selected().slot);
+        FileInUseBack(before); // later saves must not go to the file that was to be deleted
         ErrorPause();
         return;
     }
@@ -345,9 +376,7 @@ s32 FileListChanged() {
 
 s32 FileCreateNew(s32 slotInUse) {
     const s32 device = SaveSlot;
-    char pathBefore[sizeof(SavePathS)];
-    std::memcpy(pathBefore, SavePathS, sizeof(pathBefore));
-    char* const nameBefore = SaveFileName;
+    const FileInUse before = FileInUseNow(slotInUse);
     SaveImageFromState(); // the header reads replace the save image
     s32 slot = NEW_SLOT_FIRST;
     for (; slot <= NEW_SLOT_LAST; slot++) {
@@ -355,12 +384,9 @@ s32 FileCreateNew(s32 slotInUse) {
         if (SaveRead(7) == 0) break;
     }
     if (slot > NEW_SLOT_LAST) {
-        // Nothing was made: the live progress, the save slot and the file in use stay, so that a
-        // game loaded before goes on saving to its own file.
+        // Nothing was made: the live progress and the file in use stay.
         SaveImageToState();
-        std::memcpy(SavePathS, pathBefore, sizeof(pathBefore));
-        SaveFileName = nameBefore;
-        SaveSlot = slotInUse;
+        FileInUseBack(before);
         GameLogWarn("file select: no free save slot for a new file; nothing was changed");
         return 0;
     }

@@ -189,8 +189,8 @@ TEST_F(SaveFlow, NewFileWaitsASecondAndTakesTheFirstFreeSlot) {
 }
 
 // Slots 1 to 10 all taken, one of them damaged: the list offers a new file, but none can be made.
-// The live progress, the save slot and the file in use stay as they were while the flow pauses.
-TEST_F(SaveFlow, NoFreeSlotForANewFileLeavesTheLiveStateAndTheFileInUse) {
+// The live progress stays as it was while the flow pauses, and no file is in use.
+TEST_F(SaveFlow, NoFreeSlotForANewFileLeavesTheLiveProgress) {
     for (int n = 1; n <= 10; n++)
         GoodSave(n);
     Damage(5);
@@ -199,8 +199,6 @@ TEST_F(SaveFlow, NoFreeSlotForANewFileLeavesTheLiveStateAndTheFileInUse) {
     ASSERT_EQ(FileSelectRec.canCreate, 1);
     Progress.storyPos = 9;
     SaveImageBuf.stages[9].grades[2] = 3;
-    const s32 slotBefore = SaveSlot;
-    const std::string fileBefore = SaveFileName ? SaveFileName : "";
     Press("DOWN", 11);
     ASSERT_EQ(FileSelectRec.onNewRow, 1);
     Press("X");
@@ -208,8 +206,7 @@ TEST_F(SaveFlow, NoFreeSlotForANewFileLeavesTheLiveStateAndTheFileInUse) {
     ASSERT_GE(Until(200, [] { return MenuStep == 14; }), 0);
     EXPECT_EQ(Progress.storyPos, 9);
     EXPECT_EQ(SaveImageBuf.stages[9].grades[2], 3);
-    EXPECT_EQ(SaveSlot, slotBefore);
-    EXPECT_EQ(std::string(SaveFileName ? SaveFileName : ""), fileBefore);
+    EXPECT_EQ(SaveSlot, -2);
     ASSERT_GE(Until(70, [] { return At(MENU_FILE, 3); }), 0);
     EXPECT_EQ(Progress.storyPos, 9);
     for (int n = 1; n <= 10; n++)
@@ -291,6 +288,62 @@ TEST_F(SaveFlow, LoadFromTheOptionsReturnsThereAndBackLeaves) {
     EXPECT_EQ(MenuStep, 1);
     EXPECT_EQ(SaveImageBuf.stages[9].grades[2], 3);
     EXPECT_EQ(std::string(SaveFileName), SlotPath(6));
+}
+
+// From the options, with slot 1's game loaded: a load or a deletion of slot 2 that fails (the file
+// damaged or removed during the wait), or a new file with slots 1 to 10 all taken, leaves slot 1
+// the file in use, so that the game goes on saving there and never into another slot's name.
+TEST_F(SaveFlow, AFailedOperationFromTheOptionsKeepsTheFileInUse) {
+    struct Case {
+        const char* name;
+        int lastFile; // good files in slots 1 to lastFile, slot 5 damaged when it is 10
+        const char* keys[5]; // from the list on slot 1 to the operation's wait
+        s32 waitStep;
+        void (*spoil)(); // what happens during the wait
+    } cases[] = {
+        {"load", 2, {"DOWN", "X", "LEFT", "X", nullptr}, 13, [] { Damage(2); }},
+        {"delete", 2, {"DOWN", "X", "RIGHT", "X", "LEFT"}, 15, [] { kzFileDelete(SlotPath(2).c_str()); }},
+        {"new file", 10, {nullptr}, 12, [] {}},
+    };
+    for (const Case& c : cases) {
+        for (int n = 0; n <= 10; n++)
+            kzFileDelete(SlotPath(n).c_str());
+        for (int n = 1; n <= c.lastFile; n++)
+            GoodSave(n, 14);
+        ToFileList();
+        Press("X");
+        Press("LEFT");
+        Press("X");
+        ASSERT_GE(Until(100, [] { return At(MENU_MAIN, 2); }), 0) << c.name;
+        Press("DOWN", 4);
+        Press("X");
+        ASSERT_GE(Until(60, [] { return MenuStep == 16; }), 0) << c.name;
+        Press("DOWN", 3);
+        Press("X");
+        ASSERT_GE(Until(200, [] { return At(MENU_OPTIONS, 3); }), 0) << c.name;
+        if (c.lastFile == 10) Damage(5);
+        Press("LEFT");
+        Press("X");
+        ASSERT_GE(Until(20, [] { return At(MENU_FILE_FROM_OPTIONS, 3); }), 0) << c.name;
+        if (c.lastFile == 10) {
+            ASSERT_EQ(FileSelectRec.canCreate, 1);
+            Press("DOWN", 10);
+            ASSERT_EQ(FileSelectRec.onNewRow, 1);
+        }
+        for (const char* key : c.keys)
+            if (key) Press(key);
+        Press("X");
+        ASSERT_TRUE(At(MENU_FILE_FROM_OPTIONS, c.waitStep)) << c.name;
+        Progress.storyPos = 9;
+        c.spoil();
+        ASSERT_GE(Until(100, [] { return MenuStep == 14; }), 0) << c.name;
+        EXPECT_EQ(SaveSlot, 0) << c.name;
+        EXPECT_EQ(std::string(SaveFileName), SlotPath(1)) << c.name;
+        EXPECT_EQ(Progress.storyPos, 9) << c.name;
+        MenuModeFree();
+        TaskReleaseAll();
+        started = false;
+    }
 }
 
 TEST_F(SaveFlow, ChangedFilesRestartTheFlowAndAFileDamagedBeforeLoadingIsNotLoaded) {
