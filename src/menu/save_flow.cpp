@@ -285,10 +285,14 @@ void DeleteStep() {
         return;
     }
     CardBusy = CARD_IDLE;
-    ProgressReset();
     MenuStep = 9;
-    SaveSlot = -2;
-    PathUse(0);
+    if (before.slot >= 0 && std::strcmp(before.path, SavePathS) != 0) {
+        FileInUseBack(before); // another file went: the game in play and its own file stay
+    } else {
+        ProgressReset();
+        SaveSlot = -2;
+        PathUse(0);
+    }
     AfterOperation();
     r.h.show = 0;
 }

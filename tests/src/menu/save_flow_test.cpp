@@ -291,8 +291,9 @@ TEST_F(SaveFlow, LoadFromTheOptionsReturnsThereAndBackLeaves) {
 }
 
 // From the options, with slot 1's game loaded: a load or a deletion of slot 2 that fails (the file
-// damaged or removed during the wait), or a new file with slots 1 to 10 all taken, leaves slot 1
-// the file in use, so that the game goes on saving there and never into another slot's name.
+// damaged or removed during the wait), a new file with slots 1 to 10 all taken, or the deletion of
+// slot 2, leaves slot 1's game in play and slot 1 the file in use, so that the game goes on saving
+// there and never into another slot's name.
 TEST_F(SaveFlow, AFailedOperationFromTheOptionsKeepsTheFileInUse) {
     struct Case {
         const char* name;
@@ -304,6 +305,7 @@ TEST_F(SaveFlow, AFailedOperationFromTheOptionsKeepsTheFileInUse) {
         {"load", 2, {"DOWN", "X", "LEFT", "X", nullptr}, 13, [] { Damage(2); }},
         {"delete", 2, {"DOWN", "X", "RIGHT", "X", "LEFT"}, 15, [] { kzFileDelete(SlotPath(2).c_str()); }},
         {"new file", 10, {nullptr}, 12, [] {}},
+        {"deletion of another file", 2, {"DOWN", "X", "RIGHT", "X", "LEFT"}, 15, nullptr},
     };
     for (const Case& c : cases) {
         for (int n = 0; n <= 10; n++)
@@ -335,8 +337,12 @@ TEST_F(SaveFlow, AFailedOperationFromTheOptionsKeepsTheFileInUse) {
         Press("X");
         ASSERT_TRUE(At(MENU_FILE_FROM_OPTIONS, c.waitStep)) << c.name;
         Progress.storyPos = 9;
-        c.spoil();
-        ASSERT_GE(Until(100, [] { return MenuStep == 14; }), 0) << c.name;
+        if (c.spoil) c.spoil();
+        // A failure pauses the flow; a deletion that works lists the files again.
+        ASSERT_GE(Until(100, [&] { return c.spoil ? MenuStep == 14 : MenuStep == 9; }), 0) << c.name;
+        if (!c.spoil) {
+            EXPECT_FALSE(SlotExists(2));
+        }
         EXPECT_EQ(SaveSlot, 0) << c.name;
         EXPECT_EQ(std::string(SaveFileName), SlotPath(1)) << c.name;
         EXPECT_EQ(Progress.storyPos, 9) << c.name;
