@@ -874,7 +874,9 @@ s32 FileFlowStep();
 s32 FileListScan(FileScanRecord* record, s32 device);
 s32 FileListRefresh();
 s32 FileListChanged();
-s32 FileCreateNew();
+// A new game written to the first free slot 1-10 of the device in SaveSlot; with no free slot
+// nothing changes: the slot in use before the call (slotInUse, -2 for none) stays in force.
+s32 FileCreateNew(s32 slotInUse = -2);
 void FileFlowReset();
 void FileFlowLeave();
 void FileFlowToOptions();

@@ -51,6 +51,35 @@ void PathUse(s32 slot) {
     SaveFileName = SavePathS;
 }
 
+// The save file in use when a file operation starts: slot, path and name.
+struct FileInUse {
+    s32 slot;
+    char path[sizeof(SavePathS)];
+    char* name;
+};
+
+FileInUse FileInUseNow(s32 slot) {
+    FileInUse f;
+    f.slot = slot;
+    std::memcpy(f.path, SavePathS, sizeof(f.path));
+    f.name = SaveFileName;
+    return f;
+}
+
+// After a file operation that did not happen: the file in use before it stays in use, so that a
+// game loaded earlier goes on saving to its own file; with none in use the slot is -2 and the
+// path slot 0's.
+void FileInUseBack(const FileInUse& f) {
+    if (f.slot < 0) {
+        SaveSlot = -2;
+        PathUse(0);
+        return;
+    }
+    SaveSlot = f.slot;
+    std::memcpy(SavePathS, f.path, sizeof(f.path));
+    SaveFileName = f.name;
+}
+
 const FileEntry& Selected() {
     const FileSelectRecord& r = FileSelectRec;
     const s32 i = r.cursor >= 0 && r.cursor < FILE_LIST_ENTRIES ? r.cursor : 0;
@@ -201,9 +230,10 @@ void NewFileStep() {
         CardIndicatorSet(1);
         return;
     }
+    const s32 slotInUse = SaveSlot;
     SaveSlot = r.device;
     MenuSe(0x8001);
-    if (FileCreateNew() != 1) {
+    if (FileCreateNew(slotInUse) != 1) {
         ErrorPause();
         return;
     }
@@ -219,17 +249,17 @@ void LoadStep() {
         CardIndicatorSet(2);
         return;
     }
+    const FileInUse before = FileInUseNow(SaveSlot);
     SaveSlot = r.device;
     PathUse(Selected().slot);
-    // A file that no longer reads as a good save leaves the live state as it was.
+    // A file that no longer reads as a good save leaves the live state and the file in use.
     SaveImageFromState();
     const s32 read = SaveRead(0);
     if (read != 1) {
         SaveImageToState();
         GameLogWarn("file select: save file %d could not be loaded (%s)", Selected().slot,
                     read == 2 ? "damaged" : "missing");
-        SaveSlot = -2;
-        PathUse(0);
+        FileInUseBack(before);
         ErrorPause();
         return;
     }
@@ -245,18 +275,24 @@ void DeleteStep() {
         CardIndicatorSet(1);
         return;
     }
+    const FileInUse before = FileInUseNow(SaveSlot);
     SaveSlot = r.device;
     PathUse(Selected().slot);
     if (kzFileDelete(SavePathS) != KZ_FILE_OK) {
         GameLogWarn("file select: save file %d could not be deleted", Selected().slot);
+        FileInUseBack(before); // later saves must not go to the file that was to be deleted
         ErrorPause();
         return;
     }
     CardBusy = CARD_IDLE;
-    ProgressReset();
     MenuStep = 9;
-    SaveSlot = -2;
-    PathUse(0);
+    if (before.slot >= 0 && std::strcmp(before.path, SavePathS) != 0) {
+        FileInUseBack(before); // another file went: the game in play and its own file stay
+    } else {
+        ProgressReset();
+        SaveSlot = -2;
+        PathUse(0);
+    }
     AfterOperation();
     r.h.show = 0;
 }
@@ -342,18 +378,20 @@ s32 FileListChanged() {
     return 0;
 }
 
-s32 FileCreateNew() {
+s32 FileCreateNew(s32 slotInUse) {
     const s32 device = SaveSlot;
+    const FileInUse before = FileInUseNow(slotInUse);
+    SaveImageFromState(); // the header reads replace the save image
     s32 slot = NEW_SLOT_FIRST;
     for (; slot <= NEW_SLOT_LAST; slot++) {
         PathUse(slot);
         if (SaveRead(7) == 0) break;
     }
     if (slot > NEW_SLOT_LAST) {
-        SaveSlot = -2;
-        PathUse(0);
-        ProgressReset();
-        GameLogWarn("file select: no free save slot for a new file");
+        // Nothing was made: the live progress and the file in use stay.
+        SaveImageToState();
+        FileInUseBack(before);
+        GameLogWarn("file select: no free save slot for a new file; nothing was changed");
         return 0;
     }
     ProgressReset();

@@ -188,6 +188,31 @@ TEST_F(SaveFlow, NewFileWaitsASecondAndTakesTheFirstFreeSlot) {
     EXPECT_EQ(FileSelectRec.h.show, 0);
 }
 
+// Slots 1 to 10 all taken, one of them damaged: the list offers a new file, but none can be made.
+// The live progress stays as it was while the flow pauses, and no file is in use.
+TEST_F(SaveFlow, NoFreeSlotForANewFileLeavesTheLiveProgress) {
+    for (int n = 1; n <= 10; n++)
+        GoodSave(n);
+    Damage(5);
+    ToFileList();
+    ASSERT_EQ(FileSelectRec.count, 10);
+    ASSERT_EQ(FileSelectRec.canCreate, 1);
+    Progress.storyPos = 9;
+    SaveImageBuf.stages[9].grades[2] = 3;
+    Press("DOWN", 11);
+    ASSERT_EQ(FileSelectRec.onNewRow, 1);
+    Press("X");
+    ASSERT_TRUE(At(MENU_FILE, 12));
+    ASSERT_GE(Until(200, [] { return MenuStep == 14; }), 0);
+    EXPECT_EQ(Progress.storyPos, 9);
+    EXPECT_EQ(SaveImageBuf.stages[9].grades[2], 3);
+    EXPECT_EQ(SaveSlot, -2);
+    ASSERT_GE(Until(70, [] { return At(MENU_FILE, 3); }), 0);
+    EXPECT_EQ(Progress.storyPos, 9);
+    for (int n = 1; n <= 10; n++)
+        EXPECT_TRUE(SlotExists(n)) << n;
+}
+
 TEST_F(SaveFlow, ElevenFilesAllowNoNewFileAndTenGoodOnesShowTheFullPrompt) {
     struct Case {
         int first, last; // good files in these slots
@@ -263,6 +288,68 @@ TEST_F(SaveFlow, LoadFromTheOptionsReturnsThereAndBackLeaves) {
     EXPECT_EQ(MenuStep, 1);
     EXPECT_EQ(SaveImageBuf.stages[9].grades[2], 3);
     EXPECT_EQ(std::string(SaveFileName), SlotPath(6));
+}
+
+// From the options, with slot 1's game loaded: a load or a deletion of slot 2 that fails (the file
+// damaged or removed during the wait), a new file with slots 1 to 10 all taken, or the deletion of
+// slot 2, leaves slot 1's game in play and slot 1 the file in use, so that the game goes on saving
+// there and never into another slot's name.
+TEST_F(SaveFlow, AFailedOperationFromTheOptionsKeepsTheFileInUse) {
+    struct Case {
+        const char* name;
+        int lastFile; // good files in slots 1 to lastFile, slot 5 damaged when it is 10
+        const char* keys[5]; // from the list on slot 1 to the operation's wait
+        s32 waitStep;
+        void (*spoil)(); // what happens during the wait
+    } cases[] = {
+        {"load", 2, {"DOWN", "X", "LEFT", "X", nullptr}, 13, [] { Damage(2); }},
+        {"delete", 2, {"DOWN", "X", "RIGHT", "X", "LEFT"}, 15, [] { kzFileDelete(SlotPath(2).c_str()); }},
+        {"new file", 10, {nullptr}, 12, [] {}},
+        {"deletion of another file", 2, {"DOWN", "X", "RIGHT", "X", "LEFT"}, 15, nullptr},
+    };
+    for (const Case& c : cases) {
+        for (int n = 0; n <= 10; n++)
+            kzFileDelete(SlotPath(n).c_str());
+        for (int n = 1; n <= c.lastFile; n++)
+            GoodSave(n, 14);
+        ToFileList();
+        Press("X");
+        Press("LEFT");
+        Press("X");
+        ASSERT_GE(Until(100, [] { return At(MENU_MAIN, 2); }), 0) << c.name;
+        Press("DOWN", 4);
+        Press("X");
+        ASSERT_GE(Until(60, [] { return MenuStep == 16; }), 0) << c.name;
+        Press("DOWN", 3);
+        Press("X");
+        ASSERT_GE(Until(200, [] { return At(MENU_OPTIONS, 3); }), 0) << c.name;
+        if (c.lastFile == 10) Damage(5);
+        Press("LEFT");
+        Press("X");
+        ASSERT_GE(Until(20, [] { return At(MENU_FILE_FROM_OPTIONS, 3); }), 0) << c.name;
+        if (c.lastFile == 10) {
+            ASSERT_EQ(FileSelectRec.canCreate, 1);
+            Press("DOWN", 10);
+            ASSERT_EQ(FileSelectRec.onNewRow, 1);
+        }
+        for (const char* key : c.keys)
+            if (key) Press(key);
+        Press("X");
+        ASSERT_TRUE(At(MENU_FILE_FROM_OPTIONS, c.waitStep)) << c.name;
+        Progress.storyPos = 9;
+        if (c.spoil) c.spoil();
+        // A failure pauses the flow; a deletion that works lists the files again.
+        ASSERT_GE(Until(100, [&] { return c.spoil ? MenuStep == 14 : MenuStep == 9; }), 0) << c.name;
+        if (!c.spoil) {
+            EXPECT_FALSE(SlotExists(2));
+        }
+        EXPECT_EQ(SaveSlot, 0) << c.name;
+        EXPECT_EQ(std::string(SaveFileName), SlotPath(1)) << c.name;
+        EXPECT_EQ(Progress.storyPos, 9) << c.name;
+        MenuModeFree();
+        TaskReleaseAll();
+        started = false;
+    }
 }
 
 TEST_F(SaveFlow, ChangedFilesRestartTheFlowAndAFileDamagedBeforeLoadingIsNotLoaded) {
