@@ -178,10 +178,16 @@ void UvcEntriesAnimate(const void* entries, s32 count) {
     const u32 pulse = ArgbLerp(0xFF101010u, 0xFFFFFFFFu, 0.5f * kzSin(FrameTurn(512)) + 0.5f);
     for (s32 i = 0; i < n; i++) {
         const UvcEntry& e = table[i];
-        auto* model = e.holder ? static_cast<KZS_CHUNK_MODEL*>(e.holder->model) : nullptr;
-        if (!model) continue;
+        // The entry's object and model, where the entry's record may lead (ConvertRoomHeld).
+        if (!e.holder ||
+            ConvertCountWithin(e.holder, 1, sizeof(KZS_OBJECT), "uv scroll table: object", &e) < 1)
+            continue;
+        auto* model = static_cast<KZS_CHUNK_MODEL*>(e.holder->model);
+        if (!model ||
+            ConvertCountWithin(model, 1, sizeof(KZS_CHUNK_MODEL), "uv scroll table: model", e.holder) < 1)
+            continue;
         if (e.mode != 0)
-            MaterialChunkColourSet(static_cast<u32*>(model->vertexChunks), pulse);
+            MaterialModelColourSet(model, pulse);
         else if (e.keys)
             UvOffsetApply(e.keys, model, (e.rate2 * a) % 512, (e.rate1 * a) % 512);
     }

@@ -94,6 +94,9 @@ s32 kzChunkWorkInit();
 // Resets the walk state before a chunk-model draw.
 void kzChunkStateReset();
 s32 kzDrawChunkLists(KZS_CHUNK_MODEL* model);
+// Whether the list a chunk model names may be walked: a model of a file image or the data module
+// names lists only within images (ConvertRoomHeld); null is refused quietly.
+bool kzChunkModelListHeld(const KZS_CHUNK_MODEL* model, const void* list);
 void kzSetTextureStage(s32 entry, s32 addrV, s32 addrU, s32 stage);
 void kzSetTextureStagePacked(u32 packed);
 // Lighting channels for strip flags (chunk and mesh drawers share the built-in set-up).

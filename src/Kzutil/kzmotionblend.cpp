@@ -18,7 +18,10 @@ KzMotionState kzShapeStateB;
 enum : u32 { KZOBJ_SHAPE_DIRECT = 0x80 };
 
 void kzMorphBufferSet(void* buffer) {
+    if (kzMorphBuffer && kzMorphBuffer != buffer) ConvertMadeRelease(kzMorphBuffer);
     kzMorphBuffer = static_cast<u32*>(buffer);
+    // A model's list swapped for the buffer is one the program made (ConvertRoomHeld).
+    if (buffer) ConvertMadeRegister(buffer, KZ_MORPH_BUFFER_BYTES);
 }
 
 // ---- Quaternions ----

@@ -111,6 +111,11 @@ u32 MaterialChunkColourSet(u32* chunk, u32 colour) {
     return n;
 }
 
+u32 MaterialModelColourSet(KZS_CHUNK_MODEL* model, u32 colour) {
+    if (!model || !kzChunkModelListHeld(model, model->vertexChunks)) return 0;
+    return MaterialChunkColourSet(static_cast<u32*>(model->vertexChunks), colour);
+}
+
 // The source is a list of 24-byte entries (a material chunk of that variant, or a vertex list of
 // positions and normals) or of positions, normals and colours (28 bytes): positions are kept,
 // every entry gets the colour.
@@ -148,8 +153,8 @@ u32 ColourListTint(s32 count, u32 tint, const u32* colours) {
 void ModelDrawTinted(u32 tint, KZS_CHUNK_MODEL* model) {
     if (!model) return;
     const u32* chunk = static_cast<const u32*>(model->vertexChunks);
-    if (tint == 0xFFFFFFFFu || !chunk || (chunk[0] & 0xFF) != MATERIAL_CHUNK_TYPE ||
-        !MaterialChunkTint(tint, chunk)) {
+    if (tint == 0xFFFFFFFFu || !kzChunkModelListHeld(model, chunk) || !ChunkHeaderReadable(chunk) ||
+        (chunk[0] & 0xFF) != MATERIAL_CHUNK_TYPE || !MaterialChunkTint(tint, chunk)) {
         kzDrawModel(model);
         return;
     }
@@ -160,7 +165,9 @@ void ModelDrawTinted(u32 tint, KZS_CHUNK_MODEL* model) {
 }
 
 void ModelDrawSolid(u32 colour, KZS_CHUNK_MODEL* model) {
-    if (!model || !MaterialChunkSolid(static_cast<const u32*>(model->vertexChunks), colour)) return;
+    if (!model || !kzChunkModelListHeld(model, model->vertexChunks) ||
+        !MaterialChunkSolid(static_cast<const u32*>(model->vertexChunks), colour))
+        return;
     void* kept = model->vertexChunks;
     model->vertexChunks = MaterialScratch;
     if (!(kzCurrentTexState && (kzCurrentTexState->attribute & 0x100) && model->radius > 0.0f &&

@@ -38,6 +38,7 @@
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
 #include "src/uvanim.h"
+#include "tests/support/made_block.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/task_find.h"
@@ -231,6 +232,7 @@ TEST_F(Stage21Scenario, ABlownStickTopplesItsPillarAndTwoShotTargetsBurstACrate)
     uintptr_t table[2] = {(uintptr_t)keys, 2};
     KZS_MOTION fall = {table, 160, KZMOT_ANGLES, 1};
     u32 words[7] = {35u | 5u << 16, 1u << 16, 0, 0, 0, 0xFFFFFFFFu, 0xFFu};
+    const MadeBlock made(words, sizeof words);
     Play();
     KZS_CHUNK_MODEL* chunkModels[5] = {};
     KZS_CHUNK_MODEL keptChunks[5] = {};

@@ -53,6 +53,7 @@
 #include "src/sound.h"
 #include "src/stg22_Fennick/stg22.h"
 #include "src/task.h"
+#include "tests/support/made_block.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/prs_encoder.h"
@@ -323,6 +324,7 @@ TEST_F(GravityState, TheShadowDiscDrawsTheShadowTextureRepeatingUnderItsMatrix) 
         entries[k].slot = &slots[k];
     }
     const KZS_TEXTURE_LIST kept = *list;
+    const MadeBlock made(entries.data(), (u32)(entries.size() * sizeof(KZS_TEXTURE_NAME)));
     *list = {entries.data(), 2};
     CameraView view{};
     CameraView* keptView = CameraViewPtr[0];

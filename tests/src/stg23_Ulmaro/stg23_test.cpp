@@ -35,6 +35,7 @@
 #include "src/task.h"
 #include "src/play_counters.h"
 #include "src/uvanim.h"
+#include "tests/support/made_block.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/log_count.h"
@@ -405,6 +406,7 @@ TEST_F(Stage23Scenario, TheInitTintsTheCratePiecesOfTheDataModule) {
     // header's upper half is the chunk's size in words after it (the count word and the entries).
     u32 materials[2 + 2 * 4 + 1] = {35 | (9u << 16), 2u << 16, 0, 0, 0, 0xFFFFFFFFu, 0, 0, 0, 0xFF808080u, 0xFF};
     void* kept = piece->vertexChunks;
+    const MadeBlock madeMaterials(materials, sizeof materials);
     piece->vertexChunks = materials;
     Stage23ModelsTint();
     piece->vertexChunks = kept;
@@ -413,6 +415,7 @@ TEST_F(Stage23Scenario, TheInitTintsTheCratePiecesOfTheDataModule) {
         for (int c = 0; c < 4; c++)
             EXPECT_NEAR((double)((materials[2 + e * 4 + 3] >> (24 - 8 * c)) & 0xFF), expected[e][c], 1.0) << e << c;
     u32 plain[3] = {9, 0, 0xFF};
+    const MadeBlock madePlain(plain, sizeof plain);
     piece->vertexChunks = plain;
     Stage23ModelsTint();
     piece->vertexChunks = kept;
