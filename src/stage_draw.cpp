@@ -139,7 +139,7 @@ void ModelListDraw(const LandTable* table, u32 anyDistance) {
     const s32 count = LandEntryCount(table);
     for (s32 i = 0; i < count; i++) {
         const LandEntry& e = table->entries[i];
-        if (!e.object || !e.object->model) continue;
+        if (!e.object || !LandEntryObjectReadable(e, sizeof(KZS_CHUNK_MODEL)) || !e.object->model) continue;
         f32 depth = 0.0f;
         ViewDepthGet(&e.centre, 0.0f, &depth);
         if (!EntryShown(table, e, mask, depth, anyDistance) || !kzPushMatrix()) continue;
