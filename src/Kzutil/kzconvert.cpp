@@ -96,9 +96,14 @@ bool WordAligned(const void* p, const char* what) {
 
 // Bytes available in p's region from p on (0 when p is in none).
 u32 RoomFrom(const void* p) {
-    const ConvertRegion* r = RegionOf(p, 0);
-    if (!r) return 0;
-    return r->size - (u32)((uintptr_t)p - (uintptr_t)r->host);
+    // The region that holds p (not one that ends where p starts: regions may lie side by side).
+    const uintptr_t a = (uintptr_t)p;
+    for (s32 i = 0; i < RegionsUsed; i++) {
+        const ConvertRegion& r = Regions[i];
+        if (r.host && a >= (uintptr_t)r.host && a - (uintptr_t)r.host < r.size)
+            return r.size - (u32)(a - (uintptr_t)r.host);
+    }
+    return 0;
 }
 
 // Claim maps of the open pass: one byte per byte of a region, telling what unit lies there.

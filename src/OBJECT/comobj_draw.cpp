@@ -387,7 +387,9 @@ static void LandTableBounds(LandTable* table, bool mesh) {
     const s32 count = LandEntryCount(table);
     for (s32 i = 0; i < count; i++) {
         LandEntry& e = table->entries[i];
-        if (!(e.flags & 0x80000000u) || !e.object || !e.object->model) continue;
+        if (!(e.flags & 0x80000000u) || !e.object ||
+            !LandEntryObjectReadable(e, mesh ? sizeof(KZS_MESH_MODEL) : sizeof(KZS_CHUNK_MODEL)) || !e.object->model)
+            continue;
         if (mesh)
             MeshModelBoundsCalc(static_cast<KZS_MESH_MODEL*>(e.object->model));
         else

@@ -807,6 +807,19 @@ TEST_F(ConvertTest, AModelOverAnotherNodesDataWordsKeepsNoListPointer) {
     EXPECT_FLOAT_EQ(l.at<KZS_OBJECT>(parent)->pos[2], 1.5f); // the node's own values stand
 }
 
+// Two images side by side: the start of the second is read within the second, not taken as the end
+// of the first.
+TEST_F(ConvertTest, RoomAtTheStartOfAnImageThatFollowsAnotherIsItsOwn) {
+    std::vector<uint32_t> both(8, 0);
+    ASSERT_EQ(ConvertImageRegister(both.data(), 16), 1);
+    ASSERT_EQ(ConvertImageRegister(both.data() + 4, 16), 1);
+    EXPECT_EQ(ConvertRoomFrom(both.data() + 4), 16u);
+    EXPECT_EQ(ConvertImageRoomFrom(both.data() + 5), 12u);
+    EXPECT_EQ(ConvertRoomFrom(both.data() + 8), 0u);
+    ConvertRegionRelease(both.data() + 4);
+    ConvertRegionRelease(both.data());
+}
+
 // What a record leads to is read within its file image, data module segment or program-made block;
 // a file's or the data module's record that leads outside all of them is read nowhere (a module
 // record may still name the program's own static data, a list the program put in its place), and
