@@ -127,8 +127,8 @@ char* PathNormalizeCopy(const char* path, char* destination, u32 capacity) {
 }
 
 KZS_CHUNK_MODEL* DataChunkModelOnce(DataExportCache* cache, const char* name, const char* user) {
-    const auto* root = static_cast<const KZS_OBJECT*>(DataExportOnce(cache, name, user));
-    return root ? static_cast<KZS_CHUNK_MODEL*>(root->model) : nullptr;
+    // The root's model within the data module's data (DataRowModel).
+    return DataRowModel(static_cast<const KZS_OBJECT*>(DataExportOnce(cache, name, user)), user);
 }
 
 bool DataTextureListSetOnce(DataExportCache* cache, const char* name, const char* user) {

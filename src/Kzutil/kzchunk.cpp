@@ -547,6 +547,22 @@ bool kzChunkModelListHeld(const KZS_CHUNK_MODEL* model, const void* list) {
     return list && ConvertRoomHeld(model, list, "kzDrawChunkLists: list of a chunk model") != 0;
 }
 
+u32 kzModelVertexListRoom(const KZS_CHUNK_MODEL* model) {
+    const void* list = model ? model->vertexChunks : nullptr;
+    return kzChunkModelListHeld(model, list) ? kzVertexListRoom(static_cast<const u32*>(list)) : 0;
+}
+
+u32 kzModelPolyListRoom(const KZS_CHUNK_MODEL* model) {
+    const void* list = model ? model->polygonChunks : nullptr;
+    return kzChunkModelListHeld(model, list) ? kzPolyChunkRoom(list) : 0;
+}
+
+KZS_CHUNK_MODEL* kzNodeChunkModel(const KZS_OBJECT* node, const char* who) {
+    auto* model = node ? static_cast<KZS_CHUNK_MODEL*>(node->model) : nullptr;
+    if (!model || ConvertCountWithin(model, 1, sizeof(KZS_CHUNK_MODEL), who, node) < 1) return nullptr;
+    return model;
+}
+
 s32 kzDrawChunkLists(KZS_CHUNK_MODEL* model) {
     if (!model) return 0;
     if (!KzVertexWork && !kzChunkWorkInit()) return 0;
