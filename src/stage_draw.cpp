@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/comobj_draw.h"
@@ -55,7 +56,7 @@ void ModelDrawScaledTinted(KZS_CHUNK_MODEL* model, f32 x, f32 y, f32 z, u32 tint
     // Only a list that starts with a coloured-vertex chunk (35 in the header's low 16 bits) is
     // tinted; any other model, or no tint, is the plain draw.
     const u32* chunk = static_cast<const u32*>(model->vertexChunks);
-    if (chunk && (chunk[0] & 0xFFFFu) == MATERIAL_CHUNK_TYPE)
+    if (kzModelVertexListRoom(model) >= 1 && (chunk[0] & 0xFFFFu) == MATERIAL_CHUNK_TYPE)
         ModelDrawTinted(tint, model);
     else
         kzDrawModel(model);

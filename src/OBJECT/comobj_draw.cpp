@@ -353,7 +353,7 @@ void ChunkModelBoundsCalc(KZS_CHUNK_MODEL* model) {
     const u32* w = static_cast<const u32*>(model->vertexChunks);
     u32 i = 0;
     KzVertexChunk chunk;
-    if (kzVertexChunkNext(w, kzVertexListRoom(w), &i, &chunk, "ChunkModelBoundsCalc") != KZ_VCHUNK_READY ||
+    if (kzVertexChunkNext(w, kzModelVertexListRoom(model), &i, &chunk, "ChunkModelBoundsCalc") != KZ_VCHUNK_READY ||
         chunk.count == 0)
         return;
     BoundsOf(reinterpret_cast<const f32*>(chunk.vertices), chunk.count, chunk.per, model->center, &model->radius);

@@ -362,6 +362,7 @@ TEST_F(Stage21Scenario, SandFlowsRunInTheCameraArea) {
     // sheets given polygon lists with two texture chunks and a UV animation that writes
     // 100 + its time into the second one.
     u16 lists[3][6];
+    const MadeBlock lent(lists, sizeof lists); // lent to a model of the data module
     for (auto& l : lists) {
         const u16 init[6] = {0x0001, 0x0008, 0xC005, 0x0009, 0x0003, 0x00FF};
         std::memcpy(l, init, sizeof(init));

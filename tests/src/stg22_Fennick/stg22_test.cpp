@@ -969,6 +969,7 @@ TEST_F(Stage22Scenario, LinkedCagesBurstOutwardAndTheCurtainFadesOrStaysAfterACa
     ASSERT_TRUE(shellTree && shellTree->model);
     auto* shell = static_cast<KZS_CHUNK_MODEL*>(shellTree->model);
     u16 list[] = {0x0001, 0x0008, 0xC000, 0x0009, 0x0003, 0x00FF};
+    const MadeBlock lent(list, sizeof list); // lent to a model of the data module
     void* keptList = shell->polygonChunks;
     const s32 keptFrame = GameFrameCount;
     shell->polygonChunks = list;
