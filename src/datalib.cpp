@@ -8,6 +8,7 @@
 #include "engine/asyn_do.h"
 #include "engine/dll_module.h"
 #include "engine/path.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
@@ -183,10 +184,9 @@ char* PathNormalizeCopy(const char* path, char* destination, u32 capacity) {
 }
 
 KZS_CHUNK_MODEL* DataChunkModelOnce(DataExportCache* cache, const char* name, const char* user) {
+    // The root node only whole within the module's data; its model where the root may lead.
     const auto* root = static_cast<const KZS_OBJECT*>(DataExportOnce(cache, name, user));
-    // The root node is read only whole within the module's data.
-    return DataRecordWithin(root, sizeof(KZS_OBJECT), user) ? static_cast<KZS_CHUNK_MODEL*>(root->model)
-                                                            : nullptr;
+    return DataRecordWithin(root, sizeof(KZS_OBJECT), user) ? kzNodeChunkModel(root, user) : nullptr;
 }
 
 bool DataTextureListSetOnce(DataExportCache* cache, const char* name, const char* user) {

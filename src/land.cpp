@@ -281,7 +281,9 @@ static void DrawVisibleList() {
     for (s32 i = 0; i < LandVisibleCount; i++) {
         LandEntry* e = LandVisibleList[i];
         KZS_OBJECT* o = e->object;
-        if (!o || !o->model) continue;
+        if (!o || !LandEntryObjectReadable(*e, LandMeshMode ? sizeof(KZS_MESH_MODEL) : sizeof(KZS_CHUNK_MODEL)) ||
+            !o->model)
+            continue;
         *kzMatrixStack.current = pushed;
         kzTranslate(kzMatrixStack.current, o->pos[0], o->pos[1], o->pos[2]);
         kzRotateZYX(kzMatrixStack.current, o->ang[2], o->ang[1], o->ang[0]);
@@ -312,7 +314,11 @@ static void DrawAnims() {
     DrawCtrlFlags |= LAND_DRAWCTRL_BITS;
     for (s32 i = 0; i < anims; i++) {
         LandAnim& a = t->anims[i];
-        if (!a.object) continue;
+        // The animation's object and motion where its record may lead (ConvertRoomHeld).
+        if (!a.object || ConvertCountWithin(a.object, 1, sizeof(KZS_OBJECT), "land animation: object", &a) < 1)
+            continue;
+        if (a.motion && ConvertCountWithin(a.motion, 1, sizeof(KZS_MOTION), "land animation: motion", &a) < 1)
+            continue;
         kzDrawMotion(a.motion, a.object, a.frame);
     }
     DrawCtrlFlags &= ~LAND_DRAWCTRL_BITS;

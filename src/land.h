@@ -80,11 +80,11 @@ static_assert(offsetof(LandTable, texList) == 28);
 // its file image or data module segment (with a line).
 inline s32 LandEntryCount(const LandTable* t) {
     if (!t || !t->entries || t->count <= 0) return 0;
-    return (s32)ConvertCountWithin(t->entries, (u32)t->count, sizeof(LandEntry), "land table entries");
+    return (s32)ConvertCountWithin(t->entries, (u32)t->count, sizeof(LandEntry), "land table entries", t);
 }
 inline s32 LandAnimCount(const LandTable* t) {
     if (!t || !t->anims || t->animCount <= 0) return 0;
-    return (s32)ConvertCountWithin(t->anims, (u32)t->animCount, sizeof(LandAnim), "land table animations");
+    return (s32)ConvertCountWithin(t->anims, (u32)t->animCount, sizeof(LandAnim), "land table animations", t);
 }
 
 // Limits of what the land accepts from a table.
@@ -131,6 +131,11 @@ struct LandColliModel {
 static_assert(sizeof(LandColliModel) == 40);
 static_assert(offsetof(LandColliModel, meshSetCount) == 20);
 static_assert(offsetof(LandColliModel, centre) == 24);
+
+// Whether the object of an entry of a table (and its model of modelSize bytes) may be read: an
+// entry within a file image or the data module names them only within the data (DataRecordWithin,
+// a line when not); an entry the program made is taken as it stands.
+bool LandEntryObjectReadable(const LandEntry& e, u32 modelSize = sizeof(LandColliModel));
 
 // A collision model with bounds only and no polygons: the land node of an object whose collision
 // model is not loaded yet still registers, culls and sizes by these bounds.

@@ -129,11 +129,13 @@ static const KZS_VECTOR* WorkCentre = nullptr;
 
 // The object of a table entry may be read: an entry of a file image or the data module names an
 // object (and collision model) within the data too. A table the program built names its own.
-static bool LandEntryObjectReadable(const LandEntry& e) {
-    if (!ConvertRoomFrom(&e)) return true;
+bool LandEntryObjectReadable(const LandEntry& e, u32 modelSize) {
+    if (!ConvertImageRoomFrom(&e) && !ConvertInModule(&e)) return true; // an entry the program made
     if (!DataRecordWithin(e.object, sizeof(KZS_OBJECT), "land: an entry's object")) return false;
     const void* m = e.object->model;
-    return !m || DataRecordWithin(m, sizeof(LandColliModel), "land: an entry's collision model");
+    return !m || DataRecordWithin(m, modelSize,
+                                  modelSize == sizeof(LandColliModel) ? "land: an entry's collision model"
+                                                                      : "land: an entry's model");
 }
 
 void LandWorkingSetBuild() {

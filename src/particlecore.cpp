@@ -303,7 +303,7 @@ void LandManagerCreateFx(s32 capacity, const LandTable* table) {
         FxLightBandMode = 0;
         return;
     }
-    const s32 count = table->count > 0 ? table->count : 0;
+    const s32 count = LandEntryCount(table); // the entries within what holds them
     // A negative drawn count makes every entry both drawn and a collision candidate.
     const bool shared = table->drawCount < 0;
     s32 drawn = table->drawCount;
@@ -330,13 +330,14 @@ void LandManagerCreateFx(s32 capacity, const LandTable* table) {
     for (s32 i = 0; i < drawn; ++i) {
         const LandEntry& e = FxLandTable.entries[i];
         FxRecord& r = FxRecords[i];
-        r.object = e.object;
+        const bool readable = e.object && LandEntryObjectReadable(e, sizeof(KZS_MESH_MODEL));
+        r.object = readable ? e.object : nullptr;
         r.centre = e.centre;
         r.radius = e.radius;
         r.groupMask = e.groupMask;
         r.flags = e.flags;
         r.matrix = kzUnitMatrix;
-        if (!e.object) continue;
+        if (!readable) continue;
         ObjectTransform(&r.matrix, e.object, true);
         if (pushed && e.object->model) {
             *kzMatrixStack.current = r.matrix;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/comobj_draw.h"
@@ -55,7 +56,7 @@ void ModelDrawScaledTinted(KZS_CHUNK_MODEL* model, f32 x, f32 y, f32 z, u32 tint
     // Only a list that starts with a coloured-vertex chunk (35 in the header's low 16 bits) is
     // tinted; any other model, or no tint, is the plain draw.
     const u32* chunk = static_cast<const u32*>(model->vertexChunks);
-    if (chunk && (chunk[0] & 0xFFFFu) == MATERIAL_CHUNK_TYPE)
+    if (kzModelVertexListRoom(model) >= 1 && (chunk[0] & 0xFFFFu) == MATERIAL_CHUNK_TYPE)
         ModelDrawTinted(tint, model);
     else
         kzDrawModel(model);
@@ -139,7 +140,7 @@ void ModelListDraw(const LandTable* table, u32 anyDistance) {
     const s32 count = LandEntryCount(table);
     for (s32 i = 0; i < count; i++) {
         const LandEntry& e = table->entries[i];
-        if (!e.object || !e.object->model) continue;
+        if (!e.object || !LandEntryObjectReadable(e, sizeof(KZS_CHUNK_MODEL)) || !e.object->model) continue;
         f32 depth = 0.0f;
         ViewDepthGet(&e.centre, 0.0f, &depth);
         if (!EntryShown(table, e, mask, depth, anyDistance) || !kzPushMatrix()) continue;
@@ -189,7 +190,7 @@ void UvcEntriesAnimate(const void* entries, s32 count) {
             model = static_cast<KZS_CHUNK_MODEL*>(e.holder->model);
         if (!model) continue;
         if (e.mode != 0)
-            MaterialChunkColourSet(static_cast<u32*>(model->vertexChunks), pulse);
+            MaterialModelColourSet(model, pulse);
         else if (e.keys && (!ofData || DataRecordWithin(e.keys, sizeof(UvAnim), who)))
             UvOffsetApply(e.keys, model, (e.rate2 * a) % 512, (e.rate1 * a) % 512);
     }

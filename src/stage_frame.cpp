@@ -10,7 +10,9 @@
 
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_file.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/comobj_trail.h"
@@ -244,12 +246,30 @@ void StageSetFree(void** block) {
     *block = nullptr;
 }
 
+// The rows of a motion table before its end row that lie within what holds it (a table of the
+// data module ends within the module; one the program made is read up to its end row). A table
+// without its end row within is read no further than it lies (said once).
+static u32 MotionTableRows(const StageMotionRecord* table) {
+    if (!table || (uintptr_t)table % 4 != 0) return 0;
+    const u32 bytes = ConvertRoomHeld(nullptr, table, "stage motion table");
+    const u32 room = bytes == CONVERT_ROOM_MADE ? 0xFFFFFFFFu : bytes / sizeof(StageMotionRecord);
+    for (u32 n = 0; n < room; n++)
+        if (table[n].slot == -1) return n;
+    GameLogRefuse("stage motion table", "stage motion table at %p: no end row within its %u rows; those are read",
+                  (const void*)table, room);
+    return room;
+}
+
 void StageMotionTableAdd(const StageMotionRecord* table) {
-    if (!table) return;
-    for (const StageMotionRecord* r = table; r->slot != -1; r++) {
+    const u32 rows = MotionTableRows(table);
+    for (u32 i = 0; i < rows; i++) {
+        const StageMotionRecord* r = &table[i];
         if (r->slot < 0 || r->slot >= PLAYER_MOTION_MAX) continue;
         PlayerMotionSlot& s = PlayerMotionTbl[r->slot];
         if (s.motion) continue;
+        // The motion where the row may lead (a row of the data module names one within it).
+        if (r->motion && ConvertCountWithin(r->motion, 1, sizeof(KZS_MOTION), "stage motion table: motion", r) < 1)
+            continue;
         s.nodeCount = r->nodeCount;
         s.motion = r->motion;
     }
@@ -258,8 +278,9 @@ void StageMotionTableAdd(const StageMotionRecord* table) {
 void StageMotionTableRemove(const StageMotionRecord* table) {
     StandPlayer(0);
     StandPlayer(1);
-    if (!table) return;
-    for (const StageMotionRecord* r = table; r->slot != -1; r++) {
+    const u32 rows = MotionTableRows(table);
+    for (u32 i = 0; i < rows; i++) {
+        const StageMotionRecord* r = &table[i];
         if (r->slot < 0 || r->slot >= PLAYER_MOTION_MAX) continue;
         PlayerMotionSlot& s = PlayerMotionTbl[r->slot];
         if (s.motion != r->motion) continue;

@@ -207,15 +207,21 @@ s32 TexArchiveLoadByFile(const char* fileName, KZS_TEXTURE_LIST* list, void* buf
     return result;
 }
 
-s32 TexNameEqualNoCase(const char* a, const char* b) {
+// TexNameEqualNoCase reading at most room bytes of a (CONVERT_ROOM_MADE: a name the program made).
+static s32 NameEqualNoCaseWithin(const char* a, u32 room, const char* b) {
     if (!a || !b) return 0;
-    for (;; a++, b++) {
+    for (u32 i = 0; room == CONVERT_ROOM_MADE || i < room; i++, a++, b++) {
         char ca = *a, cb = *b;
         if (ca >= 'A' && ca <= 'Z') ca = (char)(ca - 'A' + 'a');
         if (cb >= 'A' && cb <= 'Z') cb = (char)(cb - 'A' + 'a');
         if (ca != cb) return 0;
         if (!ca) return 1;
     }
+    return 0; // no end within what holds it
+}
+
+s32 TexNameEqualNoCase(const char* a, const char* b) {
+    return NameEqualNoCaseWithin(a, CONVERT_ROOM_MADE, b);
 }
 
 u32 TexListEntriesWithin(const KZS_TEXTURE_LIST* list) {
@@ -225,7 +231,7 @@ u32 TexListEntriesWithin(const KZS_TEXTURE_LIST* list) {
                       (const void*)list, (const void*)list->entries);
         return 0;
     }
-    return ConvertCountWithin(list->entries, list->count, sizeof(KZS_TEXTURE_NAME), "texture list");
+    return ConvertCountWithin(list->entries, list->count, sizeof(KZS_TEXTURE_NAME), "texture list", list);
 }
 
 bool TexListEntryWindow(const KZS_TEXTURE_LIST* list, u32 k, KZS_TEXTURE_LIST* window) {
@@ -241,8 +247,11 @@ s32 TexListBindByName(KZS_TEXTURE_LIST* modelList, const KZS_TEXTURE_LIST* sourc
     const u32 n = TexListEntriesWithin(modelList);
     for (u32 i = 0; i < n; i++) {
         KZS_TEXTURE_NAME* e = &modelList->entries[i];
+        // The entry's name is read within what holds it (a module entry names text of the module).
+        const u32 room = e->name ? ConvertRoomHeld(e, e->name, "texture list: an entry's name") : 0;
+        if (room == 0) continue;
         for (u32 j = 0; j < source->count; j++) {
-            if (TexNameEqualNoCase(e->name, source->entries[j].name)) {
+            if (NameEqualNoCaseWithin(e->name, room, source->entries[j].name)) {
                 e->attributes = source->entries[j].attributes;
                 e->slot = source->entries[j].slot;
                 break;

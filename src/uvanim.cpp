@@ -3,6 +3,7 @@
 #include "src/uvanim.h"
 
 #include "engine/vertex_batch.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzchunkwalk.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
@@ -25,8 +26,9 @@ void MarkChanged(const KZS_CHUNK_MODEL* model) {
     VertexCacheKeyAdd(model);
 }
 
+// The model's polygon list, or null when it has none or may not name it (kzChunkModelListHeld).
 s16* PolyWords(KZS_CHUNK_MODEL* model) {
-    return static_cast<s16*>(model->polygonChunks);
+    return kzChunkModelListHeld(model, model->polygonChunks) ? static_cast<s16*>(model->polygonChunks) : nullptr;
 }
 
 // Halfwords from p to the end of its file image or data module segment (none off a halfword
@@ -268,7 +270,7 @@ s32 ModelTextureNumberSet(KZS_CHUNK_MODEL* model, s32 number) {
     if (!model || !model->polygonChunks) return 0;
     u16* list = static_cast<u16*>(model->polygonChunks);
     KzPolyChunkWalk walk;
-    kzPolyChunkWalkBegin(&walk, list, kzPolyChunkRoom(list), "ModelTextureNumberSet");
+    kzPolyChunkWalkBegin(&walk, list, kzModelPolyListRoom(model), "ModelTextureNumberSet");
     for (KzPolyChunk c; kzPolyChunkNext(&walk, &c) > 0;) {
         if (c.type < 8 || c.type >= 16) continue;
         list[c.body] = (u16)((list[c.body] & 0xC000u) | ((u32)number & 0x3FFFu));

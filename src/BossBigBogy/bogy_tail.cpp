@@ -5,6 +5,7 @@
 
 #include "src/BossBigBogy/bigbogy.h"
 #include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/datalib.h"
@@ -181,6 +182,7 @@ Task* BogyTailCreate(Task* boss, KZS_OBJECT* model, KZS_OBJECT* tailNode) {
     r->vertexCount = vertices;
     WaveSetup(r);
     cm->vertexChunks = copy;
+    ConvertMadeRegister(copy, words * 4); // the model's list now: one the program made
     TailWork* w = Work(t);
     w->record = r;
     w->node = tailNode;
@@ -213,6 +215,7 @@ void BogyTailFree(Task* tail) {
     if (auto* cm = static_cast<KZS_CHUNK_MODEL*>(r->node->model)) {
         if (cm->vertexChunks == r->copy) cm->vertexChunks = r->ownList;
     }
+    ConvertMadeRelease(r->copy);
     MEM_FREE(r->copy);
     MEM_FREE(r->vertices);
     MEM_FREE(r);

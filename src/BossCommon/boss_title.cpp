@@ -291,9 +291,8 @@ void Boss2DEnd() {
 }
 
 u32 BossTitleTexIndex(const KZS_TEXTURE_LIST* list, u32 i) {
-    if (list && list->entries && i < list->count && list->entries[i].slot && list->entries[i].slot->surface)
-        return (u32)list->entries[i].slot->surface->id;
-    return 0x7FFFu;
+    const KZS_TEXTURE_SLOT* slot = i < 0x80000000u ? kzTextureListSlot(list, (s32)i, "boss title") : nullptr;
+    return slot && slot->surface ? (u32)slot->surface->id : 0x7FFFu;
 }
 
 Task* BossTitleFromList(Task* parent, BossTitleDesc* desc, KZS_TEXTURE_LIST* list, u16 delay) {

@@ -207,9 +207,8 @@ static void VertexWalk(const u32* w, const KZS_MATRIX* m, bool positionsOnly) {
 // Texture stages, lighting, blending
 // ---------------------------------------------------------------------------------------
 static KZS_TEXTURE_SLOT* EntrySlot(s32 entry) {
-    KZS_TEXTURE_LIST* list = kzCurrentTexState ? kzCurrentTexState->texList : nullptr;
-    if (!list || !list->entries || entry < 0 || (u32)entry >= list->count) return nullptr;
-    return list->entries[entry].slot;
+    return kzTextureListSlot(kzCurrentTexState ? kzCurrentTexState->texList : nullptr, entry,
+                             "kzSetTextureStage");
 }
 
 static void BindEntry(s32 entry, s32 stage, s32 addrU, s32 addrV, bool palette) {
@@ -542,11 +541,26 @@ static void PolygonWalk(const u16* h, PolyWalk& w, s32 depth) {
     }
 }
 
-// A list named by a model of a file image lies in an image too: one that leads elsewhere (a word
-// the converters never rebased) is not walked. The data module's models may name lists the module
-// made in its own blocks when it loaded.
-static bool ListOfModel(const KZS_CHUNK_MODEL* model, const void* list) {
+// A list named by a model of a file image or the data module lies in an image too: one that leads
+// elsewhere (a word the converters never rebased, a damaged module word) is not walked.
+bool kzChunkModelListHeld(const KZS_CHUNK_MODEL* model, const void* list) {
     return list && ConvertRoomHeld(model, list, "kzDrawChunkLists: list of a chunk model") != 0;
+}
+
+u32 kzModelVertexListRoom(const KZS_CHUNK_MODEL* model) {
+    const void* list = model ? model->vertexChunks : nullptr;
+    return kzChunkModelListHeld(model, list) ? kzVertexListRoom(static_cast<const u32*>(list)) : 0;
+}
+
+u32 kzModelPolyListRoom(const KZS_CHUNK_MODEL* model) {
+    const void* list = model ? model->polygonChunks : nullptr;
+    return kzChunkModelListHeld(model, list) ? kzPolyChunkRoom(list) : 0;
+}
+
+KZS_CHUNK_MODEL* kzNodeChunkModel(const KZS_OBJECT* node, const char* who) {
+    auto* model = node ? static_cast<KZS_CHUNK_MODEL*>(node->model) : nullptr;
+    if (!model || ConvertCountWithin(model, 1, sizeof(KZS_CHUNK_MODEL), who, node) < 1) return nullptr;
+    return model;
 }
 
 s32 kzDrawChunkLists(KZS_CHUNK_MODEL* model) {
@@ -555,12 +569,12 @@ s32 kzDrawChunkLists(KZS_CHUNK_MODEL* model) {
     bool modelSpace = KzDrawingModel && !(KzPort.cacheTransformHas && KzPort.cacheTransformHas(model));
     kzPushMatrix();
     KZS_MATRIX remembered = kzMatrixStack.current ? *kzMatrixStack.current : kzUnitMatrix;
-    if (ListOfModel(model, model->vertexChunks))
+    if (kzChunkModelListHeld(model, model->vertexChunks))
         VertexWalk((const u32*)model->vertexChunks, modelSpace ? nullptr : kzMatrixStack.current,
                    KzRenderTargetMode != 0);
     kzPopMatrix();
     if (modelSpace) ShaderModelMatrixSet(0, &remembered);
-    if (ListOfModel(model, model->polygonChunks)) {
+    if (kzChunkModelListHeld(model, model->polygonChunks)) {
         PolyWalk w = {};
         w.positionsOnly = KzRenderTargetMode != 0;
         PolygonWalk((const u16*)model->polygonChunks, w, 0);

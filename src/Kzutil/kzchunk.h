@@ -94,6 +94,17 @@ s32 kzChunkWorkInit();
 // Resets the walk state before a chunk-model draw.
 void kzChunkStateReset();
 s32 kzDrawChunkLists(KZS_CHUNK_MODEL* model);
+// Whether the list a chunk model names may be walked: a model of a file image or the data module
+// names lists only within images (ConvertRoomHeld); null is refused quietly.
+bool kzChunkModelListHeld(const KZS_CHUNK_MODEL* model, const void* list);
+// The room of a chunk model's vertex list (kzVertexListRoom) and polygon list (kzPolyChunkRoom),
+// 0 for a null model or a list the model may not name (kzChunkModelListHeld).
+u32 kzModelVertexListRoom(const KZS_CHUNK_MODEL* model);
+u32 kzModelPolyListRoom(const KZS_CHUNK_MODEL* model);
+// The chunk model of a node, or null: read only where the node's record may lead (ConvertRoomHeld:
+// a node of a file image or the data module names a model only within the images; logged, who).
+struct KZS_OBJECT;
+KZS_CHUNK_MODEL* kzNodeChunkModel(const KZS_OBJECT* node, const char* who);
 void kzSetTextureStage(s32 entry, s32 addrV, s32 addrU, s32 stage);
 void kzSetTextureStagePacked(u32 packed);
 // Lighting channels for strip flags (chunk and mesh drawers share the built-in set-up).

@@ -96,9 +96,14 @@ bool WordAligned(const void* p, const char* what) {
 
 // Bytes available in p's region from p on (0 when p is in none).
 u32 RoomFrom(const void* p) {
-    const ConvertRegion* r = RegionOf(p, 0);
-    if (!r) return 0;
-    return r->size - (u32)((uintptr_t)p - (uintptr_t)r->host);
+    // The region that holds p (not one that ends where p starts: regions may lie side by side).
+    const uintptr_t a = (uintptr_t)p;
+    for (s32 i = 0; i < RegionsUsed; i++) {
+        const ConvertRegion& r = Regions[i];
+        if (r.host && a >= (uintptr_t)r.host && a - (uintptr_t)r.host < r.size)
+            return r.size - (u32)(a - (uintptr_t)r.host);
+    }
+    return 0;
 }
 
 // Claim maps of the open pass: one byte per byte of a region, telling what unit lies there.
@@ -458,6 +463,14 @@ static bool AtImageEnd(const void* p) {
     return false;
 }
 
+// The program's own image (its code and static data, from its ELF header to the end of its
+// zero-filled data), as the linker marks it.
+extern "C" const char __ehdr_start[];
+extern "C" const char _end[];
+static bool InProgramImage(const void* p) {
+    return (uintptr_t)p >= (uintptr_t)__ehdr_start && (uintptr_t)p < (uintptr_t)_end;
+}
+
 u32 ConvertRoomHeld(const void* holder, const void* p, const char* who) {
     if (!p) return 0;
     if (const u32 room = ConvertRoomFrom(p)) return room;
@@ -465,6 +478,14 @@ u32 ConvertRoomHeld(const void* holder, const void* p, const char* who) {
     if (holder && RegionOf(holder, 0)) {
         GameLogRefuse(who, "%s: %p, named by a record of a file at %p, lies in no image; not read", who, p,
                       holder);
+        return 0;
+    }
+    // The data module's records are static data of its image: they lead only into it, or to a
+    // list the program put in place of one of its own (a static work list, a registered block).
+    if (holder && ModuleRoomFrom(holder) && !InProgramImage(p)) {
+        GameLogRefuse(who,
+                      "%s: %p, named by a record of the data module at %p, lies outside its image; not read",
+                      who, p, holder);
         return 0;
     }
     return CONVERT_ROOM_MADE;
@@ -479,6 +500,10 @@ u32 ConvertCountWithin(const void* p, u32 count, u32 size, const char* who, cons
     GameLogRefuse(who, "%s: %u items of %u bytes at %p run past their image; the %u within are read", who,
                   count, size, p, fit);
     return fit;
+}
+
+bool ConvertInModule(const void* p) {
+    return ModuleRoomFrom(p) != 0;
 }
 
 void ConvertModuleSpansSet(const void* const* bases, const u32* sizes, s32 count) {

@@ -59,7 +59,7 @@ s32 ConvertSpanValid(const void* p, u32 size);
 // the program-made block it lies in (0 when p lies in none).
 u32 ConvertRoomFrom(const void* p);
 // Bytes from p to the end of its registered region (a file image or console buffer); 0 elsewhere,
-// the data module included: its records may lead into blocks the module made when it loaded.
+// the data module included.
 u32 ConvertImageRoomFrom(const void* p);
 // Program-made blocks: a block the program made itself (a copy of a model's list, a scratch
 // list) that a record may lead to says so here, and its readers are bounded by it. At most
@@ -73,9 +73,11 @@ void ConvertMadeRelease(const void* p);
 // the record at holder names. Up to the end of p's file image, console buffer, data module segment
 // or program-made block; 0 at the very end of one. For p in none of them: 0 when holder lies in
 // a file image or console buffer (a record of a file leads only into files: a word that leads
-// elsewhere was never relocated; refused, logged naming who), else CONVERT_ROOM_MADE (a record
-// the program or the data module made leads to a block made with it). A null holder is one the
-// caller does not know (p's own rule: CONVERT_ROOM_MADE outside every image).
+// elsewhere was never relocated) or in the data module (whose records are static data of its
+// image and lead only into it), refused and logged naming who; else CONVERT_ROOM_MADE (a record
+// the program made leads to a block made with it, and a module record may name a list the
+// program put in its place: one in the program's own image or a registered block). A null holder
+// is one the caller does not know (p's own rule: CONVERT_ROOM_MADE outside every image).
 enum : u32 { CONVERT_ROOM_MADE = 0xFFFFFFFFu };
 u32 ConvertRoomHeld(const void* holder, const void* p, const char* who);
 // How many of count items of size bytes at p (named by the record at holder, see
@@ -87,6 +89,8 @@ u32 ConvertCountWithin(const void* p, u32 count, u32 size, const char* who, cons
 // those set before; a count of 0 forgets them. The lists the library walks there end at their
 // segment's end; the converters never touch them.
 void ConvertModuleSpansSet(const void* const* bases, const u32* sizes, s32 count);
+// Whether p lies within one of the loaded data module's segments.
+bool ConvertInModule(const void* p);
 
 // In-place byte reversal of count elements of size bytes (element sizes 2 and 4; also
 // called ByteOrderSwap). Copies when size is 1 and the arrays differ. Null or non-positive

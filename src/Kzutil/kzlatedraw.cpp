@@ -272,7 +272,7 @@ void LateDrawLand(LandTable* table, u16 offsetV) {
         const LandEntry& e = table->entries[i];
         if (!(e.flags & LAND_DRAWN) || (e.groupMask != 0 && !(e.groupMask & mask))) continue;
         KZS_OBJECT* o = e.object;
-        if (!o || !o->model) continue;
+        if (!o || !LandEntryObjectReadable(e, sizeof(KZS_MESH_MODEL)) || !o->model) continue;
         f32 z = 0.0f;
         if (SphereOutsideView(&e.centre, e.radius, &z)) continue;
         if (!(e.flags & LAND_FAR_REACH) && z < -(2.0f * e.radius + table->drawDistance)) continue;

@@ -18,10 +18,10 @@ KzMotionState kzShapeStateB;
 enum : u32 { KZOBJ_SHAPE_DIRECT = 0x80 };
 
 void kzMorphBufferSet(void* buffer) {
-    // The morphed list is a block the program made: a model of a loaded file drawn with it reads it.
-    if (kzMorphBuffer) ConvertMadeRelease(kzMorphBuffer);
+    if (kzMorphBuffer && kzMorphBuffer != buffer) ConvertMadeRelease(kzMorphBuffer);
     kzMorphBuffer = static_cast<u32*>(buffer);
-    if (kzMorphBuffer) ConvertMadeRegister(kzMorphBuffer, KZ_MORPH_BUFFER_BYTES);
+    // A model's list swapped for the buffer is one the program made (ConvertRoomHeld).
+    if (buffer) ConvertMadeRegister(buffer, KZ_MORPH_BUFFER_BYTES);
 }
 
 // ---- Quaternions ----

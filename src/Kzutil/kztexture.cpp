@@ -54,22 +54,31 @@ s32 kzSetTextureList(KZS_TEXTURE_LIST* list) {
     return 1;
 }
 
-s32 kzSetTexture(s32 n) {
-    KzTexState* ts = kzCurrentTexState;
-    ts->entry = n;
-    const KZS_TEXTURE_LIST* list = ts->texList;
-    const KZS_TEXTURE_SLOT* slot = nullptr;
-    // An entry is read only on a word boundary and within the list's image or data module segment.
+KZS_TEXTURE_SLOT* kzTextureListSlot(const KZS_TEXTURE_LIST* list, s32 n, const char* who) {
+    KZS_TEXTURE_SLOT* slot = nullptr;
+    // An entry is read only on a word boundary and within what holds the list's entries.
     if (list && list->entries && n >= 0 && (u32)n < list->count && (uintptr_t)list->entries % 4 == 0 &&
-        ConvertCountWithin(list->entries, (u32)n + 1, sizeof(KZS_TEXTURE_NAME), "kzSetTexture") > (u32)n)
+        ConvertCountWithin(list->entries, (u32)n + 1, sizeof(KZS_TEXTURE_NAME), who, list) > (u32)n)
         slot = list->entries[n].slot;
     // A slot is the program's own: a slot word leading into a file image or the data module was
     // never one (a damaged list), and nothing is bound from it.
-    if (slot && ConvertRoomFrom(slot) != 0) {
-        GameLogRefuse("texture list", "kzSetTexture: entry %d of the list at %p names no texture slot", n,
+    // A data module's entry holds a slot only when the program bound the list: one of the table's.
+    const bool bound =
+        !slot || !ConvertInModule(&list->entries[n]) ||
+        (kzTextureSlots && slot >= kzTextureSlots && slot < kzTextureSlots + KZ_TEXTURE_TABLE_SIZE &&
+         ((uintptr_t)slot - (uintptr_t)kzTextureSlots) % sizeof(KZS_TEXTURE_SLOT) == 0);
+    if (slot && (ConvertRoomFrom(slot) != 0 || !bound)) {
+        GameLogRefuse("texture list", "%s: entry %d of the list at %p names no texture slot", who, n,
                       (const void*)list);
         slot = nullptr;
     }
+    return slot;
+}
+
+s32 kzSetTexture(s32 n) {
+    KzTexState* ts = kzCurrentTexState;
+    ts->entry = n;
+    const KZS_TEXTURE_SLOT* slot = kzTextureListSlot(ts->texList, n, "kzSetTexture");
     if (!slot || !slot->surface) {
         // Not loaded (or out of range): nothing is bound and the draw goes on untextured.
         ts->surface = nullptr;

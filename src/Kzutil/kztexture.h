@@ -70,6 +70,11 @@ s32 kzSetTextureList(KZS_TEXTURE_LIST* list);
 // Makes entry n of the current list the current texture. An entry that is out of range or not
 // loaded leaves the texture state without a surface and returns 0.
 s32 kzSetTexture(s32 n);
+// The slot entry n of the list names, or null: the entry is read only within what holds the list's
+// entries, and a slot word leading into a file image or the data module (never a slot the program
+// made), or an entry of the data module naming anything but a slot of the table (the program binds
+// the module's lists to the table's slots), is refused with a line naming who.
+KZS_TEXTURE_SLOT* kzTextureListSlot(const KZS_TEXTURE_LIST* list, s32 n, const char* who);
 // Index of the first slot whose surface has the global index, or -1.
 s32 kzFindTextureByIndex(s32 globalIndex);
 // First free slot (and, when asked, first free surface); the slot index, or -1 with error 7.

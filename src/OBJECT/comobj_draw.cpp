@@ -118,6 +118,11 @@ u32 MaterialChunkColourSet(u32* chunk, u32 colour) {
     return n;
 }
 
+u32 MaterialModelColourSet(KZS_CHUNK_MODEL* model, u32 colour) {
+    if (!model || !kzChunkModelListHeld(model, model->vertexChunks)) return 0;
+    return MaterialChunkColourSet(static_cast<u32*>(model->vertexChunks), colour);
+}
+
 // The source is a list of 24-byte entries (a material chunk of that variant, or a vertex list of
 // positions and normals) or of positions, normals and colours (28 bytes): positions are kept,
 // every entry gets the colour.
@@ -155,8 +160,8 @@ u32 ColourListTint(s32 count, u32 tint, const u32* colours) {
 void ModelDrawTinted(u32 tint, KZS_CHUNK_MODEL* model) {
     if (!model) return;
     const u32* chunk = static_cast<const u32*>(model->vertexChunks);
-    if (tint == 0xFFFFFFFFu || !chunk || (chunk[0] & 0xFF) != MATERIAL_CHUNK_TYPE ||
-        !MaterialChunkTint(tint, chunk)) {
+    if (tint == 0xFFFFFFFFu || !kzChunkModelListHeld(model, chunk) || !ChunkHeaderReadable(chunk) ||
+        (chunk[0] & 0xFF) != MATERIAL_CHUNK_TYPE || !MaterialChunkTint(tint, chunk)) {
         kzDrawModel(model);
         return;
     }
@@ -167,7 +172,9 @@ void ModelDrawTinted(u32 tint, KZS_CHUNK_MODEL* model) {
 }
 
 void ModelDrawSolid(u32 colour, KZS_CHUNK_MODEL* model) {
-    if (!model || !MaterialChunkSolid(static_cast<const u32*>(model->vertexChunks), colour)) return;
+    if (!model || !kzChunkModelListHeld(model, model->vertexChunks) ||
+        !MaterialChunkSolid(static_cast<const u32*>(model->vertexChunks), colour))
+        return;
     void* kept = model->vertexChunks;
     model->vertexChunks = MaterialScratch;
     if (!(kzCurrentTexState && (kzCurrentTexState->attribute & 0x100) && model->radius > 0.0f &&
@@ -363,7 +370,7 @@ void ChunkModelBoundsCalc(KZS_CHUNK_MODEL* model) {
     const u32* w = static_cast<const u32*>(model->vertexChunks);
     u32 i = 0;
     KzVertexChunk chunk;
-    if (kzVertexChunkNext(w, kzVertexListRoom(w), &i, &chunk, "ChunkModelBoundsCalc") != KZ_VCHUNK_READY ||
+    if (kzVertexChunkNext(w, kzModelVertexListRoom(model), &i, &chunk, "ChunkModelBoundsCalc") != KZ_VCHUNK_READY ||
         chunk.count == 0)
         return;
     BoundsOf(reinterpret_cast<const f32*>(chunk.vertices), chunk.count, chunk.per, model->center, &model->radius);
@@ -397,7 +404,9 @@ static void LandTableBounds(LandTable* table, bool mesh) {
     const s32 count = LandEntryCount(table);
     for (s32 i = 0; i < count; i++) {
         LandEntry& e = table->entries[i];
-        if (!(e.flags & 0x80000000u) || !e.object || !e.object->model) continue;
+        if (!(e.flags & 0x80000000u) || !e.object ||
+            !LandEntryObjectReadable(e, mesh ? sizeof(KZS_MESH_MODEL) : sizeof(KZS_CHUNK_MODEL)) || !e.object->model)
+            continue;
         if (mesh)
             MeshModelBoundsCalc(static_cast<KZS_MESH_MODEL*>(e.object->model));
         else

@@ -24,6 +24,9 @@ u32 MaterialChunkSolid(const u32* chunk, u32 colour);
 // The colour of every entry of a model's own material list (type 35, four words an entry) set in
 // place; the entries changed, or 0 when the list is not one.
 u32 MaterialChunkColourSet(u32* chunk, u32 colour);
+// MaterialChunkColourSet on a model's first vertex list, when the model may name it
+// (kzChunkModelListHeld); 0 for a null model or a list it may not name.
+u32 MaterialModelColourSet(KZS_CHUNK_MODEL* model, u32 colour);
 u32 ColourListTint(s32 count, u32 tint, const u32* colours);
 
 void ModelDrawTinted(u32 tint, KZS_CHUNK_MODEL* model);

@@ -52,7 +52,7 @@ void Const1(s32 kind, s32 reg, f32 x) {
 bool VertexSourceOf(const KZS_CHUNK_MODEL* model, VertexSource* out) {
     const auto* w = static_cast<const u32*>(model->vertexChunks);
     // The first chunk's header and count word, and its vertices, within the list's room.
-    const u32 room = kzVertexListRoom(w);
+    const u32 room = kzModelVertexListRoom(model);
     if (room < 2) {
         GameLogRefuse("garden model", "AlChunkModelDraw: vertex list at %p has no room for its first chunk",
                       static_cast<const void*>(w));

@@ -181,7 +181,7 @@ void PemuPaletteBind(Task* task, s32 paletteSlot) {
     if (!list || !list->entries) return;
     for (s32 i = 0; i < 3; ++i) {
         const s32 e = kTextures[row][i];
-        if (static_cast<u32>(e) >= list->count || !list->entries[e].slot) continue;
-        list->entries[e].slot->paletteBank = 3 * paletteSlot + i;
+        if (KZS_TEXTURE_SLOT* slot = kzTextureListSlot(list, e, "garden palette"))
+            slot->paletteBank = 3 * paletteSlot + i;
     }
 }

@@ -36,7 +36,7 @@ KZS_OBJECT* Stage12SeaTake() {
 bool SeaGridOf(const KZS_CHUNK_MODEL* model, SeaGrid* out, const char* who) {
     const u32* list = model ? static_cast<const u32*>(model->vertexChunks) : nullptr;
     if (!list) return false;
-    const u32 room = kzVertexListRoom(list);
+    const u32 room = kzModelVertexListRoom(model);
     u32 i = 0;
     KzVertexChunk chunk;
     const KzVertexChunkStep step = kzVertexChunkNext(list, room, &i, &chunk, who);
@@ -58,13 +58,12 @@ u32 SeaGridEndWord(const SeaGrid& grid, u32 used) {
 
 void SeaTextureIdSet(KZS_CHUNK_MODEL* model, u32 id) {
     auto* polys = model ? static_cast<u16*>(model->polygonChunks) : nullptr;
-    if (!polys || kzPolyChunkRoom(polys) < 8) return;
+    if (!polys || kzModelPolyListRoom(model) < 8) return;
     polys[7] = (u16)((polys[7] & 0xC000u) | (id & 0x3FFFu));
 }
 
 void WaterMeshRipplesUpdate() {
-    KZS_CHUNK_MODEL* model =
-        Stage12SeaObject ? static_cast<KZS_CHUNK_MODEL*>(Stage12SeaObject->model) : nullptr;
+    KZS_CHUNK_MODEL* model = kzNodeChunkModel(Stage12SeaObject, "sea");
     SeaGrid grid;
     if (!SeaGridOf(model, &grid, "WaterMeshRipplesUpdate")) return;
     const u32* src = grid.list;

@@ -425,11 +425,11 @@ void ShadowVolumeDraw(KZS_CHUNK_MODEL* volume) {
 KZS_CHUNK_MODEL* Stg17CarShadowVolume(const CarKind* kind, const KZS_ANGLE rot[3]) {
     const auto* tree =
         static_cast<const KZS_OBJECT*>(DataExportOnce(&g_shadowBox, "object_common_shadowbox", "CARKAZ"));
-    const auto* box = tree ? static_cast<const KZS_CHUNK_MODEL*>(tree->model) : nullptr;
+    const KZS_CHUNK_MODEL* box = kzNodeChunkModel(tree, "CARKAZ");
     if (!kind || !box || !box->vertexChunks) return nullptr;
     // Copy the box's vertex list up to and with its end word, reading it only inside its image.
     const u32* src = static_cast<const u32*>(box->vertexChunks);
-    const u32 room = kzVertexListRoom(src);
+    const u32 room = kzModelVertexListRoom(box);
     s32 words = 0;
     for (s32 at = 0;;) {
         if ((u32)at >= room) {

@@ -543,7 +543,7 @@ template <class Draw> void LandPass(const char* name, Draw draw) {
     const s32 count = LandEntryCount(table);
     for (s32 i = 0; i < count; i++) {
         const LandEntry& e = table->entries[i];
-        if (!e.object || !e.object->model) continue;
+        if (!e.object || !LandEntryObjectReadable(e, sizeof(KZS_CHUNK_MODEL)) || !e.object->model) continue;
         if (e.groupMask != 0 && !(e.groupMask & mask)) continue;
         if (!ViewDepthInRange(&e.centre, e.radius, 2000.0f)) continue;
         if (!kzPushMatrix()) return;
@@ -715,7 +715,9 @@ void Stage22BgDraw2(Task* task) {
     const s32 entries = LandEntryCount(land);
     for (s32 i = 0; i < entries; i++) {
         const LandEntry& e = land->entries[i];
-        if (!(e.flags & LAND_DRAWN) || !e.object || !e.object->model) continue;
+        if (!(e.flags & LAND_DRAWN) || !e.object || !LandEntryObjectReadable(e, sizeof(KZS_CHUNK_MODEL)) ||
+            !e.object->model)
+            continue;
         if (e.groupMask != 0 && !(e.groupMask & ScreenMask(0))) continue;
         const s32 tree = e.object->model == panelModel[0] ? 0 : e.object->model == panelModel[1] ? 1 : -1;
         if (tree < 0 || !ViewDepthInRange(&e.centre, 50.0f, 800.0f)) continue;

@@ -272,6 +272,7 @@ void DrawLandPieces(const LandTable* table) {
     for (s32 i = 0; i < count; i++) {
         const LandEntry& e = table->entries[i];
         if (!e.object || (e.groupMask != 0 && !(e.groupMask & (u32)mask))) continue;
+        if (!LandEntryObjectReadable(e, sizeof(KZS_CHUNK_MODEL))) continue;
         KZS_VECTOR v;
         kzCalcPointCurrent(&e.centre, &v);
         const f32 depth = -v.z;

@@ -322,7 +322,7 @@ void VariantLandDraw(s32 v, const u16* counter) {
     const s32 count = LandEntryCount(table);
     for (s32 i = 0; i < count; i++) {
         const LandEntry& e = table->entries[i];
-        if (!e.object || !e.object->model) continue;
+        if (!e.object || !LandEntryObjectReadable(e, sizeof(KZS_CHUNK_MODEL)) || !e.object->model) continue;
         if (e.groupMask && !(e.groupMask & (u32)LandAreaMask[screen])) continue;
         f32 depth = 0.0f;
         ViewDepthGet(&e.centre, 0.0f, &depth);

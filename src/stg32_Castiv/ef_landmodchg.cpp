@@ -26,7 +26,8 @@ KZS_CHUNK_MODEL* FrameModel(const LandTable* table, s32 g, s32 k) {
     const s32 count = LandEntryCount(table);
     for (s32 i = 0; i < count; i++) {
         const LandEntry& e = table->entries[i];
-        if (GroupOf(e) == g && FrameOf(e) == k && e.object && e.object->model)
+        if (GroupOf(e) == g && FrameOf(e) == k && e.object && LandEntryObjectReadable(e, sizeof(KZS_CHUNK_MODEL)) &&
+            e.object->model)
             return static_cast<KZS_CHUNK_MODEL*>(e.object->model);
     }
     return nullptr;

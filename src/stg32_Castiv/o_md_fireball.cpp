@@ -152,7 +152,7 @@ void FireBallOnLandModel(LandTable* land) {
     const s32 rest = LandEntryCount(land) - fx;
     if (rest <= 0) return; // effect entries only: nothing to aim at
     const LandEntry& e = land->entries[fx + GameFrameCount % rest];
-    if (!(e.flags & 1u) || !e.object || !e.object->model) return;
+    if (!(e.flags & 1u) || !e.object || !LandEntryObjectReadable(e) || !e.object->model) return;
     const auto* model = static_cast<const LandColliModel*>(e.object->model);
     if (model->pointCount <= 0 || !model->points) return;
     const s32 n = (s32)ConvertCountWithin(model->points, (u32)model->pointCount, sizeof(KZS_VECTOR),

@@ -74,7 +74,8 @@ constexpr u32 kConstColourFlags = 0x8810;
 
 bool MaterialHead(const KZS_CHUNK_MODEL* model) {
     const u32* chunk = model ? static_cast<const u32*>(model->vertexChunks) : nullptr;
-    return chunk && (chunk[0] & 0xFF) == MATERIAL_CHUNK_TYPE;
+    return kzChunkModelListHeld(model, chunk) && kzVertexListRoom(chunk) >= 1 &&
+           (chunk[0] & 0xFF) == MATERIAL_CHUNK_TYPE;
 }
 
 // The tint the node routine of a tinted tree applies to each node's model.

@@ -233,7 +233,7 @@ void LandTextureAnimation() {
         if (r.anim)
             UvOffsetApply(r.anim, model, (k * r.du) % 512, (k * r.dv) % 512);
         else
-            MaterialChunkColourSet(static_cast<u32*>(model->vertexChunks), glow);
+            MaterialModelColourSet(model, glow);
     }
 }
 } // namespace

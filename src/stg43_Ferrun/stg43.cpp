@@ -212,7 +212,7 @@ f32 Rand() {
 // Colour c into every material entry of the model's first chunk when it is a material chunk
 // that lies within its image.
 void MaterialColourSet(KZS_CHUNK_MODEL* model, u32 c) {
-    if (model) MaterialChunkColourSet(static_cast<u32*>(model->vertexChunks), c);
+    MaterialModelColourSet(model, c);
 }
 
 void UvScroll() {

@@ -281,7 +281,7 @@ void Stage44LandTextureAnimation(const char* tableName, const char* countName) {
         if (r.keys)
             UvOffsetApply(r.keys, model, (u16)((u16)r.uSpeed * t) % 512, (u16)((u16)r.vSpeed * t) % 512);
         else
-            MaterialChunkColourSet(static_cast<u32*>(model->vertexChunks), glow);
+            MaterialModelColourSet(model, glow);
     }
 }
 

@@ -8,11 +8,11 @@
 // (the program loads the module again through its own path); the stage is started directly, runs
 // its init and a few frames and is left.
 //
-// The edits keep the module's pointers in the image: a pointer word, and a zero word (which may
-// be a null pointer), is edited as an offset that wraps to a word of the image (a damaged pointer
-// that leads out of the module is not something its readers can tell from a block the module
-// made; one into the middle of a word is kept out, as the mesh readers do not refuse it yet);
-// every other word takes any value.
+// A pointer word, and a zero word (which may be a null pointer), is edited as an offset that wraps
+// to a word of the image (one into the middle of a word is kept out, as the mesh readers do not
+// refuse it yet), or, by a put whose kind has its top bit set, takes the value itself: a pointer
+// that leads out of the module, which its readers refuse (the module's records lead only into its
+// image). Every other word takes any value.
 //
 // Input: byte 0 the stage (index into kStages), bytes 1-3 unused, then 12-byte edits, each three
 // little-endian words: place (high half: a record of the image, low half: a word in it), kind
@@ -67,6 +67,8 @@ std::vector<Range> dataSegments; // loaded segments that are not code
 std::vector<Range> atoms;        // objects (symbols, merged where they overlap) and unnamed pieces
 const void* moduleBase = nullptr;
 
+constexpr u32 kStoreSize = 1u << 20; // an object larger than this is the module's array store
+
 bool InData(uintptr_t v) {
     for (const Range& r : dataSegments)
         if (v >= r.start && v < r.end) return true;
@@ -120,6 +122,9 @@ bool MapModule(const void* anyExport) {
             Elf32_Sym sym;
             std::memcpy(&sym, file.data() + s.sh_offset + at, sizeof sym);
             if (ELF32_ST_TYPE(sym.st_info) != STT_OBJECT || sym.st_size == 0 || sym.st_shndx == SHN_UNDEF) continue;
+            // The module's store of the arrays its records point at is no record: it is cut below
+            // at the addresses its pointers lead to, one piece per array.
+            if (sym.st_size > kStoreSize) continue;
             const uintptr_t a = base + sym.st_value;
             if (InData(a)) symbols.push_back({a, a + sym.st_size});
         }
@@ -376,6 +381,8 @@ void Put32(uint8_t* p, uint32_t v) {
     std::memcpy(p, &v, 4);
 }
 
+std::vector<uint8_t> raw; // per word of the image served: a pointer word put as a value, not an offset
+
 // One edit of the image in offset form: its pointer words are edited as offsets.
 void Edit(const StageImage& img, uint32_t place, uint32_t kind, uint32_t value) {
     const u32 size = (u32)img.bytes.size();
@@ -390,8 +397,12 @@ void Edit(const StageImage& img, uint32_t place, uint32_t kind, uint32_t value) 
     std::memcpy(&w, p, 4);
     // A place in the image: as an offset in a pointer word, else as the address itself.
     auto at = [&](u32 offset) { return pointer ? offset + 1 : (uint32_t)(uintptr_t)(block + offset); };
+    raw[off / 4] = 0; // a later edit of the word takes it as an offset again
     switch (kind % 9) {
-    case 0: Put32(p, value); break;
+    case 0:
+        Put32(p, value);
+        if (pointer && (kind & 0x80000000u)) raw[off / 4] = 1;
+        break;
     case 1: Put32(p, w ^ value); break;
     case 2: Put32(p, w + value); break;
     case 3: Put32(p, at(value % (size + 1))); break; // anywhere in the image, its end included
@@ -418,6 +429,7 @@ void Lay(const StageImage& img, const uint8_t* data, size_t size) {
     std::memset(area, 0, areaSize);
     block = area + areaSize - n;
     std::memcpy(block, img.bytes.data(), n);
+    raw.assign(n / 4, 0);
     for (size_t at = 4; at + 12 <= size; at += 12) {
         size_t a = at;
         const uint32_t place = FuzzTakeWord(data, size, &a);
@@ -426,7 +438,7 @@ void Lay(const StageImage& img, const uint8_t* data, size_t size) {
         Edit(img, place, kind, value);
     }
     for (u32 i = 0; i < n / 4; i++) {
-        if (!img.pointerish[i]) continue;
+        if (!img.pointerish[i] || raw[i]) continue;
         uint32_t v;
         std::memcpy(&v, block + 4 * i, 4);
         if (v != 0) Put32(block + 4 * i, (uint32_t)(uintptr_t)(block + (((v - 1) % (n + 1)) & ~3u)));

@@ -107,4 +107,24 @@ TEST_F(LandDraw, VisibleEntriesReachTheDrawLog) {
     EXPECT_EQ(f.gpu.draws.size(), 6u);
 }
 
+// A data module's entry names an object only within the module: one whose object word leads
+// elsewhere is not drawn (nothing read from it); the same entry of the program's own is.
+TEST_F(LandDraw, ADataModuleEntryWhoseObjectLiesOutsideTheModuleIsNotDrawn) {
+    GpuFixture f;
+    StripMesh mesh;
+    KZS_OBJECT near = MakeObject(&mesh.model, {0, 0, -5});
+    std::vector<LandEntry> e = {MakeEntry(&near, {0, 0, -5}, 1.0f, LAND_DRAWN | LAND_NO_POINTLIGHTS)};
+    LandTable t = MakeTable(e, 1, 200.0f);
+    ASSERT_EQ(LandManagerCreateSorted(&t), 1);
+    const void* base = e.data();
+    const u32 size = sizeof(LandEntry);
+    ConvertModuleSpansSet(&base, &size, 1);
+    f.gpu.draws.clear();
+    LandManagerDisplay(LandManagerTask);
+    EXPECT_EQ(f.gpu.draws.size(), 0u);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    LandManagerDisplay(LandManagerTask);
+    EXPECT_EQ(f.gpu.draws.size(), 1u);
+}
+
 } // namespace

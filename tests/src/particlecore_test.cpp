@@ -369,6 +369,22 @@ TEST_F(EffectLand, SetUpSplitsTheTableAndPreparesRecords) {
     EXPECT_LT(MemLiveBlockCount(), live);
 }
 
+// A data module's table names objects only within the module: an entry whose object word leads
+// elsewhere gets a record without an object (nothing read from it), its neighbours theirs.
+TEST_F(EffectLand, ADataModuleEntryWhoseObjectLiesOutsideTheModuleIsSkipped) {
+    FxScene s;
+    const void* base = &s.model;
+    const u32 size = (u32)((const u8*)(&s.table + 1) - (const u8*)&s.model);
+    ConvertModuleSpansSet(&base, &size, 1);
+    s.entries[0].object = reinterpret_cast<KZS_OBJECT*>(0x40A66666u); // a float, not an object
+    LandManagerCreateFx(16, &s.table);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    ASSERT_NE(FxRecords, nullptr);
+    EXPECT_EQ(FxRecords[0].object, nullptr);
+    EXPECT_EQ(FxRecords[1].object, &s.objects[1]);
+    EXPECT_FLOAT_EQ(FxRecords[1].matrix.m[3], 2.0f);
+}
+
 TEST_F(EffectLand, NoDrawnEntriesOrNoLateListStillHandTheRestToTheLandManager) {
     FxScene s;
     s.table.drawCount = 0;

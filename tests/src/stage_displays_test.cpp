@@ -141,6 +141,7 @@
 #include "src/task_disp.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/made_block.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/screen_quads.h"
 #include "tests/support/stage_fixture.h"
@@ -207,6 +208,7 @@ TEST_F(StageDisplays, Stage19WaterStepsThroughItsFourteenTextures) {
     auto* water = static_cast<KZS_CHUNK_MODEL*>(tree->model);
     ASSERT_NE(water, nullptr);
     u16 list[] = {0x0001, 0x0008, 0xC000, 0x0009, 0x0003, 0x00FF};
+    const MadeBlock lent(list, sizeof list); // lent to a model of the data module
     void* kept = water->polygonChunks;
     water->polygonChunks = list;
     Object o;
@@ -1542,6 +1544,7 @@ TEST_F(StageDisplays, Stage22AnimatedPiecesDrawInPlaceWithTheirTextureStepping) 
     LandScreenMask[0] = 0x4;
     auto* model = static_cast<KZS_CHUNK_MODEL*>(piece->model);
     u16 list[] = {0x0001, 0x0008, 0xC000, 0x0009, 0x0003, 0x00FF};
+    const MadeBlock lent(list, sizeof list); // lent to a model of the data module
     void* kept = model->polygonChunks;
     model->polygonChunks = list;
     const struct {

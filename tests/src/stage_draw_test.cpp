@@ -53,9 +53,15 @@ TEST(StageDrawTables, UvScrollEntriesPastTheImageAreNotRead) {
         holders[i].model = &models[i];
         table[i] = {1u, &holders[i], nullptr, 0, 0, 0, 0};
     }
+    // The entries' objects, models and lists lie in images of their own.
     ASSERT_EQ(ConvertImageRegister(table, sizeof(Entry)), 1);
+    ASSERT_EQ(ConvertImageRegister(holders, sizeof holders), 1);
+    ASSERT_EQ(ConvertImageRegister(models, sizeof models), 1);
+    ASSERT_EQ(ConvertImageRegister(materials, sizeof materials), 1);
     UvcEntriesAnimate(table, 2);
-    ConvertRegionRelease(table);
+    for (const void* image :
+         {(const void*)table, (const void*)holders, (const void*)models, (const void*)materials})
+        ConvertRegionRelease(image);
     EXPECT_NE(materials[0][5], 0x12345678u);
     EXPECT_EQ(materials[1][5], 0x12345678u);
     // Memory the program made is read as it stands.

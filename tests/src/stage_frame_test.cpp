@@ -370,6 +370,30 @@ TEST_F(StageFrameTest, TextureExportsFillTheirRowsLists) {
     }
 }
 
+// A data module's motion table is read within the module: one without its end row stops at the
+// module's end, and a row whose motion lies outside the module fills no slot.
+TEST_F(StageFrameTest, ADataModuleMotionTableIsReadWithinTheModule) {
+    struct Module {
+        KZS_MOTION held;
+        StageMotionRecord rows[2]; // no end row: the module ends after them
+    } m = {};
+    KZS_MOTION outside = {};
+    m.rows[0] = {297, 2, &m.held};
+    m.rows[1] = {298, 2, &outside};
+    const PlayerMotionSlot kept[2] = {PlayerMotionTbl[297], PlayerMotionTbl[298]};
+    PlayerMotionTbl[297] = {297, 0, nullptr};
+    PlayerMotionTbl[298] = {298, 0, nullptr};
+    const void* base = &m;
+    const u32 size = sizeof m;
+    ConvertModuleSpansSet(&base, &size, 1);
+    StageMotionTableAdd(m.rows);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(PlayerMotionTbl[297].motion, &m.held);
+    EXPECT_EQ(PlayerMotionTbl[298].motion, nullptr);
+    PlayerMotionTbl[297] = kept[0];
+    PlayerMotionTbl[298] = kept[1];
+}
+
 // Stage motions: a row goes into an empty slot only, ids outside 0..299 are skipped, and the
 // release empties only the slots that still hold the row's motion; it stands the players in
 // action 0 except one holding a special-move pose alone (action 54 while FrozenPlayer names it).

@@ -131,6 +131,7 @@
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
+#include "tests/support/made_block.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
 
@@ -753,6 +754,7 @@ TEST_F(StageObjectShapes, Stage17SignFaceFollowsRotationXModThree) {
     auto* model = static_cast<KZS_CHUNK_MODEL*>(tree->model);
     ASSERT_NE(model, nullptr);
     u16 list[] = {0x0001, 0x0008, 0xC000, 0x0009, 0x0003, 0x00FF};
+    const MadeBlock lent(list, sizeof list); // lent to a model of the data module
     void* kept = model->polygonChunks;
     model->polygonChunks = list;
     TaskData1 d{};

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "src/Kzutil/kzconvert.h"
@@ -186,6 +187,38 @@ TEST_F(TextureTest, ADataListBindsOnlyTheEntriesWithinItsSegment) {
     EXPECT_EQ(dataEntries[2].slot, nullptr);
     TexTableRelease(nullptr, stage);
     EXPECT_EQ(dataEntries[0].slot, nullptr);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+}
+
+// A data module entry's name is read within the module: a name that lies elsewhere, or one that
+// runs to the segment's end without its end, binds nothing; a whole name of the module binds.
+TEST_F(TextureTest, ADataListEntrysNameIsReadWithinTheModule) {
+    KZS_TEXTURE_SLOT rock = {};
+    KZS_TEXTURE_NAME stageEntries[1] = {{"rock", 0, &rock}};
+    KZS_TEXTURE_LIST stageList = {stageEntries, 1};
+    TexTableEntry stage[] = {{nullptr, &stageList}, {nullptr, nullptr}};
+    struct Module {
+        KZS_TEXTURE_NAME entries[3];
+        char whole[8];
+        char cut[4]; // the segment's last bytes: no end
+    } m = {};
+    static_assert(sizeof(Module) == 3 * sizeof(KZS_TEXTURE_NAME) + 12);
+    std::memcpy(m.whole, "rock", 5);
+    std::memcpy(m.cut, "rock", 4);
+    const std::string outside = "rock";
+    m.entries[0] = {outside.c_str(), 0, nullptr};
+    m.entries[1] = {m.cut, 0, nullptr};
+    m.entries[2] = {m.whole, 0, nullptr};
+    KZS_TEXTURE_LIST list = {m.entries, 3};
+    const void* base = &m;
+    const u32 size = sizeof m;
+    ConvertModuleSpansSet(&base, &size, 1);
+    TexTableLoad(stage, nullptr);
+    TexTableListBind(&list);
+    EXPECT_EQ(m.entries[0].slot, nullptr);
+    EXPECT_EQ(m.entries[1].slot, nullptr);
+    EXPECT_EQ(m.entries[2].slot, &rock);
+    TexTableRelease(nullptr, stage);
     ConvertModuleSpansSet(nullptr, nullptr, 0);
 }
 

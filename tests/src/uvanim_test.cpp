@@ -137,6 +137,24 @@ TEST_F(UvAnimTest, ADataModulesSetsAreReadWithinTheirSegment) {
     EXPECT_EQ(U(), 100);
 }
 
+// A data module model names its polygon list only within the module: one that lies elsewhere is
+// neither animated nor renumbered; the program's own model is.
+TEST_F(UvAnimTest, ADataModuleModelsPolygonListOutsideTheModuleIsNotWritten) {
+    const s16 index[] = {2, kTexA, 5, 4, kTexB, 0, 3};
+    UvAnim indexed = {0, 10, 1, nullptr, nullptr, nullptr, index};
+    const s16 before = poly_[kTexA];
+    ASSERT_NE(before, 6);
+    const void* base = &model_;
+    const u32 size = sizeof model_;
+    ConvertModuleSpansSet(&base, &size, 1);
+    UvIndexAnim(&model_, &indexed, 1);
+    EXPECT_EQ(poly_[kTexA], before);
+    EXPECT_EQ(ModelTextureNumberSet(&model_, 3), 0);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    UvIndexAnim(&model_, &indexed, 1);
+    EXPECT_EQ(poly_[kTexA], 6);
+}
+
 // Places from the animation data are written only inside the model's list: UV entries inside
 // the strip chunk their mesh starts in, index values before the end marker. Anything else is
 // skipped, the rest written as before, and each animation reported once however often it runs.

@@ -24,6 +24,7 @@
 #include "src/land.h"
 #include "tests/support/chunk_shapes.h"
 #include "tools/stage_data/play_stages.h"
+#include "tools/stage_data/shape_writer.h"
 
 extern "C" {
 __attribute__((visibility("default"))) KZS_OBJECT object_stg03_sky = {};
@@ -80,9 +81,10 @@ void QuadIndices(Solid& s, const ShapeQuad& q) {
 }
 
 void SolidFinish(Solid& s, KZS_VECTOR centre, f32 radius) {
-    s.set = {(u16)(1u << 14), (u16)(s.indices.size() / 4), s.indices.data(), nullptr, nullptr, nullptr, nullptr};
+    s.set = {(u16)(1u << 14), (u16)(s.indices.size() / 4), ShapeHold(s.indices), nullptr, nullptr, nullptr,
+             nullptr};
     s.model = {};
-    s.model.points = s.points.data();
+    s.model.points = ShapeHold(s.points);
     s.model.pointCount = (s32)s.points.size();
     s.model.meshSets = &s.set;
     s.model.meshSetCount = 1;
@@ -95,6 +97,7 @@ void SolidFinish(Solid& s, KZS_VECTOR centre, f32 radius) {
 
 void DrawnFinish(Drawn& d, const std::vector<ShapeQuad>& quads) {
     MeshShapeModelMake(d.drawn, quads);
+    MeshShapeRecordsHold(d.drawn);
     d.object = {};
     d.object.model = &d.drawn.model;
     d.object.scale[0] = d.object.scale[1] = d.object.scale[2] = 1.0f;
@@ -102,7 +105,7 @@ void DrawnFinish(Drawn& d, const std::vector<ShapeQuad>& quads) {
 
 void ChunkedFinish(Chunked& c, const std::vector<ShapeQuad>& quads) {
     c.shape = ChunkShapeBuild(quads);
-    c.model = {c.shape.vertexWords.data(), c.shape.polyWords.data(), {0.0f, 0.0f, 0.0f}, 0.0f};
+    c.model = {ShapeHold(c.shape.vertexWords), ShapeHold(c.shape.polyWords), {0.0f, 0.0f, 0.0f}, 0.0f};
     c.object = {};
     c.object.model = &c.model;
     c.object.scale[0] = c.object.scale[1] = c.object.scale[2] = 1.0f;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tests/support/chunk_shapes.h"
+#include "tools/stage_data/shape_writer.h"
 #endif
 
 namespace {
@@ -192,10 +193,12 @@ struct DrawnBuilder {
             d.object.scale[0] = d.object.scale[1] = d.object.scale[2] = 1.0f;
             if (look.mesh) {
                 MeshShapeModelMake(d.mesh, quads);
+                MeshShapeRecordsHold(d.mesh);
                 d.object.model = &d.mesh.model;
             } else {
                 d.chunk = ChunkShapeBuild(quads);
-                d.chunkModel = {d.chunk.vertexWords.data(), d.chunk.polyWords.data(), {0.0f, 0.0f, 0.0f}, 0.0f};
+                d.chunkModel = {
+                    ShapeHold(d.chunk.vertexWords), ShapeHold(d.chunk.polyWords), {0.0f, 0.0f, 0.0f}, 0.0f};
                 d.object.model = &d.chunkModel;
             }
             d.entries[0] = {{0.0f, look.y, 0.0f},       half * 1.4143f, &d.object, 0, 0,

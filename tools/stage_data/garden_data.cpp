@@ -15,6 +15,7 @@
 #include "tools/stage_data/flat_floor.h"
 #ifdef ZEL_DRAWN_GARDEN
 #include "tests/support/chunk_shapes.h"
+#include "tools/stage_data/shape_writer.h"
 #endif
 
 namespace {
@@ -135,6 +136,7 @@ struct DrawnBuilder {
                 }
             DrawnArea& d = g_areas[a];
             MeshShapeModelMake(d.drawn, quads);
+            MeshShapeRecordsHold(d.drawn);
             d.object = {};
             d.object.model = &d.drawn.model;
             d.object.scale[0] = d.object.scale[1] = d.object.scale[2] = 1.0f;

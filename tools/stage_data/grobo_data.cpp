@@ -79,6 +79,7 @@ struct BrommikModelBuilder {
         ShapeBox(quads, -8.0f, -6.0f, -4.0f, 8.0f, 6.0f, 4.0f, 0xFF808890u);
 #endif
         MeshShapeModelMake(g_brommikBody, quads);
+        MeshShapeRecordsHold(g_brommikBody);
         g_brommikNodes[0].model = &g_brommikBody.model;
     }
 } g_brommikModelBuilder;

@@ -76,6 +76,16 @@ static_assert(std::is_trivially_destructible_v<ShapeStore>);
 void ShapeWrite(ShapeStore* store, const std::vector<ShapeQuad>& quads, ShapeForm form, float centreY,
                 float radius, const char* entryName);
 
+// The module's records point only into the module's own image, as a data module's static records
+// do: an array built as the module loads is copied into a store in the module's data segment.
+// ShapeHold gives a copy of the bytes there (16-byte aligned), or null when the store is full (said
+// once); MeshShapeRecordsHold points the records' attribute and display lists at such copies.
+void* ShapeHold(const void* data, size_t bytes);
+template <typename T> T* ShapeHold(const std::vector<T>& v) {
+    return static_cast<T*>(ShapeHold(v.data(), v.size() * sizeof(T)));
+}
+void MeshShapeRecordsHold(MeshShapeRecords& d);
+
 constexpr KZS_OBJECT ShapeNode(void* model) {
     return {0, model, {0.0f, 0.0f, 0.0f}, {0, 0, 0}, {1.0f, 1.0f, 1.0f}, nullptr, nullptr, 0.0f};
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -83,19 +84,21 @@ struct ShapeBuilt {
     ShapeBuilds builds;
 };
 
-// The arrays of the module's shapes, kept while the module is loaded and freed when it is
-// unloaded (one exit handler for them all). Internal to each module that holds shapes. The names'
-// shapes come in a few dozen kinds and colours, each built once per load (`named`).
+// The shapes built while the module loads (freed when it is unloaded, one exit handler for them
+// all). Internal to each module that holds shapes. The names' shapes come in a few dozen kinds and
+// colours, each built once per load; every store copies what it points at into HeldStore.
 struct ShapeArrays {
-    std::deque<ChunkShape> chunks;
-    std::deque<MeshShape> meshes;
-    std::deque<std::vector<float>> morphs;
     std::deque<ShapeBuilt> named;
 };
 ShapeArrays& Arrays() {
     static ShapeArrays arrays;
     return arrays;
 }
+
+// The store in the module's data segment that the records' arrays are copied into.
+constexpr size_t kHeldBytes = 12u << 20;
+alignas(16) uint8_t HeldStore[kHeldBytes];
+size_t HeldUsed;
 
 ShapeKind KindOfLower(const std::string& lower) {
 #ifdef ZEL_DEMO_SHAPES
@@ -216,6 +219,28 @@ ShapeModelStore::ShapeModelStore(const char* name) {
     std::copy(chunk.polyWords.begin(), chunk.polyWords.end(), polyWords);
 }
 
+void* ShapeHold(const void* data, size_t bytes) {
+    if (!data || bytes == 0) return nullptr;
+    const size_t at = (HeldUsed + 15) & ~(size_t)15;
+    if (at > kHeldBytes || bytes > kHeldBytes - at) {
+        static bool said = false;
+        if (!said)
+            std::fprintf(stderr, "data module: its %u-byte store of shape arrays is full\n",
+                         (unsigned)kHeldBytes);
+        said = true;
+        return nullptr;
+    }
+    HeldUsed = at + bytes;
+    return std::memcpy(HeldStore + at, data, bytes);
+}
+
+void MeshShapeRecordsHold(MeshShapeRecords& d) {
+    for (int i = 0; i < 2; i++)
+        d.attrs[i].data = ShapeHold(d.attrs[i].data, d.attrs[i].dataSize);
+    d.mesh.primitives =
+        ShapeHold(d.mesh.primitives, d.mesh.primitiveSize > 0 ? (size_t)d.mesh.primitiveSize : 0);
+}
+
 void ShapeWrite(ShapeStore* s, const std::vector<ShapeQuad>& quads, ShapeForm form, float centreY,
                 float radius, const char* entryName) {
     ShapeBuilds once; // built for this store alone
@@ -230,14 +255,17 @@ void ShapeWriteBuilt(ShapeStore* s, const std::vector<ShapeQuad>& quads, ShapeBu
     case ShapeForm::Object:
     {
         if (!builds.chunk) builds.chunk = ChunkShapeBuild(quads);
-        ChunkShape& chunk = Arrays().chunks.emplace_back(*builds.chunk);
-        s->chunkModel = {chunk.vertexWords.data(), chunk.polyWords.data(), {0.0f, centreY, 0.0f}, radius};
+        s->chunkModel = {ShapeHold(builds.chunk->vertexWords),
+                         ShapeHold(builds.chunk->polyWords),
+                         {0.0f, centreY, 0.0f},
+                         radius};
         break;
     }
     case ShapeForm::MeshObject:
     case ShapeForm::Mesh:
         if (!builds.mesh) builds.mesh = MeshShapeBuild(quads);
-        MeshShapeRecordsPoint(s->mesh, Arrays().meshes.emplace_back(*builds.mesh));
+        MeshShapeRecordsPoint(s->mesh, *builds.mesh);
+        MeshShapeRecordsHold(s->mesh);
         s->mesh.model.center[1] = centreY;
         s->mesh.model.radius = radius;
         break;
@@ -256,18 +284,18 @@ void ShapeWriteBuilt(ShapeStore* s, const std::vector<ShapeQuad>& quads, ShapeBu
         break;
     case ShapeForm::ShapeMotion: {
         // The root's vertices swell by a quarter about the centre and back.
-        std::vector<float>* values[2] = {&Arrays().morphs.emplace_back(), &Arrays().morphs.emplace_back()};
+        std::vector<float> values[2];
         for (int k = 0; k < 2; k++) {
             const float scale = k == 0 ? 1.0f : 1.25f;
             for (const ShapeQuad& q : quads)
                 for (const auto& c : q.corner) {
-                    values[k]->push_back(c[0] * scale);
-                    values[k]->push_back(centreY + (c[1] - centreY) * scale);
-                    values[k]->push_back(c[2] * scale);
+                    values[k].push_back(c[0] * scale);
+                    values[k].push_back(centreY + (c[1] - centreY) * scale);
+                    values[k].push_back(c[2] * scale);
                 }
         }
-        s->morph[0] = {0, values[0]->data()};
-        s->morph[1] = {kShapeMorphFrames / 2, values[1]->data()};
+        s->morph[0] = {0, ShapeHold(values[0])};
+        s->morph[1] = {kShapeMorphFrames / 2, ShapeHold(values[1])};
         s->nodes[0][0] = s->morph;
         s->nodes[0][1] = (void*)(uintptr_t)2;
         break;

@@ -19,6 +19,7 @@
 #include "src/datalib.h"
 #include "src/player.h"
 #include "src/task.h"
+#include "tests/support/made_block.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_random.h"
@@ -141,6 +142,7 @@ struct MaterialProbe {
     KZS_CHUNK_MODEL* model = nullptr;
     void* kept = nullptr;
     u16 list[5] = {0x0011, 0x0002, 0xFFFF, 0xFFFF, 0x00FF};
+    MadeBlock made{list, sizeof list};
     explicit MaterialProbe(const char* name) {
         auto* object = static_cast<KZS_OBJECT*>(GetDataExport(name));
         model = object ? static_cast<KZS_CHUNK_MODEL*>(object->model) : nullptr;

@@ -235,29 +235,38 @@ TEST_F(DrawTest, ADataModuleVertexListOffAWordBoundaryIsNotRead) {
     ConvertModuleSpansSet(nullptr, nullptr, 0);
 }
 
-// A model of a file image draws only lists that lie in an image (a word the converters never
-// rebased leads anywhere); a model of the data module may name lists the module made in blocks of
-// its own when it loaded, and they are drawn.
-TEST_F(DrawTest, ListsOutsideEveryImageAreDrawnOnlyForTheDataModulesModels) {
+// A model of a file image or of the data module draws only lists that lie in an image (a word the
+// converters never rebased, a damaged module word, leads anywhere) or in blocks the program made
+// and said so (a list it put in place of the model's own); a model the program made draws its own.
+TEST_F(DrawTest, ListsOutsideEveryImageAreDrawnOnlyForTheProgramsModels) {
     std::vector<uint32_t> v = {(7u << 16) | 41, (1u << 16) | 5, 0, 0, 0, 0, 0, 0, 0xFF};
     std::vector<uint16_t> poly = {64, 3, 1, 1, 5, 0x00FF};
+    enum Holder { FILE_IMAGE, DATA_MODULE, PROGRAM };
     struct Case {
-        bool fileImage;
+        Holder holder;
+        bool listsMade;
         size_t strips;
-    } cases[] = {{true, 0}, {false, 1}};
+    } cases[] = {
+        {FILE_IMAGE, false, 0}, {DATA_MODULE, false, 0}, {DATA_MODULE, true, 1}, {PROGRAM, false, 1}};
     for (const Case& c : cases) {
         KZS_CHUNK_MODEL holder[1] = {{v.data(), poly.data(), {0, 0, 0}, 0}};
         const void* base = holder;
         const u32 size = sizeof holder;
-        if (c.fileImage)
+        if (c.holder == FILE_IMAGE) {
             ASSERT_EQ(ConvertImageRegister(holder, size), 1);
-        else
-            ConvertModuleSpansSet(&base, &size, 1);
+        }
+        if (c.holder == DATA_MODULE) ConvertModuleSpansSet(&base, &size, 1);
+        if (c.listsMade) {
+            ConvertMadeRegister(v.data(), (u32)(v.size() * 4));
+            ConvertMadeRegister(poly.data(), (u32)(poly.size() * 2));
+        }
         Log.clear();
         kzDrawChunkLists(holder);
         ConvertRegionRelease(holder);
         ConvertModuleSpansSet(nullptr, nullptr, 0);
-        EXPECT_EQ(Log.size(), c.strips) << (c.fileImage ? "file image" : "data module");
+        ConvertMadeRelease(v.data());
+        ConvertMadeRelease(poly.data());
+        EXPECT_EQ(Log.size(), c.strips) << c.holder << " " << c.listsMade;
     }
 }
 

@@ -807,11 +807,26 @@ TEST_F(ConvertTest, AModelOverAnotherNodesDataWordsKeepsNoListPointer) {
     EXPECT_FLOAT_EQ(l.at<KZS_OBJECT>(parent)->pos[2], 1.5f); // the node's own values stand
 }
 
+// Two images side by side: the start of the second is read within the second, not taken as the end
+// of the first.
+TEST_F(ConvertTest, RoomAtTheStartOfAnImageThatFollowsAnotherIsItsOwn) {
+    std::vector<uint32_t> both(8, 0);
+    ASSERT_EQ(ConvertImageRegister(both.data(), 16), 1);
+    ASSERT_EQ(ConvertImageRegister(both.data() + 4, 16), 1);
+    EXPECT_EQ(ConvertRoomFrom(both.data() + 4), 16u);
+    EXPECT_EQ(ConvertImageRoomFrom(both.data() + 5), 12u);
+    EXPECT_EQ(ConvertRoomFrom(both.data() + 8), 0u);
+    ConvertRegionRelease(both.data() + 4);
+    ConvertRegionRelease(both.data());
+}
+
 // What a record leads to is read within its file image, data module segment or program-made block;
-// a file's record that leads outside all of them is read nowhere, and only a record the program made
-// may lead to a block that said nothing (the full cap).
+// a file's or the data module's record that leads outside all of them is read nowhere (a module
+// record may still name the program's own static data, a list the program put in its place), and
+// only a record the program made may lead to a block that said nothing (the full cap).
 TEST_F(ConvertTest, ReadersAreBoundedByWhatHoldsTheirData) {
     std::vector<uint32_t> image(8, 0), made(8, 0), loose(8, 0), segment(8, 0);
+    static uint32_t programOwn[8];
     ASSERT_EQ(ConvertImageRegister(image.data(), 32), 1);
     ASSERT_EQ(ConvertMadeRegister(made.data(), 32), 1);
     const void* base = segment.data();
@@ -830,7 +845,9 @@ TEST_F(ConvertTest, ReadersAreBoundedByWhatHoldsTheirData) {
         {file, segment.data() + 4, 16, 4},
         {nullptr, loose.data(), CONVERT_ROOM_MADE, 100},
         {made.data(), loose.data(), CONVERT_ROOM_MADE, 100},
-        {segment.data(), loose.data(), CONVERT_ROOM_MADE, 100},
+        {segment.data(), loose.data(), 0, 0},
+        {segment.data(), programOwn, CONVERT_ROOM_MADE, 100},
+        {segment.data(), made.data() + 6, 8, 2},
         {nullptr, made.data() + 8, 0, 0},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzrender.h"
@@ -123,6 +124,41 @@ TEST_F(KzTextureTest, SetTextureReadsADataListWithinItsSegment) {
     ConvertModuleSpansSet(nullptr, nullptr, 0);
     kzSetTextureList(&lists[0]);
     EXPECT_EQ(kzSetTexture(1), 1); // the program's own list
+    kzSetTextureList(nullptr);
+}
+
+// The chunk draws' texture stages take an entry's slot by the same rule: none from an entry past
+// the list's segment, none from a slot word into the module.
+KZS_TEXTURE_SURFACE* g_bound = nullptr;
+TEST_F(KzTextureTest, TextureStagesReadADataListAsSetTextureDoes) {
+    g_slots[5].surface = &g_surfaces[3];
+    KZS_TEXTURE_NAME entries[2] = {{"a", 0, &g_slots[5]}, {"b", 0, &g_slots[5]}};
+    KZS_TEXTURE_LIST list = {entries, 2};
+    const void* base = entries;
+    const u32 size = sizeof(KZS_TEXTURE_NAME); // entry 1 lies past the segment
+    ConvertModuleSpansSet(&base, &size, 1);
+    const auto kept = KzPort.textureBind;
+    KzPort.textureBind = [](KZS_TEXTURE_SURFACE* s, s32, s32, s32, s32) { g_bound = s; };
+    kzSetTextureList(&list);
+    struct Case {
+        s32 entry;
+        KZS_TEXTURE_SLOT* slot;
+        KZS_TEXTURE_SURFACE* bound;
+    } cases[] = {
+        {0, &g_slots[5], &g_surfaces[3]},
+        {1, &g_slots[5], nullptr},
+        {0, reinterpret_cast<KZS_TEXTURE_SLOT*>(&entries[0]), nullptr},
+        {0, reinterpret_cast<KZS_TEXTURE_SLOT*>(0x40A66666u), nullptr}, // a float, no slot of the table
+        {0, reinterpret_cast<KZS_TEXTURE_SLOT*>(reinterpret_cast<u8*>(&g_slots[5]) + 4), nullptr},
+    };
+    for (const Case& c : cases) {
+        entries[0].slot = c.slot;
+        g_bound = &g_surfaces[0];
+        kzSetTextureStage(c.entry, 0, 0, 0);
+        EXPECT_EQ(g_bound, c.bound) << c.entry;
+    }
+    KzPort.textureBind = kept;
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
     kzSetTextureList(nullptr);
 }
 

@@ -95,6 +95,30 @@ TEST(ComObjDraw, DataModuleColourListsPastTheirSegmentOrOffAWordAreRefused) {
     EXPECT_EQ(list[5], 0x11223344u);
 }
 
+// A model of the data module names only lists within the module: a model whose list lies elsewhere
+// (a damaged word) is neither coloured nor tinted nor drawn solid, and its list is left as it is.
+TEST(ComObjDraw, ADataModuleModelsListOutsideTheModuleIsNotRead) {
+    std::vector<u32> list = ColourList(2, 0xFFFFFFFFu);
+    std::vector<u32> module(sizeof(KZS_CHUNK_MODEL) / 4 + list.size(), 0);
+    auto* model = reinterpret_cast<KZS_CHUNK_MODEL*>(module.data());
+    u32* held = module.data() + sizeof(KZS_CHUNK_MODEL) / 4;
+    std::copy(list.begin(), list.end(), held);
+    const void* base = module.data();
+    const u32 size = (u32)(module.size() * 4);
+    ConvertModuleSpansSet(&base, &size, 1);
+    model->vertexChunks = list.data();
+    EXPECT_EQ(MaterialModelColourSet(model, 0x11223344u), 0u);
+    EXPECT_EQ(list[5], 0xFFFFFFFFu);
+    MaterialScratch[5] = 0;
+    ModelDrawTinted(0x80808080u, model);
+    EXPECT_EQ(MaterialScratch[5], 0u);
+    model->vertexChunks = held;
+    EXPECT_EQ(MaterialModelColourSet(model, 0x11223344u), 2u);
+    EXPECT_EQ(held[5], 0x11223344u);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(MaterialModelColourSet(nullptr, 0x11223344u), 0u);
+}
+
 TEST(ComObjDrawGpu, ATintedMeshDrawsOncePerColourListAndNotWithoutOne) {
     GpuFixture harness;
     kzInitMatrixStack();

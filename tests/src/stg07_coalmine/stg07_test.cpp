@@ -35,6 +35,7 @@
 #include "src/stg07_coalmine/stg07.h"
 #include "src/stg07_coalmine/suimen.h"
 #include "src/task.h"
+#include "tests/support/made_block.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
@@ -447,6 +448,7 @@ TEST_F(Stage07MineLand, EachKindStandsOnItsNamedTemplate) {
     auto* face = static_cast<KZS_CHUNK_MODEL*>(faceTree->model);
     ASSERT_NE(face, nullptr);
     u16 list[] = {0x0001, 0x0008, 0xC000, 0x0009, 0x0003, 0x00FF};
+    const MadeBlock lent(list, sizeof list); // lent to a model of the data module
     void* kept = face->polygonChunks;
     face->polygonChunks = list;
     PlacedTask(62)->disp(PlacedTask(62));

@@ -19,6 +19,7 @@
 #include "src/stg07_coalmine/suimen.h"
 #include "src/task.h"
 #include "src/task_disp.h"
+#include "tests/support/made_block.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/object_stage.h"
 
@@ -184,6 +185,7 @@ TEST_F(WaterDisplay, BackdropDrawsTheLevelsTreeAndStepsItsTexture) {
         std::vector<u16> textured = TexturedList(model);
         void* const shapeList = model->polygonChunks;
         model->polygonChunks = textured.data();
+        const MadeBlock made(textured.data(), (u32)(textured.size() * 2));
         WaterLevel = c.level;
         GameFrameCount = c.frame;
         CameraCurScreen = 0;

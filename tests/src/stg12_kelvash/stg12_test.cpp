@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/adx.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
@@ -85,6 +86,24 @@ class Sea : public ::testing::Test {
     KZS_CHUNK_MODEL model{};
     KZS_OBJECT node{};
 };
+
+// A sea model of the data module names its lists only within the module: a grid that lies
+// elsewhere is not read, nor is a node's model word that leads out of the module.
+TEST_F(Sea, ADataModuleSeaWhoseGridLiesOutsideTheModuleIsNotRead) {
+    Grid g = MakeGrid(9);
+    Use(g);
+    SeaGrid grid{};
+    const void* base = &model;
+    const u32 size = (u32)((const u8*)(&node + 1) - (const u8*)&model);
+    ConvertModuleSpansSet(&base, &size, 1);
+    EXPECT_FALSE(SeaGridOf(&model, &grid, "test"));
+    node.model = reinterpret_cast<void*>(0x40A66666u); // a float, not a model
+    EXPECT_EQ(kzNodeChunkModel(&node, "test"), nullptr);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    node.model = &model;
+    EXPECT_EQ(kzNodeChunkModel(&node, "test"), &model);
+    EXPECT_TRUE(SeaGridOf(&model, &grid, "test"));
+}
 
 TEST_F(Sea, ColoursMoveOnARowEveryFiftyFramesAndTheTextureEverySecondFrame) {
     Grid g = MakeGrid(9);

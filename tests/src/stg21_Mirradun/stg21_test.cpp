@@ -38,6 +38,7 @@
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
 #include "src/uvanim.h"
+#include "tests/support/made_block.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/task_find.h"
@@ -231,6 +232,7 @@ TEST_F(Stage21Scenario, ABlownStickTopplesItsPillarAndTwoShotTargetsBurstACrate)
     uintptr_t table[2] = {(uintptr_t)keys, 2};
     KZS_MOTION fall = {table, 160, KZMOT_ANGLES, 1};
     u32 words[7] = {35u | 5u << 16, 1u << 16, 0, 0, 0, 0xFFFFFFFFu, 0xFFu};
+    const MadeBlock made(words, sizeof words);
     Play();
     KZS_CHUNK_MODEL* chunkModels[5] = {};
     KZS_CHUNK_MODEL keptChunks[5] = {};
@@ -359,7 +361,8 @@ TEST_F(Stage21Scenario, SandFlowsRunInTheCameraArea) {
     // Flow 0 (areas 0x2, 0x4), flow 1 (0x8) and an edge of flow 0 (0x2, 0x4): the data module's
     // sheets given polygon lists with two texture chunks and a UV animation that writes
     // 100 + its time into the second one.
-    u16 lists[3][6];
+    u16 lists[3][6] = {};
+    const MadeBlock lent(lists, sizeof lists); // lent to a model of the data module
     for (auto& l : lists) {
         const u16 init[6] = {0x0001, 0x0008, 0xC005, 0x0009, 0x0003, 0x00FF};
         std::memcpy(l, init, sizeof(init));

@@ -53,6 +53,7 @@
 #include "src/sound.h"
 #include "src/stg22_Fennick/stg22.h"
 #include "src/task.h"
+#include "tests/support/made_block.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/prs_encoder.h"
@@ -323,6 +324,7 @@ TEST_F(GravityState, TheShadowDiscDrawsTheShadowTextureRepeatingUnderItsMatrix) 
         entries[k].slot = &slots[k];
     }
     const KZS_TEXTURE_LIST kept = *list;
+    const MadeBlock made(entries.data(), (u32)(entries.size() * sizeof(KZS_TEXTURE_NAME)));
     *list = {entries.data(), 2};
     CameraView view{};
     CameraView* keptView = CameraViewPtr[0];
@@ -970,6 +972,7 @@ TEST_F(Stage22Scenario, LinkedCagesBurstOutwardAndTheCurtainFadesOrStaysAfterACa
     ASSERT_TRUE(shellTree && shellTree->model);
     auto* shell = static_cast<KZS_CHUNK_MODEL*>(shellTree->model);
     u16 list[] = {0x0001, 0x0008, 0xC000, 0x0009, 0x0003, 0x00FF};
+    const MadeBlock lent(list, sizeof list); // lent to a model of the data module
     void* keptList = shell->polygonChunks;
     const s32 keptFrame = GameFrameCount;
     shell->polygonChunks = list;

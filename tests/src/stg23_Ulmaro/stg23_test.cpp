@@ -35,6 +35,7 @@
 #include "src/task.h"
 #include "src/play_counters.h"
 #include "src/uvanim.h"
+#include "tests/support/made_block.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/log_count.h"
@@ -167,6 +168,7 @@ TEST_F(Stage23Scenario, CratesColumnsBlocksWallsAndPotsBreakAsTheyShould) {
     // deck 0x400, given polygon lists with two texture chunks and a UV animation that writes
     // 100 + its time into the second one.
     u16 lists[2][6];
+    const MadeBlock lent(lists, sizeof lists); // lent to a model of the data module
     for (auto& l : lists) {
         const u16 init[6] = {0x0001, 0x0008, 0xC005, 0x0009, 0x0003, 0x00FF};
         std::memcpy(l, init, sizeof(init));
@@ -434,6 +436,7 @@ TEST_F(Stage23Scenario, TheInitTintsTheCratePiecesOfTheDataModule) {
     // header's upper half is the chunk's size in words after it (the count word and the entries).
     u32 materials[2 + 2 * 4 + 1] = {35 | (9u << 16), 2u << 16, 0, 0, 0, 0xFFFFFFFFu, 0, 0, 0, 0xFF808080u, 0xFF};
     void* kept = piece->vertexChunks;
+    const MadeBlock madeMaterials(materials, sizeof materials);
     piece->vertexChunks = materials;
     Stage23ModelsTint();
     // A later start of the stage (stages 47 and 48 tint the same pieces) with the data module
@@ -445,6 +448,7 @@ TEST_F(Stage23Scenario, TheInitTintsTheCratePiecesOfTheDataModule) {
         for (int c = 0; c < 4; c++)
             EXPECT_NEAR((double)((materials[2 + e * 4 + 3] >> (24 - 8 * c)) & 0xFF), expected[e][c], 1.0) << e << c;
     u32 plain[3] = {9, 0, 0xFF};
+    const MadeBlock madePlain(plain, sizeof plain);
     piece->vertexChunks = plain;
     Stage23ModelsTint();
     piece->vertexChunks = kept;

@@ -38,6 +38,7 @@
 #include "src/stage_play.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/made_block.h"
 #include "tests/support/task_find.h"
 
 namespace stg30 {
@@ -182,6 +183,7 @@ TEST_F(Stage30Scenario, TheLandsFlaggedMeshModelsGetTheirSpheresFromTheirVertice
     } keep{land, *land};
     LandEntry entries[3] = {land->entries[0], {{10.0f, 15.0f, 6.0f}, 30.0f, &flaggedNode, 0, 0, LAND_DRAWN},
                             {{10.0f, 15.0f, 6.0f}, 30.0f, &plainNode, 0, 0, 0}};
+    const MadeBlock made(entries, sizeof entries);
     land->entries = entries;
     land->count = 3;
     land->drawCount = 0; // none of them is drawn

@@ -254,6 +254,9 @@ TEST_F(Stage32Scenario, FireBallsOnLandModelsAimInsideTheImage) {
     land.count = 4;
     ASSERT_EQ(ConvertImageRegister(entries, 2 * sizeof(LandEntry)), 1);
     ASSERT_EQ(ConvertImageRegister(points, 2 * sizeof(KZS_VECTOR)), 1);
+    // The entries' object and its model lie in images of their own.
+    ASSERT_EQ(ConvertImageRegister(&near, sizeof near), 1);
+    ASSERT_EQ(ConvertImageRegister(&model, sizeof model), 1);
     const u32 frame = GameFrameCount;
     GameFrameCount = 3; // entry 3 of the stored four, entry 1 of the two inside
     {
@@ -264,6 +267,8 @@ TEST_F(Stage32Scenario, FireBallsOnLandModelsAimInsideTheImage) {
     GameFrameCount = frame;
     ConvertRegionRelease(points);
     ConvertRegionRelease(entries);
+    ConvertRegionRelease(&near);
+    ConvertRegionRelease(&model);
     const std::vector<Task*> balls = TaskRingLive(TaskLevelHeads[2], "ObjectFireBall");
     ASSERT_EQ(balls.size(), 1u);
     EXPECT_LT(std::fabs(balls[0]->data1->scale.x), 100.0f);

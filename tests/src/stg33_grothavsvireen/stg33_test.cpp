@@ -27,6 +27,7 @@
 #include "src/stg33_grothavsvireen/stg33.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/made_block.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
@@ -277,6 +278,7 @@ TEST_F(Stage33Scenario, UpdraftLiftsPlayerOneFromThePitFloor) {
     auto* pitModel = static_cast<KZS_CHUNK_MODEL*>(pit->model);
     ASSERT_NE(pitModel, nullptr);
     u16 material[] = {0x0001, 0x0008, 0xC000, 0x0009, 0x0003, 0x00FF};
+    const MadeBlock lent(material, sizeof material); // lent to a model of the data module
     void* keptChunks = pitModel->polygonChunks;
     pitModel->polygonChunks = material;
     bg->data1->timer = 11;
