@@ -440,8 +440,31 @@ void PlayerRespawnReset(s32 i) {
     PlayerHoldRelease(d, pw);
 }
 
+namespace {
+// A miss, pit timer or pit hold of the player (the tasks that hold its index in a MissWork).
+bool MissOfPlayer(const Task* t, s32 i) {
+    return (t->exec == GamePlayerMissed || t->exec == PitMissTimer || t->exec == PitHoldMissed) && t->work16 &&
+           reinterpret_cast<const MissWork*>(t->work16)->player == i;
+}
+
+// Retires the player's misses in a ring (the watcher's children or level 0's list); what hangs
+// under them (the pit drift, the sink) goes with them.
+void RetireMisses(Task* head, s32 i) {
+    if (!head) return;
+    Task* t = head;
+    do {
+        if (MissOfPlayer(t, i)) TaskRetire(t);
+        t = t->next;
+    } while (t && t != head);
+}
+} // namespace
+
 void PlayerRestartReset(s32 i) {
     if (!Valid(i) || !PlayerTaskTbl[i] || !PlayerData1Tbl[i] || !PlayerWorkTbl[i]) return;
+    // A miss still counting belongs to the life the restart ends (a two-player pause and restart
+    // within its 122 frames): it must not respawn the player or take its rings in the new one.
+    if (FallKillTask) RetireMisses(FallKillTask->child, i);
+    RetireMisses(TaskLevelHeads[0], i);
     // The respawn reset: in one-player play a player who had missed (a miss, or the check-point
     // restart that marks player 1) pays its life here, once, as the mark goes with it.
     PlayerRespawnReset(i);

@@ -714,6 +714,36 @@ TEST_F(PlayerMissRules, ATwoPlayerRespawnTakesTheRings) {
     EXPECT_EQ(StageEndCode, 0);
 }
 
+// A restart puts the players back while a miss of the life before still counts (a two-player
+// pause and restart within a miss's 122 frames): that miss ends with the restart, so it neither
+// respawns the player in its new life nor takes the rings it gathers, and no sink lifts it.
+TEST_F(PlayerMissRules, ARestartEndsTheMissesOfTheLifeBefore) {
+    TwoPlayerMode = 1;
+    ASSERT_NE(TestCharacterCreate(1, 0, 0), nullptr);
+    PlayerWork* p2 = PlayerWorkTbl[1];
+    Watch(0x2); // a zone for another character: the misses below are all started by hand
+    for (int way = 0; way < 3; way++) {
+        SCOPED_TRACE(way);
+        if (way == 0) PlayerMissStart(1);
+        if (way == 1) PlayerMissSink(1);
+        if (way == 2) {
+            p2->life = 0.0f;
+            PlayerMiss(1);
+        }
+        Frame();
+        PlayersRestart();
+        Frame();
+        Rings[1] = 7;
+        for (int n = 0; n < 130; n++)
+            Frame();
+        EXPECT_EQ(Rings[1], 7);
+        EXPECT_FALSE(p2->status & PLWS_MISSED);
+        EXPECT_EQ(MissTasks(), 0);
+        for (Task* t = TaskLevelHeads[0]; t; t = t->next == TaskLevelHeads[0] ? nullptr : t->next)
+            EXPECT_NE(t->exec, GamePlayerMissed);
+    }
+}
+
 TEST_F(PlayerMissRules, CatchUpLevelByDistance) {
     TwoPlayerMode = 1;
     ASSERT_NE(TestCharacterCreate(1, 1, 1), nullptr);

@@ -98,6 +98,12 @@ bool PlayerTarget(const Task* t) {
     return t && t->data1 && t->data1->colli && ColliGetKind(t) == 0;
 }
 
+// The enemies' record of a target, null when its 64-byte slot holds a record of another kind
+// (an object's or a boss's own): such a target has no mark link, defeated flag or shooter byte.
+EnemyWork* TargetRecord(const Task* t) {
+    return EnemyWorkKnown(t);
+}
+
 // The mark link a target keeps back to its mark.
 void LinkSet(Task* target, Task* mark) {
     if (PlayerTarget(target)) {
@@ -105,7 +111,7 @@ void LinkSet(Task* target, Task* mark) {
         return;
     }
     Task* owner = target->data1->colli->owner ? target->data1->colli->owner : target;
-    if (EnemyWork* ew = EnemyWorkOf(owner)) ew->lockOn = mark;
+    if (EnemyWork* ew = TargetRecord(owner)) ew->lockOn = mark;
 }
 void LinkClear(Task* target, Task* mark) {
     if (!target || !target->data1 || !target->data1->colli) return;
@@ -115,7 +121,7 @@ void LinkClear(Task* target, Task* mark) {
         return;
     }
     Task* owner = target->data1->colli->owner ? target->data1->colli->owner : target;
-    EnemyWork* ew = EnemyWorkOf(owner);
+    EnemyWork* ew = TargetRecord(owner);
     if (ew && ew->lockOn == mark) ew->lockOn = nullptr;
 }
 
@@ -220,7 +226,7 @@ f32 BestInList(WalkerWork* ww, s32 which, Task** best) {
             if (!ok) return false;
         }
         if (!o->exec || Released(o) || (o->parent && (!o->parent->exec || Released(o->parent)))) return false;
-        EnemyWork* ew = EnemyWorkOf(o);
+        EnemyWork* ew = TargetRecord(o);
         if (!ew || ew->lockOn || (ew->flags & kEnemyUnmarkable)) return false;
         const ColliShape& s0 = ci->shapes[0];
         if (s0.tag == 13 || (s0.state & 0xC) == 0xC || (s0.attr & COLLI_ATTR_DISABLED)) return false;
@@ -683,9 +689,9 @@ void HomingLaserStep(Task* task) {
             target->data1->colli && target->data1->colli->owner ? target->data1->colli->owner : target;
         // The target learns who shot it (a dynamite stick or a target block fires only for a
         // player's hit).
-        if (EnemyWork* own = EnemyWorkOf(target)) own->holder = (u8)pw->pl;
-        EnemyWork* ew = EnemyWorkOf(owner);
-        if (ew && ew != EnemyWorkOf(target)) ew->holder = (u8)pw->pl;
+        if (EnemyWork* own = TargetRecord(target)) own->holder = (u8)pw->pl;
+        EnemyWork* ew = TargetRecord(owner);
+        if (ew && ew != TargetRecord(target)) ew->holder = (u8)pw->pl;
         if (ew && (ew->flags & kEnemyDefeated)) m->kills++;
     }
 }

@@ -28,7 +28,9 @@ struct SpecialMan {
     s8 foe; // the other player
     s16 wait;
     s16 delay; // walker D's first fan: frames until the extra firing
-    s16 spare[5];
+    u8 due;    // 1 once the wait has run out: the destructor fires only then
+    u8 pad;
+    s16 spare[4];
 };
 static_assert(sizeof(SpecialMan) == 16);
 
@@ -75,6 +77,9 @@ void Cancel(Task* task) {
 // Fires from the manager's destructor (its record is freed with the task).
 void FireAndFree(Task* task, void (*fire)(Task*, WalkerWork*, SpecialMan*)) {
     SpecialMan* m = Man(task);
+    // A manager released before its wait ran out (a restart releases the stage's task levels and
+    // keeps the players) fires nothing into the new life.
+    if (!m || !m->due) return;
     WalkerWork* ww = WalkerOf(m);
     //! A manager that outlives its walker (the players end before level 3) fires nothing.
     if (ww && PlayerTaskTbl[m->pl]) fire(PlayerTaskTbl[m->pl], ww, m);
@@ -198,7 +203,10 @@ void WalkerSpecialStep(Task* task) {
         }
         return;
     }
-    if (m->wait-- < 0) TaskRetire(task);
+    if (m->wait-- < 0) {
+        m->due = 1;
+        TaskRetire(task);
+    }
 }
 
 void WalkerFanFire(Task* task) {
@@ -220,6 +228,7 @@ void WalkerLaserManStep(Task* task) {
         if (WalkerIsVillain(&ww->head)) ww->cannonFrame = FloatApproach(ww->cannonFrame, 200.0f, 0.2f);
         return;
     }
+    m->due = 1;
     TaskRetire(task);
 }
 

@@ -31,6 +31,8 @@ struct QuakeWork {
     u8 victim;
     u8 userId;
     u16 frames;
+    u8 due; // 1 once the 60 frames have run: the quake strikes only then
+    u8 pad[3];
 };
 struct FlameWork {
     u8 user;
@@ -43,7 +45,7 @@ struct FlashWork {
     u16 frames;
     u16 duration;
 };
-static_assert(sizeof(QuakeWork) == 4 && sizeof(FlameWork) == 4 && sizeof(FlashWork) == 6);
+static_assert(sizeof(QuakeWork) == 8 && sizeof(FlameWork) == 4 && sizeof(FlashWork) == 6);
 
 template <typename T> T* Rec(Task* task) {
     return task && task->work16 ? reinterpret_cast<T*>(task->work16) : nullptr;
@@ -136,12 +138,19 @@ void EarthquakeMoveExec(Task* task) {
     QuakeWork* r = Rec<QuakeWork>(task);
     if (!r) return;
     const u16 before = r->frames++;
-    if (!PlayerData1Tbl[r->victim] || before >= 59) TaskRetire(task);
+    if (!PlayerData1Tbl[r->victim]) {
+        TaskRetire(task);
+    } else if (before >= 59) {
+        r->due = 1;
+        TaskRetire(task);
+    }
 }
 
 void EarthquakeMoveEnd(Task* task) {
     QuakeWork* r = Rec<QuakeWork>(task);
-    if (!r || GameFrameCount < 60 || StageCleared || FrozenPlayer) return;
+    // A quake released before its count ran (a restart releases the stage's task levels and
+    // keeps the players) does not strike the victim's new life.
+    if (!r || !r->due || GameFrameCount < 60 || StageCleared || FrozenPlayer) return;
     const s32 v = r->victim;
     //! The victim may be gone (its exec retired first, or the stage is being torn down).
     TaskData1* vd = v < PLAYER_MAX ? PlayerData1Tbl[v] : nullptr;

@@ -521,7 +521,9 @@ Task* TarvoGrabTargetFind(TarvoWork* tw) {
         if (!ci || ci->kind != 3 || !ci->shapes || ci->shapeCount == 0 || (ci->shapes[0].attr & 0x10))
             continue;
         Task* t = ci->owner;
-        if (!t || !EnemyWorkOf(t) || e->distSq >= bestDist) continue;
+        // Only a record the enemy routines made is an enemy's: an object's own 64-byte record of
+        // another kind would take the ball mark and the holder byte into its own fields.
+        if (!t || !EnemyWorkKnown(t) || e->distSq >= bestDist) continue;
         best = t;
         bestDist = e->distSq;
     }
@@ -536,7 +538,7 @@ void TarvoGrabStart(TarvoWork* tw, TaskData1* d) {
     if (!target) return;
     target->data1->status |= PLST_HIT;
     // The mark goes where the enemy reads it: defeated, it becomes a ball for the grabbing player.
-    EnemyWork* ew = EnemyWorkOf(target);
+    EnemyWork* ew = EnemyWorkKnown(target);
     ew->flags |= ENEMY_BALL;
     ew->holder = (u8)tw->head.pl;
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "src/memmgr.h"
 #include "src/player_miss.h"
 #include "tests/src/figure/ewalker/walker_fixture.h"
 
@@ -96,6 +97,25 @@ TEST_F(WalkerLock, ConesOfEnemiesAndOfTheOtherWalker) {
     EXPECT_EQ(ww->lockCount, 1);
     EXPECT_NE(other->lockedBy, nullptr);
     Hold(plat::PAD_SLOT_B, false);
+}
+
+// A target in the enemies' lists whose 64-byte slot holds a record of another kind (an object's
+// or a boss's own, not one the enemy routines made) has no mark link to keep: the sight passes it
+// over and writes nothing into that record, where before it took the record for an enemy's.
+TEST_F(WalkerLock, ATargetWithoutAnEnemyRecordIsNotMarked) {
+    Play();
+    Task* obj = FakeEnemyCreate(FromEye(100.0f, 0.0f));
+    ASSERT_NE(obj, nullptr);
+    // The same bytes zeroed, but not made by the enemy routines.
+    void* own = MemCallocG(1, sizeof(EnemyWork), "..\\..\\tests\\ewalker_lock", 1);
+    ASSERT_NE(own, nullptr);
+    MemFreeG(EnemyWorkOf(obj), "..\\..\\tests\\ewalker_lock", 2);
+    SlotSet(obj->work64, own);
+    ASSERT_EQ(EnemyWorkKnown(obj), nullptr);
+    Frame();
+    Task* const* link = reinterpret_cast<Task* const*>(&static_cast<EnemyWork*>(own)->lockOn);
+    EXPECT_FALSE(MarksInOneFrame(obj, link));
+    EXPECT_EQ(*link, nullptr);
 }
 
 // A box target (kind 23) is never marked, but one that the sight's segment crosses and that is

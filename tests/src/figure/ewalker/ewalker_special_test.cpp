@@ -180,6 +180,30 @@ TEST_F(WalkerSpecials, AttackWithoutItsManagerOnlySpendsTheLevel) {
     }
 }
 
+// A restart while an attack waits (the pause menu's restart releases the stage's task levels and
+// puts the players back): the managers end without firing, so no fan, salvo or beam of the life
+// before flies at the other player in the new one, and the walker is not left in an attack action.
+TEST_F(WalkerSpecials, ARestartCancelsTheWaitingAttacks) {
+    PlayAs(PLBASE_VILLAIN_WALKER, DRU_WALKER_ID);
+    s32 (*const starts[3])(TaskData1*, WalkerWork*) = {WalkerSpecial1Start, WalkerSpecial2Start,
+                                                        WalkerSpecial3Start};
+    for (int level = 0; level < 3; level++) {
+        SCOPED_TRACE(level);
+        SpecialAttackLevel[0][level] = 1;
+        EXPECT_EQ(starts[level](d, ww), 1);
+        RestartPrep();
+        EXPECT_EQ(TaskFindByName("EWalker2PSpecialMan"), nullptr);
+        EXPECT_EQ(TaskFindByName("EWalker2PLaserMan"), nullptr);
+        EXPECT_EQ(Children(HomingLaserExec), 0);
+        EXPECT_EQ(Children(MissileLaunch), 0);
+        EXPECT_FALSE(BeamTaskExists());
+        EXPECT_NE(d->action, WALKER_ACT_SPECIAL2);
+        EXPECT_NE(d->action, WALKER_ACT_SPECIAL3);
+        FrozenPlayer = 0;
+        ASSERT_GE(Until(60, [&] { return d->action == 0; }), 0);
+    }
+}
+
 // A walker that goes while its fan and beam wait: the managers end without firing, in play and
 // when the session's tasks are all released (the players before the managers).
 TEST_F(WalkerSpecials, ManagersOfAGoneWalkerFireNothing) {

@@ -71,6 +71,24 @@ TEST_F(GrothaPair, MovesLeaveAGoneVictimAlone) {
     ASSERT_NE(TaskFindByName("Grotha2PEarthflameMan"), nullptr);
 }
 
+// A restart while the earthquake counts (the pause menu's restart releases the stage's task levels
+// and puts the players back): the quake does not strike the victim in its new life, which keeps
+// its control.
+TEST_F(GrothaPair, ARestartCancelsAWaitingEarthquake) {
+    Both();
+    TwoPlayerMode = 1;
+    GameFrameCount = 100;
+    CameraScreens[1].shakeState = 0;
+    PlayerWorkTbl[1]->noCtrl = 0;
+    EarthquakeMoveStart(PlayerData1Tbl[0], nullptr, GrothaWorkOf(0));
+    ASSERT_NE(TaskFindByName("Grotha2PEarthquakeMan"), nullptr);
+    RestartPrep();
+    EXPECT_EQ(TaskFindByName("Grotha2PEarthquakeMan"), nullptr);
+    EXPECT_EQ(PlayerWorkTbl[1]->noCtrl, 0);
+    EXPECT_EQ(CameraScreens[1].shakeState, 0);
+    TwoPlayerMode = 0;
+}
+
 // The sunglasses move: the glasses start to come down in the task's 32nd frame, 0x400 a frame, and
 // the wearer's mask bit is set in its 39th; a jump ends the move and raises them again.
 TEST_F(Grotha, SunglassesComeDownAndSetTheMask) {

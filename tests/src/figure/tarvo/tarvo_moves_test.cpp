@@ -11,6 +11,7 @@
 #include "platform/input.h"
 #include "src/Enemy/enemy.h"
 #include "src/figure/tarvo/tarvo.h"
+#include "src/memmgr.h"
 #include "src/pad.h"
 #include "src/player_item.h"
 #include "src/player_request.h"
@@ -359,7 +360,14 @@ TEST_F(TarvoMovesMotions, GrabMarksTheEnemyForItsBall) {
     ASSERT_NE(enemy, nullptr);
     EnemyWork* ew = EnemyWorkNew(enemy);
     ASSERT_NE(ew, nullptr);
-    Step(); // the collision pass lists both
+    // Nearer still, a target whose slot holds a record of its own kind (zeroed, of the enemies'
+    // size): not an enemy's, so it is not grabbed and its record is not written.
+    Task* other = ColliTestTarget(3, {d->pos.x + 10.0f, d->pos.y + 5.0f, d->pos.z}, 3.0f);
+    ASSERT_NE(other, nullptr);
+    void* own = MemCallocG(1, sizeof(EnemyWork), "..\\..\\tests\\tarvo_moves", 1);
+    ASSERT_NE(own, nullptr);
+    SlotSet(other->work64, own);
+    Step(); // the collision pass lists them
     EXPECT_EQ(TarvoGrabTargetFind(tw), enemy);
     tw->head.offerExtra = 74; // the window's choice (the offer behind the filler)
     Press(kAction);
@@ -368,11 +376,14 @@ TEST_F(TarvoMovesMotions, GrabMarksTheEnemyForItsBall) {
     EXPECT_EQ(ew->holder, 0);
     EXPECT_EQ(enemy->data1->status & PLST_HIT, PLST_HIT);
     EXPECT_EQ(plain->data1->status & PLST_HIT, 0);
+    EXPECT_EQ(other->data1->status & PLST_HIT, 0);
+    EXPECT_EQ(static_cast<EnemyWork*>(own)->flags, 0u);
     Steps(21);
     EXPECT_EQ(d->action, 74);
     Step();
     EXPECT_EQ(d->action, 0); // from its 22nd frame it stands
     TaskRelease(plain);
+    TaskRelease(other);
     TaskRelease(enemy);
 }
 
