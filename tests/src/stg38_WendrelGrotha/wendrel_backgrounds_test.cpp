@@ -273,6 +273,7 @@ TEST_F(WendrelBackgrounds, SpaceSkiesDrawTheirFourLayersWithoutFog) {
     const KZS_OBJECT kept = *backdrop;
     KZS_OBJECT child = kept;
     child.child = child.sibling = nullptr;
+    const MadeBlock childLent(&child, sizeof child); // hung under the module's tree
     backdrop->model = nullptr;
     backdrop->child = &child;
     EXPECT_EQ(Draw(Stage44SkyDraw, view.pos), (Counts{{kSprite, 5}}));
