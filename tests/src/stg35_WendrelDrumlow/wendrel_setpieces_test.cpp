@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "src/Kzutil/kzchunk.h"
@@ -28,6 +29,7 @@
 #include "platform/system.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
+#include "tests/support/made_block.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
 
@@ -62,6 +64,7 @@ class WendrelSetPieces : public ::testing::Test {
                 chain[i].scale[0] = chain[i].scale[1] = chain[i].scale[2] = 1.0f;
                 chain[i].sibling = i + 1 < l.nodes ? &chain[i + 1] : nullptr;
             }
+            lent.push_back(std::make_unique<MadeBlock>(chain.data(), (u32)(l.nodes * sizeof(KZS_OBJECT))));
             root->child = chain.data();
         }
     }
@@ -84,6 +87,7 @@ class WendrelSetPieces : public ::testing::Test {
     GpuFixture fx;
     ResourceFolder res;
     std::vector<std::vector<KZS_OBJECT>> chains;
+    std::vector<std::unique_ptr<MadeBlock>> lent; // the chains, hung under the module's list roots
     s32 keptMask = 0;
     s32 keptFrame = 0;
 };

@@ -39,6 +39,7 @@
 #include "src/stg58_garmish_2p/stg58.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/made_block.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
 
@@ -107,6 +108,7 @@ class WendrelBackgrounds : public ::testing::Test {
     s32 keptMask = 0;
     s32 keptFrame = 0;
     KZS_OBJECT nodes[std::size(kListRoots)]{};
+    MadeBlock nodesLent{nodes, sizeof nodes}; // hung under the module's list roots
 };
 
 // A scene task in a state at a count.
@@ -271,6 +273,7 @@ TEST_F(WendrelBackgrounds, SpaceSkiesDrawTheirFourLayersWithoutFog) {
     const KZS_OBJECT kept = *backdrop;
     KZS_OBJECT child = kept;
     child.child = child.sibling = nullptr;
+    const MadeBlock childLent(&child, sizeof child); // hung under the module's tree
     backdrop->model = nullptr;
     backdrop->child = &child;
     EXPECT_EQ(Draw(Stage44SkyDraw, view.pos), (Counts{{kSprite, 5}}));

@@ -46,6 +46,7 @@
 #include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/made_block.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
@@ -255,6 +256,7 @@ TEST(Stage44Pieces, ALightLinkOffAWordBoundaryIsNotRead) {
         std::memcpy(bad + 2, &light, sizeof light);
         KZS_OBJECT good = light;
         good.sibling = reinterpret_cast<KZS_OBJECT*>(bad + 2);
+        const MadeBlock goodLent(&good, sizeof good); // hung under the module's tree
         tree->child = c.viaGoodChild ? &good : reinterpret_cast<KZS_OBJECT*>(bad + 2);
         Task task{};
         TaskData1 data{};
