@@ -7,6 +7,7 @@
 #include <functional>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "engine/shader_manager.h"
@@ -39,6 +40,7 @@
 #include "src/Pemu/stg_kinder/kinder_shop.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/made_block.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_random.h"
@@ -89,6 +91,7 @@ class GardenModels : public ::testing::Test {
             }
             slots[i].sibling = i < 2 ? &slots[i + 1] : nullptr;
         }
+        slotsLent.emplace(slots, static_cast<u32>(sizeof slots)); // lent to a model of the data module
         root->child = &slots[0];
     }
     // The draws of one display, the world 60 in front of the eye.
@@ -105,6 +108,7 @@ class GardenModels : public ::testing::Test {
     ResourceFolder res;
     CameraView* keptView = nullptr;
     KZS_OBJECT slots[3]{};
+    std::optional<MadeBlock> slotsLent; // the slots, said to be a block the program made
 };
 
 // Every placed scenery object draws its model (the graves their base too) through the display its

@@ -44,6 +44,7 @@
 #include "tests/support/garden_save_writer.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
+#include "tests/support/made_block.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/resource_folder.h"
@@ -589,6 +590,9 @@ TEST_F(PemuLookTest, TheBodyMotionReadsItsNodeTableWithinItsImage) {
         w->motion.frame = 5.0f;
         w->motion.flags = 0;
         const void* base = &image;
+        // The keys, where the segment ends before them, are a block of the test's own lent to
+        // the module's node table.
+        const MadeBlock lent(image.keys, sizeof image.keys);
         if (row.bytes) ConvertModuleSpansSet(&base, &row.bytes, 1);
         PemuMotionFrameBegin(t);
         kzPushMatrix();
@@ -1612,6 +1616,9 @@ TEST(PemuUvScroll, TheCopyHoldsWhatLiesWithinTheImage) {
         KZS_OBJECT object{};
         object.model = &image.model;
         const void* base = &image;
+        // The coordinates, where the segment ends before them, are a block of the test's own lent
+        // to the module's record (where it holds them, the segment bounds them first).
+        const MadeBlock lent(image.uv, sizeof image.uv);
         if (row.bytes) ConvertModuleSpansSet(&base, &row.bytes, 1);
         AlUvScroll* s = AlUvScrollCreate(&object, 1.0f, 0.0f);
         ASSERT_NE(s, nullptr);

@@ -24,6 +24,7 @@
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
+#include "tests/support/made_block.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/screen_quads.h"
 #include "tests/support/stage_fixture.h"
@@ -275,6 +276,7 @@ TEST_F(RaceDrawShapes, ALoopingGlintChainEnds) {
     KZS_OBJECT points[2]{};
     points[0].sibling = &points[1];
     points[1].sibling = &points[0];
+    const MadeBlock lent(points, sizeof points); // lent to a model of the data module
     model->child = &points[0];
     kzInitMatrixStack();
     t->disp2(t);
@@ -332,6 +334,7 @@ TEST_F(RaceDrawShapes, ARobotTreeWithALongSiblingChainIsCopied) {
     std::vector<KZS_OBJECT> chain(70);
     for (size_t i = 0; i + 1 < chain.size(); i++)
         chain[i].sibling = &chain[i + 1];
+    const MadeBlock lent(chain.data(), static_cast<u32>(chain.size() * sizeof(KZS_OBJECT))); // lent to the module's tree
     *end = chain.data();
     robot = Placed(TASK_DATA1 | TASK_WORK56, RaceRobot, 5.0f);
     ASSERT_NE(robot, nullptr);
