@@ -296,6 +296,32 @@ TEST_F(WalkerLock, HurtKeepsTheLasersAlreadyFlying) {
     EXPECT_EQ(TaskFindByName("DispTechniqueScore"), nullptr);
 }
 
+// A restart while one laser flies and two marks wait for their launch: the lasers and marks end
+// with the life they were fired in, and the walker's counts come back to none.
+TEST_F(WalkerLock, ARestartEndsTheLasersAndMarks) {
+    Play();
+    Task* enemies[3];
+    for (int i = 0; i < 3; i++) {
+        enemies[i] = FakeEnemyCreate(FromEye(150.0f + 50.0f * i, i % 2 ? 6.0f : -6.0f));
+        ASSERT_NE(enemies[i], nullptr);
+    }
+    Frame();
+    Sight(18); // three marks
+    ASSERT_EQ(ww->lockCount, 3);
+    Hold(plat::PAD_SLOT_B, false);
+    ASSERT_GE(Until(20, [&] { return Children(HomingLaserStep) == 1; }), 0);
+    ASSERT_GT(Children(WalkerMarkStep), 0);
+    RestartPrep();
+    ASSERT_NE(PlayerTaskTbl[0], nullptr);
+    EXPECT_EQ(Children(HomingLaserStep), 0);
+    EXPECT_EQ(Children(WalkerMarkStep), 0);
+    Frame();
+    EXPECT_EQ(Children(HomingLaserStep), 0);
+    EXPECT_EQ(Children(WalkerMarkStep), 0);
+    EXPECT_EQ(ww->laserCount, 0);
+    EXPECT_EQ(ww->lockCount, 0);
+}
+
 // The player core's two-player respawn fills a walker's gauge for its variant: 12 with armour.
 TEST_F(WalkerLock, RespawnFillsTheGaugeForTheVariant) {
     Play();

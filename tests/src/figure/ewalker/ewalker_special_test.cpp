@@ -204,6 +204,32 @@ TEST_F(WalkerSpecials, ARestartCancelsTheWaitingAttacks) {
     }
 }
 
+// A restart while the fan's lasers and the salvo's missiles fly (and some missiles still wait
+// their turn): the walker's task and the other player stay, and none of the shots goes on to home
+// in on that player in the new life.
+TEST_F(WalkerSpecials, ARestartEndsTheShotsInFlight) {
+    PlayAs(PLBASE_VILLAIN_WALKER, DRU_WALKER_ID);
+    ASSERT_NE(CreateCorvinWalker(1), nullptr);
+    PlayerData1Tbl[1]->pos = {d->pos.x + 200.0f, d->pos.y, d->pos.z};
+    HomingLaserFan(&ww->head.nodePos[WALKER_LAUNCHER], PlayerTaskTbl[0], 1, &ww->head.nodeDir[WALKER_LAUNCHER_DIR]);
+    MissileSalvo(PlayerTaskTbl[0], 1);
+    Frame();
+    Frame();
+    ASSERT_GT(Children(HomingLaserExec), 0);
+    ASSERT_GT(Children(MissileLaunch), 0);
+    ASSERT_GT(Children(MissileStep), 0);
+    RestartPrep();
+    ASSERT_NE(PlayerTaskTbl[0], nullptr);
+    ASSERT_NE(PlayerTaskTbl[1], nullptr);
+    for (int f = 0; f < 3; f++) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(Children(HomingLaserExec), 0);
+        EXPECT_EQ(Children(MissileLaunch), 0);
+        EXPECT_EQ(Children(MissileStep), 0);
+        Frame();
+    }
+}
+
 // A walker that goes while its fan and beam wait: the managers end without firing, in play and
 // when the session's tasks are all released (the players before the managers).
 TEST_F(WalkerSpecials, ManagersOfAGoneWalkerFireNothing) {
