@@ -764,8 +764,8 @@ void WalkerShotsEnd(Task* walker) {
         const TaskRoutine exec = t->exec;
         if (exec == WalkerMarkStep || exec == HomingLaserStep || exec == LaserBlastStep) {
             MarkEnd(t);
-        } else if (exec == HomingLaserExec || exec == MissileLaunch || exec == MissileStep ||
-                   exec == MissileStepArena) {
+        } else if (exec == WalkerBulletExec || exec == WalkerBazookaExec || exec == HomingLaserExec ||
+                   exec == MissileLaunch || exec == MissileStep || exec == MissileStepArena) {
             EffEnd(t);
         }
         t = t->next;

@@ -4,7 +4,7 @@
 // holding after a shot; the lasers' speed in one-player play, two-player play and against the
 // computer walker; a blast growing from 2 to 50 by 3; the bonus of
 // a single counted defeat paid once 61 frames have been counted after the chain emptied; and the
-// two-player respawn filling the gauge for the variant.
+// two-player respawn filling the gauge for the variant; a restart ending the lasers and marks.
 #include <gtest/gtest.h>
 
 #include <cmath>
