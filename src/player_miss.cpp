@@ -465,6 +465,9 @@ void PlayerRestartReset(s32 i) {
     // within its 122 frames): it must not respawn the player or take its rings in the new one.
     if (FallKillTask) RetireMisses(FallKillTask->child, i);
     RetireMisses(TaskLevelHeads[0], i);
+    // So do the walker's shots still flying under its task: none homes in on the other player in
+    // the new life.
+    WalkerShotsEnd(PlayerTaskTbl[i]);
     // The respawn reset: in one-player play a player who had missed (a miss, or the check-point
     // restart that marks player 1) pays its life here, once, as the mark goes with it.
     PlayerRespawnReset(i);

@@ -755,3 +755,19 @@ s32 WalkerLockNumber(const Task* mark) {
     }
     return n;
 }
+
+void WalkerShotsEnd(Task* walker) {
+    Task* head = walker ? walker->child : nullptr;
+    if (!head) return;
+    Task* t = head;
+    do {
+        const TaskRoutine exec = t->exec;
+        if (exec == WalkerMarkStep || exec == HomingLaserStep || exec == LaserBlastStep) {
+            MarkEnd(t);
+        } else if (exec == WalkerBulletExec || exec == WalkerBazookaExec || exec == HomingLaserExec ||
+                   exec == MissileLaunch || exec == MissileStep || exec == MissileStepArena) {
+            EffEnd(t);
+        }
+        t = t->next;
+    } while (t && t != head);
+}

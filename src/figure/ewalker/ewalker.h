@@ -144,6 +144,10 @@ void HomingLaserStep(Task* task);
 void LaserBlastStep(Task* task);
 void WalkerLaserLaunchStep(Task* task);
 void WalkerBonusShow(Task* task);
+// Ends every shot of the walker still under its task (bullets and rockets, marks, homing lasers
+// and blasts, the fan's lasers, the salvo's missiles waiting or flying); the walker's other
+// children (aim line, jet flames) stay.
+void WalkerShotsEnd(Task* walker);
 
 // One mark: placed by the lock scan, later the homing laser and its blast (kept in the mark
 // task's 16-byte slot).

@@ -4,7 +4,7 @@
 // holding after a shot; the lasers' speed in one-player play, two-player play and against the
 // computer walker; a blast growing from 2 to 50 by 3; the bonus of
 // a single counted defeat paid once 61 frames have been counted after the chain emptied; and the
-// two-player respawn filling the gauge for the variant.
+// two-player respawn filling the gauge for the variant; a restart ending the lasers and marks.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -294,6 +294,32 @@ TEST_F(WalkerLock, HurtKeepsTheLasersAlreadyFlying) {
     EXPECT_EQ(FakeEnemyDefeats() - defeats, 1);
     Until(70, [] { return false; });
     EXPECT_EQ(TaskFindByName("DispTechniqueScore"), nullptr);
+}
+
+// A restart while one laser flies and two marks wait for their launch: the lasers and marks end
+// with the life they were fired in, and the walker's counts come back to none.
+TEST_F(WalkerLock, ARestartEndsTheLasersAndMarks) {
+    Play();
+    Task* enemies[3];
+    for (int i = 0; i < 3; i++) {
+        enemies[i] = FakeEnemyCreate(FromEye(150.0f + 50.0f * i, i % 2 ? 6.0f : -6.0f));
+        ASSERT_NE(enemies[i], nullptr);
+    }
+    Frame();
+    Sight(18); // three marks
+    ASSERT_EQ(ww->lockCount, 3);
+    Hold(plat::PAD_SLOT_B, false);
+    ASSERT_GE(Until(20, [&] { return Children(HomingLaserStep) == 1; }), 0);
+    ASSERT_GT(Children(WalkerMarkStep), 0);
+    RestartPrep();
+    ASSERT_NE(PlayerTaskTbl[0], nullptr);
+    EXPECT_EQ(Children(HomingLaserStep), 0);
+    EXPECT_EQ(Children(WalkerMarkStep), 0);
+    Frame();
+    EXPECT_EQ(Children(HomingLaserStep), 0);
+    EXPECT_EQ(Children(WalkerMarkStep), 0);
+    EXPECT_EQ(ww->laserCount, 0);
+    EXPECT_EQ(ww->lockCount, 0);
 }
 
 // The player core's two-player respawn fills a walker's gauge for its variant: 12 with armour.

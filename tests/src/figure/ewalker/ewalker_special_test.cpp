@@ -2,7 +2,8 @@
 // beam's wait and length for walkers C and D and for a player trailing far behind; the salvo
 // standing the walker in action 64; a stage clear cancelling every attack and a miss only the
 // beam; an attack whose manager cannot be made spends its level and does nothing more; and
-// managers that outlive their walker, in play and at the session's end, fire nothing; on the
+// managers that outlive their walker, in play and at the session's end, fire nothing; a restart
+// ends the waiting attacks and every shot still flying under the walker; on the
 // battle stage the salvo's start stops the talk on the first two voice channels unless a channel
 // plays a voice of class 0-2.
 #include <gtest/gtest.h>
@@ -201,6 +202,40 @@ TEST_F(WalkerSpecials, ARestartCancelsTheWaitingAttacks) {
         EXPECT_NE(d->action, WALKER_ACT_SPECIAL3);
         FrozenPlayer = 0;
         ASSERT_GE(Until(60, [&] { return d->action == 0; }), 0);
+    }
+}
+
+// A restart while the gun's bullet and rocket, the fan's lasers and the salvo's missiles fly (and
+// some missiles still wait their turn): the walker's task and the other player stay, and none of
+// the shots goes on to strike or home in on that player in the new life.
+TEST_F(WalkerSpecials, ARestartEndsTheShotsInFlight) {
+    PlayAs(PLBASE_VILLAIN_WALKER, DRU_WALKER_ID);
+    ASSERT_NE(CreateCorvinWalker(1), nullptr);
+    PlayerData1Tbl[1]->pos = {d->pos.x + 200.0f, d->pos.y, d->pos.z};
+    PlayerWork* pw = &ww->head;
+    HomingLaserFan(&pw->nodePos[WALKER_LAUNCHER], PlayerTaskTbl[0], 1, &pw->nodeDir[WALKER_LAUNCHER_DIR]);
+    MissileSalvo(PlayerTaskTbl[0], 1);
+    const KZS_VECTOR muzzle = pw->nodePos[WALKER_MUZZLE], v = {0.5f, 0.0f, 0.0f};
+    WalkerBulletSpawn(PlayerTaskTbl[0], &v, &muzzle);
+    WalkerBazookaSpawn(PlayerTaskTbl[0], &muzzle, &v);
+    Frame();
+    Frame();
+    ASSERT_GT(Children(HomingLaserExec), 0);
+    ASSERT_GT(Children(MissileLaunch), 0);
+    ASSERT_GT(Children(MissileStep), 0);
+    ASSERT_EQ(Children(WalkerBulletExec), 1);
+    ASSERT_EQ(Children(WalkerBazookaExec), 1);
+    RestartPrep();
+    ASSERT_NE(PlayerTaskTbl[0], nullptr);
+    ASSERT_NE(PlayerTaskTbl[1], nullptr);
+    for (int f = 0; f < 3; f++) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(Children(HomingLaserExec), 0);
+        EXPECT_EQ(Children(MissileLaunch), 0);
+        EXPECT_EQ(Children(MissileStep), 0);
+        EXPECT_EQ(Children(WalkerBulletExec), 0);
+        EXPECT_EQ(Children(WalkerBazookaExec), 0);
+        Frame();
     }
 }
 
