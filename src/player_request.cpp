@@ -171,15 +171,18 @@ s32 PlayerFindOther(s32 player) {
 // ---------------------------------------------------------------------------------------------
 // Positions
 
+bool PlayerNInSphere(s32 player, const KZS_VECTOR* point, f32 r) {
+    if (!point || player < 0 || player >= 2) return false;
+    const TaskData1* d = PlayerData1Tbl[player];
+    if (!d || !d->colli || !d->colli->shapes || d->colli->shapeCount == 0) return false;
+    KZS_VECTOR c;
+    ColliShapeWorldCenter(d, &d->colli->shapes[0], &c);
+    return plv::Len(plv::Sub(c, *point)) - r < 0.0f;
+}
+
 s32 PlayerInSphere(const KZS_VECTOR* point, f32 r) {
-    if (!point) return 0;
-    for (s32 i = 0; i < 2; i++) {
-        const TaskData1* d = PlayerData1Tbl[i];
-        if (!d || !d->colli || !d->colli->shapes || d->colli->shapeCount == 0) continue;
-        KZS_VECTOR c;
-        ColliShapeWorldCenter(d, &d->colli->shapes[0], &c);
-        if (plv::Len(plv::Sub(c, *point)) - r < 0.0f) return i + 1;
-    }
+    for (s32 i = 0; i < 2; i++)
+        if (PlayerNInSphere(i, point, r)) return i + 1;
     return 0;
 }
 

@@ -58,6 +58,8 @@ bool PlayerExists(s32 player);
 
 // Positions.
 s32 PlayerInSphere(const KZS_VECTOR* point, f32 r);
+// Whether player (0 or 1) exists and the centre of its body shape lies within r of point.
+bool PlayerNInSphere(s32 player, const KZS_VECTOR* point, f32 r);
 s32 NearestPlayer(const KZS_VECTOR* point);
 void PlayerSetPosition(s32 player, f32 x, f32 y, f32 z);
 

@@ -208,8 +208,13 @@ void stg18::PoolRimExec(Task* task) {
     d->scale = pool->data1->scale;
     const KZS_OBJECT* node = DynLandSlot(task);
     const KZS_VECTOR at = node ? KZS_VECTOR{node->pos[0], node->pos[1], node->pos[2]} : d->pos;
-    const TaskData1* p = PlayerData1Tbl[0];
-    const bool near = PlayerInSphere(&at, SizeOf(d) * 50.0f + 10.0f) && p && std::fabs(at.y - p->pos.y) < 20.0f;
+    // Each player is tested with its own height: the rim a second player stands on stays solid
+    // wherever the first one is.
+    bool near = false;
+    for (s32 i = 0; i < 2 && !near; i++) {
+        const TaskData1* p = PlayerData1Tbl[i];
+        near = p && PlayerNInSphere(i, &at, SizeOf(d) * 50.0f + 10.0f) && std::fabs(at.y - p->pos.y) < 20.0f;
+    }
     if (near)
         d->status |= 0x100;
     else

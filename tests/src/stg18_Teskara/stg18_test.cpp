@@ -33,6 +33,8 @@
 #include "src/stg18_Teskara/ef_ts_mizugomi.h"
 #include "src/stg18_Teskara/o_ts_fish.h"
 #include "src/stg18_Teskara/o_ts_kame.h"
+#include "src/stg18_Teskara/o_ts_scenery.h"
+#include "src/c_colli.h"
 #include "src/stg18_Teskara/o_ts_tsubo.h"
 #include "src/Camera/camera_file.h"
 #include "src/Kzutil/kzmath.h"
@@ -47,6 +49,44 @@
 #include "tests/support/test_character.h"
 
 namespace {
+
+// The pool rim's ground is live for whichever player stands at its height, the second one too.
+TEST(Stage18Pool, TheRimStaysSolidUnderEitherPlayerAtItsHeight) {
+    struct Case {
+        KZS_VECTOR p1, p2;
+        bool p2Exists, live;
+    } cases[] = {
+        {{0.0f, 0.0f, 0.0f}, {500.0f, 0.0f, 0.0f}, true, true},    // player 1 on the rim
+        {{0.0f, 100.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, true, true},    // player 1 far above, player 2 on it
+        {{0.0f, -30.0f, 0.0f}, {10.0f, 0.0f, 0.0f}, true, true},   // player 1 near but below, player 2 on it
+        {{0.0f, -30.0f, 0.0f}, {500.0f, 0.0f, 0.0f}, true, false}, // only a player at another height near
+        {{0.0f, 100.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, false, false},  // one-player play: nobody on it
+    };
+    ColliShape body = {};
+    body.form = COLLI_FORM_SPHERE;
+    body.a = 5.0f;
+    for (const Case& c : cases) {
+        TaskData1 pd[2] = {};
+        ColliInfo ci[2] = {};
+        for (s32 i = 0; i < 2; i++) {
+            ci[i].shapes = &body;
+            ci[i].shapeCount = 1;
+            pd[i].colli = &ci[i];
+        }
+        pd[0].pos = c.p1;
+        pd[1].pos = c.p2;
+        PlayerData1Tbl[0] = &pd[0];
+        PlayerData1Tbl[1] = c.p2Exists ? &pd[1] : nullptr;
+        TaskData1 poolData = {}, rimData = {};
+        Task pool = {}, rim = {};
+        pool.data1 = &poolData;
+        rim.data1 = &rimData;
+        rim.parent = &pool;
+        stg18::PoolRimExec(&rim);
+        EXPECT_EQ((rimData.status & 0x100) != 0, c.live) << c.p1.y << " " << c.p2.x << " " << c.p2Exists;
+    }
+    PlayerData1Tbl[0] = PlayerData1Tbl[1] = nullptr;
+}
 
 TEST(Stage18Tables, AreasAndTheirWaterHeights) {
     struct Case {
