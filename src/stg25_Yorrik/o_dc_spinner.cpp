@@ -36,10 +36,15 @@ void Step(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
     f32& frame = d->scale.z;
-    frame += d->scale.y + 1.0f;
+    // A step that is not a number counts as 0; a backward step wraps below 0 as a forward one
+    // wraps at the motion's end, so the frame stays one of the motion's.
+    frame += SetParamFloat(d->scale.y) + 1.0f;
     if (frame >= (f32)SPINNER_FRAMES) {
         frame -= (f32)SPINNER_FRAMES;
         if (frame >= (f32)SPINNER_FRAMES) frame = 0.0f;
+    } else if (frame < 0.0f) {
+        frame += (f32)SPINNER_FRAMES;
+        if (frame < 0.0f) frame = 0.0f;
     }
 }
 

@@ -68,7 +68,8 @@ void SparkObjCreate(Task* task) {
 void SparkObjExec(Task* task) {
     if (SetObjectCullFarSet(task)) return;
     f32 frame = SparkObjFrame(task) + task->data1->scale.x;
-    if (frame >= (f32)SPARK_FRAMES || frame < 0.0f) frame = 0.0f;
+    // A step that is not a number starts the frame again at 0, as one past either end does.
+    if (!(frame >= 0.0f && frame < (f32)SPARK_FRAMES)) frame = 0.0f;
     SlotSet(task->userWord, frame);
 }
 

@@ -740,6 +740,28 @@ TEST_F(Stage25Scenario, SpinnersStepTheirMotionAndATorchLightOfNoRangeIsCulledAt
     EXPECT_EQ(fan->spare, turn);
 }
 
+// A spinner's motion frame stays within its 100 frames whatever its step: a step that is not a
+// number counts as 0 (one frame a step), a backward step wraps below 0 as a forward one wraps at 100.
+TEST_F(Stage25Scenario, SpinnerFrameStaysWithinItsMotion) {
+    stage.stage = 25;
+    stage.objectList = &Stage25Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {40.0f, G, 0.0f}, {0, std::nanf(""), 0}, "SPINNER"},
+                        {0, {0, 0, 0}, {-40.0f, G, 0.0f}, {0, -51.0f, 0}, "SPINNER"}};
+    Start();
+    DirectStart = {25, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    Task* unnumbered = Placed(78);
+    Task* backward = Placed(78, 1);
+    ASSERT_NE(unnumbered, nullptr);
+    ASSERT_NE(backward, nullptr);
+    for (s32 f = 0; f < 3; f++) {
+        const f32 a = unnumbered->data1->scale.z, b = backward->data1->scale.z;
+        EXPECT_TRUE(a >= 0.0f && a < 100.0f && a == std::floor(a)) << a;
+        EXPECT_TRUE(b == 0.0f || b == 50.0f) << b; // 0, -50 + 100, 0, ...
+        Frame();
+    }
+}
+
 TEST_F(Stage25Scenario, BugsMachinePartsShadesAndFirePotsTakeTheirSizesCollisionAndCull) {
     stage.stage = 25;
     stage.objectList = &Stage25Objects;

@@ -320,6 +320,29 @@ TEST_F(Stage27Scenario, LightZoneAndLightBox) {
     ASSERT_GE(Until(3, [&] { return StageLightPlayer[0] == own; }), 0);
 }
 
+// A SPARK's frame stays one of its twelve whatever its step: a step that is not a number starts the
+// frame again at 0, as a negative one does; a step of 5 goes 0, 5, 10 and round again.
+TEST_F(Stage27Scenario, SparkFrameWithAnyStep) {
+    constexpr u16 kSpark = 77;
+    const f32 steps[3] = {std::nanf(""), -1.0f, 5.0f};
+    for (s32 i = 0; i < 3; i++)
+        stage.setObjects.push_back({0, {0, 0, 0}, {50.0f * (f32)i, G + 20.0f, 100.0f}, {steps[i], 0, 0}, "SPARK"});
+    Play();
+    for (s32 f = 0; f < 3; f++) {
+        for (s32 i = 0; i < 3; i++) {
+            Task* spark = Placed(kSpark, i);
+            ASSERT_NE(spark, nullptr);
+            const f32 frame = SparkObjFrame(spark);
+            const f32 step = spark->data1->scale.x;
+            if (std::isnan(step) || step < 0.0f)
+                EXPECT_EQ(frame, 0.0f) << "step " << step;
+            else
+                EXPECT_TRUE(frame == 0.0f || frame == 5.0f || frame == 10.0f) << "frame " << frame;
+        }
+        Frame();
+    }
+}
+
 // KAZOBJ kinds clamp to the six of the table (9.7 is 5, -3 is 0) and only kind 1 is solid; CONT
 // is solid.
 TEST_F(Stage27Scenario, ContainerAndDecorationKinds) {
