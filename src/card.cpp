@@ -545,6 +545,7 @@ s32 SaveRead(s32 skip) {
     const s32 r = CardSaveRead(SaveSlot, SaveFileName, &read);
     if (r == -1) return 0;
     if (r == -2) return 2; // not a whole save file: the image is left as it was
+    if (r == -3) return 3;
     SaveImageBuf = read;
     if (SaveImageChecksum(SaveImageBuf) != SaveImageBuf.checksum) {
         GameLogWarn("save %s: checksum does not match; the file is damaged",

@@ -184,7 +184,8 @@ u32 SaveImageChecksum(const SaveImage& image);
 s32 SaveImageBuild();
 s32 SaveUpgradesCommit();
 s32 SaveWrite(s32 waiting);
-// 0 missing or unreadable, 1 good, 2 damaged (bad checksum or not a whole save file).
+// 0 no save file, 1 good, 2 damaged (bad checksum or not a whole save file), 3 there but not
+// readable now (kept as it is: neither a free slot nor a damaged one).
 s32 SaveRead(s32 skip);
 void SaveImageFromState();
 void SaveImageToState();
@@ -247,7 +248,8 @@ void CardTitleFill(char* out, s32 emblemCount, s32 languageGroup);
 void CardFileImageFill(u8* block, const SaveImage& image);
 s32 CardSaveWriteQueued(const char* fileName, const SaveImage* image, s32 slot);
 s32 CardSaveWriteNow(const char* fileName, const SaveImage* image, s32 slot);
-// 0 read; -1 failed (missing, unreadable); -2 the file is not a whole save file.
+// 0 read; -1 no save file (missing or empty); -2 the file is not a whole save file; -3 the file is
+// there but cannot be read now.
 s32 CardSaveRead(s32 slot, const char* fileName, SaveImage* destination);
 s32 WriteTaskWithWaiting(s32 slot, s32 size, s32 spare);
 void CardCloseOperation(s32 slot, s32 failed);

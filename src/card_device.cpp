@@ -279,8 +279,9 @@ s32 CardSaveRead(s32 slot, const char* fileName, SaveImage* destination) {
     s32 got = 0, more = 0;
     if (!s.block || kzReadFileCount(fileName, s.block, CARD_FILE_SIZE, &got, &more) != KZ_FILE_OK) {
         GameLogWarn("save %s: cannot be read", fileName);
+        BlockFree(s, 2239);
         CardBusy = CARD_ENDED_READ;
-        return -1;
+        return -3; // there, but not readable now: never taken for a free slot
     }
     if (got == 0) {
         BlockFree(s, 2239);

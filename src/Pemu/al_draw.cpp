@@ -10,6 +10,7 @@
 #include "port/port_model.h"
 #include "port/render_glue.h"
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzchunkwalk.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kzprim.h"
@@ -153,11 +154,12 @@ void GhostDraw(Task* task, PemuNode* node, const PemuSlot* s) {
     // The ghost's list opens with a strip reference; its address (bytes 4..7) is aimed at this
     // creature's body strips. A list of another form is drawn as it stands, never written into.
     auto* ghostList = static_cast<u16*>(gm->polygonChunks);
-    if ((ghostList[0] & 0xFF) == AL_CHUNK_STRIP_REF) {
+    const u32 room = kzPolyChunkRoom(ghostList);
+    if (room >= AL_CHUNK_STRIP_REF_WORDS && (ghostList[0] & 0xFF) == AL_CHUNK_STRIP_REF) {
         const u32 address = static_cast<u32>(reinterpret_cast<uintptr_t>(m->head.polygonChunks));
         std::memcpy(ghostList + 2, &address, 4);
     } else {
-        GameLogRefuse("ObakeBodyObjectList", "ghost body %d opens with no strip reference", s->kind);
+        GameLogRefuse("ObakeBodyObjectList", "ghost body %d opens with no whole strip reference", s->kind);
     }
     LookMode(s, &m->head);
     AlChunkObjectDrawTop(ghost);

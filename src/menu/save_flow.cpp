@@ -258,7 +258,7 @@ void LoadStep() {
     if (read != 1) {
         SaveImageToState();
         GameLogWarn("file select: save file %d could not be loaded (%s)", Selected().slot,
-                    read == 2 ? "damaged" : "missing");
+                    read == 2 ? "damaged" : read == 3 ? "unreadable" : "missing");
         FileInUseBack(before);
         ErrorPause();
         return;
@@ -317,7 +317,7 @@ s32 FileListScan(FileScanRecord* record, s32 device) {
     for (s32 slot = 0; slot < SCAN_SLOTS; slot++) {
         PathUse(slot);
         const s32 r = SaveRead(7);
-        if (r == 0) continue;
+        if (r == 0 || r == 3) continue; // an unreadable file is not offered for formatting
         FileEntry& e = record->list[record->entries++];
         e.slot = static_cast<u8>(slot);
         if (r != 1) {

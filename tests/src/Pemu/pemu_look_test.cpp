@@ -18,6 +18,7 @@
 
 #include "platform/system.h"
 #include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzchunkwalk.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotiondraw.h"
@@ -1487,6 +1488,37 @@ TEST_F(PemuGardenLook, AGhostResidentDrawsItsGhostBodyWithItsOwnStrips) {
         ghostStrips += std::fabs(x - ghostX) < 1e-4f ? 1 : 0;
     }
     EXPECT_EQ(ghostStrips, 1);
+}
+
+// A ghost body whose strip list ends before its reference's address is complete is drawn as it
+// stands and not written into: the address halfword inside the list keeps its value.
+TEST_F(PemuGardenLook, AGhostBodyListTooShortForItsReferenceIsNotWrittenInto) {
+    gpu = std::make_unique<GpuFixture>();
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    r.slots[0].lookD[1] = 1;
+    Task* t = IntoNeutralGarden(r);
+    ASSERT_NE(t, nullptr);
+    const s32 kind = PemuSlotOf(t)->kind;
+    auto** ghosts = static_cast<KZS_OBJECT**>(GetDataExport("ObakeBodyObjectList"));
+    ASSERT_NE(ghosts, nullptr);
+    auto* gm = static_cast<KZS_CHUNK_MODEL*>(ghosts[kind]->model);
+    auto* list = static_cast<u16*>(gm->polygonChunks);
+    const u32 room = kzPolyChunkRoom(list);
+    ASSERT_GE(room, 4u);
+    ASSERT_NE(room, static_cast<u32>(KZ_POLY_CHUNK_TRUSTED_ROOM)); // a list inside a loaded image
+    u16* tail = list + room - 3; // three halfwords left in the image: header, size, half an address
+    const u16 kept[3] = {tail[0], tail[1], tail[2]};
+    tail[0] = AL_CHUNK_STRIP_REF;
+    tail[2] = 0x1234;
+    void* const whole = gm->polygonChunks;
+    gm->polygonChunks = tail;
+    ASSERT_EQ(kzPolyChunkRoom(tail), 3u);
+    Frame();
+    gm->polygonChunks = whole;
+    EXPECT_EQ(tail[2], 0x1234);
+    for (int i = 0; i < 3; ++i)
+        tail[i] = kept[i];
 }
 
 // A resident of form 3 draws its special model (model 1: two nodes) instead of its body, posed by

@@ -21,6 +21,7 @@
 #include "src/card.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
+#include "src/memmgr.h"
 #include "src/menu/menu.h"
 #include "src/module_table.h"
 #include "src/task.h"
@@ -384,6 +385,47 @@ TEST_F(SaveFlow, ChangedFilesRestartTheFlowAndAFileDamagedBeforeLoadingIsNotLoad
     EXPECT_EQ(PlaySubMode, 0); // the flow's reset after the pause
     EXPECT_EQ(FileSelectRec.entries[1].damaged, 1);
     EXPECT_TRUE(SlotExists(2));
+}
+
+// A save file that is there but cannot be read at this moment (here: no memory for the read) is
+// not a free slot: a new file goes to the next slot that has no file, and the list does not offer
+// the unreadable one for formatting.
+namespace {
+int g_failCardBlocks = 0;
+void* CardBlockFailingAlloc(u32 size, const char* file, s32 line) {
+    if (size == CARD_BLOCK_SIZE + sizeof(MemBlockHeader) && g_failCardBlocks > 0) {
+        g_failCardBlocks--;
+        return nullptr;
+    }
+    return MemTableAlloc(size, file, line);
+}
+const MemManager kCardBlockFailing = {CardBlockFailingAlloc, MemFreeDeferred, MemTableCalloc, MemTableRealloc};
+} // namespace
+
+TEST_F(SaveFlow, AnUnreadableFileIsNeitherOverwrittenByANewFileNorListed) {
+    GoodSave(1, 42);
+    std::vector<u8> before(CARD_FILE_SIZE);
+    ASSERT_EQ(kzReadFile(SlotPath(1).c_str(), before.data(), static_cast<s32>(before.size())), 0);
+    SaveSlot = 0;
+    const MemManager* kept = MemManagerPtr;
+    MemManagerPtr = &kCardBlockFailing;
+    g_failCardBlocks = 1; // the read of slot 1 finds no memory; the write that follows does
+    const s32 made = FileCreateNew();
+    MemManagerPtr = kept;
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(SlotExists(2));
+    std::vector<u8> after(CARD_FILE_SIZE);
+    ASSERT_EQ(kzReadFile(SlotPath(1).c_str(), after.data(), static_cast<s32>(after.size())), 0);
+    EXPECT_EQ(after, before);
+
+    FileScanRecord scan{};
+    MemManagerPtr = &kCardBlockFailing;
+    g_failCardBlocks = 1; // slot 1's read fails again during the scan
+    FileListScan(&scan, 0);
+    MemManagerPtr = kept;
+    ASSERT_EQ(scan.entries, 1);
+    EXPECT_EQ(scan.list[0].slot, 2);
+    EXPECT_EQ(scan.list[0].damaged, 0);
 }
 
 // The screen over the data module's frames and device models: the header bar's five pieces,
