@@ -243,6 +243,8 @@ void PieceUpdate(Task* piece, KZS_OBJECT* slot, KZS_MATRIX kept[2], const KZS_MA
         MatrixEulerA(world, &slot->ang[0], &slot->ang[1], &slot->ang[2]);
     }
     TaskData1* d = piece->data1;
+    //! Either player near the piece marks it active, but the carry is always taken at player 1's
+    //! position and shared by both carry records.
     const TaskData1* p = PlayerData1Tbl[0];
     if (PlayerInSphere(&at, distance + 15.0f) && p) {
         d->status |= 0x100;
