@@ -16,6 +16,7 @@
 #include "src/random.h"
 #include "src/score.h"
 #include "src/screen_fade.h"
+#include "src/stage_draw.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
@@ -137,10 +138,12 @@ void WarpHoleStep(Task* task, s32 players, bool levelTest, bool startAfterEnd) {
             c = 0;
         }
     }
-    if (c == 0 && (startAfterEnd || before == 0) && ColliHitCount(task) > 0 && ColliHitByPlayer(task)) {
+    if (c == 0 && (startAfterEnd || before == 0) && ColliHitCount(task) > 0) {
         const s32 n = (players > 1 && TwoPlayerMode) ? 2 : 1;
         for (s32 i = 0; i < n; i++) {
-            if (!WarpHoleDigging(i)) continue;
+            // Only a player whose own body touches the hole is taken, not one digging elsewhere
+            // while the other player stands on it.
+            if (!ColliHitHasPlayer(d->colli, i) || !WarpHoleDigging(i)) continue;
             HudShown = 0;
             PlayEnded = 1;
             FadeColourAux = 0;

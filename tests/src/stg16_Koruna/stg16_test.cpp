@@ -24,6 +24,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/Enemy/enemy.h"
+#include "src/stage_draw.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -426,6 +427,51 @@ TEST_F(Stage16Scenario, ADiggingPlayerStartsTheNextWarpInTheFrameTheLastOneEnds)
     StageLeave();
     TaskReleaseAll();
     EXPECT_EQ(HudShown, 1);
+}
+
+// A body standing for player 2 on the hole (a parentless player object of index 1), enlisted
+// each frame.
+void SecondBodyExec(Task* task) {
+    ColliEnlist(task);
+}
+
+// The hole takes only a digging player that touches it itself: player 1 digging elsewhere while
+// player 2's body stands on the hole stays put; digging on the hole it is taken.
+TEST_F(Stage16Scenario, OnlyADiggingPlayerTouchingTheHoleStartsTheWarp) {
+    stage.setObjects = {{0, {0, 0, 0x4000}, {0.0f, G + 10.0f, 40.0f}, {0.0f, G, 600.0f}, "WARP"}};
+    Begin();
+    Task* hole = Placed(stg16::TYPE_WARP);
+    ASSERT_NE(hole, nullptr);
+    Task* body = StageTaskCreate(1, SecondBodyExec, "SecondBody");
+    ASSERT_NE(body, nullptr);
+    body->data1->kind = 5;
+    body->data1->index = 1;
+    body->data1->pos = {0.0f, G, 40.0f};
+    ColliShape shape{};
+    shape.form = COLLI_FORM_BODY;
+    shape.attr = COLLI_ATTR_VULNERABLE;
+    shape.centre = {0.0f, 5.0f, 0.0f};
+    shape.a = 5.0f;
+    shape.b = 10.0f;
+    ASSERT_EQ(ColliAttach(body, &shape, 1, 0), 1);
+    g_dig = true;
+    ASSERT_NE(StageTaskCreate(1, DigPose, "DigPose"), nullptr);
+    bool touched = false;
+    for (int f = 0; f < 6; f++) {
+        PlayerData1Tbl[0]->pos = {0.0f, G, -100.0f};
+        Frame();
+        touched = touched || ColliHitHasPlayer(hole->data1->colli, 1);
+    }
+    EXPECT_TRUE(touched);
+    EXPECT_EQ(hole->spare, 0u);
+    EXPECT_EQ(PlayEnded, 0);
+    EXPECT_EQ(Until(10, [&] {
+                  PlayerData1Tbl[0]->pos = {0.0f, G, 40.0f};
+                  return hole->spare > 0;
+              }) >= 0,
+              true);
+    g_dig = false;
+    EXPECT_EQ(hole->data1->index, 0);
 }
 
 // The time limit runs out in the middle of a warp (play stopped, the HUD hidden): the restarted
