@@ -117,7 +117,7 @@ bool DataChainNode(const void* holder, const KZS_OBJECT* node, u32 step, const c
         return false;
     }
     const u32 room = (uintptr_t)node % 4 == 0 ? ConvertRoomHeld(holder, node, who) : 0;
-    if (room == CONVERT_ROOM_MADE || (room >= sizeof(KZS_OBJECT) && room != 0)) return true;
+    if (room == CONVERT_ROOM_MADE || room >= sizeof(KZS_OBJECT)) return true;
     GameLogRefuse(who, "%s: a node at %p lies off a word boundary or past its image; the chain ends there", who,
                   (const void*)node);
     return false;

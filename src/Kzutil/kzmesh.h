@@ -26,7 +26,9 @@ struct KzMeshHooksRec {
     KzMeshHookGroup lighting;
     KzMeshHookGroup stages;    // texture stages
     KzMeshHookGroup selector;  // stage selector
-    KzMeshHookFn channel;      // per lighting channel
+    // Per lighting channel, for mesh and chunk models alike. Null (as the program leaves it) runs
+    // the drawers' built-in channel set-up; only a test puts a routine here.
+    KzMeshHookFn channel;
     KzMeshHookFn texMatrix;    // parameter type 9
     KzMeshHookFn matrixSelect; // parameter type 10
 };
