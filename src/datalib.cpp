@@ -2,6 +2,7 @@
 // and looking its data objects up by export name.
 #include "src/datalib.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/gamelog.h"
+#include "src/land.h"
 #include "src/texture.h"
 
 const char DataLibraryName[] = "gd_PC/DLL/Win32/Data_DLL.dll";
@@ -61,14 +63,89 @@ void* GetDataExport(const char* name) {
     return DllSymbol(name);
 }
 
+namespace {
+// Whether a node that holder names may be read: on a word boundary with a whole node of room
+// where holder may lead (ConvertRoomHeld).
+bool NodeReadable(const void* holder, const KZS_OBJECT* node, const char* who) {
+    const u32 room = (uintptr_t)node % 4 == 0 ? ConvertRoomHeld(holder, node, who) : 0;
+    return room == CONVERT_ROOM_MADE || room >= sizeof(KZS_OBJECT);
+}
+
+// The walk behind DataTreeNodes; with modelSize not 0 every node's model, when it has one, must
+// also lie on a word boundary with modelSize bytes of room where its node may lead. A refusal is
+// logged naming who, or, with why given, only said there (whySize bytes) for the caller's line.
+s32 TreeWalk(const KZS_OBJECT* root, const char* who, u32 modelSize, char* why = nullptr, u32 whySize = 0) {
+    // Each refusal's own line (the lines are said once per text and user).
+#define TREE_REFUSE(FMT, ...)                                                                                \
+    do {                                                                                                     \
+        if (why)                                                                                             \
+            std::snprintf(why, whySize, FMT, __VA_ARGS__);                                                   \
+        else                                                                                                 \
+            GameLogRefuse(who, "%s: " FMT, who, __VA_ARGS__);                                                \
+        return -1;                                                                                           \
+    } while (0)
+    struct Pending {
+        const KZS_OBJECT* node;
+        const void* holder;
+        u32 depth;
+    };
+    // Walked in tree order; the stack holds at most one waiting sibling per level and a child.
+    Pending stack[DATA_TREE_DEPTH_MAX + 1];
+    u32 top = 0, count = 0;
+    if (root) stack[top++] = {root, nullptr, 0};
+    while (top > 0) {
+        const Pending p = stack[--top];
+        if (!NodeReadable(p.holder, p.node, who))
+            TREE_REFUSE("a node at %p lies off a word boundary or past its image", (const void*)p.node);
+        if (++count > DATA_CHAIN_NODES_MAX)
+            TREE_REFUSE("a tree of nodes runs on past %u; it is not read", (u32)DATA_CHAIN_NODES_MAX);
+        if (modelSize && p.node->model) {
+            const u32 room =
+                (uintptr_t)p.node->model % 4 == 0 ? ConvertRoomHeld(p.node, p.node->model, who) : 0;
+            if (room != CONVERT_ROOM_MADE && room < modelSize)
+                TREE_REFUSE("a node's model at %p lies off a word boundary or past its image", p.node->model);
+        }
+        if (p.node->sibling) stack[top++] = {p.node->sibling, p.node, p.depth};
+        if (p.node->child) {
+            if (p.depth + 1 >= DATA_TREE_DEPTH_MAX)
+                TREE_REFUSE("a tree of nodes deeper than %u levels; it is not read",
+                            (u32)DATA_TREE_DEPTH_MAX);
+            stack[top++] = {p.node->child, p.node, p.depth + 1};
+        }
+    }
+    return (s32)count;
+#undef TREE_REFUSE
+}
+
+// The size of the model every node of a tree export names, by the export's name (the module's
+// naming: "meshobject_" a tree of mesh models, "object_" one of chunk models, or of collision
+// models with "_cl_" in the name); 0 for an export that is not a tree.
+u32 TreeModelSize(const char* name) {
+    if (!name) return 0;
+    if (std::strncmp(name, "meshobject_", 11) == 0) return sizeof(KZS_MESH_MODEL);
+    if (std::strncmp(name, "object_", 7) != 0) return 0;
+    return std::strstr(name, "_cl_") ? sizeof(LandColliModel) : sizeof(KZS_CHUNK_MODEL);
+}
+} // namespace
+
 void* DataExportOnce(DataExportCache* cache, const char* name, const char* user) {
     if (cache == nullptr) return GetDataExport(name);
     if (cache->generation != DataLibraryGeneration) {
         cache->generation = DataLibraryGeneration;
         cache->object = GetDataExport(name);
-        if (cache->object == nullptr)
-            GameLogWarn("%s: \"%s\" is not in the data module; going on without it", user ? user : "data",
-                        name ? name : "");
+        const char* who = user ? user : "data";
+        if (cache->object == nullptr) {
+            GameLogWarn("%s: \"%s\" is not in the data module; going on without it", who, name ? name : "");
+        } else if (const u32 modelSize = TreeModelSize(name); modelSize) {
+            // A tree is taken whole or not at all: its users walk its links and models by hand.
+            char why[96];
+            if (TreeWalk(static_cast<const KZS_OBJECT*>(cache->object), who, modelSize, why, sizeof why) <
+                0) {
+                GameLogWarn("%s: \"%s\" is not a whole tree within the data module (%s); going on without it",
+                            who, name, why);
+                cache->object = nullptr;
+            }
+        }
     }
     // A texture list binds by name to the stage's loaded texture tables.
     if (cache->object && name && std::strncmp(name, "texlist_", 8) == 0)
@@ -118,40 +195,13 @@ bool DataChainNode(const void* holder, const KZS_OBJECT* node, u32 step, const c
     }
     const u32 room = (uintptr_t)node % 4 == 0 ? ConvertRoomHeld(holder, node, who) : 0;
     if (room == CONVERT_ROOM_MADE || room >= sizeof(KZS_OBJECT)) return true;
-    GameLogRefuse(who, "%s: a node at %p lies off a word boundary or past its image; the chain ends there", who,
-                  (const void*)node);
+    GameLogRefuse(who, "%s: a node at %p lies off a word boundary or past its image; the chain ends there",
+                  who, (const void*)node);
     return false;
 }
 
 s32 DataTreeNodes(const KZS_OBJECT* root, const char* user) {
-    const char* who = user ? user : "data";
-    struct Pending {
-        const KZS_OBJECT* node;
-        const void* holder;
-        u32 depth;
-    };
-    // Walked in tree order; the stack holds at most one waiting sibling per level and a child.
-    Pending stack[DATA_TREE_DEPTH_MAX + 1];
-    u32 top = 0, count = 0;
-    if (root) stack[top++] = {root, nullptr, 0};
-    while (top > 0) {
-        const Pending p = stack[--top];
-        if (!DataChainNode(p.holder, p.node, 0, who)) return -1;
-        if (++count > DATA_CHAIN_NODES_MAX) {
-            GameLogRefuse(who, "%s: a tree of nodes runs on past %u; it is not read", who, (u32)DATA_CHAIN_NODES_MAX);
-            return -1;
-        }
-        if (p.node->sibling) stack[top++] = {p.node->sibling, p.node, p.depth};
-        if (p.node->child) {
-            if (p.depth + 1 >= DATA_TREE_DEPTH_MAX) {
-                GameLogRefuse(who, "%s: a tree of nodes deeper than %u levels; it is not read", who,
-                              (u32)DATA_TREE_DEPTH_MAX);
-                return -1;
-            }
-            stack[top++] = {p.node->child, p.node, p.depth + 1};
-        }
-    }
-    return (s32)count;
+    return TreeWalk(root, user ? user : "data", 0);
 }
 
 const KZS_OBJECT* DataChildFirst(const KZS_OBJECT* tree, const char* user) {

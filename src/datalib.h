@@ -35,7 +35,11 @@ struct DataExportCache {
     u32 generation;
 };
 // The export through its cache: looked up once per loaded module; a missing one is logged once
-// then, naming user, and the caller draws nothing without it.
+// then, naming user, and the caller draws nothing without it. A tree export ("object_...",
+// "meshobject_...") is checked whole at that lookup, as DataTreeNodes walks it, and each node's
+// model for the room of its kind (a chunk model, a mesh model, or a collision model for an
+// "object_" name with "_cl_" in it): one that fails is logged and taken as missing, so that its
+// users may walk its links and models by hand.
 void* DataExportOnce(DataExportCache* cache, const char* name, const char* user);
 // The chunk model at the root of an object tree ("object_..." exports) through its cache, for the
 // draws that take a chunk model; null when the export is missing or its root node does not lie

@@ -259,9 +259,9 @@ TEST_F(DataTableRowsTest, APlatformsLoopingPieceChainIsNotWalked) {
     Task task{};
     task.data1 = &d;
     plat::DebugCaptureStart();
-    FallAshibaDraw(&task); // returns: the chain is refused, not walked for ever
+    FallAshibaDraw(&task); // returns: the tree is refused at its lookup, not walked for ever
     const std::string log = plat::DebugCaptureTake();
-    EXPECT_EQ(Occurrences(log, "stage 31 platform pieces"), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "is not a whole tree"), 1u) << log;
 }
 
 // ---- Tables read at a fixed count ----------------------------------------------------------
@@ -449,7 +449,8 @@ TEST_F(FixedTableTest, AUvAnimationRecordPastTheSegmentIsNotApplied) {
 }
 
 // The chunk model at an object tree's root, as the displays take it: a root node whose last words
-// lie past the segment's end gives no model (one line), one within gives its model.
+// lie past the segment's end gives no model (the tree is refused at its lookup), one within gives
+// its model.
 TEST_F(FixedTableTest, AnObjectTreesRootPastTheSegmentGivesNoModel) {
     static KZS_CHUNK_MODEL model;
     u32* const words = reinterpret_cast<u32*>(&block);
@@ -466,7 +467,7 @@ TEST_F(FixedTableTest, AnObjectTreesRootPastTheSegmentGivesNoModel) {
         plat::DebugCaptureStart();
         EXPECT_EQ(DataChunkModelOnce(&cache, "object_test_root", "root test"), within ? &model : nullptr);
         const std::string log = plat::DebugCaptureTake();
-        EXPECT_EQ(Occurrences(log, "lies outside the data module's data"), within ? 0u : 1u) << log;
+        EXPECT_EQ(Occurrences(log, "is not a whole tree"), within ? 0u : 1u) << log;
     }
 }
 

@@ -36,11 +36,15 @@ Segment* served = nullptr;
 const KZS_OBJECT* g_bossModel = nullptr;
 const KZS_OBJECT* g_brokenList = nullptr;
 const KZS_OBJECT* g_stepModel = nullptr;
+const KZS_OBJECT* g_treeExport = nullptr; // served under every name of kTreeNames
+const char* const kTreeNames[] = {"object_tree_test", "meshobject_tree_test", "mesh_tree_test"};
 
 void* Symbol(const char* name) {
     if (std::strcmp(name, "object_bosslast1") == 0) return const_cast<KZS_OBJECT*>(g_bossModel);
     if (std::strcmp(name, "object_golem_ashiba_broken") == 0) return const_cast<KZS_OBJECT*>(g_brokenList);
     if (std::strcmp(name, "object_kihon2_stairs0_stairs0") == 0) return const_cast<KZS_OBJECT*>(g_stepModel);
+    for (const char* tree : kTreeNames)
+        if (std::strcmp(name, tree) == 0) return const_cast<KZS_OBJECT*>(g_treeExport);
     return nullptr;
 }
 int Spans(const void** bases, unsigned* sizes, int capacity) {
@@ -76,7 +80,7 @@ class DataTreeNodesTest : public ::testing::Test {
         DataLibraryUnload();
         DllExportOverride = nullptr;
         served = nullptr;
-        g_bossModel = g_brokenList = g_stepModel = nullptr;
+        g_bossModel = g_brokenList = g_stepModel = g_treeExport = nullptr;
     }
 
     ResourceFolder res;
@@ -149,6 +153,36 @@ TEST_F(DataTreeNodesTest, TheBossesTakeNoLoopingTreeOfTheModule) {
     KZS_MATRIX m;
     EXPECT_EQ(BogyTailFind(&segment.nodes[3], &segment.nodes[2], &m), 0);
     EXPECT_EQ(BogyTailFind(&segment.nodes[0], &segment.nodes[2], &m), 1);
+}
+
+TEST_F(DataTreeNodesTest, ATreeExportIsTakenWhenFirstLookedUpOnlyWhole) {
+    // Its displays walk a tree's links and models by hand: the lookup takes a tree export only
+    // when every node lies within the module, it neither loops nor runs too deep, and every model
+    // has the room of its kind (the segment's model has the 24 bytes of a chunk model, not the 36
+    // of a mesh model). An export that is not a tree is taken as it is.
+    const struct {
+        const char* name;
+        const KZS_OBJECT* root;
+        bool taken;
+    } cases[] = {
+        {"object_tree_test", &segment.nodes[0], true},
+        {"meshobject_tree_test", &segment.nodes[0], false},
+        {"object_tree_test", &segment.nodes[3], false}, // a sibling ring
+        {"object_tree_test", &segment.nodes[5], false}, // a sibling in no image
+        {"object_tree_test", &segment.nodes[6], false}, // a child chain back to its start
+        {"mesh_tree_test", &segment.nodes[3], true},
+    };
+    for (const auto& c : cases) {
+        g_treeExport = c.root;
+        DataExportCache cache = {};
+        plat::DebugCaptureStart();
+        const void* first = DataExportOnce(&cache, c.name, "tree export test");
+        const void* again = DataExportOnce(&cache, c.name, "tree export test");
+        const std::string log = plat::DebugCaptureTake();
+        EXPECT_EQ(first, c.taken ? c.root : nullptr) << c.name << " " << (c.root - segment.nodes);
+        EXPECT_EQ(again, first);
+        EXPECT_EQ(Occurrences(log, "is not a whole tree"), c.taken ? 0u : 1u) << log;
+    }
 }
 
 } // namespace

@@ -944,6 +944,7 @@ TEST_F(StageObjectShapes, Stage16FlagStepsDownItsSetsChain) {
     ASSERT_NE(ring, nullptr);
     KZS_OBJECT second = *ring;
     second.child = second.sibling = nullptr;
+    const MadeBlock lent(&second, sizeof second); // the set tree now leads to it
     KZS_OBJECT* const keptChild = set->child;
     set->child = &second;
     Task* flag = Make({"FLAG", D1, FlagCreate, nullptr, {}});

@@ -210,8 +210,8 @@ TEST_F(GardenModels, FruitPositionsAreTheModelsSlotNodes) {
     TaskRelease(t);
 }
 
-// A chain of slot nodes that loops (damaged data) is walked no further than a data module's
-// chain may run: the slots on it are found, one past the limit gives the tree's place.
+// A chain of slot nodes that loops (damaged data): the tree export is not taken whole, so no slot
+// is found on it and every slot gives the tree's place.
 TEST_F(GardenModels, ALoopingSlotChainEnds) {
     HangSlots("object_al_neut_tree"); // the fixed garden tree: walked in the data module itself
     slots[2].sibling = &slots[0];
@@ -222,7 +222,7 @@ TEST_F(GardenModels, ALoopingSlotChainEnds) {
     const struct {
         s32 slot;
         KZS_VECTOR expected;
-    } rows[] = {{0, {10.0f, 8.5f, 15.0f}}, {5000, {10.0f, 0.0f, 20.0f}}};
+    } rows[] = {{0, {10.0f, 0.0f, 20.0f}}, {5000, {10.0f, 0.0f, 20.0f}}};
     for (const auto& r : rows) {
         KZS_VECTOR p{};
         GrowTreeFruitPos(&p, t, r.slot);

@@ -57,6 +57,7 @@
 #include "src/task.h"
 #include "src/task_disp.h"
 #include "src/vibration.h"
+#include "tests/support/made_block.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/task_find.h"
@@ -501,6 +502,8 @@ TEST_F(Stage3, CliffEdgeDustReadsOnlyThePositionsInItsImage) {
     KZS_MESH_MODEL model{};
     model.vertexAttribs = &attr;
     ASSERT_EQ(ConvertImageRegister(positions.data(), 4 * 12), 1);
+    // The cliff's tree now leads to the model, and the model to its one attribute.
+    const MadeBlock lentModel(&model, sizeof model), lentAttr(&attr, sizeof attr);
     void* kept = tree->model;
     tree->model = &model;
     Task* cliff = nullptr;

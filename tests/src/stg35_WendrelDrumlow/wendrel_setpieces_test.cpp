@@ -232,14 +232,15 @@ TEST_F(WendrelSetPieces, AListEndsAtALinkOffAWordBoundary) {
     NodeListDraw(&root);
     EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), Counts{});
 
-    // Stage 35's spinning parts: the data's one-node chain with a bad link after it draws that
-    // node as before (area 0x8000 as in the case above).
+    // Stage 35's spinning parts: the data's one-node chain with a bad link after it is not a
+    // whole tree, refused when first looked up: its node is not drawn, the rest of the background
+    // is (area 0x8000 as in the case above).
     GameFrameCount = 5;
     LandAreaMask[0] = 0x8000;
     spin->sibling = off;
     const Counts drawn = Draw(Stage35BgDisplay);
     spin->sibling = nullptr;
-    EXPECT_EQ(drawn, (Counts{{kBox, 7 + 1 + 8}, {kRing, 32 + 12}}));
+    EXPECT_EQ(drawn, (Counts{{kBox, 7 + 8}, {kRing, 32 + 12}}));
 }
 
 TEST(WendrelWaves, TwoRowsOfTwoPhasesStepThroughTheMotion) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "src/Kzutil/kzrender.h"
@@ -43,6 +44,8 @@
 #include "src/stg44_Zintar/o_ms_solid.h"
 #include "src/task.h"
 #include "src/vibration.h"
+#include "platform/system.h"
+#include "tests/support/log_count.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
@@ -225,9 +228,9 @@ TEST(Stage44Pieces, TheObjectsDrawTheDataModulesModels) {
 }
 
 // A fitting's light parts hang in its look's tree (the first child, the shutter's second light in
-// that child's sibling). A link that leads off a word boundary (damaged data) ends the tree there:
-// the body is drawn, no light is read from it. The good first light of the shutter is drawn
-// tinted, a quad a strip of 4.
+// that child's sibling). A link that leads off a word boundary (damaged data), whether the first
+// child or the shutter's good first light's sibling, leaves the tree not whole: it is refused
+// when first looked up (one line naming it) and nothing of the fitting is drawn or read.
 TEST(Stage44Pieces, ALightLinkOffAWordBoundaryIsNotRead) {
     GpuFixture fx;
     ResourceFolder res;
@@ -240,11 +243,11 @@ TEST(Stage44Pieces, ALightLinkOffAWordBoundaryIsNotRead) {
         bool viaGoodChild; // the bad link is the sibling of a good first child
         std::map<uint32_t, int> draws;
     } cases[] = {
-        {"pole", PoleDisplay, "meshobject_stg44_pole", false, {{34, 1}}},
-        {"lamp", SlDisplay, "meshobject_stg44_sl0", false, {{34, 1}}},
-        {"mark", DmkDisplay, "meshobject_stg44_dmk0", false, {{34, 1}}},
-        {"footing", AshibaDisplay, "meshobject_stg44_ashiba0", false, {{34, 1}}},
-        {"shutter", ShutDisplay, "meshobject_stg44_shut", true, {{34, 1}, {4, 6}}},
+        {"pole", PoleDisplay, "meshobject_stg44_pole", false, {}},
+        {"lamp", SlDisplay, "meshobject_stg44_sl0", false, {}},
+        {"mark", DmkDisplay, "meshobject_stg44_dmk0", false, {}},
+        {"footing", AshibaDisplay, "meshobject_stg44_ashiba0", false, {}},
+        {"shutter", ShutDisplay, "meshobject_stg44_shut", true, {}},
     };
     for (const auto& c : cases) {
         auto* tree = static_cast<KZS_OBJECT*>(GetDataExport(c.look));
@@ -264,9 +267,12 @@ TEST(Stage44Pieces, ALightLinkOffAWordBoundaryIsNotRead) {
         data.pos = {0.0f, 0.0f, -100.0f};
         kzInitMatrixStack();
         const size_t before = fx.gpu.draws.size();
+        plat::DebugCaptureStart();
         c.draw(&task);
+        const std::string log = plat::DebugCaptureTake();
         tree->child = nullptr;
         EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), c.draws) << c.what;
+        EXPECT_EQ(Occurrences(log, std::string("\"") + c.look + "\" is not a whole tree"), 1u) << log;
     }
     DataLibraryUnload();
 }
