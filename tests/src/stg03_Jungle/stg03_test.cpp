@@ -22,6 +22,7 @@
 #include "src/main_gc.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/land.h"
 #include "src/menu/frontend.h"
 #include "src/playersub.h"
 #include "src/Camera/camera.h"
@@ -386,6 +387,21 @@ TEST_F(Stage3, RocksStandPlantsBorrowAndTheSkyDropsInTheLowArea) {
     CameraViewPtr[0]->pos = {5000.0f, 100.0f, 4900.0f};
     Stage3BgExec(bg);
     EXPECT_EQ(bg->data1->action & 1, 0);
+    // West of x 4420 the sky drops where the screen's visibility mask has bit 0x400.
+    const s32 keptMask = LandScreenMask[0];
+    struct MaskCase {
+        s32 mask;
+        f32 z;
+        s32 low;
+    };
+    for (const MaskCase& c : {MaskCase{0x400, 5000.0f, 1}, MaskCase{0x3FF, 5000.0f, 0}, MaskCase{0, 5000.0f, 0},
+                              MaskCase{0x400, 4900.0f, 0}}) {
+        LandScreenMask[0] = c.mask;
+        CameraViewPtr[0]->pos = {0.0f, 100.0f, c.z};
+        Stage3BgExec(bg);
+        EXPECT_EQ(bg->data1->action & 1, c.low) << std::hex << c.mask << " " << c.z;
+    }
+    LandScreenMask[0] = keptMask;
     Leave();
 }
 
