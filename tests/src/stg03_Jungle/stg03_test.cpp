@@ -791,6 +791,26 @@ TEST_F(Stage3Vines, LogVineWindsAtOnceAndWrappingVineThrowsAtP3LessThree) {
     Leave();
 }
 
+// A log vine wound past a quarter turn whose rider is lost (here to the stage clear) lets go and,
+// empty now, starts swinging back in the same frame.
+TEST_F(Stage3Vines, LogVineLosingItsRiderSwingsBackAtOnce) {
+    Play({{0, {0, 0, 0}, {0.0f, kFloor + kBody - 8.0f, 600.0f}, {0.0f, 0.0f, 5.0f}, "ROLTUTAT "}});
+    Task* log = Ready("ROLTUTAT ", {0.0f, kFloor, 300.0f}, LOGVINE_WAIT, LogVineWorkOf);
+    ASSERT_NE(log, nullptr);
+    LogVineWork* w = LogVineWorkOf(log);
+    ASSERT_GE(RunAlongZ({0.0f, kFloor, 530.0f}, 30, [&] { return w->hold < 0; }), 0);
+    ASSERT_GE(Until(100, [&] { return w->wind > 0x4000 || w->hold >= 0; }), 0);
+    ASSERT_LT(w->hold, 0);
+    const f32 before = w->speed;
+    StageCleared = 1;
+    Frame();
+    StageCleared = 0;
+    EXPECT_EQ(w->hold, 1); // let go, and the wait counted once
+    const f32 expected = before * 0.98f - (f32)(w->swing + w->wind - 0x10000) / 65535.0f * 0.5f;
+    EXPECT_FLOAT_EQ(w->speed, expected);
+    Leave();
+}
+
 // The wrapping vine's direction bit (rotation z bit 15) mirrors the wrap: the signed wrap, the
 // rider's heading (-(signed wrap) - heading) and the throw direction, (1, 0.3, 0) turned about Y
 // by the heading plus the signed wrap.
