@@ -178,7 +178,9 @@ void RolTutaTateExec(Task* task) {
             PlayerRequest(rider, 15, 0);
             w->hold = 0;
         }
-    } else if (allowed && w->wind > 0x4000) {
+    }
+    // Empty (also from this frame on, when its rider was just lost): it swings back.
+    if (w->hold >= 0 && allowed && w->wind > 0x4000) {
         w->speed = w->speed * 0.98f - (f32)(w->swing + w->wind - 0x10000) / 65535.0f * 0.5f;
     }
     if (w->hold >= 0) LogVineGrab(task, w->tip, &w->hold, &w->speed, 3.0f, 186);

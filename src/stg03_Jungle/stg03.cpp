@@ -307,7 +307,8 @@ void Stage3BgExec(Task* task) {
         const CameraView* v = CameraViewPtr[s];
         if (!v) continue;
         const KZS_VECTOR c = v->pos;
-        const bool attrLow = (LandAttrMapLookup(0, c.x, c.z) & 0x400) != 0;
+        // The screen's current visibility mask: its group mask and the map's value at its camera.
+        const bool attrLow = (LandScreenMask[s] & 0x400) != 0;
         const bool low = (c.x > 4420.394f && c.z > 4940.249f) || (attrLow && c.z > 4940.249f);
         d->action = (u8)(low ? d->action | (1 << s) : d->action & ~(1 << s));
         KZS_VECTOR foot;

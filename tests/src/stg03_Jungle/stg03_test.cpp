@@ -22,6 +22,7 @@
 #include "src/main_gc.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/land.h"
 #include "src/menu/frontend.h"
 #include "src/playersub.h"
 #include "src/Camera/camera.h"
@@ -387,6 +388,21 @@ TEST_F(Stage3, RocksStandPlantsBorrowAndTheSkyDropsInTheLowArea) {
     CameraViewPtr[0]->pos = {5000.0f, 100.0f, 4900.0f};
     Stage3BgExec(bg);
     EXPECT_EQ(bg->data1->action & 1, 0);
+    // West of x 4420 the sky drops where the screen's visibility mask has bit 0x400.
+    const s32 keptMask = LandScreenMask[0];
+    struct MaskCase {
+        s32 mask;
+        f32 z;
+        s32 low;
+    };
+    for (const MaskCase& c : {MaskCase{0x400, 5000.0f, 1}, MaskCase{0x3FF, 5000.0f, 0}, MaskCase{0, 5000.0f, 0},
+                              MaskCase{0x400, 4900.0f, 0}}) {
+        LandScreenMask[0] = c.mask;
+        CameraViewPtr[0]->pos = {0.0f, 100.0f, c.z};
+        Stage3BgExec(bg);
+        EXPECT_EQ(bg->data1->action & 1, c.low) << std::hex << c.mask << " " << c.z;
+    }
+    LandScreenMask[0] = keptMask;
     Leave();
 }
 
@@ -775,6 +791,26 @@ TEST_F(Stage3Vines, LogVineWindsAtOnceAndWrappingVineThrowsAtP3LessThree) {
     EXPECT_EQ(k->wrap, 0);
     const KZS_VECTOR v = PlayerMove(PlayerWork64Tbl[0])->velocity;
     EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 10.0f, 0.01f);
+    Leave();
+}
+
+// A log vine wound past a quarter turn whose rider is lost (here to the stage clear) lets go and,
+// empty now, starts swinging back in the same frame.
+TEST_F(Stage3Vines, LogVineLosingItsRiderSwingsBackAtOnce) {
+    Play({{0, {0, 0, 0}, {0.0f, kFloor + kBody - 8.0f, 600.0f}, {0.0f, 0.0f, 5.0f}, "ROLTUTAT "}});
+    Task* log = Ready("ROLTUTAT ", {0.0f, kFloor, 300.0f}, LOGVINE_WAIT, LogVineWorkOf);
+    ASSERT_NE(log, nullptr);
+    LogVineWork* w = LogVineWorkOf(log);
+    ASSERT_GE(RunAlongZ({0.0f, kFloor, 530.0f}, 30, [&] { return w->hold < 0; }), 0);
+    ASSERT_GE(Until(100, [&] { return w->wind > 0x4000 || w->hold >= 0; }), 0);
+    ASSERT_LT(w->hold, 0);
+    const f32 before = w->speed;
+    StageCleared = 1;
+    Frame();
+    StageCleared = 0;
+    EXPECT_EQ(w->hold, 1); // let go, and the wait counted once
+    const f32 expected = before * 0.98f - (f32)(w->swing + w->wind - 0x10000) / 65535.0f * 0.5f;
+    EXPECT_FLOAT_EQ(w->speed, expected);
     Leave();
 }
 
