@@ -795,6 +795,25 @@ TEST_F(PemuLife, SwimmingGoalsStrokesDepthAndTheWayOut) {
 } // namespace
 
 namespace {
+// Without the data module's motions every motion counts as ended at once: a creature floating on
+// its back still goes on to a new stroke, and a scribbler still lays its scribble.
+TEST_F(PemuLife, WithoutMotionDataTheFloatAndTheScribbleRunTheirCourse) {
+    Task* pemu = Child(&slots[0]);
+    PemuWork* w = PemuWorkOf(pemu);
+    ASSERT_EQ(w->motion.table, nullptr);
+    w->waterFlags = PEMU_WATER_SWIMMING | PEMU_WATER_IN;
+    PemuBehaviorSet(pemu, PemuBhvSwimFloat, -1);
+    int frames = 0;
+    for (; frames < 3000 && PemuBehaviorRunning(pemu) == PemuBhvSwimFloat; ++frames) PemuBhvSwimFloat(pemu);
+    EXPECT_EQ(PemuBehaviorRunning(pemu), PemuBhvSwimChoose);
+    EXPECT_LE(frames, 3 + 1201);
+    const s32 before = RakugakiCount;
+    PemuBehaviorSet(pemu, PemuScribbleRoutine, -1);
+    for (int i = 0; i < 4; ++i) PemuScribbleRoutine(pemu);
+    EXPECT_EQ(RakugakiCount, before + 1);
+    EXPECT_EQ(w->bhvState, 3);
+}
+
 TEST_F(PemuLife, HeadwearIsTakenLookedAtAndPutOnOrDown) {
     GardenItemRegionClear(ALW_CAT_HEADWEAR);
     struct {
