@@ -165,7 +165,9 @@ void PemuZivRoll(Task* task) {
     TaskData1* d = &w->common;
     MoveWork* m = MoveWorkOf(task);
     if (First(d)) {
-        Shapes(task, true, true, false);
+        // Only the inner sphere goes off: after a carry the egg rolls with its other shapes still
+        // off until it rests.
+        if (ColliInfo* c = d->colli; c && c->shapes && c->shapeCount >= 3) c->shapes[2].attr |= COLLI_ATTR_DISABLED;
         d->timer = 0;
     }
     AlObjFloat(task, 2.5f);

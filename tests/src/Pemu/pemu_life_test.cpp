@@ -458,12 +458,21 @@ TEST_F(ZivLife, AShakenEggHatchesCalmlyAndAThrownOneBreaks) {
         }
         EXPECT_EQ(z->shakesLeft, std::max(0, 8 - turn - 1)) << turn;
     }
-    // Let go: it rolls, rests, and after 60..179 calm frames starts to hatch.
+    // Let go: it rolls with the shapes the carry switched off still off, rests with them on again,
+    // and after 60..179 calm frames starts to hatch.
     egg->data1->status &= ~0x8000;
+    ASSERT_EQ(Until(egg, 1, 2), 1);
+    Step();
+    const ColliShape* shapes = egg->data1->colli->shapes;
+    EXPECT_NE(shapes[0].attr & COLLI_ATTR_DISABLED, 0u);
+    EXPECT_NE(shapes[1].attr & COLLI_ATTR_DISABLED, 0u);
+    EXPECT_NE(shapes[2].attr & COLLI_ATTR_DISABLED, 0u);
     ASSERT_GE(Until(egg, 0, 200), 0);
     const int calm = Until(egg, 3, 300);
     EXPECT_GE(calm, 61);
     EXPECT_LE(calm, 181);
+    EXPECT_EQ(shapes[0].attr & COLLI_ATTR_DISABLED, 0u);
+    EXPECT_EQ(shapes[1].attr & COLLI_ATTR_DISABLED, 0u);
     EXPECT_EQ(Gene(1, 0), 3);
     EXPECT_EQ(Gene(1, 1), 3);
     EXPECT_EQ(Gene(2, 0), 1);
