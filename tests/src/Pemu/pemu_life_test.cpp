@@ -442,6 +442,31 @@ TEST_F(ZivLife, AnUntouchedEggHatchesByItselfAndThrowsOffItsShell) {
     EXPECT_EQ(TaskCountByName("PEMU"), 1);
 }
 
+// An egg shown from a copy of its slot hatches into a creature on a copy of its own, and its shell
+// keeps the egg's colour; the slot it was copied from stays an egg.
+TEST_F(ZivLife, AnEggOnACopyHatchesWithItsColouredShell) {
+    PemuGenesNew(genes);
+    genes[PEMU_GENE_ZIV_COLOUR] = 5;
+    std::memcpy(slot.genes, genes, PEMU_GENE_BYTES);
+    slot.kind = 1;
+    const f32 at[3] = {0.0f, 0.0f, 0.0f};
+    Task* egg = CreatePemu(&slot, 1, nullptr, at, 0);
+    ASSERT_NE(egg, nullptr);
+    ASSERT_STREQ(egg->name, "ZIV");
+    egg->data1->action = 0;
+    PemuZivOf(egg)->hatchTimer = 0;
+    ASSERT_GE(Until(egg, 9, 1200), 0);
+    Task* child = TaskFindByName("PEMU");
+    ASSERT_NE(child, nullptr);
+    EXPECT_NE(PemuSlotOf(child), &slot);
+    EXPECT_EQ(PemuSlotOf(child)->kind, 2);
+    EXPECT_EQ(slot.kind, 1);
+    Task* shell = TaskFindByName("ALO_ObakeHeadExecutor");
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->data1->ang[0], 5 + 16);
+    TaskReleaseAll(); // the egg and the creature each free their own copy
+}
+
 TEST_F(ZivLife, AShakenEggHatchesCalmlyAndAThrownOneBreaks) {
     Task* egg = Egg({0, 0, 0});
     egg->data1->action = 0;
