@@ -242,6 +242,30 @@ TEST_F(PemuLife, PostureRoutinesTurnsAndWalks) {
 
 // The eyes of the walk's side routines: a hop (1) and a glide (4) show theirs on their first
 // frame, a stumble its eyes 1 only once it has lain 61 frames.
+// A walker touching a fence turns away once its walk has run past 30 frames, however long it has
+// walked.
+TEST_F(PemuLife, AFenceTurnsAWalkerAwayAfterItsFirst30Frames) {
+    ColliShape fenceShape = ColliTestShape(COLLI_FORM_SPHERE, 2.0f);
+    fenceShape.tag = 204;
+    Task* fence = ColliTestObject(4, &fenceShape, 1, {0.0f, 0.0f, 1.0f});
+    ASSERT_NE(fence, nullptr);
+    struct {
+        s16 walked;
+        bool turns;
+    } cases[] = {{10, false}, {30, true}, {32766, true}, {32767, true}};
+    for (auto c : cases) {
+        Task* pemu = Child(&slots[0]);
+        PemuWork* w = PemuWorkOf(pemu);
+        MoveWorkOf(pemu)->goal = {0.0f, 0.0f, 50.0f};
+        PemuBehaviorSet(pemu, PemuBhvWalkSlow, -1);
+        w->walkFrames = c.walked;
+        ASSERT_EQ(ColliInjectHit(pemu, 1, fence, 0), 1);
+        EXPECT_EQ(PemuWalkStep(pemu), 0);
+        EXPECT_EQ(PemuBehaviorRunning(pemu) == PemuBhvTurnAroundA, c.turns) << c.walked;
+        TaskRelease(pemu);
+    }
+}
+
 TEST_F(PemuLife, HopsGlidesAndStumblesShowTheirEyes) {
     Task* pemu = Child(&slots[0]);
     const PemuFace* f = PemuFaceOf(pemu);
