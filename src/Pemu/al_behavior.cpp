@@ -149,6 +149,9 @@ void PemuFaceReset(Task* task) {
     w->emote = 0;
     w->emoteTimer = 0;
     w->emoteParam = 0;
+    // A knock-down's tumble ends with its routine, also when a catch or the water cuts it short
+    // in the air: the body stands upright again.
+    w->common.ang[0] = 0;
     if (w->attachedTaskB) TaskRetire(w->attachedTaskB);
     if (w->attachedTaskA) TaskRetire(w->attachedTaskA);
     w->attachedTaskA = nullptr;

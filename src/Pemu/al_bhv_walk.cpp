@@ -132,7 +132,10 @@ s32 PemuWalkStep(Task* task) {
         }
         return 0;
     }
-    if (++w->walkFrames > 30 && ColliHitOnShapeByTag(task, 1, 204)) {
+    // The count stops at its top: once past 30 the fences are always heeded (a wrap would let
+    // a long walker through them).
+    if (w->walkFrames < 32767) ++w->walkFrames;
+    if (w->walkFrames > 30 && ColliHitOnShapeByTag(task, 1, 204)) {
         PemuBehaviorSet(task, PemuBhvTurnAroundA, -1);
         return 0;
     }

@@ -13,7 +13,6 @@
 #include "src/c_colli.h"
 #include "src/gamelog.h"
 #include "src/land.h"
-#include "src/motionctrl.h"
 #include "src/sound.h"
 #include "src/task.h"
 
@@ -120,13 +119,13 @@ s32 PemuScribbleRoutine(Task* task) {
         w->bhvState = 1;
         [[fallthrough]];
     case 1:
-        if (MotionCtrlEndReached(&w->motion)) {
+        if (PemuMotionEnded(task)) {
             CrayonAttach(task, 1, 11);
             w->bhvState = 2;
         }
         break;
     case 2:
-        if (MotionCtrlIsStopped(&w->motion)) {
+        if (PemuMotionStopped(task)) {
             const KZS_ANGLE yaw = w->common.ang[1];
             const KZS_VECTOR p = {w->common.pos.x + 3.0f * kzSin(yaw), w->common.pos.y,
                                   w->common.pos.z + 3.0f * kzCos(yaw)};

@@ -246,7 +246,7 @@ s32 PemuBhvSwimFloat(Task* task) {
             PemuSound(task, 24613);
             w->bhvState = 2;
         }
-        if (w->motion.table && (w->motion.flags & MOTION_CTRL_END)) {
+        if (PemuMotionEnded(task)) {
             const f32 r = PemuRand();
             if (r < 0.5f) {
                 PemuEyeSet(120, 3, task);

@@ -122,15 +122,9 @@ Task* Hatch(Task* task) {
     s->kind = 2;
     s->kinderChoice = 255;
     const f32 at[3] = {w->common.pos.x, w->common.pos.y, w->common.pos.z};
-    // The creature works on the slot from now on; a slot the ziv owned passes to it.
-    const s32 owned = w->slotOwned;
-    Task* child = CreatePemu(s, 0, nullptr, at, w->common.ang[1]);
-    if (child && owned) {
-        PemuWorkOf(child)->slotOwned = 1;
-        w->slotOwned = 0;
-        w->slot = nullptr;
-    }
-    return child;
+    // The creature works on the slot from now on. An egg on a copy of its own keeps that copy
+    // (its shell still shows the egg's colour) and the creature gets a copy of it.
+    return CreatePemu(s, w->slotOwned ? 1 : 0, nullptr, at, w->common.ang[1]);
 }
 
 void PemuZivRest(Task* task) {
@@ -165,7 +159,9 @@ void PemuZivRoll(Task* task) {
     TaskData1* d = &w->common;
     MoveWork* m = MoveWorkOf(task);
     if (First(d)) {
-        Shapes(task, true, true, false);
+        // Only the inner sphere goes off: after a carry the egg rolls with its other shapes still
+        // off until it rests.
+        if (ColliInfo* c = d->colli; c && c->shapes && c->shapeCount >= 3) c->shapes[2].attr |= COLLI_ATTR_DISABLED;
         d->timer = 0;
     }
     AlObjFloat(task, 2.5f);

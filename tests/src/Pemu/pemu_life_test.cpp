@@ -242,6 +242,30 @@ TEST_F(PemuLife, PostureRoutinesTurnsAndWalks) {
 
 // The eyes of the walk's side routines: a hop (1) and a glide (4) show theirs on their first
 // frame, a stumble its eyes 1 only once it has lain 61 frames.
+// A walker touching a fence turns away once its walk has run past 30 frames, however long it has
+// walked.
+TEST_F(PemuLife, AFenceTurnsAWalkerAwayAfterItsFirst30Frames) {
+    ColliShape fenceShape = ColliTestShape(COLLI_FORM_SPHERE, 2.0f);
+    fenceShape.tag = 204;
+    Task* fence = ColliTestObject(4, &fenceShape, 1, {0.0f, 0.0f, 1.0f});
+    ASSERT_NE(fence, nullptr);
+    struct {
+        s16 walked;
+        bool turns;
+    } cases[] = {{10, false}, {30, true}, {32766, true}, {32767, true}};
+    for (auto c : cases) {
+        Task* pemu = Child(&slots[0]);
+        PemuWork* w = PemuWorkOf(pemu);
+        MoveWorkOf(pemu)->goal = {0.0f, 0.0f, 50.0f};
+        PemuBehaviorSet(pemu, PemuBhvWalkSlow, -1);
+        w->walkFrames = c.walked;
+        ASSERT_EQ(ColliInjectHit(pemu, 1, fence, 0), 1);
+        EXPECT_EQ(PemuWalkStep(pemu), 0);
+        EXPECT_EQ(PemuBehaviorRunning(pemu) == PemuBhvTurnAroundA, c.turns) << c.walked;
+        TaskRelease(pemu);
+    }
+}
+
 TEST_F(PemuLife, HopsGlidesAndStumblesShowTheirEyes) {
     Task* pemu = Child(&slots[0]);
     const PemuFace* f = PemuFaceOf(pemu);
@@ -442,6 +466,31 @@ TEST_F(ZivLife, AnUntouchedEggHatchesByItselfAndThrowsOffItsShell) {
     EXPECT_EQ(TaskCountByName("PEMU"), 1);
 }
 
+// An egg shown from a copy of its slot hatches into a creature on a copy of its own, and its shell
+// keeps the egg's colour; the slot it was copied from stays an egg.
+TEST_F(ZivLife, AnEggOnACopyHatchesWithItsColouredShell) {
+    PemuGenesNew(genes);
+    genes[PEMU_GENE_ZIV_COLOUR] = 5;
+    std::memcpy(slot.genes, genes, PEMU_GENE_BYTES);
+    slot.kind = 1;
+    const f32 at[3] = {0.0f, 0.0f, 0.0f};
+    Task* egg = CreatePemu(&slot, 1, nullptr, at, 0);
+    ASSERT_NE(egg, nullptr);
+    ASSERT_STREQ(egg->name, "ZIV");
+    egg->data1->action = 0;
+    PemuZivOf(egg)->hatchTimer = 0;
+    ASSERT_GE(Until(egg, 9, 1200), 0);
+    Task* child = TaskFindByName("PEMU");
+    ASSERT_NE(child, nullptr);
+    EXPECT_NE(PemuSlotOf(child), &slot);
+    EXPECT_EQ(PemuSlotOf(child)->kind, 2);
+    EXPECT_EQ(slot.kind, 1);
+    Task* shell = TaskFindByName("ALO_ObakeHeadExecutor");
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->data1->ang[0], 5 + 16);
+    TaskReleaseAll(); // the egg and the creature each free their own copy
+}
+
 TEST_F(ZivLife, AShakenEggHatchesCalmlyAndAThrownOneBreaks) {
     Task* egg = Egg({0, 0, 0});
     egg->data1->action = 0;
@@ -458,12 +507,21 @@ TEST_F(ZivLife, AShakenEggHatchesCalmlyAndAThrownOneBreaks) {
         }
         EXPECT_EQ(z->shakesLeft, std::max(0, 8 - turn - 1)) << turn;
     }
-    // Let go: it rolls, rests, and after 60..179 calm frames starts to hatch.
+    // Let go: it rolls with the shapes the carry switched off still off, rests with them on again,
+    // and after 60..179 calm frames starts to hatch.
     egg->data1->status &= ~0x8000;
+    ASSERT_EQ(Until(egg, 1, 2), 1);
+    Step();
+    const ColliShape* shapes = egg->data1->colli->shapes;
+    EXPECT_NE(shapes[0].attr & COLLI_ATTR_DISABLED, 0u);
+    EXPECT_NE(shapes[1].attr & COLLI_ATTR_DISABLED, 0u);
+    EXPECT_NE(shapes[2].attr & COLLI_ATTR_DISABLED, 0u);
     ASSERT_GE(Until(egg, 0, 200), 0);
     const int calm = Until(egg, 3, 300);
     EXPECT_GE(calm, 61);
     EXPECT_LE(calm, 181);
+    EXPECT_EQ(shapes[0].attr & COLLI_ATTR_DISABLED, 0u);
+    EXPECT_EQ(shapes[1].attr & COLLI_ATTR_DISABLED, 0u);
     EXPECT_EQ(Gene(1, 0), 3);
     EXPECT_EQ(Gene(1, 1), 3);
     EXPECT_EQ(Gene(2, 0), 1);
@@ -795,6 +853,25 @@ TEST_F(PemuLife, SwimmingGoalsStrokesDepthAndTheWayOut) {
 } // namespace
 
 namespace {
+// Without the data module's motions every motion counts as ended at once: a creature floating on
+// its back still goes on to a new stroke, and a scribbler still lays its scribble.
+TEST_F(PemuLife, WithoutMotionDataTheFloatAndTheScribbleRunTheirCourse) {
+    Task* pemu = Child(&slots[0]);
+    PemuWork* w = PemuWorkOf(pemu);
+    ASSERT_EQ(w->motion.table, nullptr);
+    w->waterFlags = PEMU_WATER_SWIMMING | PEMU_WATER_IN;
+    PemuBehaviorSet(pemu, PemuBhvSwimFloat, -1);
+    int frames = 0;
+    for (; frames < 3000 && PemuBehaviorRunning(pemu) == PemuBhvSwimFloat; ++frames) PemuBhvSwimFloat(pemu);
+    EXPECT_EQ(PemuBehaviorRunning(pemu), PemuBhvSwimChoose);
+    EXPECT_LE(frames, 3 + 1201);
+    const s32 before = RakugakiCount;
+    PemuBehaviorSet(pemu, PemuScribbleRoutine, -1);
+    for (int i = 0; i < 4; ++i) PemuScribbleRoutine(pemu);
+    EXPECT_EQ(RakugakiCount, before + 1);
+    EXPECT_EQ(w->bhvState, 3);
+}
+
 TEST_F(PemuLife, HeadwearIsTakenLookedAtAndPutOnOrDown) {
     GardenItemRegionClear(ALW_CAT_HEADWEAR);
     struct {

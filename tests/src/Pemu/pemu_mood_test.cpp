@@ -395,6 +395,38 @@ TEST_F(PemuMood, HeldByLikeAndSleepinessStrokedWhenSleepyAndStruckWithoutATouch)
     EXPECT_EQ(w->queue.routines[0], PemuBhvIdle);
 }
 
+// A struck creature tumbling through the air stands upright again when the player catches it or
+// it drops into the pond before it lands.
+TEST_F(PemuMood, AKnockDownCutShortInTheAirLeavesNoTumble) {
+    Task* pemu = Child();
+    PemuWork* w = PemuWorkOf(pemu);
+    struct {
+        u16 status;
+        f32 y;
+        const char* what;
+    } cases[] = {
+        {0x8000, 5.0f, "caught"},
+        {0, -5.0f, "into the pond"},
+    };
+    for (auto c : cases) {
+        Calm();
+        FixedDraw = 0; // the tumbling fall
+        w->waterFlags = 0;
+        w->common.status = 0;
+        w->common.pos = {0.0f, 5.0f, 0.0f};
+        w->common.ang[0] = 0;
+        PemuBehaviorSet(pemu, PemuBhvKnockedDown, -1);
+        for (int i = 0; i < 4; ++i) PemuAiMain(pemu);
+        ASSERT_EQ(PemuBehaviorRunning(pemu), PemuBhvKnockedDown) << c.what;
+        ASSERT_NE(w->common.ang[0], 0) << c.what;
+        w->common.status = c.status;
+        w->common.pos.y = c.y;
+        PemuAiMain(pemu);
+        EXPECT_NE(PemuBehaviorRunning(pemu), PemuBhvKnockedDown) << c.what;
+        EXPECT_EQ(w->common.ang[0], 0) << c.what;
+    }
+}
+
 TEST_F(PemuMood, ThePopUpFollowsTheSlotAndOneIsOpenAtATime) {
     Task* a = Child();
     PemuSlot other{};
