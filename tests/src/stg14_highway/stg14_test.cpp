@@ -306,6 +306,16 @@ TEST_F(Stage14Scenario, LanesShakeFallTiltAndSwing) {
     EXPECT_FLOAT_EQ(widest, 30.0f);
     EXPECT_TRUE(damped);
 
+    // The fallen lane at rest, its trigger's shake and its own bounce long run out, moves nobody:
+    // neither the last step of its fall nor the last of its bounce is carried on.
+    ASSERT_EQ(drop->data1->action, RHLANE_DOWN);
+    ASSERT_EQ(drop->data1->byte3, 0);
+    const auto* carry = reinterpret_cast<const PlayerCarryRecord*>(drop->work56);
+    ASSERT_NE(carry, nullptr);
+    EXPECT_EQ(carry[0].move.x, 0.0f);
+    EXPECT_EQ(carry[0].move.y, 0.0f);
+    EXPECT_EQ(carry[0].move.z, 0.0f);
+
     // A fallen lane comes back fallen.
     TaskRelease(drop);
     ASSERT_GE(Until(5, [] { return Placed("SLANE", 1) != nullptr; }), 0);
