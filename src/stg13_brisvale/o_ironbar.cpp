@@ -303,17 +303,31 @@ void FlightFrame(Task* task, TaskData1* d, BarWork* w, const SwingBarRules& r) {
         w->swingSpeed += (s - w->swingSpeed) * 0.3f;
         w->swingAngle += (s32)(task->userWord ? -s * kDeg : s * kDeg);
         const f32 frames = MotionFrames(pw);
-        // The stone halls' bar leaves the frame alone while the motion blends (the frame then
-        // holds the blend) and moves it by at most one a frame.
-        if (pw && frames > 1.0f && !(r.halls && pw->motion.mode == 2)) {
+        // The stone halls' and the highway's bars leave the frame alone while the motion blends
+        // (the frame then holds the blend) and move it by at most one a frame; the highway's
+        // loop runs over the motion's last frame n (a distance of n / 2 or more goes round).
+        const bool stepped = r.halls || r.highway;
+        if (pw && frames > 1.0f && !(stepped && pw->motion.mode == 2)) {
             const f32 want = (f32)(w->swingAngle & 0xFFFF) / 65535.0f * (frames - 1.0f);
             f32 step = want - pw->motion.frame;
-            if (step > frames * 0.5f) step -= frames;
-            if (step < -frames * 0.5f) step += frames;
-            if (r.halls) step = std::fmax(-1.0f, std::fmin(1.0f, step));
+            if (r.highway) {
+                const f32 n = frames - 1.0f;
+                if (step >= n * 0.5f) step -= n;
+                if (step <= -n * 0.5f) step += n;
+            } else {
+                if (step > frames * 0.5f) step -= frames;
+                if (step < -frames * 0.5f) step += frames;
+            }
+            if (stepped) step = std::fmax(-1.0f, std::fmin(1.0f, step));
             f32 f = pw->motion.frame + step;
-            if (f < 0.0f) f += frames;
-            if (f >= frames) f -= frames;
+            if (r.highway) {
+                const f32 n = frames - 1.0f;
+                if (f < 0.0f) f += n;
+                if (f > n) f -= n;
+            } else {
+                if (f < 0.0f) f += frames;
+                if (f >= frames) f -= frames;
+            }
             pw->motion.frame = f;
         }
     } else {
