@@ -249,14 +249,14 @@ bool SwingFrame(Task* task, TaskData1* d, BarWork* w, const SwingBarRules& r) {
     return inWindow;
 }
 
-// One frame of the flight.
-void FlightFrame(Task* task, TaskData1* d, BarWork* w, const SwingBarRules& r) {
+// One frame of the flight; true when the flight ended at its landing this frame.
+bool FlightFrame(Task* task, TaskData1* d, BarWork* w, const SwingBarRules& r) {
     const s32 pl = w->player;
     PlayerWork* pw = PlayerWorkTbl[pl];
     if (MustLetGo(w, r)) {
         Release(d, w);
         // The stone halls' bar still carries the hurt flyer through this frame.
-        if (!r.halls) return;
+        if (!r.halls) return false;
     }
     if (w->cameraLevel == -1 && pl < CAMERA_SCREEN_MAX) {
         s32 level = CameraScreens[pl].top + 1;
@@ -273,7 +273,7 @@ void FlightFrame(Task* task, TaskData1* d, BarWork* w, const SwingBarRules& r) {
         else if (pw)
             pw->noCtrl = 2;
         d->action = BAR_IDLE;
-        return;
+        return true;
     }
     // The untruncated flight time, from the horizontal run and its speed.
     f32 total = (f32)w->flightFrames;
@@ -343,6 +343,7 @@ void FlightFrame(Task* task, TaskData1* d, BarWork* w, const SwingBarRules& r) {
         PlayerRequest(pl, 9, task->userWord ? 196 : 197);
     }
     d->timer = (s16)(d->timer + 1);
+    return false;
 }
 } // namespace
 
@@ -353,7 +354,7 @@ void SwingBarStep(Task* task, const SwingBarRules& r) {
     const StageLightRecord glow = {{0.0f, 1.0f, 0.0f}, 1.0f, 0.9f, {1.0f, 0.5f, 0.5f}};
     StageLightRecords[4] = glow;
     if (d->action == BAR_IDLE && r.served <= 0 && SetObjectCullFarSet(task)) return;
-    bool inWindow = false;
+    bool inWindow = false, landed = false;
     if (!r.highway) {
         switch (d->action) {
         case BAR_IDLE: IdleFrame(task, d, w, r); break;
@@ -371,11 +372,12 @@ void SwingBarStep(Task* task, const SwingBarRules& r) {
         // Another player's time stop holds a bar that was not caught during it.
         if (TimeStopMask == 0 || w->timeStopCopy != 0) {
             if (d->action == BAR_SWING) inWindow = SwingFrame(task, d, w, r);
-            if (d->action == BAR_FLIGHT) FlightFrame(task, d, w, r);
+            if (d->action == BAR_FLIGHT) landed = FlightFrame(task, d, w, r);
         }
     }
     const s32 pl = w->player;
-    if (d->action != BAR_FLIGHT && w->cameraLevel != -1) {
+    // The highway's landing keeps the flight camera to the next frame, the first no longer thrown.
+    if (d->action != BAR_FLIGHT && w->cameraLevel != -1 && !(r.highway && landed)) {
         CameraReleaseLevel(pl, w->cameraLevel);
         w->cameraLevel = -1;
     }

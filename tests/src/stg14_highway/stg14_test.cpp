@@ -432,7 +432,8 @@ TEST_F(Stage14Scenario, TwoPlayerBattleMusicAtTheThirtiethFrame) {
 }
 
 // The highway bar's throw: while the player somersaults the motion frame follows the bar's turn
-// by at most one frame a step (the shorter way round the loop), and not while the motion blends.
+// by at most one frame a step (the shorter way round the loop), and not while the motion blends;
+// the flight camera stays through the landing frame and goes in the next, the first not thrown.
 // The same stage with player 1's pad connected (found when the controllers start).
 class Stage14Thrown : public Stage14Scenario {
   protected:
@@ -442,7 +443,7 @@ class Stage14Thrown : public Stage14Scenario {
     }
 };
 
-TEST_F(Stage14Thrown, TheBarsSomersaultMovesTheMotionFrameByAtMostOneAStep) {
+TEST_F(Stage14Thrown, TheSomersaultStepsTheMotionFrameAndTheCameraOutlastsTheLanding) {
     ASSERT_TRUE(StartAndPlay(14, 1, 0));
     Task* bar = Placed("IRONBAR", 0);
     ASSERT_NE(bar, nullptr);
@@ -477,6 +478,12 @@ TEST_F(Stage14Thrown, TheBarsSomersaultMovesTheMotionFrameByAtMostOneAStep) {
         steps++;
     }
     EXPECT_GT(steps, 0);
+    ASSERT_GE(w->cameraLevel, 15);
+    ASSERT_GE(Until(300, [&] { return bar->data1->action != BAR_FLIGHT; }), 0);
+    EXPECT_GT((s32)(u16)bar->data1->timer, w->flightFrames); // it landed, not let go
+    EXPECT_GE(w->cameraLevel, 15);
+    Frame();
+    EXPECT_EQ(w->cameraLevel, -1);
 }
 
 // The highway bar under the other player's time stop, and on stage clear.
