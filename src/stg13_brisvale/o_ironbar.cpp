@@ -249,14 +249,14 @@ bool SwingFrame(Task* task, TaskData1* d, BarWork* w, const SwingBarRules& r) {
     return inWindow;
 }
 
-// One frame of the flight.
-void FlightFrame(Task* task, TaskData1* d, BarWork* w, const SwingBarRules& r) {
+// One frame of the flight; true when the flight ended at its landing this frame.
+bool FlightFrame(Task* task, TaskData1* d, BarWork* w, const SwingBarRules& r) {
     const s32 pl = w->player;
     PlayerWork* pw = PlayerWorkTbl[pl];
     if (MustLetGo(w, r)) {
         Release(d, w);
         // The stone halls' bar still carries the hurt flyer through this frame.
-        if (!r.halls) return;
+        if (!r.halls) return false;
     }
     if (w->cameraLevel == -1 && pl < CAMERA_SCREEN_MAX) {
         s32 level = CameraScreens[pl].top + 1;
@@ -273,7 +273,7 @@ void FlightFrame(Task* task, TaskData1* d, BarWork* w, const SwingBarRules& r) {
         else if (pw)
             pw->noCtrl = 2;
         d->action = BAR_IDLE;
-        return;
+        return true;
     }
     // The untruncated flight time, from the horizontal run and its speed.
     f32 total = (f32)w->flightFrames;
@@ -303,17 +303,31 @@ void FlightFrame(Task* task, TaskData1* d, BarWork* w, const SwingBarRules& r) {
         w->swingSpeed += (s - w->swingSpeed) * 0.3f;
         w->swingAngle += (s32)(task->userWord ? -s * kDeg : s * kDeg);
         const f32 frames = MotionFrames(pw);
-        // The stone halls' bar leaves the frame alone while the motion blends (the frame then
-        // holds the blend) and moves it by at most one a frame.
-        if (pw && frames > 1.0f && !(r.halls && pw->motion.mode == 2)) {
+        // The stone halls' and the highway's bars leave the frame alone while the motion blends
+        // (the frame then holds the blend) and move it by at most one a frame; the highway's
+        // loop runs over the motion's last frame n (a distance of n / 2 or more goes round).
+        const bool stepped = r.halls || r.highway;
+        if (pw && frames > 1.0f && !(stepped && pw->motion.mode == 2)) {
             const f32 want = (f32)(w->swingAngle & 0xFFFF) / 65535.0f * (frames - 1.0f);
             f32 step = want - pw->motion.frame;
-            if (step > frames * 0.5f) step -= frames;
-            if (step < -frames * 0.5f) step += frames;
-            if (r.halls) step = std::fmax(-1.0f, std::fmin(1.0f, step));
+            if (r.highway) {
+                const f32 n = frames - 1.0f;
+                if (step >= n * 0.5f) step -= n;
+                if (step <= -n * 0.5f) step += n;
+            } else {
+                if (step > frames * 0.5f) step -= frames;
+                if (step < -frames * 0.5f) step += frames;
+            }
+            if (stepped) step = std::fmax(-1.0f, std::fmin(1.0f, step));
             f32 f = pw->motion.frame + step;
-            if (f < 0.0f) f += frames;
-            if (f >= frames) f -= frames;
+            if (r.highway) {
+                const f32 n = frames - 1.0f;
+                if (f < 0.0f) f += n;
+                if (f > n) f -= n;
+            } else {
+                if (f < 0.0f) f += frames;
+                if (f >= frames) f -= frames;
+            }
             pw->motion.frame = f;
         }
     } else {
@@ -329,6 +343,7 @@ void FlightFrame(Task* task, TaskData1* d, BarWork* w, const SwingBarRules& r) {
         PlayerRequest(pl, 9, task->userWord ? 196 : 197);
     }
     d->timer = (s16)(d->timer + 1);
+    return false;
 }
 } // namespace
 
@@ -339,7 +354,7 @@ void SwingBarStep(Task* task, const SwingBarRules& r) {
     const StageLightRecord glow = {{0.0f, 1.0f, 0.0f}, 1.0f, 0.9f, {1.0f, 0.5f, 0.5f}};
     StageLightRecords[4] = glow;
     if (d->action == BAR_IDLE && r.served <= 0 && SetObjectCullFarSet(task)) return;
-    bool inWindow = false;
+    bool inWindow = false, landed = false;
     if (!r.highway) {
         switch (d->action) {
         case BAR_IDLE: IdleFrame(task, d, w, r); break;
@@ -357,11 +372,12 @@ void SwingBarStep(Task* task, const SwingBarRules& r) {
         // Another player's time stop holds a bar that was not caught during it.
         if (TimeStopMask == 0 || w->timeStopCopy != 0) {
             if (d->action == BAR_SWING) inWindow = SwingFrame(task, d, w, r);
-            if (d->action == BAR_FLIGHT) FlightFrame(task, d, w, r);
+            if (d->action == BAR_FLIGHT) landed = FlightFrame(task, d, w, r);
         }
     }
     const s32 pl = w->player;
-    if (d->action != BAR_FLIGHT && w->cameraLevel != -1) {
+    // The highway's landing keeps the flight camera to the next frame, the first no longer thrown.
+    if (d->action != BAR_FLIGHT && w->cameraLevel != -1 && !(r.highway && landed)) {
         CameraReleaseLevel(pl, w->cameraLevel);
         w->cameraLevel = -1;
     }

@@ -45,7 +45,8 @@ struct SwingBarRules {
     s32 served;      // -1: any player; 0 or 1: only that player (only the bar of player 1 culls)
     // The highway's order: a cleared stage frees the bar (its destructor lets the player go), the
     // let-go checks run before the frame's work, a catch swings in the same frame, and while
-    // another player's time stop runs a bar not caught during it holds still.
+    // another player's time stop runs a bar not caught during it holds still; the somersault
+    // moves the motion frame by at most one a frame (not while the motion blends).
     bool highway;
     // The stone halls' bar: no rumble at the catch and the launch; only a hurt player (action 15)
     // lets go; a hurt flyer's frame still runs on; the somersault moves the motion frame by at most

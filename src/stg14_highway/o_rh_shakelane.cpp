@@ -269,6 +269,8 @@ void Stg14ShakeLaneExec(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     Stg14LaneWork* w = Stg14LaneWorkOf(task);
     if (!d || !w) return;
+    // Only this frame's moves carry the riders: a lane at rest (or waiting) moves nobody.
+    SlabCarryClear(task);
     Task* trigger = TriggerOf(d);
     if (!trigger || !trigger->data1) return;
     TaskData1* t = trigger->data1;

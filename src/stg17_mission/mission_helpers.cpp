@@ -10,6 +10,7 @@
 #include "src/c_colli.h"
 #include "src/land.h"
 #include "src/player.h"
+#include "src/player_colli.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
 
@@ -65,4 +66,11 @@ void SlabLandStart(Task* task, KZS_OBJECT* node, const KZS_OBJECT* land, const C
     node->pos[2] = d->pos.z;
     if (node->model) DynColliAdd(LandSizeClass(LandTemplateRadius(land) + 15.0f) | 0x08000001u, node, task);
     ColliAttach(task, shapes, 2, 4);
+}
+
+void SlabCarryClear(Task* task) {
+    auto* carry = task ? reinterpret_cast<PlayerCarryRecord*>(task->work56) : nullptr;
+    if (!carry) return;
+    for (s32 p = 0; p < 2; p++)
+        if (PlayerData1Tbl[p]) carry[p] = PlayerCarryRecord{};
 }

@@ -42,3 +42,6 @@ void FloorTurnMoves(const KZS_MATRIX& m, KZS_VECTOR* moves);
 // A road slab's land entry put at the slab's place and listed as dynamic land when it has a
 // model (reach: the template's radius + 15), and the slab's two collision shapes attached.
 void SlabLandStart(Task* task, KZS_OBJECT* node, const KZS_OBJECT* land, const ColliShape* shapes);
+// A road slab's carry blocks (its 56-byte record) cleared for each player present, at the start
+// of its exec: a slab at rest moves nobody, whatever its last move wrote.
+void SlabCarryClear(Task* task);

@@ -94,13 +94,6 @@ FloorCarryWork* Carry(Task* task) {
     return reinterpret_cast<FloorCarryWork*>(task->work56);
 }
 
-void CarryClear(Task* task) {
-    FloorCarryWork* c = Carry(task);
-    if (!c) return;
-    for (s32 p = 0; p < 2; p++)
-        if (PlayerData1Tbl[p]) c[p] = FloorCarryWork{};
-}
-
 void CarryY(Task* task, f32 y) {
     if (FloorCarryWork* c = Carry(task)) {
         c[0].move.y = y;
@@ -172,7 +165,7 @@ void Exec(Task* task, bool second) {
     TaskData1* cd = column->data1;
     const s32 v = ShakeLaneVariant(d->ang, second);
     const s32 lastRoll = w->roll;
-    CarryClear(task);
+    SlabCarryClear(task);
     const KZS_ANGLE heading = d->ang[1];
     const u16 counter = (u16)cd->timer;
     switch (d->action) {

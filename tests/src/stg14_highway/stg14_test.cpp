@@ -19,6 +19,7 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/main_gc.h"
+#include "platform/input.h"
 #include "platform/system.h"
 #include "src/menu/frontend.h"
 #include "src/play_counters.h"
@@ -31,6 +32,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg13_brisvale/o_ironbar.h"
+#include "src/pad.h"
 #include "src/path.h"
 #include "src/stg14_highway/o_hw_ironbar.h"
 #include "src/stg14_highway/o_rh_hammer.h"
@@ -306,6 +308,16 @@ TEST_F(Stage14Scenario, LanesShakeFallTiltAndSwing) {
     EXPECT_FLOAT_EQ(widest, 30.0f);
     EXPECT_TRUE(damped);
 
+    // The fallen lane at rest, its trigger's shake and its own bounce long run out, moves nobody:
+    // neither the last step of its fall nor the last of its bounce is carried on.
+    ASSERT_EQ(drop->data1->action, RHLANE_DOWN);
+    ASSERT_EQ(drop->data1->byte3, 0);
+    const auto* carry = reinterpret_cast<const PlayerCarryRecord*>(drop->work56);
+    ASSERT_NE(carry, nullptr);
+    EXPECT_EQ(carry[0].move.x, 0.0f);
+    EXPECT_EQ(carry[0].move.y, 0.0f);
+    EXPECT_EQ(carry[0].move.z, 0.0f);
+
     // A fallen lane comes back fallen.
     TaskRelease(drop);
     ASSERT_GE(Until(5, [] { return Placed("SLANE", 1) != nullptr; }), 0);
@@ -417,6 +429,61 @@ TEST_F(Stage14Scenario, TwoPlayerBattleMusicAtTheThirtiethFrame) {
     ASSERT_NE(SwingBarWorkOf(twin), nullptr);
     EXPECT_EQ(SwingBarWorkOf(twin)->flightFrames, SwingBarWorkOf(bar)->flightFrames);
     TwoPlayerMode = 0;
+}
+
+// The highway bar's throw: while the player somersaults the motion frame follows the bar's turn
+// by at most one frame a step (the shorter way round the loop), and not while the motion blends;
+// the flight camera stays through the landing frame and goes in the next, the first not thrown.
+// The same stage with player 1's pad connected (found when the controllers start).
+class Stage14Thrown : public Stage14Scenario {
+  protected:
+    void Prepare() override {
+        Stage14Scenario::Prepare();
+        pads.input.SetPadConnected(0, true);
+    }
+};
+
+TEST_F(Stage14Thrown, TheSomersaultStepsTheMotionFrameAndTheCameraOutlastsTheLanding) {
+    ASSERT_TRUE(StartAndPlay(14, 1, 0));
+    Task* bar = Placed("IRONBAR", 0);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GE(Until(5, [&] { return bar->exec == stg14::IronBarExec; }), 0);
+    const BarWork* w = SwingBarWorkOf(bar);
+    ASSERT_NE(w, nullptr);
+    ASSERT_GE(Until(30,
+                    [&] {
+                        PlayerData1Tbl[0]->pos = {0.0f, 30.0f, -300.0f};
+                        return bar->data1->action == BAR_SWING;
+                    }),
+              0);
+    // Jump pressed anew in the window (the press reaches the bar a frame after the pad).
+    bool down = false;
+    ASSERT_GE(Until(600,
+                    [&] {
+                        down = SwingBarInWindow(w) && !down;
+                        pads.input.SetPadButton(0, plat::PAD_SLOT_A, down);
+                        return bar->data1->action == BAR_FLIGHT;
+                    }),
+              0);
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
+    const PlayerMotionCtrl& m = PlayerWorkTbl[0]->motion;
+    s32 steps = 0;
+    for (s32 f = 0; f < 40 && bar->data1->action == BAR_FLIGHT && bar->data1->index < 2; f++) {
+        const f32 before = m.frame;
+        Frame();
+        if (bar->data1->action != BAR_FLIGHT || bar->data1->index == 2 || m.mode == 2) continue;
+        const f32 moved = std::fabs(m.frame - before);
+        if (moved > 10.0f) continue; // round the loop's end
+        EXPECT_LE(moved, 1.0f + 1e-4f) << "step " << f;
+        steps++;
+    }
+    EXPECT_GT(steps, 0);
+    ASSERT_GE(w->cameraLevel, 15);
+    ASSERT_GE(Until(300, [&] { return bar->data1->action != BAR_FLIGHT; }), 0);
+    EXPECT_GT((s32)(u16)bar->data1->timer, w->flightFrames); // it landed, not let go
+    EXPECT_GE(w->cameraLevel, 15);
+    Frame();
+    EXPECT_EQ(w->cameraLevel, -1);
 }
 
 // The highway bar under the other player's time stop, and on stage clear.
