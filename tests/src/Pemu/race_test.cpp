@@ -260,6 +260,35 @@ TEST_F(RaceTest, FieldsActOnlyInTheirBehaviours) {
     ColliReset(t);
 }
 
+// A box or an answer stop makes the creature think (15000 - intelligence) / 50 frames; an
+// intelligence beyond what play can raise still lets the thought end and the race go on.
+TEST_F(RaceTest, ThinkingAtAStopEndsWhateverTheIntelligence) {
+    Task* t = Runner(1000);
+    ASSERT_NE(t, nullptr);
+    PemuWork* w = PemuWorkOf(t);
+    ColliShape s = ColliTestShape(COLLI_FORM_SPHERE, 3.0f);
+    struct Row {
+        u8 tag;
+        u16 intelligence; // stored; the race takes it three times
+        s32 frames;
+    } rows[] = {{163, 1000, 240}, {187, 1000, 240}, {163, 4000, 60}, {163, 5000, 1}, {187, 9999, 1}};
+    for (const Row& row : rows) {
+        PemuSlotOf(t)->statPoints[6] = row.intelligence;
+        s.tag = row.tag;
+        Task* field = ColliTestObject(3, &s, 1, {0.0f, 0.0f, 0.0f});
+        ASSERT_NE(field, nullptr);
+        PemuBehaviorSet(t, RaceRun, -1);
+        ColliReset(t);
+        ColliInjectHit(t, 1, field, 0);
+        RaceFieldReact(t);
+        const s32 at = w->queue.index + 1;
+        ASSERT_EQ(w->queue.routines[at], RaceThink) << int(row.tag);
+        EXPECT_EQ(w->queue.frameLimits[at], row.frames) << int(row.tag) << " " << row.intelligence;
+        TaskRelease(field);
+    }
+    ColliReset(t);
+}
+
 TEST_F(RaceTest, FetchPicksFreeTreesAndNoneWhenAllAreTaken) {
     Task trees[8]{};
     RaceFetchClear();
