@@ -760,6 +760,7 @@ s32 RaceTreeShake(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     RaceCreatureWork* r = RaceCreatureWorkOf(task);
     if (w->bhvState == 0) {
+        PemuColliShape1Mark(task);
         Motion(task, M_TOUCH);
         const KZS_VECTOR at = {w->common.pos.x + kzSin(w->common.ang[1]) * 1.5f, w->common.pos.y + 1.0f,
                                w->common.pos.z + kzCos(w->common.ang[1]) * 1.5f};
@@ -777,6 +778,8 @@ s32 RaceTreeShake(Task* task) {
 s32 RaceFruitTake(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
+        PemuFaceReset(task);
+        PemuColliShape1Mark(task);
         Motion(task, M_STAND);
         w->bhvState = 1;
     }
@@ -821,9 +824,10 @@ s32 RaceToyCarry(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     RaceCreatureWork* r = RaceCreatureWorkOf(task);
     if (w->bhvState == 0) {
+        // The face reset puts the body shape back as a behaviour starts: the mark comes after it.
+        PemuFaceReset(task);
         PemuColliShape1Mark(task);
         Motion(task, M_WALK);
-        PemuFaceReset(task);
         if (r->answerSlot < 0 || r->answerSlot > 3 ||
             (RaceQuizTable.active[r->answerSlot] != task && RaceQuizTable.waiting[r->answerSlot] != task))
             RaceAnswerSlotTake(task);

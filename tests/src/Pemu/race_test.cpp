@@ -11,6 +11,7 @@
 
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_joyinput.h"
+#include "src/Pemu/al_object.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/menu/al_select_menu.h"
 #include "src/Pemu/pemu.h"
@@ -287,6 +288,29 @@ TEST_F(RaceTest, ThinkingAtAStopEndsWhateverTheIntelligence) {
         TaskRelease(field);
     }
     ColliReset(t);
+}
+
+// Shaking a tree and taking its fruit mark the body shape on their first frame (after the face
+// reset that puts it back), as carrying a toy does.
+TEST_F(RaceTest, TheFetchBehavioursMarkTheBodyShape) {
+    for (PemuBhvRoutine routine : {RaceTreeShake, RaceFruitTake}) {
+        Task* t = Runner(1000);
+        ASSERT_NE(t, nullptr);
+        ColliShape* body = &t->data1->colli->shapes[1];
+        body->pushMask &= 0x8F;
+        PemuBehaviorSet(t, routine, -1);
+        const KZS_VECTOR at = t->data1->pos;
+        Task* fruit = FruitCreate(0, &at, 0, nullptr, nullptr); // held, so that the take goes on
+        ASSERT_NE(fruit, nullptr);
+        if (routine == RaceFruitTake) {
+            ASSERT_EQ(ALW_Pair(t, fruit), 1);
+        }
+        routine(t);
+        ASSERT_EQ(PemuWorkOf(t)->queue.routines[PemuWorkOf(t)->queue.index], routine);
+        EXPECT_EQ(body->pushMask & 0x70, 0x70) << (routine == RaceTreeShake ? "shake" : "take");
+        TaskRelease(t);
+        TaskRelease(fruit);
+    }
 }
 
 TEST_F(RaceTest, FetchPicksFreeTreesAndNoneWhenAllAreTaken) {
@@ -687,6 +711,9 @@ TEST_F(RaceTest, TheQuizBlanksItsBoardsJudgesLateAndQueuesNineCreatures) {
         const PemuWork* w = PemuWorkOf(c);
         EXPECT_EQ(w->queue.routines[w->queue.index] == RaceRun, i == 8) << i;
         EXPECT_EQ(RaceCreatureWorkOf(c)->answerSlot, i == 8 ? -1 : 0) << i;
+        if (i == 0) {
+            EXPECT_EQ(w->common.colli->shapes[1].pushMask & 0x70, 0x70); // its body marked
+        }
     }
 }
 } // namespace
