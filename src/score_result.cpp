@@ -141,6 +141,10 @@ bool After(ResultWork* w, s32 frames) {
 
 } // namespace
 
+namespace {
+constexpr u32 kResultLoadTries = 300; // frames of retrying a result's texture archive
+} // namespace
+
 s32 ResultArchiveLoad(Task* task, const char* name, KZS_TEXTURE_LIST* list) {
     const u32 saved = TexLoadSwitches;
     TexLoadSwitches = 1;
@@ -150,8 +154,12 @@ s32 ResultArchiveLoad(Task* task, const char* name, KZS_TEXTURE_LIST* list) {
     const s32 result = TexArchiveLoad(name, list);
     EngineLogMinLevel = savedLevel;
     TexLoadSwitches = saved;
-    if (result < 0) task->userWord = 1;
-    return result >= 0;
+    if (result >= 0) return 1;
+    //! A failing load is tried again each frame under the white screen; after five seconds the
+    //! result goes on without its pictures, so that the stage still ends and its progress is saved.
+    if (++task->userWord < kResultLoadTries) return 0;
+    GameLogWarn("result: \"%s\" could not be loaded; the result goes on without its pictures", name);
+    return 1;
 }
 
 KZS_TEXTURE_LIST ResultTexList = {ResultNames, 4};

@@ -14,6 +14,7 @@
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/Pemu/stg_kinder/kinder_shop.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
 #include "src/random.h"
@@ -146,6 +147,24 @@ void GardenRecordRepair(GardenRecord* record) {
         if (s.kind <= 25) continue;
         GameLogWarn("garden record: creature slot %d has kind %d, emptied", static_cast<int>(i), static_cast<int>(s.kind));
         std::memset(&s, 0, sizeof s);
+    }
+    // The kindergarten finds its students by their seats. A creature on a seat the class does not
+    // have (at or beyond its count, or one another creature already holds), or a ziv on a seat,
+    // would stay in class, out of every garden, for good: it goes home instead.
+    const auto* c = reinterpret_cast<const ClassroomRecord*>(record->shopBlock);
+    const s32 seats = c->count <= 4 ? c->count : 0;
+    u32 taken = 0;
+    for (s32 i = 0; i < GARDEN_SLOT_COUNT; ++i) {
+        PemuSlot& s = record->slots[i];
+        if (s.kind == 0 || s.kinderChoice == 255) continue;
+        const u32 bit = 1u << (s.kinderChoice & 31);
+        if (s.kind >= 2 && s.kinderChoice < seats && !(taken & bit)) {
+            taken |= bit;
+            continue;
+        }
+        GameLogWarn("garden record: creature slot %d sits on seat %d of a class of %d; it goes home",
+                    static_cast<int>(i), static_cast<int>(s.kinderChoice), static_cast<int>(seats));
+        s.kinderChoice = 255;
     }
 }
 

@@ -543,6 +543,10 @@ void CarriedItemsRelease(Task* task) {
                 const f32 at[3] = {point.x, point.y, point.z};
                 if (Task* ziv = CreatePemu(slot, 0, nullptr, at, AlPlayer1Yaw()))
                     if (MoveWork* m = MoveWorkOf(ziv)) m->velocity = vector;
+            } else {
+                // Every creature slot of the record is taken: the bought egg waits in the list.
+                GameLogWarn("garden: no free creature slot; a carried egg stays carried");
+                released = false;
             }
             break;
         case ALW_CAT_FRUIT:

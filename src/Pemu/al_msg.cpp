@@ -66,13 +66,27 @@ AlGlyphList* ListAlloc(s32 count) {
     return l;
 }
 
+// The garden's single-byte glyphs run to code 255 (accented letters and the name characters):
+// glyph code - 32 of the single-byte font, where its file holds that glyph; null otherwise.
+const u8* SingleGlyph(u16 code) {
+    if (code < 32 || code > 255 || !MsgFontsLoaded) return nullptr;
+    const MsgFontFile& f = MsgFontFiles[MsgFontRecords[kFontRecord].singleFile];
+    const u32 at = static_cast<u32>(code - 32) * MSG_GLYPH_BYTES;
+    if (!f.block || at + MSG_GLYPH_BYTES > f.size) return nullptr;
+    return f.block + at;
+}
+
+const u8* GlyphAddr(u16 code) {
+    return code <= 255 ? SingleGlyph(code) : MsgGlyphAddr(code, kFontRecord);
+}
+
 void CellFill(s32 cell, u16 code) {
     AlGlyphCell& c = AlGlyphCache[cell];
     c.code = code;
     c.width = static_cast<u8>(AlGlyphWidth(code));
     c.users = 0;
     if (!AlGlyphPixels) return;
-    const u8* glyph = MsgGlyphAddr(code, kFontRecord);
+    const u8* glyph = GlyphAddr(code);
     const s32 ox = (cell % 32) * AL_GLYPH_SIZE, oy = (cell / 32) * AL_GLYPH_SIZE;
     for (s32 y = 0; y < AL_GLYPH_SIZE; y++) {
         u32* row = AlGlyphPixels + (oy + y) * kCacheWidth + ox;
@@ -298,6 +312,18 @@ s32 AlGlyphSource(u16 code, s32* index) {
 }
 
 s32 AlGlyphWidth(u16 code) {
+    // Codes 128-255 lie beyond the shared width table: their advance is the glyph's own width
+    // (up to its rightmost texel with alpha); a glyph the font file lacks counts as a space.
+    if (code >= 128 && code <= 255) {
+        if (const u8* glyph = SingleGlyph(code)) {
+            const u32* texels = reinterpret_cast<const u32*>(glyph);
+            s32 w = 1;
+            for (s32 y = 0; y < AL_GLYPH_SIZE; y++)
+                for (s32 x = w; x < AL_GLYPH_SIZE; x++)
+                    if (texels[y * AL_GLYPH_SIZE + x] >> 24) w = x + 1;
+            return w;
+        }
+    }
     const s32 w = MsgGlyphWidth(code, kFontRecord) - 1;
     return w < 1 ? 1 : w > AL_GLYPH_SIZE ? AL_GLYPH_SIZE : w;
 }

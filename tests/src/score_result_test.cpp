@@ -178,6 +178,18 @@ TEST_F(ResultFlow, MissingArchiveKeepsTheScreenWhiteWithOneLogLine) {
     EXPECT_EQ(lines, 1u);
 }
 
+// Past five seconds of failing loads a result goes on without its pictures (the load routine
+// serves the score, time and two-player results alike): the stage ends, and its progress is
+// saved, instead of staying white for good.
+TEST_F(ResultFlow, AMissingArchiveStopsHoldingTheResultAfterFiveSeconds) {
+    ResultDisplayStart(0);
+    Task* task = TaskFindByName("CalcTotalScore");
+    ASSERT_NE(task, nullptr);
+    const ResultWork* w = reinterpret_cast<const ResultWork*>(task->work16);
+    EXPECT_GT(Frames(400, [&] { return w->state != 0; }), 300);
+    EXPECT_GT(Frames(3000, [] { return StageEndCode == 1; }), 0);
+}
+
 TEST_F(ResultFlow, DispatchByPlayStageAndMission) {
     struct Case {
         u8 twoPlayers;

@@ -251,8 +251,14 @@ void Graduate(KinderClassWork* w) {
     for (s32 i = seat; i + 1 < CLASS_SEATS; i++)
         w->seats[i] = w->seats[i + 1];
     w->seats[CLASS_SEATS - 1] = {-1, -1, 0, nullptr};
+    // The students behind move down a seat, and so do their seat bytes: the room finds each
+    // student by its seat at the next visit, and one left on its old seat beyond the count would
+    // stay in class, out of every garden, for good.
+    for (s32 i = seat; i < CLASS_SEATS; i++)
+        PemuSeatSet(w->seats[i].pemu, i);
     ClassroomSeatRemove(w->record, seat);
     w->students = w->record->count;
+    GardenObjectsStore();
     w->listCursor = 255;
     ListClose(w);
     w->returnState = 1;

@@ -239,6 +239,14 @@ void Pose(Task* task, s32 motion, s32 mark, s32 param, bool pathOff, bool brake)
     if (brake) Brake(task, 0.9f);
 }
 
+// The frames a creature thinks at a box or an answer stop: (15000 - intelligence) / 50. An
+// intelligence beyond what play can raise (a damaged or foreign creature record) would give no
+// count at all, and the thought would never end: such a creature thinks for a frame.
+s32 ThinkFrames(Task* task) {
+    const s32 frames = (15000 - PemuStatEffective(task, 6)) / 50;
+    return frames > 0 ? frames : 1;
+}
+
 void GoalReaction(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     Set(task, RaceGoalWalk);
@@ -322,7 +330,7 @@ void RaceFieldReact(Task* task) {
     if (runOrRest) {
         if (Touch(task, 163)) {
             Set(task, RaceStopEmote, 20);
-            Then(task, RaceThink, (15000 - PemuStatEffective(task, 6)) / 50);
+            Then(task, RaceThink, ThinkFrames(task));
             Then(task, RaceEmoteWait);
             Then(task, RaceBoxOpen, 80);
             Then(task, RacePause, 50);
@@ -341,7 +349,7 @@ void RaceFieldReact(Task* task) {
             if (r->target) Set(task, RaceFetchWalk);
         } else if (Touch(task, 187)) {
             Set(task, RaceStopEmote, 30);
-            Then(task, RaceThink, (15000 - PemuStatEffective(task, 6)) / 50);
+            Then(task, RaceThink, ThinkFrames(task));
             Then(task, RaceQuizDecide);
             Then(task, RaceQuizRun);
         }
@@ -752,6 +760,7 @@ s32 RaceTreeShake(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     RaceCreatureWork* r = RaceCreatureWorkOf(task);
     if (w->bhvState == 0) {
+        PemuColliShape1Mark(task);
         Motion(task, M_TOUCH);
         const KZS_VECTOR at = {w->common.pos.x + kzSin(w->common.ang[1]) * 1.5f, w->common.pos.y + 1.0f,
                                w->common.pos.z + kzCos(w->common.ang[1]) * 1.5f};
@@ -769,6 +778,8 @@ s32 RaceTreeShake(Task* task) {
 s32 RaceFruitTake(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     if (w->bhvState == 0) {
+        PemuFaceReset(task);
+        PemuColliShape1Mark(task);
         Motion(task, M_STAND);
         w->bhvState = 1;
     }
@@ -813,9 +824,10 @@ s32 RaceToyCarry(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     RaceCreatureWork* r = RaceCreatureWorkOf(task);
     if (w->bhvState == 0) {
+        // The face reset puts the body shape back as a behaviour starts: the mark comes after it.
+        PemuFaceReset(task);
         PemuColliShape1Mark(task);
         Motion(task, M_WALK);
-        PemuFaceReset(task);
         if (r->answerSlot < 0 || r->answerSlot > 3 ||
             (RaceQuizTable.active[r->answerSlot] != task && RaceQuizTable.waiting[r->answerSlot] != task))
             RaceAnswerSlotTake(task);

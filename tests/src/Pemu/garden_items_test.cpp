@@ -662,4 +662,26 @@ TEST_F(GardenItems, BringInReleasesOneEverySeventeenFrames) {
     EXPECT_EQ(TaskFindByName("AL_MinimalCreateManagerExecutor"), nullptr);
 }
 
+// A carried egg finds no free creature slot in the record (the garden has room, the other
+// gardens hold the rest): it stays in the list rather than vanish.
+TEST_F(GardenItems, ACarriedEggWithoutAFreeSlotStaysCarried) {
+    GardenRecord* g = GardenRecordCurrent();
+    for (s32 i = 0; i < 24; ++i) {
+        g->slots[i].kind = 2;
+        g->slots[i].homeArea = static_cast<u8>(i < 7 ? 1 : 2);
+    }
+    StageCollectRecord(0)->count = 0;
+    ShopBlock* shop = ShopBlockCurrent();
+    shop->carriedCount = 1;
+    shop->carried[0][0] = 1;
+    shop->carried[0][1] = 3;
+    ASSERT_NE(MinimalCreateManagerStart(), nullptr);
+    for (int i = 0; i < 17 * 3; ++i)
+        Frame();
+    EXPECT_EQ(shop->carriedCount, 1);
+    EXPECT_EQ(shop->carried[0][0], 1);
+    EXPECT_EQ(shop->carried[0][1], 3);
+    EXPECT_EQ(TaskFindByName("AL_MinimalCreateManagerExecutor"), nullptr);
+}
+
 } // namespace

@@ -233,6 +233,36 @@ TEST_F(GardenText, CachedGlyphsAreCopiedIntoOneGlyphTexture) {
     AlMsgFontRelease(); // while the fixture's texture slots still exist
 }
 
+// Single-byte codes 128-255 (accented letters, the name characters) are glyph code - 32 of the
+// single-byte font with their own width, where the font file holds them; beyond the file they stay
+// blank and count as a space.
+TEST_F(GardenText, HighSingleByteCodesTakeTheirOwnGlyphWhereTheFontHasIt) {
+    auto cellTexel = [](s32 cell, s32 x) {
+        return AlGlyphPixels[((cell / 32) * 24 + 5) * 768 + (cell % 32) * 24 + x];
+    };
+    const u16 codes[] = {0xE9, 0};
+    AlGlyphList* l = AlMsgTextLayout(codes, 9999); // the fixture's font holds codes 32-127 only
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->count, 1);
+    EXPECT_EQ(cellTexel(l->glyphs[0].cell, 0), 0u);
+    EXPECT_EQ(AlGlyphWidth(0xE9), W(' '));
+    AlMsgTextFree(l);
+    AlMsgFontRelease();
+    MsgFontsFree();
+    res.Put("efmsgfont_ascii24S.bin", FontFileBytes(224, FontBarTexel));
+    AlMsgFontOpen();
+    // 0xE9 is glyph 201: a bar 201 % 24 + 1 = 10 texels wide.
+    EXPECT_EQ(AlGlyphWidth(0xE9), 10);
+    l = AlMsgTextLayout(codes, 9999);
+    ASSERT_NE(l, nullptr);
+    const s32 cell = l->glyphs[0].cell;
+    ASSERT_GE(cell, 0);
+    EXPECT_EQ(cellTexel(cell, 9), 0xFF0000C9u);
+    EXPECT_EQ(cellTexel(cell, 10), 0u);
+    EXPECT_EQ(l->width, 10);
+    AlMsgTextFree(l);
+}
+
 // The transporter's goodbye window in Japanese: its text is read in double-byte mode (two glyphs,
 // not four bytes' worth) and laid out in the window's own box from y + 35, not below the screen.
 TEST_F(GardenText, TheGoodbyeTextIsReadAsJapaneseAndDrawnInsideItsWindow) {

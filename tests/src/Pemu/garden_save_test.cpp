@@ -13,6 +13,7 @@
 #include "src/Pemu/al_save.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/Pemu/stg_kinder/kinder_shop.h"
 #include "src/card.h"
 #include "src/module_table.h"
 #include "src/pad.h"
@@ -121,6 +122,27 @@ TEST_F(GardenSave, LoadOfAGoodFileKeepsTheGardenAndEmptiesDamagedSlots) {
     EXPECT_EQ(g->slots[3].kind, 0);
     EXPECT_EQ(g->slots[3].homeArea, 0);
     EXPECT_EQ(g->slots[4].kind, 25);
+}
+
+// A creature on a seat the kindergarten's class does not have (beyond its count, or taken by an
+// earlier creature) would never be found by the class again: the load sends it home.
+TEST_F(GardenSave, LoadSendsHomeCreaturesOnSeatsTheClassDoesNotHave) {
+    GardenRecord r = GardenRecordFixture();
+    auto* c = reinterpret_cast<ClassroomRecord*>(r.shopBlock);
+    c->count = 2;
+    c->lessons[0] = c->lessons[1] = 1;
+    const u8 seats[] = {0, 1, 2, 0, 255};
+    for (s32 i = 0; i < 5; ++i) {
+        GardenChildSlot(&r.slots[i], 1);
+        r.slots[i].kinderChoice = seats[i];
+    }
+    GardenSaveFileWrite(res, r);
+    Load();
+    ASSERT_EQ(GardenLoadedSuccessfully, 1);
+    const GardenRecord* g = GardenRecordCurrent();
+    const u8 want[] = {0, 1, 255, 255, 255};
+    for (s32 i = 0; i < 5; ++i)
+        EXPECT_EQ(g->slots[i].kinderChoice, want[i]) << i;
 }
 
 // Every bad file: messages 59 and 61, a new garden of four eggs, no save at the end.

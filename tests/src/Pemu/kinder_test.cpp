@@ -1030,6 +1030,54 @@ TEST_F(Kindergarten, ClassroomPrincipalBoardAndABadRoom) {
     ASSERT_NE(KinderRoomTask, nullptr);
 }
 
+// Three students sit in seats 0-2, all finished; the player brings a child of its own, so the
+// graduate of seat 0 walks home. The two behind move down a seat, their creatures with them: at
+// the next visit seats 0 and 1 hold them, and no student is left behind in class.
+TEST_F(Kindergarten, StudentsBehindAGraduateMoveDownWithTheirCreatures) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    auto* block = reinterpret_cast<ShopBlock*>(r.shopBlock);
+    block->classroom.count = 3;
+    for (u8 seat = 0; seat < 3; seat++) {
+        GardenChildSlot(&r.slots[1 + seat], 1);
+        r.slots[1 + seat].kinderChoice = seat;
+        block->classroom.lessons[seat] = seat; // lessons 0, 1 and 2
+        block->classroom.finished[seat] = 1;
+    }
+    ASSERT_TRUE(EnterHolding(r));
+    GardenRecord* g = GardenRecordCurrent();
+    Tap("X");
+    ASSERT_GE(Until(40, [] { return KinderRoom == 1; }), 0);
+    Frame();
+    ASSERT_TRUE(Door(50.0f, 60.0f, 0xE000, KINDER_CLASSROOM));
+    ASSERT_EQ(KinderClass->students, 3);
+    ASSERT_GE(Until(40, [] { return KinderClass->state == 1 && KinderClass->wait == 0; }), 0);
+    Tap("DOWN");
+    ASSERT_TRUE(Press("X", [] { return KinderClass->state == 3; })); // take home
+    ASSERT_TRUE(Press("X", [] { return KinderClass->state == 4; }));
+    ASSERT_GE(Until(30, [] { return KinderClass->wait == 0; }), 0);
+    Tap("DOWN");
+    ASSERT_EQ(KinderClass->listCursor, 0);
+    ASSERT_TRUE(Press("X", [] { return KinderClass->state == 2; }));
+    EXPECT_EQ(g->slots[1].kinderChoice, 255); // the graduate is out of class
+    EXPECT_EQ(g->slots[2].kinderChoice, 0);
+    EXPECT_EQ(g->slots[3].kinderChoice, 1);
+    const ShopBlock* now = ShopBlockCurrent();
+    EXPECT_EQ(now->classroom.count, 2);
+    EXPECT_EQ(now->classroom.lessons[0], 1);
+    EXPECT_EQ(now->classroom.lessons[1], 2);
+    ASSERT_TRUE(ClassLeave());
+    ASSERT_GE(Until(40, [] { return KinderFadeLevel == 0; }), 0);
+
+    ASSERT_TRUE(Door(50.0f, 60.0f, 0xE000, KINDER_CLASSROOM));
+    ASSERT_EQ(KinderClass->students, 2);
+    for (s32 seat = 0; seat < 2; seat++) {
+        ASSERT_NE(KinderClass->seats[seat].pemu, nullptr) << seat;
+        EXPECT_EQ(PemuSlotOf(KinderClass->seats[seat].pemu), &g->slots[2 + seat]) << seat;
+        EXPECT_EQ(KinderClass->seats[seat].group, 1 + seat) << seat;
+    }
+}
+
 // The shop with a saved stock whose restock time lies ahead: a price equal to the ring money is
 // paid and the egg leaves the stock; too little money, a full carried-items list and a special
 // good (no list entry, its progress byte set); nothing held to sell.

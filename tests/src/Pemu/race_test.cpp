@@ -11,6 +11,7 @@
 
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_joyinput.h"
+#include "src/Pemu/al_object.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/menu/al_select_menu.h"
 #include "src/Pemu/pemu.h"
@@ -258,6 +259,58 @@ TEST_F(RaceTest, FieldsActOnlyInTheirBehaviours) {
         TaskRelease(field);
     }
     ColliReset(t);
+}
+
+// A box or an answer stop makes the creature think (15000 - intelligence) / 50 frames; an
+// intelligence beyond what play can raise still lets the thought end and the race go on.
+TEST_F(RaceTest, ThinkingAtAStopEndsWhateverTheIntelligence) {
+    Task* t = Runner(1000);
+    ASSERT_NE(t, nullptr);
+    PemuWork* w = PemuWorkOf(t);
+    ColliShape s = ColliTestShape(COLLI_FORM_SPHERE, 3.0f);
+    struct Row {
+        u8 tag;
+        u16 intelligence; // stored; the race takes it three times
+        s32 frames;
+    } rows[] = {{163, 1000, 240}, {187, 1000, 240}, {163, 4000, 60}, {163, 5000, 1}, {187, 9999, 1}};
+    for (const Row& row : rows) {
+        PemuSlotOf(t)->statPoints[6] = row.intelligence;
+        s.tag = row.tag;
+        Task* field = ColliTestObject(3, &s, 1, {0.0f, 0.0f, 0.0f});
+        ASSERT_NE(field, nullptr);
+        PemuBehaviorSet(t, RaceRun, -1);
+        ColliReset(t);
+        ColliInjectHit(t, 1, field, 0);
+        RaceFieldReact(t);
+        const s32 at = w->queue.index + 1;
+        ASSERT_EQ(w->queue.routines[at], RaceThink) << int(row.tag);
+        EXPECT_EQ(w->queue.frameLimits[at], row.frames) << int(row.tag) << " " << row.intelligence;
+        TaskRelease(field);
+    }
+    ColliReset(t);
+}
+
+// Shaking a tree and taking its fruit mark the body shape on their first frame (after the face
+// reset that puts it back), as carrying a toy does.
+TEST_F(RaceTest, TheFetchBehavioursMarkTheBodyShape) {
+    for (PemuBhvRoutine routine : {RaceTreeShake, RaceFruitTake}) {
+        Task* t = Runner(1000);
+        ASSERT_NE(t, nullptr);
+        ColliShape* body = &t->data1->colli->shapes[1];
+        body->pushMask &= 0x8F;
+        PemuBehaviorSet(t, routine, -1);
+        const KZS_VECTOR at = t->data1->pos;
+        Task* fruit = FruitCreate(0, &at, 0, nullptr, nullptr); // held, so that the take goes on
+        ASSERT_NE(fruit, nullptr);
+        if (routine == RaceFruitTake) {
+            ASSERT_EQ(ALW_Pair(t, fruit), 1);
+        }
+        routine(t);
+        ASSERT_EQ(PemuWorkOf(t)->queue.routines[PemuWorkOf(t)->queue.index], routine);
+        EXPECT_EQ(body->pushMask & 0x70, 0x70) << (routine == RaceTreeShake ? "shake" : "take");
+        TaskRelease(t);
+        TaskRelease(fruit);
+    }
 }
 
 TEST_F(RaceTest, FetchPicksFreeTreesAndNoneWhenAllAreTaken) {
@@ -658,6 +711,9 @@ TEST_F(RaceTest, TheQuizBlanksItsBoardsJudgesLateAndQueuesNineCreatures) {
         const PemuWork* w = PemuWorkOf(c);
         EXPECT_EQ(w->queue.routines[w->queue.index] == RaceRun, i == 8) << i;
         EXPECT_EQ(RaceCreatureWorkOf(c)->answerSlot, i == 8 ? -1 : 0) << i;
+        if (i == 0) {
+            EXPECT_EQ(w->common.colli->shapes[1].pushMask & 0x70, 0x70); // its body marked
+        }
     }
 }
 } // namespace
