@@ -317,7 +317,7 @@ void PathDestroy(Task* task) {
     TaskWorkSlotsClear(task);
 }
 
-// Kind 10: inside another object; its look by the manager slot that holds it.
+// Kind 10: inside another object; its look by the manager slot that holds it (none: it goes).
 void InEnemyStart(Task* task) {
     TaskData1* d = task->data1;
     TouchAttach(task, 6, 7.0f, 0);
@@ -329,6 +329,10 @@ void InEnemyStart(Task* task) {
         d->index = 2;
     } else if (slot == 1) {
         d->index = 0;
+    } else if (slot == 2) {
+        // A two-player hunt chooses its third piece among the enemies' too: the piece an enemy
+        // left stays to be found, or the hunt could never end.
+        d->index = 1;
     } else {
         TaskRetire(task);
     }

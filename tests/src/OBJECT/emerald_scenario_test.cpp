@@ -83,6 +83,42 @@ TEST_F(EmeraldScenario, TheChosenPieceIsFoundOnceTheOthersStayUnseen) {
     ASSERT_GE(Until(40, [] { return TaskFindByName("EmeraldGetSign") == nullptr; }), 20);
 }
 
+// A piece an enemy carried comes back where the enemy fell when something other than a player
+// defeated it; in every slot of the hunt it can then be found (a two-player choice puts such a
+// piece in the third slot, which must not leave the hunt without it).
+TEST_F(EmeraldScenario, APieceAnEnemyLeftStaysToBeFoundInEverySlot) {
+    startCharacter = 4;
+    const f32 y = kObjectGround + 5.0f;
+    Start({Piece(1, 1, {40.0f, y, 0.0f})});
+    ASSERT_NE(HuntManager, nullptr);
+    ASSERT_GE(Until(10, [] { return HuntManager->state == 4; }), 0);
+    void (*const hookWas)(const KZS_VECTOR*, s32, s32) = HuntPieceTouchHook;
+    HuntPieceTouchHook = HuntPieceCreate;
+    const struct {
+        s32 slot;
+        u8 look;
+    } cases[] = {{0, 2}, {1, 0}, {2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slot);
+        const KZS_VECTOR at = {-60.0f, y, 40.0f * (f32)c.slot};
+        const s8 id = (s8)(20 + c.slot);
+        HuntManager->piece[c.slot] = {HUNT_INENEMY, id, 0, at};
+        HuntManager->left = 3;
+        HuntEmeraldCollect(HUNT_INENEMY, id, -1, &at); // the enemy fell to a thrown object
+        EXPECT_EQ(HuntManager->piece[c.slot].kind, HUNT_INENEMY);
+        Frame();
+        Task* piece = TaskFindByName("ObjectEmerald");
+        ASSERT_NE(piece, nullptr);
+        EXPECT_EQ(piece->data1->index, c.look);
+        Put(0, {at.x, kObjectGround, at.z});
+        ASSERT_GE(Until(10, [&c] { return HuntManager->piece[c.slot].kind == HUNT_SLOT_FOUND; }), 0);
+        EXPECT_EQ(HuntManager->piece[c.slot].id, 0);
+        Put(0, {0.0f, kObjectGround, -200.0f});
+        ASSERT_GE(Until(10, [] { return TaskFindByName("ObjectEmerald") == nullptr; }), 0);
+    }
+    HuntPieceTouchHook = hookWas;
+}
+
 // A moving piece takes its route from the stage's hunt routes (rotation x's parameter modulo
 // their count) and rides only a route whose flag word is 0: one whose points are of another form,
 // one with the closed-loop bit, or no routes at all, leave it inert.
