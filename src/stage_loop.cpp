@@ -588,12 +588,11 @@ void LoadFailed() {
 }
 
 void LoadState() {
-    if (!TwoPlayerMode && StageNumber < 60 && StageNumber >= 0 && Mission < 5) {
-        u16& attempts = SaveImageBuf.stages[StageNumber].attempts[Mission];
-        attempts++;
-    } else if (StageNumber == 70 && Mission < 5) {
-        SaveImageBuf.stages[Player1Char == 5 ? 61 : 60].attempts[Mission]++;
-    }
+    // The attempt counter of the stage's record: stages 33 to 38 share stage 34's, stage 70
+    // (counted in two-player play too) has two by its character.
+    if (Mission < 5 && (StageNumber == 70 || (!TwoPlayerMode && StageNumber >= 0 && StageNumber < 60)))
+        if (const s32 record = StageRecordIndex(StageNumber); record >= 0)
+            SaveImageBuf.stages[record].attempts[Mission]++;
     PadInputOn = 0;
     // The stage's first steps run before its first full controller read: they see no input the
     // last session (or its CPU opponent) left in the records.

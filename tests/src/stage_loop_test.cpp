@@ -32,7 +32,6 @@
 #include "tests/support/stage_fixture.h"
 #include "tests/support/step_runner.h"
 
-
 namespace {
 
 std::vector<std::string> g_log;
@@ -411,6 +410,47 @@ TEST_F(StageLoop, MissingModuleEndsTheSession) {
     Frame();
     EXPECT_EQ(StageLoopState, 21);
     EXPECT_EQ(Frame(), -1);
+}
+
+// Each load counts an attempt at the mission in the stage's record: stages 33 to 38 share the
+// record of stage 34, stage 70 counts in two-player play too, in record 61 for character 5, and
+// no other two-player stage counts.
+TEST_F(StageLoop, ALoadCountsAnAttemptInTheStagesRecord) {
+    stage.moduleFile = false;
+    stage.dataModule = false; // the counter is raised before the stage's module loads
+    StageFixtureWrite(res, stage);
+    const struct {
+        s16 stage;
+        u8 mission, twoPlayers, character;
+        s32 record; // -1: none counts
+    } cases[] = {{10, 0, 0, 0, 10}, {36, 2, 0, 0, 34}, {33, 1, 0, 0, 34}, {34, 4, 0, 0, 34},
+                 {36, 2, 1, 0, -1}, {70, 3, 1, 5, 61}, {70, 3, 0, 0, 60}, {10, 5, 0, 0, -1}};
+    for (const auto& c : cases) {
+        std::memset(SaveImageBuf.stages, 0, sizeof SaveImageBuf.stages);
+        StageNumber = c.stage;
+        Mission = c.mission;
+        TwoPlayerMode = c.twoPlayers;
+        Player1Char = c.character;
+        StageSessionStart();
+        Frame();
+        u32 counted = 0;
+        for (const auto& r : SaveImageBuf.stages)
+            for (u16 a : r.attempts)
+                counted += a;
+        if (c.record < 0) {
+            EXPECT_EQ(counted, 0u) << c.stage;
+        } else {
+            u32 inRecord = 0; // the mission counted is the one the session plays
+            for (u16 a : SaveImageBuf.stages[c.record].attempts)
+                inRecord += a;
+            EXPECT_EQ(inRecord, 1u) << c.stage;
+            EXPECT_EQ(counted, 1u) << c.stage;
+        }
+        StageSessionEnd();
+    }
+    TwoPlayerMode = 0;
+    Mission = 0;
+    Player1Char = 0;
 }
 
 // A stage starts without the fog lock and colour the last stage left; leaving it forgets the
