@@ -119,7 +119,11 @@ void SwoopMove(TaskData1* d, EnemyWork* w) {
     const f32 k = s / std::fabs(HalfLength(d));
     const f32 a = kzAngleToRadians(Direction(w));
     d->pos = {w->home.x + std::cos(a) * s, w->home.y + Height(d) * k * k, w->home.z - std::sin(a) * s};
-    w->word2 = (u32)(s32)(16384.0f * k * std::fabs(k));
+    // Held between straight down and straight up: an arc too short for its height never passes
+    // within 30 of home, so the flier dives on past the arc's end and k grows without bound (the
+    // pitch would leave the integer range).
+    const f32 pitch = 16384.0f * k * std::fabs(k);
+    w->word2 = (u32)(s32)(pitch > 16384.0f ? 16384.0f : pitch > -16384.0f ? pitch : -16384.0f);
 }
 
 void Defeat(Task* task, TaskData1* d, EnemyWork* w) {

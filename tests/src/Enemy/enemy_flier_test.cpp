@@ -166,6 +166,26 @@ TEST_F(FlierScenario, WithoutAnArcTheFlierStaysHiddenAndSaysSo) {
     EXPECT_EQ(bat->data1->status & BATA_IN_ZONE, BATA_IN_ZONE); // the character is in its zone
 }
 
+TEST_F(FlierScenario, AnArcTooShortForItsHeightKeepsItsPitchBetweenStraightDownAndUp) {
+    // Half-length 1 and height 40: the arc never comes within 30 of home, so the flier dives on
+    // past the arc's end and its arc coordinate grows far beyond the half-length.
+    Play({{0, {0, 0x40ff, 0}, {30.0f, kGround + 10.0f, 0.0f}, {1.0f, 40.0f, 40.0f}}});
+    Task* bat = SetStatusTbl[0].task;
+    ASSERT_NE(bat, nullptr);
+    TaskData1* d = bat->data1;
+    EnemyWork* w = EnemyWorkOf(bat);
+    ASSERT_NE(w, nullptr);
+    ASSERT_GE(Until(30, [&] { return d->action == BATA_DIVE; }), 0);
+    for (int i = 0; i < 300; i++) {
+        Frame();
+        ASSERT_EQ(d->action, BATA_DIVE) << i;
+        const s32 pitch = (s32)w->word2;
+        ASSERT_GE(pitch, -0x4000) << i;
+        ASSERT_LE(pitch, 0x4000) << i;
+    }
+    EXPECT_EQ((s32)w->word2, 0x4000); // far past the arc's end: straight up
+}
+
 TEST_F(FlierScenario, GunnerFliesInOpensFireSixtyOneFramesAfterArrivingAndNeverUpward) {
     // Approach 200, guard radius 40 + 60, zone 40 + 60; three shots a volley, 60 frames between
     // volleys; heading 0: it comes in along +x.
