@@ -284,7 +284,8 @@ static ColliShape* ShapeOf(Task* task, s32 shape, const char* what) {
     ColliInfo* info = ColliInfoOf(task);
     if (!info || !info->shapes) return nullptr;
     if (shape < 0 || shape >= (s32)info->shapeCount) {
-        GameLogWarn("c_colli: %s on shape %d of %d", what, (int)shape, (int)info->shapeCount);
+        // Its callers run every frame: said once.
+        GameLogRefuse("c_colli", "c_colli: %s on shape %d of %d", what, (int)shape, (int)info->shapeCount);
         return nullptr;
     }
     return &info->shapes[shape];

@@ -3,14 +3,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "platform/system.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/c_colli.h"
 #include "src/memmgr.h"
 #include "src/player.h"
 #include "src/task.h"
 #include "tests/support/colli_inject.h"
+#include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
 
 namespace {
@@ -87,6 +90,22 @@ TEST_F(ColliTest, AttachRefusesBadInputAndFailedMemory) {
     ColliDetach(t);
     EXPECT_EQ(t->data1->colli, nullptr);
     EXPECT_EQ(MemLiveBlockCount(), live);
+}
+
+// A shape asked for by a number the record does not have changes nothing, and the line that says
+// so is not repeated by an object that asks every frame.
+TEST_F(ColliTest, AShapeNumberPastTheRecordIsRefusedAndSaidOnce) {
+    Task* t = Sphere(4, {0.0f, 0.0f, 0.0f});
+    ASSERT_NE(t, nullptr);
+    const u32 attr = t->data1->colli->shapes[0].attr;
+    plat::DebugCaptureStart();
+    for (s32 frame = 0; frame < 20; frame++) {
+        ColliShapeDisable(t, 3);
+        ColliShapeDisable(t, -1);
+    }
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(t->data1->colli->shapes[0].attr, attr);
+    EXPECT_EQ(Occurrences(log, "disable on shape"), 1u) << log;
 }
 
 TEST_F(ColliTest, RadiusIsTheLargestShapeReachTimesOneOhOne) {
