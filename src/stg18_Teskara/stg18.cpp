@@ -280,17 +280,23 @@ const StageFrame kFrame = {
 ModeRecord g_mode = {{'S', 'T', 'G', '1', '8', ' ', ' ', ' '}, 0, Stage18Init, Stage18Free, MODE_EXEC_TASK(Stage18Exec)};
 
 // The water draw state around a set of surfaces; blend 0x8000 for surfaces, 0x8300 for ripples.
+// The material colours are replaced by the constant one, whose alpha is full for the water
+// whatever an object's display left there.
 struct WaterState {
     u32 flags, andMask, orMask;
-    explicit WaterState(u32 blend) : flags(DrawCtrlFlags), andMask(StripFlagAndMask), orMask(StripFlagOrMask) {
+    f32 alpha;
+    explicit WaterState(u32 blend)
+        : flags(DrawCtrlFlags), andMask(StripFlagAndMask), orMask(StripFlagOrMask), alpha(ConstMaterialColour.a) {
         DrawCtrlFlags = (flags | 0x810u) & ~0x220u;
         StripFlagAndMask = 0xFF;
         StripFlagOrMask = blend;
+        ConstMaterialColour.a = 1.0f;
     }
     ~WaterState() {
         DrawCtrlFlags = flags;
         StripFlagAndMask = andMask;
         StripFlagOrMask = orMask;
+        ConstMaterialColour.a = alpha;
     }
 };
 

@@ -286,9 +286,12 @@ void ShutterDrawStyled(Task* task, const ShutterStyle* style) {
     // See-through between the camera and the player of the screen being drawn.
     const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 2 ? CameraCurScreen : 0;
     const TaskData1* p = PlayerData1Tbl[screen];
+    // The door's depth is taken whatever the see-through test needs: the far view reads it too
+    // (in demo play as well).
     f32 dd = 0.0f, pd = 0.0f;
-    const bool between = p && DemoKind == 0 && (style->stage22 || proximity) && Depth(&d->pos, &dd) &&
-                         Depth(&p->pos, &pd) && dd < pd;
+    const bool seen = Depth(&d->pos, &dd);
+    const bool between =
+        p && DemoKind == 0 && (style->stage22 || proximity) && seen && Depth(&p->pos, &pd) && dd < pd;
     DataExportTable<LOOK_COUNT>& look = style->look->parts;
     kzSetTextureList(look.List(LOOK_LIST));
     if (!kzPushMatrix()) return;
@@ -321,7 +324,7 @@ void ShutterDrawStyled(Task* task, const ShutterStyle* style) {
     const u32 state = d->action != WDSHUT_CLOSED ? 0xFFFFFFFFu : Lamp(FrameBlinkFactor(15, 30, 5));
     // The far view: a closed door more than 100 in front of the camera that faces it.
     bool far = false;
-    if (style->stage22 && d->action == WDSHUT_CLOSED && dd > 100.0f) {
+    if (style->stage22 && d->action == WDSHUT_CLOSED && seen && dd > 100.0f) {
         const KZS_VECTOR fwd = {0.0f, 0.0f, 1.0f};
         KZS_VECTOR v;
         kzCalcVector(&fwd, &v, kzMatrixStack.current);

@@ -39,9 +39,11 @@
 #include "src/Camera/camera_file.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/stg18_Teskara/stg18.h"
 #include "src/task.h"
 #include "src/vibration.h"
+#include "platform/recording_gpu.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/scripted_random.h"
@@ -518,6 +520,52 @@ TEST(Stage18Debris, RandomVectorInSphereTakesLengthThenTwoAngles) {
 
 // Stage 18's 1270 specks draw in the second further pass: a quad for each speck in front (here
 // under an identity view about the centre) while shown, none while hidden.
+// The constant alpha at each draw of the recording device, the outer watch called on.
+std::vector<f32> g_drawAlphas;
+void (*g_outerDraw)(plat::RecordingGpu&, const plat::GpuDrawRecord&) = nullptr;
+void AlphaAtDraw(plat::RecordingGpu& gpu, const plat::GpuDrawRecord& d) {
+    g_drawAlphas.push_back(ConstMaterialColour.a);
+    if (g_outerDraw) g_outerDraw(gpu, d);
+}
+
+// The water surfaces and ripple sheets replace their material colours by the constant one at full
+// alpha, whatever alpha an object's display left before them; the alpha is put back afterwards.
+TEST_F(Stage18Scenario, TheWaterDrawsAtFullConstantAlphaAboveAndUnderWater) {
+    stage.stage = 18;
+    stage.objectList = &Stage18Objects;
+    Start();
+    DirectStart = {18, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    ASSERT_NE(Stage18BgExec, nullptr);
+    ASSERT_NE(Stage18BgExec->disp3, nullptr);
+    CameraView* view = CameraViewPtr[0];
+    ASSERT_NE(view, nullptr);
+    const KZS_VECTOR kept = view->pos;
+    const s32 keptScreen = CameraCurScreen, keptMask = LandAreaMask[0];
+    CameraCurScreen = 0;
+    GpuFixture harness;
+    g_outerDraw = plat::RecordingGpu::drawObserver;
+    plat::RecordingGpu::drawObserver = AlphaAtDraw;
+    // Lagoon (water at 0): the camera above it, then below it.
+    for (const f32 y : {50.0f, -50.0f}) {
+        kzInitMatrixStack();
+        view->pos = {200.0f, y, 0.0f};
+        LandAreaMask[0] = 0x2;
+        ConstMaterialColour = {0.0f, 0.5f, 0.5f, 0.5f};
+        g_drawAlphas.clear();
+        Stage18BgExec->disp3(Stage18BgExec);
+        // A surface and a ripple sheet.
+        ASSERT_EQ(g_drawAlphas.size(), 2u) << y;
+        for (const f32 a : g_drawAlphas) EXPECT_EQ(a, 1.0f) << y;
+        EXPECT_EQ(ConstMaterialColour.a, 0.0f) << y;
+    }
+    plat::RecordingGpu::drawObserver = g_outerDraw;
+    view->pos = kept;
+    CameraCurScreen = keptScreen;
+    LandAreaMask[0] = keptMask;
+}
+
 TEST_F(Stage18Scenario, TheDebrisSpecksDrawAQuadForEachSpeckInFrontWhileShown) {
     stage.stage = 18;
     stage.objectList = &Stage18Objects;

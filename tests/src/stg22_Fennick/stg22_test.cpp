@@ -13,6 +13,7 @@
 #include "platform/recording_gpu.h"
 #include "port/render_glue.h"
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
@@ -25,6 +26,7 @@
 #include "src/stage_play.h"
 #include "src/land.h"
 #include "src/main_gc.h"
+#include "src/menu/frontend.h"
 #include "src/module_table.h"
 #include "src/player.h"
 #include "src/player_file.h"
@@ -1265,6 +1267,53 @@ TEST_F(Stage22Scenario, ShuttersOpenForAPlayerInFrontOrWhenTheirEnemiesAreGoneAn
     EXPECT_EQ(kind->data1->action, WDSHUT_CLOSED);
     PlayerData1Tbl[0]->pos = {300.0f, G, 100.0f};
     ASSERT_GE(Until(3, [&] { return kind->data1->action == WDSHUT_LAMP; }), 0);
+    End();
+}
+} // namespace
+
+namespace {
+// A closed door more than 100 in front of the camera that faces it shows its far-view model tree
+// in demo play too (only the see-through look is for play without a demo).
+TEST_F(Stage22Scenario, AClosedDoorFarInFrontShowsItsFarViewInDemoPlayToo) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, 100.0f}, {0, 0, 0}, "SHUTTER"}};
+    Play();
+    Task* door = Placed(stg22::TYPE_SHUTTER, 0);
+    ASSERT_NE(door, nullptr);
+    ASSERT_EQ(door->data1->action, WDSHUT_CLOSED);
+    TaskData1* d = door->data1;
+    TaskData1* p = PlayerData1Tbl[0];
+    const KZS_VECTOR keptDoor = d->pos, keptPlayer = p->pos;
+    const s32 keptAngle = d->ang[1], keptScreen = CameraCurScreen;
+    const u8 keptDemo = DemoKind;
+    CameraCurScreen = 0;
+    // The view is the unit matrix: the door 200 in front turned to face the camera, the player
+    // nearer than the door.
+    d->pos = {0.0f, 0.0f, -200.0f};
+    d->ang[1] = 0x8000;
+    p->pos = {0.0f, 0.0f, -50.0f};
+    GpuFixture harness;
+    auto draws = [&](u8 demo, u8 action) {
+        kzInitMatrixStack();
+        DemoKind = demo;
+        d->action = action;
+        const size_t before = harness.gpu.draws.size();
+        door->disp(door);
+        LateDrawFlush();
+        return harness.gpu.draws.size() - before;
+    };
+    const size_t full = draws(0, WDSHUT_LAMP); // not closed: the full part set
+    const size_t far = draws(0, WDSHUT_CLOSED);
+    EXPECT_LT(far, full);
+    EXPECT_GT(far, 0u);
+    EXPECT_EQ(draws(1, WDSHUT_CLOSED), far);
+    DemoKind = keptDemo;
+    d->action = WDSHUT_CLOSED;
+    d->pos = keptDoor;
+    d->ang[1] = keptAngle;
+    p->pos = keptPlayer;
+    CameraCurScreen = keptScreen;
     End();
 }
 } // namespace
