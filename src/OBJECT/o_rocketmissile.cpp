@@ -68,6 +68,12 @@ s32 Key(const TaskData1* d) {
     return d->ang[2] & 31;
 }
 
+// Every watcher's link word that holds the address of this missile's flight position is cleared.
+void LinksForget(const RocketMissileWork* w) {
+    for (ObjLink& l : ObjLinkTable)
+        if (l.out && *l.out == &w->flightPos) *l.out = nullptr;
+}
+
 bool Watched(s32 key) {
     for (const ObjLink& l : ObjLinkTable)
         if ((l.key & 0xFFFF) == key) return true;
@@ -162,8 +168,7 @@ void Exploded(TaskData1* d, RocketMissileWork* w) {
     ResetMissile(d, w);
     w->flame = 0.0f;
     d->index = 0;
-    for (ObjLink& l : ObjLinkTable)
-        if (l.out && *l.out == &w->flightPos) *l.out = nullptr;
+    LinksForget(w);
 }
 
 void PlaceBody(Task* body, const Task* parent, const RocketMissileWork* w) {
@@ -423,6 +428,8 @@ void RocketMissileDestroy(Task* task) {
     if (task->data1 && task->data1->action == MISSILE_SPENT && task->setStatus) task->setStatus->userByte = 1;
     if (w && w->node.model) DynColliRemove(task, &w->node);
     TaskReleaseChildren(task);
+    // A missile freed between its arrival and its next step (a cull) leaves no watcher its address.
+    if (w) LinksForget(w);
     if (w) MemFreeG(w, kFile, 346);
     task->work64 = nullptr;
 }

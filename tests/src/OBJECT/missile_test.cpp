@@ -129,6 +129,12 @@ TEST_F(Missiles, MissileRisesWhenWatchedFliesOnThePressAndHandsItsPositionToTheW
     SwitchFlags[6] |= SWITCH_ON;
     Frame();
     EXPECT_EQ(m[1]->data1->action, MISSILE_RISING);
+
+    // A missile freed (culled) after handing its address on and before its next step: the
+    // watcher's word, set as the arrival leaves it, holds no address of the freed record.
+    word[1] = &RocketMissileWorkOf(m[1])->flightPos;
+    TaskRelease(m[1]);
+    EXPECT_EQ(word[1], nullptr);
 }
 
 } // namespace
