@@ -232,8 +232,10 @@ void SandglassBodyInit(Task* body) {
     SandglassBodyExec(body);
 }
 
+// Read from the slot itself: a culled or retired glass reaches its destructor with TaskRelease as
+// its exec, where SandglassWorkOf no longer names the work.
 void SandglassWorkFree(Task* task) {
-    SandglassWork* w = SandglassWorkOf(task);
+    auto* w = reinterpret_cast<SandglassWork*>(task->work16);
     if (!w) return;
     if (w->matrix) MemFreeG(w->matrix, __FILE__, __LINE__);
     MemFreeG(w, __FILE__, __LINE__);

@@ -22,11 +22,10 @@ constexpr Kind kKinds[2] = {{115.0f, -190.0f, -495.0f, 110.0f, 0.35417f, 150.0f}
 DataExportCache g_bubbleModels = {};
 DataExportCache g_bubbleTex = {};
 
-// Cell i of the 60-model table (an array of model pointers).
+// Cell i of the 60-model table (an array of model pointers); none past the table's data.
 KZS_CHUNK_MODEL* BubbleCell(u32 i) {
-    void* table = DataExportOnce(&g_bubbleModels, "stg37_bubble_models", "stage 37 bubbles");
-    auto* const* t = static_cast<KZS_CHUNK_MODEL* const*>(table);
-    return t ? t[i % 60] : nullptr;
+    return static_cast<KZS_CHUNK_MODEL*>(
+        DataTableEntryOnce(&g_bubbleModels, "stg37_bubble_models", "stage 37 bubbles", i % 60, 60));
 }
 
 f32 Fraction() {

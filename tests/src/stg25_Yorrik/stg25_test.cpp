@@ -535,6 +535,26 @@ TEST(SandglassSpawnTest, WithoutMemoryNoTaskIsLeftBehind) {
         while (Task* left = TaskFindByName("ObjectSandglassExec")) TaskRelease(left);
     }
 }
+// A glass that ends through its exec (a cull, a retire) gives back its matrix and its work as one
+// released straight away does.
+TEST(SandglassSpawnTest, ARetiredGlassGivesBackItsMatrixAndWork) {
+    const KZS_VECTOR hand = {0.0f, 10.0f, 50.0f};
+    for (bool retired : {false, true}) {
+        MemoryProbe probe;
+        Task* glass = SandglassSpawn(2, &hand, 0, 30.0f);
+        ASSERT_NE(glass, nullptr);
+        const SandglassWork* w = SandglassWorkOf(glass);
+        ASSERT_NE(w, nullptr);
+        const void* matrix = w->matrix;
+        if (retired) TaskRetire(glass); // what the distance cull does
+        TaskRelease(glass);
+        probe.flushAll();
+        EXPECT_TRUE(probe.released(matrix)) << retired;
+        EXPECT_TRUE(probe.released(w)) << retired;
+        EXPECT_EQ(SandglassRegistry, nullptr);
+    }
+}
+
 TEST_F(Stage25Scenario, AHuntersPunchTurnsTheSandglassAndItsDoorOpensRattlesClosesAndShuts) {
     stage.stage = 25;
     stage.objectList = &Stage25Objects;

@@ -4,7 +4,13 @@
 // switch.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
+#include "engine/dll_module.h"
+#include "platform/system.h"
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -22,7 +28,10 @@
 #include "src/stg37_WendrelVireen/nodelist_draw.h"
 #include "src/stg37_WendrelVireen/stg37.h"
 #include "src/task.h"
+#include "tests/support/log_count.h"
 #include "tests/support/object_stage.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -76,6 +85,63 @@ TEST(NodeLists, ALoopingSiblingChainIsCutOffInsteadOfWalkedForever) {
     NodeListDraw(&root);
     NodeListDrawTexId(&root, 3);
     SUCCEED();
+}
+
+// A bubble table of the data module shorter than its 60 cells, at the end of the module's data:
+// a cell past it is not read (what lies beyond would be taken for a model).
+struct BubbleSegment {
+    KZS_CHUNK_MODEL models[3];
+    KZS_CHUNK_MODEL* table[3];
+};
+struct BubbleBlock {
+    BubbleSegment in;
+    KZS_CHUNK_MODEL* beyond[60];
+};
+BubbleBlock* g_bubbles = nullptr;
+void* BubbleSymbol(const char* name) {
+    return g_bubbles && std::strcmp(name, "stg37_bubble_models") == 0 ? g_bubbles->in.table : nullptr;
+}
+int BubbleSpans(const void** bases, unsigned* sizes, int capacity) {
+    if (capacity < 1 || !g_bubbles) return 0;
+    bases[0] = &g_bubbles->in;
+    sizes[0] = sizeof(BubbleSegment);
+    return 1;
+}
+const DllExportSource kBubblesServed = {BubbleSymbol, BubbleSpans};
+
+class Stage37Bubbles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::memset(&block, 0, sizeof block);
+        for (int i = 0; i < 3; i++) block.in.table[i] = &block.in.models[i];
+        for (KZS_CHUNK_MODEL*& m : block.beyond) m = &block.in.models[0];
+        g_bubbles = &block;
+        StageFixtureWrite(res, stage);
+        DllExportOverride = &kBubblesServed;
+        ASSERT_EQ(LoadDataLibrary(), 1); // takes our segment as the module's
+        kzInitMatrixStack();
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        DataLibraryUnload();
+        DllExportOverride = nullptr;
+        g_bubbles = nullptr;
+    }
+    ResourceFolder res;
+    StageFixture stage;
+    BubbleBlock block;
+};
+
+TEST_F(Stage37Bubbles, ACellPastAShortTableIsNotRead) {
+    Task* bubble = BubbleCreate(0, 0.25f, 0.5f);
+    ASSERT_NE(bubble, nullptr);
+    plat::DebugCaptureStart();
+    for (const s32 cell : {2, 3, 59}) {
+        BubbleOf(bubble)->cell = cell;
+        BubbleDisplay(bubble);
+    }
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_GE(Occurrences(log, "run past their image"), 1u) << log;
 }
 
 TEST_F(Stage37Scenario, TheCoverOpensOnceAfterItsScene) {
