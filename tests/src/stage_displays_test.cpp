@@ -1241,6 +1241,7 @@ TEST_F(StageDisplays, Stage18TurtleDrawsItsLimbsThenItsBodyNearPlayerOne) {
     ASSERT_NE(tree, nullptr);
     KZS_OBJECT limb = *tree;
     limb.child = limb.sibling = nullptr;
+    const MadeBlock lent(&limb, sizeof limb); // hung under the data module's tree
     KZS_OBJECT* keptChild = tree->child;
     tree->child = &limb;
     const u32 flags = tree->evalFlags;
