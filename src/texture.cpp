@@ -9,6 +9,7 @@
 #include "engine/resource_file.h"
 #include "port/texture_file.h"
 #include "src/Kzutil/kzconvert.h"
+#include "src/datalib.h"
 #include "src/file_ctl.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -149,7 +150,9 @@ static void ScratchCopyOut(const ScratchLoad* load, s32 result, KZS_TEXTURE_LIST
     if (loaded > TEX_ARCHIVE_SCRATCH_COUNT) loaded = TEX_ARCHIVE_SCRATCH_COUNT;
     if (result == 1 && list->count > loaded)
         GameLogWarn("texture list of %u entries on an archive of %u textures", list->count, loaded);
-    for (u32 i = 0; i < list->count; i++) {
+    // A data module's list takes its entries only within the module.
+    const u32 n = TexListEntriesWithin(list);
+    for (u32 i = 0; i < n; i++) {
         list->entries[i].attributes = i < loaded ? TexArchiveScratch[i].attributes : 0;
         list->entries[i].slot = i < loaded ? TexArchiveScratch[i].slot : nullptr;
     }
@@ -474,6 +477,22 @@ void TexTableBindsForget() {
     std::memset(TexBindSeenTable, 0, sizeof TexBindSeenTable);
 }
 
+// Every model list of the groups (the program's null-ended array of null-ended arrays of lists; a
+// group may be the data module's): a group is read only within what holds it, and each list only
+// where the group may lead and whole there.
+template <typename F>
+static void GroupListsEach(KZS_TEXTURE_LIST*** groups, F&& each) {
+    if (!groups) return;
+    for (KZS_TEXTURE_LIST*** g = groups; *g; g++) {
+        KZS_TEXTURE_LIST** group = *g;
+        const u32 n = DataPointersBeforeNull(reinterpret_cast<const void* const*>(group), "texture group");
+        for (u32 i = 0; i < n; i++)
+            if ((uintptr_t)group[i] % 4 == 0 &&
+                ConvertCountWithin(group[i], 1, sizeof(KZS_TEXTURE_LIST), "texture group: a list", group) == 1)
+                each(group[i]);
+    }
+}
+
 void TexTableLoad(TexTableEntry* table, KZS_TEXTURE_LIST*** groups) {
     if (!table) return;
     TexTableLoadedAdd(table);
@@ -486,25 +505,18 @@ void TexTableLoad(TexTableEntry* table, KZS_TEXTURE_LIST*** groups) {
             else
                 TexArchiveLoad(p->name, p->list);
         }
-        if (!groups) continue;
-        for (KZS_TEXTURE_LIST*** g = groups; *g; g++)
-            for (KZS_TEXTURE_LIST** m = *g; *m; m++)
-                TexListBindByName(*m, p->list);
+        GroupListsEach(groups, [p](KZS_TEXTURE_LIST* m) { TexListBindByName(m, p->list); });
     }
 }
 
 void TexTableRelease(KZS_TEXTURE_LIST*** groups, TexTableEntry* table) {
-    if (groups) {
-        for (KZS_TEXTURE_LIST*** g = groups; *g; g++) {
-            for (KZS_TEXTURE_LIST** m = *g; *m; m++) {
-                if (!(*m)->entries) continue;
-                for (u32 i = 0; i < (*m)->count; i++) {
-                    (*m)->entries[i].attributes = 0;
-                    (*m)->entries[i].slot = nullptr;
-                }
-            }
+    GroupListsEach(groups, [](KZS_TEXTURE_LIST* m) {
+        const u32 n = TexListEntriesWithin(m);
+        for (u32 i = 0; i < n; i++) {
+            m->entries[i].attributes = 0;
+            m->entries[i].slot = nullptr;
         }
-    }
+    });
     if (!table) return;
     TexTableUnbindLists(table);
     for (TexTableEntry* p = table; p->list; p++) {

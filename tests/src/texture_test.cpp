@@ -87,6 +87,44 @@ TEST_F(TextureTest, TableBindsByNameAndReleaseClearsModelLists) {
     EXPECT_EQ(srcEntries[0].slot, &s0); // a pair without a name is not released
 }
 
+// A group of model lists from the data module is read only within the module: a group without its
+// null ends at the module's end, a list it names outside the module is left, and the release
+// clears a list's entries only within the module.
+TEST_F(TextureTest, ADataModuleGroupIsReadWithinTheModule) {
+    KZS_TEXTURE_SLOT rock = {}, marker = {};
+    KZS_TEXTURE_NAME srcEntries[1] = {{"rock", 0, &rock}};
+    KZS_TEXTURE_LIST src = {srcEntries, 1};
+    TexTableEntry table[] = {{nullptr, &src}, {nullptr, nullptr}}; // bound only
+    KZS_TEXTURE_NAME outsideEntries[1] = {{"rock", 0, nullptr}}, strayEntries[1] = {{"rock", 0, nullptr}};
+    KZS_TEXTURE_LIST outside = {outsideEntries, 1}, stray = {strayEntries, 1};
+    struct Block {
+        KZS_TEXTURE_LIST model;     // first segment: the list and its one entry (it says two)
+        KZS_TEXTURE_NAME entries[1];
+        KZS_TEXTURE_NAME beyond;    // past the first segment
+        KZS_TEXTURE_LIST* group[2]; // second segment: the group, without its null
+        KZS_TEXTURE_LIST* past;     // past the second segment: another list, then the null
+        KZS_TEXTURE_LIST* end;
+    } b = {};
+    b.model = {b.entries, 2};
+    b.entries[0] = {"rock", 0, nullptr};
+    b.beyond = {"rock", 0, &marker};
+    b.group[0] = &b.model;
+    b.group[1] = &outside;
+    b.past = &stray;
+    const void* bases[2] = {&b.model, b.group};
+    const u32 sizes[2] = {sizeof b.model + sizeof b.entries, sizeof b.group};
+    ConvertModuleSpansSet(bases, sizes, 2);
+    KZS_TEXTURE_LIST** groups[] = {b.group, nullptr};
+    TexTableLoad(table, groups);
+    EXPECT_EQ(b.entries[0].slot, &rock);
+    EXPECT_EQ(outsideEntries[0].slot, nullptr);
+    EXPECT_EQ(strayEntries[0].slot, nullptr);
+    TexTableRelease(groups, table);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(b.entries[0].slot, nullptr);
+    EXPECT_EQ(b.beyond.slot, &marker);
+}
+
 TEST_F(TextureTest, DataListsBindToTheLoadedTablesAndLoseOnlyTheReleasedTablesSlots) {
     KZS_TEXTURE_SLOT stageRock = {}, stageSky = {}, eventRock = {}, eventFlag = {}, owned = {};
     KZS_TEXTURE_NAME stageEntries[2] = {{"ROCK", 0, &stageRock}, {"sky", 0, &stageSky}};
@@ -188,6 +226,31 @@ TEST_F(TextureTest, ADataListBindsOnlyTheEntriesWithinItsSegment) {
     TexTableRelease(nullptr, stage);
     EXPECT_EQ(dataEntries[0].slot, nullptr);
     ConvertModuleSpansSet(nullptr, nullptr, 0);
+}
+
+// A data module list that an archive load fills, or a release empties, is written only within the
+// module: an entry its count names past the segment keeps its words.
+TEST_F(TextureTest, ADataListIsLoadedAndReleasedOnlyWithinItsSegment) {
+    KZS_TEXTURE_SLOT marker = {};
+    struct Block {
+        KZS_TEXTURE_NAME entries[1];
+        KZS_TEXTURE_NAME beyond; // past the segment
+    };
+    for (bool load : {true, false}) {
+        Block b = {{{"rock", 5, nullptr}}, {"sand", 7, &marker}};
+        KZS_TEXTURE_LIST list = {b.entries, 2};
+        const void* base = b.entries;
+        const u32 size = sizeof b.entries;
+        ConvertModuleSpansSet(&base, &size, 1);
+        if (load)
+            TexArchiveLoad("NO_SUCH_ARCHIVE", &list); // not found: the entries get no slot
+        else
+            kzReleaseTextureList(&list);
+        ConvertModuleSpansSet(nullptr, nullptr, 0);
+        EXPECT_EQ(b.entries[0].slot, nullptr) << load;
+        EXPECT_EQ(b.beyond.slot, &marker) << load;
+        EXPECT_EQ(b.beyond.attributes, 7u) << load;
+    }
 }
 
 // A data module entry's name is read within the module: a name that lies elsewhere, or one that
