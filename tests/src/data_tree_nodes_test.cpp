@@ -2,7 +2,8 @@
 // within its image, it is no deeper than its cap and it does not run on (a loop in damaged data);
 // the bosses that walk a model or a piece list by hand take no damaged tree, so a loop no longer
 // holds the game in an endless walk when the first final boss is made, a golem platform breaks,
-// a golem head step is made or the ghost boss looks for its tail.
+// a golem head step is made or the ghost boss looks for its tail. An enemy's model tree is
+// checked once, when looked up.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "src/BossGolem/golem_stair.h"
 #include "src/BossGolem/o_golem_ashiba.h"
 #include "src/BossLast1/last1.h"
+#include "src/Enemy/enemy_parts.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/datalib.h"
@@ -36,11 +38,13 @@ Segment* served = nullptr;
 const KZS_OBJECT* g_bossModel = nullptr;
 const KZS_OBJECT* g_brokenList = nullptr;
 const KZS_OBJECT* g_stepModel = nullptr;
+const KZS_OBJECT* g_enemyModel = nullptr;
 
 void* Symbol(const char* name) {
     if (std::strcmp(name, "object_bosslast1") == 0) return const_cast<KZS_OBJECT*>(g_bossModel);
     if (std::strcmp(name, "object_golem_ashiba_broken") == 0) return const_cast<KZS_OBJECT*>(g_brokenList);
     if (std::strcmp(name, "object_kihon2_stairs0_stairs0") == 0) return const_cast<KZS_OBJECT*>(g_stepModel);
+    if (std::strcmp(name, "object_enemy_test") == 0) return const_cast<KZS_OBJECT*>(g_enemyModel);
     return nullptr;
 }
 int Spans(const void** bases, unsigned* sizes, int capacity) {
@@ -76,7 +80,7 @@ class DataTreeNodesTest : public ::testing::Test {
         DataLibraryUnload();
         DllExportOverride = nullptr;
         served = nullptr;
-        g_bossModel = g_brokenList = g_stepModel = nullptr;
+        g_bossModel = g_brokenList = g_stepModel = g_enemyModel = nullptr;
     }
 
     ResourceFolder res;
@@ -149,6 +153,24 @@ TEST_F(DataTreeNodesTest, TheBossesTakeNoLoopingTreeOfTheModule) {
     KZS_MATRIX m;
     EXPECT_EQ(BogyTailFind(&segment.nodes[3], &segment.nodes[2], &m), 0);
     EXPECT_EQ(BogyTailFind(&segment.nodes[0], &segment.nodes[2], &m), 1);
+}
+
+// An enemy's model tree is checked once, when it is first looked up under a module: a looping one
+// is refused for the module's life (one line), a sound one is taken until the module changes.
+TEST_F(DataTreeNodesTest, AnEnemysTreeIsCheckedOnceWhenLookedUp) {
+    DataExportCache cache{};
+    g_enemyModel = &segment.nodes[3];
+    plat::DebugCaptureStart();
+    EXPECT_EQ(EnemyModelTree(&cache, "object_enemy_test", "tree test"), nullptr);
+    g_enemyModel = &segment.nodes[0]; // the same module: the refusal holds
+    EXPECT_EQ(EnemyModelTree(&cache, "object_enemy_test", "tree test"), nullptr);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "runs on past 4096"), 1u) << log;
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    EXPECT_EQ(EnemyModelTree(&cache, "object_enemy_test", "tree test"), &segment.nodes[0]);
+    segment.nodes[1].sibling = &segment.nodes[1]; // checked when looked up, not at every use
+    EXPECT_EQ(EnemyModelTree(&cache, "object_enemy_test", "tree test"), &segment.nodes[0]);
+    segment.nodes[1].sibling = &segment.nodes[2];
 }
 
 } // namespace
