@@ -2,6 +2,7 @@
 // and the console archive path.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -251,6 +252,33 @@ TEST_F(TextureTest, ADataListIsLoadedAndReleasedOnlyWithinItsSegment) {
         EXPECT_EQ(b.beyond.slot, &marker) << load;
         EXPECT_EQ(b.beyond.attributes, 7u) << load;
     }
+}
+
+// A table's list taken from the data module is read as a source only within the module: its
+// entries past the segment, and an entry whose name lies outside the module, bind nothing.
+TEST_F(TextureTest, ADataModuleSourceListIsReadWithinTheModule) {
+    KZS_TEXTURE_SLOT rock = {}, sand = {}, sky = {};
+    char skyName[] = "sky"; // outside the module (and the program's image)
+    struct Block {
+        KZS_TEXTURE_NAME entries[2]; // the segment; the list says three
+        char rockName[8];
+        KZS_TEXTURE_NAME beyond;
+    } b = {};
+    std::memcpy(b.rockName, "rock", 5);
+    b.entries[0] = {b.rockName, 0, &rock};
+    b.entries[1] = {skyName, 0, &sky};
+    b.beyond = {"sand", 0, &sand};
+    KZS_TEXTURE_LIST source = {b.entries, 3};
+    const void* base = &b;
+    const u32 size = offsetof(Block, beyond);
+    ConvertModuleSpansSet(&base, &size, 1);
+    KZS_TEXTURE_NAME modelEntries[3] = {{"rock", 0, nullptr}, {"sky", 0, nullptr}, {"sand", 0, nullptr}};
+    KZS_TEXTURE_LIST model = {modelEntries, 3};
+    TexListBindByName(&model, &source);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(modelEntries[0].slot, &rock);
+    EXPECT_EQ(modelEntries[1].slot, nullptr);
+    EXPECT_EQ(modelEntries[2].slot, nullptr);
 }
 
 // A data module entry's name is read within the module: a name that lies elsewhere, or one that
