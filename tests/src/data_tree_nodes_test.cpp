@@ -3,7 +3,8 @@
 // the bosses that walk a model or a piece list by hand take no damaged tree, so a loop no longer
 // holds the game in an endless walk when the first final boss is made, a golem platform breaks,
 // a golem head step is made or the ghost boss looks for its tail. An enemy's model tree is
-// checked once, when looked up.
+// checked once, when looked up; a tail's and a node list's models and lists only where their
+// nodes may lead.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/datalib.h"
+#include "src/stg37_WendrelVireen/nodelist_draw.h"
 #include "src/task.h"
 #include "tests/support/log_count.h"
 #include "tests/support/resource_folder.h"
@@ -32,6 +34,8 @@ namespace {
 struct Segment {
     KZS_OBJECT nodes[8];
     KZS_CHUNK_MODEL model;
+    u32 vertices[1]; // a vertex list of its end word alone
+    u16 polygons[4]; // a texture chunk, then the end
 };
 Segment* served = nullptr;
 // The export each name is served as (null: not in the module).
@@ -171,6 +175,46 @@ TEST_F(DataTreeNodesTest, AnEnemysTreeIsCheckedOnceWhenLookedUp) {
     segment.nodes[1].sibling = &segment.nodes[1]; // checked when looked up, not at every use
     EXPECT_EQ(EnemyModelTree(&cache, "object_enemy_test", "tree test"), &segment.nodes[0]);
     segment.nodes[1].sibling = &segment.nodes[2];
+}
+
+// A node's model and the model's lists are taken only where the records that name them may lead:
+// the ghost boss's tail copies its node's vertex list, and a placed node list sets its model's
+// texture number, only for a model and lists within the module.
+TEST_F(DataTreeNodesTest, ATailAndANodeListTakeOnlyTheModelsAndListsTheirNodesMayLead) {
+    segment.vertices[0] = 0xFF;
+    const u16 chunk[4] = {8, 5, 0x00FF, 0};
+    std::memcpy(segment.polygons, chunk, sizeof chunk);
+    u32 ownVertices[1] = {0xFF};
+    u16 ownPolygons[4] = {8, 5, 0x00FF, 0};
+    KZS_CHUNK_MODEL outsideModel = {segment.vertices, segment.polygons, {0, 0, 0}, 0};
+    struct Case {
+        const char* what;
+        KZS_CHUNK_MODEL* model; // the tail node's model
+        void* vertices;
+        void* polygons;
+        bool taken;
+    } cases[] = {
+        {"within", &segment.model, segment.vertices, segment.polygons, true},
+        {"lists outside", &segment.model, ownVertices, ownPolygons, false},
+        {"model outside", &outsideModel, segment.vertices, segment.polygons, false},
+    };
+    kzInitMatrixStack();
+    Task* boss = TaskSpawn(TASK_DATA1, 2, NullRoutine, "boss");
+    ASSERT_NE(boss, nullptr);
+    for (const Case& c : cases) {
+        segment.nodes[2].model = c.model;
+        c.model->vertexChunks = c.vertices;
+        c.model->polygonChunks = c.polygons;
+        Task* tail = BogyTailCreate(boss, &segment.nodes[0], &segment.nodes[2]);
+        EXPECT_EQ(tail != nullptr, c.taken) << c.what;
+        if (tail) TaskRelease(tail);
+        NodeDrawTexId(&segment.nodes[2], 9);
+        const u16* texture = static_cast<const u16*>(c.polygons) + 1;
+        EXPECT_EQ(*texture, c.taken ? 9 : 5) << c.what;
+        segment.polygons[1] = ownPolygons[1] = 5;
+        outsideModel.vertexChunks = segment.vertices;
+    }
+    segment.model.vertexChunks = segment.model.polygonChunks = nullptr;
 }
 
 } // namespace
