@@ -367,8 +367,7 @@ void LightBcdeDraw(Task* task) {
 // ---- KAZ3, PIC --------------------------------------------------------------------------------
 void Kaz3Create(Task* task) {
     if (Cull(task)) return;
-    StageNodeFromTree(&g_decoNode, static_cast<const KZS_OBJECT*>(
-                                       DataExportOnce(&g_decoTree, "meshobject_stg22_kaz3", "KAZ3")));
+    StageNodeFromTree(&g_decoNode, DataTreeOnce(&g_decoTree, "meshobject_stg22_kaz3", "KAZ3"));
     const auto* list =
         static_cast<const KZS_TEXTURE_LIST*>(DataExportOnce(&g_decoList, "texlist_stg22_kaz3", "KAZ3"));
     g_decoTex = list ? *list : KZS_TEXTURE_LIST{nullptr, 0};
