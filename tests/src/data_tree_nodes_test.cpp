@@ -14,6 +14,7 @@
 #include "engine/dll_module.h"
 #include "platform/system.h"
 #include "src/BossBigBogy/bigbogy.h"
+#include "src/BossCommon/boss_nodes.h"
 #include "src/BossGolem/golem.h"
 #include "src/BossGolem/golem_stair.h"
 #include "src/BossGolem/o_golem_ashiba.h"
@@ -151,6 +152,10 @@ TEST_F(DataTreeNodesTest, TheBossesTakeNoLoopingTreeOfTheModule) {
     HeadCreate(golem);
     ASSERT_NE(GolemStairs[3], nullptr);
     EXPECT_EQ(StairWorkOf(GolemStairs[3])->model, nullptr);
+
+    // The bosses' node search stops at a node that lies outside the module.
+    EXPECT_EQ(BossModelNode(&segment.nodes[0], 2), &segment.nodes[2]);
+    EXPECT_EQ(BossModelNode(&segment.nodes[5], 1), nullptr);
 
     // The ghost boss's tail search in a ring of nodes finds nothing.
     kzInitMatrixStack();
