@@ -185,6 +185,23 @@ bool DataRecordWithin(const void* record, u32 size, const char* user) {
     return false;
 }
 
+u32 DataRowsBefore(const void* table, u32 rowSize, bool (*end)(const void* row), const char* user) {
+    if (!table || rowSize == 0 || !end || (uintptr_t)table % 4 != 0) return 0;
+    const char* who = user ? user : "data";
+    const u32 bytes = ConvertRoomHeld(nullptr, table, who);
+    const u32 room = bytes == CONVERT_ROOM_MADE ? 0xFFFFFFFFu : bytes / rowSize;
+    const u8* row = static_cast<const u8*>(table);
+    for (u32 n = 0; n < room; n++, row += rowSize)
+        if (end(row)) return n;
+    GameLogRefuse(who, "%s at %p: no end row within its %u rows; those are read", who, table, room);
+    return room;
+}
+
+u32 DataPointersBeforeNull(const void* const* list, const char* user) {
+    return DataRowsBefore(list, sizeof(void*), [](const void* row) { return *static_cast<const void* const*>(row) == nullptr; },
+                          user);
+}
+
 bool DataChainNode(const void* holder, const KZS_OBJECT* node, u32 step, const char* user) {
     if (!node) return false;
     const char* who = user ? user : "data";
@@ -202,6 +219,14 @@ bool DataChainNode(const void* holder, const KZS_OBJECT* node, u32 step, const c
 
 s32 DataTreeNodes(const KZS_OBJECT* root, const char* user) {
     return TreeWalk(root, user ? user : "data", 0);
+}
+
+KZS_OBJECT* DataTreeOnce(DataExportCache* cache, const char* name, const char* user) {
+    const bool fresh = !cache || cache->generation != DataLibraryGeneration;
+    auto* root = static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, user));
+    if (!fresh || !root || DataTreeNodes(root, user) >= 0) return root;
+    if (cache) cache->object = nullptr; // refused for this module's life
+    return nullptr;
 }
 
 const KZS_OBJECT* DataChildFirst(const KZS_OBJECT* tree, const char* user) {
@@ -240,7 +265,9 @@ KZS_CHUNK_MODEL* DataChunkModelOnce(DataExportCache* cache, const char* name, co
 }
 
 bool DataTextureListSetOnce(DataExportCache* cache, const char* name, const char* user) {
+    // The list record only whole within the module's data; its entries are read within theirs.
     auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(cache, name, user));
-    if (list) kzSetTextureList(list);
-    return list != nullptr;
+    if (!DataRecordWithin(list, sizeof(KZS_TEXTURE_LIST), user)) return false;
+    kzSetTextureList(list);
+    return true;
 }

@@ -68,6 +68,14 @@ bool DataRecordWithin(const void* record, u32 size, const char* user);
 // model must lie within the data module's data (DataRecordWithin).
 KZS_CHUNK_MODEL* DataRowModel(const KZS_OBJECT* node, const char* user);
 
+// A table walked to its end row (a row for which end is true): the rows before it that lie within
+// what holds the table (its file image, data module segment or program-made block; a table the
+// program made elsewhere is read up to its end row). A table without its end row there is read no
+// further than it lies: those rows, logged naming user. None for null or off a word boundary.
+u32 DataRowsBefore(const void* table, u32 rowSize, bool (*end)(const void* row), const char* user);
+// The entries of a null-ended array of pointers before its null, as DataRowsBefore reads them.
+u32 DataPointersBeforeNull(const void* const* list, const char* user);
+
 // A chain of sibling nodes walked by hand (a display's points, a model chain): whether node, the
 // step-th of the chain (from 0), may be read. It must lie on a word boundary, whole within the
 // image or data module segment it lies in (or be the program's own), not in no image when holder
@@ -82,6 +90,11 @@ bool DataChainNode(const void* holder, const KZS_OBJECT* node, u32 step, const c
 // damaged data); a refusal is logged naming user. Null gives 0.
 enum : u32 { DATA_TREE_DEPTH_MAX = 64 };
 s32 DataTreeNodes(const KZS_OBJECT* root, const char* user);
+// An object tree export through its cache, its nodes checked once per loaded module when first
+// looked up (DataTreeNodes): null when it is missing or a node of it may not be read (logged
+// then), else its root. The tree's walks by hand then need no check of their own each frame; the
+// cache serves this lookup alone.
+KZS_OBJECT* DataTreeOnce(DataExportCache* cache, const char* name, const char* user);
 // A tree's children walked by DataChainNode: the first child when the tree and it may be read,
 // then each next sibling, node being the step-th (from 0) of the chain; null ends the walk:
 //   u32 i = 0;

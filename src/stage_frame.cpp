@@ -250,14 +250,9 @@ void StageSetFree(void** block) {
 // data module ends within the module; one the program made is read up to its end row). A table
 // without its end row within is read no further than it lies (said once).
 static u32 MotionTableRows(const StageMotionRecord* table) {
-    if (!table || (uintptr_t)table % 4 != 0) return 0;
-    const u32 bytes = ConvertRoomHeld(nullptr, table, "stage motion table");
-    const u32 room = bytes == CONVERT_ROOM_MADE ? 0xFFFFFFFFu : bytes / sizeof(StageMotionRecord);
-    for (u32 n = 0; n < room; n++)
-        if (table[n].slot == -1) return n;
-    GameLogRefuse("stage motion table", "stage motion table at %p: no end row within its %u rows; those are read",
-                  (const void*)table, room);
-    return room;
+    return DataRowsBefore(table, sizeof(StageMotionRecord),
+                          [](const void* row) { return static_cast<const StageMotionRecord*>(row)->slot == -1; },
+                          "stage motion table");
 }
 
 void StageMotionTableAdd(const StageMotionRecord* table) {
@@ -377,7 +372,10 @@ void StageFrameInit(const StageFrame& f) {
     if (f.textureExports && f.textureExportTable) {
         for (s32 i = 0; f.textureExports[i]; i++) {
             const s32 row = f.textureExportRows ? f.textureExportRows[i] : i;
-            f.textureExportTable[row].list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed(f.textureExports[i]));
+            auto* list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed(f.textureExports[i]));
+            // A list record not whole within the module's data leaves the row its own list.
+            if (list && !DataRecordWithin(list, sizeof(KZS_TEXTURE_LIST), "stage texture table")) continue;
+            f.textureExportTable[row].list = list;
         }
     }
     if (f.textures) TexTableLoad(f.textures, f.textureGroups);

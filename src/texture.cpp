@@ -9,6 +9,7 @@
 #include "engine/resource_file.h"
 #include "port/texture_file.h"
 #include "src/Kzutil/kzconvert.h"
+#include "src/datalib.h"
 #include "src/file_ctl.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -149,7 +150,9 @@ static void ScratchCopyOut(const ScratchLoad* load, s32 result, KZS_TEXTURE_LIST
     if (loaded > TEX_ARCHIVE_SCRATCH_COUNT) loaded = TEX_ARCHIVE_SCRATCH_COUNT;
     if (result == 1 && list->count > loaded)
         GameLogWarn("texture list of %u entries on an archive of %u textures", list->count, loaded);
-    for (u32 i = 0; i < list->count; i++) {
+    // A data module's list takes its entries only within the module.
+    const u32 n = TexListEntriesWithin(list);
+    for (u32 i = 0; i < n; i++) {
         list->entries[i].attributes = i < loaded ? TexArchiveScratch[i].attributes : 0;
         list->entries[i].slot = i < loaded ? TexArchiveScratch[i].slot : nullptr;
     }
@@ -207,10 +210,12 @@ s32 TexArchiveLoadByFile(const char* fileName, KZS_TEXTURE_LIST* list, void* buf
     return result;
 }
 
-// TexNameEqualNoCase reading at most room bytes of a (CONVERT_ROOM_MADE: a name the program made).
-static s32 NameEqualNoCaseWithin(const char* a, u32 room, const char* b) {
+// TexNameEqualNoCase reading at most room bytes of a and roomB of b (CONVERT_ROOM_MADE: a name the
+// program made).
+static s32 NameEqualNoCaseWithin(const char* a, u32 room, const char* b, u32 roomB = CONVERT_ROOM_MADE) {
     if (!a || !b) return 0;
-    for (u32 i = 0; room == CONVERT_ROOM_MADE || i < room; i++, a++, b++) {
+    for (u32 i = 0; (room == CONVERT_ROOM_MADE || i < room) && (roomB == CONVERT_ROOM_MADE || i < roomB);
+         i++, a++, b++) {
         char ca = *a, cb = *b;
         if (ca >= 'A' && ca <= 'Z') ca = (char)(ca - 'A' + 'a');
         if (cb >= 'A' && cb <= 'Z') cb = (char)(cb - 'A' + 'a');
@@ -250,8 +255,12 @@ s32 TexListBindByName(KZS_TEXTURE_LIST* modelList, const KZS_TEXTURE_LIST* sourc
         // The entry's name is read within what holds it (a module entry names text of the module).
         const u32 room = e->name ? ConvertRoomHeld(e, e->name, "texture list: an entry's name") : 0;
         if (room == 0) continue;
-        for (u32 j = 0; j < source->count; j++) {
-            if (NameEqualNoCaseWithin(e->name, room, source->entries[j].name)) {
+        // The source's entries, and their names, within what holds them as well.
+        const u32 sources = TexListEntriesWithin(source);
+        for (u32 j = 0; j < sources; j++) {
+            const char* name = source->entries[j].name;
+            const u32 roomB = name ? ConvertRoomHeld(&source->entries[j], name, "texture list: an entry's name") : 0;
+            if (roomB != 0 && NameEqualNoCaseWithin(e->name, room, name, roomB)) {
                 e->attributes = source->entries[j].attributes;
                 e->slot = source->entries[j].slot;
                 break;
@@ -474,6 +483,22 @@ void TexTableBindsForget() {
     std::memset(TexBindSeenTable, 0, sizeof TexBindSeenTable);
 }
 
+// Every model list of the groups (the program's null-ended array of null-ended arrays of lists; a
+// group may be the data module's): a group is read only within what holds it, and each list only
+// where the group may lead and whole there.
+template <typename F>
+static void GroupListsEach(KZS_TEXTURE_LIST*** groups, F&& each) {
+    if (!groups) return;
+    for (KZS_TEXTURE_LIST*** g = groups; *g; g++) {
+        KZS_TEXTURE_LIST** group = *g;
+        const u32 n = DataPointersBeforeNull(reinterpret_cast<const void* const*>(group), "texture group");
+        for (u32 i = 0; i < n; i++)
+            if ((uintptr_t)group[i] % 4 == 0 &&
+                ConvertCountWithin(group[i], 1, sizeof(KZS_TEXTURE_LIST), "texture group: a list", group) == 1)
+                each(group[i]);
+    }
+}
+
 void TexTableLoad(TexTableEntry* table, KZS_TEXTURE_LIST*** groups) {
     if (!table) return;
     TexTableLoadedAdd(table);
@@ -486,25 +511,18 @@ void TexTableLoad(TexTableEntry* table, KZS_TEXTURE_LIST*** groups) {
             else
                 TexArchiveLoad(p->name, p->list);
         }
-        if (!groups) continue;
-        for (KZS_TEXTURE_LIST*** g = groups; *g; g++)
-            for (KZS_TEXTURE_LIST** m = *g; *m; m++)
-                TexListBindByName(*m, p->list);
+        GroupListsEach(groups, [p](KZS_TEXTURE_LIST* m) { TexListBindByName(m, p->list); });
     }
 }
 
 void TexTableRelease(KZS_TEXTURE_LIST*** groups, TexTableEntry* table) {
-    if (groups) {
-        for (KZS_TEXTURE_LIST*** g = groups; *g; g++) {
-            for (KZS_TEXTURE_LIST** m = *g; *m; m++) {
-                if (!(*m)->entries) continue;
-                for (u32 i = 0; i < (*m)->count; i++) {
-                    (*m)->entries[i].attributes = 0;
-                    (*m)->entries[i].slot = nullptr;
-                }
-            }
+    GroupListsEach(groups, [](KZS_TEXTURE_LIST* m) {
+        const u32 n = TexListEntriesWithin(m);
+        for (u32 i = 0; i < n; i++) {
+            m->entries[i].attributes = 0;
+            m->entries[i].slot = nullptr;
         }
-    }
+    });
     if (!table) return;
     TexTableUnbindLists(table);
     for (TexTableEntry* p = table; p->list; p++) {

@@ -755,12 +755,14 @@ std::vector<Seed> MinimalSeeds() {
 // stage's module image (place: record << 16 | word in it; kind; value). Each stage plain, and with
 // one edit of most kinds (a count, a float, pointers into the image, a halfword, a flipped bit).
 std::vector<Seed> StageModuleSeeds() {
-    const char* const names[] = {"busy-12", "paths-13", "panels-22", "plain-land-26", "circuits-44"};
+    const char* const names[] = {"busy-12",      "paths-13",   "panels-22",  "plain-land-26", "circuits-44",
+                                 "sea-10",       "turntable-21", "groups-34", "ghost-63",     "golem-64",
+                                 "jungle-3",     "mountain-6", "platforms-31", "walkers-20"};
     const uint32_t edits[][3] = {{(1u << 16) | 0, 8, 4},          {(3u << 16) | 1, 5, 0},
                                  {(5u << 16) | 2, 3, 64},         {(7u << 16) | 0, 4, 9},
                                  {(9u << 16) | 3, 6, 0x8000FFFFu}, {(11u << 16) | 4, 1, 0x00010000u}};
     std::vector<Seed> seeds;
-    for (uint8_t i = 0; i < 5; ++i) {
+    for (uint8_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
         const Bytes plain{i, 0, 0, 0};
         seeds.push_back({names[i], plain});
         Bytes edited = plain;

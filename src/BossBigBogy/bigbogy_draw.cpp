@@ -6,6 +6,7 @@
 
 #include "src/BossBigBogy/bigbogy.h"
 #include "src/BossCommon/boss_nodes.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzchunkwalk.h"
 #include "src/Kzutil/kzgeom.h"
@@ -342,11 +343,13 @@ GlowWork* Glow(Task* t) {
 // is a material chunk carrying one (types 16-63, odd). A model whose list opens with anything else
 // (a strip, whose byte 6 is its first strip's length) gets nothing written.
 u8* MaterialByte(KZS_OBJECT* o) {
-    auto* model = o ? static_cast<KZS_CHUNK_MODEL*>(o->model) : nullptr;
-    if (!model || !model->polygonChunks) return nullptr;
+    // The model and its list only where the node and the model may lead.
+    KZS_CHUNK_MODEL* model = kzNodeChunkModel(o, "ghost boss glow");
+    const u32 room = kzModelPolyListRoom(model);
+    if (!model || !model->polygonChunks || room == 0) return nullptr;
     auto* list = static_cast<u16*>(model->polygonChunks);
     KzPolyChunkWalk walk;
-    kzPolyChunkWalkBegin(&walk, list, kzPolyChunkRoom(list), "ghost boss glow");
+    kzPolyChunkWalkBegin(&walk, list, room, "ghost boss glow");
     KzPolyChunk first;
     if (kzPolyChunkNext(&walk, &first) <= 0 || first.type < 16 || first.type >= 64 || !(first.type & 1) ||
         first.size < 2)

@@ -51,10 +51,12 @@ bool Waves(u32 type) {
     return type == 0x29 || type == 0x2C;
 }
 
-// Words of a vertex list up to and including its end word, and the vertices of its wave types;
-// 0 when the list has no end within the room left in its image (at most kListWordsMax words).
-u32 ListWords(const u32* list, u32* vertices) {
-    u32 room = kzVertexListRoom(list);
+// Words of a model's vertex list up to and including its end word, and the vertices of its wave
+// types; 0 when the list has no end within the room left in its image (at most kListWordsMax
+// words), or the model may not name it.
+u32 ListWords(const KZS_CHUNK_MODEL* model, u32* vertices) {
+    const u32* list = static_cast<const u32*>(model->vertexChunks);
+    u32 room = kzModelVertexListRoom(model);
     if (room > kListWordsMax) room = kListWordsMax;
     u32 n = 0;
     for (u32 i = 0;;) {
@@ -146,11 +148,12 @@ s32 BogyTailFind(KZS_OBJECT* root, const KZS_OBJECT* tail, KZS_MATRIX* out) {
 
 Task* BogyTailCreate(Task* boss, KZS_OBJECT* model, KZS_OBJECT* tailNode) {
     if (!boss || !model || !tailNode) return nullptr;
-    auto* cm = static_cast<KZS_CHUNK_MODEL*>(tailNode->model);
+    // The tail node's model and its list only where the node and the model may lead.
+    KZS_CHUNK_MODEL* cm = kzNodeChunkModel(tailNode, "ghost boss tail");
     KZS_MATRIX matrix;
     if (!cm || !cm->vertexChunks || !BogyTailFind(model, tailNode, &matrix)) return nullptr;
     u32 vertices = 0;
-    const u32 words = ListWords(static_cast<const u32*>(cm->vertexChunks), &vertices);
+    const u32 words = ListWords(cm, &vertices);
     if (!words) {
         GameLogWarn("ghost boss tail: the vertex list has no end within its data; the tail does not wave");
         return nullptr;

@@ -1,5 +1,6 @@
 #include "src/BossCommon/boss_nodes.h"
 
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/gamelog.h"
 
@@ -8,10 +9,12 @@ KZS_MATRIX g_inverseView;
 const BossNodeTrack* g_rows = nullptr;
 s32 g_count = 0;
 
-KZS_OBJECT* Preorder(KZS_OBJECT* node, s32* left, s32 depth) {
-    for (; node && depth < 64; node = node->sibling) {
+// holder: the record that names node (its parent, or the node before it; null for the root).
+KZS_OBJECT* Preorder(KZS_OBJECT* node, const void* holder, s32* left, s32 depth) {
+    for (; node && depth < 64 && kzTreeNodeHeld(holder, node, "boss nodes"); holder = node,
+                                                                             node = node->sibling) {
         if ((*left)-- == 0) return node;
-        if (KZS_OBJECT* found = Preorder(node->child, left, depth + 1)) return found;
+        if (KZS_OBJECT* found = Preorder(node->child, node, left, depth + 1)) return found;
     }
     return nullptr;
 }
@@ -19,7 +22,7 @@ KZS_OBJECT* Preorder(KZS_OBJECT* node, s32* left, s32 depth) {
 
 KZS_OBJECT* BossModelNode(KZS_OBJECT* tree, s32 number) {
     s32 left = number;
-    return number >= 0 ? Preorder(tree, &left, 0) : nullptr;
+    return number >= 0 ? Preorder(tree, nullptr, &left, 0) : nullptr;
 }
 
 void BossNodeCaptureBegin(const BossNodeTrack* rows, s32 count) {

@@ -8,6 +8,7 @@
 
 #include "src/BossLast2/last2.h"
 #include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzchunkwalk.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/datalib.h"
@@ -733,10 +734,12 @@ void AuraDraw(SuperTarvoWork* sw, const TaskData1* d, u32 colour) {
 // tree and list order, the first 64.
 template <class Visit> void AuraMaterials(const KZS_OBJECT* node, u32 depth, u32* n, const Visit& visit) {
     if (!node || depth > DATA_TREE_DEPTH_MAX) return;
-    if (const auto* model = static_cast<const KZS_CHUNK_MODEL*>(node->model); model && model->polygonChunks) {
+    // The model and its list only where the node and the model may lead.
+    const KZS_CHUNK_MODEL* model = kzNodeChunkModel(node, "SuperTarvo aura");
+    if (const u32 room = kzModelPolyListRoom(model); model && model->polygonChunks && room > 0) {
         auto* list = static_cast<u16*>(model->polygonChunks);
         KzPolyChunkWalk walk;
-        kzPolyChunkWalkBegin(&walk, list, kzPolyChunkRoom(list), "SuperTarvo aura");
+        kzPolyChunkWalkBegin(&walk, list, room, "SuperTarvo aura");
         KzPolyChunk c;
         while (*n < 64 && kzPolyChunkNext(&walk, &c) > 0)
             if (c.type >= 16 && c.type < 64 && (c.type & 1) && c.size >= 2) visit((*n)++, &list[c.body]);

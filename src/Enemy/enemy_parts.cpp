@@ -98,7 +98,7 @@ KZS_CHUNK_MODEL* EnemyDebrisModel(s32 i) {
 }
 
 KZS_OBJECT* EnemyModelTree(DataExportCache* cache, const char* name, const char* user) {
-    return static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, user));
+    return DataTreeOnce(cache, name, user);
 }
 
 KZS_OBJECT* EnemyEffectBall() {

@@ -24,6 +24,24 @@ s32 kzNodeQuaternion(const KZS_OBJECT* node, KZS_VECTOR* q, f32* w) {
     return 1;
 }
 
+bool kzTreeNodeHeld(const void* holder, const KZS_OBJECT* node, const char* who) {
+    if (!node) return false;
+    const u32 room = (uintptr_t)node % 4 == 0 ? ConvertRoomHeld(holder, node, who) : 0;
+    if (room == CONVERT_ROOM_MADE || room >= KZS_OBJECT_CHUNK_SIZE) return true;
+    GameLogRefuse(who, "%s: a node at %p lies off a word boundary or past its image; the walk leaves it", who,
+                  (const void*)node);
+    return false;
+}
+
+void* kzNodeModelHeld(const KZS_OBJECT* node, u32 size, const char* who) {
+    void* model = node ? node->model : nullptr;
+    if (!model) return nullptr;
+    if ((uintptr_t)model % 4 == 0 && ConvertCountWithin(model, 1, size, who, node) == 1) return model;
+    if ((uintptr_t)model % 4 != 0)
+        GameLogRefuse(who, "%s: a model at %p lies off a word boundary; not drawn", who, model);
+    return nullptr;
+}
+
 static s32 SphereOutside(const f32* center, f32 r) {
     if (!kzMatrixStack.current) return 0;
     KZS_VECTOR c = {center[0], center[1], center[2]}, p;
@@ -98,25 +116,30 @@ s32 kzChunkNodeDraw(void* model) {
     return 0;
 }
 
-static void Walk(KZS_OBJECT* node, KzNodeCallback cb, bool mesh, s32 depth) {
+// holder: the record that names node (its parent; null for the tree's root).
+static void Walk(KZS_OBJECT* node, const void* holder, KzNodeCallback cb, bool mesh, s32 depth) {
     KZS_MATRIX& saved = mesh ? SavedMeshMatrix : SavedChunkMatrix;
     if (depth > 64) {
         GameLogRefuse("model tree", "kzDrawObject: tree deeper than 64 levels; rest not drawn");
         return;
     }
-    for (s32 n = 0; node; node = node->sibling, n++) {
-        if (n > 65536) return;
+    // Each node, and its model, only where the record that names it may lead.
+    const char* who = "kzDrawObject";
+    for (s32 n = 0; node; holder = node, node = node->sibling, n++) {
+        if (n > 65536 || !kzTreeNodeHeld(holder, node, who)) return;
         u32 f = node->evalFlags;
         if (!kzMatrixStack.current) return;
         if (f & KZOBJ_SAVE_MATRIX) saved = *kzMatrixStack.current;
         s32 result = 0;
         //! a null model is never handed to the callback (the data must mark it hidden)
-        bool draw = !(f & KZOBJ_HIDE) && node->model;
+        void* model = f & KZOBJ_HIDE ? nullptr
+                                     : kzNodeModelHeld(node, mesh ? sizeof(KZS_MESH_MODEL) : sizeof(KZS_CHUNK_MODEL), who);
+        bool draw = model != nullptr;
         // A node beyond the stack's last slot is evaluated on the unpushed matrix; it pops only
         // what it pushed, so the caller's levels stay where it left them.
         bool pushed = false;
         if ((f & 7) == 7) {
-            if (draw) result = cb(node->model);
+            if (draw) result = cb(model);
         } else {
             pushed = kzPushMatrix() != 0;
             if (!pushed) GameLogRefuse("model tree", "kzDrawObject: tree deeper than the matrix stack");
@@ -136,16 +159,16 @@ static void Walk(KZS_OBJECT* node, KzNodeCallback cb, bool mesh, s32 depth) {
                 }
             }
             if (!(f & KZOBJ_NO_SCALE)) kzScale(node->scale[0], node->scale[1], node->scale[2]);
-            if (draw) result = cb(node->model);
+            if (draw) result = cb(model);
         }
         bool children = !(f & KZOBJ_SKIP_CHILDREN) && (mesh || !(f & KZOBJ_CULL_CHILDREN) || result == 0);
-        if (children && node->child) Walk(node->child, cb, mesh, depth + 1);
+        if (children && node->child) Walk(node->child, node, cb, mesh, depth + 1);
         if (pushed) kzPopMatrix();
     }
 }
 
 void kzDrawObjectCallback(KZS_OBJECT* object, KzNodeCallback callback) {
-    if (object && callback) Walk(object, callback, false, 0);
+    if (object && callback) Walk(object, nullptr, callback, false, 0);
 }
 
 void kzDrawObject(KZS_OBJECT* object) {
@@ -223,7 +246,7 @@ s32 kzDeferredMeshAdd(void* model) {
 s32 kzDrawMeshObject(KZS_OBJECT* object) {
     kzMeshDrawBegin();
     KzDeferredMeshList.count = 0;
-    if (object) Walk(object, kzDeferredMeshAdd, true, 0);
+    if (object) Walk(object, nullptr, kzDeferredMeshAdd, true, 0);
     s32 r = kzDeferredMeshFlush();
     return r;
 }

@@ -103,6 +103,14 @@ typedef s32 (*KzNodeCallback)(void* model);
 // chunk-model files are 52 bytes and hold no w: a node whose w word lies past its file image or
 // data module segment gives 0 (with a line), and the caller leaves the node unturned.
 s32 kzNodeQuaternion(const KZS_OBJECT* node, KZS_VECTOR* q, f32* w);
+// Whether a tree walk may read node, named by the record at holder (the node before it in its
+// chain, or its parent; null for the tree's root): it lies on a word boundary with its
+// KZS_OBJECT_CHUNK_SIZE bytes where holder may lead (ConvertRoomHeld: a node of a file image or
+// the data module leads only into the images). A refusal is logged naming who; null quietly.
+bool kzTreeNodeHeld(const void* holder, const KZS_OBJECT* node, const char* who);
+// The model of node where the node may lead it, size bytes whole there and on a word boundary;
+// null otherwise (logged naming who) or when the node has none.
+void* kzNodeModelHeld(const KZS_OBJECT* node, u32 size, const char* who);
 
 s32 kzDrawModel(KZS_CHUNK_MODEL* model);
 s32 kzDrawModelNode(KZS_CHUNK_MODEL* model);

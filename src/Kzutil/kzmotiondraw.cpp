@@ -219,12 +219,17 @@ void kzApplyMotionNode(KZS_OBJECT* node) {
 
 // ---- Walks ----
 
-static void Walk(KZS_OBJECT* node, void (*apply)(KZS_OBJECT*), KzNodeHookFn hook, bool mesh, s32 depth) {
-    for (s32 n = 0; node; node = node->sibling, n++) {
+// holder: the record that names node (its parent; null for the tree's root).
+static void Walk(KZS_OBJECT* node, const void* holder, void (*apply)(KZS_OBJECT*), KzNodeHookFn hook, bool mesh,
+                 s32 depth) {
+    // Each node, and its model, only where the record that names it may lead.
+    const char* who = "kzDrawMotionTree";
+    for (s32 n = 0; node; holder = node, node = node->sibling, n++) {
         if (n > 65536) {
             GameLogRefuse("model tree", "kzDrawMotionTree: sibling ring without end; walk stopped");
             return;
         }
+        if (!kzTreeNodeHeld(holder, node, who)) return;
         if (!kzPushMatrix()) {
             GameLogRefuse("model tree", "kzDrawMotionTree: tree deeper than the matrix stack at level %d; rest not drawn",
                         depth);
@@ -233,26 +238,27 @@ static void Walk(KZS_OBJECT* node, void (*apply)(KZS_OBJECT*), KzNodeHookFn hook
         apply(node);
         if (hook) hook(node);
         if (node->model && !(node->evalFlags & KZOBJ_HIDE)) {
-            if (mesh)
-                kzDeferredMeshAdd(node->model);
-            else if (kzNodeDrawRoutine)
-                kzNodeDrawRoutine(node->model);
+            void* model = kzNodeModelHeld(node, mesh ? sizeof(KZS_MESH_MODEL) : sizeof(KZS_CHUNK_MODEL), who);
+            if (model && mesh)
+                kzDeferredMeshAdd(model);
+            else if (model && kzNodeDrawRoutine)
+                kzNodeDrawRoutine(model);
         }
-        if (node->child) Walk(node->child, apply, hook, mesh, depth + 1);
+        if (node->child) Walk(node->child, node, apply, hook, mesh, depth + 1);
         kzPopMatrix();
     }
 }
 
 void kzWalkPosedTree(KZS_OBJECT* node, void (*apply)(KZS_OBJECT*), KzNodeHookFn hook, s32 mesh) {
-    if (apply) Walk(node, apply, hook, mesh != 0, 0);
+    if (apply) Walk(node, nullptr, apply, hook, mesh != 0, 0);
 }
 
 void kzDrawMotionTree(KZS_OBJECT* node) {
-    Walk(node, kzApplyMotionNode, kzNodeHook, false, 0);
+    Walk(node, nullptr, kzApplyMotionNode, kzNodeHook, false, 0);
 }
 
 void kzDrawMeshMotionTree(KZS_OBJECT* node) {
-    Walk(node, kzApplyMotionNode, kzMeshNodeHook, true, 0);
+    Walk(node, nullptr, kzApplyMotionNode, kzMeshNodeHook, true, 0);
 }
 
 s32 kzNodeDrawModel(void* model) {

@@ -200,9 +200,14 @@ s32 kzReleaseTextureList(KZS_TEXTURE_LIST* list) {
     kzTextureListForget(list);
     if (!list->entries) return 1;
     s32 result = 1;
-    for (u32 i = 0; i < list->count; i++) {
+    // The entries within what holds them, each slot only one the list may name (kzTextureListSlot).
+    const char* who = "kzReleaseTextureList";
+    const u32 n = (uintptr_t)list->entries % 4 == 0
+                      ? ConvertCountWithin(list->entries, list->count, sizeof(KZS_TEXTURE_NAME), who, list)
+                      : 0;
+    for (u32 i = 0; i < n; i++) {
         KZS_TEXTURE_NAME* e = &list->entries[i];
-        KZS_TEXTURE_SLOT* slot = e->slot;
+        KZS_TEXTURE_SLOT* slot = kzTextureListSlot(list, (s32)i, who);
         if (slot && slot->surface) {
             KZS_TEXTURE_SURFACE* s = slot->surface;
             if (slot->refCount > 0) slot->refCount--;

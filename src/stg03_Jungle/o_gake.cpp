@@ -83,10 +83,10 @@ u32& TriggerWord(Task* cliff) {
 }
 
 const KZS_OBJECT* LandTemplate(s32 i) {
-    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land[i], kLandNames[i], "GAKE"));
+    return DataTreeOnce(&g_land[i], kLandNames[i], "GAKE");
 }
 KZS_OBJECT* DisplayTree(s32 i) {
-    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_tree[i], kTreeNames[i], "GAKE"));
+    return DataTreeOnce(&g_tree[i], kTreeNames[i], "GAKE");
 }
 const LandColliModel* LandModel(const KZS_OBJECT* node) {
     return node ? static_cast<const LandColliModel*>(node->model) : nullptr;
@@ -121,7 +121,7 @@ f32 Fraction() {
 // and then a fine grain or a puff.
 void EdgeDust(s32 i, const KZS_OBJECT& node, f32 carry, bool start) {
     const KZS_OBJECT* root = DisplayTree(i);
-    const auto* model = root ? static_cast<const KZS_MESH_MODEL*>(root->model) : nullptr;
+    const auto* model = static_cast<const KZS_MESH_MODEL*>(kzNodeModelHeld(root, sizeof(KZS_MESH_MODEL), "GAKE"));
     u32 count, stride;
     const f32* v = MeshModelPositions(model, &count, &stride, "GAKE: edge dust positions");
     if (!v) return; // no float positions to read
@@ -322,7 +322,8 @@ void GakePieceDisplay(Task* task) {
     DrawCtrlSet(0x2400);
     kzSetTextureList(&g_tex[i]);
     const KZS_OBJECT* root = DisplayTree(i);
-    if (DataTreeNodes(root, "stage 3 cliff piece") <= 0 || !kzPushMatrix()) {
+    // The tree was checked whole when it was looked up (DataTreeOnce).
+    if (!root || !kzPushMatrix()) {
         DrawCtrlClear(0x2400);
         return;
     }

@@ -14,6 +14,7 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmesh.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzscreen.h"
@@ -218,8 +219,7 @@ KZS_CHUNK_MODEL* RiverModel() {
     return static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_riverModel, "object_stg03_river", "stage 3 background"));
 }
 const KZS_OBJECT* RiverPieces() {
-    return static_cast<const KZS_OBJECT*>(
-        DataExportOnce(&g_riverPieces, "object_stg03_river_pieces", "stage 3 background"));
+    return DataTreeOnce(&g_riverPieces, "object_stg03_river_pieces", "stage 3 background");
 }
 const KZS_VECTOR kRiverPiecesAt = {90.0f, -1067.0f, 2857.0f};
 
@@ -321,9 +321,9 @@ void Stage3BgExec(Task* task) {
     d->timer = (s16)(d->timer >= 13 ? 0 : d->timer + 1);
     // The river surface and every river piece show texture number timer of the water list.
     ModelTextureNumberSet(RiverModel(), d->timer);
-    if (const KZS_OBJECT* tree = RiverPieces(); DataTreeNodes(tree, "stage 3 river pieces") > 0)
+    if (const KZS_OBJECT* tree = RiverPieces())
         for (const KZS_OBJECT* piece = tree->child; piece; piece = piece->sibling)
-            ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(piece->model), d->timer);
+            ModelTextureNumberSet(kzNodeChunkModel(piece, "stage 3 river pieces"), d->timer);
 }
 
 void Stage3SkyDisplay(Task* task) {

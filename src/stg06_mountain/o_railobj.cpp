@@ -45,11 +45,11 @@ const RailKind kKinds[KIND_COUNT] = {
 DataExportCache g_cache[KIND_COUNT][3];
 
 const KZS_OBJECT* KindLand(s32 k) {
-    return kKinds[k].land ? static_cast<const KZS_OBJECT*>(DataExportOnce(&g_cache[k][0], kKinds[k].land, kKinds[k].user))
+    return kKinds[k].land ? DataTreeOnce(&g_cache[k][0], kKinds[k].land, kKinds[k].user)
                           : nullptr;
 }
 KZS_OBJECT* KindDisplay(s32 k) {
-    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_cache[k][1], kKinds[k].display, kKinds[k].user));
+    return DataTreeOnce(&g_cache[k][1], kKinds[k].display, kKinds[k].user);
 }
 KZS_TEXTURE_LIST* KindTexList(s32 k) {
     return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_cache[k][2], kKinds[k].texList, kKinds[k].user));

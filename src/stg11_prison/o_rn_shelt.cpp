@@ -62,7 +62,7 @@ DataExportCache g_frame[2], g_panel[2], g_texList[2], g_extra, g_lamps, g_target
 // Target node k (the k-th top node of the targets' tree), or null.
 const KZS_OBJECT* TargetNode(s32 k) {
     auto* n =
-        static_cast<const KZS_OBJECT*>(DataExportOnce(&g_targets, "object_stg11_shutter_targets", "shutter"));
+        DataTreeOnce(&g_targets, "object_stg11_shutter_targets", "shutter");
     for (; n && k > 0; k--) n = n->sibling;
     return n;
 }
@@ -72,12 +72,12 @@ KZS_VECTOR TargetNodePoint(s32 k) {
 }
 
 KZS_OBJECT* Frame(bool vertical) {
-    return static_cast<KZS_OBJECT*>(vertical ? DataExportOnce(&g_frame[1], "object_stg11_sheltv_frame", "shutter")
-                                             : DataExportOnce(&g_frame[0], "object_stg11_shelth_frame", "shutter"));
+    return static_cast<KZS_OBJECT*>(vertical ? DataTreeOnce(&g_frame[1], "object_stg11_sheltv_frame", "shutter")
+                                             : DataTreeOnce(&g_frame[0], "object_stg11_shelth_frame", "shutter"));
 }
 KZS_OBJECT* Panel(bool vertical) {
-    return static_cast<KZS_OBJECT*>(vertical ? DataExportOnce(&g_panel[1], "object_stg11_sheltv_panel", "shutter")
-                                             : DataExportOnce(&g_panel[0], "object_stg11_shelth_panel", "shutter"));
+    return static_cast<KZS_OBJECT*>(vertical ? DataTreeOnce(&g_panel[1], "object_stg11_sheltv_panel", "shutter")
+                                             : DataTreeOnce(&g_panel[0], "object_stg11_shelth_panel", "shutter"));
 }
 KZS_TEXTURE_LIST* TexList(bool vertical) {
     return static_cast<KZS_TEXTURE_LIST*>(vertical
@@ -359,10 +359,10 @@ void ShutterDisplay(Task* task) {
             ObjectDrawColour(panel, 0x65FFFFFFu);
         } else {
             if (panel) kzDrawObject(panel);
-            KZS_OBJECT* extra = static_cast<KZS_OBJECT*>(DataExportOnce(&g_extra, "object_stg11_shutter_extra", "shutter"));
+            KZS_OBJECT* extra = DataTreeOnce(&g_extra, "object_stg11_shutter_extra", "shutter");
             if (extra) kzDrawObject(extra);
             // Lamp k (the k-th top node) is lit while target k waits to be shot, blinking.
-            KZS_OBJECT* lamp = static_cast<KZS_OBJECT*>(DataExportOnce(&g_lamps, "object_stg11_shutter_lamps", "shutter"));
+            KZS_OBJECT* lamp = DataTreeOnce(&g_lamps, "object_stg11_shutter_lamps", "shutter");
             for (s32 k = 0; lamp && k < SHUTTER_TARGETS; k++, lamp = lamp->sibling) {
                 const bool lit = d->action == SHUTTER_CLOSED && !(d->index & (1u << k)) && GameFrameCount % 60 < 30;
                 KZS_OBJECT one = *lamp;

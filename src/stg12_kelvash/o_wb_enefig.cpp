@@ -97,12 +97,15 @@ void Break(Task* task) {
     kzTranslate(&frame, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(&frame, d->ang[1]);
     s32 guard = 0;
-    for (KZS_OBJECT* n = g_models.Object(k.nearTree); n && guard < 64;
-         n = n->sibling ? n->sibling : n->child, guard++) {
+    // Each node, and its model, only where the record that names it leads.
+    const char* who = "stage 12 figure";
+    const KZS_OBJECT* holder = nullptr;
+    for (KZS_OBJECT* n = g_models.Object(k.nearTree); n && guard < 64 && kzTreeNodeHeld(holder, n, who);
+         holder = n, n = n->sibling ? n->sibling : n->child, guard++) {
         const KZS_VECTOR offset = {n->pos[0], n->pos[1], n->pos[2]};
         KZS_VECTOR at;
         kzCalcPoint(&frame, &at, &offset, 0);
-        const auto* model = static_cast<const KZS_MESH_MODEL*>(n->model);
+        const auto* model = static_cast<const KZS_MESH_MODEL*>(kzNodeModelHeld(n, sizeof(KZS_MESH_MODEL), who));
         KZS_MATRIX turn = kzUnitMatrix;
         kzRotateY(&turn, d->ang[1]);
         kzRotateZ(&turn, n->ang[2]);

@@ -28,12 +28,12 @@ DataExportCache g_arrowObject, g_panelObject, g_panelTex;
 
 const SceneryTable* ArrowTable() {
     g_arrowVariants[0].object =
-        static_cast<KZS_OBJECT*>(DataExportOnce(&g_arrowObject, "meshobject_stg13_arrowsign", "SARROW"));
+        DataTreeOnce(&g_arrowObject, "meshobject_stg13_arrowsign", "SARROW");
     return &kArrowTable;
 }
 const SceneryTable* PanelTable() {
     g_panelVariants[0].object =
-        static_cast<KZS_OBJECT*>(DataExportOnce(&g_panelObject, "meshobject_stg13_backpanel", "TRBACK"));
+        DataTreeOnce(&g_panelObject, "meshobject_stg13_backpanel", "TRBACK");
     g_panelVariants[0].texList =
         static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_panelTex, "texlist_stg13_backpanel", "TRBACK"));
     return &kPanelTable;

@@ -118,7 +118,7 @@ void Setup(Task* task, s32 kind, s32 variant) {
     d->index = (u8)k.count;
     d->byte3 = (u8)kind;
     const char* name = k.models[variant];
-    SlotSet(task->work64, name ? static_cast<KZS_OBJECT*>(DataExportOnce(&k.modelCaches[variant], name, "road object"))
+    SlotSet(task->work64, name ? DataTreeOnce(&k.modelCaches[variant], name, "road object")
                                : nullptr);
     SlotSet(task->work16, k.texLists[variant]);
     if (k.shapes[variant] && k.shapeCounts[variant] > 0) ColliAttach(task, k.shapes[variant], k.shapeCounts[variant], 4);
@@ -127,7 +127,7 @@ void Setup(Task* task, s32 kind, s32 variant) {
 // The upright arrow board stands on a dynamic-collision child made from the board's land template.
 DataExportCache g_arrowLand;
 void ArrowLandChild(Task* task) {
-    const auto* land = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_arrowLand, "object_stg14_cl_arrow", "ARROW"));
+    const auto* land = DataTreeOnce(&g_arrowLand, "object_stg14_cl_arrow", "ARROW");
     if (land) ComObjDynColliChildCreate(1, task, land);
 }
 
@@ -324,7 +324,7 @@ KZS_TEXTURE_NAME g_blockGlowNames[1] = {{"nox64_rh019", 0, nullptr}};
 KZS_TEXTURE_LIST g_blockGlowTex = {g_blockGlowNames, 1};
 DataExportCache g_blockBodyCache;
 KZS_OBJECT* BlockBody() {
-    return static_cast<KZS_OBJECT*>(DataExportOnce(&g_blockBodyCache, "meshobject_stg14_rblk", "RBLK"));
+    return DataTreeOnce(&g_blockBodyCache, "meshobject_stg14_rblk", "RBLK");
 }
 
 // The lit lamp's node of the body, or null.

@@ -424,7 +424,7 @@ void ShadowVolumeDraw(KZS_CHUNK_MODEL* volume) {
 
 KZS_CHUNK_MODEL* Stg17CarShadowVolume(const CarKind* kind, const KZS_ANGLE rot[3]) {
     const auto* tree =
-        static_cast<const KZS_OBJECT*>(DataExportOnce(&g_shadowBox, "object_common_shadowbox", "CARKAZ"));
+        DataTreeOnce(&g_shadowBox, "object_common_shadowbox", "CARKAZ");
     const KZS_CHUNK_MODEL* box = kzNodeChunkModel(tree, "CARKAZ");
     if (!kind || !box || !box->vertexChunks) return nullptr;
     // Copy the box's vertex list up to and with its end word, reading it only inside its image.

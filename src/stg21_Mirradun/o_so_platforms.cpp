@@ -92,7 +92,8 @@ f32 FixedPick(f32 radius, const KZS_VECTOR& scale) {
 }
 
 // The turntable's collision shape comes from the data module ("collishape_stg21_kaiten", one
-// shape); without it (logged once) the table takes this flat cylinder of its own size.
+// shape); without it (logged once), or with one that does not lie whole within the module's data,
+// the table takes this flat cylinder of its own size.
 const ColliShape kTableShape = {0, COLLI_FORM_CYLINDER, 0x77, 0x0C, 0x2000, {0.0f, -5.0f, 0.0f}, 150.0f, 5.0f, 0.0f,
                                 0, {0, 0, 0}};
 DataExportCache g_tableShape;
@@ -100,7 +101,8 @@ DataExportCache g_tableShape;
 const ColliShape* TableShape() {
     const auto* shape = static_cast<const ColliShape*>(DataExportOnce(&g_tableShape, "collishape_stg21_kaiten",
                                                                       "stage 21 turntable"));
-    return shape ? shape : &kTableShape;
+    // The shape only whole within the module's data (a damaged one is refused as missing).
+    return DataRecordWithin(shape, sizeof(ColliShape), "stage 21 turntable") ? shape : &kTableShape;
 }
 } // namespace
 

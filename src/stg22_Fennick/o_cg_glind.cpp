@@ -112,12 +112,14 @@ void RailDraw(Task* task) {
         kzPopMatrix();
     }
     // The two end nodes, their x stretched with the rail, each turned about x by angle x.
-    const KZS_OBJECT* end = rail->child;
-    for (s32 i = 0; i < 2 && end; i++, end = end->sibling) {
+    // Only where the records that name them lead (a node, then its model).
+    const KZS_OBJECT* end = DataChildFirst(rail, "stage 22 rail");
+    for (s32 i = 0; i < 2 && end; i++, end = DataSiblingNext(end, (u32)i, "stage 22 rail")) {
         if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, end->pos[0] * f, end->pos[1], end->pos[2]);
         kzRotateX(kzMatrixStack.current, d->ang[0]);
-        if (end->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(end->model));
+        if (void* model = kzNodeModelHeld(end, sizeof(KZS_MESH_MODEL), "stage 22 rail"))
+            LateDrawModel(static_cast<KZS_MESH_MODEL*>(model));
         kzPopMatrix();
     }
     kzPopMatrix();

@@ -191,13 +191,17 @@ void MechaDraw(Task* task) {
     const KZS_OBJECT* body = g_models.Object(M_MECHA);
     g_models.SetList(M_TEX);
     if (!body || !Place(d)) return;
-    if (body->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(body->model));
+    const char* who = "KAZ mecha";
+    // The body and its arms only where the records that name them lead (a node, then its model).
+    if (void* model = kzNodeModelHeld(body, sizeof(KZS_MESH_MODEL), who))
+        LateDrawModel(static_cast<KZS_MESH_MODEL*>(model));
     s32 i = 0;
-    for (const KZS_OBJECT* n = body->child; n && i < 6; n = n->sibling, i++) {
-        if (!n->model || !kzPushMatrix()) continue;
+    for (const KZS_OBJECT* n = DataChildFirst(body, who); n && i < 6; n = DataSiblingNext(n, (u32)++i, who)) {
+        auto* model = static_cast<KZS_MESH_MODEL*>(kzNodeModelHeld(n, sizeof(KZS_MESH_MODEL), who));
+        if (!model || !kzPushMatrix()) continue;
         const f32 z = i < 3 ? w->offset[i] + 25.0f : -w->offset[i] - 25.0f;
         kzTranslate(kzMatrixStack.current, n->pos[0], n->pos[1], z);
-        LateDrawModel(static_cast<KZS_MESH_MODEL*>(n->model));
+        LateDrawModel(model);
         kzPopMatrix();
     }
     kzPopMatrix();
@@ -353,11 +357,14 @@ void LightBcdeDraw(Task* task) {
     }
     const s32 c = kChainLamps[kind];
     s32 k = 0;
-    for (const KZS_OBJECT* n = lamp->child; n && k < c; n = n->sibling, k++) {
+    // The chain's lamps only where the records that name them lead (a node, then its model).
+    for (const KZS_OBJECT* n = DataChildFirst(lamp, "stage 22 lamp"); n && k < c;
+         n = DataSiblingNext(n, (u32)++k, "stage 22 lamp")) {
         const f32 b = LampChainBrightness(GameFrameCount, c, k);
-        if (b <= 0.001f || !n->model || !kzPushMatrix()) continue;
+        auto* model = static_cast<KZS_MESH_MODEL*>(kzNodeModelHeld(n, sizeof(KZS_MESH_MODEL), "stage 22 lamp"));
+        if (b <= 0.001f || !model || !kzPushMatrix()) continue;
         kzTranslate(kzMatrixStack.current, n->pos[0], n->pos[1], n->pos[2]);
-        LateDrawModelParam(static_cast<KZS_MESH_MODEL*>(n->model),
+        LateDrawModelParam(model,
                            b >= 1.0f ? 0xFFFFFFFFu : ArgbLerp(0xFF000000u, 0xFFFFFFFFu, b));
         kzPopMatrix();
     }
@@ -367,8 +374,7 @@ void LightBcdeDraw(Task* task) {
 // ---- KAZ3, PIC --------------------------------------------------------------------------------
 void Kaz3Create(Task* task) {
     if (Cull(task)) return;
-    StageNodeFromTree(&g_decoNode, static_cast<const KZS_OBJECT*>(
-                                       DataExportOnce(&g_decoTree, "meshobject_stg22_kaz3", "KAZ3")));
+    StageNodeFromTree(&g_decoNode, DataTreeOnce(&g_decoTree, "meshobject_stg22_kaz3", "KAZ3"));
     const auto* list =
         static_cast<const KZS_TEXTURE_LIST*>(DataExportOnce(&g_decoList, "texlist_stg22_kaz3", "KAZ3"));
     g_decoTex = list ? *list : KZS_TEXTURE_LIST{nullptr, 0};

@@ -115,10 +115,9 @@ void FallAshibaDraw(Task* task) {
         LateDrawModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg31_fallashiba", "stage 31 platform")));
     } else {
         kzSetTextureList(&g_pieceTex);
-        const auto* chain = static_cast<const KZS_OBJECT*>(
-            DataExportOnce(&g_pieces, "meshobject_stg31_fallashiba_pieces", "stage 31 platform"));
-        const bool whole = DataTreeNodes(chain, "stage 31 platform pieces") > 0;
-        for (const KZS_OBJECT* piece = whole ? chain->child : nullptr; piece; piece = piece->sibling) {
+        const KZS_OBJECT* chain =
+            DataTreeOnce(&g_pieces, "meshobject_stg31_fallashiba_pieces", "stage 31 platform pieces");
+        for (const KZS_OBJECT* piece = chain ? chain->child : nullptr; piece; piece = piece->sibling) {
             const f32 dist = std::sqrt(piece->pos[0] * piece->pos[0] + piece->pos[1] * piece->pos[1] +
                                        4.0f * piece->pos[2] * piece->pos[2]);
             const f32 t = FallAshibaWave(d->timer, dist);
@@ -127,7 +126,8 @@ void FallAshibaDraw(Task* task) {
             kzRotateZ(kzMatrixStack.current, piece->ang[2]);
             kzRotateY(kzMatrixStack.current, piece->ang[1]);
             kzRotateX(kzMatrixStack.current, piece->ang[0]);
-            LateDrawModel(static_cast<KZS_MESH_MODEL*>(piece->model));
+            LateDrawModel(static_cast<KZS_MESH_MODEL*>(
+                kzNodeModelHeld(piece, sizeof(KZS_MESH_MODEL), "stage 31 platform pieces")));
             kzPopMatrix();
         }
     }

@@ -38,7 +38,7 @@ constexpr s32 kPanelsMax = 32;      // panels taken from the list
 constexpr f32 kModelRadius = 60.0f; // a collision model's radius when the model is absent
 DataExportCache g_bigShutter, g_list, g_panels;
 const KZS_OBJECT* FirstPanel() {
-    return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_panels, "object_stg32_cl_bigshutter", "stage 32 shutter"));
+    return DataTreeOnce(&g_panels, "object_stg32_cl_bigshutter", "stage 32 shutter");
 }
 // Panel i of the list, or null past its end.
 const KZS_OBJECT* PanelOf(s32 i) {
@@ -112,8 +112,8 @@ void FreeWork64(Task* task) {
 // ("object_stg32_cl_meteoshut", "_cl_meteoshut_broken").
 const KZS_OBJECT* MeteoShutLand(bool broken) {
     static DataExportCache wall, rubble;
-    return static_cast<const KZS_OBJECT*>(broken ? DataExportOnce(&rubble, "object_stg32_cl_meteoshut_broken", "stage 32 shutter")
-                                                 : DataExportOnce(&wall, "object_stg32_cl_meteoshut", "stage 32 shutter"));
+    return static_cast<const KZS_OBJECT*>(broken ? DataTreeOnce(&rubble, "object_stg32_cl_meteoshut_broken", "stage 32 shutter")
+                                                 : DataTreeOnce(&wall, "object_stg32_cl_meteoshut", "stage 32 shutter"));
 }
 const ColliShape kMeteoShutShape = {0,     COLLI_FORM_BOX, 0x77, 0, 0,        {0.0f, 40.0f, 0.0f},
                                     40.0f, 40.0f,          6.0f, 0, {0, 0, 0}};
@@ -203,7 +203,7 @@ void BigShutterExec(Task* task) {
 void BigShutterDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const BigShutterWork* w = BigShutterWorkOf(task);
-    auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_bigShutter, "meshobject_stg32_bigshutter", "stage 32 shutter"));
+    auto* tree = DataTreeOnce(&g_bigShutter, "meshobject_stg32_bigshutter", "stage 32 shutter");
     if (!w || !tree || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     kzSetTextureList(List());
@@ -328,7 +328,7 @@ void MeteoShutDisplay(Task* task) {
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     if (d->action == METEOSHUT_BROKEN) {
         LateDrawModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_shutBroken, "mesh_stg32_meteoshut_broken", "stage 32 shutter")));
-    } else if (auto* shut = static_cast<KZS_OBJECT*>(DataExportOnce(&g_shut, "meshobject_stg32_meteoshut", "stage 32 shutter"))) {
+    } else if (auto* shut = DataTreeOnce(&g_shut, "meshobject_stg32_meteoshut", "stage 32 shutter")) {
         LateDrawModel(static_cast<KZS_MESH_MODEL*>(shut->model));
         const u32 lamp[2] = {ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6)),
                              ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(15, 30, 5))};

@@ -24,6 +24,7 @@
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/uvanim.h"
+#include "src/Kzutil/kzchunk.h"
 
 f32 FlickerTable[8] = {};
 s32 SwingState = 0;
@@ -169,9 +170,11 @@ template <typename F>
 void LightNodes(const KZS_OBJECT* o, F alphaOf) {
     if (!o) return;
     s32 i = 0;
-    for (const KZS_OBJECT* n = o->child; n && i < DENKI_NODE_MAX; n = n->sibling, i++) {
+    // Only where the records that name them lead (a node, then its model).
+    for (const KZS_OBJECT* n = DataChildFirst(o, "stage 34 lights"); n && i < DENKI_NODE_MAX;
+         n = DataSiblingNext(n, (u32)++i, "stage 34 lights")) {
         const s32 alpha = alphaOf(i);
-        auto* m = static_cast<KZS_CHUNK_MODEL*>(n->model);
+        auto* m = kzNodeChunkModel(n, "stage 34 lights");
         if (alpha < 0 || !m || !kzPushMatrix()) continue;
         NodeTransform(n);
         if (alpha >= 255)
@@ -375,8 +378,9 @@ void Stg34BgExecDraw(Task*) {
             const KZS_CHUNK_MODEL* other = g_ex.As<KZS_CHUNK_MODEL>(N_KURUMA_11);
             const KZS_ANGLE turn = (KZS_ANGLE)(s32)((f32)(uf % 360u) * 182.04445f);
             s32 i = 0;
-            for (const KZS_OBJECT* n = o->child; n && i < DENKI_NODE_MAX; n = n->sibling, i++) {
-                auto* m = static_cast<KZS_CHUNK_MODEL*>(n->model);
+            for (const KZS_OBJECT* n = DataChildFirst(o, "stage 34 wheel"); n && i < DENKI_NODE_MAX;
+                 n = DataSiblingNext(n, (u32)++i, "stage 34 wheel")) {
+                auto* m = kzNodeChunkModel(n, "stage 34 wheel");
                 if (!m || !kzPushMatrix()) continue;
                 NodeTransform(n);
                 kzRotateX(kzMatrixStack.current, m == other ? (KZS_ANGLE)-turn : turn);

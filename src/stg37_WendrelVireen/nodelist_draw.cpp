@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzchunkwalk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -29,8 +30,9 @@ const KZS_OBJECT* Next(const KZS_OBJECT* node, s32* walked) {
     return DataSiblingNext(node, (u32)++*walked, "node list");
 }
 
+// A node's model only where the node may lead.
 KZS_CHUNK_MODEL* ModelOf(const KZS_OBJECT* node) {
-    return node ? static_cast<KZS_CHUNK_MODEL*>(node->model) : nullptr;
+    return kzNodeChunkModel(node, "node list");
 }
 } // namespace
 
@@ -63,8 +65,9 @@ void NodeListDraw(const KZS_OBJECT* list) {
 
 void ModelDrawUvShift(KZS_CHUNK_MODEL* model, s32 uShift, s32 vShift) {
     if (!model) return;
+    // The list only where the model may name it, within its image.
     u16* list = static_cast<u16*>(model->polygonChunks);
-    const u32 room = list ? kzPolyChunkRoom(list) : 0;
+    const u32 room = kzModelPolyListRoom(model);
     if (!list || room == 0 || room > kScratchWords) {
         kzDrawModel(model);
         return;

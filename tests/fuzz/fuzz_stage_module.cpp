@@ -53,8 +53,15 @@
 namespace fuzz_stage_module {
 
 // The stages: the busy stage (models of both kinds, motions, texture lists), stages with paths,
-// motion tables, scrolled land and drawn land entries, and a plain-land stage.
-const s32 kStages[] = {12, 13, 22, 26, 44};
+// motion tables, scrolled land and drawn land entries, and a plain-land stage; then the sea stage
+// (its motion table), the turntable stage, stage 34 (its texture groups), the ghost boss and the
+// golem (tails, texture groups, piece lists), the stages 3, 6 and 31 (hand-walked trees) and a
+// walker battle with a walker (its lasers' and water skin's polygon walks).
+struct StageStart {
+    s32 stage, character;
+};
+const StageStart kStages[] = {{12, 0}, {13, 0}, {22, 0}, {26, 0}, {44, 0}, {10, 0}, {21, 0},
+                              {34, 0}, {63, 0}, {64, 0}, {3, 0},  {6, 0},  {31, 0}, {20, 7}};
 constexpr size_t kStageCount = sizeof kStages / sizeof kStages[0];
 constexpr int kStartFrames = 30; // frames the direct start may take to run the stage's init
 constexpr int kPlayFrames = 10;  // play frames after that (the fade-in's)
@@ -457,7 +464,7 @@ void Frame() {
 }
 
 // The stage started directly on the module the program has loaded, played and left again.
-void Play(s32 stage) {
+void Play(const StageStart& start) {
     GameModeInit();
     LoadDataLibrary();
     GameModeState = GM_START;
@@ -465,7 +472,7 @@ void Play(s32 stage) {
     DemoKind = 0;
     TwoPlayerMode = 0;
     StageLoopState = 0;
-    DirectStart = {stage, 0, 0};
+    DirectStart = {start.stage, start.character, 0};
     // Up to the stage's init (the fade-in's first frame), then play frames.
     for (int i = 0; i < kStartFrames && StageLoopState != 7; i++)
         Frame();
@@ -483,9 +490,9 @@ void SetUp() {
     folder = new ResourceFolder();
     for (size_t i = 0; i < kStageCount; i++) {
         StageFixture stage;
-        stage.stage = kStages[i];
+        stage.stage = kStages[i].stage;
         stage.dataModule = i == 0;
-        if (kStages[i] == 12) BusyStagePlay(stage, kBusyBlock);
+        if (kStages[i].stage == 12) BusyStagePlay(stage, kBusyBlock);
         StageFixtureWrite(*folder, stage);
     }
     pads = new ScriptedPads();
@@ -519,7 +526,7 @@ void SetUp() {
     for (size_t i = 0; i < kStageCount; i++) {
         BuildImage(images[i], names[i]);
         std::fprintf(stderr, "fuzz stage_module: stage %d: %u exports, %u records, %u bytes, %u pointers\n",
-                     kStages[i], (unsigned)images[i].exports.size(), (unsigned)images[i].records.size(),
+                     kStages[i].stage, (unsigned)images[i].exports.size(), (unsigned)images[i].records.size(),
                      (unsigned)images[i].bytes.size(), images[i].pointers);
         largest = std::max(largest, images[i].bytes.size());
     }

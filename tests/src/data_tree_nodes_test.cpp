@@ -2,7 +2,9 @@
 // within its image, it is no deeper than its cap and it does not run on (a loop in damaged data);
 // the bosses that walk a model or a piece list by hand take no damaged tree, so a loop no longer
 // holds the game in an endless walk when the first final boss is made, a golem platform breaks,
-// a golem head step is made or the ghost boss looks for its tail.
+// a golem head step is made or the ghost boss looks for its tail. An enemy's model tree is
+// checked once, when looked up; a tail's and a node list's models and lists only where their
+// nodes may lead.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,13 +14,16 @@
 #include "engine/dll_module.h"
 #include "platform/system.h"
 #include "src/BossBigBogy/bigbogy.h"
+#include "src/BossCommon/boss_nodes.h"
 #include "src/BossGolem/golem.h"
 #include "src/BossGolem/golem_stair.h"
 #include "src/BossGolem/o_golem_ashiba.h"
 #include "src/BossLast1/last1.h"
+#include "src/Enemy/enemy_parts.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/datalib.h"
+#include "src/stg37_WendrelVireen/nodelist_draw.h"
 #include "src/task.h"
 #include "tests/support/log_count.h"
 #include "tests/support/resource_folder.h"
@@ -30,6 +35,8 @@ namespace {
 struct Segment {
     KZS_OBJECT nodes[8];
     KZS_CHUNK_MODEL model;
+    u32 vertices[1]; // a vertex list of its end word alone
+    u16 polygons[4]; // a texture chunk, then the end
 };
 Segment* served = nullptr;
 // The export each name is served as (null: not in the module).
@@ -38,6 +45,7 @@ const KZS_OBJECT* g_brokenList = nullptr;
 const KZS_OBJECT* g_stepModel = nullptr;
 const KZS_OBJECT* g_treeExport = nullptr; // served under every name of kTreeNames
 const char* const kTreeNames[] = {"object_tree_test", "meshobject_tree_test", "mesh_tree_test"};
+const KZS_OBJECT* g_enemyModel = nullptr;
 
 void* Symbol(const char* name) {
     if (std::strcmp(name, "object_bosslast1") == 0) return const_cast<KZS_OBJECT*>(g_bossModel);
@@ -45,6 +53,7 @@ void* Symbol(const char* name) {
     if (std::strcmp(name, "object_kihon2_stairs0_stairs0") == 0) return const_cast<KZS_OBJECT*>(g_stepModel);
     for (const char* tree : kTreeNames)
         if (std::strcmp(name, tree) == 0) return const_cast<KZS_OBJECT*>(g_treeExport);
+    if (std::strcmp(name, "object_enemy_test") == 0) return const_cast<KZS_OBJECT*>(g_enemyModel);
     return nullptr;
 }
 int Spans(const void** bases, unsigned* sizes, int capacity) {
@@ -80,7 +89,7 @@ class DataTreeNodesTest : public ::testing::Test {
         DataLibraryUnload();
         DllExportOverride = nullptr;
         served = nullptr;
-        g_bossModel = g_brokenList = g_stepModel = g_treeExport = nullptr;
+        g_bossModel = g_brokenList = g_stepModel = g_treeExport = g_enemyModel = nullptr;
     }
 
     ResourceFolder res;
@@ -148,6 +157,10 @@ TEST_F(DataTreeNodesTest, TheBossesTakeNoLoopingTreeOfTheModule) {
     ASSERT_NE(GolemStairs[3], nullptr);
     EXPECT_EQ(StairWorkOf(GolemStairs[3])->model, nullptr);
 
+    // The bosses' node search stops at a node that lies outside the module.
+    EXPECT_EQ(BossModelNode(&segment.nodes[0], 2), &segment.nodes[2]);
+    EXPECT_EQ(BossModelNode(&segment.nodes[5], 1), nullptr);
+
     // The ghost boss's tail search in a ring of nodes finds nothing.
     kzInitMatrixStack();
     KZS_MATRIX m;
@@ -158,8 +171,10 @@ TEST_F(DataTreeNodesTest, TheBossesTakeNoLoopingTreeOfTheModule) {
 TEST_F(DataTreeNodesTest, ATreeExportIsTakenWhenFirstLookedUpOnlyWhole) {
     // Its displays walk a tree's links and models by hand: the lookup takes a tree export only
     // when every node lies within the module, it neither loops nor runs too deep, and every model
-    // has the room of its kind (the segment's model has the 24 bytes of a chunk model, not the 36
-    // of a mesh model). An export that is not a tree is taken as it is.
+    // has the room of its kind (node 2's model is put 32 bytes before the segment's end: the 24 of
+    // a chunk model, not the 36 of a mesh model). An export that is not a tree is taken as it is.
+    void* const keptModel = segment.nodes[2].model;
+    segment.nodes[2].model = reinterpret_cast<u8*>(&segment) + sizeof segment - 32;
     const struct {
         const char* name;
         const KZS_OBJECT* root;
@@ -183,6 +198,65 @@ TEST_F(DataTreeNodesTest, ATreeExportIsTakenWhenFirstLookedUpOnlyWhole) {
         EXPECT_EQ(again, first);
         EXPECT_EQ(Occurrences(log, "is not a whole tree"), c.taken ? 0u : 1u) << log;
     }
+    segment.nodes[2].model = keptModel;
+}
+
+// An enemy's model tree is checked once, when it is first looked up under a module: a looping one
+// is refused for the module's life (one line), a sound one is taken until the module changes.
+TEST_F(DataTreeNodesTest, AnEnemysTreeIsCheckedOnceWhenLookedUp) {
+    DataExportCache cache{};
+    g_enemyModel = &segment.nodes[3];
+    plat::DebugCaptureStart();
+    EXPECT_EQ(EnemyModelTree(&cache, "object_enemy_test", "tree test"), nullptr);
+    g_enemyModel = &segment.nodes[0]; // the same module: the refusal holds
+    EXPECT_EQ(EnemyModelTree(&cache, "object_enemy_test", "tree test"), nullptr);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "runs on past 4096"), 1u) << log;
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    EXPECT_EQ(EnemyModelTree(&cache, "object_enemy_test", "tree test"), &segment.nodes[0]);
+    segment.nodes[1].sibling = &segment.nodes[1]; // checked when looked up, not at every use
+    EXPECT_EQ(EnemyModelTree(&cache, "object_enemy_test", "tree test"), &segment.nodes[0]);
+    segment.nodes[1].sibling = &segment.nodes[2];
+}
+
+// A node's model and the model's lists are taken only where the records that name them may lead:
+// the ghost boss's tail copies its node's vertex list, and a placed node list sets its model's
+// texture number, only for a model and lists within the module.
+TEST_F(DataTreeNodesTest, ATailAndANodeListTakeOnlyTheModelsAndListsTheirNodesMayLead) {
+    segment.vertices[0] = 0xFF;
+    const u16 chunk[4] = {8, 5, 0x00FF, 0};
+    std::memcpy(segment.polygons, chunk, sizeof chunk);
+    u32 ownVertices[1] = {0xFF};
+    u16 ownPolygons[4] = {8, 5, 0x00FF, 0};
+    KZS_CHUNK_MODEL outsideModel = {segment.vertices, segment.polygons, {0, 0, 0}, 0};
+    struct Case {
+        const char* what;
+        KZS_CHUNK_MODEL* model; // the tail node's model
+        void* vertices;
+        void* polygons;
+        bool taken;
+    } cases[] = {
+        {"within", &segment.model, segment.vertices, segment.polygons, true},
+        {"lists outside", &segment.model, ownVertices, ownPolygons, false},
+        {"model outside", &outsideModel, segment.vertices, segment.polygons, false},
+    };
+    kzInitMatrixStack();
+    Task* boss = TaskSpawn(TASK_DATA1, 2, NullRoutine, "boss");
+    ASSERT_NE(boss, nullptr);
+    for (const Case& c : cases) {
+        segment.nodes[2].model = c.model;
+        c.model->vertexChunks = c.vertices;
+        c.model->polygonChunks = c.polygons;
+        Task* tail = BogyTailCreate(boss, &segment.nodes[0], &segment.nodes[2]);
+        EXPECT_EQ(tail != nullptr, c.taken) << c.what;
+        if (tail) TaskRelease(tail);
+        NodeDrawTexId(&segment.nodes[2], 9);
+        const u16* texture = static_cast<const u16*>(c.polygons) + 1;
+        EXPECT_EQ(*texture, c.taken ? 9 : 5) << c.what;
+        segment.polygons[1] = ownPolygons[1] = 5;
+        outsideModel.vertexChunks = segment.vertices;
+    }
+    segment.model.vertexChunks = segment.model.polygonChunks = nullptr;
 }
 
 } // namespace

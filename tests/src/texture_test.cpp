@@ -2,6 +2,7 @@
 // and the console archive path.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +86,44 @@ TEST_F(TextureTest, TableBindsByNameAndReleaseClearsModelLists) {
         EXPECT_EQ(e.attributes, 0u);
     }
     EXPECT_EQ(srcEntries[0].slot, &s0); // a pair without a name is not released
+}
+
+// A group of model lists from the data module is read only within the module: a group without its
+// null ends at the module's end, a list it names outside the module is left, and the release
+// clears a list's entries only within the module.
+TEST_F(TextureTest, ADataModuleGroupIsReadWithinTheModule) {
+    KZS_TEXTURE_SLOT rock = {}, marker = {};
+    KZS_TEXTURE_NAME srcEntries[1] = {{"rock", 0, &rock}};
+    KZS_TEXTURE_LIST src = {srcEntries, 1};
+    TexTableEntry table[] = {{nullptr, &src}, {nullptr, nullptr}}; // bound only
+    KZS_TEXTURE_NAME outsideEntries[1] = {{"rock", 0, nullptr}}, strayEntries[1] = {{"rock", 0, nullptr}};
+    KZS_TEXTURE_LIST outside = {outsideEntries, 1}, stray = {strayEntries, 1};
+    struct Block {
+        KZS_TEXTURE_LIST model;     // first segment: the list and its one entry (it says two)
+        KZS_TEXTURE_NAME entries[1];
+        KZS_TEXTURE_NAME beyond;    // past the first segment
+        KZS_TEXTURE_LIST* group[2]; // second segment: the group, without its null
+        KZS_TEXTURE_LIST* past;     // past the second segment: another list, then the null
+        KZS_TEXTURE_LIST* end;
+    } b = {};
+    b.model = {b.entries, 2};
+    b.entries[0] = {"rock", 0, nullptr};
+    b.beyond = {"rock", 0, &marker};
+    b.group[0] = &b.model;
+    b.group[1] = &outside;
+    b.past = &stray;
+    const void* bases[2] = {&b.model, b.group};
+    const u32 sizes[2] = {sizeof b.model + sizeof b.entries, sizeof b.group};
+    ConvertModuleSpansSet(bases, sizes, 2);
+    KZS_TEXTURE_LIST** groups[] = {b.group, nullptr};
+    TexTableLoad(table, groups);
+    EXPECT_EQ(b.entries[0].slot, &rock);
+    EXPECT_EQ(outsideEntries[0].slot, nullptr);
+    EXPECT_EQ(strayEntries[0].slot, nullptr);
+    TexTableRelease(groups, table);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(b.entries[0].slot, nullptr);
+    EXPECT_EQ(b.beyond.slot, &marker);
 }
 
 TEST_F(TextureTest, DataListsBindToTheLoadedTablesAndLoseOnlyTheReleasedTablesSlots) {
@@ -188,6 +227,58 @@ TEST_F(TextureTest, ADataListBindsOnlyTheEntriesWithinItsSegment) {
     TexTableRelease(nullptr, stage);
     EXPECT_EQ(dataEntries[0].slot, nullptr);
     ConvertModuleSpansSet(nullptr, nullptr, 0);
+}
+
+// A data module list that an archive load fills, or a release empties, is written only within the
+// module: an entry its count names past the segment keeps its words.
+TEST_F(TextureTest, ADataListIsLoadedAndReleasedOnlyWithinItsSegment) {
+    KZS_TEXTURE_SLOT marker = {};
+    struct Block {
+        KZS_TEXTURE_NAME entries[1];
+        KZS_TEXTURE_NAME beyond; // past the segment
+    };
+    for (bool load : {true, false}) {
+        Block b = {{{"rock", 5, nullptr}}, {"sand", 7, &marker}};
+        KZS_TEXTURE_LIST list = {b.entries, 2};
+        const void* base = b.entries;
+        const u32 size = sizeof b.entries;
+        ConvertModuleSpansSet(&base, &size, 1);
+        if (load)
+            TexArchiveLoad("NO_SUCH_ARCHIVE", &list); // not found: the entries get no slot
+        else
+            kzReleaseTextureList(&list);
+        ConvertModuleSpansSet(nullptr, nullptr, 0);
+        EXPECT_EQ(b.entries[0].slot, nullptr) << load;
+        EXPECT_EQ(b.beyond.slot, &marker) << load;
+        EXPECT_EQ(b.beyond.attributes, 7u) << load;
+    }
+}
+
+// A table's list taken from the data module is read as a source only within the module: its
+// entries past the segment, and an entry whose name lies outside the module, bind nothing.
+TEST_F(TextureTest, ADataModuleSourceListIsReadWithinTheModule) {
+    KZS_TEXTURE_SLOT rock = {}, sand = {}, sky = {};
+    char skyName[] = "sky"; // outside the module (and the program's image)
+    struct Block {
+        KZS_TEXTURE_NAME entries[2]; // the segment; the list says three
+        char rockName[8];
+        KZS_TEXTURE_NAME beyond;
+    } b = {};
+    std::memcpy(b.rockName, "rock", 5);
+    b.entries[0] = {b.rockName, 0, &rock};
+    b.entries[1] = {skyName, 0, &sky};
+    b.beyond = {"sand", 0, &sand};
+    KZS_TEXTURE_LIST source = {b.entries, 3};
+    const void* base = &b;
+    const u32 size = offsetof(Block, beyond);
+    ConvertModuleSpansSet(&base, &size, 1);
+    KZS_TEXTURE_NAME modelEntries[3] = {{"rock", 0, nullptr}, {"sky", 0, nullptr}, {"sand", 0, nullptr}};
+    KZS_TEXTURE_LIST model = {modelEntries, 3};
+    TexListBindByName(&model, &source);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(modelEntries[0].slot, &rock);
+    EXPECT_EQ(modelEntries[1].slot, nullptr);
+    EXPECT_EQ(modelEntries[2].slot, nullptr);
 }
 
 // A data module entry's name is read within the module: a name that lies elsewhere, or one that

@@ -38,10 +38,12 @@ constexpr s32 kNodeMax = 256; // nodes of a blast model tree looked at, at most
 // The alpha byte of the diffuse colour of every blended material chunk (one with source or
 // destination blend codes) of a chunk model's polygon list.
 void MaterialAlphaSet(KZS_CHUNK_MODEL* cm, s32 alpha) {
+    // The list only where the model may name it, within its image.
     u16* h = cm ? static_cast<u16*>(cm->polygonChunks) : nullptr;
-    if (!h) return;
+    const u32 room = kzModelPolyListRoom(cm);
+    if (!h || room == 0) return;
     KzPolyChunkWalk walk;
-    kzPolyChunkWalkBegin(&walk, h, kzPolyChunkRoom(h), "LaserBlastDisplay");
+    kzPolyChunkWalkBegin(&walk, h, room, "LaserBlastDisplay");
     for (KzPolyChunk c; kzPolyChunkNext(&walk, &c) > 0;) {
         // The colour is ARGB, low half first: alpha is the high byte of the second word.
         if (c.type >= 16 && c.type < 64 && (c.type & 1) && c.size >= 2 && (c.flags & 0x3F))
@@ -49,12 +51,14 @@ void MaterialAlphaSet(KZS_CHUNK_MODEL* cm, s32 alpha) {
     }
 }
 
-// The same for every node of a model tree.
-void ModelAlphaSet(KZS_OBJECT* node, s32 alpha, s32* budget) {
-    for (; node && *budget > 0; node = node->sibling) {
+// The same for every node of a model tree, each node and model only where the record that names
+// it may lead (holder: the node's parent, null for the root).
+void ModelAlphaSet(KZS_OBJECT* node, const void* holder, s32 alpha, s32* budget) {
+    for (; node && *budget > 0 && kzTreeNodeHeld(holder, node, "LaserBlastDisplay");
+         holder = node, node = node->sibling) {
         --*budget;
-        MaterialAlphaSet(static_cast<KZS_CHUNK_MODEL*>(node->model), alpha);
-        ModelAlphaSet(node->child, alpha, budget);
+        MaterialAlphaSet(kzNodeChunkModel(node, "LaserBlastDisplay"), alpha);
+        ModelAlphaSet(node->child, node, alpha, budget);
     }
 }
 
@@ -71,7 +75,7 @@ s32 LaserBlastAlpha(f32 k) {
 }
 
 void LaserBlastModelDraw(KZS_OBJECT* model, f32 size) {
-    KZS_CHUNK_MODEL* cm = model ? static_cast<KZS_CHUNK_MODEL*>(model->model) : nullptr;
+    KZS_CHUNK_MODEL* cm = kzNodeChunkModel(model, "LaserBlastModelDraw");
     if (!cm) return;
     const f32 radius = cm->radius;
     if (!(radius > 0.0f)) {
@@ -116,7 +120,7 @@ void LaserBlastDisplay(Task* task) {
         KZS_OBJECT* model = EffModel(LaserBlastModelTable[kind + (d->byte3 + i) % 4]);
         if (!model) continue;
         s32 budget = kNodeMax;
-        ModelAlphaSet(model, alpha, &budget);
+        ModelAlphaSet(model, nullptr, alpha, &budget);
         if (!kzPushMatrix()) break;
         KZS_MATRIX* mx = kzMatrixStack.current;
         kzTranslate(mx, d->pos.x, d->pos.y, d->pos.z);

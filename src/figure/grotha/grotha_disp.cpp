@@ -18,6 +18,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/drumlow/foot_draw.h"
 #include "src/figure/grotha/grotha_local.h"
@@ -267,13 +268,14 @@ void DrawFace(const GrothaWork* gw, const KZS_MATRIX* at) {
 // chunk model's polygon list; null when the node has no model or the list names no texture
 // before its end (or before a cache chunk, whose contents are drawn elsewhere).
 u16* MaterialWord(const KZS_OBJECT* node) {
-    const KZS_CHUNK_MODEL* model = node ? static_cast<const KZS_CHUNK_MODEL*>(node->model) : nullptr;
+    // The model and its list only where the node and the model may lead; inside a loaded file
+    // the walk stays within its image, a list built in memory is trusted but not walked without end.
+    const KZS_CHUNK_MODEL* model = kzNodeChunkModel(node, "GrothaWaterSkin");
     u16* h = model ? static_cast<u16*>(model->polygonChunks) : nullptr;
-    if (!h) return nullptr;
-    // Inside a loaded file the walk stays within its image; a list built in memory is trusted
-    // but not walked without end.
+    const u32 room = kzModelPolyListRoom(model);
+    if (!h || room == 0) return nullptr;
     KzPolyChunkWalk walk;
-    kzPolyChunkWalkBegin(&walk, h, kzPolyChunkRoom(h), "GrothaWaterSkin");
+    kzPolyChunkWalkBegin(&walk, h, room, "GrothaWaterSkin");
     for (KzPolyChunk c; kzPolyChunkNext(&walk, &c) > 0;) {
         if (c.type == 4 || c.type == 5) return nullptr;
         if (c.type >= 8 && c.type < 16) return &h[c.body];
@@ -292,9 +294,10 @@ struct WaterSkin {
 // a material the model lacks is left out.
 WaterSkin WaterSkinSet(const KZS_OBJECT* root, s32 tex) {
     WaterSkin skin = {};
-    const KZS_OBJECT* first = root ? root->child : nullptr;
+    // The nodes only where the records that name them may lead.
+    const KZS_OBJECT* first = DataChildFirst(root, "GrothaWaterSkin");
     skin.word[0] = MaterialWord(first);
-    skin.word[1] = MaterialWord(first ? first->child : nullptr);
+    skin.word[1] = MaterialWord(DataChildFirst(first, "GrothaWaterSkin"));
     for (s32 k = 0; k < 2; k++) {
         if (!skin.word[k]) continue;
         skin.saved[k] = *skin.word[k];

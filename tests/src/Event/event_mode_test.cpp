@@ -45,6 +45,7 @@
 #include "tests/support/event_writer.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/made_block.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/task_find.h"
@@ -842,6 +843,7 @@ TEST_F(EventModeScenario, SomeEventsEntitiesDrawWithALibraryFlag) {
     std::vector<uint32_t> vertices = {0xFF};
     std::vector<uint16_t> polygons = {1 | (4 << 11) | (5 << 8), 64 | (0x40 << 8), 5, 1, 3, 0, 1, 2, 0x00FF};
     KZS_CHUNK_MODEL strip = {vertices.data(), polygons.data(), {0, 0, 0}, 0};
+    const MadeBlock lent(&strip, sizeof strip); // lent to the event file's trees
     constexpr uint32_t kPlain = plat::GpuBlendInvSrcAlpha, kForced = plat::GpuBlendInvSrcColor;
     struct Case {
         s32 event, scene, entity;

@@ -1,6 +1,7 @@
 // Chunk lists, model trees and mesh sets seen through the port draw routines.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,49 @@ TEST_F(DrawTest, DataModuleMeshCountsPastTheirSegmentsAreCut) {
     for (const char* line : {"attribute data: 10 items of 12 bytes", "parameter list: 5 items of 8 bytes",
                              "mesh set: 3 items of 16 bytes", "display list: 100 items of 1 bytes"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// Mesh records off a word boundary (a damaged pointer into the middle of a word) are not read: a
+// parameter list, a mesh set or an attribute list there is refused with a line.
+TEST_F(DrawTest, MeshRecordsOffAWordBoundaryAreNotRead) {
+    alignas(4) uint8_t bytes[64] = {};
+    const KZS_MESH_PARAM param = {5, {0, 0, 0}, 0xFF0000FF};
+    std::memcpy(bytes + 1, &param, sizeof param);
+    uint8_t prims[4] = {0x98, 0, 0, 0};
+    std::vector<KZS_MESH_PARAM> params = {param};
+    const KZS_MESH skewedParams = {reinterpret_cast<KZS_MESH_PARAM*>(bytes + 1), 1, prims, 4};
+    const KZS_MESH plain = {params.data(), 1, prims, 4};
+    alignas(4) uint8_t meshBytes[2 * sizeof(KZS_MESH)] = {};
+    std::memcpy(meshBytes + 2, &plain, sizeof plain);
+    struct Case {
+        const char* what;
+        KZS_MESH_MODEL model;
+        size_t drawn; // display lists drawn
+        u32 param;    // parameter 5 after the draw
+    };
+    KZS_MESH mesh[1] = {skewedParams};
+    const Case cases[] = {
+        {"parameters", {nullptr, nullptr, mesh, nullptr, 1, 0, {0, 0, 0}, 0}, 1, 0},
+        {"mesh set",
+         {nullptr, nullptr, reinterpret_cast<KZS_MESH*>(meshBytes + 2), nullptr, 1, 0, {0, 0, 0}, 0}, 0, 0},
+        {"attributes",
+         {reinterpret_cast<KZS_MESH_ATTR*>(bytes + 1), nullptr, nullptr, nullptr, 0, 0, {0, 0, 0}, 0}, 0, 0},
+    };
+    Kinds.clear();
+    KzPort.attribSourceSet = [](s32 kind, const void*, s32, s32) { Kinds.push_back(kind); };
+    for (const Case& c : cases) {
+        Log.clear();
+        MeshSetMask = 3;
+        kzMeshDrawBegin();
+        KZS_MESH_MODEL model = c.model;
+        plat::DebugCaptureStart();
+        kzDrawMeshSets(&model);
+        const std::string log = plat::DebugCaptureTake();
+        EXPECT_EQ(Log.size(), c.drawn) << c.what;
+        EXPECT_EQ(KzMeshParamCache[5], c.param) << c.what;
+        EXPECT_NE(log.find("off a word boundary"), std::string::npos) << c.what << "\n" << log;
+    }
+    EXPECT_TRUE(Kinds.empty());
 }
 
 std::vector<void*> Seen;

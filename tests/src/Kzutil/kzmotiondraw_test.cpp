@@ -14,6 +14,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "tests/support/made_block.h"
 #include "src/Kzutil/kzmodel.h"
 
 namespace {
@@ -124,12 +125,63 @@ TEST_F(MotionDraw, WalkOrderOwnTransformHiddenNodesAndHook) {
     EXPECT_FLOAT_EQ(Draws[2].m0, 1.0f);
 }
 
+// A tree of the data module is walked only where its records lead: a child outside the module or
+// off a word boundary, and a model outside it, are left (with a line), posed or walked plainly.
+TEST_F(MotionDraw, ADataModuleTreeIsWalkedOnlyWhereItsRecordsLead) {
+    struct Module {
+        KZS_OBJECT root, child;
+        KZS_CHUNK_MODEL model;
+    };
+    KZS_OBJECT outside = Node(0, &models[1], 0, 0, 0);
+    struct Case {
+        const char* what;
+        void (*damage)(Module&, KZS_OBJECT* outside, KZS_CHUNK_MODEL* own);
+        size_t drawn;
+    } cases[] = {
+        {"whole", [](Module&, KZS_OBJECT*, KZS_CHUNK_MODEL*) {}, 2},
+        {"child outside", [](Module& m, KZS_OBJECT* o, KZS_CHUNK_MODEL*) { m.root.child = o; }, 1},
+        {"child off a word",
+         [](Module& m, KZS_OBJECT*, KZS_CHUNK_MODEL*) {
+             m.root.child = reinterpret_cast<KZS_OBJECT*>(reinterpret_cast<uint8_t*>(&m.child) + 2);
+         },
+         1},
+        {"model outside", [](Module& m, KZS_OBJECT*, KZS_CHUNK_MODEL* own) { m.child.model = own; }, 1},
+    };
+    for (const Case& c : cases) {
+        for (bool posed : {true, false}) {
+            SetUp();
+            Module m = {};
+            m.root = Node(0, &m.model, 1, 0, 0);
+            m.child = Node(0, &m.model, 2, 0, 0);
+            m.root.child = &m.child;
+            c.damage(m, &outside, &models[0]);
+            const void* base = &m;
+            const u32 size = sizeof m;
+            ConvertModuleSpansSet(&base, &size, 1);
+            MotionTable t;
+            t.Entry({{nullptr, 0}});
+            t.Entry({{nullptr, 0}});
+            KZS_MOTION motion = t.Motion(KZMOT_POSITION, 1);
+            if (posed)
+                Pose(&motion, &m.root, 0.0f);
+            else
+                kzDrawObjectCallback(&m.root, Record);
+            ConvertModuleSpansSet(nullptr, nullptr, 0);
+            EXPECT_EQ(Draws.size(), c.drawn) << c.what << " " << posed;
+            for (const Drawn& d : Draws)
+                EXPECT_EQ(d.model, &m.model) << c.what << " " << posed;
+        }
+    }
+}
+
 // A motion of the data module whose node table ends before the tree does: the nodes past its
 // segment keep their own position (nothing past it is read), with a line.
 TEST_F(MotionDraw, DataModuleNodeTablePastItsSegmentLeavesTheRestToTheNodes) {
     KZS_OBJECT root = Node(0, &models[0], 9, 0, 0);
     KZS_OBJECT a = Node(0, &models[1], 9, 0, 0);
     root.child = &a;
+    // The tree is the test's own, wherever it lies beside the segments.
+    const MadeBlock ownRoot(&root, sizeof root), ownA(&a, sizeof a);
     KZS_KEY_VECTOR kr[] = {{0, 5, 0, 0}};
     KZS_KEY_VECTOR ka[] = {{0, 1, 0, 0}};
     MotionTable t;
@@ -229,6 +281,7 @@ TEST_F(MotionDraw, AQuaternionNodeWithoutRoomForItsWIsNotTurned) {
         std::memcpy(image, &n, sizeof n);
         KZS_OBJECT* node = reinterpret_cast<KZS_OBJECT*>(image);
         ASSERT_EQ(ConvertImageRegister(image, c.imageBytes), 1);
+        const MadeBlock lent(&models[0], sizeof models[0]); // a model lent to the image's node
         MotionTable t;
         t.Entry({{nullptr, 0}, {nullptr, 0}});
         KZS_MOTION m = t.Motion(KZMOT_POSITION | KZMOT_QUATERNION, 2);

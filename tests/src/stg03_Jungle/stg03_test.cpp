@@ -63,6 +63,7 @@
 #include "tests/support/prs_encoder.h"
 #include "tests/support/task_find.h"
 #include "tests/support/texture_archive.h"
+#include "tests/support/made_block.h"
 
 namespace {
 
@@ -518,10 +519,10 @@ TEST_F(Stage3, CliffEdgeDustReadsOnlyThePositionsInItsImage) {
     KZS_MESH_MODEL model{};
     model.vertexAttribs = &attr;
     ASSERT_EQ(ConvertImageRegister(positions.data(), 4 * 12), 1);
-    // The cliff's tree now leads to the model, and the model to its one attribute.
-    const MadeBlock lentModel(&model, sizeof model), lentAttr(&attr, sizeof attr);
     void* kept = tree->model;
     tree->model = &model;
+    // Lent to the module's tree: the model and its attribute record are blocks of the test's own.
+    const MadeBlock lent(&model, sizeof model), lentAttr(&attr, sizeof attr);
     Task* cliff = nullptr;
     ASSERT_GE(Until(10,
                     [&] {
