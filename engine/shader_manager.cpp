@@ -622,12 +622,16 @@ CDeviceResetFunc g_resetFunc;
 } // namespace
 
 bool DeviceLostCheck(bool appActive) {
+    // The main loop asks on every pass without sleeping: the check is named once per loss.
+    static bool lossNamed = false;
     if (!appActive) return true;
     if (DeviceLostFlag) {
-        plat::DebugOutput("check device lost! \n");
+        if (!lossNamed) plat::DebugOutput("check device lost! \n");
+        lossNamed = true;
         RenderDevice* dev = CurrentRenderDevice();
         if (dev && dev->CheckDevice(&g_lostFunc, &g_resetFunc)) DeviceLostFlag = false;
     }
+    if (!DeviceLostFlag) lossNamed = false;
     return DeviceLostFlag;
 }
 

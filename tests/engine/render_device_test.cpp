@@ -228,6 +228,29 @@ TEST_F(RenderDeviceTest, FogLockKeepsFogOffAcrossAReset) {
     FogLock = 0;
 }
 
+TEST_F(RenderDeviceTest, ALostDeviceIsNamedOncePerLoss) {
+    Start();
+    EXPECT_FALSE(DeviceLostCheck(true));
+    auto Count = [](const std::string& said) {
+        size_t n = 0;
+        for (size_t at = said.find("check device lost!"); at != std::string::npos;
+             at = said.find("check device lost!", at + 1))
+            ++n;
+        return n;
+    };
+    for (int loss = 0; loss < 2; ++loss) {
+        gpu.LoseDevice();
+        DeviceLostFlag = true;
+        plat::DebugCaptureStart();
+        for (int pass = 0; pass < 5; ++pass) {
+            gpu.cooperativeSequence = {plat::GpuResult::DeviceLost};
+            EXPECT_TRUE(DeviceLostCheck(true));
+        }
+        EXPECT_FALSE(DeviceLostCheck(true)); // not reset -> reset now
+        EXPECT_EQ(Count(plat::DebugCaptureTake()), 1u) << "loss " << loss;
+    }
+}
+
 TEST_F(RenderDeviceTest, UnknownCooperativeFailureIsNotTakenAsReset) {
     Start();
     gpu.LoseDevice();
