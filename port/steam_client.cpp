@@ -255,6 +255,11 @@ bool SteamApiInit() {
     const bool started = store && store->Init();
     const bool loggedOn = started && store->UserAvailable() && store->LoggedOn();
     if (client) {
+        // A start begins with no notice owed: what an earlier start in this process left pending
+        // (a lost connection, a changed pad set) is not this one's.
+        client->connectionLostPending = 0;
+        client->controllerChangePending = 0;
+        client->counter = 0;
         client->offline = loggedOn ? 0 : 1;
         client->state = loggedOn ? TarvoSteamClient::STATE_NORMAL : TarvoSteamClient::STATE_OFFLINE;
     }
