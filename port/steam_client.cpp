@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "port/achievements.h"
 #include "port/controller_manager.h"
 #include "port/leaderboards.h"
 #include "port/render_glue.h"
@@ -263,6 +264,7 @@ bool SteamApiInit() {
         client->offline = loggedOn ? 0 : 1;
         client->state = loggedOn ? TarvoSteamClient::STATE_NORMAL : TarvoSteamClient::STATE_OFFLINE;
     }
+    AchievementsStoreStarted();
     return started;
 }
 
