@@ -67,9 +67,10 @@ bool FileStream::Read(void* buffer, uint32_t count, uint32_t* read) {
 
 bool FileStream::Close() {
     if (!file_) return false;
-    std::fclose(file_);
+    // fclose writes what the stream still buffers: its failure means the file is short.
+    bool flushed = std::fclose(file_) == 0;
     file_ = nullptr;
-    return true;
+    return flushed;
 }
 
 bool FileStream::Delete() {

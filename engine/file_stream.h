@@ -31,6 +31,7 @@ class FileStream {
     bool Rewind();
     bool Write(const void* data, uint32_t count, uint32_t* written = nullptr);
     bool Read(void* buffer, uint32_t count, uint32_t* read = nullptr);
+    // False when already closed, or when what the stream still held could not be written.
     bool Close();
     // Deletes the file of the stored path; true on success.
     bool Delete();

@@ -590,7 +590,8 @@ bool RenderDevice::GetRenderState(int32_t id, int32_t* value) {
 int32_t RenderDevice::SendRenderState(int32_t id, int32_t value) {
     uint32_t v;
     if (!ConvertState(kStates[id].conv, value, &v)) {
-        EngineLogWrite(LOG_WARNING_2, "render", "render state %d: value %d out of range", id, value);
+        EngineLogRefusal(LOG_WARNING_2, "render", "render state", "render state %d: value %d out of range", id,
+                         value);
         return 0;
     }
     if (hasDevice_) GpuInstance().SetRenderState(kStates[id].state, v);

@@ -234,7 +234,7 @@ void ShaderManager::SetWorldMatrix(const float m[16]) {
 
 void ShaderManager::SetBlendMatrix(int index, const float m[16], int mode) {
     if (index < 0 || index >= kBlendSets || !m) {
-        EngineLogWrite(LOG_WARNING_2, "shader", "blend matrix set %d does not exist", index);
+        EngineLogRefusal(LOG_WARNING_2, "shader", "blend matrix", "blend matrix set %d does not exist", index);
         return;
     }
     std::memcpy(state->blend[index], m, sizeof(state->blend[index]));
@@ -250,7 +250,8 @@ void ShaderManager::SetBlendMatrix(int index, const float m[16], int mode) {
 void ShaderStageMatrixSet(int32_t stage, int32_t index) {
     ShaderManager::State* s = St();
     if (!s || stage < 0 || stage >= kBlendSets || index < 0 || index >= kBlendSets) {
-        EngineLogWrite(LOG_WARNING_2, "shader", "stage %d cannot take blend matrix %d", stage, index);
+        EngineLogRefusal(LOG_WARNING_2, "shader", "stage matrix", "stage %d cannot take blend matrix %d", stage,
+                         index);
         return;
     }
     if (stage < 8) s->ints[stage] = index;
@@ -312,7 +313,7 @@ void ShaderProjectionSet(const float m[16]) {
 
 static bool MatrixSlot(int32_t id, int32_t* slot) {
     if (id < 0 || id / 3 >= kMatrixSlots) {
-        EngineLogWrite(LOG_WARNING_2, "shader", "matrix id %d is outside the matrix table", id);
+        EngineLogRefusal(LOG_WARNING_2, "shader", "matrix id", "matrix id %d is outside the matrix table", id);
         return false;
     }
     *slot = id / 3;
@@ -622,12 +623,16 @@ CDeviceResetFunc g_resetFunc;
 } // namespace
 
 bool DeviceLostCheck(bool appActive) {
+    // The main loop asks on every pass without sleeping: the check is named once per loss.
+    static bool lossNamed = false;
     if (!appActive) return true;
     if (DeviceLostFlag) {
-        plat::DebugOutput("check device lost! \n");
+        if (!lossNamed) plat::DebugOutput("check device lost! \n");
+        lossNamed = true;
         RenderDevice* dev = CurrentRenderDevice();
         if (dev && dev->CheckDevice(&g_lostFunc, &g_resetFunc)) DeviceLostFlag = false;
     }
+    if (!DeviceLostFlag) lossNamed = false;
     return DeviceLostFlag;
 }
 

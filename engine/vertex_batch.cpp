@@ -82,8 +82,9 @@ static bool Fits(uint64_t bytes) {
 
 static bool Room(uint32_t bytes) {
     if (!Fits(bytes)) {
+        // Said once a second at most: a frame that overfills the buffer drops batch after batch.
         if (!VertexBatchOverflow)
-            EngineLogWrite(LOG_WARNING_2, "render", "vertex batch buffer full; batch dropped");
+            EngineLogRefusal(LOG_WARNING_2, "render", "vertex batch", "vertex batch buffer full; batch dropped");
         VertexBatchOverflow = 1;
         return false;
     }

@@ -94,6 +94,7 @@ void LocalStore::Load() {
     if (!fs::Exists(path_)) return;
     if (!fs::ReadAll(path_, &text, kFileLimit)) {
         Report("cannot read " + path_ + ": starting empty");
+        damaged_ = true;
         return;
     }
     std::set<std::string> achieved;
@@ -149,6 +150,7 @@ void LocalStore::Load() {
     }
     if (!ok || lineNo == 0) {
         Report("corrupt file " + path_ + " (line " + std::to_string(lineNo) + "): starting empty");
+        damaged_ = true;
         return;
     }
     achieved_ = std::move(achieved);
@@ -171,20 +173,32 @@ bool LocalStore::Save() {
     size_t slash = path_.find_last_of("/\\");
     if (slash != std::string::npos && !fs::IsDirectory(path_.substr(0, slash)))
         fs::DirectoryCreate(path_.substr(0, slash));
+    // The store saves again after every change and is retried every frame: a failure is said
+    // once, and again only after a save that worked.
+    auto failed = [this](const std::string& line) {
+        if (!saveFailNamed_) Report(line);
+        saveFailNamed_ = true;
+        return false;
+    };
     const std::string temp = path_ + ".tmp";
     std::FILE* file = fs::Open(temp, "wb");
-    if (!file) {
-        Report("cannot write " + temp);
-        return false;
-    }
+    if (!file) return failed("cannot write " + temp);
     bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     written = (std::fflush(file) == 0) && written;
     written = (std::fclose(file) == 0) && written;
+    // The file the load could not take is not overwritten: what it still holds stays beside.
+    const std::string aside = path_ + ".bad";
+    const bool damagedThere = written && damaged_ && fs::Exists(path_);
+    const bool setAside = damagedThere && fs::Rename(path_, aside);
+    if (damagedThere && !setAside) Report("cannot keep the unreadable " + path_ + " aside; it is replaced");
     if (!written || std::rename(fs::MapPath(temp).c_str(), fs::MapPath(path_).c_str()) != 0) {
-        Report("cannot replace " + path_ + ": the previous file is kept");
+        if (setAside) fs::Rename(aside, path_);
         fs::Remove(temp);
-        return false;
+        return failed("cannot replace " + path_ + ": the previous file is kept");
     }
+    if (setAside) Report("the unreadable " + path_ + " is kept as " + aside);
+    damaged_ = false;
+    saveFailNamed_ = false;
     return true;
 }
 

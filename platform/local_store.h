@@ -118,6 +118,8 @@ class LocalStore : public Store {
     std::string path_;
     bool running_ = true, loggedOn_ = true, failing_ = false;
     bool initialized_ = false, loaded_ = false;
+    bool damaged_ = false;       // the file found at the load could not be taken: kept aside on the next save
+    bool saveFailNamed_ = false; // a failed save was reported; said again only after a save that worked
     uint32_t appId_ = kDefaultAppId;
     std::string persona_ = "Player";
     std::set<std::string> achieved_;

@@ -181,3 +181,12 @@ s32 AchievementOverlayOpen() {
     if (store && store->FriendsAvailable()) store->OverlayOpen("Achievements");
     return 0;
 }
+
+void AchievementsStoreStarted() {
+    QELWAchievement* m = g_achievements;
+    if (!m || (m->state != QELWAchievement::STATE_WAIT_STATS && m->state != QELWAchievement::STATE_WAIT_STORED))
+        return;
+    m->state = QELWAchievement::STATE_NOT_REQUESTED;
+    m->statsReady = 0;
+    m->statsArrived = 0;
+}

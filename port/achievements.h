@@ -66,3 +66,6 @@ void AchievementUpdate(QELWAchievement* manager);
 void AchievementSet(QELWAchievement* manager, s32 index);
 // Opens the store overlay on its achievements page; 0.
 s32 AchievementOverlayOpen();
+// The store was started (again): a manager an earlier start left waiting for an answer that
+// store's shutdown dropped asks for the stats again, its queue kept; nothing else changes.
+void AchievementsStoreStarted();

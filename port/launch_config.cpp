@@ -220,6 +220,9 @@ const char* UserDirGet(LaunchConfig* config) {
 LaunchConfig* UserConfigLoad(LaunchConfig* config) {
     if (!config) return config;
     config->Reset();
+    // The players' input ways follow the settings read now, not those of an earlier start.
+    PlayerInputWay[0] = config->InputWay[0];
+    PlayerInputWay[1] = config->InputWay[1];
     const char* folder = UserDirGet(config);
     if (!folder) return config;
     std::string dir = folder;

@@ -440,7 +440,7 @@ void TextureBind(const TextureBinding* b, int32_t stage) {
     if (b->palette >= 0 && b->palette < kPaletteTextures && g_paletteTable)
         pal = g_paletteTable[b->palette];
     else if (b->palette != -1 && g_paletteTable)
-        EngineLogWrite(LOG_WARNING_2, "render", "palette %d does not exist", b->palette);
+        EngineLogRefusal(LOG_WARNING_2, "render", "palette", "palette %d does not exist", b->palette);
     if (pal) {
         static const SamplerStates kPal = {TFILTER_LINEAR,
                                            TFILTER_LINEAR,
@@ -485,7 +485,7 @@ void PaletteTextureUpload(int32_t index) {
 void PaletteBankUpload(const uint16_t* colours, int32_t count, int32_t bank) {
     if (!g_paletteTable || !colours) return;
     if (bank < 0 || bank >= kPaletteTextures) {
-        EngineLogWrite(LOG_WARNING_2, "render", "palette bank %d does not exist", bank);
+        EngineLogRefusal(LOG_WARNING_2, "render", "palette bank", "palette bank %d does not exist", bank);
         return;
     }
     PaletteTextureFill(bank, colours, count);

@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "port/achievements.h"
 #include "port/controller_manager.h"
 #include "port/leaderboards.h"
 #include "port/render_glue.h"
@@ -255,9 +256,15 @@ bool SteamApiInit() {
     const bool started = store && store->Init();
     const bool loggedOn = started && store->UserAvailable() && store->LoggedOn();
     if (client) {
+        // A start begins with no notice owed: what an earlier start in this process left pending
+        // (a lost connection, a changed pad set) is not this one's.
+        client->connectionLostPending = 0;
+        client->controllerChangePending = 0;
+        client->counter = 0;
         client->offline = loggedOn ? 0 : 1;
         client->state = loggedOn ? TarvoSteamClient::STATE_NORMAL : TarvoSteamClient::STATE_OFFLINE;
     }
+    AchievementsStoreStarted();
     return started;
 }
 

@@ -56,9 +56,12 @@ s32 kzWriteFile(const char* name, const void* data, s32 size) {
     if (KzFileWriteLimit >= 0 && static_cast<u32>(KzFileWriteLimit) < allowed) allowed = KzFileWriteLimit;
     u32 written = 0;
     bool ok = stream.Write(data, allowed, &written) && written == wanted;
-    stream.Close();
-    if (!ok) {
-        GameLogWarn("kzWriteFile: %s: %u of %u bytes written; the old file is kept", name, written, wanted);
+    const bool closed = stream.Close();
+    if (!ok || !closed) {
+        if (!ok)
+            GameLogWarn("kzWriteFile: %s: %u of %u bytes written; the old file is kept", name, written, wanted);
+        else
+            GameLogWarn("kzWriteFile: %s: the data could not be flushed; the old file is kept", name);
         FileDelete(temp);
         return KZ_FILE_ERR_OPEN;
     }

@@ -7,6 +7,7 @@
 #include "engine/shader_manager.h"
 #include "platform/recording_gpu.h"
 #include "platform/system.h"
+#include "tests/support/log_count.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/texture_writer.h"
 
@@ -226,6 +227,46 @@ TEST_F(RenderDeviceTest, FogLockKeepsFogOffAcrossAReset) {
     EXPECT_FLOAT_EQ(gpu.PixelConstant(50)[0], 0.0f);
     EXPECT_FLOAT_EQ(gpu.PixelConstant(50)[2], 100000.0f);
     FogLock = 0;
+}
+
+TEST_F(RenderDeviceTest, ALostDeviceIsNamedOncePerLoss) {
+    Start();
+    EXPECT_FALSE(DeviceLostCheck(true));
+    auto Count = [](const std::string& said) {
+        size_t n = 0;
+        for (size_t at = said.find("check device lost!"); at != std::string::npos;
+             at = said.find("check device lost!", at + 1))
+            ++n;
+        return n;
+    };
+    for (int loss = 0; loss < 2; ++loss) {
+        gpu.LoseDevice();
+        DeviceLostFlag = true;
+        plat::DebugCaptureStart();
+        for (int pass = 0; pass < 5; ++pass) {
+            gpu.cooperativeSequence = {plat::GpuResult::DeviceLost};
+            EXPECT_TRUE(DeviceLostCheck(true));
+        }
+        EXPECT_FALSE(DeviceLostCheck(true)); // not reset -> reset now
+        EXPECT_EQ(Count(plat::DebugCaptureTake()), 1u) << "loss " << loss;
+    }
+}
+
+TEST_F(RenderDeviceTest, BadArgumentsOfPerDrawCallsAreNamedOnce) {
+    Start();
+    EngineLogRefusalReset();
+    plat::DebugCaptureStart();
+    const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    for (int draw = 0; draw < 4; ++draw) {
+        dev->SetRenderState(RS_CULLMODE, 9);
+        ShaderManagerPtr->SetBlendMatrix(99, m, 1);
+        ShaderStageMatrixSet(99, 0);
+        ShaderBlendMatrixSelect(1, 0, 100000);
+    }
+    const std::string said = plat::DebugCaptureTake();
+    for (const char* line : {"render state 2: value 9 out of range", "blend matrix set 99 does not exist",
+                             "stage 99 cannot take blend matrix 0", "matrix id 100000 is outside the matrix table"})
+        EXPECT_EQ(Occurrences(said, line), 1u) << line << "\n" << said;
 }
 
 TEST_F(RenderDeviceTest, UnknownCooperativeFailureIsNotTakenAsReset) {

@@ -118,6 +118,21 @@ TEST_F(VertexBatchTest, ABatchThatWouldOverrunIsDroppedNotWritten) {
     EXPECT_EQ(gpu.draws.size(), 1u);
 }
 
+TEST_F(VertexBatchTest, AFullBufferIsNamedOnceForAllTheBatchesItDrops) {
+    EngineLogRefusalReset();
+    plat::DebugCaptureStart();
+    for (int frame = 0; frame < 3; ++frame) {
+        VertexBatchReset();
+        for (int batch = 0; batch < 4; ++batch) {
+            VertexBatchStrip(400); // 4800 bytes > 4096
+            Write(400, 0);
+            VertexBatchDraw();
+        }
+    }
+    const std::string said = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(said, "vertex batch buffer full"), 1u) << said;
+}
+
 TEST_F(VertexBatchTest, TexCoordWriteScales) {
     int16_t pairs[2] = {256, -256};
     VertexAttrSources[3] = {(const uint8_t*)pairs, 4, 1};

@@ -2,6 +2,8 @@
 // next pump, leaderboard ranges and the failing and offline switches; the metrics library.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/local_store.h"
 #include "platform/record.h"
 #include "platform/system.h"
@@ -89,6 +91,45 @@ TEST_F(LocalStoreTest, ACorruptFileIsReportedAndIgnoredAndLeftAsItIs) {
         EXPECT_FALSE(s.Achieved("achievement01"));
         EXPECT_TRUE(s.Rows("B").empty());
         EXPECT_EQ(FileText(root / "SAVEDATA/localstore.txt"), text);
+    }
+}
+
+TEST_F(LocalStoreTest, ADamagedFileIsKeptAsideByTheNextSave) {
+    const std::string damaged = "zelvaro2-localstore 1\nachievement achievement01\nrow NOBOARD 1 2 3 4\n";
+    root.Write("SAVEDATA/localstore.txt", damaged);
+    {
+        plat::LocalStore s;
+        ASSERT_TRUE(s.Init());
+        EXPECT_TRUE(s.AchievementSet("achievement02"));
+        EXPECT_TRUE(s.StatsStore());
+        EXPECT_TRUE(s.AchievementSet("achievement03"));
+        EXPECT_TRUE(s.StatsStore()); // a second save leaves what was kept aside alone
+    }
+    EXPECT_EQ(FileText(root / "SAVEDATA/localstore.txt.bad"), damaged);
+    plat::LocalStore again;
+    ASSERT_TRUE(again.Init());
+    EXPECT_TRUE(again.Achieved("achievement02"));
+    EXPECT_TRUE(again.Achieved("achievement03"));
+}
+
+TEST_F(LocalStoreTest, AFailingSaveIsSaidOnceUntilASaveWorks) {
+    auto Count = [](const std::string& said) {
+        size_t n = 0;
+        for (size_t at = said.find("[store] cannot"); at != std::string::npos; at = said.find("[store] cannot", at + 1))
+            ++n;
+        return n;
+    };
+    plat::LocalStore s;
+    ASSERT_TRUE(s.Init());
+    ASSERT_TRUE(s.AchievementSet("achievement01"));
+    for (int streak = 0; streak < 2; ++streak) {
+        root.Write("SAVEDATA/localstore.txt.tmp/blocker", ""); // the temporary file cannot be made
+        plat::DebugCaptureStart();
+        for (int frame = 0; frame < 4; ++frame)
+            EXPECT_FALSE(s.StatsStore());
+        EXPECT_EQ(Count(plat::DebugCaptureTake()), 1u) << "streak " << streak;
+        std::filesystem::remove_all(root / "SAVEDATA/localstore.txt.tmp");
+        EXPECT_TRUE(s.StatsStore());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/local_store.h"
 #include "platform/system.h"
 #include "port/achievements.h"
+#include "port/steam_client.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -57,6 +58,33 @@ TEST_F(AchievementsTest, UnlocksAreStoredOnceEachAndOneAtATime) {
     plat::LocalStore reread;
     ASSERT_TRUE(reread.Init());
     EXPECT_TRUE(reread.Achieved("achievement15"));
+}
+
+TEST_F(AchievementsTest, AStartAfterAnAnswerWasDroppedStoresTheRequestsAgain) {
+    // The earlier start ends while the manager waits: for the stats, or for the confirmation.
+    const struct {
+        int frames; // whole frames before the last step, whose answer is then dropped
+        s32 waiting;
+    } cases[] = {{0, QELWAchievement::STATE_WAIT_STATS}, {2, QELWAchievement::STATE_WAIT_STORED}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        QELWAchievement::InstanceReset();
+        AchievementUnlock(c.frames == 0 ? 5 : 6, 0);
+        AchievementUnlock(7, 0);
+        QELWAchievement* m = QELWAchievement::Instance();
+        Frames(c.frames);
+        AchievementUpdate(m);
+        ASSERT_EQ(m->state, c.waiting);
+        SteamApiShutdown(); // its answer is dropped with the store's queue
+        SteamApiInit();
+        Frames(20);
+        EXPECT_TRUE(m->queue.empty());
+        EXPECT_TRUE(store.Achieved("achievement07"));
+        plat::LocalStore reread;
+        ASSERT_TRUE(reread.Init());
+        EXPECT_TRUE(reread.Achieved("achievement07"));
+    }
+    TarvoSteamClient::InstanceReset(); // made by the start above
 }
 
 TEST_F(AchievementsTest, OutOfRangeNumbersAndIndicesAreRefused) {

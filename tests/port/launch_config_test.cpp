@@ -1,6 +1,7 @@
 // The launcher settings files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/system.h"
@@ -60,6 +61,22 @@ TEST_F(LaunchConfigTest, NoFilesGiveTheDefaultsAndMakeTheConfigFolder) {
     const std::string missing = "/Config/UserConfig.cfg is not there; the default settings and keys are used\n";
     EXPECT_EQ(Occurrences(log, missing), 1u) << log;
     EXPECT_EQ(log.find("Keyboard.cfg"), std::string::npos);
+}
+
+TEST_F(LaunchConfigTest, ASecondLoadWithoutTheFilesGivesTheDefaultInputWays) {
+    root.Write("Config/UserConfig.cfg", "<Config Width=\"640\"/>");
+    WriteKeyboard(Player(0, 1, {}) + Player(0, 1, {}));
+    Load();
+    ASSERT_EQ(PlayerInputWay[0], 0);
+    ASSERT_EQ(PlayerInputWay[1], 0);
+    for (const char* left : {"Config/Keyboard.cfg", "Config/UserConfig.cfg"}) {
+        SCOPED_TRACE(left);
+        std::remove((root / left).c_str());
+        PlayerInputWay[0] = PlayerInputWay[1] = 0;
+        Load();
+        EXPECT_EQ(PlayerInputWay[0], 1);
+        EXPECT_EQ(PlayerInputWay[1], 1);
+    }
 }
 
 TEST_F(LaunchConfigTest, EveryFieldOfBothFiles) {

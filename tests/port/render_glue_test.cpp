@@ -16,6 +16,9 @@
 #include "port/render_glue.h"
 #include "src/Kzutil/kzchunk.h"
 #include "platform/gpu.h"
+#include "engine/log.h"
+#include "platform/system.h"
+#include "tests/support/log_count.h"
 #include "tests/support/temp_folder.h"
 
 using namespace Orvex::RenderCore;
@@ -106,6 +109,23 @@ TEST_F(RenderGlueTest, StatesThroughTheLibraryTables) {
     EXPECT_EQ(s[2], 1280.0f);
     EXPECT_EQ(s[3], 720.0f);
     EXPECT_EQ(Rgb565Pack(255, 255, 255), 0xFFFF);
+}
+
+TEST_F(RenderGlueTest, APaletteOutsideTheTableIsNamedOnceNotOnEveryDraw) {
+    Start(640, 480);
+    EngineLogRefusalReset();
+    plat::DebugCaptureStart();
+    TextureBinding b;
+    TextureBindingInit(&b, nullptr, 0, 0, 1);
+    b.palette = 1000;
+    const uint16_t colours[16] = {};
+    for (int draw = 0; draw < 5; ++draw) {
+        TextureBind(&b, 0);
+        PaletteBankUpload(colours, 16, 1000);
+    }
+    const std::string said = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(said, "palette 1000 does not exist"), 1u) << said;
+    EXPECT_EQ(Occurrences(said, "palette bank 1000 does not exist"), 1u) << said;
 }
 
 TEST_F(RenderGlueTest, RenderTargetsAreFixedAt512) {

@@ -122,6 +122,30 @@ TEST_F(SteamClientTest, LostConnectionFreezesUntilAcknowledgedThenStaysOffline) 
     EXPECT_EQ(client->offline, 0);
 }
 
+TEST_F(SteamClientTest, ANewStartOwesNoNoticeOfAnEarlierOne) {
+    for (int left = 0; left < 2; ++left) {
+        SCOPED_TRACE(left);
+        TarvoSteamClient* client = Start();
+        fake.noticeReady = 0; // the earlier start ends before its notice could be shown
+        if (left == 0) {
+            store.ScriptDisconnect();
+            Frames(1);
+            store.ScriptConnect();
+            store.LoggedOnSet(true);
+        } else {
+            fake.padsChanged = 1;
+            Frames(62);
+        }
+        SteamApiShutdown();
+        fake.noticeReady = 1;
+        ASSERT_EQ(Start(), client); // the client lives on in the process
+        EXPECT_EQ(client->state, 0);
+        Frames(3);
+        EXPECT_EQ(client->state, 0);
+        EXPECT_EQ(client->IsShowingNotice(), 0);
+    }
+}
+
 TEST_F(SteamClientTest, WithoutNoticePicturesTheNoticeWaitsAndTheGameRuns) {
     TarvoSteamClient* client = Start();
     fake.noticeReady = 0;

@@ -2,6 +2,7 @@
 // folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "engine/resource_file.h"
@@ -55,6 +56,17 @@ TEST_F(KzFileTest, FailedWritesKeepTheOldFile) {
     KzFileWriteLimit = -1;
     folder_.Write("save.tmp/blocker", ""); // the temporary file cannot be opened
     EXPECT_EQ(kzWriteFile("./save", fresh.data(), 64), KZ_FILE_ERR_OPEN);
+    EXPECT_EQ(FileText(folder_ / "save"), "old contents");
+}
+
+TEST_F(KzFileTest, AWriteThatFailsOnCloseKeepsTheOldFile) {
+    // Every write to this device is taken into the stream's buffer and fails when it is flushed.
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    folder_.Write("save", "old contents");
+    std::filesystem::create_symlink("/dev/full", folder_ / "save.tmp");
+    const std::string fresh(64, 'n');
+    EXPECT_EQ(kzWriteFile("./save", fresh.data(), 64), KZ_FILE_ERR_OPEN);
+    ASSERT_FALSE(std::filesystem::is_symlink(folder_ / "save"));
     EXPECT_EQ(FileText(folder_ / "save"), "old contents");
 }
 
