@@ -243,6 +243,7 @@ void CameraReleaseLevel(s32 s, s32 l) {
     if (!ScreenOk(s) || l <= 0 || l >= CAMERA_LEVELS) return;
     CameraScreen& cs = CameraScreens[s];
     cs.modes[l].id = 0;
+    if (l == CAMERA_LEVEL_MOTION) CameraMotionForget(s);
     if (l == cs.top) TopFalls(cs);
 }
 
@@ -284,6 +285,7 @@ void CameraCreate(s32 screenCount) {
     std::memset(CameraScreens, 0, sizeof(CameraScreens));
     std::memset(&CameraEditor, 0, sizeof(CameraEditor));
     std::memset(CameraMotionWork, 0, sizeof(CameraMotionWork));
+    CameraMotionActive = 0;
     std::memset(CameraBossPointWork, 0, sizeof(CameraBossPointWork));
     CameraTrailClear();
     for (s32 s = 0; s < CAMERA_SCREEN_MAX; s++)
@@ -324,6 +326,7 @@ void CameraResetScreen(s32 s) {
         cs.modes[l].id = 0;
         if (l == cs.top) TopFalls(cs);
     }
+    CameraMotionForget(s);
     CameraSetMode(s, 0, CAMERA_CARMEL);
     if (!CameraNoInit && StageNumber < 60) CameraSetMode(s, CAMERA_LEVEL_INIT, CAMERA_INIT);
     CameraNoInit = 0;

@@ -142,6 +142,9 @@ extern CameraMotionWorkRec* CameraMotionWork[CAMERA_SCREEN_MAX];
 
 s32 CameraStartMotion(s32 s, const CameraMotionRequest* request);
 void CameraEndMotion(s32 s);
+// Forgets screen s's motion when its level is cleared without CameraEndMotion (a screen reset,
+// a release of the level): the motion no longer counts as running.
+void CameraMotionForget(s32 s);
 // Moves a point with the controller of screen s (analog: the second stick; else the directions).
 void CameraPadMove(s32 s, KZS_VECTOR* point, f32 step, s32 analog);
 

@@ -557,6 +557,14 @@ void CameraEndMotion(s32 s) {
     CameraHold[cur] = 60;
 }
 
+void CameraMotionForget(s32 s) {
+    if (s < 0 || s >= CAMERA_SCREEN_MAX || !CameraMotionWork[s]) return;
+    CameraMotionWork[s] = nullptr;
+    CameraMotionActive = 0;
+    for (const CameraMotionWorkRec* w : CameraMotionWork)
+        if (w) CameraMotionActive = 1;
+}
+
 void CameraModeMotion(CameraScreen* screen, CameraSlot* slot) {
     const s32 s = CameraScreenIndex(screen);
     CameraMotionWorkRec* w = reinterpret_cast<CameraMotionWorkRec*>(slot->work);

@@ -30,6 +30,16 @@ s32 ModeOf(u32 flags) {
     return index < 6 ? kModeTable[index] : 5;
 }
 
+// The blended far as a whole number of the 32-bit far the renderer takes: a far beyond it (a
+// "no fog" record with a huge far) keeps the largest one rather than wrapping round to a near
+// fog; a negative one wraps as a 32-bit word does, and a value that is no number gives 0.
+f32 FarWhole(f32 far) {
+    if (!(far == far)) return 0.0f;
+    if (far >= 4294967296.0f) return (f32)0xFFFFFFFFu;
+    if (far <= -9.2233720e18f) return 0.0f;
+    return (f32)(u32)(s64)far;
+}
+
 u32 Colour(const FogRecord* r) {
     return 0xFF000000u | (r->colour & 0xFFFFFF);
 }
@@ -119,7 +129,7 @@ void FogParamsBlend() {
         return;
     }
     KzFogColour = ArgbLerp(Colour(a), Colour(b), t);
-    KzFogFar = (f32)(u32)(s64)(a->farDist + t * (b->farDist - a->farDist));
+    KzFogFar = FarWhole(a->farDist + t * (b->farDist - a->farDist));
     if (a->flags & 2) {
         KzFogMode = ModeOf(a->flags);
         KzFogNear = a->nearDist + t * (b->nearDist - a->nearDist);

@@ -673,6 +673,30 @@ TEST_F(CameraModes, MotionHoldsLoopsOrEndsAndRestores) {
     }
 }
 
+// A held motion (a stage-clear pose) that its owner never ends is forgotten when the screen is
+// reset after a miss, its level is released or the camera is made again for the next stage: no
+// motion runs then.
+TEST_F(CameraModes, AHeldMotionIsForgottenByAResetAReleaseOrANewCamera) {
+    MotionImage m(11);
+    enum Way { RESET, RELEASE, CREATE };
+    for (const Way way : {RESET, RELEASE, CREATE}) {
+        CameraMotionRequest req = {1.0f, 0, m.motion, nullptr, CAMERA_MOTION_HOLD, nullptr};
+        ASSERT_EQ(CameraStartMotion(0, &req), 1);
+        Frame(3);
+        ASSERT_EQ(CameraMotionActive, 1);
+        if (way == CREATE)
+            CameraCreate(1);
+        else if (way == RESET)
+            CameraResetScreen(0);
+        else
+            CameraReleaseLevel(0, CAMERA_LEVEL_MOTION);
+        Frame(2);
+        EXPECT_EQ(CameraMotionActive, 0) << way;
+        EXPECT_EQ(CameraMotionWork[0], nullptr) << way;
+        EXPECT_NE(CameraGetModeAt(0, CAMERA_LEVEL_MOTION), CAMERA_MOTION) << way;
+    }
+}
+
 TEST_F(CameraModes, BossInitZoomsOrbitsHoldsAndPops) {
     const KZS_VECTOR centre = {0, 0, 0};
     const CameraBossInitRequest req = {1.0f, 0, &centre, 200.0f, 100.0f, 0x4000};

@@ -85,6 +85,26 @@ TEST_F(Fog, TheBlendIsHalfwayAtAHalf) {
     EXPECT_EQ(KzFogFar, 2001.0f);
 }
 
+// A blend toward a record whose far lies beyond what a 32-bit far holds (a "no fog" record
+// written with a huge far) keeps the largest far instead of wrapping it round to a near one.
+TEST_F(Fog, ABlendTowardAHugeFarKeepsTheLargestFar) {
+    FogRecord a{0x00020002, 0x000000, 1000.0f, 100.0f, {}};
+    FogRecord b{0x00020002, 0xFFFFFF, 0.0f, 300.0f, {}};
+    FogRecordA = &a;
+    FogRecordB = &b;
+    FogBlend = 0.5f;
+    const struct {
+        f32 farB;
+        f32 far;
+    } cases[] = {{1.0e10f, 4294967296.0f}, {3.0e38f, 4294967296.0f}, {9000.0f, 5000.0f}};
+    for (const auto& c : cases) {
+        b.farDist = c.farB;
+        FogParamsBlend();
+        EXPECT_EQ(KzFogFar, c.far) << c.farB;
+        EXPECT_EQ(KzFogEnable, 1);
+    }
+}
+
 TEST_F(Fog, TheManagerKeepsAFogTaskAndTheResetLeavesNone) {
     res.Put("stg07_fog.bin", FogFileBytes(0x00020002, 0x0000FF, 800.0f, 20.0f));
     FogRecord r{};
