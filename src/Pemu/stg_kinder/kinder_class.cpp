@@ -240,6 +240,10 @@ void Graduate(KinderClassWork* w) {
     if (sentence) MEM_FREE(sentence);
     LessonLearnedSet(s.pemu, s.group, s.variant);
     PemuSeatSet(s.pemu, 255);
+    // The students behind move down one seat: their slots' seat bytes follow, or the next visit
+    // would find them at the wrong seat and the last of them at none (nor in the garden).
+    for (s32 i = seat + 1; i < w->students && i < CLASS_SEATS; i++)
+        PemuSeatSet(w->seats[i].pemu, i - 1);
     GardenObjectsStore();
     KinderSe(4101);
     if (w->brought || GardenCarriedCategory != -1) {

@@ -1030,6 +1030,52 @@ TEST_F(Kindergarten, ClassroomPrincipalBoardAndABadRoom) {
     ASSERT_NE(KinderRoomTask, nullptr);
 }
 
+// Graduating the student of seat 0 while three sit moves the two behind it down a seat, slots
+// and all: the next visit finds each at its own lesson, and the last one is not lost.
+TEST_F(Kindergarten, GraduationMovesTheOtherStudentsDown) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    for (int k = 1; k <= 3; ++k) {
+        GardenChildSlot(&r.slots[k], 1);
+        r.slots[k].kinderChoice = static_cast<u8>(k - 1);
+    }
+    ASSERT_TRUE(EnterHolding(r));
+    ClassroomRecord& c = ShopBlockCurrent()->classroom;
+    const u8 lessons[4] = {3, 5, 8, 255};
+    std::memcpy(c.lessons, lessons, 4);
+    c.count = 3;
+    c.finished[0] = 1;
+    SaveImageBuf.playFramesTotal = 5000;
+    Tap("X");
+    ASSERT_GE(Until(40, [] { return KinderRoom == 1; }), 0);
+    Frame();
+    ASSERT_TRUE(Door(50.0f, 60.0f, 0xE000, KINDER_CLASSROOM));
+    ASSERT_EQ(KinderClass->students, 3);
+    ASSERT_GE(Until(40, [] { return KinderClass->state == 1 && KinderClass->wait == 0; }), 0);
+    Tap("DOWN");
+    ASSERT_TRUE(Press("X", [] { return KinderClass->state == 3; })); // take home
+    ASSERT_TRUE(Press("X", [] { return KinderClass->state == 4; }));
+    ASSERT_GE(Until(30, [] { return KinderClass->wait == 0; }), 0);
+    Tap("DOWN");
+    ASSERT_TRUE(Press("X", [] { return KinderClass->state == 2; })); // seat 0 graduates
+    PemuSlot* slots = GardenRecordCurrent()->slots;
+    EXPECT_EQ(slots[1].kinderChoice, 255);
+    EXPECT_EQ(slots[2].kinderChoice, 0);
+    EXPECT_EQ(slots[3].kinderChoice, 1);
+    EXPECT_EQ(c.count, 2);
+    EXPECT_EQ(c.lessons[0], 5);
+    EXPECT_EQ(c.lessons[1], 8);
+    ASSERT_TRUE(ClassLeave());
+    ASSERT_GE(Until(40, [] { return KinderFadeLevel == 0; }), 0);
+    ASSERT_TRUE(Door(50.0f, 60.0f, 0xE000, KINDER_CLASSROOM));
+    ASSERT_EQ(KinderClass->students, 2);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(KinderClass->seats[i].pemu, nullptr) << i;
+        EXPECT_EQ(PemuSlotOf(KinderClass->seats[i].pemu), &slots[2 + i]) << i;
+        EXPECT_EQ(KinderClass->seats[i].group, lessons[1 + i]) << i;
+    }
+}
+
 // The shop with a saved stock whose restock time lies ahead: a price equal to the ring money is
 // paid and the egg leaves the stock; too little money, a full carried-items list and a special
 // good (no list entry, its progress byte set); nothing held to sell.
