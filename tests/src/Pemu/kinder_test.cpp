@@ -1031,7 +1031,8 @@ TEST_F(Kindergarten, ClassroomPrincipalBoardAndABadRoom) {
 }
 
 // Graduating the student of seat 0 while three sit moves the two behind it down a seat, slots
-// and all: the next visit finds each at its own lesson, and the last one is not lost.
+// and all: the next visit finds each at its own lesson, and the last one is not lost. A creature
+// seated beyond the class's count goes back to the garden.
 TEST_F(Kindergarten, GraduationMovesTheOtherStudentsDown) {
     GardenRecord r = GardenRecordFixture();
     GardenChildSlot(&r.slots[0], 1);
@@ -1039,6 +1040,8 @@ TEST_F(Kindergarten, GraduationMovesTheOtherStudentsDown) {
         GardenChildSlot(&r.slots[k], 1);
         r.slots[k].kinderChoice = static_cast<u8>(k - 1);
     }
+    GardenChildSlot(&r.slots[4], 1);
+    r.slots[4].kinderChoice = 3; // a seat the class does not have: sent home
     ASSERT_TRUE(EnterHolding(r));
     ClassroomRecord& c = ShopBlockCurrent()->classroom;
     const u8 lessons[4] = {3, 5, 8, 255};
@@ -1051,6 +1054,7 @@ TEST_F(Kindergarten, GraduationMovesTheOtherStudentsDown) {
     Frame();
     ASSERT_TRUE(Door(50.0f, 60.0f, 0xE000, KINDER_CLASSROOM));
     ASSERT_EQ(KinderClass->students, 3);
+    EXPECT_EQ(GardenRecordCurrent()->slots[4].kinderChoice, 255);
     ASSERT_GE(Until(40, [] { return KinderClass->state == 1 && KinderClass->wait == 0; }), 0);
     Tap("DOWN");
     ASSERT_TRUE(Press("X", [] { return KinderClass->state == 3; })); // take home
