@@ -14,6 +14,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Pemu/al_draw2d.h"
+#include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/pemu.h"
@@ -347,6 +348,10 @@ void KinderItemBounce(f32* height, f32* speed) {
     }
 }
 
+s32 KinderItemAnimated(s32 category, const GardenItemRecord* item) {
+    return category == 2 && item && item->kind >= 0 && item->kind < 21 ? 1 : 0;
+}
+
 s32 KinderProfileTurn(s32 page, s32 step) {
     page += step;
     if (page < 0) return 2;
@@ -495,7 +500,8 @@ void ItemDisplay(Task* task) {
     kzSetTextureList(KinderObjTexList());
     kzTranslate(kzMatrixStack.current, kTablePoint.x, kTablePoint.y + h->itemHeight, kTablePoint.z);
     kzSetDrawMatrices();
-    auto* motion = k == 0 ? static_cast<KZS_MOTION*>(DataExportOnce(&animalMotion, "motion_kinder_exam_animal",
+    auto* motion = KinderItemAnimated(GardenCarriedCategory, static_cast<const GardenItemRecord*>(GardenCarriedData))
+                       ? static_cast<KZS_MOTION*>(DataExportOnce(&animalMotion, "motion_kinder_exam_animal",
                                                                      "examination table"))
                           : nullptr;
     if (motion && motion->frameCount > 0) {
@@ -527,6 +533,7 @@ void KinderHealthExec(Task* task) {
     AlMsgWindowStep(h->window);
     if (h->itemShown) {
         KinderItemBounce(&h->itemHeight, &h->itemSpeed);
-        if (GardenCarriedCategory == 2) h->itemFrame += 0.07f;
+        if (KinderItemAnimated(GardenCarriedCategory, static_cast<const GardenItemRecord*>(GardenCarriedData)))
+            h->itemFrame += 0.07f;
     }
 }

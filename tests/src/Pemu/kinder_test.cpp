@@ -357,6 +357,16 @@ TEST(KinderHealth, ProfilePagesBandsAndBounce) {
     }
     ASSERT_EQ(landings.size(), 2u);
     EXPECT_NEAR(landings[0], 0.5f, 0.1f);
+    // Only an animal (category 2, index below 21) plays its motion on the table.
+    GardenItemRecord item = {};
+    const struct {
+        s32 category, index, animated;
+    } items[] = {{2, 0, 1}, {2, 20, 1}, {2, 21, 0}, {2, 40, 0}, {3, 5, 0}, {9, 3, 0}};
+    for (const auto& c : items) {
+        item.kind = static_cast<s16>(c.index);
+        EXPECT_EQ(KinderItemAnimated(c.category, &item), c.animated) << c.category << "/" << c.index;
+    }
+    EXPECT_EQ(KinderItemAnimated(2, nullptr), 0);
 }
 
 TEST(KinderNaming, NameEntryMovesAroundTheGridAndSideButtons) {
