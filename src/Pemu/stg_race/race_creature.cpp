@@ -379,6 +379,7 @@ void RaceFieldReact(Task* task) {
         }
     }
     if (Running(w) != RaceFall && Touch(task, 162)) {
+        if (Running(w) == RaceToyCarry || Running(w) == RaceToyQueue) RaceAnswerSlotLeave(task);
         Set(task, RaceFall, 500);
         Then(task, PemuBhvStandUp);
         Then(task, RaceRun);
@@ -823,6 +824,7 @@ s32 RaceToyCarry(Task* task) {
         w->bhvState = 1;
     }
     if (!Holding(task) || r->answerSlot < 0 || r->answerSlot > 3) {
+        RaceAnswerSlotLeave(task); // or the one queued behind it would wait for ever
         Set(task, RaceRun);
         return 0;
     }

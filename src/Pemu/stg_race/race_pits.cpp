@@ -365,3 +365,15 @@ s32 RaceAnswerSlotTake(Task* creature) {
     r->answerSlot = -1;
     return 0;
 }
+
+void RaceAnswerSlotLeave(Task* creature) {
+    if (!creature) return;
+    for (s32 p = 0; p < 4; p++) {
+        if (RaceQuizTable.waiting[p] == creature) RaceQuizTable.waiting[p] = nullptr;
+        if (RaceQuizTable.active[p] == creature) {
+            RaceQuizTable.active[p] = RaceQuizTable.waiting[p];
+            RaceQuizTable.waiting[p] = nullptr;
+        }
+    }
+    if (creature->data1) RaceCreatureWorkOf(creature)->answerSlot = -1;
+}
