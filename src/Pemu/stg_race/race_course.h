@@ -56,6 +56,9 @@ void* RaceSetLoad(s32 map, s32 land);
 void RaceFetchClear();
 Task* RaceFetchPick();
 Task* RaceFetchFruitOf(Task* tree);
+// A tree, fruit or toy going away: every race creature that goes for it forgets it (a culled
+// tree would otherwise be walked to after its release).
+void RaceTargetForget(Task* object);
 
 // Pits and quiz.
 void RacePitsCreate();

@@ -282,6 +282,13 @@ Task* RaceFetchFruitOf(Task* tree) {
     return nullptr;
 }
 
+void RaceTargetForget(Task* object) {
+    if (!object) return;
+    for (const RaceEntrant& e : RaceEntrants)
+        if (e.task && e.task != object && e.task->data1 && RaceCreatureWorkOf(e.task)->target == object)
+            RaceCreatureWorkOf(e.task)->target = nullptr;
+}
+
 s32 RaceWaterCheck(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     RaceCreatureWork* r = RaceCreatureWorkOf(task);

@@ -246,6 +246,7 @@ void ToyFree(Task* task) {
     ALW_Remove(task);
     for (Task*& t : RaceQuizTable.toys)
         if (t == task) t = nullptr;
+    RaceTargetForget(task);
 }
 
 // ---- Falling object: action the stage, timer the frames ----

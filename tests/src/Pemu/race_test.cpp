@@ -277,6 +277,27 @@ TEST_F(RaceTest, FetchPicksFreeTreesAndNoneWhenAllAreTaken) {
     EXPECT_EQ(RaceFetchFruitOf(&trees[3]), nullptr);
 }
 
+// A tree culled (released) while a creature walks to it is forgotten by the creature, which runs
+// on instead of walking to a released task.
+TEST_F(RaceTest, ACreatureForgetsATreeReleasedOnItsWay) {
+    RaceFetchClear();
+    Task* tree = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, nullptr, "OBJ TREE");
+    ASSERT_NE(tree, nullptr);
+    RaceTree(tree);
+    Task* c = Runner(1000);
+    ASSERT_NE(c, nullptr);
+    RaceEntrants[0] = {1, 0, 1, 0, c};
+    RaceCreatureWorkOf(c)->target = tree;
+    PemuBehaviorSet(c, RaceFetchWalk, -1);
+    TaskRelease(tree); // the far cull's release
+    EXPECT_EQ(RaceFetchTable[0].tree, nullptr);
+    EXPECT_EQ(RaceCreatureWorkOf(c)->target, nullptr);
+    RaceFetchWalk(c);
+    const PemuWork* w = PemuWorkOf(c);
+    EXPECT_EQ(w->queue.routines[w->queue.index], RaceRun);
+    RaceEntrants[0] = {};
+}
+
 // A fruit tree culled and made again from its SET entry takes back its own fetch record, however
 // often it comes back, and the other trees keep theirs.
 TEST_F(RaceTest, ATreeMadeAgainKeepsItsFetchRecord) {
