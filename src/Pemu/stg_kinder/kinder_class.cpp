@@ -507,9 +507,11 @@ void KinderClassBuild(KinderClassWork* w) {
     w->playTime = SaveImageBuf.playFramesTotal;
     w->day = static_cast<u8>(LessonOfTheDayAt(w->playTime));
     w->students = w->record->count;
-    // A creature seated where the class has no seat (a damaged record) goes back to the garden.
+    // A creature seated where the class has no seat, or at a seat another creature holds (a
+    // damaged record), goes back to the garden.
     for (PemuSlot& s : GardenRecordCurrent()->slots)
-        if (s.kind >= 2 && s.kinderChoice != 255 && s.kinderChoice >= w->students) {
+        if (s.kind >= 2 && s.kinderChoice != 255 &&
+            (s.kinderChoice >= w->students || PemuSeatSlot(s.kinderChoice) != &s)) {
             GameLogWarn("kindergarten: a creature sits at seat %d of %d, sent home", s.kinderChoice, w->students);
             s.kinderChoice = 255;
         }

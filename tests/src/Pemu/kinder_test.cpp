@@ -1042,7 +1042,7 @@ TEST_F(Kindergarten, ClassroomPrincipalBoardAndABadRoom) {
 
 // Graduating the student of seat 0 while three sit moves the two behind it down a seat, slots
 // and all: the next visit finds each at its own lesson, and the last one is not lost. A creature
-// seated beyond the class's count goes back to the garden.
+// seated beyond the class's count, or at a seat another holds, goes back to the garden.
 TEST_F(Kindergarten, GraduationMovesTheOtherStudentsDown) {
     GardenRecord r = GardenRecordFixture();
     GardenChildSlot(&r.slots[0], 1);
@@ -1052,6 +1052,8 @@ TEST_F(Kindergarten, GraduationMovesTheOtherStudentsDown) {
     }
     GardenChildSlot(&r.slots[4], 1);
     r.slots[4].kinderChoice = 3; // a seat the class does not have: sent home
+    GardenChildSlot(&r.slots[5], 1);
+    r.slots[5].kinderChoice = 1; // seat 1 is the creature's of slot 2: sent home
     ASSERT_TRUE(EnterHolding(r));
     ClassroomRecord& c = ShopBlockCurrent()->classroom;
     const u8 lessons[4] = {3, 5, 8, 255};
@@ -1065,6 +1067,8 @@ TEST_F(Kindergarten, GraduationMovesTheOtherStudentsDown) {
     ASSERT_TRUE(Door(50.0f, 60.0f, 0xE000, KINDER_CLASSROOM));
     ASSERT_EQ(KinderClass->students, 3);
     EXPECT_EQ(GardenRecordCurrent()->slots[4].kinderChoice, 255);
+    EXPECT_EQ(GardenRecordCurrent()->slots[5].kinderChoice, 255);
+    EXPECT_EQ(GardenRecordCurrent()->slots[2].kinderChoice, 1);
     ASSERT_GE(Until(40, [] { return KinderClass->state == 1 && KinderClass->wait == 0; }), 0);
     Tap("DOWN");
     ASSERT_TRUE(Press("X", [] { return KinderClass->state == 3; })); // take home
