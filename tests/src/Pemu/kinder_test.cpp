@@ -701,8 +701,8 @@ class Kindergarten : public GameScenario {
     }
     // The message files and the garden save with the record (kindergarten open), the lobby,
     // player 1 holding a creature of slot 0 walks into the kindergarten gate: the hall.
-    bool EnterHolding(GardenRecord r) {
-        for (const auto& f : KinderMessageFiles({"TOMO", "RIKA", "SORA"}))
+    bool EnterHolding(GardenRecord r, const std::vector<std::string>& names = {"TOMO", "RIKA", "SORA"}) {
+        for (const auto& f : KinderMessageFiles(names))
             res.Put(f.first, f.second);
         r.openAreas = 0x04;
         GardenSaveFileWrite(res, r);
@@ -1038,6 +1038,24 @@ TEST_F(Kindergarten, ClassroomPrincipalBoardAndABadRoom) {
     EXPECT_EQ(KinderRoom, 1);
     EXPECT_EQ(KinderRoomValue, 0);
     ASSERT_NE(KinderRoomTask, nullptr);
+}
+
+// Without a name to suggest (an empty name list) the naming room offers the typing at once: the
+// creature's own name is never replaced by an empty suggestion.
+TEST_F(Kindergarten, NoSuggestedNameKeepsTheCreaturesName) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    std::memcpy(r.slots[0].name, "ABC", 4);
+    ASSERT_TRUE(EnterHolding(r, {}));
+    PemuSlot* slot = &GardenRecordCurrent()->slots[0];
+    Tap("X");
+    ASSERT_GE(Until(40, [] { return KinderRoom == 1; }), 0);
+    Frame();
+    ASSERT_TRUE(Door(-75.0f, 15.3f, 0x8000, KINDER_NAMING));
+    ASSERT_NE(KinderNaming, nullptr);
+    ASSERT_TRUE(PressUntil("X", 200, [] { return KinderNaming->state == 8 || KinderNaming->state == 14; }));
+    EXPECT_EQ(KinderNaming->state, 14u); // the name entry, not a yes to an empty name
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(slot->name)), "ABC");
 }
 
 // Graduating the student of seat 0 while three sit moves the two behind it down a seat, slots
