@@ -4,6 +4,7 @@
 // stock and restock, and the classroom's lessons and seats.
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -1056,6 +1057,36 @@ TEST_F(Kindergarten, NoSuggestedNameKeepsTheCreaturesName) {
     ASSERT_TRUE(PressUntil("X", 200, [] { return KinderNaming->state == 8 || KinderNaming->state == 14; }));
     EXPECT_EQ(KinderNaming->state, 14u); // the name entry, not a yes to an empty name
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(slot->name)), "ABC");
+}
+
+// Leaving the shop after a restock on this visit says messages 12 and 14, and 13 between them
+// only when it has a text.
+TEST_F(Kindergarten, LeavingTheShopSkipsAnEmptyMessage) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    ASSERT_TRUE(EnterHolding(r));
+    std::vector<std::optional<std::string>> shop;
+    for (int i = 0; i < 30; ++i)
+        shop.emplace_back(i == 13 ? std::string() : "Bl " + std::to_string(i));
+    const std::string bytes = MessageTablePrs(shop);
+    for (const char* letter : {"j", "e", "f", "s", "g", "i"})
+        for (const char* folder : {"Message/", "MessageK/"})
+            res.Put(std::string(folder) + "MsgAlKinderBl_" + letter + ".prs", bytes);
+    Tap("X");
+    ASSERT_GE(Until(40, [] { return KinderRoom == 1; }), 0);
+    Frame();
+    *ShopBlockCurrent() = {}; // restock time 0: rebuilt on entry
+    SaveImageBuf.emblemCount = 0;
+    ASSERT_TRUE(Door(78.2f, -10.0f, 0x4000, KINDER_SHOP));
+    ASSERT_TRUE(PressUntil("X", 100, [] { return KinderShop->state == 5; }));
+    EXPECT_EQ(KinderShop->restocked, 1);
+    KinderMsgShownCount = 0;
+    Tap("DOWN");
+    Tap("DOWN");
+    ASSERT_TRUE(Press("X", [] { return KinderShop->state >= 14; }));
+    EXPECT_TRUE(KinderMsgWasShown(12));
+    EXPECT_FALSE(KinderMsgWasShown(13));
+    EXPECT_TRUE(KinderMsgWasShown(14));
 }
 
 // Graduating the student of seat 0 while three sit moves the two behind it down a seat, slots
