@@ -512,7 +512,8 @@ void KinderClassBuild(KinderClassWork* w) {
     for (PemuSlot& s : GardenRecordCurrent()->slots)
         if (s.kind >= 2 && s.kinderChoice != 255 &&
             (s.kinderChoice >= w->students || PemuSeatSlot(s.kinderChoice) != &s)) {
-            GameLogWarn("kindergarten: a creature sits at seat %d of %d, sent home", s.kinderChoice, w->students);
+            GameLogWarn("kindergarten: a creature sits at seat %d of %d, sent home", s.kinderChoice,
+                        w->students);
             s.kinderChoice = 255;
         }
     w->listCursor = 255;
