@@ -14,6 +14,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Pemu/al_draw2d.h"
+#include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/pemu.h"
@@ -347,6 +348,10 @@ void KinderItemBounce(f32* height, f32* speed) {
     }
 }
 
+s32 KinderItemAnimated(s32 category, const GardenItemRecord* item) {
+    return category == 2 && item && item->kind >= 0 && item->kind < 21 ? 1 : 0;
+}
+
 s32 KinderProfileTurn(s32 page, s32 step) {
     page += step;
     if (page < 0) return 2;
@@ -474,6 +479,11 @@ namespace {
 // The examination table's top, where a held item is shown.
 constexpr KZS_VECTOR kTablePoint = {0.0f, 4.0f, -8.0f};
 
+bool HeldItemAnimated() {
+    return KinderItemAnimated(GardenCarriedCategory,
+                              static_cast<const GardenItemRecord*>(GardenCarriedData)) != 0;
+}
+
 // The held item on the examination table: the model of its category (an animal, a fruit, a seed
 // or headwear) raised by its bounce height, an animal posed by its motion at the item frame.
 void ItemDisplay(Task* task) {
@@ -495,9 +505,9 @@ void ItemDisplay(Task* task) {
     kzSetTextureList(KinderObjTexList());
     kzTranslate(kzMatrixStack.current, kTablePoint.x, kTablePoint.y + h->itemHeight, kTablePoint.z);
     kzSetDrawMatrices();
-    auto* motion = k == 0 ? static_cast<KZS_MOTION*>(DataExportOnce(&animalMotion, "motion_kinder_exam_animal",
-                                                                     "examination table"))
-                          : nullptr;
+    auto* motion = HeldItemAnimated() ? static_cast<KZS_MOTION*>(DataExportOnce(
+                                            &animalMotion, "motion_kinder_exam_animal", "examination table"))
+                                      : nullptr;
     if (motion && motion->frameCount > 0) {
         const f32 n = static_cast<f32>(motion->frameCount);
         kzDrawMotion(motion, model, h->itemFrame - n * std::floor(h->itemFrame / n));
@@ -527,6 +537,6 @@ void KinderHealthExec(Task* task) {
     AlMsgWindowStep(h->window);
     if (h->itemShown) {
         KinderItemBounce(&h->itemHeight, &h->itemSpeed);
-        if (GardenCarriedCategory == 2) h->itemFrame += 0.07f;
+        if (HeldItemAnimated()) h->itemFrame += 0.07f;
     }
 }

@@ -33,6 +33,9 @@ extern KinderHealthRecord* KinderHealth; // while the room runs
 
 // One frame of the held item's bounce.
 void KinderItemBounce(f32* height, f32* speed);
+// 1 when the held item on the examination table plays its motion: an animal (category 2 with an
+// index below 21).
+s32 KinderItemAnimated(s32 category, const struct GardenItemRecord* item);
 // The profile's page after a turn (-1 back, +1 on), wrapping over 0..2.
 s32 KinderProfileTurn(s32 page, s32 step);
 // The diagnosis line of profile page 1 (looked up, never healed): 120 + 2 code, or 134.

@@ -21,6 +21,7 @@
 #include "src/Pemu/stg_kinder/kinder_room.h"
 #include "src/Text.h"
 #include "src/file_ctl.h"
+#include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
 #include "src/random.h"
@@ -502,6 +503,14 @@ void Step(KinderNamingRecord* r) {
     case 4:
         if (!KinderWindowEmpty(r->window)) break;
         NameSuggest(r);
+        if (!r->entry.name[0]) {
+            // No name to suggest (the name list is missing or empty): the offer to type one, so
+            // that an empty suggestion is never written over the creature's name.
+            GameLogWarn("kindergarten naming room: no name to suggest; the name is typed instead");
+            Msg(r, 20);
+            r->state = 11;
+            break;
+        }
         Msgs(r, 11, 12);
         r->state = 5;
         break;

@@ -707,10 +707,14 @@ void Step(KinderShopRecord* s) {
             }
         } else {
             if (KinderEmblemCount() < 180 && s->restocked) {
-                MsgChain(s, {12, 13, 14});
-            } else {
-                Msg(s, 14);
+                Msg(s, 12);
+                if (const char* t = AlMsgTableGet(s->messages, 13); t && t[0]) {
+                    KinderWindowWait(s->window);
+                    Msg(s, 13);
+                }
+                KinderWindowWait(s->window);
             }
+            Msg(s, 14);
             s->state = 14;
         }
         break;

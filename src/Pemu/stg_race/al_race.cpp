@@ -114,7 +114,7 @@ const RaceCourse* RaceCourseGet() {
 const RaceCourse* RaceCourseOf(s32 type, s32 c, s32 l) {
     auto pick = [](const RaceCourse* rows, s32 count, s32 row) -> const RaceCourse* {
         if (row < 0 || row >= count) {
-            GameLogWarn("race: course row %d out of range, first row used\n", row);
+            GameLogRefuse("race course table", "race: course row %d out of range, first row used\n", row);
             return &rows[0];
         }
         return &rows[row];

@@ -367,6 +367,7 @@ void TreeExec(Task* task) {
 void TreeFree(Task* task) {
     for (RaceFetchRecord& f : RaceFetchTable)
         if (f.tree == task) f.tree = nullptr;
+    RaceTargetForget(task);
 }
 
 // ---- Race fruit ----
@@ -448,6 +449,7 @@ void FruitFree(Task* task) {
     ALW_Remove(task);
     for (RaceFetchRecord& r : RaceFetchTable)
         if (r.fruit == task) r.fruit = nullptr;
+    RaceTargetForget(task);
 }
 
 // ---- The box, the tree and the fruit drawn ----

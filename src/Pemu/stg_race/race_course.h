@@ -56,11 +56,17 @@ void* RaceSetLoad(s32 map, s32 land);
 void RaceFetchClear();
 Task* RaceFetchPick();
 Task* RaceFetchFruitOf(Task* tree);
+// A tree, fruit or toy going away: every race creature that goes for it forgets it (a culled
+// tree would otherwise be walked to after its release).
+void RaceTargetForget(Task* object);
 
 // Pits and quiz.
 void RacePitsCreate();
 void RaceQuizCreate();
 s32 RaceAnswerSlotTake(Task* creature); // 1 taken as active, 0 as waiting or not at all
+// A creature that leaves the quiz without putting a toy down gives its panel entry up: as the
+// active one, the creature waiting behind it becomes active.
+void RaceAnswerSlotLeave(Task* creature);
 Task* RaceKariToyCreate(s32 number, const KZS_VECTOR* at, s32 yaw, const KZS_VECTOR* velocity);
 void RaceKariToyRespawn(s32 number);
 Task* FallObjectCreate(const KZS_VECTOR* at);

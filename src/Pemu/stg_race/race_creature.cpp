@@ -290,6 +290,13 @@ Task* RaceFetchFruitOf(Task* tree) {
     return nullptr;
 }
 
+void RaceTargetForget(Task* object) {
+    if (!object) return;
+    for (const RaceEntrant& e : RaceEntrants)
+        if (e.task && e.task != object && e.task->data1 && RaceCreatureWorkOf(e.task)->target == object)
+            RaceCreatureWorkOf(e.task)->target = nullptr;
+}
+
 s32 RaceWaterCheck(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     RaceCreatureWork* r = RaceCreatureWorkOf(task);
@@ -387,6 +394,7 @@ void RaceFieldReact(Task* task) {
         }
     }
     if (Running(w) != RaceFall && Touch(task, 162)) {
+        if (Running(w) == RaceToyCarry || Running(w) == RaceToyQueue) RaceAnswerSlotLeave(task);
         Set(task, RaceFall, 500);
         Then(task, PemuBhvStandUp);
         Then(task, RaceRun);
@@ -835,6 +843,7 @@ s32 RaceToyCarry(Task* task) {
         w->bhvState = 1;
     }
     if (!Holding(task) || r->answerSlot < 0 || r->answerSlot > 3) {
+        RaceAnswerSlotLeave(task); // or the one queued behind it would wait for ever
         Set(task, RaceRun);
         return 0;
     }

@@ -246,6 +246,7 @@ void ToyFree(Task* task) {
     ALW_Remove(task);
     for (Task*& t : RaceQuizTable.toys)
         if (t == task) t = nullptr;
+    RaceTargetForget(task);
 }
 
 // ---- Falling object: action the stage, timer the frames ----
@@ -364,4 +365,16 @@ s32 RaceAnswerSlotTake(Task* creature) {
     //! No free entry: the answer slot says none, and the creature leaves the quiz and runs on.
     r->answerSlot = -1;
     return 0;
+}
+
+void RaceAnswerSlotLeave(Task* creature) {
+    if (!creature) return;
+    for (s32 p = 0; p < 4; p++) {
+        if (RaceQuizTable.waiting[p] == creature) RaceQuizTable.waiting[p] = nullptr;
+        if (RaceQuizTable.active[p] == creature) {
+            RaceQuizTable.active[p] = RaceQuizTable.waiting[p];
+            RaceQuizTable.waiting[p] = nullptr;
+        }
+    }
+    if (creature->data1) RaceCreatureWorkOf(creature)->answerSlot = -1;
 }

@@ -993,6 +993,12 @@ TEST(Race, ClockCourseTableAndResults) {
         EXPECT_EQ(c->camera, r.map);
         EXPECT_EQ(c->prize, r.prize) << int(r.type) << " " << int(r.course);
     }
+    // The course table is read every frame (the decorations ask for the land): a row out of range
+    // is said once, not every frame.
+    plat::DebugCaptureStart();
+    for (int i = 0; i < 100; ++i)
+        EXPECT_NE(RaceCourseOf(2, 10, 40), nullptr);
+    EXPECT_LE(Occurrences(plat::DebugCaptureTake(), "out of range, first row used"), 1u);
 
     // Results: a beginner win on level 2 with all four beginner courses at 2 gives medal 7;
     // an equal winning time keeps the older course record; the multi-player race records nothing.

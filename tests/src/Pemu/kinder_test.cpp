@@ -4,6 +4,7 @@
 // stock and restock, and the classroom's lessons and seats.
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <string>
 #include <vector>
@@ -357,6 +358,16 @@ TEST(KinderHealth, ProfilePagesBandsAndBounce) {
     }
     ASSERT_EQ(landings.size(), 2u);
     EXPECT_NEAR(landings[0], 0.5f, 0.1f);
+    // Only an animal (category 2, index below 21) plays its motion on the table.
+    GardenItemRecord item = {};
+    const struct {
+        s32 category, index, animated;
+    } items[] = {{2, 0, 1}, {2, 20, 1}, {2, 21, 0}, {2, 40, 0}, {3, 5, 0}, {9, 3, 0}};
+    for (const auto& c : items) {
+        item.kind = static_cast<s16>(c.index);
+        EXPECT_EQ(KinderItemAnimated(c.category, &item), c.animated) << c.category << "/" << c.index;
+    }
+    EXPECT_EQ(KinderItemAnimated(2, nullptr), 0);
 }
 
 TEST(KinderNaming, NameEntryMovesAroundTheGridAndSideButtons) {
@@ -691,8 +702,8 @@ class Kindergarten : public GameScenario {
     }
     // The message files and the garden save with the record (kindergarten open), the lobby,
     // player 1 holding a creature of slot 0 walks into the kindergarten gate: the hall.
-    bool EnterHolding(GardenRecord r) {
-        for (const auto& f : KinderMessageFiles({"TOMO", "RIKA", "SORA"}))
+    bool EnterHolding(GardenRecord r, const std::vector<std::string>& names = {"TOMO", "RIKA", "SORA"}) {
+        for (const auto& f : KinderMessageFiles(names))
             res.Put(f.first, f.second);
         r.openAreas = 0x04;
         GardenSaveFileWrite(res, r);
@@ -1028,6 +1039,54 @@ TEST_F(Kindergarten, ClassroomPrincipalBoardAndABadRoom) {
     EXPECT_EQ(KinderRoom, 1);
     EXPECT_EQ(KinderRoomValue, 0);
     ASSERT_NE(KinderRoomTask, nullptr);
+}
+
+// Without a name to suggest (an empty name list) the naming room offers the typing at once: the
+// creature's own name is never replaced by an empty suggestion.
+TEST_F(Kindergarten, NoSuggestedNameKeepsTheCreaturesName) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    std::memcpy(r.slots[0].name, "ABC", 4);
+    ASSERT_TRUE(EnterHolding(r, {}));
+    PemuSlot* slot = &GardenRecordCurrent()->slots[0];
+    Tap("X");
+    ASSERT_GE(Until(40, [] { return KinderRoom == 1; }), 0);
+    Frame();
+    ASSERT_TRUE(Door(-75.0f, 15.3f, 0x8000, KINDER_NAMING));
+    ASSERT_NE(KinderNaming, nullptr);
+    ASSERT_TRUE(PressUntil("X", 200, [] { return KinderNaming->state == 8 || KinderNaming->state == 14; }));
+    EXPECT_EQ(KinderNaming->state, 14u); // the name entry, not a yes to an empty name
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(slot->name)), "ABC");
+}
+
+// Leaving the shop after a restock on this visit says messages 12 and 14, and 13 between them
+// only when it has a text.
+TEST_F(Kindergarten, LeavingTheShopSkipsAnEmptyMessage) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    ASSERT_TRUE(EnterHolding(r));
+    std::vector<std::optional<std::string>> shop;
+    for (int i = 0; i < 30; ++i)
+        shop.emplace_back(i == 13 ? std::string() : "Bl " + std::to_string(i));
+    const std::string bytes = MessageTablePrs(shop);
+    for (const char* letter : {"j", "e", "f", "s", "g", "i"})
+        for (const char* folder : {"Message/", "MessageK/"})
+            res.Put(std::string(folder) + "MsgAlKinderBl_" + letter + ".prs", bytes);
+    Tap("X");
+    ASSERT_GE(Until(40, [] { return KinderRoom == 1; }), 0);
+    Frame();
+    *ShopBlockCurrent() = {}; // restock time 0: rebuilt on entry
+    SaveImageBuf.emblemCount = 0;
+    ASSERT_TRUE(Door(78.2f, -10.0f, 0x4000, KINDER_SHOP));
+    ASSERT_TRUE(PressUntil("X", 100, [] { return KinderShop->state == 5; }));
+    EXPECT_EQ(KinderShop->restocked, 1);
+    KinderMsgShownCount = 0;
+    Tap("DOWN");
+    Tap("DOWN");
+    ASSERT_TRUE(Press("X", [] { return KinderShop->state >= 14; }));
+    EXPECT_TRUE(KinderMsgWasShown(12));
+    EXPECT_FALSE(KinderMsgWasShown(13));
+    EXPECT_TRUE(KinderMsgWasShown(14));
 }
 
 // Three students sit in seats 0-2, all finished; the player brings a child of its own, so the

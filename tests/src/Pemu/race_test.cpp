@@ -330,6 +330,27 @@ TEST_F(RaceTest, FetchPicksFreeTreesAndNoneWhenAllAreTaken) {
     EXPECT_EQ(RaceFetchFruitOf(&trees[3]), nullptr);
 }
 
+// A tree culled (released) while a creature walks to it is forgotten by the creature, which runs
+// on instead of walking to a released task.
+TEST_F(RaceTest, ACreatureForgetsATreeReleasedOnItsWay) {
+    RaceFetchClear();
+    Task* tree = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, nullptr, "OBJ TREE");
+    ASSERT_NE(tree, nullptr);
+    RaceTree(tree);
+    Task* c = Runner(1000);
+    ASSERT_NE(c, nullptr);
+    RaceEntrants[0] = {1, 0, 1, 0, c};
+    RaceCreatureWorkOf(c)->target = tree;
+    PemuBehaviorSet(c, RaceFetchWalk, -1);
+    TaskRelease(tree); // the far cull's release
+    EXPECT_EQ(RaceFetchTable[0].tree, nullptr);
+    EXPECT_EQ(RaceCreatureWorkOf(c)->target, nullptr);
+    RaceFetchWalk(c);
+    const PemuWork* w = PemuWorkOf(c);
+    EXPECT_EQ(w->queue.routines[w->queue.index], RaceRun);
+    RaceEntrants[0] = {};
+}
+
 // A fruit tree culled and made again from its SET entry takes back its own fetch record, however
 // often it comes back, and the other trees keep theirs.
 TEST_F(RaceTest, ATreeMadeAgainKeepsItsFetchRecord) {
@@ -774,6 +795,50 @@ TEST_F(RaceTest, AQuizRunnerPicksItsToyUpAndCarriesIt) {
             EXPECT_EQ(w->queue.routines[w->queue.index], RaceToyCarry);
         }
     }
+}
+
+// A creature that leaves the quiz without putting a toy down (its pick-up failed, or a jack threw
+// it over on the way) gives its panel up: the one queued behind it becomes active and goes on.
+TEST_F(RaceTest, ACreatureLeavingTheQuizHandsItsPanelOn) {
+    RaceCourseMap = 8;
+    {
+        ScriptedRandom r({16384});
+        RaceQuizCreate();
+    }
+    Task* a = Runner(1000);
+    Task* b = Runner(1000);
+    Task* c = Runner(1000);
+    ASSERT_TRUE(a && b && c);
+    ASSERT_EQ(RaceAnswerSlotTake(a), 1);
+    for (s32 p = 1; p < 4; p++)
+        RaceQuizTable.active[p] = c;
+    ASSERT_EQ(RaceAnswerSlotTake(b), 0);
+    ASSERT_EQ(RaceQuizTable.waiting[0], b);
+    PemuBehaviorSet(b, RaceToyQueue, -1);
+    EXPECT_EQ(RaceToyQueue(b), 0);
+
+    PemuBehaviorSet(a, RaceToyCarry, -1); // holding nothing: runs on
+    RaceToyCarry(a);
+    const PemuWork* wa = PemuWorkOf(a);
+    EXPECT_EQ(wa->queue.routines[wa->queue.index], RaceRun);
+    EXPECT_EQ(RaceQuizTable.active[0], b);
+    EXPECT_EQ(RaceQuizTable.waiting[0], nullptr);
+    EXPECT_EQ(RaceCreatureWorkOf(a)->answerSlot, -1);
+    EXPECT_EQ(RaceToyQueue(b), 1);
+
+    // Thrown over by a jack while it carries its toy to the panel.
+    PemuBehaviorSet(b, RaceToyCarry, -1);
+    ColliShape s = ColliTestShape(COLLI_FORM_SPHERE, 3.0f);
+    s.tag = 162;
+    Task* jack = ColliTestObject(3, &s, 1, {0.0f, 0.0f, 0.0f});
+    ASSERT_NE(jack, nullptr);
+    ColliReset(b);
+    ColliInjectHit(b, 1, jack, 0);
+    RaceFieldReact(b);
+    ColliReset(b);
+    const PemuWork* wb = PemuWorkOf(b);
+    EXPECT_EQ(wb->queue.routines[wb->queue.index], RaceFall);
+    EXPECT_EQ(RaceQuizTable.active[0], nullptr);
 }
 
 TEST_F(RaceTest, TheStarterRobotFiresWhenTheRaceStarts) {
