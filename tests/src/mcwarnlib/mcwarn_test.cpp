@@ -20,6 +20,7 @@
 #include "src/pad.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "tests/support/log_count.h"
 #include "tests/support/menu_fixture.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/resource_folder.h"
@@ -170,6 +171,30 @@ TEST_F(CardWarnMode, RequestsWithoutASequenceEndAtOnce) {
     Start(4);
     MachineFrame();
     EXPECT_FALSE(Running());
+}
+
+TEST_F(CardWarnMode, ABrokenTextFileOfANewLanguageIsTriedOnceAndTheShownTextsStay) {
+    const std::vector<uint8_t> broken = PrsEncode(std::vector<uint8_t>(40, 0)); // shorter than the table
+    res.Put("mcwarn_f.prs", std::string(broken.begin(), broken.end()));
+    Start(5);
+    ASSERT_GE(RunUntil(
+                  100, [] { return CardWarnScreen && CardWarnScreen->data1->action == 2; },
+                  [this] { MachineFrame(); }),
+              0);
+    plat::DebugCaptureStart();
+    TextLanguage = 2;
+    for (int i = 0; i < 30; i++)
+        MachineFrame();
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "mcwarn_f.prs"), 1u);
+    EXPECT_STREQ(CardWarnText(5), "word 3 %s");
+    // Another change of language tries the files again.
+    TextLanguage = 1;
+    MachineFrame();
+    plat::DebugCaptureStart();
+    TextLanguage = 2;
+    for (int i = 0; i < 30; i++)
+        MachineFrame();
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "mcwarn_f.prs"), 1u);
 }
 
 TEST_F(CardWarnMode, MissingTextFileShowsTheLoadError) {
