@@ -149,7 +149,9 @@ static void ScratchCopyOut(const ScratchLoad* load, s32 result, KZS_TEXTURE_LIST
     if (loaded > TEX_ARCHIVE_SCRATCH_COUNT) loaded = TEX_ARCHIVE_SCRATCH_COUNT;
     if (result == 1 && list->count > loaded)
         GameLogWarn("texture list of %u entries on an archive of %u textures", list->count, loaded);
-    for (u32 i = 0; i < list->count; i++) {
+    // A data module's list is written only within its segment.
+    const u32 count = TexListEntriesWithin(list);
+    for (u32 i = 0; i < count; i++) {
         list->entries[i].attributes = i < loaded ? TexArchiveScratch[i].attributes : 0;
         list->entries[i].slot = i < loaded ? TexArchiveScratch[i].slot : nullptr;
     }

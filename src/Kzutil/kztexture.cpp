@@ -200,7 +200,9 @@ s32 kzReleaseTextureList(KZS_TEXTURE_LIST* list) {
     kzTextureListForget(list);
     if (!list->entries) return 1;
     s32 result = 1;
-    for (u32 i = 0; i < list->count; i++) {
+    // A data module's list is read and cleared only within its segment.
+    const u32 count = ConvertCountWithin(list->entries, list->count, sizeof(KZS_TEXTURE_NAME), "texture list", list);
+    for (u32 i = 0; i < count; i++) {
         KZS_TEXTURE_NAME* e = &list->entries[i];
         KZS_TEXTURE_SLOT* slot = e->slot;
         if (slot && slot->surface) {

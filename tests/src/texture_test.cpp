@@ -190,6 +190,25 @@ TEST_F(TextureTest, ADataListBindsOnlyTheEntriesWithinItsSegment) {
     ConvertModuleSpansSet(nullptr, nullptr, 0);
 }
 
+// An archive loaded into a data module list, and the list's release, touch only the entries within
+// its segment: a count the module's data cannot hold writes nothing past the segment's end.
+TEST_F(TextureTest, ADataListLoadsAndReleasesOnlyTheEntriesWithinItsSegment) {
+    KZS_TEXTURE_SLOT past = {};
+    KZS_TEXTURE_NAME entries[4] = {{"a", 0, nullptr}, {"b", 0, nullptr}, {"c", 7, &past}, {"d", 7, &past}};
+    KZS_TEXTURE_LIST list = {entries, 4};
+    const void* base = entries;
+    const u32 size = 2 * sizeof(KZS_TEXTURE_NAME);
+    ConvertModuleSpansSet(&base, &size, 1);
+    TexArchiveLoad("no_such_archive", &list); // fails: the entries within get no slot
+    EXPECT_EQ(entries[0].slot, nullptr);
+    EXPECT_EQ(entries[2].slot, &past);
+    EXPECT_EQ(entries[3].attributes, 7u);
+    kzReleaseTextureList(&list);
+    EXPECT_EQ(entries[2].slot, &past);
+    EXPECT_EQ(entries[3].slot, &past);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+}
+
 // A data module entry's name is read within the module: a name that lies elsewhere, or one that
 // runs to the segment's end without its end, binds nothing; a whole name of the module binds.
 TEST_F(TextureTest, ADataListEntrysNameIsReadWithinTheModule) {
