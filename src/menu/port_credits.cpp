@@ -140,11 +140,9 @@ void CreditsOpen() {
     CreditsRec.scroll = 0;
     CreditsRec.holdCount = 0;
     CreditsRec.lineCount = CREDIT_LINE_COUNT;
-    // A roll left without its close (a reset during it) still holds its pictures: they are kept,
-    // not loaded again over the ones nothing would free.
-    if (!CreditsRec.font) CreditsRec.font = TextureFileLoad("QEL\\leaderboards\\leaderboard_font.png");
-    if (!CreditsRec.logo) CreditsRec.logo = TextureFileLoad("PRS\\vornlogo\\beta_vornlogo_l.dds");
-    if (!CreditsRec.notice) CreditsRec.notice = TextureFileLoad("PRS\\alphaTitle\\ZV2B_copylight_jp.dds");
+    CreditsRec.font = TextureFileLoad("QEL\\leaderboards\\leaderboard_font.png");
+    CreditsRec.logo = TextureFileLoad("PRS\\vornlogo\\beta_vornlogo_l.dds");
+    CreditsRec.notice = TextureFileLoad("PRS\\alphaTitle\\ZV2B_copylight_jp.dds");
     ScreenEffectLoad(2);
     ScreenEffectRec.h.show = 1;
 }

@@ -21,7 +21,6 @@
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/menu_fixture.h"
 #include "tests/support/screen_quads.h"
-#include "tests/support/texture_writer.h"
 
 namespace {
 
@@ -180,38 +179,6 @@ TEST(PortCredits, RollStopsAtScroll7819AndEnds7999FramesAfterTheFadeIn) {
     EXPECT_EQ(blank, 173);
     EXPECT_EQ(lines[503].kind, CREDIT_NOTICE);
     EXPECT_EQ(lines[513].kind, CREDIT_LOGO);
-}
-
-// The credits' pictures need the recording device's texture maker.
-class PortCreditsPictures : public MenuModeTest {
-  protected:
-    void SetUp() override {
-        gpu = std::make_unique<GpuFixture>();
-        MenuModeTest::SetUp();
-    }
-    void TearDown() override {
-        MenuModeTest::TearDown();
-        gpu.reset();
-    }
-    std::unique_ptr<GpuFixture> gpu;
-};
-
-// A roll left without its close (a reset during it) and opened again keeps the pictures it holds.
-TEST_F(PortCreditsPictures, AnOpenWithoutACloseKeepsThePicturesItHolds) {
-    const std::vector<uint8_t> dds = DdsA8R8G8B8(4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu));
-    for (const char* name : {"QEL/leaderboards/leaderboard_font.png", "PRS/vornlogo/beta_vornlogo_l.dds",
-                             "PRS/alphaTitle/ZV2B_copylight_jp.dds"})
-        res.Put(name, std::string(dds.begin(), dds.end()));
-    CreditsOpen();
-    TextureBinding* const held[3] = {CreditsRec.font, CreditsRec.logo, CreditsRec.notice};
-    for (TextureBinding* p : held)
-        ASSERT_NE(p, nullptr);
-    CreditsOpen();
-    EXPECT_EQ(CreditsRec.font, held[0]);
-    EXPECT_EQ(CreditsRec.logo, held[1]);
-    EXPECT_EQ(CreditsRec.notice, held[2]);
-    CreditsClose();
-    EXPECT_EQ(CreditsRec.font, nullptr);
 }
 
 TEST(PortCredits, TextIsCentredOnItsLettersAndSpacesOnly) {
