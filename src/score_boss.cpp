@@ -118,15 +118,16 @@ void BossTotalStart() {
     l.groups[0].id = 17;
     l.groups[1].id = 18;
     l.groups[2].id = 19;
-    Task* task = TaskSpawn(TASK_DATA1, 0, BossTotalExec, "execTotalBossScore");
-    if (!task) {
-        GameLogWarn("boss attack: no memory for the total screen");
-        return;
-    }
-    task->data1->action = 0;
     const u8 story = Progress.currentStory;
     const s32 course = story == 13 ? 1 : story == 14 ? 2 : 0;
-    task->data1->index = (u8)course;
+    Task* task = TaskSpawn(TASK_DATA1, 0, BossTotalExec, "execTotalBossScore");
+    if (task) {
+        task->data1->action = 0;
+        task->data1->index = (u8)course;
+    } else {
+        // The course is recorded and saved all the same; only its screen is not shown.
+        GameLogWarn("boss attack: no memory for the total screen");
+    }
     BossAttackCleared[course] = 1;
     BossTimeSum(8, 0, &l.groups[0]);
     BossTimeSum(8, 8, &l.groups[1]);

@@ -27,8 +27,9 @@ struct TextHolder {
     u8* file; // the expanded text file (owned)
     const char* texts[CARD_WARN_TEXTS];
     s32 language;
+    s32 failed; // the language whose file could not be loaded since the last change, -1 none
 };
-TextHolder g_holder = {nullptr, {}, -1};
+TextHolder g_holder = {nullptr, {}, -1, -1};
 
 bool LoadFile(s32 language) {
     char name[20];
@@ -53,12 +54,19 @@ bool LoadFile(s32 language) {
 
 void HolderDestroy(Task*) {
     if (g_holder.file) FileFree(g_holder.file);
-    g_holder = {nullptr, {}, -1};
+    g_holder = {nullptr, {}, -1, -1};
     CardWarnTextHolder = nullptr;
 }
 
+// A file that could not be loaded is tried again only after the language has changed once more:
+// every frame it would be read and reported again.
 void HolderExec(Task*) {
-    if (TextLanguage != g_holder.language) LoadFile(TextLanguage);
+    if (TextLanguage == g_holder.language) {
+        g_holder.failed = -1;
+        return;
+    }
+    if (TextLanguage == g_holder.failed) return;
+    g_holder.failed = LoadFile(TextLanguage) ? -1 : TextLanguage;
 }
 
 // ---- Screens ---------------------------------------------------------------------------------------

@@ -394,10 +394,22 @@ s32 FileCreateNew(s32 slotInUse) {
         GameLogWarn("file select: no free save slot for a new file; nothing was changed");
         return 0;
     }
+    // The live state as it was, for a new file that cannot be written (the write keeps the image
+    // it meant to write as the state's copy).
+    static SaveImage kept;
+    kept = SaveImageSpare;
     ProgressReset();
-    AnimalStripsReset();
     SaveSlot = device;
-    return SaveImageBuild();
+    if (SaveImageBuild() == 1) {
+        AnimalStripsReset();
+        return 1;
+    }
+    // Nothing was made: the live progress and the file in use stay, as without a free slot.
+    SaveImageSpare = kept;
+    SaveImageToState();
+    FileInUseBack(before);
+    GameLogWarn("file select: the new save file could not be written; nothing was changed");
+    return 0;
 }
 
 void FileFlowReset() {

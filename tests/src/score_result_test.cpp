@@ -19,6 +19,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "tests/support/memory_probe.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/step_runner.h"
@@ -455,6 +456,34 @@ TEST_F(ResultFlow, BossTotalScreenEndsAfterItsTotalLineOrOnA) {
             EXPECT_EQ(Frames(3000, [] { return BossTotalActive == 0; }), 1800 + 1);
         }
     }
+    Progress.currentStory = 0;
+}
+
+// Without memory for the total screen the course still counts: cleared, its total recorded as a
+// best time and saved; only the screen is not shown.
+TEST_F(ResultFlow, ABossCourseWithoutItsTotalScreenIsStillRecorded) {
+    TaskReleaseAll();
+    BossTimeList = {};
+    BossTimeList.count = 9;
+    BossTimeList.entries[8] = {14, 1, 2, 30}; // the second course's first battle
+    BossAttackCleared[1] = 0;
+    SaveImageBuf.bossAttack[1] = {};
+    for (StageResultEntry& e : SaveImageBuf.bossAttack[1].best[0])
+        e.minutes = 99, e.seconds = 59, e.hundredths = 99;
+    Progress.currentStory = 13;
+    {
+        MemoryProbe probe;
+        probe.failAfter(0);
+        BossTotalStart();
+        probe.failAfter(1 << 30);
+    }
+    EXPECT_EQ(TaskFindByName("execTotalBossScore"), nullptr);
+    EXPECT_EQ(BossAttackCleared[1], 1);
+    const StageResultEntry& best = SaveImageBuf.bossAttack[1].best[0][0];
+    EXPECT_EQ(best.minutes, 1);
+    EXPECT_EQ(best.seconds, 2);
+    EXPECT_EQ(best.hundredths, 30);
+    EXPECT_EQ(BossTotalActive, 0); // the battle's own result does not wait for it
     Progress.currentStory = 0;
 }
 

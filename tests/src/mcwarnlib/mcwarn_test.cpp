@@ -20,6 +20,7 @@
 #include "src/pad.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "tests/support/log_count.h"
 #include "tests/support/menu_fixture.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/resource_folder.h"
@@ -170,6 +171,33 @@ TEST_F(CardWarnMode, RequestsWithoutASequenceEndAtOnce) {
     Start(4);
     MachineFrame();
     EXPECT_FALSE(Running());
+}
+
+TEST_F(CardWarnMode, ATextFileOfANewLanguageThatCannotBeLoadedIsTriedOnceAndTheShownTextsStay) {
+    const std::vector<uint8_t> broken = PrsEncode(std::vector<uint8_t>(40, 0)); // shorter than the table
+    res.Put("mcwarn_f.prs", std::string(broken.begin(), broken.end()));
+    Start(5);
+    ASSERT_GE(RunUntil(
+                  100, [] { return CardWarnScreen && CardWarnScreen->data1->action == 2; },
+                  [this] { MachineFrame(); }),
+              0);
+    const struct {
+        u8 language;
+        const char* file;
+    } cases[] = {{2, "mcwarn_f.prs"}, {3, "mcwarn_s.prs"}}; // broken, missing
+    for (const auto& c : cases) {
+        // Each change of language tries the file once, the second as the first.
+        for (int round = 0; round < 2; round++) {
+            TextLanguage = 1;
+            MachineFrame();
+            plat::DebugCaptureStart();
+            TextLanguage = c.language;
+            for (int i = 0; i < 30; i++)
+                MachineFrame();
+            EXPECT_LE(Occurrences(plat::DebugCaptureTake(), c.file), 1u) << c.file;
+            EXPECT_STREQ(CardWarnText(5), "word 3 %s") << c.file;
+        }
+    }
 }
 
 TEST_F(CardWarnMode, MissingTextFileShowsTheLoadError) {

@@ -214,6 +214,33 @@ TEST_F(SaveFlow, NoFreeSlotForANewFileLeavesTheLiveProgress) {
         EXPECT_TRUE(SlotExists(n)) << n;
 }
 
+// A new file whose write fails is not made either: the game in play and its own file stay.
+TEST_F(SaveFlow, ANewFileThatCannotBeWrittenLeavesTheGameInPlayAndItsFile) {
+    GoodSave(0);
+    GoodSave(1);
+    ToFileList();
+    SaveSlot = 0; // the game of slot 1 is in play
+    SavePathSlot(1);
+    SaveFileName = SavePathS;
+    Progress.storyPos = 9;
+    SaveImageBuf.stages[9].grades[2] = 3;
+    Press("DOWN", 3);
+    ASSERT_EQ(FileSelectRec.onNewRow, 1);
+    KzFileWriteLimit = 0;
+    Press("X");
+    ASSERT_TRUE(At(MENU_FILE, 12));
+    const int paused = Until(200, [] { return MenuStep == 14; });
+    KzFileWriteLimit = -1;
+    ASSERT_GE(paused, 0);
+    EXPECT_EQ(Progress.storyPos, 9);
+    EXPECT_EQ(SaveImageBuf.stages[9].grades[2], 3);
+    EXPECT_EQ(SaveSlot, 0);
+    EXPECT_EQ(std::string(SaveFileName), SlotPath(1));
+    ASSERT_GE(Until(70, [] { return At(MENU_FILE, 3); }), 0);
+    EXPECT_EQ(Progress.storyPos, 9);
+    EXPECT_EQ(FileSelectRec.count, 2); // no save was made in slot 2
+}
+
 TEST_F(SaveFlow, ElevenFilesAllowNoNewFileAndTenGoodOnesShowTheFullPrompt) {
     struct Case {
         int first, last; // good files in these slots
