@@ -1708,3 +1708,49 @@ TEST(PemuTreeWalks, ALoopingTreeIsWalkedToItsLimits) {
     }
 }
 } // namespace
+
+namespace {
+// A copy of a data module's tree reads a node's model and the model's lists only where the
+// module's records may lead: a model or a list that a record of the module names outside every
+// image fails the copy, where it was copied from wherever it pointed.
+TEST(PemuObjectClone, AModuleRecordLeadsOnlyIntoTheModule) {
+    struct Module {
+        KZS_OBJECT node;
+        KZS_CHUNK_MODEL model;
+        u32 vertices[1];
+        u16 strips[2];
+    };
+    const struct {
+        const char* name;
+        int outside; // 0 nothing, 1 the node's model, 2 the vertex list, 3 the strip list
+        bool copied;
+    } rows[] = {{"all within", 0, true}, {"model", 1, false}, {"vertex list", 2, false}, {"strip list", 3, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto m = std::make_unique<Module>();
+        auto far = std::make_unique<Module>(); // a block of no image
+        for (Module* x : {m.get(), far.get()}) {
+            *x = {};
+            x->vertices[0] = 0xFFu;
+            x->strips[0] = 0xFF;
+            x->model.vertexChunks = x->vertices;
+            x->model.polygonChunks = x->strips;
+        }
+        m->node.model = row.outside == 1 ? &far->model : &m->model;
+        if (row.outside == 2) m->model.vertexChunks = far->vertices;
+        if (row.outside == 3) m->model.polygonChunks = far->strips;
+        const void* base = m.get();
+        const u32 size = sizeof(Module);
+        ConvertModuleSpansSet(&base, &size, 1);
+        KZS_OBJECT* copy = AlObjectClone(&m->node);
+        ConvertModuleSpansSet(nullptr, nullptr, 0);
+        EXPECT_EQ(copy != nullptr, row.copied);
+        if (copy) {
+            ASSERT_NE(copy->model, nullptr);
+            EXPECT_NE(static_cast<KZS_CHUNK_MODEL*>(copy->model)->vertexChunks, nullptr);
+            EXPECT_NE(static_cast<KZS_CHUNK_MODEL*>(copy->model)->polygonChunks, nullptr);
+            AlObjectFree(copy);
+        }
+    }
+}
+} // namespace
