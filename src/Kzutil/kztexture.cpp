@@ -62,9 +62,12 @@ KZS_TEXTURE_SLOT* kzTextureListSlot(const KZS_TEXTURE_LIST* list, s32 n, const c
         slot = list->entries[n].slot;
     // A slot is the program's own: a slot word leading into a file image or the data module was
     // never one (a damaged list), and nothing is bound from it.
-    // A data module's entry holds a slot only when the program bound the list: one of the table's.
+    // An entry of the data module or of a file image (a chunk file's, an event's, a kart's or the
+    // garden's list) holds a slot only when the program bound the list: one of the table's. Only
+    // a list the program made itself may name a slot of its own.
+    const KZS_TEXTURE_NAME* entry = slot ? &list->entries[n] : nullptr;
     const bool bound =
-        !slot || !ConvertInModule(&list->entries[n]) ||
+        !slot || (!ConvertInModule(entry) && !ConvertSpanValid(entry, sizeof *entry)) ||
         (kzTextureSlots && slot >= kzTextureSlots && slot < kzTextureSlots + KZ_TEXTURE_TABLE_SIZE &&
          ((uintptr_t)slot - (uintptr_t)kzTextureSlots) % sizeof(KZS_TEXTURE_SLOT) == 0);
     if (slot && (ConvertRoomFrom(slot) != 0 || !bound)) {
