@@ -203,10 +203,19 @@ s32 kzReleaseTextureList(KZS_TEXTURE_LIST* list) {
     kzTextureListForget(list);
     if (!list->entries) return 1;
     s32 result = 1;
-    for (u32 i = 0; i < list->count; i++) {
+    // The entries within what holds the list, each slot taken as binding takes it
+    // (kzTextureListSlot): a word of a module's or a file's list that names no slot of the table
+    // releases nothing and is cleared.
+    const u32 count = (uintptr_t)list->entries % 4 != 0 ? 0
+                      : ConvertCountWithin(list->entries, list->count, sizeof(KZS_TEXTURE_NAME),
+                                           "kzReleaseTextureList", list);
+    for (u32 i = 0; i < count; i++) {
         KZS_TEXTURE_NAME* e = &list->entries[i];
-        KZS_TEXTURE_SLOT* slot = e->slot;
-        if (slot && slot->surface) {
+        KZS_TEXTURE_SLOT* slot = e->slot ? kzTextureListSlot(list, (s32)i, "kzReleaseTextureList") : nullptr;
+        if (e->slot && !slot) {
+            KzTextureErrorIndex = (s32)i;
+            result = -1;
+        } else if (slot && slot->surface) {
             KZS_TEXTURE_SURFACE* s = slot->surface;
             if (slot->refCount > 0) slot->refCount--;
             if (s->refCount > 0) {
