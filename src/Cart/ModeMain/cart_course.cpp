@@ -415,7 +415,8 @@ s32 ForObjectMaterials(KartPlistRow* table, const void* object, Pick pick, Chang
     const u32 room = ConvertRoomHeld(nullptr, table, "kart material table");
     const u32 rows = room == CONVERT_ROOM_MADE ? 0xFFFFFFFFu : room / (u32)sizeof(KartPlistRow);
     s32 n = 0;
-    for (u32 r = 0; r < rows && table[r].object; ++r) {
+    u32 r = 0;
+    for (; r < rows && table[r].object; ++r) {
         KartPlistRow* row = &table[r];
         if (row->object != object || !row->entries || row->count <= 0) continue;
         const u32 count = ConvertCountWithin(row->entries, (u32)row->count, sizeof(KartPlistEntry),
@@ -427,6 +428,10 @@ s32 ForObjectMaterials(KartPlistRow* table, const void* object, Pick pick, Chang
             ++n;
         }
     }
+    // A table whose end row lies past its segment is walked to the segment's end.
+    if (r == rows && rows != 0xFFFFFFFFu)
+        GameLogRefuse("kart material table", "kart material table at %p has no end row within its image; %u rows read",
+                      static_cast<const void*>(table), rows);
     return n;
 }
 } // namespace

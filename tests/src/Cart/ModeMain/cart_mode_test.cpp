@@ -1207,7 +1207,10 @@ TEST(KartCourseTables, MaterialTexturesAndNodeParents) {
     KartPlistRow imageRows[3] = {{&objA, 5, held}, {&objA, 5, held}, {nullptr, 0, nullptr}};
     ASSERT_EQ(ConvertImageRegister(imageRows, sizeof(KartPlistRow)), 1);
     ASSERT_EQ(ConvertImageRegister(held, 3 * sizeof(KartPlistEntry)), 1);
+    plat::DebugCaptureStart();
     EXPECT_EQ(KartMaterialTexSet(imageRows, 9, &objA, 39), 3);
+    // The walk to the end row stops at the image's end and says so once.
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "has no end row within its image"), 1u);
     EXPECT_EQ(held[2].texture, 9);
     EXPECT_EQ(held[3].texture, 0);
     EXPECT_EQ(held[4].texture, 0);
