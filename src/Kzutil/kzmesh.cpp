@@ -27,7 +27,22 @@ void kzMeshDrawBegin() {
     ShaderModeSet(1);
 }
 
+// Whether a list of a mesh model's records lies on a word boundary; one that does not (a damaged
+// word) is refused with a line naming who.
+static bool MeshListAligned(const void* p, const char* who) {
+    if ((uintptr_t)p % 4 == 0) return true;
+    GameLogRefuse("mesh model", "%s: list at %p lies off a word boundary; not read", who, p);
+    return false;
+}
+
+// How many of count records of size bytes at p the record at holder may name (ConvertCountWithin),
+// none of a list off a word boundary.
+static u32 MeshRecordsWithin(const void* p, u32 count, u32 size, const char* who, const void* holder) {
+    return MeshListAligned(p, who) ? ConvertCountWithin(p, count, size, who, holder) : 0;
+}
+
 u32 kzMeshAttrRoom(const KZS_MESH_ATTR* attrs, u32 cap, const void* holder) {
+    if (!MeshListAligned(attrs, "mesh attribute list")) return 0;
     const u32 bytes = ConvertRoomHeld(holder, attrs, "mesh attribute list");
     if (bytes == CONVERT_ROOM_MADE) return cap;
     const u32 room = bytes / sizeof(KZS_MESH_ATTR);
@@ -180,8 +195,8 @@ static void Param(u32 type, u32 v, u32 c) {
 void kzApplyMeshParams(const KZS_MESH* mesh) {
     if (!mesh || !mesh->params || mesh->paramCount <= 0) return;
     const s32 count =
-        (s32)ConvertCountWithin(mesh->params, mesh->paramCount < 4096 ? (u32)mesh->paramCount : 4096u,
-                                sizeof(KZS_MESH_PARAM), "kzApplyMeshParams: parameter list", mesh);
+        (s32)MeshRecordsWithin(mesh->params, mesh->paramCount < 4096 ? (u32)mesh->paramCount : 4096u,
+                               sizeof(KZS_MESH_PARAM), "kzApplyMeshParams: parameter list", mesh);
     for (s32 i = 0; i < count; i++) {
         const KZS_MESH_PARAM& p = mesh->params[i];
         if (p.type > 10) {
@@ -212,8 +227,8 @@ s32 kzDrawMeshSets(KZS_MESH_MODEL* model) {
     }
     if (model->vertexAttribs) AttribSources(model->vertexAttribs, model);
     if ((MeshSetMask & 1) && model->opaqueMeshes) {
-        const u32 count = ConvertCountWithin(model->opaqueMeshes, model->opaqueCount, sizeof(KZS_MESH),
-                                             "kzDrawMeshSets: mesh set", model);
+        const u32 count = MeshRecordsWithin(model->opaqueMeshes, model->opaqueCount, sizeof(KZS_MESH),
+                                            "kzDrawMeshSets: mesh set", model);
         for (u32 i = 0; i < count; i++) {
             kzApplyMeshParams(&model->opaqueMeshes[i]);
             kzSetDrawModeOpaque();
@@ -221,8 +236,8 @@ s32 kzDrawMeshSets(KZS_MESH_MODEL* model) {
         }
     }
     if ((MeshSetMask & 2) && model->translucentMeshes) {
-        const u32 count = ConvertCountWithin(model->translucentMeshes, model->translucentCount,
-                                             sizeof(KZS_MESH), "kzDrawMeshSets: mesh set", model);
+        const u32 count = MeshRecordsWithin(model->translucentMeshes, model->translucentCount,
+                                            sizeof(KZS_MESH), "kzDrawMeshSets: mesh set", model);
         for (u32 i = 0; i < count; i++) {
             kzApplyMeshParams(&model->translucentMeshes[i]);
             u32 blend = KzMeshParamCache[4];
