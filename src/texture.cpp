@@ -149,7 +149,10 @@ static void ScratchCopyOut(const ScratchLoad* load, s32 result, KZS_TEXTURE_LIST
     if (loaded > TEX_ARCHIVE_SCRATCH_COUNT) loaded = TEX_ARCHIVE_SCRATCH_COUNT;
     if (result == 1 && list->count > loaded)
         GameLogWarn("texture list of %u entries on an archive of %u textures", list->count, loaded);
-    for (u32 i = 0; i < list->count; i++) {
+    // Only the entries that lie within what holds the list are written (a data module's list whose
+    // count runs past its segment keeps the words past it).
+    const u32 count = TexListEntriesWithin(list);
+    for (u32 i = 0; i < count; i++) {
         list->entries[i].attributes = i < loaded ? TexArchiveScratch[i].attributes : 0;
         list->entries[i].slot = i < loaded ? TexArchiveScratch[i].slot : nullptr;
     }

@@ -313,6 +313,24 @@ TEST_F(TextureFileTest, LoadIntoShortListAndIntoNewList) {
     EXPECT_EQ(TexArchiveLoadNew("NOSUCH"), nullptr);
 }
 
+// A data module's list whose count runs past its segment takes the archive's slots only in the
+// entries within the segment: the words past it are not written.
+TEST_F(TextureFileTest, ADataListIsFilledOnlyWithinItsSegment) {
+    struct Block {
+        KZS_TEXTURE_NAME entries[2]; // the segment
+        KZS_TEXTURE_NAME past;
+    } b = {{{"x", 9, nullptr}, {"y", 9, nullptr}}, {"z", 9, nullptr}};
+    KZS_TEXTURE_LIST list = {b.entries, 3};
+    const void* base = b.entries;
+    const u32 size = sizeof b.entries;
+    ConvertModuleSpansSet(&base, &size, 1);
+    EXPECT_EQ(TexArchiveLoad("TENTEX", &list), 1);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_NE(b.entries[1].slot, nullptr);
+    EXPECT_EQ(b.past.slot, nullptr);
+    EXPECT_EQ(b.past.attributes, 9u);
+}
+
 // An archive whose chunk stream holds a second header with a smaller count, then more
 // textures than the list holds (also a regression input of the archive fuzz target).
 TEST_F(TextureFileTest, SecondHeaderEndsTheWalkInsideTheList) {
