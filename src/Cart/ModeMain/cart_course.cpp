@@ -575,7 +575,7 @@ void KartSeaColoursStep(const u32* src, u32* out, s32 words, s32 frame) {
 
 void KartHorizonTextureSet() {
     KZS_OBJECT* ring = HorizonModel();
-    if (u16* word = ring ? TextureWordOf(kzNodeChunkModel(ring, "kart scenery")) : nullptr)
+    if (u16* word = ring ? TextureWordOf(DataChunkModelOnce(&g_horizon, "object_cart_enkei_ring", "kart scenery")) : nullptr)
         *word = (u16)((*word & 0x8000u) | 0x4000u | ((u32)KartSkyTex & 0x3FFFu));
 }
 
@@ -599,8 +599,7 @@ void KartSceneryDraw(Task*) {
     }
     // The sea below the course: its colour pattern moves one grid row every 50 steps and its
     // texture runs through the 20 pictures of the sea.
-    auto* sea = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sea, "object_cart_sea_water", "kart scenery"));
-    KZS_CHUNK_MODEL* model = sea ? kzNodeChunkModel(sea, "kart scenery") : nullptr;
+    KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_sea, "object_cart_sea_water", "kart scenery");
     if (!model) return;
     void* kept = model->vertexChunks;
     if (const auto* src = static_cast<const u32*>(kept)) {
