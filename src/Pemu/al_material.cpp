@@ -296,8 +296,8 @@ KZS_TEXTURE_LIST* AlTexList(const char* name) {
 
 void AlTextureBindByIndex(s32 index, s32 addressU, s32 addressV) {
     KZS_TEXTURE_LIST* list = kzCurrentTexState ? kzCurrentTexState->texList : nullptr;
-    KZS_TEXTURE_SLOT* slot = nullptr;
-    if (list && list->entries && index >= 0 && static_cast<u32>(index) < list->count) slot = list->entries[index].slot;
+    // The entry within what holds the list, and only a slot the program bound (kzTextureListSlot).
+    KZS_TEXTURE_SLOT* slot = list ? kzTextureListSlot(list, index, "garden texture") : nullptr;
     KZS_TEXTURE_SURFACE* surface = slot ? slot->surface : nullptr;
     const s32 bank = surface && (surface->flags & KZ_SURFACE_PALETTISED) ? slot->paletteBank : -1;
     if (KzPort.textureBind) KzPort.textureBind(surface, 0, addressU, addressV, bank);

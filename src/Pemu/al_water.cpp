@@ -273,7 +273,7 @@ void WaterDisp(Task* t) {
     AlUvScroll* s = ScrollOf(t);
     if (!s) {
         kzDrawMeshObject(r->object);
-    } else if (r->textureList && r->textureList->count && r->textureList->entries[0].slot) {
+    } else if (r->textureList && kzTextureListSlot(r->textureList, 0, "garden water")) {
         // The copy's coordinates move every step: its primitive lists are built anew, where a list
         // kept from the first draw would show the first step's coordinates for ever.
         kzDisplayListCacheOn = 0;

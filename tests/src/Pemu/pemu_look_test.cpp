@@ -1754,3 +1754,48 @@ TEST(PemuObjectClone, AModuleRecordLeadsOnlyIntoTheModule) {
     }
 }
 } // namespace
+
+namespace {
+// The garden's walker binds a texture of the current list as the library binds one: an entry
+// within what holds the list and only a slot of the table, where the entry's word was followed
+// wherever it led.
+KZS_TEXTURE_SURFACE* g_gardenBound = nullptr;
+TEST(PemuTextureBind, AModuleListBindsOnlySlotsOfTheTable) {
+    std::vector<KZS_TEXTURE_SLOT> slots(KZ_TEXTURE_TABLE_SIZE);
+    std::vector<KZS_TEXTURE_SURFACE> surfaces(KZ_TEXTURE_TABLE_SIZE);
+    KZS_TEXTURE_SLOT* keptSlots = kzTextureSlots;
+    KZS_TEXTURE_SURFACE* keptSurfaces = kzTextureSurfaces;
+    kzInitTextureSlots(slots.data());
+    kzInitTextureSurfaces(surfaces.data());
+    slots[5].surface = &surfaces[3];
+    auto stray = std::make_unique<KZS_TEXTURE_SLOT>();
+    KZS_TEXTURE_SURFACE straySurface = {};
+    *stray = {};
+    stray->surface = &straySurface;
+    struct Block {
+        KZS_TEXTURE_NAME entries[2]; // the segment
+        KZS_TEXTURE_NAME past;
+    } b = {{{"a", 0, &slots[5]}, {"b", 0, stray.get()}}, {"c", 0, &slots[5]}};
+    KZS_TEXTURE_LIST list = {b.entries, 3};
+    const void* base = b.entries;
+    const u32 size = sizeof b.entries;
+    ConvertModuleSpansSet(&base, &size, 1);
+    const auto kept = KzPort.textureBind;
+    KzPort.textureBind = [](KZS_TEXTURE_SURFACE* s, s32, s32, s32, s32) { g_gardenBound = s; };
+    kzSetTextureList(&list);
+    const struct {
+        s32 index;
+        KZS_TEXTURE_SURFACE* bound;
+    } cases[] = {{0, &surfaces[3]}, {1, nullptr}, {2, nullptr}};
+    for (const auto& c : cases) {
+        g_gardenBound = &straySurface;
+        AlTextureBindByIndex(c.index, 1, 1);
+        EXPECT_EQ(g_gardenBound, c.bound) << c.index;
+    }
+    kzSetTextureList(nullptr);
+    KzPort.textureBind = kept;
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    kzTextureSlots = keptSlots; // the tables of before, as they were
+    kzTextureSurfaces = keptSurfaces;
+}
+} // namespace
