@@ -210,10 +210,12 @@ s32 TexArchiveLoadByFile(const char* fileName, KZS_TEXTURE_LIST* list, void* buf
     return result;
 }
 
-// TexNameEqualNoCase reading at most room bytes of a (CONVERT_ROOM_MADE: a name the program made).
-static s32 NameEqualNoCaseWithin(const char* a, u32 room, const char* b) {
+// TexNameEqualNoCase reading at most room bytes of a and roomB bytes of b (CONVERT_ROOM_MADE: a
+// name the program made).
+static s32 NameEqualNoCaseWithin(const char* a, u32 room, const char* b, u32 roomB = CONVERT_ROOM_MADE) {
     if (!a || !b) return 0;
-    for (u32 i = 0; room == CONVERT_ROOM_MADE || i < room; i++, a++, b++) {
+    for (u32 i = 0; (room == CONVERT_ROOM_MADE || i < room) && (roomB == CONVERT_ROOM_MADE || i < roomB);
+         i++, a++, b++) {
         char ca = *a, cb = *b;
         if (ca >= 'A' && ca <= 'Z') ca = (char)(ca - 'A' + 'a');
         if (cb >= 'A' && cb <= 'Z') cb = (char)(cb - 'A' + 'a');
@@ -253,10 +255,16 @@ s32 TexListBindByName(KZS_TEXTURE_LIST* modelList, const KZS_TEXTURE_LIST* sourc
         // The entry's name is read within what holds it (a module entry names text of the module).
         const u32 room = e->name ? ConvertRoomHeld(e, e->name, "texture list: an entry's name") : 0;
         if (room == 0) continue;
-        for (u32 j = 0; j < source->count; j++) {
-            if (NameEqualNoCaseWithin(e->name, room, source->entries[j].name)) {
+        // So are the source's entries and their names (a stage's table list of the data module).
+        const u32 sources = TexListEntriesWithin(source);
+        for (u32 j = 0; j < sources; j++) {
+            const char* name = source->entries[j].name;
+            const u32 roomB = name ? ConvertRoomHeld(&source->entries[j], name, "texture list: an entry's name") : 0;
+            if (roomB == 0) continue;
+            if (NameEqualNoCaseWithin(e->name, room, name, roomB)) {
                 e->attributes = source->entries[j].attributes;
-                e->slot = source->entries[j].slot;
+                // Only a slot the source may hold (one of the table's for a module's list).
+                e->slot = source->entries[j].slot ? kzTextureListSlot(source, (s32)j, "texture list bind") : nullptr;
                 break;
             }
         }
