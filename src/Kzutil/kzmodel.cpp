@@ -98,20 +98,44 @@ s32 kzChunkNodeDraw(void* model) {
     return 0;
 }
 
-static void Walk(KZS_OBJECT* node, KzNodeCallback cb, bool mesh, s32 depth) {
+// Whether a node of a tree may be read: on a word boundary and whole within what holds it (holder,
+// the parent or the node before: a node of a file image or the data module names nodes only
+// within the images). A refused node ends its chain with a line.
+static bool NodeHeld(const void* holder, const KZS_OBJECT* node) {
+    const u32 room = (uintptr_t)node % 4 == 0 ? ConvertRoomHeld(holder, node, "kzDrawObject: node") : 0;
+    // A chunk file's node is 52 bytes (no quatW: a quaternion's w is read within its own room).
+    if (room == CONVERT_ROOM_MADE || room >= KZS_OBJECT_CHUNK_SIZE) return true;
+    GameLogRefuse("model tree", "kzDrawObject: a node at %p lies off a word boundary or past its image; its chain ends",
+                  (const void*)node);
+    return false;
+}
+
+// Whether the node's model may be handed to the draw: on a word boundary and whole where the node
+// may lead.
+static bool ModelHeld(const KZS_OBJECT* node, bool mesh) {
+    const void* m = node->model;
+    const u32 size = mesh ? (u32)sizeof(KZS_MESH_MODEL) : (u32)sizeof(KZS_CHUNK_MODEL);
+    if ((uintptr_t)m % 4 != 0) {
+        GameLogRefuse("model tree", "kzDrawObject: a node's model at %p lies off a word boundary; not drawn", m);
+        return false;
+    }
+    return ConvertCountWithin(m, 1, size, "kzDrawObject: model", node) == 1; // a refusal says so
+}
+
+static void Walk(KZS_OBJECT* node, KzNodeCallback cb, bool mesh, s32 depth, const void* holder = nullptr) {
     KZS_MATRIX& saved = mesh ? SavedMeshMatrix : SavedChunkMatrix;
     if (depth > 64) {
         GameLogRefuse("model tree", "kzDrawObject: tree deeper than 64 levels; rest not drawn");
         return;
     }
-    for (s32 n = 0; node; node = node->sibling, n++) {
+    for (s32 n = 0; node && NodeHeld(holder, node); holder = node, node = node->sibling, n++) {
         if (n > 65536) return;
         u32 f = node->evalFlags;
         if (!kzMatrixStack.current) return;
         if (f & KZOBJ_SAVE_MATRIX) saved = *kzMatrixStack.current;
         s32 result = 0;
         //! a null model is never handed to the callback (the data must mark it hidden)
-        bool draw = !(f & KZOBJ_HIDE) && node->model;
+        bool draw = !(f & KZOBJ_HIDE) && node->model && ModelHeld(node, mesh);
         // A node beyond the stack's last slot is evaluated on the unpushed matrix; it pops only
         // what it pushed, so the caller's levels stay where it left them.
         bool pushed = false;
@@ -139,7 +163,7 @@ static void Walk(KZS_OBJECT* node, KzNodeCallback cb, bool mesh, s32 depth) {
             if (draw) result = cb(node->model);
         }
         bool children = !(f & KZOBJ_SKIP_CHILDREN) && (mesh || !(f & KZOBJ_CULL_CHILDREN) || result == 0);
-        if (children && node->child) Walk(node->child, cb, mesh, depth + 1);
+        if (children && node->child) Walk(node->child, cb, mesh, depth + 1, node);
         if (pushed) kzPopMatrix();
     }
 }

@@ -41,6 +41,7 @@
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "src/uvanim.h"
+#include "tests/support/made_block.h"
 #include "tests/support/console_image.h"
 #include "tests/support/event_writer.h"
 #include "tests/support/game_scenario.h"
@@ -842,6 +843,7 @@ TEST_F(EventModeScenario, SomeEventsEntitiesDrawWithALibraryFlag) {
     std::vector<uint32_t> vertices = {0xFF};
     std::vector<uint16_t> polygons = {1 | (4 << 11) | (5 << 8), 64 | (0x40 << 8), 5, 1, 3, 0, 1, 2, 0x00FF};
     KZS_CHUNK_MODEL strip = {vertices.data(), polygons.data(), {0, 0, 0}, 0};
+    const MadeBlock lent(&strip, sizeof strip); // hung on the event file's trees below
     constexpr uint32_t kPlain = plat::GpuBlendInvSrcAlpha, kForced = plat::GpuBlendInvSrcColor;
     struct Case {
         s32 event, scene, entity;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzmodel.h"
+#include "tests/support/made_block.h"
 
 namespace {
 
@@ -208,6 +210,47 @@ TEST_F(MotionDraw, RotationFallbacks) {
     }
 }
 
+// The library's tree walk reads a node of a data module's tree only within the module: a sibling
+// word leading elsewhere ends the chain, a node cut by the segment's end is not read, and a model
+// word leading elsewhere is not drawn, where each was read wherever its word pointed.
+TEST_F(MotionDraw, ATreeOfTheModuleIsWalkedWithinIt) {
+    struct Module {
+        KZS_CHUNK_MODEL models[2];
+        KZS_OBJECT a, b;
+        unsigned char cut[40]; // a node that does not fit before the segment's end
+    };
+    auto m = std::make_unique<Module>();
+    auto far = std::make_unique<KZS_OBJECT>(); // a node in no image
+    auto farModel = std::make_unique<KZS_CHUNK_MODEL>();
+    *far = Node(KZOBJ_OWN_TRANSFORM, &m->models[0], 9, 0, 0);
+    *farModel = {};
+    struct Case {
+        const char* name;
+        KZS_OBJECT* sibling; // of node a
+        void* modelB;
+        size_t draws;
+    } cases[] = {
+        {"all within", &m->b, &m->models[1], 2},
+        {"a sibling in no image", far.get(), &m->models[1], 1},
+        {"a sibling cut by the segment", reinterpret_cast<KZS_OBJECT*>(m->cut), &m->models[1], 1},
+        {"a model in no image", &m->b, farModel.get(), 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        std::memset(m.get(), 0, sizeof(Module));
+        m->a = Node(KZOBJ_OWN_TRANSFORM, &m->models[0], 1, 0, 0);
+        m->b = Node(KZOBJ_OWN_TRANSFORM, c.modelB, 2, 0, 0);
+        m->a.sibling = c.sibling;
+        const void* base = m.get();
+        const u32 size = sizeof(Module);
+        ConvertModuleSpansSet(&base, &size, 1);
+        kzDrawObjectCallback(&m->a, Record);
+        ConvertModuleSpansSet(nullptr, nullptr, 0);
+        EXPECT_EQ(Draws.size(), c.draws) << c.name;
+        if (!Draws.empty()) EXPECT_EQ(Draws[0].model, &m->models[0]) << c.name;
+    }
+}
+
 // Nodes of chunk-model files are 52 bytes: a quaternion node whose w word lies past its image is
 // left unturned with a line, posed or walked plainly; with room for w it turns (90 degrees about z).
 TEST_F(MotionDraw, AQuaternionNodeWithoutRoomForItsWIsNotTurned) {
@@ -229,6 +272,7 @@ TEST_F(MotionDraw, AQuaternionNodeWithoutRoomForItsWIsNotTurned) {
         std::memcpy(image, &n, sizeof n);
         KZS_OBJECT* node = reinterpret_cast<KZS_OBJECT*>(image);
         ASSERT_EQ(ConvertImageRegister(image, c.imageBytes), 1);
+        const MadeBlock lent(&models[0], sizeof models[0]); // the image's node names the test's model
         MotionTable t;
         t.Entry({{nullptr, 0}, {nullptr, 0}});
         KZS_MOTION m = t.Motion(KZMOT_POSITION | KZMOT_QUATERNION, 2);
