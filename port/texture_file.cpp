@@ -15,6 +15,7 @@
 #include "engine/render_resources.h"
 #include "engine/resource_file.h"
 #include "port/render_glue.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kztexture.h"
 
 using Orvex::RenderCore::Texture;
@@ -234,11 +235,21 @@ void ListEntryRun(void* data) {
     delete package;
 }
 
+const char* const kListWho = "TexListLoadPak";
+
 // An entry that carries a picture already in memory: {pixels, format code, -, -, width, height}.
+// The object, and its pixels, are read only where the entry's list and the object may lead (a list
+// of the data module or a file names them within the images); elsewhere nothing is made.
 KZS_TEXTURE_SLOT* MemoryEntryLoad(const KZS_TEXTURE_NAME& entry) {
     const uint32_t* object = reinterpret_cast<const uint32_t*>(entry.name);
     int32_t globalIndex = int32_t(reinterpret_cast<uintptr_t>(entry.slot));
-    if (!object) return nullptr;
+    if (!object || uintptr_t(object) % 4 != 0 || ConvertCountWithin(object, 6, 4, kListWho, &entry) < 6)
+        return nullptr;
+    const uint8_t* pixels = reinterpret_cast<const uint8_t*>(uintptr_t(object[0]));
+    const uint64_t bytes = uint64_t(object[4]) * object[5] * 4;
+    if (bytes > 0x40000000u ||
+        (pixels && ConvertCountWithin(pixels, uint32_t(bytes), 1, kListWho, object) < uint32_t(bytes)))
+        return nullptr;
     KZS_TEXTURE_SLOT* slot = TexSlotForIndex(globalIndex);
     if (!slot) return nullptr;
     TexChunkInfo info;
@@ -248,9 +259,8 @@ KZS_TEXTURE_SLOT* MemoryEntryLoad(const KZS_TEXTURE_NAME& entry) {
     info.info[3] = object[4];
     //! Height from the object's height word: the data pointer is not a size.
     info.info[4] = object[5];
-    info.data = reinterpret_cast<const uint8_t*>(uintptr_t(object[0]));
-    uint64_t bytes = uint64_t(info.info[3]) * info.info[4] * 4;
-    info.dataSize = bytes > 0x40000000u ? 0 : uint32_t(bytes);
+    info.data = pixels;
+    info.dataSize = uint32_t(bytes);
     KZS_TEXTURE_SURFACE* s = slot->surface;
     s->id = globalIndex;
     s->format = info.info[0];
@@ -267,14 +277,26 @@ KZS_TEXTURE_SLOT* MemoryEntryLoad(const KZS_TEXTURE_NAME& entry) {
 
 int TexListLoadPak(KZS_TEXTURE_LIST* list) {
     if (!list || !list->entries) return 1;
-    for (uint32_t i = 0; i < list->count; ++i) {
+    // The entries that lie within what holds the list, each name read within what holds it (a list
+    // of the data module or a file names text of the images only).
+    const uint32_t count = uintptr_t(list->entries) % 4 != 0
+                               ? 0
+                               : ConvertCountWithin(list->entries, list->count, sizeof(KZS_TEXTURE_NAME), kListWho, list);
+    for (uint32_t i = 0; i < count; ++i) {
         KZS_TEXTURE_NAME& entry = list->entries[i];
         if (entry.attributes & 0x40000000u) {
             entry.slot = MemoryEntryLoad(entry);
             continue;
         }
         if (!entry.name) continue;
-        std::string name(entry.name);
+        const uint32_t room = ConvertRoomHeld(&entry, entry.name, kListWho);
+        const size_t length = room == CONVERT_ROOM_MADE ? std::strlen(entry.name) : strnlen(entry.name, room);
+        if (room == 0 || (room != CONVERT_ROOM_MADE && length == room)) {
+            EngineLogWrite(LOG_WARNING_1, kLogModule, "texture list entry %u: its name has no end within its image", i);
+            entry.slot = nullptr;
+            continue;
+        }
+        std::string name(entry.name, length);
         std::string package = PrsPackagePath(name);
         if (FileExists(package)) {
             ListEntryJob job{package, name, nullptr};

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/gamelog.h"
@@ -17,7 +19,19 @@ const MotionEntry* Entry(const MotionCtrl* ctrl, s32 n) {
         GameLogWarn("motion: entry %d without a table or below 0 ignored", n);
         return nullptr;
     }
+    // A table of the data module or a file has no count of its own: entry n is read only when it
+    // lies whole within the table's image (the program's own tables hold what they are asked).
+    const u32 rows = (u32)n + 1;
+    if (ConvertCountWithin(ctrl->table, rows, sizeof(MotionEntry), "motion table") < rows) return nullptr;
     return &ctrl->table[n];
+}
+
+// The entry's motion, when the entry may name it (a table of an image names motions within the
+// images); null when it names one elsewhere.
+KZS_MOTION* MotionOf(const MotionEntry* e) {
+    if (!e->motion || ConvertCountWithin(e->motion, 1, sizeof(KZS_MOTION), "motion table: motion", e) == 1)
+        return e->motion;
+    return nullptr;
 }
 
 // 1 / frames; a blend of 0 steps finishes at once.
@@ -31,7 +45,7 @@ void TargetFrom(MotionCtrl* ctrl, const MotionEntry* e) {
     ctrl->targetFrame = e->start;
     ctrl->targetEnd = e->end;
     ctrl->targetSpeed = e->speed;
-    ctrl->targetMotion = e->motion;
+    ctrl->targetMotion = MotionOf(e);
 }
 
 // The frame advanced by speed, wrapped once by the range when past its end.
@@ -50,7 +64,7 @@ void SetKeepFrame(MotionCtrl* ctrl, s32 n, const MotionEntry* e) {
     ctrl->speed = e->speed;
     ctrl->end = e->end;
     ctrl->start = e->start;
-    ctrl->motion = e->motion;
+    ctrl->motion = MotionOf(e);
     ctrl->blendRate = 0.0f;
     ctrl->blend = 0.0f;
     ctrl->flags = 0;

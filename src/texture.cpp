@@ -262,7 +262,8 @@ s32 TexListBindByName(KZS_TEXTURE_LIST* modelList, const KZS_TEXTURE_LIST* sourc
             const u32 roomB = name ? ConvertRoomHeld(&source->entries[j], name, "texture list: an entry's name") : 0;
             if (roomB != 0 && NameEqualNoCaseWithin(e->name, room, name, roomB)) {
                 e->attributes = source->entries[j].attributes;
-                e->slot = source->entries[j].slot;
+                // Only a slot the source may hold (one of the table's for a module's list).
+                e->slot = source->entries[j].slot ? kzTextureListSlot(source, (s32)j, "texture list bind") : nullptr;
                 break;
             }
         }

@@ -26,6 +26,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzviewport.h"
 #include "src/card.h"
+#include "src/datalib.h"
 #include "src/deform.h"
 #include "src/gamelog.h"
 #include "src/main_gc.h"
@@ -78,10 +79,13 @@ s32 LastScene() {
     return EventData ? EventData->lastScene : 0;
 }
 
-// The nodes of a tree (root, its children and theirs; not the root's siblings).
+// The nodes of a tree (root, its children and theirs; not the root's siblings), each within its
+// image and no chain longer than a chain may run (a looping chain of a damaged file ends there).
 void TreeHide(KZS_OBJECT* node, s32 depth, bool root) {
-    for (; node; node = root ? nullptr : node->sibling) {
-        if (!ConvertSpanValid(node, KZS_OBJECT_CHUNK_SIZE)) return;
+    const void* holder = nullptr;
+    for (u32 step = 0; node; holder = node, node = root ? nullptr : node->sibling, ++step) {
+        if (!ConvertSpanValid(node, KZS_OBJECT_CHUNK_SIZE) || !DataChainNode(holder, node, step, "event upgrade tree"))
+            return;
         node->evalFlags |= 8;
         if (depth < 32) TreeHide(node->child, depth + 1, false);
     }

@@ -62,9 +62,12 @@ KZS_TEXTURE_SLOT* kzTextureListSlot(const KZS_TEXTURE_LIST* list, s32 n, const c
         slot = list->entries[n].slot;
     // A slot is the program's own: a slot word leading into a file image or the data module was
     // never one (a damaged list), and nothing is bound from it.
-    // A data module's entry holds a slot only when the program bound the list: one of the table's.
+    // An entry of the data module or of a file image (a chunk file's, an event's, a kart's or the
+    // garden's list) holds a slot only when the program bound the list: one of the table's. Only
+    // a list the program made itself may name a slot of its own.
+    const KZS_TEXTURE_NAME* entry = slot ? &list->entries[n] : nullptr;
     const bool bound =
-        !slot || !ConvertInModule(&list->entries[n]) ||
+        !slot || (!ConvertInModule(entry) && !ConvertSpanValid(entry, sizeof *entry)) ||
         (kzTextureSlots && slot >= kzTextureSlots && slot < kzTextureSlots + KZ_TEXTURE_TABLE_SIZE &&
          ((uintptr_t)slot - (uintptr_t)kzTextureSlots) % sizeof(KZS_TEXTURE_SLOT) == 0);
     if (slot && (ConvertRoomFrom(slot) != 0 || !bound)) {
@@ -200,15 +203,19 @@ s32 kzReleaseTextureList(KZS_TEXTURE_LIST* list) {
     kzTextureListForget(list);
     if (!list->entries) return 1;
     s32 result = 1;
-    // The entries within what holds them, each slot only one the list may name (kzTextureListSlot).
-    const char* who = "kzReleaseTextureList";
-    const u32 n = (uintptr_t)list->entries % 4 == 0
-                      ? ConvertCountWithin(list->entries, list->count, sizeof(KZS_TEXTURE_NAME), who, list)
-                      : 0;
-    for (u32 i = 0; i < n; i++) {
+    // The entries within what holds the list, each slot taken as binding takes it
+    // (kzTextureListSlot): a word of a module's or a file's list that names no slot of the table
+    // releases nothing and is cleared.
+    const u32 count = (uintptr_t)list->entries % 4 != 0 ? 0
+                      : ConvertCountWithin(list->entries, list->count, sizeof(KZS_TEXTURE_NAME),
+                                           "kzReleaseTextureList", list);
+    for (u32 i = 0; i < count; i++) {
         KZS_TEXTURE_NAME* e = &list->entries[i];
-        KZS_TEXTURE_SLOT* slot = kzTextureListSlot(list, (s32)i, who);
-        if (slot && slot->surface) {
+        KZS_TEXTURE_SLOT* slot = e->slot ? kzTextureListSlot(list, (s32)i, "kzReleaseTextureList") : nullptr;
+        if (e->slot && !slot) {
+            KzTextureErrorIndex = (s32)i;
+            result = -1;
+        } else if (slot && slot->surface) {
             KZS_TEXTURE_SURFACE* s = slot->surface;
             if (slot->refCount > 0) slot->refCount--;
             if (s->refCount > 0) {

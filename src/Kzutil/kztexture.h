@@ -72,8 +72,8 @@ s32 kzSetTextureList(KZS_TEXTURE_LIST* list);
 s32 kzSetTexture(s32 n);
 // The slot entry n of the list names, or null: the entry is read only within what holds the list's
 // entries, and a slot word leading into a file image or the data module (never a slot the program
-// made), or an entry of the data module naming anything but a slot of the table (the program binds
-// the module's lists to the table's slots), is refused with a line naming who.
+// made), or an entry of the data module or of a file image naming anything but a slot of the table
+// (the program binds the lists of both to the table's slots), is refused with a line naming who.
 KZS_TEXTURE_SLOT* kzTextureListSlot(const KZS_TEXTURE_LIST* list, s32 n, const char* who);
 // Index of the first slot whose surface has the global index, or -1.
 s32 kzFindTextureByIndex(s32 globalIndex);

@@ -10,6 +10,7 @@
 #include "port/port_model.h"
 #include "port/render_glue.h"
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzchunkwalk.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzpointlight.h"
@@ -102,7 +103,7 @@ void HeadwearDraw(s32 kind) {
         if (shell) {
             kzPushMatrix();
             kzTranslate(kzMatrixStack.current, 0.0f, shell->pos[1], 0.0f);
-            AlChunkModelDrawMode(static_cast<KZS_CHUNK_MODEL*>(shell->model), kind - 16);
+            AlChunkModelDrawMode(kzNodeChunkModel(shell, "garden headwear"), kind - 16);
             kzPopMatrix();
         }
         DrawExport("object_al_egghead_eye_egghead_eye", true);
@@ -145,7 +146,7 @@ void GhostDraw(Task* task, PemuNode* node, const PemuSlot* s) {
     static DataExportCache bodies;
     auto* ghost = static_cast<KZS_OBJECT*>(
         DataTableEntryOnce(&bodies, "ObakeBodyObjectList", "ghost body", s->kind, 20));
-    auto* gm = ghost ? static_cast<KZS_CHUNK_MODEL*>(ghost->model) : nullptr;
+    KZS_CHUNK_MODEL* gm = ghost ? DataRowModel(ghost, "ghost body") : nullptr;
     PemuModel* m = PemuNodeModel(node);
     if (!gm || !gm->polygonChunks || !m) {
         GameLogRefuse("ObakeBodyObjectList", "ghost body %d has no model; it is not drawn", s->kind);
@@ -154,7 +155,7 @@ void GhostDraw(Task* task, PemuNode* node, const PemuSlot* s) {
     // The ghost's list opens with a strip reference; its address (bytes 4..7) is aimed at this
     // creature's body strips. A list of another form is drawn as it stands, never written into.
     auto* ghostList = static_cast<u16*>(gm->polygonChunks);
-    const u32 room = kzPolyChunkRoom(ghostList);
+    const u32 room = kzModelPolyListRoom(gm);
     if (room >= AL_CHUNK_STRIP_REF_WORDS && (ghostList[0] & 0xFF) == AL_CHUNK_STRIP_REF) {
         const u32 address = static_cast<u32>(reinterpret_cast<uintptr_t>(m->head.polygonChunks));
         std::memcpy(ghostList + 2, &address, 4);

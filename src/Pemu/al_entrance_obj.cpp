@@ -3,6 +3,7 @@
 // module's models of the entrance.
 #include "src/Pemu/al_entrance_obj.h"
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -164,7 +165,7 @@ void LampManagerExec(Task* task) {
         if (EntranceLampTexId > 31) EntranceLampTexId = 16;
     }
     if (KZS_OBJECT* lamp = Model(N_LAMP))
-        ChunkModelTexSet(static_cast<KZS_CHUNK_MODEL*>(lamp->model), EntranceLampTexId, nullptr);
+        ChunkModelTexSet(kzNodeChunkModel(lamp, "garden entrance"), EntranceLampTexId, nullptr);
 }
 
 void GateDisplay(Task* task) {

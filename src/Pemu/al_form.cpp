@@ -6,8 +6,11 @@
 //   "al_form_model_list"   KZS_OBJECT* [count], the special models;
 //   "al_form_motion_list"  MotionEntry [count][4], each model's motion table (112 bytes).
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
+#include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/Pemu/pemu.h"
 #include "src/datalib.h"
 #include "src/gamelog.h"
@@ -49,7 +52,17 @@ s32 PemuFormMotionTableSet(Task* task, s32 index) {
         return 0;
     }
     const auto* tables = static_cast<const MotionEntry*>(GetDataExport("al_form_motion_list"));
-    std::memcpy(w->formMotionTable, tables + index * kFormEntries, sizeof w->formMotionTable);
+    const MotionEntry* rows = tables + index * kFormEntries;
+    std::memcpy(w->formMotionTable, rows, sizeof w->formMotionTable);
+    // The copy in the work record no longer says where its rows came from: a row's motion is kept
+    // only where the module's row may lead (within the images).
+    for (s32 k = 0; k < kFormEntries; ++k) {
+        const KZS_MOTION* m = rows[k].motion;
+        if (m && ConvertCountWithin(m, 1, sizeof(KZS_MOTION), "PemuForm motions", &rows[k]) < 1) {
+            KZS_MOTION* none = nullptr;
+            std::memcpy(w->formMotionTable + k * sizeof(MotionEntry) + offsetof(MotionEntry, motion), &none, sizeof none);
+        }
+    }
     return 1;
 }
 

@@ -3,6 +3,7 @@
 // sign blended between neighbouring frames, the exit a ring of camera-facing sprites.
 #include <cmath>
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzsprite.h"
@@ -75,9 +76,10 @@ f32 PhaseOf(const Task* task) {
 // One frame of the dark gate's sign, translucent by its weight.
 void SignFrame(s32 frame, f32 weight) {
     KZS_OBJECT* sign = Model(N_SIGN0 + (frame & 15));
-    if (!sign || !sign->model || !(weight > 0.0f)) return;
+    KZS_CHUNK_MODEL* model = sign ? kzNodeChunkModel(sign, "garden lobby") : nullptr;
+    if (!model || !(weight > 0.0f)) return;
     const u32 a = static_cast<u32>(weight >= 1.0f ? 255 : static_cast<s32>(weight * 255.0f));
-    ModelDrawTinted((a << 24) | 0xFFFFFFu, static_cast<KZS_CHUNK_MODEL*>(sign->model));
+    ModelDrawTinted((a << 24) | 0xFFFFFFu, model);
 }
 
 void GateDisplay(Task* task) {

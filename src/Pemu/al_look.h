@@ -276,10 +276,12 @@ s32 PemuBallViewTexture(s32 degrees);
 
 // ---- Copies of object trees and scrolled texture coordinates ----
 // Words of a vertex list up to and including its end chunk, walked chunk by chunk within the
-// list's room; 0 when it does not end there.
-u32 VertexListWords(const u32* list);
-// A strip list copied into a new zeroed buffer with room to spare; null when it cannot be walked.
-u16* StripListCopy(const u16* list, u32* wordsOut);
+// list's room; 0 when it does not end there. The list of a model is read only where the model may
+// lead (kzChunkModelListHeld): 0 for one a file's or the data module's model names elsewhere.
+u32 VertexListWords(const u32* list, const KZS_CHUNK_MODEL* model = nullptr);
+// A strip list copied into a new zeroed buffer with room to spare; null when it cannot be walked
+// (or model, which names it, may not name it).
+u16* StripListCopy(const u16* list, u32* wordsOut, const KZS_CHUNK_MODEL* model = nullptr);
 // Deep copy of a chunk-model tree with private model records; null when a copy failed.
 KZS_OBJECT* AlObjectClone(const KZS_OBJECT* object);
 void AlObjectFree(KZS_OBJECT* copy);

@@ -178,8 +178,7 @@ void MaterialChunk(const u16* body, u32 size, u32 type) {
 
 // The strip list walk of both walkers. A strip-reference chunk walks the list it names with this
 // model's vertices in its place, one level deep (a reference inside a referenced list is left).
-void StripWalk(const VertexSource& src, const u16* list, bool referenced = false) {
-    const u32 room = kzPolyChunkRoom(list);
+void StripWalk(const VertexSource& src, const u16* list, u32 room, bool referenced = false) {
     u32 at = 0;
     const bool mode = AlColourModeOn != 0;
     while (at < room) {
@@ -196,7 +195,9 @@ void StripWalk(const VertexSource& src, const u16* list, bool referenced = false
             } else if (address == 0) {
                 GameLogRefuse("garden model", "AlChunkModelDraw: strip reference names no list");
             } else {
-                StripWalk(src, reinterpret_cast<const u16*>(static_cast<uintptr_t>(address)), true);
+                // A list the program aimed the reference at (the body's own strips): its own room.
+                const auto* named = reinterpret_cast<const u16*>(static_cast<uintptr_t>(address));
+                StripWalk(src, named, kzPolyChunkRoom(named), true);
             }
             continue;
         }
@@ -295,8 +296,8 @@ KZS_TEXTURE_LIST* AlTexList(const char* name) {
 
 void AlTextureBindByIndex(s32 index, s32 addressU, s32 addressV) {
     KZS_TEXTURE_LIST* list = kzCurrentTexState ? kzCurrentTexState->texList : nullptr;
-    KZS_TEXTURE_SLOT* slot = nullptr;
-    if (list && list->entries && index >= 0 && static_cast<u32>(index) < list->count) slot = list->entries[index].slot;
+    // The entry within what holds the list, and only a slot the program bound (kzTextureListSlot).
+    KZS_TEXTURE_SLOT* slot = list ? kzTextureListSlot(list, index, "garden texture") : nullptr;
     KZS_TEXTURE_SURFACE* surface = slot ? slot->surface : nullptr;
     const s32 bank = surface && (surface->flags & KZ_SURFACE_PALETTISED) ? slot->paletteBank : -1;
     if (KzPort.textureBind) KzPort.textureBind(surface, 0, addressU, addressV, bank);
@@ -325,7 +326,7 @@ s32 AlChunkWords(const u16* chunk) {
 s32 AlFirstTextureId(const KZS_CHUNK_MODEL* model) {
     if (!model || !model->polygonChunks) return 0;
     const u16* list = static_cast<const u16*>(model->polygonChunks);
-    const u32 room = kzPolyChunkRoom(list);
+    const u32 room = kzModelPolyListRoom(model);
     for (u32 at = 0; at + 1 < room;) {
         const u32 type = list[at] & 0xFF;
         if (type == 8) return list[at + 1] & 0x1FFF;
@@ -345,7 +346,7 @@ s32 AlChunkModelDraw(KZS_CHUNK_MODEL* model) {
     const KZS_MATRIX world = kzMatrixStack.current ? *kzMatrixStack.current : kzUnitMatrix;
     ShaderModelMatrixSet(0, &world);
     if (AlColourModeOn || (AlColourModeFlags & 4)) TexMatrixEnvironment(0);
-    if (ok) StripWalk(src, static_cast<const u16*>(model->polygonChunks));
+    if (ok) StripWalk(src, static_cast<const u16*>(model->polygonChunks), kzModelPolyListRoom(model));
     ShaderModelMatrixSet(0, &kzUnitMatrix);
     return 1;
 }
@@ -480,14 +481,14 @@ void ChunkObjectDraw(KZS_OBJECT* object, const void* holder, s32 depth) {
         const u32 f = o->evalFlags;
         if ((f & 7) == 7) {
             s32 drawn = 0;
-            if (!(f & KZOBJ_HIDE)) drawn = AlChunkModelDraw(static_cast<KZS_CHUNK_MODEL*>(o->model));
+            if (!(f & KZOBJ_HIDE)) drawn = AlChunkModelDraw(kzNodeChunkModel(o, "garden model draw"));
             if (!(f & KZOBJ_SKIP_CHILDREN) && (!(f & KZOBJ_CULL_CHILDREN) || (!(f & KZOBJ_HIDE) && drawn == 0)))
                 ChunkObjectDraw(o->child, o, depth + 1);
             continue;
         }
         kzPushMatrix();
         AlNodeTransform(o);
-        if (!(f & KZOBJ_HIDE)) AlChunkModelDraw(static_cast<KZS_CHUNK_MODEL*>(o->model));
+        if (!(f & KZOBJ_HIDE)) AlChunkModelDraw(kzNodeChunkModel(o, "garden model draw"));
         if (!(f & KZOBJ_SKIP_CHILDREN)) ChunkObjectDraw(o->child, o, depth + 1);
         kzPopMatrix();
     }
@@ -508,7 +509,7 @@ void AlChunkObjectDrawTop(KZS_OBJECT* object) {
 
 void AlChunkObjectDrawTopMode(s32 mode, KZS_OBJECT* object) {
     if (!object) return;
-    if (object->model) AlColourModeSet(static_cast<KZS_CHUNK_MODEL*>(object->model), mode);
+    if (KZS_CHUNK_MODEL* model = kzNodeChunkModel(object, "garden model draw")) AlColourModeSet(model, mode);
     AlChunkObjectDrawTop(object);
     AlColourModeOff();
 }
@@ -538,7 +539,7 @@ void AlMaterialSetup(Task* task) {
 void ChunkModelTexSet(KZS_CHUNK_MODEL* model, s32 id, s16* idSlots) {
     if (!model || !model->polygonChunks) return;
     u16* list = static_cast<u16*>(model->polygonChunks);
-    const u32 room = kzPolyChunkRoom(list);
+    const u32 room = kzModelPolyListRoom(model);
     s32 cursor = 0;
     for (u32 at = 0; at + 1 < room;) {
         if ((list[at] & 0xFF) == 8) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotion.h"
@@ -12,6 +13,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
+#include "src/datalib.h"
 #include "src/motionctrl.h"
 
 namespace {
@@ -332,8 +334,9 @@ void AlObjectMotionBlendDraw(const KZS_MOTION_LINK* pair, KZS_OBJECT* object, f3
 
 void AlObjectMotionDrawMode(s32 mode, KZS_OBJECT* object, const KZS_MOTION* motion, f32 frame) {
     if (!object) return;
-    KZS_CHUNK_MODEL* model = static_cast<KZS_CHUNK_MODEL*>(object->model);
-    if (!model && object->child) model = static_cast<KZS_CHUNK_MODEL*>(object->child->model);
+    KZS_CHUNK_MODEL* model = kzNodeChunkModel(object, "garden motion draw");
+    if (!model && !object->model && DataChainNode(object, object->child, 0, "garden motion draw"))
+        model = kzNodeChunkModel(object->child, "garden motion draw");
     if (model) AlColourModeSet(model, mode);
     AlObjectMotionDraw(object, motion, frame);
     AlColourModeOff();

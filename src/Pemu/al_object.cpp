@@ -14,6 +14,7 @@
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/move.h"
@@ -56,10 +57,14 @@ u32 ColourLerp(u32 a, u32 b, f32 t) {
 // Blends the vertex lists of three chunk models of the same layout (positions of the vertex
 // chunks with positions, colours of those with colours). The three are walked chunk by chunk, each
 // within its own room; the first chunk where they differ ends the blend.
-void VertexListMorph(const u32* a, const u32* b, u32* w, f32 t) {
+// Each list is the one its model names, read only where the model may lead.
+void VertexListMorph(const KZS_CHUNK_MODEL* ma, const KZS_CHUNK_MODEL* mb, KZS_CHUNK_MODEL* mw, f32 t) {
+    const auto* a = static_cast<const u32*>(ma->vertexChunks);
+    const auto* b = static_cast<const u32*>(mb->vertexChunks);
+    auto* w = static_cast<u32*>(mw->vertexChunks);
     if (!a || !b || !w) return;
     const char* who = "garden model blend";
-    const u32 roomA = kzVertexListRoom(a), roomB = kzVertexListRoom(b), roomW = kzVertexListRoom(w);
+    const u32 roomA = kzModelVertexListRoom(ma), roomB = kzModelVertexListRoom(mb), roomW = kzModelVertexListRoom(mw);
     u32 ia = 0, ib = 0, iw = 0;
     for (u32 guard = 0; guard < 4096; ++guard) {
         const u32 at = iw;
@@ -132,21 +137,29 @@ void AlStepForward(Task* task, f32 d) {
 }
 
 namespace {
-void ModelMorph(const KZS_OBJECT* from, const KZS_OBJECT* to, KZS_OBJECT* work, f32 t, s32 depth) {
+// The three trees walked node by node, each node read within its image (the holder the node that
+// names it) and no chain longer than a data module's may run; a node refused ends the walk there.
+void ModelMorph(const KZS_OBJECT* from, const KZS_OBJECT* to, KZS_OBJECT* work, f32 t, s32 depth,
+                const void* holders[3]) {
     // As deep as the library draws a tree: a child chain that loops in damaged data ends there.
     if (depth > 64) return;
-    for (s32 guard = 0; from && to && work && guard < 1024; ++guard) {
+    const char* who = "garden model blend";
+    const void* before[3] = {holders[0], holders[1], holders[2]};
+    for (u32 step = 0; DataChainNode(before[0], from, step, who) && DataChainNode(before[1], to, step, who) &&
+                       DataChainNode(before[2], work, step, who);
+         ++step) {
         for (s32 k = 0; k < 3; ++k) {
             work->pos[k] = Lerp(from->pos[k], to->pos[k], t);
             work->ang[k] = static_cast<KZS_ANGLE>(Lerp(static_cast<f32>(from->ang[k]), static_cast<f32>(to->ang[k]), t));
         }
-        const auto* ma = static_cast<const KZS_CHUNK_MODEL*>(from->model);
-        const auto* mb = static_cast<const KZS_CHUNK_MODEL*>(to->model);
-        auto* mw = static_cast<KZS_CHUNK_MODEL*>(work->model);
-        if (ma && mb && mw)
-            VertexListMorph(static_cast<const u32*>(ma->vertexChunks), static_cast<const u32*>(mb->vertexChunks),
-                            static_cast<u32*>(mw->vertexChunks), t);
-        if (from->child && to->child && work->child) ModelMorph(from->child, to->child, work->child, t, depth + 1);
+        const KZS_CHUNK_MODEL* ma = kzNodeChunkModel(from, who);
+        const KZS_CHUNK_MODEL* mb = kzNodeChunkModel(to, who);
+        KZS_CHUNK_MODEL* mw = kzNodeChunkModel(work, who);
+        if (ma && mb && mw) VertexListMorph(ma, mb, mw, t);
+        const void* parents[3] = {from, to, work};
+        if (from->child && to->child && work->child)
+            ModelMorph(from->child, to->child, work->child, t, depth + 1, parents);
+        before[0] = from, before[1] = to, before[2] = work;
         from = from->sibling;
         to = to->sibling;
         work = work->sibling;
@@ -155,7 +168,8 @@ void ModelMorph(const KZS_OBJECT* from, const KZS_OBJECT* to, KZS_OBJECT* work, 
 } // namespace
 
 void AlModelMorph(const KZS_OBJECT* from, const KZS_OBJECT* to, KZS_OBJECT* work, f32 t) {
-    ModelMorph(from, to, work, t, 0);
+    const void* holders[3] = {};
+    ModelMorph(from, to, work, t, 0, holders);
 }
 
 void AlRectFill2D(u32 colour, f32 x0, f32 y0, f32 x1, f32 y1, f32 depth) {

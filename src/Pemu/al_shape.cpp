@@ -76,10 +76,11 @@ const KZS_CHUNK_MODEL* SourceModelRead(const KZS_OBJECT* node) {
 }
 
 // The vertices (positions with normals, 24 bytes each) of a list's first chunk and their count,
-// when the chunk is of that kind and its chunk and the list's room hold the count; else null.
-const u8* PosNormalVertices(const void* list, u32* count) {
+// when the chunk is of that kind and its chunk and the list's room hold the count; else null. The
+// list is the one model names, read only where model may lead (null: a list of the program's).
+const u8* PosNormalVertices(const void* list, u32* count, const KZS_CHUNK_MODEL* model = nullptr) {
     const auto* w = static_cast<const u32*>(list);
-    const u32 room = kzVertexListRoom(w);
+    const u32 room = model ? kzModelVertexListRoom(model) : kzVertexListRoom(w);
     if (room < 2 || (w[0] & 0xFFFF) != 41) return nullptr;
     const u32 size = w[0] >> 16;
     const u32 n = w[1] >> 16;
@@ -95,8 +96,9 @@ const u8* PosNormalVertices(const void* list, u32* count) {
 
 // Words of a vertex list up to and including its end chunk (the first word 255); 0 when it has
 // none within the limit.
-u32 VertexListWords(const u32* list) {
+u32 VertexListWords(const u32* list, const KZS_CHUNK_MODEL* model) {
     // Chunk by chunk within the list's room: a word 255 among the vertices is no end.
+    if (model && !kzChunkModelListHeld(model, list)) return 0;
     const u32 room = kzVertexListRoom(list);
     for (u32 i = 0; i < kVertexListMax;) {
         const u32 at = i;
@@ -110,8 +112,9 @@ u32 VertexListWords(const u32* list) {
 
 // Copies a strip list into a new zeroed buffer with room for the extra words; null when it has
 // no end or a chunk without a size.
-u16* StripListCopy(const u16* list, u32* wordsOut) {
+u16* StripListCopy(const u16* list, u32* wordsOut, const KZS_CHUNK_MODEL* model) {
     // Within the list's room: a data module's list is not read past its segment.
+    if (model && !kzChunkModelListHeld(model, list)) return nullptr;
     const u32 limit = kzPolyChunkRoom(list);
     u32 extra = 0, words = 0;
     for (;;) {
@@ -201,7 +204,7 @@ PemuNode* NodeClone(const KZS_OBJECT* src, const void* srcHolder, const KZS_OBJE
             for (s16& id : m->texIds)
                 id = -1;
             if (sm->vertexChunks) {
-                const u32 words = VertexListWords(static_cast<const u32*>(sm->vertexChunks));
+                const u32 words = VertexListWords(static_cast<const u32*>(sm->vertexChunks), sm);
                 if (words == 0) {
                     GameLogWarn("PemuShapeBuild: a vertex list without its end");
                 } else if ((m->head.vertexChunks = MEM_CALLOC(words, 4))) {
@@ -216,7 +219,7 @@ PemuNode* NodeClone(const KZS_OBJECT* src, const void* srcHolder, const KZS_OBJE
                 GameLogWarn("PemuShapeBuild: more than %d nodes with a model", PEMU_SHAPE_RECORDS);
             }
             if (sm->polygonChunks && !*failed) {
-                m->head.polygonChunks = StripListCopy(static_cast<const u16*>(sm->polygonChunks), &m->stripWords);
+                m->head.polygonChunks = StripListCopy(static_cast<const u16*>(sm->polygonChunks), &m->stripWords, sm);
                 if (!m->head.polygonChunks) GameLogWarn("PemuShapeBuild: a strip list could not be copied");
             }
         }
@@ -255,7 +258,7 @@ bool SourceVertex(const KZS_OBJECT* node, u32 v, s32 part, f32* out) {
     const KZS_CHUNK_MODEL* m = SourceModelRead(node);
     if (!m || !m->vertexChunks) return false;
     u32 count = 0;
-    const u8* vertices = PosNormalVertices(m->vertexChunks, &count);
+    const u8* vertices = PosNormalVertices(m->vertexChunks, &count, m);
     if (!vertices || v >= count) return false;
     std::memcpy(out, vertices + v * 24 + part * 12, 12);
     return true;
@@ -310,9 +313,10 @@ struct NodeSources {
     const KZS_OBJECT* src[4];
 };
 
+// The four material bytes at bytes 4..7 of a source model's strip list, when the list holds them.
 const u8* MaterialBytes(const KZS_OBJECT* o) {
-    const auto* m = o ? static_cast<const KZS_CHUNK_MODEL*>(o->model) : nullptr;
-    return m && m->polygonChunks ? static_cast<const u8*>(m->polygonChunks) + 4 : nullptr;
+    const KZS_CHUNK_MODEL* m = o ? SourceModelRead(o) : nullptr;
+    return m && kzModelPolyListRoom(m) >= 4 ? static_cast<const u8*>(m->polygonChunks) + 4 : nullptr;
 }
 
 void MorphNode(PemuNode* node, s32 n, const Shares& sh, KZS_OBJECT** own[4], KZS_OBJECT** al[4], f32 alWeight) {

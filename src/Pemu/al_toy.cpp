@@ -7,6 +7,7 @@
 // in-water flag.
 #include <cmath>
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -192,7 +193,7 @@ void TvDisplay(Task* t) {
     KZS_OBJECT* set = AlToyModel(AL_TOY_MODEL_TV);
     if (!set || !SetPush(t)) return;
     if (KZS_OBJECT* screen = AlToyModel(AL_TOY_MODEL_TV_SCREEN))
-        ChunkModelTexSet(static_cast<KZS_CHUNK_MODEL*>(screen->model), t->data1->ang[0], nullptr);
+        ChunkModelTexSet(kzNodeChunkModel(screen, "garden toys"), t->data1->ang[0], nullptr);
     AlChunkObjectDrawTop(set);
     kzPopMatrix();
 }

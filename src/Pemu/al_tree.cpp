@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -374,7 +375,7 @@ void WalkNodes(KZS_OBJECT* object, TreeWalk* k, const void* holder = nullptr) {
             FruitNode(k);
             kzPopMatrix();
         } else if (k->draw && !(f & KZOBJ_HIDE)) {
-            AlChunkModelDraw(static_cast<KZS_CHUNK_MODEL*>(o->model));
+            AlChunkModelDraw(kzNodeChunkModel(o, "garden tree"));
         }
         if (!(f & KZOBJ_SKIP_CHILDREN)) WalkNodes(o->child, k, o);
         kzPopMatrix();

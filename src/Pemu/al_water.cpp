@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "engine/vertex_batch.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
@@ -50,7 +51,11 @@ KZS_OBJECT* CloneNode(const KZS_OBJECT* src, const void* holder, u32* nodes, boo
     node->model = nullptr;
     node->child = nullptr;
     node->sibling = nullptr;
-    if (const auto* sm = static_cast<const KZS_CHUNK_MODEL*>(src->model)) {
+    // The model and its lists only where the node and the model may lead (a file's or the data
+    // module's record names them within the images); one named elsewhere fails the copy.
+    const KZS_CHUNK_MODEL* sm = kzNodeChunkModel(src, "garden model copy");
+    if (src->model && !sm) *failed = true;
+    if (sm && !*failed) {
         auto* m = static_cast<PemuModel*>(MEM_CALLOC(1, sizeof(PemuModel)));
         node->model = m;
         if (!m) {
@@ -61,14 +66,14 @@ KZS_OBJECT* CloneNode(const KZS_OBJECT* src, const void* holder, u32* nodes, boo
             m->head.vertexChunks = nullptr;
             m->head.polygonChunks = nullptr;
             if (sm->vertexChunks) {
-                const u32 words = VertexListWords(static_cast<const u32*>(sm->vertexChunks));
+                const u32 words = VertexListWords(static_cast<const u32*>(sm->vertexChunks), sm);
                 if (words && (m->head.vertexChunks = MEM_CALLOC(words, 4)))
                     std::memcpy(m->head.vertexChunks, sm->vertexChunks, words * 4);
                 else
                     *failed = true;
             }
             if (sm->polygonChunks && !*failed) {
-                m->head.polygonChunks = StripListCopy(static_cast<const u16*>(sm->polygonChunks), &m->stripWords);
+                m->head.polygonChunks = StripListCopy(static_cast<const u16*>(sm->polygonChunks), &m->stripWords, sm);
                 if (!m->head.polygonChunks) *failed = true;
             }
         }
@@ -93,7 +98,9 @@ KZS_OBJECT* PackNode(const KZS_OBJECT* src, const void* holder, u32* nodes, u8* 
     auto* node = reinterpret_cast<KZS_OBJECT*>(base + Take(at, sizeof(KZS_OBJECT)));
     if (!base) node = nullptr;
     if (node) *node = *src;
+    // The mesh model only where the node may lead; one named elsewhere is left out of the copy.
     const auto* sm = static_cast<const KZS_MESH_MODEL*>(src->model);
+    if (sm && ConvertCountWithin(sm, 1, sizeof(KZS_MESH_MODEL), "water surface: mesh model", src) < 1) sm = nullptr;
     KZS_MESH_MODEL* m = nullptr;
     if (!(src->evalFlags & KZOBJ_HIDE) && sm) {
         m = reinterpret_cast<KZS_MESH_MODEL*>(base + Take(at, sizeof(KZS_MESH_MODEL)));
@@ -251,7 +258,7 @@ AlUvScroll* ScrollOf(Task* t) {
     return reinterpret_cast<AlUvScroll*>(t->work16);
 }
 KZS_CHUNK_MODEL* FirstModel(KZS_OBJECT* o) {
-    return o ? static_cast<KZS_CHUNK_MODEL*>(o->model) : nullptr;
+    return o ? kzNodeChunkModel(o, "race water") : nullptr;
 }
 
 void WaterExec(Task* t) {
@@ -266,7 +273,7 @@ void WaterDisp(Task* t) {
     AlUvScroll* s = ScrollOf(t);
     if (!s) {
         kzDrawMeshObject(r->object);
-    } else if (r->textureList && r->textureList->count && r->textureList->entries[0].slot) {
+    } else if (r->textureList && kzTextureListSlot(r->textureList, 0, "garden water")) {
         // The copy's coordinates move every step: its primitive lists are built anew, where a list
         // kept from the first draw would show the first step's coordinates for ever.
         kzDisplayListCacheOn = 0;

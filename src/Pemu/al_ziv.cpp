@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -410,8 +411,8 @@ void PemuZivDisplay(Task* task) {
         AlObjectMotionDrawMode(colour, object, Motion(ZX_SHAKE), z->shakePhase);
     } else if (mode == 4 || mode == 6) {
         AlObjectMotionDrawMode(colour, object, Motion(mode == 4 ? ZX_HATCH_A : ZX_HATCH_B), z->shakePhase);
-    } else if (object->model) {
-        AlChunkModelDrawMode(static_cast<KZS_CHUNK_MODEL*>(object->model), colour);
+    } else if (KZS_CHUNK_MODEL* model = kzNodeChunkModel(object, "garden shell creature")) {
+        AlChunkModelDrawMode(model, colour);
     }
     if (highlight) DrawCtrlClear(0x2400);
     kzPopMatrix();

@@ -2,6 +2,7 @@
 // plain member of the carryable item family.
 #include <cmath>
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -49,10 +50,11 @@ void ModelDraw(s32 kind) {
     if (kind >= AL_HEADWEAR_KINDS) {
         auto* shell = static_cast<KZS_OBJECT*>(
             DataExportOnce(&g_models[AL_HEADWEAR_KINDS], "object_al_egghead_egghead", "garden headwear"));
-        if (!shell || !shell->model) return;
+        KZS_CHUNK_MODEL* model = shell ? kzNodeChunkModel(shell, "garden headwear") : nullptr;
+        if (!model) return;
         kzPushMatrix();
         kzTranslate(kzMatrixStack.current, 0.0f, 0.4f, 0.0f);
-        AlChunkModelDrawMode(static_cast<KZS_CHUNK_MODEL*>(shell->model), kind - AL_HEADWEAR_KINDS);
+        AlChunkModelDrawMode(model, kind - AL_HEADWEAR_KINDS);
         kzPopMatrix();
         return;
     }

@@ -14,9 +14,13 @@
 // that leads out of the module, which its readers refuse (the module's records lead only into its
 // image). Every other word takes any value.
 //
-// Input: byte 0 the stage (index into kStages), bytes 1-3 unused, then 12-byte edits, each three
-// little-endian words: place (high half: a record of the image, low half: a word in it), kind
-// (Edit) and value.
+// The kart race and the garden, modes of their own on the same module, are played the same way
+// (kModeStages): the story race up to its first race frames, the garden from its lobby into the
+// neutral garden, where the creature is built.
+//
+// Input: byte 0 the stage (index into kStages; with byte 1's top bit set, into kModeStages), bytes
+// 1-3 otherwise unused, then 12-byte edits, each three little-endian words: place (high half: a
+// record of the image, low half: a word in it), kind (Edit) and value.
 #include <dlfcn.h>
 #include <elf.h>
 #include <sys/mman.h>
@@ -32,7 +36,10 @@
 #include "engine/dll_module.h"
 #include "engine/vertex_batch.h"
 #include "platform/module.h"
+#include "src/Cart/ModeMain/cart_mode.h"
+#include "src/Cart/ModeMain/cart_objects.h"
 #include "src/Kzutil/kzpad.h"
+#include "src/Pemu/pemu_main.h"
 #include "src/card.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
@@ -45,10 +52,12 @@
 #include "tests/fuzz/fuzz.h"
 #include "tests/fuzz/harness.h"
 #include "tests/support/busy_stage.h"
+#include "tests/support/garden_save_writer.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_pads.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/step_runner.h"
+#include "tests/support/task_find.h"
 
 namespace fuzz_stage_module {
 
@@ -463,6 +472,16 @@ void Frame() {
     VertexBatchReset();
 }
 
+// What the stage start made, left again as the program leaves it.
+void Leave() {
+    ModuleEnd();
+    TaskReleaseAll();
+    StageSessionEnd();
+    DataLibraryUnload();
+    GameShutdown();
+    DirectStart = {0, 0, 0};
+}
+
 // The stage started directly on the module the program has loaded, played and left again.
 void Play(const StageStart& start) {
     GameModeInit();
@@ -478,12 +497,74 @@ void Play(const StageStart& start) {
         Frame();
     for (int i = 0; i < kPlayFrames && StageLoopState == 7; i++)
         Frame();
-    ModuleEnd();
-    TaskReleaseAll();
-    StageSessionEnd();
-    DataLibraryUnload();
-    GameShutdown();
-    DirectStart = {0, 0, 0};
+    Leave();
+}
+
+// ---- The kart race and the garden -----------------------------------------------------------
+const s32 kModeStages[] = {70, 90};
+constexpr size_t kModeCount = sizeof kModeStages / sizeof kModeStages[0];
+constexpr int kModeStartFrames = 600; // frames the race or a garden area may take to open
+StageImage modeImages[kModeCount];
+
+// The story race's layout (its restart point, the gate and a ring ahead) and the garden's save.
+void ModeFixtureWrite(s32 stage) {
+    StageFixture f;
+    f.stage = stage;
+    f.dataModule = false;
+    if (stage == 70) {
+        f.objectList = &KartObjectList;
+        f.setFirst = "setCartPibbo_hd.bin";
+        f.setSecond = "setCartMini_u.bin";
+        f.setObjects = {{0, {0, 0, 0}, {0.0f, 0.0f, -50.0f}, {0, 0, 0}, "RESTART_OBJ"},
+                        {0, {0, 0, 0}, {0.0f, 0.0f, 0.0f}, {0, 0, 0}, "GATE"},
+                        {0, {0, 0, 0}, {30.0f, 6.0f, -125.0f}, {0, 0, 0}, "CART RING"}};
+    }
+    StageFixtureWrite(*folder, f);
+}
+
+// One creature in the neutral garden, whose body is built from the shape rows: written before
+// every visit, so that each starts from the same save.
+void GardenSaveWrite() {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    GardenSaveFileWrite(*folder, r);
+}
+
+template <class Done>
+bool RunUntil(Done done) {
+    for (int i = 0; i < kModeStartFrames; i++) {
+        if (done()) return true;
+        Frame();
+    }
+    return done();
+}
+
+void PlayMode(s32 stage) {
+    GameModeInit();
+    LoadDataLibrary();
+    GameModeState = GM_START;
+    Progress.currentStory = 0;
+    DemoKind = 0;
+    TwoPlayerMode = 0;
+    StageLoopState = 0;
+    bool open = false;
+    if (stage == 70) {
+        KartMenuCourse = 0;
+        DirectStart = {70, 0, 4};
+        open = RunUntil([] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && KartTasks[0]; });
+    } else {
+        GardenSaveWrite();
+        DirectStart = {90, 0, 0};
+        // The lobby, then the neutral garden through the stage loop's area hook.
+        open = RunUntil([] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && GardenArea == 7; });
+        if (open && GardenHooks[8]) {
+            GardenHooks[8](1);
+            open = RunUntil([] { return StageLoopState == 16 && GardenArea == 1 && TaskCountByName("PEMU") >= 1; });
+        }
+    }
+    for (int i = 0; open && i < kPlayFrames; i++)
+        Frame();
+    Leave();
 }
 
 void SetUp() {
@@ -495,18 +576,24 @@ void SetUp() {
         if (kStages[i].stage == 12) BusyStagePlay(stage, kBusyBlock);
         StageFixtureWrite(*folder, stage);
     }
+    for (s32 stage : kModeStages)
+        ModeFixtureWrite(stage);
     pads = new ScriptedPads();
     pads->Start();
-    std::vector<std::string> names[kStageCount];
-    for (size_t i = 0; i < kStageCount; i++) {
+    std::vector<std::string> names[kStageCount], modeNames[kModeCount];
+    auto record = [](std::vector<std::string>& into, auto play) {
         lookedUp.clear();
         DllExportOverride = &recording;
-        Play(kStages[i]);
+        play();
         DllExportOverride = nullptr;
         std::sort(lookedUp.begin(), lookedUp.end());
         lookedUp.erase(std::unique(lookedUp.begin(), lookedUp.end()), lookedUp.end());
-        names[i] = lookedUp;
-    }
+        into = lookedUp;
+    };
+    for (size_t i = 0; i < kStageCount; i++)
+        record(names[i], [i] { Play(kStages[i]); });
+    for (size_t i = 0; i < kModeCount; i++)
+        record(modeNames[i], [i] { PlayMode(kModeStages[i]); });
     // The module afresh (the recording runs may have left their marks in its records), held loaded
     // for the process's life: the blocks it made as it loaded stay, and the program's own loads of
     // it from now on find it loaded.
@@ -530,6 +617,13 @@ void SetUp() {
                      (unsigned)images[i].bytes.size(), images[i].pointers);
         largest = std::max(largest, images[i].bytes.size());
     }
+    for (size_t i = 0; i < kModeCount; i++) {
+        BuildImage(modeImages[i], modeNames[i]);
+        std::fprintf(stderr, "fuzz stage_module: mode %d: %u exports, %u records, %u bytes, %u pointers\n",
+                     kModeStages[i], (unsigned)modeImages[i].exports.size(), (unsigned)modeImages[i].records.size(),
+                     (unsigned)modeImages[i].bytes.size(), modeImages[i].pointers);
+        largest = std::max(largest, modeImages[i].bytes.size());
+    }
     MapArea(largest);
     DataLibraryUnload();
     GameShutdown();
@@ -537,6 +631,17 @@ void SetUp() {
 
 int FuzzOne(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
+    if (size >= 2 && (data[1] & 0x80)) {
+        const size_t which = data[0] % kModeCount;
+        Lay(modeImages[which], data, size);
+        served = &modeImages[which];
+        DllExportOverride = &serving;
+        PlayMode(kModeStages[which]);
+        DllExportOverride = nullptr;
+        served = nullptr;
+        block = nullptr;
+        return 0;
+    }
     const size_t which = data[0] % kStageCount;
     const StageImage& img = images[which];
     Lay(img, data, size);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "port/texture_file.h"
 #include "platform/system.h"
 #include "port/render_glue.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kztexture.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/package_writer.h"
@@ -209,6 +211,59 @@ TEST(TextureList, EntriesFromPackagesOrConsoleFiles) {
     EXPECT_EQ(entries[2].slot, nullptr);
     KZS_TEXTURE_LIST empty = {nullptr, 0};
     EXPECT_EQ(TexListLoadPak(&empty), 1);
+}
+
+// A list of the data module is read only within the module: its entries up to the segment's end,
+// a name only when it ends there, and a picture in memory only when the entry's object and its
+// pixels lie within the images; where one does not, its entry binds nothing.
+TEST(TextureList, AModuleListIsReadWithinItsImage) {
+    World w;
+    std::vector<uint8_t> inf = InfRecord("landtx04", 700, 32);
+    FixtureFileWrite(
+        w.Data("prs/landtx04.pak"),
+        PakFixtureImage({{"landtx04\\landtx04.inf", inf, ""}, {"landtx04\\landtx04.dds", Bytes("L4"), ""}}));
+    struct Module {
+        KZS_TEXTURE_NAME entries[3];
+        uint32_t object[6]; // a picture in memory of 1 x 1
+        uint32_t pixel;
+        char unended[8]; // a name without its end, the segment's last bytes
+    };
+    struct Block {
+        Module module;
+        KZS_TEXTURE_NAME past; // a fourth entry, past the segment
+    };
+    auto b = std::make_unique<Block>();
+    std::vector<uint32_t> far(7, 0); // an object in no image
+    const uint32_t kMemory = 0x40000000u;
+    auto lay = [&](int row) {
+        *b = {};
+        Module& m = b->module;
+        m.object[0] = uint32_t(uintptr_t(&m.pixel));
+        m.object[4] = m.object[5] = 1;
+        std::memcpy(m.unended, "landtx04", 8);
+        m.entries[0] = {reinterpret_cast<const char*>(row == 1 ? far.data() : m.object), kMemory,
+                        reinterpret_cast<KZS_TEXTURE_SLOT*>(uintptr_t(900))};
+        m.entries[1] = {row == 2 ? m.unended : "landtx04", 0, nullptr};
+        b->past = {"landtx04", 0, nullptr};
+    };
+    const struct {
+        const char* name;
+        bool first, second; // whether entries 0 and 1 bind a slot
+    } rows[] = {{"all within", true, true}, {"object in no image", false, true}, {"name without an end", true, false}};
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(rows[row].name);
+        lay(row);
+        far = {uint32_t(uintptr_t(&b->module.pixel)), 0, 0, 0, 1, 1, 0};
+        const void* base = &b->module;
+        const unsigned size = sizeof(Module);
+        ConvertModuleSpansSet(&base, &size, 1);
+        KZS_TEXTURE_LIST list = {b->module.entries, 4};
+        EXPECT_EQ(TexListLoadPak(&list), 1);
+        ConvertModuleSpansSet(nullptr, nullptr, 0);
+        EXPECT_EQ(b->module.entries[0].slot != nullptr, rows[row].first);
+        EXPECT_EQ(b->module.entries[1].slot != nullptr, rows[row].second);
+        EXPECT_EQ(b->past.slot, nullptr);
+    }
 }
 
 TEST(TextureFile, PackageMemberFirstThenLooseFile) {

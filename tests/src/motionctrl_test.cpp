@@ -2,6 +2,10 @@
 // other entries (timed, synchronised, chained) and frame clamping.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/motionctrl.h"
 
 namespace {
@@ -164,4 +168,36 @@ TEST(MotionCtrl, SetFrameClamps) {
     EXPECT_EQ(c.frame, 7.0f);
 }
 
+// A table of the data module has no count: an entry past the module's segment is not read (the
+// controller stays on its entry), and an entry's motion named outside every image is none.
+TEST(MotionCtrl, AModuleTableIsReadWithinItsSegment) {
+    struct Module {
+        KZS_MOTION motion;
+        MotionEntry table[2];
+    };
+    struct Block {
+        Module module;
+        MotionEntry past; // lies past the module's segment
+        KZS_MOTION far;   // in no image
+    };
+    auto b = std::make_unique<Block>();
+    b->module.table[0] = E(0, 0, 10, 1);
+    b->module.table[0].motion = &b->module.motion;
+    b->module.table[1] = E(3, 2, 4, 1);
+    b->module.table[1].motion = &b->far;
+    b->past = E(0, 5, 6, 1);
+    const void* base = &b->module;
+    const u32 size = sizeof(Module);
+    ConvertModuleSpansSet(&base, &size, 1);
+    MotionCtrl c;
+    MotionCtrlInit(&c, b->module.table);
+    EXPECT_EQ(c.motion, &b->module.motion);
+    MotionCtrlSet(&c, 1);
+    EXPECT_EQ(c.entry, 1);
+    EXPECT_EQ(c.motion, nullptr);
+    MotionCtrlSet(&c, 2);
+    EXPECT_EQ(c.entry, 1);
+    EXPECT_EQ(c.frame, 2.0f);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+}
 } // namespace

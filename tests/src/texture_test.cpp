@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -257,7 +258,9 @@ TEST_F(TextureTest, ADataListIsLoadedAndReleasedOnlyWithinItsSegment) {
 // A table's list taken from the data module is read as a source only within the module: its
 // entries past the segment, and an entry whose name lies outside the module, bind nothing.
 TEST_F(TextureTest, ADataModuleSourceListIsReadWithinTheModule) {
-    KZS_TEXTURE_SLOT rock = {}, sand = {}, sky = {};
+    // A module list holds slots of the table only (those its binding gave it).
+    ASSERT_NE(kzTextureSlots, nullptr);
+    KZS_TEXTURE_SLOT &rock = kzTextureSlots[1], &sky = kzTextureSlots[2], &sand = kzTextureSlots[3];
     char skyName[] = "sky"; // outside the module (and the program's image)
     struct Block {
         KZS_TEXTURE_NAME entries[2]; // the segment; the list says three
@@ -311,6 +314,35 @@ TEST_F(TextureTest, ADataListEntrysNameIsReadWithinTheModule) {
     EXPECT_EQ(m.entries[2].slot, &rock);
     TexTableRelease(nullptr, stage);
     ConvertModuleSpansSet(nullptr, nullptr, 0);
+}
+
+// A stage's table list of the data module is read as a model's is: its entries and names within
+// the module, and a slot taken only when it is one of the table's; a name cut by the segment's end
+// or a slot word leading elsewhere gives the model's entry nothing, where both were taken.
+TEST_F(TextureTest, ATableListOfTheModuleIsReadWithinTheModule) {
+    static KZS_TEXTURE_SLOT stray = {};
+    struct Block {
+        KZS_TEXTURE_NAME entries[3];
+        char whole[8];
+        char cut[4]; // the segment's last bytes: no end
+        char past[4]; // past the segment
+    } b = {};
+    std::memcpy(b.whole, "sand", 5);
+    std::memcpy(b.cut, "rock", 4);
+    b.entries[0] = {b.cut, 0, &g_slots[7]};
+    b.entries[1] = {b.whole, 0, &stray};
+    b.entries[2] = {"leaf", 0, &g_slots[9]};
+    KZS_TEXTURE_LIST stageList = {b.entries, 3};
+    KZS_TEXTURE_NAME names[3] = {{"rock", 0, nullptr}, {"sand", 0, nullptr}, {"leaf", 0, nullptr}};
+    KZS_TEXTURE_LIST list = {names, 3};
+    const void* base = &b;
+    const u32 size = offsetof(Block, past);
+    ConvertModuleSpansSet(&base, &size, 1);
+    EXPECT_EQ(TexListBindByName(&list, &stageList), 3);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(names[0].slot, nullptr);
+    EXPECT_EQ(names[1].slot, nullptr);
+    EXPECT_EQ(names[2].slot, &g_slots[9]);
 }
 
 // Lookups repeated without a table loaded or released in between leave a bound list as it is;
@@ -402,6 +434,24 @@ TEST_F(TextureFileTest, LoadIntoShortListAndIntoNewList) {
     for (const KZS_TEXTURE_NAME& e : entries)
         EXPECT_EQ(e.slot, nullptr);
     EXPECT_EQ(TexArchiveLoadNew("NOSUCH"), nullptr);
+}
+
+// A data module's list whose count runs past its segment takes the archive's slots only in the
+// entries within the segment: the words past it are not written.
+TEST_F(TextureFileTest, ADataListIsFilledOnlyWithinItsSegment) {
+    struct Block {
+        KZS_TEXTURE_NAME entries[2]; // the segment
+        KZS_TEXTURE_NAME past;
+    } b = {{{"x", 9, nullptr}, {"y", 9, nullptr}}, {"z", 9, nullptr}};
+    KZS_TEXTURE_LIST list = {b.entries, 3};
+    const void* base = b.entries;
+    const u32 size = sizeof b.entries;
+    ConvertModuleSpansSet(&base, &size, 1);
+    EXPECT_EQ(TexArchiveLoad("TENTEX", &list), 1);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_NE(b.entries[1].slot, nullptr);
+    EXPECT_EQ(b.past.slot, nullptr);
+    EXPECT_EQ(b.past.attributes, 9u);
 }
 
 // An archive whose chunk stream holds a second header with a smaller count, then more

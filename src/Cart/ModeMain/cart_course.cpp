@@ -415,7 +415,8 @@ s32 ForObjectMaterials(KartPlistRow* table, const void* object, Pick pick, Chang
     const u32 room = ConvertRoomHeld(nullptr, table, "kart material table");
     const u32 rows = room == CONVERT_ROOM_MADE ? 0xFFFFFFFFu : room / (u32)sizeof(KartPlistRow);
     s32 n = 0;
-    for (u32 r = 0; r < rows && table[r].object; ++r) {
+    u32 r = 0;
+    for (; r < rows && table[r].object; ++r) {
         KartPlistRow* row = &table[r];
         if (row->object != object || !row->entries || row->count <= 0) continue;
         const u32 count = ConvertCountWithin(row->entries, (u32)row->count, sizeof(KartPlistEntry),
@@ -427,6 +428,10 @@ s32 ForObjectMaterials(KartPlistRow* table, const void* object, Pick pick, Chang
             ++n;
         }
     }
+    // A table whose end row lies past its segment is walked to the segment's end.
+    if (r == rows && rows != 0xFFFFFFFFu)
+        GameLogRefuse("kart material table", "kart material table at %p has no end row within its image; %u rows read",
+                      static_cast<const void*>(table), rows);
     return n;
 }
 } // namespace
@@ -451,12 +456,20 @@ s32 KartMaterialUvShift(KartPlistRow* table, const void* object, s32 du, s32 dv)
         });
 }
 
-KZS_OBJECT* KartNodeFindParent(s32 mode, KZS_OBJECT* tree, const KZS_OBJECT* node) {
+namespace {
+KZS_OBJECT* FindParentIn(s32 mode, KZS_OBJECT* tree, const KZS_OBJECT* node) {
     for (KZS_OBJECT* o = tree; o; o = o->sibling) { // siblings by loop, children by recursion
         if ((mode == 0 ? o->child : o->sibling) == node && node) return o;
-        if (KZS_OBJECT* found = KartNodeFindParent(mode, o->child, node)) return found;
+        if (KZS_OBJECT* found = FindParentIn(mode, o->child, node)) return found;
     }
     return nullptr;
+}
+} // namespace
+
+KZS_OBJECT* KartNodeFindParent(s32 mode, KZS_OBJECT* tree, const KZS_OBJECT* node) {
+    // Searched only in a tree whose every node may be read and which ends (DataTreeNodes).
+    if (DataTreeNodes(tree, "kart node search") < 0) return nullptr;
+    return FindParentIn(mode, tree, node);
 }
 
 namespace {
@@ -509,7 +522,7 @@ u16* TextureWordOf(KZS_CHUNK_MODEL* model) {
     if (!model || !model->polygonChunks) return nullptr;
     u16* list = static_cast<u16*>(model->polygonChunks);
     KzPolyChunkWalk walk;
-    kzPolyChunkWalkBegin(&walk, list, kzPolyChunkRoom(list), "kart scenery");
+    kzPolyChunkWalkBegin(&walk, list, kzModelPolyListRoom(model), "kart scenery");
     for (KzPolyChunk c; kzPolyChunkNext(&walk, &c) > 0;)
         if (c.type >= 8 && c.type < 16) return &list[c.body];
     return nullptr;
@@ -530,9 +543,9 @@ void WarnSea(const char* what) {
 }
 } // namespace
 
-s32 KartSeaListWords(const u32* src) {
+s32 KartSeaListWords(const u32* src, const KZS_CHUNK_MODEL* model) {
     if (!src) return 0;
-    const u32 room = kzVertexListRoom(src);
+    const u32 room = model ? kzModelVertexListRoom(model) : kzVertexListRoom(src);
     return VertexListWords(src, room < (u32)kSeaWorkWords ? room : (u32)kSeaWorkWords);
 }
 
@@ -562,7 +575,7 @@ void KartSeaColoursStep(const u32* src, u32* out, s32 words, s32 frame) {
 
 void KartHorizonTextureSet() {
     KZS_OBJECT* ring = HorizonModel();
-    if (u16* word = ring ? TextureWordOf(static_cast<KZS_CHUNK_MODEL*>(ring->model)) : nullptr)
+    if (u16* word = ring ? TextureWordOf(DataChunkModelOnce(&g_horizon, "object_cart_enkei_ring", "kart scenery")) : nullptr)
         *word = (u16)((*word & 0x8000u) | 0x4000u | ((u32)KartSkyTex & 0x3FFFu));
 }
 
@@ -586,12 +599,11 @@ void KartSceneryDraw(Task*) {
     }
     // The sea below the course: its colour pattern moves one grid row every 50 steps and its
     // texture runs through the 20 pictures of the sea.
-    auto* sea = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sea, "object_cart_sea_water", "kart scenery"));
-    auto* model = sea ? static_cast<KZS_CHUNK_MODEL*>(sea->model) : nullptr;
+    KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_sea, "object_cart_sea_water", "kart scenery");
     if (!model) return;
     void* kept = model->vertexChunks;
     if (const auto* src = static_cast<const u32*>(kept)) {
-        const s32 words = KartSeaListWords(src);
+        const s32 words = KartSeaListWords(src, model);
         if (words > 0) {
             KartSeaColoursStep(src, g_seaWork, words, GameFrameCount);
             model->vertexChunks = g_seaWork;

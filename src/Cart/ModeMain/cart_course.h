@@ -4,6 +4,7 @@
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
 
+struct KZS_CHUNK_MODEL;
 struct KZS_OBJECT;
 
 struct KZS_OBJECT;
@@ -111,8 +112,9 @@ void KartSceneryDraw(Task* task);
 // The horizon ring's texture word := KartSkyTex with bit 0x4000 (the top bit kept); bgExec's step.
 void KartHorizonTextureSet();
 // Words of the sea's vertex list up to and with its end word, read within its image and the
-// sea's work copy; 0 when it does not end within both.
-s32 KartSeaListWords(const u32* src);
+// sea's work copy; 0 when it does not end within both. The list of the sea's model is read only
+// where the model may lead (kzChunkModelListHeld): 0 for one the model names elsewhere.
+s32 KartSeaListWords(const u32* src, const KZS_CHUNK_MODEL* model = nullptr);
 // The sea's vertex list `src` of `words` words (end word included) copied to `out` with the
 // colours of this frame: the first chunk (of type 35 or 42) read as a side x side grid, each
 // vertex of row r taking the colour of rows (k + r) and (k + r + 1) of its column blended by f,

@@ -269,8 +269,10 @@ void KartDraw(Task* task) {
     kzRotateX(m, w->airPitch + w->bodyPitch);
     kzRotateY(m, w->tilt2 + w->bodyYaw);
     if (w->args.kind >= 2 && w->hasWheels && model == w->modelNear) {
-        KZS_OBJECT* wheel = model->child;
-        for (s32 i = 0; i < 3 && wheel; ++i, wheel = wheel->sibling) {
+        // The wheels: the first three children, each read within its image.
+        u32 i = 0;
+        for (auto* wheel = const_cast<KZS_OBJECT*>(DataChildFirst(model, "kart wheels")); wheel && i < 3;
+             wheel = const_cast<KZS_OBJECT*>(DataSiblingNext(wheel, ++i, "kart wheels"))) {
             wheel->evalFlags &= ~(u32)KZOBJ_NO_ROTATE;
             wheel->ang[0] = w->wheelSpin;
         }

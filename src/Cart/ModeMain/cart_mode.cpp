@@ -14,6 +14,7 @@
 #include "src/Cart/ModeMain/cart_course.h"
 #include "src/Cart/ModeMain/cart_objects.h"
 #include "src/Cart/ModeMain/cartStartGoal.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzpad.h"
 #include "src/a_window.h"
 #include "src/adx.h"
@@ -287,13 +288,24 @@ void CartModeBegin() {
 
 namespace {
 LandTable g_kartLand = {0, 0, 0, 0, 0, 0, 0, 1000000.0f, nullptr, nullptr, nullptr, nullptr};
+SeParamTable g_kartSe = {}; // the kart's sound table as the sound code may read it
 } // namespace
+
+const SeParamTable* KartSoundTable(const SeParamTable* exported) {
+    // The table's head within the data module's data, its count cut to the entries that lie
+    // within the image its head names them in.
+    if (!exported || !DataRecordWithin(exported, sizeof *exported, "kart sounds \"KartSeEntry\"")) return nullptr;
+    const u32 count = ConvertCountWithin(exported->entries, exported->count, sizeof(SeParam),
+                                         "kart sounds \"KartSeEntry\"", exported);
+    g_kartSe = {static_cast<u8>(count), exported->entries};
+    return &g_kartSe;
+}
 
 void CartModeInit() {
     LogicSteps = 1;
     LogicStepIndex = 0;
     SeKartBankLoad(VoiceLanguage != 0 ? "se_kart_e.mlt" : "se_kart.mlt",
-                   static_cast<const SeParamTable*>(StageExportNamed("KartSeEntry")));
+                   KartSoundTable(static_cast<const SeParamTable*>(StageExportNamed("KartSeEntry"))));
     g_downloaded = 0;
     if (StageNumber == 70) {
         KartStoryRace = 1;

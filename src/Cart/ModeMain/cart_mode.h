@@ -56,6 +56,11 @@ KZS_TEXTURE_LIST* KartObjectTexList();
 
 void CartModeBegin();
 void CartModeInit();
+// The kart's sound table of the data module as the sound code reads it: null when its head does
+// not lie within the module's data, else a table of the program's with the count cut to the
+// entries that lie within their image (logged).
+struct SeParamTable;
+const SeParamTable* KartSoundTable(const SeParamTable* exported);
 void CartModeFree();
 void CartModeExec(Task* task);
 void KartRaceSetUp();

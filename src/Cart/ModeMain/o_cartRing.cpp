@@ -7,6 +7,7 @@
 #include "src/Cart/ModeMain/cart_objects.h"
 #include "src/Cart/ModeMain/cartJama.h"
 #include "src/Cart/ModeMain/cart_mode.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -182,7 +183,7 @@ void KartMutekiSparkDraw(Task* task) {
     auto* spark = static_cast<KZS_OBJECT*>(DataExportOnce(&g_mutekiSpark, "object_cart_muteki_spark", "invincibility effect"));
     if (!spark) return;
     // The sparkle's picture runs through eight textures of the list as it ages.
-    ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(spark->model), d->byte3 % 8);
+    ModelTextureNumberSet(kzNodeChunkModel(spark, "invincibility effect"), d->byte3 % 8);
     MutekiModelDraw(spark, d, d->ang[1], d->ang[0], 1.0f);
 }
 

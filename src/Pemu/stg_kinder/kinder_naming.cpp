@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotionblend.h"
@@ -427,7 +428,7 @@ void KinderFortuneTellerDraw(KinderNamingRecord* r) {
                                : nullptr;
     if (!teller || !now || (r->blending && !before)) return;
     // The texture word of the model's material cycles through its eight textures.
-    if (teller->model) ChunkModelTexSet(static_cast<KZS_CHUNK_MODEL*>(teller->model), 0x4000 + r->textureFrame, nullptr);
+    ChunkModelTexSet(kzNodeChunkModel(teller, "fortune teller"), 0x4000 + r->textureFrame, nullptr);
     if (!kzPushMatrix()) return;
     kzSetTextureList(KinderObjTexList());
     kzTranslate(kzMatrixStack.current, 0.0f, 3.61f, -6.0f);

@@ -492,7 +492,10 @@ void SwayDisplay(Task* task) {
     auto* w = reinterpret_cast<KinderSwayWork*>(task->work64);
     auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&model, "object_kinder_sway", "swinging figure"));
     if (!w || !task->data1 || !tree) return;
-    KZS_OBJECT* nodes[2] = {tree->child, tree->child ? tree->child->sibling : nullptr};
+    // The two nodes each read (and written) only within the module's data.
+    const KZS_OBJECT* first = DataChildFirst(tree, "swinging figure");
+    KZS_OBJECT* nodes[2] = {const_cast<KZS_OBJECT*>(first),
+                            first ? const_cast<KZS_OBJECT*>(DataSiblingNext(first, 1, "swinging figure")) : nullptr};
     for (KZS_OBJECT* n : nodes) {
         if (!n) continue;
         n->evalFlags &= ~0x2u;

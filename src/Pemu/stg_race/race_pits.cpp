@@ -3,6 +3,7 @@
 // with the quiz table the creatures and the panels share.
 #include <cstring>
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Pemu/al_look.h"
@@ -44,7 +45,7 @@ void Sphere(Task* t, u8 tag, f32 up, f32 radius, s32 kind) {
 // A board or sign with its texture id set for the draw (every texture chunk of its root model).
 void TexturedDraw(KZS_OBJECT* o, s32 texture, const KZS_VECTOR& at, s32 yaw) {
     if (!o) return;
-    if (o->model) ChunkModelTexSet(static_cast<KZS_CHUNK_MODEL*>(o->model), texture, nullptr);
+    ChunkModelTexSet(kzNodeChunkModel(o, "race pits"), texture, nullptr);
     RaceObjectDraw(o, RaceTexList(3), at, yaw, 1.0f, 0);
 }
 

@@ -41,6 +41,7 @@
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "src/uvanim.h"
+#include "tests/support/made_block.h"
 #include "tests/support/console_image.h"
 #include "tests/support/event_writer.h"
 #include "tests/support/game_scenario.h"
@@ -1120,4 +1121,32 @@ TEST(EventSideBars, ListedEventsOnWideWindows) {
     WindowHeight = 480.0f;
 }
 
+} // namespace
+
+namespace {
+// The upgrade trees of a damaged event file are hidden node by node within the image, and a
+// sibling chain that loops ends where a chain may run no further, where it was walked for ever.
+TEST(EventUpgradeTrees, ALoopingSiblingChainEnds) {
+    struct Image {
+        KZS_OBJECT* trees[3 * 31];
+        KZS_OBJECT root, a, b;
+    };
+    auto image = std::make_unique<Image>();
+    *image = {};
+    image->trees[0] = &image->root;
+    image->root.child = &image->a;
+    image->a.sibling = &image->b;
+    image->b.sibling = &image->a; // back to the first
+    ASSERT_EQ(ConvertImageRegister(image.get(), sizeof(Image)), 1);
+    EventHeader header = {};
+    header.upgradeTrees = image->trees;
+    EventHeader* kept = EventData;
+    EventData = &header;
+    Progress.upgrades[0] = 0;
+    EventUpgradeTreesHide();
+    EventData = kept;
+    ConvertRegionRelease(image.get());
+    for (const KZS_OBJECT* n : {&image->root, &image->a, &image->b})
+        EXPECT_NE(n->evalFlags & 8, 0u);
+}
 } // namespace

@@ -400,6 +400,45 @@ TEST_F(DrawTest, SavedRotationFollowsPosition) {
     EXPECT_NEAR(seen.m[3], 3.0f, 1e-5); // position turned by the parent: z 3 -> x 3
 }
 
+// A mesh model's lists off a word boundary (a damaged word of the data module) are not read: no
+// attribute source, no parameter and no mesh of such a list reaches the draw.
+TEST_F(DrawTest, MeshListsOffAWordBoundaryAreNotRead) {
+    alignas(4) u8 attrBytes[64] = {}, paramBytes[64] = {}, meshBytes[64] = {};
+    std::vector<KZS_MESH_PARAM> params = {{5, {0, 0, 0}, 0xFF0000FF}};
+    std::vector<uint8_t> prims = {0x98, 0, 0, 0, 0, 0, 0, 0};
+    KZS_MESH mesh = {params.data(), 1, prims.data(), 8};
+    auto* oddAttrs = reinterpret_cast<KZS_MESH_ATTR*>(attrBytes + 1); // one entry of kind 0, no end
+    auto* oddParams = reinterpret_cast<KZS_MESH_PARAM*>(paramBytes + 2);
+    const KZS_MESH_PARAM odd = {5, {0, 0, 0}, 0x12345678u};
+    std::memcpy(paramBytes + 2, &odd, sizeof odd);
+    auto* oddMeshes = reinterpret_cast<KZS_MESH*>(meshBytes + 3);
+    std::memcpy(meshBytes + 3, &mesh, sizeof mesh);
+    struct Case {
+        KZS_MESH_ATTR* attrs;
+        KZS_MESH_PARAM* params;
+        KZS_MESH* meshes;
+        size_t sources, lists;
+        u32 param;
+    } cases[] = {
+        {oddAttrs, params.data(), &mesh, 0, 1, 0xFF0000FFu},
+        {nullptr, oddParams, &mesh, 0, 1, 0u},
+        {nullptr, params.data(), oddMeshes, 0, 0, 0u},
+    };
+    for (const Case& c : cases) {
+        mesh.params = c.params;
+        KZS_MESH_MODEL model = {c.attrs, nullptr, c.meshes, nullptr, 1, 0, {0, 0, 0}, 0};
+        SourceCounts.clear();
+        Log.clear();
+        KzPort.attribSourceSet = [](s32, const void*, s32, s32 count) { SourceCounts.push_back(count); };
+        MeshSetMask = 3;
+        kzMeshDrawBegin();
+        kzDrawMeshSets(&model);
+        EXPECT_EQ(SourceCounts.size(), c.sources);
+        EXPECT_EQ(Log.size(), c.lists);
+        EXPECT_EQ(KzMeshParamCache[5], c.param);
+    }
+}
+
 TEST_F(DrawTest, MeshSetsAndRepeatedParameters) {
     KZS_MESH_PARAM params[1] = {{5, {0, 0, 0}, 0xFF0000FF}};
     uint8_t prims[4] = {0x98, 0, 0, 0};

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,47 @@ TEST_F(MotionDraw, RotationFallbacks) {
         EXPECT_FLOAT_EQ(Draws[0].x, 2.0f) << c.what;
         EXPECT_NEAR(Draws[0].m0, c.cosZ, 1e-5f) << c.what;
         EXPECT_NEAR(Draws[0].m1, -c.sinZ, 1e-5f) << c.what;
+    }
+}
+
+// The library's tree walk reads a node of a data module's tree only within the module: a sibling
+// word leading elsewhere ends the chain, a node cut by the segment's end is not read, and a model
+// word leading elsewhere is not drawn, where each was read wherever its word pointed.
+TEST_F(MotionDraw, ATreeOfTheModuleIsWalkedWithinIt) {
+    struct Module {
+        KZS_CHUNK_MODEL models[2];
+        KZS_OBJECT a, b;
+        unsigned char cut[40]; // a node that does not fit before the segment's end
+    };
+    auto m = std::make_unique<Module>();
+    auto far = std::make_unique<KZS_OBJECT>(); // a node in no image
+    auto farModel = std::make_unique<KZS_CHUNK_MODEL>();
+    *far = Node(KZOBJ_OWN_TRANSFORM, &m->models[0], 9, 0, 0);
+    *farModel = {};
+    struct Case {
+        const char* name;
+        KZS_OBJECT* sibling; // of node a
+        void* modelB;
+        size_t draws;
+    } cases[] = {
+        {"all within", &m->b, &m->models[1], 2},
+        {"a sibling in no image", far.get(), &m->models[1], 1},
+        {"a sibling cut by the segment", reinterpret_cast<KZS_OBJECT*>(m->cut), &m->models[1], 1},
+        {"a model in no image", &m->b, farModel.get(), 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        std::memset(m.get(), 0, sizeof(Module));
+        m->a = Node(KZOBJ_OWN_TRANSFORM, &m->models[0], 1, 0, 0);
+        m->b = Node(KZOBJ_OWN_TRANSFORM, c.modelB, 2, 0, 0);
+        m->a.sibling = c.sibling;
+        const void* base = m.get();
+        const u32 size = sizeof(Module);
+        ConvertModuleSpansSet(&base, &size, 1);
+        kzDrawObjectCallback(&m->a, Record);
+        ConvertModuleSpansSet(nullptr, nullptr, 0);
+        EXPECT_EQ(Draws.size(), c.draws) << c.name;
+        if (!Draws.empty()) EXPECT_EQ(Draws[0].model, &m->models[0]) << c.name;
     }
 }
 

@@ -162,6 +162,65 @@ TEST_F(KzTextureTest, TextureStagesReadADataListAsSetTextureDoes) {
     kzSetTextureList(nullptr);
 }
 
+// A file image's list (a chunk file's, an event's, a kart's or the garden's) keeps the data
+// module's rule: its entry binds only a slot of the table, where a word leading anywhere else in
+// memory but into an image was bound; a list the program made may name a slot of its own.
+TEST_F(KzTextureTest, AFileListBindsOnlySlotsOfTheTable) {
+    g_slots[5].surface = &g_surfaces[3];
+    static KZS_TEXTURE_SLOT own;
+    own.surface = &g_surfaces[4];
+    struct Case {
+        bool inImage;
+        KZS_TEXTURE_SLOT* slot;
+        s32 set;
+    } cases[] = {
+        {true, &g_slots[5], 1},
+        {true, &own, 0},
+        {true, reinterpret_cast<KZS_TEXTURE_SLOT*>(reinterpret_cast<u8*>(&g_slots[5]) + 4), 0},
+        {false, &own, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<KZS_TEXTURE_NAME> image(2, KZS_TEXTURE_NAME{"a", 0, c.slot});
+        if (c.inImage) ASSERT_EQ(ConvertImageRegister(image.data(), (u32)(image.size() * sizeof image[0])), 1);
+        KZS_TEXTURE_LIST list = {image.data(), 2};
+        kzSetTextureList(&list);
+        EXPECT_EQ(kzSetTexture(0), c.set) << c.inImage;
+        if (c.inImage) ConvertRegionRelease(image.data());
+        kzSetTextureList(nullptr);
+    }
+}
+
+// Releasing a data module's list takes its slots as binding does: an entry past the list's segment
+// is not read, and a slot word naming no slot of the table releases nothing (the release says so),
+// where the word was followed and whatever it led to was counted down and freed.
+TEST_F(KzTextureTest, ReleasingAModuleListTakesOnlySlotsOfTheTable) {
+    static KZS_TEXTURE_SURFACE straySurface;
+    static KZS_TEXTURE_SLOT stray;
+    straySurface = {};
+    straySurface.refCount = 2;
+    stray = {};
+    stray.surface = &straySurface;
+    stray.refCount = 2;
+    g_surfaces[3].refCount = 1;
+    g_slots[5].surface = &g_surfaces[3];
+    g_slots[5].refCount = 1;
+    struct Block {
+        KZS_TEXTURE_NAME entries[2]; // the segment
+        KZS_TEXTURE_NAME past;
+    } b = {{{"a", 0, &g_slots[5]}, {"b", 0, &stray}}, {"c", 0, &stray}};
+    const void* base = b.entries;
+    const u32 size = sizeof b.entries;
+    ConvertModuleSpansSet(&base, &size, 1);
+    KZS_TEXTURE_LIST list = {b.entries, 3};
+    EXPECT_EQ(kzReleaseTextureList(&list), -1);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(g_slots[5].surface, nullptr); // the table's slot is freed
+    EXPECT_EQ(b.entries[1].slot, nullptr);
+    EXPECT_EQ(stray.refCount, 2);
+    EXPECT_EQ(straySurface.refCount, 2);
+    EXPECT_EQ(b.past.slot, &stray);
+}
+
 TEST_F(KzTextureTest, ReleaseAllFreesEverythingIncludingSharedSurfaces) {
     g_surfaces[0].id = 1;
     g_surfaces[0].flags = KZ_SURFACE_SHARED; // its device texture belongs to someone else

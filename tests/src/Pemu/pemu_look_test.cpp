@@ -1708,3 +1708,94 @@ TEST(PemuTreeWalks, ALoopingTreeIsWalkedToItsLimits) {
     }
 }
 } // namespace
+
+namespace {
+// A copy of a data module's tree reads a node's model and the model's lists only where the
+// module's records may lead: a model or a list that a record of the module names outside every
+// image fails the copy, where it was copied from wherever it pointed.
+TEST(PemuObjectClone, AModuleRecordLeadsOnlyIntoTheModule) {
+    struct Module {
+        KZS_OBJECT node;
+        KZS_CHUNK_MODEL model;
+        u32 vertices[1];
+        u16 strips[2];
+    };
+    const struct {
+        const char* name;
+        int outside; // 0 nothing, 1 the node's model, 2 the vertex list, 3 the strip list
+        bool copied;
+    } rows[] = {{"all within", 0, true}, {"model", 1, false}, {"vertex list", 2, false}, {"strip list", 3, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto m = std::make_unique<Module>();
+        auto far = std::make_unique<Module>(); // a block of no image
+        for (Module* x : {m.get(), far.get()}) {
+            *x = {};
+            x->vertices[0] = 0xFFu;
+            x->strips[0] = 0xFF;
+            x->model.vertexChunks = x->vertices;
+            x->model.polygonChunks = x->strips;
+        }
+        m->node.model = row.outside == 1 ? &far->model : &m->model;
+        if (row.outside == 2) m->model.vertexChunks = far->vertices;
+        if (row.outside == 3) m->model.polygonChunks = far->strips;
+        const void* base = m.get();
+        const u32 size = sizeof(Module);
+        ConvertModuleSpansSet(&base, &size, 1);
+        KZS_OBJECT* copy = AlObjectClone(&m->node);
+        ConvertModuleSpansSet(nullptr, nullptr, 0);
+        EXPECT_EQ(copy != nullptr, row.copied);
+        if (copy) {
+            ASSERT_NE(copy->model, nullptr);
+            EXPECT_NE(static_cast<KZS_CHUNK_MODEL*>(copy->model)->vertexChunks, nullptr);
+            EXPECT_NE(static_cast<KZS_CHUNK_MODEL*>(copy->model)->polygonChunks, nullptr);
+            AlObjectFree(copy);
+        }
+    }
+}
+} // namespace
+
+namespace {
+// The garden's walker binds a texture of the current list as the library binds one: an entry
+// within what holds the list and only a slot of the table, where the entry's word was followed
+// wherever it led.
+KZS_TEXTURE_SURFACE* g_gardenBound = nullptr;
+TEST(PemuTextureBind, AModuleListBindsOnlySlotsOfTheTable) {
+    std::vector<KZS_TEXTURE_SLOT> slots(KZ_TEXTURE_TABLE_SIZE);
+    std::vector<KZS_TEXTURE_SURFACE> surfaces(KZ_TEXTURE_TABLE_SIZE);
+    KZS_TEXTURE_SLOT* keptSlots = kzTextureSlots;
+    KZS_TEXTURE_SURFACE* keptSurfaces = kzTextureSurfaces;
+    kzInitTextureSlots(slots.data());
+    kzInitTextureSurfaces(surfaces.data());
+    slots[5].surface = &surfaces[3];
+    auto stray = std::make_unique<KZS_TEXTURE_SLOT>();
+    KZS_TEXTURE_SURFACE straySurface = {};
+    *stray = {};
+    stray->surface = &straySurface;
+    struct Block {
+        KZS_TEXTURE_NAME entries[2]; // the segment
+        KZS_TEXTURE_NAME past;
+    } b = {{{"a", 0, &slots[5]}, {"b", 0, stray.get()}}, {"c", 0, &slots[5]}};
+    KZS_TEXTURE_LIST list = {b.entries, 3};
+    const void* base = b.entries;
+    const u32 size = sizeof b.entries;
+    ConvertModuleSpansSet(&base, &size, 1);
+    const auto kept = KzPort.textureBind;
+    KzPort.textureBind = [](KZS_TEXTURE_SURFACE* s, s32, s32, s32, s32) { g_gardenBound = s; };
+    kzSetTextureList(&list);
+    const struct {
+        s32 index;
+        KZS_TEXTURE_SURFACE* bound;
+    } cases[] = {{0, &surfaces[3]}, {1, nullptr}, {2, nullptr}};
+    for (const auto& c : cases) {
+        g_gardenBound = &straySurface;
+        AlTextureBindByIndex(c.index, 1, 1);
+        EXPECT_EQ(g_gardenBound, c.bound) << c.index;
+    }
+    kzSetTextureList(nullptr);
+    KzPort.textureBind = kept;
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    kzTextureSlots = keptSlots; // the tables of before, as they were
+    kzTextureSurfaces = keptSurfaces;
+}
+} // namespace

@@ -1089,6 +1089,47 @@ TEST(KartScenery, TheSeaListIsMeasuredWithinItsImage) {
     ConvertRegionRelease(image.data());
 }
 
+// The kart's data module records lead only into the module: the sea model's vertex list, the
+// sound table's entries and the nodes of a tree searched for a parent are read only there, where
+// each was read wherever its word pointed.
+TEST(KartScenery, ModuleRecordsLeadOnlyIntoTheModule) {
+    struct Module {
+        KZS_CHUNK_MODEL sea;
+        u32 list[19];
+        KZS_OBJECT gate, sign;
+        SeParamTable sounds;
+        SeParam entries[2]; // the segment's end
+    };
+    auto m = std::make_unique<Module>();
+    *m = {};
+    std::vector<u32> far(19, 0u); // a list in no image
+    for (u32* l : {m->list, far.data()}) {
+        l[0] = 35u | ((1u + 4u * 4u) << 16);
+        l[1] = 4u << 16;
+        l[18] = 0xFFu;
+    }
+    m->sounds = {5, m->entries};
+    auto stray = std::make_unique<KZS_OBJECT>(); // a node in no image, whose child is the sign
+    *stray = {};
+    stray->child = &m->sign;
+    m->gate.sibling = stray.get();
+    const void* base = m.get();
+    const u32 size = sizeof(Module);
+    ConvertModuleSpansSet(&base, &size, 1);
+    m->sea.vertexChunks = m->list;
+    EXPECT_EQ(KartSeaListWords(m->list, &m->sea), 19);
+    m->sea.vertexChunks = far.data();
+    EXPECT_EQ(KartSeaListWords(far.data(), &m->sea), 0);
+    const SeParamTable* sounds = KartSoundTable(&m->sounds);
+    ASSERT_NE(sounds, nullptr);
+    EXPECT_EQ(sounds->count, 2);
+    EXPECT_EQ(sounds->entries, m->entries);
+    EXPECT_EQ(KartSoundTable(reinterpret_cast<const SeParamTable*>(far.data())), nullptr);
+    EXPECT_EQ(KartNodeFindParent(0, &m->gate, &m->sign), nullptr);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(KartNodeFindParent(0, &m->gate, &m->sign), stray.get()); // a tree of the program's own
+}
+
 TEST_F(KartRace, StoryMissionThreeHasNoObstacles) {
     Race(0, 0, 70, "setCartPibbo.bin", 3);
     EXPECT_EQ(TaskCountByName("jamaExecuter"), 0);
@@ -1166,7 +1207,10 @@ TEST(KartCourseTables, MaterialTexturesAndNodeParents) {
     KartPlistRow imageRows[3] = {{&objA, 5, held}, {&objA, 5, held}, {nullptr, 0, nullptr}};
     ASSERT_EQ(ConvertImageRegister(imageRows, sizeof(KartPlistRow)), 1);
     ASSERT_EQ(ConvertImageRegister(held, 3 * sizeof(KartPlistEntry)), 1);
+    plat::DebugCaptureStart();
     EXPECT_EQ(KartMaterialTexSet(imageRows, 9, &objA, 39), 3);
+    // The walk to the end row stops at the image's end and says so once.
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "has no end row within its image"), 1u);
     EXPECT_EQ(held[2].texture, 9);
     EXPECT_EQ(held[3].texture, 0);
     EXPECT_EQ(held[4].texture, 0);
