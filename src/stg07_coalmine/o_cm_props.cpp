@@ -275,16 +275,17 @@ KZS_VECTOR MineLampFlamePoint() {
 }
 
 void MineLampFlameDisplay(Task* task) {
-    if (!kzPushMatrix()) return;
-    Place(kzMatrixStack.current, task->data1, true);
+    // The flame point placed by the lamp's pose in world space: the sprite itself goes through
+    // the camera's matrix.
+    KZS_MATRIX pose = kzUnitMatrix;
+    Place(&pose, task->data1, true);
     kzSetTextureList(&g_flameTex);
     FogSend(0);
     if (kzCurrentTexState)
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x84000000u;
     const KZS_VECTOR flame = MineLampFlamePoint();
     KZS_VECTOR at;
-    kzCalcPoint(kzMatrixStack.current, &at, &flame, 0);
-    kzPopMatrix();
+    kzCalcPoint(&pose, &at, &flame, 0);
     BillboardDrawIndexed(GameFrameCount & 15, &at, 6.5f, 6.5f, 0, 0xFFFFFFFFu, 0, 0.0f);
     if (kzCurrentTexState)
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;

@@ -6,6 +6,7 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
 #include "src/player.h"
 #include "src/random.h"
 #include "src/set.h"
@@ -45,7 +46,8 @@ void SePatcarExec(Task* task) {
 }
 
 s16 SePatcarPitch(f32 previous, f32 current) {
-    f32 diff = current - previous;
+    // The first frame's previous distance is a SET parameter: a non-finite one counts as 0.
+    f32 diff = SetParamFloat(current) - SetParamFloat(previous);
     if (diff > 6.5f) diff = 6.5f;
     if (diff < -6.5f) diff = -6.5f;
     s32 pitch = (s32)(-diff / 6.5f * 16384.0f);

@@ -1,6 +1,7 @@
 // Stage 7's water surfaces drawn on the recording device: each surface of the level draws its
 // sheet from above (a plain quad, or a sheet with a clear patch about the player whose texture
-// coordinates follow the player), nothing from below or on a hidden screen.
+// coordinates follow the player), nothing from below or on a hidden screen. The mine lamp's flame
+// sprite burns at its flame point under the camera's matrix.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "src/play_counters.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/player.h"
+#include "src/stg07_coalmine/o_cm_props.h"
 #include "src/stg07_coalmine/suimen.h"
 #include "src/task.h"
 #include "src/task_disp.h"
@@ -242,6 +244,46 @@ TEST_F(WaterDisplay, SurfacesStandAsLandWithTheirCollisionModels) {
     ASSERT_NE(entryOf(Surface(9)), nullptr);
     EXPECT_EQ(entryOf(Surface(9))->object->model,
               static_cast<const KZS_OBJECT*>(GetDataExport("object_stg07_cl_suimen09"))->model);
+}
+
+// The flame's sprite stands at the lamp's flame point placed by the lamp's pose, seen through the
+// camera's matrix once: a camera moved back by 1000 puts the sprite 1000 further off, not 2000.
+class MineLampFlame : public ObjectStage {
+  protected:
+    void SetUp() override { playStage = 7; }
+    void TearDown() override {
+        ObjectStage::TearDown();
+        gpu.reset();
+    }
+    std::unique_ptr<GpuFixture> gpu;
+};
+
+TEST_F(MineLampFlame, SpriteStandsAtTheFlamePointUnderTheCamera) {
+    gpu = std::make_unique<GpuFixture>();
+    const KZS_VECTOR lampAt = {30.0f, 10.0f, -40.0f};
+    Start({{56, {0, 0, 0}, {lampAt.x, lampAt.y, lampAt.z}, {0, 0, 0}}});
+    Task* lamp = Placed(0);
+    ASSERT_NE(lamp, nullptr);
+    ASSERT_EQ(lamp->disp3, MineLampFlameDisplay);
+    const KZS_VECTOR flame = MineLampFlamePoint();
+    struct Case {
+        f32 back; // the camera's matrix: a move along z
+    } cases[] = {{0.0f}, {-1000.0f}};
+    for (const Case& c : cases) {
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, c.back - 500.0f);
+        const size_t before = gpu->gpu.draws.size();
+        MineLampFlameDisplay(lamp);
+        ASSERT_EQ(gpu->gpu.draws.size(), before + 1) << c.back;
+        const auto& d = gpu->gpu.draws[before];
+        ASSERT_EQ(d.vertices.size(), 4 * sizeof(SheetVertex)) << c.back;
+        SheetVertex v[4];
+        std::memcpy(v, d.vertices.data(), sizeof(v));
+        const f32 cx = (v[0].pos[0] + v[3].pos[0]) / 2.0f, cy = (v[0].pos[1] + v[3].pos[1]) / 2.0f;
+        EXPECT_NEAR(cx, lampAt.x + flame.x, 1e-3f) << c.back;
+        EXPECT_NEAR(cy, lampAt.y + flame.y, 1e-3f) << c.back;
+        EXPECT_NEAR(v[0].pos[2], lampAt.z + flame.z + c.back - 500.0f, 1e-3f) << c.back;
+    }
 }
 
 } // namespace

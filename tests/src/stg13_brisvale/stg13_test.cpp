@@ -1085,6 +1085,9 @@ TEST_F(Stage13Triggers, PatrolCarPitchFollowsTheCameraApproach) {
         EXPECT_EQ(se->data1->scale.y, c.previous);
         EXPECT_NEAR(se->data1->scale.x, dist, 1e-3f);
     }
+    // A non-finite first distance from the SET record counts as 0.
+    EXPECT_EQ(SePatcarPitch(std::nanf(""), 3.25f), -8192);
+    EXPECT_EQ(SePatcarPitch(INFINITY, 3.25f), -8192);
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
