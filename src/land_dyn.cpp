@@ -344,7 +344,8 @@ static void CacheModel(CacheBuild& b, const LandColliModel* model, const KZS_MAT
 // One node: its transform, its children (each with theirs), then its own model.
 static void CacheNode(CacheBuild& b, KZS_OBJECT* node, const KZS_MATRIX* parent, s32 depth) {
     if (depth >= LAND_TREE_DEPTH_MAX || ++b.nodes > LAND_TREE_NODES_MAX) {
-        GameLogWarn("land object tree too deep or too large; the rest is not cached");
+        // An object flagged for re-caching walks its tree again at every step: said once a second.
+        GameLogRefuse("land collision", "land object tree too deep or too large; the rest is not cached");
         b.full = true;
         return;
     }

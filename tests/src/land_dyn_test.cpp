@@ -11,6 +11,7 @@
 #include "src/Kzutil/kzconvert.h"
 #include "src/land.h"
 #include "tests/support/land_builder.h"
+#include "tests/support/log_count.h"
 
 namespace {
 
@@ -189,6 +190,26 @@ TEST_F(LandDyn, FlaggedObjectsAreRecachedEveryStep) {
     for (LandCacheSlot* s = LandCacheActive; s; s = s->next)
         active++;
     EXPECT_EQ(active, 2);
+}
+
+// A moving object whose tree runs deeper than the cache walks is re-cached on every step; its
+// refusal is said once, not on each of those steps.
+TEST_F(LandDyn, ATooDeepTreeReCachedEveryStepIsSaidOnce) {
+    LandManagerCreate(nullptr);
+    TestColliModel m;
+    KZS_OBJECT chain[40];
+    for (KZS_OBJECT& node : chain)
+        node = MakeObject(FlatGround(m, 10.0f), {0, 0, 0});
+    for (int i = 0; i + 1 < 40; i++)
+        chain[i].child = &chain[i + 1];
+    DynColliAdd(LAND_ALWAYS_RECACHE | 1, &chain[0], Owner());
+    PlayerAt({0, 0, 0});
+    plat::DebugCaptureStart();
+    for (int step = 0; step < 5; step++)
+        LandPolyCacheUpdate();
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "too deep or too large"), 1u) << log;
+    EXPECT_NE(LandCacheSlotOf(&chain[0]), nullptr); // the levels within reach are still cached
 }
 
 TEST_F(LandDyn, CachedPolygonsRunAlongZAndTheFarOnesClampToTheEndBuckets) {
