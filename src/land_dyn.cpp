@@ -28,11 +28,14 @@ static bool CacheReady;
 static constexpr u16 DYN_OWNER_ACTIVE = 0x100;
 
 s32 LandModelTrianglesCheck(const LandColliModel* model) {
+    // The probes and the cache walk models on every step: a model is said once, and several bad
+    // models walked in turn at most once a second between them.
     static const LandColliModel* lastWarned;
     if (model != lastWarned) {
         lastWarned = model;
-        GameLogWarn("land collision model %p: polygon indices out of range or strip too long",
-                    (const void*)model);
+        GameLogRefuse("land collision",
+                      "land collision model %p: polygon indices out of range or strip too long",
+                      (const void*)model);
     }
     return 0;
 }
