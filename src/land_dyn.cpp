@@ -28,11 +28,14 @@ static bool CacheReady;
 static constexpr u16 DYN_OWNER_ACTIVE = 0x100;
 
 s32 LandModelTrianglesCheck(const LandColliModel* model) {
+    // The probes and the cache walk models on every step: a model is said once, and several bad
+    // models walked in turn at most once a second between them.
     static const LandColliModel* lastWarned;
     if (model != lastWarned) {
         lastWarned = model;
-        GameLogWarn("land collision model %p: polygon indices out of range or strip too long",
-                    (const void*)model);
+        GameLogRefuse("land collision",
+                      "land collision model %p: polygon indices out of range or strip too long",
+                      (const void*)model);
     }
     return 0;
 }
@@ -344,7 +347,8 @@ static void CacheModel(CacheBuild& b, const LandColliModel* model, const KZS_MAT
 // One node: its transform, its children (each with theirs), then its own model.
 static void CacheNode(CacheBuild& b, KZS_OBJECT* node, const KZS_MATRIX* parent, s32 depth) {
     if (depth >= LAND_TREE_DEPTH_MAX || ++b.nodes > LAND_TREE_NODES_MAX) {
-        GameLogWarn("land object tree too deep or too large; the rest is not cached");
+        // An object flagged for re-caching walks its tree again at every step: said once a second.
+        GameLogRefuse("land collision", "land object tree too deep or too large; the rest is not cached");
         b.full = true;
         return;
     }

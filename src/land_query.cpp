@@ -497,7 +497,7 @@ static void HangBelow(KZS_VECTOR* pos, const KZS_VECTOR& from, f32 lift, const K
 
 static s32 GravityMoveRun(Task* task, const GravityMover& g) {
     if (!task || !task->data1 || !task->work64) {
-        GameLogWarn("gravity mover without its records");
+        GameLogRefuse("gravity mover", "gravity mover without its records"); // asked every step
         return 0;
     }
     TaskData1* d = task->data1;

@@ -425,7 +425,10 @@ void CameraRunStack() {
     const s32 mode = cs.modes[cs.top].id;
     if ((mode == CAMERA_GROTHA || mode == CAMERA_KLAMATH || mode == CAMERA_POINT || mode == CAMERA_CARMEL) &&
         StageNumber < 60 && TriggersAtMost30(s) && CameraGakuTest(s)) {
-        if (CameraPushMode(s, CAMERA_GAKUGAKU)) CameraSetAdjust(s, cs.top, CAMERA_ADJ_NONE);
+        // A follow mode at the top level has no room above it: the push would be refused (and
+        // said) on every frame the camera stays settled.
+        if (cs.top + 1 < CAMERA_LEVELS && CameraPushMode(s, CAMERA_GAKUGAKU))
+            CameraSetAdjust(s, cs.top, CAMERA_ADJ_NONE);
     }
     CameraSlot& top = cs.modes[cs.top];
     if (top.routine) {

@@ -11,6 +11,7 @@
 #include "src/Kzutil/kzconvert.h"
 #include "src/land.h"
 #include "tests/support/land_builder.h"
+#include "tests/support/log_count.h"
 
 namespace {
 
@@ -191,6 +192,26 @@ TEST_F(LandDyn, FlaggedObjectsAreRecachedEveryStep) {
     EXPECT_EQ(active, 2);
 }
 
+// A moving object whose tree runs deeper than the cache walks is re-cached on every step; its
+// refusal is said once, not on each of those steps.
+TEST_F(LandDyn, ATooDeepTreeReCachedEveryStepIsSaidOnce) {
+    LandManagerCreate(nullptr);
+    TestColliModel m;
+    KZS_OBJECT chain[40];
+    for (KZS_OBJECT& node : chain)
+        node = MakeObject(FlatGround(m, 10.0f), {0, 0, 0});
+    for (int i = 0; i + 1 < 40; i++)
+        chain[i].child = &chain[i + 1];
+    DynColliAdd(LAND_ALWAYS_RECACHE | 1, &chain[0], Owner());
+    PlayerAt({0, 0, 0});
+    plat::DebugCaptureStart();
+    for (int step = 0; step < 5; step++)
+        LandPolyCacheUpdate();
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "too deep or too large"), 1u) << log;
+    EXPECT_NE(LandCacheSlotOf(&chain[0]), nullptr); // the levels within reach are still cached
+}
+
 TEST_F(LandDyn, CachedPolygonsRunAlongZAndTheFarOnesClampToTheEndBuckets) {
     LandManagerCreate(nullptr);
     TestColliModel m;
@@ -226,6 +247,32 @@ TEST_F(LandDyn, MalformedModelsAreCachedWithoutTheirBadPolygons) {
     PlayerAt({0, 0, 0});
     LandPolyCacheUpdate();
     EXPECT_EQ(PolyCount(LandCacheSlotOf(&o)), 3);
+}
+
+// Two malformed models walked in turn on every step (both re-cached each step) are not said on
+// every step: at most once a second between them.
+TEST_F(LandDyn, TwoMalformedModelsWalkedEveryStepAreNotSaidEachStep) {
+    LandManagerCreate(nullptr);
+    TestColliModel m1, m2;
+    for (TestColliModel* m : {&m1, &m2}) {
+        s16 a = m->Point(0, 0, 0), b = m->Point(0, 0, 1), c = m->Point(1, 0, 0);
+        m->Set(0, 2, {a, b, c, a, 99, c}); // the second triangle names a missing point
+        m->Finish({0, 0, 0}, 5.0f);
+    }
+    KZS_OBJECT o1 = MakeObject(&m1.model, {0, 0, 0}), o2 = MakeObject(&m2.model, {0, 0, 0});
+    Task* owner = Owner();
+    DynColliAdd(LAND_ALWAYS_RECACHE | 1, &o1, owner);
+    DynColliAdd(LAND_ALWAYS_RECACHE | 1, &o2, owner);
+    PlayerAt({0, 0, 0});
+    plat::DebugCaptureStart();
+    for (int step = 0; step < 5; step++)
+        LandPolyCacheUpdate();
+    const std::string log = plat::DebugCaptureTake();
+    const size_t said = Occurrences(log, "polygon indices out of range");
+    EXPECT_GE(said, 1u) << log;
+    EXPECT_LE(said, 2u) << log;
+    EXPECT_EQ(PolyCount(LandCacheSlotOf(&o1)), 1);
+    EXPECT_EQ(PolyCount(LandCacheSlotOf(&o2)), 1);
 }
 
 // A model of the data module whose counts run past its arrays: each array is its own segment;

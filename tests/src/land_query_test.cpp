@@ -332,6 +332,22 @@ TEST_F(LandQuery, GravityMoversFallLandAndFreeze) {
     EXPECT_EQ(ObjectGravityMove(nullptr), 0);
 }
 
+// A mover asked every step for a task without its movement record does nothing and says so
+// once, not on every step.
+TEST_F(LandQuery, GravityMoverWithoutItsRecordIsSaidOnce) {
+    Build();
+    Task* t = TaskSpawn(TASK_DATA1, 3, nullptr, "bare");
+    ASSERT_NE(t, nullptr);
+    t->data1->pos = {10, 20, 10};
+    plat::DebugCaptureStart();
+    for (int step = 0; step < 5; step++)
+        EXPECT_EQ(ObjectGravityMove(t), 0);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "gravity mover without its records"), 1u) << log;
+    ExpectVec(t->data1->pos, {10, 20, 10}, 0.0f);
+    TaskRelease(t);
+}
+
 TEST(LandQueryHelpers, SegmentClosestPointAndRotation) {
     KZS_VECTOR a = {0, 0, 0}, b = {10, 0, 0};
     struct Case {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/system.h"
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_file.h"
 #include "src/Camera/camera_modes.h"
@@ -22,6 +23,7 @@
 #include "src/task.h"
 #include "tests/support/console_image.h"
 #include "tests/support/land_builder.h"
+#include "tests/support/log_count.h"
 
 namespace {
 
@@ -821,6 +823,25 @@ TEST_F(CameraModes, GakugakuHoldsASettledCameraThroughTheFrame) {
     Frame(5);
     EXPECT_EQ(CameraGetLevel(0), 3);
     EXPECT_EQ(Screen().modes[3].counter, 5);
+}
+
+// A settled POINT camera at the top level of a full stack: the camera has no room to push
+// GAKUGAKU, so it does not try on every frame (and log a full stack each time); the camera holds.
+TEST_F(CameraModes, NoGakugakuPushIsTriedOnAFullStack) {
+    StageNumber = 10;
+    CameraSetRecord* r = Rec(0);
+    *r = {};
+    r->mode = CAMERA_POINT;
+    r->point = {0, 0, 100};
+    r->dist = 50.0f;
+    Place(CAMERA_LEVELS - 1, r);
+    plat::DebugCaptureStart();
+    Frame(200); // past the hold after creation and ten samples of a settled view
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "stack is full"), 0u) << log;
+    EXPECT_EQ(CameraGetLevel(0), CAMERA_LEVELS - 1);
+    EXPECT_EQ(Screen().modes[CAMERA_LEVELS - 1].id, CAMERA_POINT);
+    EXPECT_EQ(Screen().modes[CAMERA_LEVELS - 1].counter, 200);
 }
 
 TEST(CameraSpace, ChainsStopAtThirtyNodesAndAtLinksOutsideTheFile) {
