@@ -116,7 +116,8 @@ void ShaftDisplay(Task* task) {
 
 void FanCreate(Task* task) {
     Start(task, FanExec, FanDisplay);
-    if (task->exec == FanExec) task->spare = (u32)(GameRandom() & 0xFFFF);
+    // A random start over the whole turn (0 to 65533).
+    if (task->exec == FanExec) task->spare = (u32)(s32)((f32)GameRandom() / 32768.0f * 65535.0f);
 }
 
 void FanExec(Task* task) {

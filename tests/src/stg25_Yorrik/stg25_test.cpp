@@ -43,6 +43,7 @@
 #include "src/stg25_Yorrik/o_dc_warp.h"
 #include "src/stg25_Yorrik/o_lionhead.h"
 #include "src/stg25_Yorrik/o_dc_sandglass.h"
+#include "src/stg25_Yorrik/o_dc_spinner.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/stg28_Hobbrin/o_containers.h"
 #include "src/sound.h"
@@ -301,6 +302,30 @@ TEST(ScorpionPlaceTest, AnOddSecondParameterLaysTheCarvingFlat) {
         KZS_MATRIX set = kzUnitMatrix;
         kzRotateY(&set, 0x4000);
         for (s32 k : {0, 1, 2, 4, 5, 6, 8, 9, 10}) EXPECT_NEAR(lit.m[k], set.m[k], 1e-3f) << k;
+    }
+}
+
+// A fan starts at a random turn over the whole circle: trunc(r x 65535) with r = rand / 32768.
+TEST(FanStartTest, TheRandomStartingTurnSpansTheWholeCircle) {
+    struct Case {
+        s32 rand;
+        u32 turn;
+    } cases[] = {{0, 0u}, {16384, 32767u}, {32767, 65533u}};
+    for (const Case& c : cases) {
+        static s32 value;
+        value = c.rand;
+        GameRandomHook = [] { return value; };
+        SetStatus status{};
+        status.flags = SET_STATUS_ALIVE | SET_STATUS_NOCULL;
+        Task* fan = TaskSpawn(TASK_DATA1, 2, nullptr, "fan");
+        ASSERT_NE(fan, nullptr);
+        fan->setStatus = &status;
+        stg25::FanCreate(fan);
+        GameRandomHook = nullptr;
+        EXPECT_EQ(fan->exec, stg25::FanExec);
+        EXPECT_EQ(fan->spare, c.turn) << c.rand;
+        fan->setStatus = nullptr;
+        TaskRelease(fan);
     }
 }
 
