@@ -158,8 +158,9 @@ void MutekiExec(Task* task) {
     for (s32 i = 0; i < n; ++i) {
         Task* spark = TaskSpawnChild(TASK_DATA1, MutekiSparkExec, task);
         if (!spark || !spark->data1) continue;
-        spark->data1->ang[0] = (s32)(GameRandom() & 0xFFFF);
-        spark->data1->ang[1] = (s32)(GameRandom() & 0xFFFF);
+        // Random angles over the whole turn (the generator gives 0 to 32767).
+        spark->data1->ang[0] = (s32)((f32)GameRandom() / 32768.0f * 65536.0f);
+        spark->data1->ang[1] = (s32)((f32)GameRandom() / 32768.0f * 65536.0f);
         spark->data1->index = (u8)slot;
         spark->disp = KartMutekiSparkDraw;
     }

@@ -1474,6 +1474,20 @@ TEST_F(KartRace, ItemBalloonsGiveRingsAndInvincibility) {
     EXPECT_EQ(counts[34], 1);
     EXPECT_EQ(counts[10], sparks);
     EXPECT_EQ(KzFogEnable, fog);
+    // The sparkles take random angles over the whole turn, the second half too.
+    bool secondHalf = false;
+    Until(40, [&] {
+        if (Task* m = TaskFindByName("Muteki"); m && m->child) {
+            Task* k = m->child;
+            do {
+                if (k->data1 && ((k->data1->ang[0] & 0xFFFF) >= 0x8000 || (k->data1->ang[1] & 0xFFFF) >= 0x8000))
+                    secondHalf = true;
+                k = k->next;
+            } while (k && k != m->child);
+        }
+        return secondHalf;
+    });
+    EXPECT_TRUE(secondHalf);
     // The aeroplane limousine of the story's second course draws its tree posed by its own motion,
     // whatever node routine the draw before it left (here a mesh walk's, or none).
     {
