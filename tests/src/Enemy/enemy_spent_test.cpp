@@ -6,10 +6,15 @@
 #include <string>
 
 #include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/Batabata/e_batabata.h"
+#include "src/Enemy/Beeton/e_beeton.h"
+#include "src/Enemy/E1000/e_1000.h"
 #include "src/Enemy/Emi/e_emi.h"
 #include "src/Enemy/Ghost/e_ghost.h"
 #include "src/Enemy/Kyoko/e_kyoko.h"
 #include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Saru/e_saru.h"
+#include "src/Enemy/Uni/e_uni.h"
 #include "src/Enemy/Vendra/e_vendra.h"
 #include "src/Enemy/enemy.h"
 #include "src/player.h"
@@ -67,7 +72,12 @@ INSTANTIATE_TEST_SUITE_P(Enemies, EnemySpentScenario,
                                            SpentCase{"E EMI", {0, 0x00ff, 0}, {0, 0, 0}, EMI_DESTROYED},
                                            SpentCase{"E AI", {0, 0x00ff, 0}, {0, 0, 0}, AI_DESTROYED},
                                            SpentCase{"E GHOST", {0, 0x00ff, 0}, {2, 100, 0}, GHOST_FADE_AWAY},
-                                           SpentCase{"E VENDRA", {0, 0x00ff, 0}, {0, 0, 0}, VENDRA_DESTROYED}),
+                                           SpentCase{"E VENDRA", {0, 0x00ff, 0}, {0, 0, 0}, VENDRA_DESTROYED},
+                                           SpentCase{"E 1000", {0, 0x00ff, 0}, {0, 0, 0}, E1000_DESTROYED},
+                                           SpentCase{"E SARU", {0, 0x00ff, 0}, {0, 0, 0}, SARU_DESTROYED},
+                                           SpentCase{"E UNI", {0, 0x00ff, 0}, {0, 0, 0}, UNI_DESTROYED},
+                                           SpentCase{"E BATABATA", {0, 0x00ff, 0}, {50, 20, 100}, BATA_DESTROYED},
+                                           SpentCase{"E BEETON", {0, 0x00ff, 0}, {0, 0, 0}, BEETON_DESTROYED}),
                          [](const ::testing::TestParamInfo<SpentCase>& info) {
                              std::string n = info.param.name + 2;
                              return n;
