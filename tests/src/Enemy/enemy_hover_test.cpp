@@ -240,10 +240,14 @@ TEST_F(HoverScenario, GoldAppearsNearHoversItsTimeIsHitOnlyThenAndNeverReturns) 
 // same: the far cull of the next frame does not hand its SET entry back.
 class HoverSpentScenario : public HoverScenario {
   protected:
-    void DestroyedFarAway(const char* name, s16 rotX, f32 typeParam, f32 rangeParam, u8 hitAction, u8 doneAction) {
+    void DestroyedFarAway(const char* name, s16 rotX, f32 typeParam, f32 rangeParam, u8 hitAction,
+                          u8 doneAction) {
         const u16 type = StageFixtureObjectType(name);
         ASSERT_NE(type, 0xFFFF);
-        Start({{type, {rotX, 0x00ff, 0}, {100.0f, kObjectGround + 12.0f, 0.0f}, {typeParam, 2.0f, rangeParam}}});
+        Start({{type,
+                {rotX, 0x00ff, 0},
+                {100.0f, kObjectGround + 12.0f, 0.0f},
+                {typeParam, 2.0f, rangeParam}}});
         Task* r = Placed(0);
         ASSERT_NE(r, nullptr);
         Put(0, {60.0f, kObjectGround, 0.0f});

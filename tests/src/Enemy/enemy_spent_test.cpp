@@ -50,7 +50,8 @@ TEST_P(EnemySpentScenario, ADefeatFarFromEveryPlayerStaysSpent) {
     const SpentCase& c = GetParam();
     const u16 type = StageFixtureObjectType(c.name);
     ASSERT_NE(type, 0xFFFF);
-    Play(nullptr, {{type, {c.rot[0], c.rot[1], c.rot[2]}, {kAt, kGround, 0.0f}, {c.param[0], c.param[1], c.param[2]}}},
+    Play(nullptr,
+         {{type, {c.rot[0], c.rot[1], c.rot[2]}, {kAt, kGround, 0.0f}, {c.param[0], c.param[1], c.param[2]}}},
          {kAt - 40.0f, kGround, 0.0f});
     Task* e = SetStatusTask(0);
     ASSERT_NE(e, nullptr);
@@ -66,21 +67,22 @@ TEST_P(EnemySpentScenario, ADefeatFarFromEveryPlayerStaysSpent) {
     EXPECT_EQ(SetStatusTask(0), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Enemies, EnemySpentScenario,
-                         ::testing::Values(SpentCase{"E KYOKO", {0, 0x00ff, 0}, {0, 0, 0}, KYOKO_DESTROYED},
-                                           SpentCase{"E NAMIE", {0, 0x00ff, 0}, {0, 0, 0}, NAMIE_DESTROYED},
-                                           SpentCase{"E EMI", {0, 0x00ff, 0}, {0, 0, 0}, EMI_DESTROYED},
-                                           SpentCase{"E AI", {0, 0x00ff, 0}, {0, 0, 0}, AI_DESTROYED},
-                                           SpentCase{"E GHOST", {0, 0x00ff, 0}, {2, 100, 0}, GHOST_FADE_AWAY},
-                                           SpentCase{"E VENDRA", {0, 0x00ff, 0}, {0, 0, 0}, VENDRA_DESTROYED},
-                                           SpentCase{"E 1000", {0, 0x00ff, 0}, {0, 0, 0}, E1000_DESTROYED},
-                                           SpentCase{"E SARU", {0, 0x00ff, 0}, {0, 0, 0}, SARU_DESTROYED},
-                                           SpentCase{"E UNI", {0, 0x00ff, 0}, {0, 0, 0}, UNI_DESTROYED},
-                                           SpentCase{"E BATABATA", {0, 0x00ff, 0}, {50, 20, 100}, BATA_DESTROYED},
-                                           SpentCase{"E BEETON", {0, 0x00ff, 0}, {0, 0, 0}, BEETON_DESTROYED}),
-                         [](const ::testing::TestParamInfo<SpentCase>& info) {
-                             std::string n = info.param.name + 2;
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Enemies, EnemySpentScenario,
+    ::testing::Values(SpentCase{"E KYOKO", {0, 0x00ff, 0}, {0, 0, 0}, KYOKO_DESTROYED},
+                      SpentCase{"E NAMIE", {0, 0x00ff, 0}, {0, 0, 0}, NAMIE_DESTROYED},
+                      SpentCase{"E EMI", {0, 0x00ff, 0}, {0, 0, 0}, EMI_DESTROYED},
+                      SpentCase{"E AI", {0, 0x00ff, 0}, {0, 0, 0}, AI_DESTROYED},
+                      SpentCase{"E GHOST", {0, 0x00ff, 0}, {2, 100, 0}, GHOST_FADE_AWAY},
+                      SpentCase{"E VENDRA", {0, 0x00ff, 0}, {0, 0, 0}, VENDRA_DESTROYED},
+                      SpentCase{"E 1000", {0, 0x00ff, 0}, {0, 0, 0}, E1000_DESTROYED},
+                      SpentCase{"E SARU", {0, 0x00ff, 0}, {0, 0, 0}, SARU_DESTROYED},
+                      SpentCase{"E UNI", {0, 0x00ff, 0}, {0, 0, 0}, UNI_DESTROYED},
+                      SpentCase{"E BATABATA", {0, 0x00ff, 0}, {50, 20, 100}, BATA_DESTROYED},
+                      SpentCase{"E BEETON", {0, 0x00ff, 0}, {0, 0, 0}, BEETON_DESTROYED}),
+    [](const ::testing::TestParamInfo<SpentCase>& info) {
+        std::string n = info.param.name + 2;
+        return n;
+    });
 
 } // namespace
