@@ -107,7 +107,10 @@ Task* Create(s32 kind, s32 player, TaskRoutine exec, TaskRoutine dest) {
 } // namespace
 
 Task* FootstepTaskCreate(s32 kind, s32 player, const char* name, TaskRoutine exec, TaskRoutine dest) {
-    if (kind < 0 || kind >= FOOTSTEP_KINDS || player < 0 || player > 1 || FootstepTasks[kind][player])
+    // One watcher of a kind per player; one that has marked itself for release is forgotten, so
+    // that it does not refuse the next.
+    if (kind < 0 || kind >= FOOTSTEP_KINDS || player < 0 || player > 1 ||
+        TaskManagerLive(&FootstepTasks[kind][player]))
         return nullptr;
     Task* t = TaskSpawn(TASK_DATA1, 1, exec, name);
     if (!t) return nullptr;

@@ -317,7 +317,9 @@ void BubblesExec(Task* task) {
     if (SetObjectCullFar(task, BubblesCull(d))) return;
     BubblesWork* w = Record<BubblesWork>(task);
     if (!w || !w->pool) return;
-    for (f32 c = d->scale.y; c > 0.0f; c -= 1.0f)
+    // No frame emits more bubbles than a pool can hold: a larger rate is tried as that many.
+    const f32 rate = d->scale.y < (f32)BUBBLES_POOL_MAX ? d->scale.y : (f32)BUBBLES_POOL_MAX;
+    for (f32 c = rate; c > 0.0f; c -= 1.0f)
         if (c > EffectRandom()) BubbleEmit(task, w);
     SmallBubble** link = &w->firstActive;
     while (SmallBubble* b = *link) {

@@ -223,8 +223,9 @@ void ContIronCreate(Task* task) {
 }
 
 void ContainerFrame(Task* task, const ContainerRules& r) {
-    if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
+    // A box that has begun to break ends for good within a few steps, whatever its distance.
+    if (d->index == CONT_INTACT && ComObjCull(task)) return;
     StackedDropStep(task, r.shape);
     switch (d->index) {
     case CONT_INTACT:

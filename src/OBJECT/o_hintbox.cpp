@@ -219,6 +219,8 @@ void HintBoxDestroy(Task* task) {
     HintBoxWork* w = Work(task);
     if (!w) return;
     if (w->windowSlot) TaskRelease(w->windowSlot);
+    // A box that goes while its hint is open gives the reader the pad back it took.
+    if (task->data1 && task->data1->action == 3) PadControlOn(Reader(task->data1));
     MemFreeG(w, kHintBoxFile, 212);
     SlotSet(task->work64, static_cast<HintBoxWork*>(nullptr));
 }

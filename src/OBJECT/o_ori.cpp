@@ -79,8 +79,9 @@ void OriCreate(Task* task) {
 }
 
 void OriExec(Task* task) {
-    if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
+    // A cage that has begun to open ends for good after its delay, whatever its distance.
+    if (d->index == CONT_INTACT && ComObjCull(task)) return;
     StackedDropStep(task, &g_oriShape);
     switch (d->index) {
     case CONT_INTACT: {

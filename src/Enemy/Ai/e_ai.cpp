@@ -396,7 +396,8 @@ Task* AiTexHolder = nullptr;
 void AiExec(Task* task) {
     TaskData1* d = task->data1;
     if (!d) return;
-    if (d->action != AI_INIT && SetObjectCullFarSet(task)) return;
+    // An enemy defeated last frame retires for good below, whatever its distance.
+    if (d->action != AI_INIT && d->action != AI_DESTROYED && SetObjectCullFarSet(task)) return;
     if (task->setStatus && (task->setStatus->flags & AI_SET_GONE)) {
         TaskRetire(task);
         return;

@@ -171,8 +171,10 @@ Task* BatabataTexHolder = nullptr;
 void BatabataExec(Task* task) {
     TaskData1* d = task->data1;
     if (!d) return;
-    // A diving flier is never culled.
-    if (d->action != BATA_INIT && d->action != BATA_DIVE && SetObjectCullFarSet(task)) return;
+    // A diving flier is never culled, nor one defeated last frame (it retires for good below).
+    if (d->action != BATA_INIT && d->action != BATA_DIVE && d->action != BATA_DESTROYED &&
+        SetObjectCullFarSet(task))
+        return;
     EnemyWork* w = EnemyWorkOf(task);
     switch (d->action) {
     case BATA_INIT:

@@ -268,7 +268,10 @@ void BeetonExec(Task* task) {
     TaskData1* d = task->data1;
     if (!d) return;
     // A flier on its way in is never culled.
-    if (d->action != BEETON_INIT && d->action != BEETON_FLY_IN && SetObjectCullFarSet(task)) return;
+    // An enemy defeated last frame retires for good below, whatever its distance.
+    if (d->action != BEETON_INIT && d->action != BEETON_FLY_IN && d->action != BEETON_DESTROYED &&
+        SetObjectCullFarSet(task))
+        return;
     EnemyWork* w = EnemyWorkOf(task);
     if (!TimeStopMask && d->action >= BEETON_FLY_IN && d->action <= BEETON_LEAVE) Jets(task);
     switch (d->action) {

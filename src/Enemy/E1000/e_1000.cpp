@@ -319,7 +319,8 @@ void E1000Exec(Task* task) {
         E1000Init(d, task);
         return;
     }
-    if (SetObjectCullFarSet(task)) return;
+    // An enemy defeated last frame retires for good below, whatever its distance.
+    if (d->action != E1000_DESTROYED && SetObjectCullFarSet(task)) return;
     EnemyWork* w = EnemyWorkOf(task);
     E1000Work* e = WorkOf(task);
     if (!w || !e) return;

@@ -263,7 +263,8 @@ void EmiExec(Task* task) {
     TaskData1* d = task->data1;
     if (!d) return;
     EnemyWork* w = EnemyWorkOf(task);
-    if (d->action != EMI_INIT && w) {
+    // An enemy defeated last frame retires for good below, whatever its distance.
+    if (d->action != EMI_INIT && d->action != EMI_DESTROYED && w) {
         // Kept while a player stands within the clip distance of home, however far it drove.
         const f32 clip = task->setStatus ? task->setStatus->clip : 168100.0f;
         bool near = false;

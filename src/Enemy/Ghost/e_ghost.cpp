@@ -519,7 +519,10 @@ void GhostTexturesLoad() {
 void EGhostExec(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
-    if (d->action != GHOST_INIT && !task->parent && SetObjectCullFarSet(task)) return;
+    // A ghost fading away after its defeat spends its SET entry when the fade ends, whatever its
+    // distance.
+    if (d->action != GHOST_INIT && d->action != GHOST_FADE_AWAY && !task->parent && SetObjectCullFarSet(task))
+        return;
     EnemyWork* w = EnemyWorkOf(task);
     if (d->action == GHOST_INIT) {
         EGhostInit(task, d);

@@ -79,7 +79,8 @@ Task* GoldTexHolder = nullptr;
 void EGoldExec(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
-    if (d->action != GOLD_INIT && SetObjectCullFarSet(task)) return;
+    // A robot destroyed or vanished last frame retires for good below, whatever its distance.
+    if (d->action != GOLD_INIT && d->action != GOLD_DONE && SetObjectCullFarSet(task)) return;
     EnemyWork* w = EnemyWorkOf(task);
     if (d->action != GOLD_INIT && !w) return;
     switch (d->action) {

@@ -350,7 +350,8 @@ Task* KumiTexHolders[5] = {};
 void EKumiExec(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
-    if (d->action != KUMI_INIT && SetObjectCullFarSet(task)) return;
+    // A robot destroyed or vanished last frame retires for good below, whatever its distance.
+    if (d->action != KUMI_INIT && d->action != KUMI_DESTROYED && SetObjectCullFarSet(task)) return;
     EnemyWork* w = EnemyWorkOf(task);
     if (d->action != KUMI_INIT && !w) return;
     switch (d->action) {

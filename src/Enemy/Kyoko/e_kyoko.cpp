@@ -256,7 +256,8 @@ Task* KyokoTexHolder = nullptr;
 void KyokoExec(Task* task) {
     TaskData1* d = task->data1;
     if (!d) return;
-    if (d->action != KYOKO_INIT && SetObjectCullFarSet(task)) return;
+    // An enemy defeated last frame retires for good below, whatever its distance.
+    if (d->action != KYOKO_INIT && d->action != KYOKO_DESTROYED && SetObjectCullFarSet(task)) return;
     EnemyWork* w = EnemyWorkOf(task);
     switch (d->action) {
     case KYOKO_INIT:

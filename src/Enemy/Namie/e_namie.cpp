@@ -120,7 +120,8 @@ void NamieExec(Task* task) {
 void NamieFamilyExec(Task* task, const NamieRobotKind* kind) {
     TaskData1* d = task->data1;
     if (!d || !kind) return;
-    if (d->action != NAMIE_INIT && SetObjectCullFarSet(task)) return;
+    // An enemy defeated last frame retires for good below, whatever its distance.
+    if (d->action != NAMIE_INIT && d->action != NAMIE_DESTROYED && SetObjectCullFarSet(task)) return;
     EnemyWork* w = EnemyWorkOf(task);
     switch (d->action) {
     case NAMIE_INIT:

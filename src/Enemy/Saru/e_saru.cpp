@@ -362,8 +362,9 @@ void ESaruExec(Task* task) {
         Init(task, d);
         return;
     }
-    // A monkey holding a bomb is not culled.
-    if (!task->child && SetObjectCullFarSet(task)) return;
+    // A monkey holding a bomb is not culled, nor one defeated last frame (it retires for good
+    // below, whatever its distance).
+    if (!task->child && d->action != SARU_DESTROYED && SetObjectCullFarSet(task)) return;
     EnemyWork* w = EnemyWorkOf(task);
     if (!w) return;
     switch (d->action) {

@@ -348,7 +348,8 @@ void EUniExec(Task* task) {
         Init(task, d);
         return;
     }
-    if (SetObjectCullFarSet(task)) return;
+    // An enemy defeated last frame retires for good below, whatever its distance.
+    if (d->action != UNI_DESTROYED && SetObjectCullFarSet(task)) return;
     EnemyWork* w = EnemyWorkOf(task);
     if (!w) return;
     switch (d->action) {

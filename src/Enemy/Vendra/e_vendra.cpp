@@ -501,7 +501,8 @@ void VendraGurgle(const TaskData1* d) {
 void EVendraExec(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
-    if (d->action != VENDRA_INIT && SetObjectCullFarSet(task)) return;
+    // An enemy defeated last frame retires for good below, whatever its distance.
+    if (d->action != VENDRA_INIT && d->action != VENDRA_DESTROYED && SetObjectCullFarSet(task)) return;
     if (d->action == VENDRA_INIT) {
         EVendraInit(d, task);
         return;

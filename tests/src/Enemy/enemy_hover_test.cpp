@@ -236,4 +236,45 @@ TEST_F(HoverScenario, GoldAppearsNearHoversItsTimeIsHitOnlyThenAndNeverReturns) 
     EXPECT_EQ(Score - before, 2000);
 }
 
+// A robot destroyed while every player is already beyond its clip distance is spent all the
+// same: the far cull of the next frame does not hand its SET entry back.
+class HoverSpentScenario : public HoverScenario {
+  protected:
+    void DestroyedFarAway(const char* name, s16 rotX, f32 typeParam, f32 rangeParam, u8 hitAction,
+                          u8 doneAction) {
+        const u16 type = StageFixtureObjectType(name);
+        ASSERT_NE(type, 0xFFFF);
+        Start({{type,
+                {rotX, 0x00ff, 0},
+                {100.0f, kObjectGround + 12.0f, 0.0f},
+                {typeParam, 2.0f, rangeParam}}});
+        Task* r = Placed(0);
+        ASSERT_NE(r, nullptr);
+        Put(0, {60.0f, kObjectGround, 0.0f});
+        ASSERT_GE(Until(90, [&] { return r->data1->action == hitAction; }), 0);
+        // The blast that destroys it, and the player gone far away before the next frame.
+        BlastAt(100.0f);
+        Guard();
+        Frame();
+        EnemyHitHook = nullptr;
+        ASSERT_EQ(r->data1->action, doneAction);
+        Put(0, {3000.0f, kObjectGround, 3000.0f});
+        Frame();
+        EXPECT_EQ(Placed(0), nullptr);
+        EXPECT_EQ(SetStatusTbl[0].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
+        Put(0, {60.0f, kObjectGround, 0.0f});
+        for (int i = 0; i < 20; i++)
+            Frame();
+        EXPECT_EQ(Placed(0), nullptr);
+    }
+};
+
+TEST_F(HoverSpentScenario, AGoldRobotDestroyedFarFromEveryPlayerNeverReturns) {
+    DestroyedFarAway("E GOLD", 25, 0.0f, 20.0f, GOLD_HOVER, GOLD_DONE);
+}
+
+TEST_F(HoverSpentScenario, AHoveringRobotDestroyedFarFromEveryPlayerNeverReturns) {
+    DestroyedFarAway("E KUMI", 0, 0.0f, 0.0f, KUMI_PATROL, KUMI_DESTROYED);
+}
+
 } // namespace

@@ -191,6 +191,58 @@ TEST_F(Containers, StackedCratesBreakInStepsAndIronNeedsTheUpgrade) {
     EXPECT_EQ(SetStatusTbl[3].flags & CONT_CONTENTS_DECIDED, CONT_CONTENTS_DECIDED);
 }
 
+// A crate broken just before every player is beyond its clip distance still breaks for good: it
+// is not culled while it breaks, so it neither comes back whole nor scores again.
+TEST_F(Containers, ACrateBrokenWhileThePlayerLeavesAtOnceStaysBroken) {
+    StartWith({{Type("CONTWOOD"), {0, 0, 0}, {0.0f, G, Z}, {0, 0, 0}}});
+    Task* crate = Placed(0);
+    ASSERT_NE(crate, nullptr);
+    const s32 score = Score;
+    SpinAt(crate->data1);
+    ASSERT_GE(Until(30, [&] { return crate->data1->index != CONT_INTACT; }), 0);
+    EXPECT_EQ(Score, score + 20);
+    Put(0, {5000.0f, G, 5000.0f});
+    ASSERT_GE(Until(10, [] { return Placed(0) == nullptr; }), 0);
+    for (int f = 0; f < 5; f++)
+        Frame();
+    EXPECT_EQ(SetStatusTbl[0].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
+    EXPECT_EQ(CrashPieceCount(), 24);
+    Put(0, {0.0f, G, 0.0f});
+    for (int f = 0; f < 10; f++)
+        Frame();
+    EXPECT_EQ(Placed(0), nullptr);
+    EXPECT_EQ(Score, score + 20);
+}
+
+// The same for a cage opened by the blast of its key's missile: it waits out its delay and
+// flies apart although the player has gone beyond its clip distance meanwhile.
+TEST_F(Containers, ACageOpenedWhileThePlayerLeavesStaysOpen) {
+    StartWith({{Type("ORI"), {0, 0, 5}, {0.0f, G, Z}, {0, 0, 0}}});
+    Task* cage = Placed(0);
+    ASSERT_NE(cage, nullptr);
+    ObjLink* link = nullptr;
+    for (ObjLink& l : ObjLinkTable)
+        if (l.key == 5 && l.out) link = &l;
+    ASSERT_NE(link, nullptr);
+    static KZS_VECTOR blast;
+    blast = {0.0f, G, Z + 50.0f};
+    *link->out = &blast;
+    const s32 score = Score;
+    Frame();
+    ASSERT_EQ(cage->data1->index, CONT_BREAKING);
+    Put(0, {5000.0f, G, 5000.0f});
+    ASSERT_GE(Until(60, [] { return Placed(0) == nullptr; }), 0);
+    for (int f = 0; f < 5; f++)
+        Frame();
+    EXPECT_EQ(SetStatusTbl[0].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
+    EXPECT_EQ(CrashPieceCount(), 24);
+    Put(0, {0.0f, G, 0.0f});
+    for (int f = 0; f < 10; f++)
+        Frame();
+    EXPECT_EQ(Placed(0), nullptr);
+    EXPECT_EQ(Score, score + 20);
+}
+
 TEST_F(Containers, ContentsChanceIsDecidedOnceByTheHighNibble) {
     StartWith({});
     // A bare box task with a SET entry of its own, broken state, contents byte as given.

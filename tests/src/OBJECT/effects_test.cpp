@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzrender.h"
@@ -334,6 +335,25 @@ TEST_F(Effects, BubblePoolRefusesSizesThatAreNotFiniteOrTooLarge) {
     t->data1->scale = {1.0f, 1.0f, 1024.0f};
     BubblesCreate(t);
     EXPECT_EQ(t->data1->timer, 0);
+    PlayerData1Tbl[0] = nullptr;
+}
+
+// A rate read from the SET record is tried at most as often as a pool can hold bubbles: a huge
+// one (where subtracting 1 no longer changes it) neither hangs the frame nor draws without end.
+TEST_F(Effects, BubbleColumnTriesAHugeRateOnlyAsOftenAsAPoolHolds) {
+    TaskData1 player{};
+    PlayerData1Tbl[0] = &player;
+    for (const f32 rate : {2.0e6f, 1.0e30f}) {
+        Task* t = TaskSpawn(TASK_DATA1, 2, nullptr, "BUBBLES");
+        t->data1->scale = {1.0f, rate, 2.0f};
+        BubblesCreate(t);
+        ASSERT_EQ(t->exec, BubblesExec);
+        std::vector<s32> draws(4 * BUBBLES_POOL_MAX, 0);
+        ScriptedRandom random(draws);
+        t->exec(t);
+        EXPECT_LE(random.used(), 2 * BUBBLES_POOL_MAX) << rate;
+        TaskRelease(t);
+    }
     PlayerData1Tbl[0] = nullptr;
 }
 

@@ -145,3 +145,21 @@ TEST_F(HintBoxScenario, ReadingTheHintShowsItsPagesWithThePadOffThenRests) {
     EXPECT_EQ(box->data1->timer, HINTBOX_REST - 2);
     EXPECT_EQ(box->data1->action, 1);
 }
+
+// A box that goes while its hint is open (the reader carried beyond its clip distance) closes
+// the hint and gives the reader the pad back.
+TEST_F(HintBoxScenario, ABoxCulledWhileItsHintIsOpenGivesThePadBack) {
+    Play();
+    Task* box = SetStatusTbl[0].task;
+    ASSERT_NE(box, nullptr);
+    Frame();
+    Press();
+    ASSERT_GE(Until(60, [] { return MsgWinCurrent != nullptr; }), 0);
+    ASSERT_EQ(box->data1->action, 3);
+    EXPECT_EQ(PlayerPadOn[0], 0);
+    Put(0, {5000.0f, kObjectGround, 5000.0f});
+    ASSERT_GE(Until(5, [] { return SetStatusTask(0) == nullptr; }), 0);
+    Frame();
+    EXPECT_EQ(MsgWinCurrent, nullptr);
+    EXPECT_EQ(PlayerPadOn[0], 1);
+}

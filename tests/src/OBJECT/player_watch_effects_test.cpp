@@ -153,6 +153,28 @@ TEST_F(PlayerWatch, DamageSmokeStartsMoreOftenTheLowerTheLife) {
     EXPECT_EQ(TaskCountByName("BlackSmokeGeneratorExec"), before);
 }
 
+// A watcher that found its player gone ends itself; a watcher asked for in that same frame (the
+// player made again) is a new one that runs on, not refused for the one about to be freed.
+TEST_F(PlayerWatch, AWatcherEndingItselfDoesNotRefuseTheNextOne) {
+    ScriptedRandom random({0});
+    for (const int kind : {FOOTSTEP_SMOKE, FOOTSTEP_BLACKSMOKE}) {
+        SCOPED_TRACE(kind);
+        Task* old = kind == FOOTSTEP_SMOKE ? SmokeTaskCreate(0) : BlackSmokeWatchCreate(0);
+        ASSERT_NE(old, nullptr);
+        PlayerWorkTbl[0] = nullptr;
+        old->exec(old); // it finds no player and marks itself for release
+        ASSERT_EQ(old->exec, TaskRelease);
+        PlayerWorkTbl[0] = &work;
+        Task* fresh = kind == FOOTSTEP_SMOKE ? SmokeTaskCreate(0) : BlackSmokeWatchCreate(0);
+        ASSERT_NE(fresh, nullptr);
+        TaskRunLevel(1); // the old one is freed, the new one runs
+        EXPECT_EQ(FootstepTasks[kind][0], fresh);
+        EXPECT_NE(fresh->exec, TaskRelease);
+        TaskRelease(fresh);
+        EXPECT_EQ(FootstepTasks[kind][0], nullptr);
+    }
+}
+
 TEST_F(PlayerWatch, GeneratorPuffsTwiceThenRetires) {
     ScriptedRandom random({0});
     ASSERT_NE(BlackSmokeGeneratorCreate(0), nullptr);
