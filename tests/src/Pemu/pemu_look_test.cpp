@@ -1799,3 +1799,30 @@ TEST(PemuTextureBind, AModuleListBindsOnlySlotsOfTheTable) {
     kzTextureSurfaces = keptSurfaces;
 }
 } // namespace
+
+namespace {
+// The blend of three trees reads each node within its image: a data module tree whose sibling word
+// leads out of the module ends the blend there, where the node it named was blended in.
+TEST(PemuModelMorph, AStrayNodeOfAModuleTreeEndsTheBlend) {
+    struct Module {
+        KZS_OBJECT a;
+    };
+    auto m = std::make_unique<Module>();
+    auto far = std::make_unique<KZS_OBJECT>(); // in no image
+    *m = {};
+    *far = {};
+    far->pos[0] = 10.0f;
+    m->a.sibling = far.get();
+    KZS_OBJECT b{}, b2{}, w{}, w2{};
+    b.sibling = &b2;
+    w.sibling = &w2;
+    const void* base = m.get();
+    const u32 size = sizeof(Module);
+    ConvertModuleSpansSet(&base, &size, 1);
+    AlModelMorph(&m->a, &b, &w, 0.5f);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(w2.pos[0], 0.0f);
+    AlModelMorph(far.get(), &b2, &w2, 0.5f); // the same node as a tree of the program's own
+    EXPECT_EQ(w2.pos[0], 5.0f);
+}
+} // namespace
