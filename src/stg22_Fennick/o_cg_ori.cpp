@@ -52,7 +52,8 @@ void CageCreate(Task* task) {
 
 void CageExec(Task* task) {
     TaskData1* d = task->data1;
-    if (d->action == 0 && ComObjCull(task)) return;
+    // A cage that has begun to burst ends for good after its delay, whatever its distance.
+    if (d->index == CAGE_STANDING && ComObjCull(task)) return;
     StackedDropStep(task, kBox);
     void** slot = CageLinkSlot(task);
     switch (d->index) {

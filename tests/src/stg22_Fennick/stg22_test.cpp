@@ -1026,6 +1026,32 @@ TEST_F(Stage22Scenario, LinkedCagesBurstOutwardAndTheCurtainFadesOrStaysAfterACa
 } // namespace
 
 namespace {
+// A cage that starts to burst as every player leaves its clip distance still bursts for good:
+// it is not culled while it waits out its delay, so it neither comes back whole nor scores again.
+TEST_F(Stage22Scenario, ACageBurstingWhileThePlayerLeavesStaysOpen) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    stage.setObjects = {{0, {0, 0, 3}, {0.0f, G, 100.0f}, {0, 0, 0}, "ORI"}};
+    Play();
+    Task* cage = Placed(stg22::TYPE_ORI, 0);
+    ASSERT_NE(cage, nullptr);
+    static KZS_VECTOR blast;
+    blast = {0.0f, G, 150.0f}; // 50 away: a delay of its own
+    FireLink(3, &blast);
+    const s32 score = Score;
+    ASSERT_GE(Until(5, [&] { return cage->data1->index == CAGE_BURSTING; }), 0);
+    PlayerData1Tbl[0]->pos = {5000.0f, G, 5000.0f};
+    ASSERT_GE(Until(80, [] { return Placed(stg22::TYPE_ORI, 0) == nullptr; }), 0);
+    for (int f = 0; f < 5; f++)
+        Frame();
+    PlayerData1Tbl[0]->pos = {0.0f, G, 0.0f};
+    for (int f = 0; f < 10; f++)
+        Frame();
+    EXPECT_EQ(Placed(stg22::TYPE_ORI, 0), nullptr);
+    EXPECT_EQ(Score, score + 20);
+    End();
+}
+
 TEST_F(Stage22Scenario, ARailIsRebuiltWhenGravityTurns) {
     stage.stage = 22;
     stage.objectList = &Stage22Objects;
