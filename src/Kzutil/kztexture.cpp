@@ -205,8 +205,9 @@ s32 kzReleaseTextureList(KZS_TEXTURE_LIST* list) {
     const u32 n = (uintptr_t)list->entries % 4 == 0
                       ? ConvertCountWithin(list->entries, list->count, sizeof(KZS_TEXTURE_NAME), who, list)
                       : 0;
+    KZS_TEXTURE_NAME* const entries = list->entries; // read once: they may lie over the list
     for (u32 i = 0; i < n; i++) {
-        KZS_TEXTURE_NAME* e = &list->entries[i];
+        KZS_TEXTURE_NAME* e = &entries[i];
         KZS_TEXTURE_SLOT* slot = kzTextureListSlot(list, (s32)i, who);
         if (slot && slot->surface) {
             KZS_TEXTURE_SURFACE* s = slot->surface;
