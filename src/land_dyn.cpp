@@ -79,6 +79,12 @@ void DynColliForgetOwner(const Task* owner) {
     }
 }
 
+void LandNodeCopy(KZS_OBJECT* to, const KZS_OBJECT* from) {
+    if (!to || !from) return;
+    *to = *from;
+    to->model = kzNodeModelHeld(from, sizeof(LandColliModel), "land template");
+}
+
 KZS_OBJECT* LandSlotNew() {
     if (!LandSlots || !LandSlotUse) return nullptr;
     for (s32 i = LAND_SLOT_COUNT - 1; i >= 0; i--) {

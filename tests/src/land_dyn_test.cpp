@@ -309,6 +309,25 @@ TEST_F(LandDyn, DataModuleObjectsChildOutsideTheDataIsNotCached) {
     EXPECT_EQ(PolyCount(LandCacheSlotOf(&parent)), 0);
 }
 
+// A land template of the data module copied into a slot keeps its collision model only where the
+// template may lead it: within the module's data, not outside it.
+TEST_F(LandDyn, ACopiedModuleTemplateKeepsOnlyAModelWithinTheData) {
+    TestColliModel inside, outside;
+    FlatGround(inside, 50.0f);
+    FlatGround(outside, 50.0f);
+    KZS_OBJECT tmpl = MakeObject(&inside.model, {0, 0, 0});
+    const void* bases[] = {&tmpl, &inside.model};
+    const u32 sizes[] = {sizeof tmpl, sizeof inside.model};
+    ConvertModuleSpansSet(bases, sizes, 2);
+    KZS_OBJECT copy{};
+    LandNodeCopy(&copy, &tmpl);
+    EXPECT_EQ(copy.model, &inside.model);
+    tmpl.model = &outside.model;
+    LandNodeCopy(&copy, &tmpl);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(copy.model, nullptr);
+}
+
 // An entry of the data module names its object and collision model within the module's data: one
 // that names another place (a word of other records read as an entry) is skipped with a line.
 TEST_F(LandDyn, DataModuleEntryNamingAnObjectOutsideTheDataIsSkipped) {
