@@ -147,9 +147,14 @@ void* DataExportOnce(DataExportCache* cache, const char* name, const char* user)
             }
         }
     }
-    // A texture list binds by name to the stage's loaded texture tables.
-    if (cache->object && name && std::strncmp(name, "texlist_", 8) == 0)
-        TexTableListBind(static_cast<KZS_TEXTURE_LIST*>(cache->object));
+    // A texture list binds by name to the stage's loaded texture tables (a list record that does
+    // not lie whole within its segment is left alone; its users refuse it).
+    if (cache->object && name && std::strncmp(name, "texlist_", 8) == 0) {
+        const void* list = cache->object;
+        const u32 room = (uintptr_t)list % 4 == 0 ? ConvertRoomHeld(nullptr, list, "texture list") : 0;
+        if (room == CONVERT_ROOM_MADE || room >= sizeof(KZS_TEXTURE_LIST))
+            TexTableListBind(static_cast<KZS_TEXTURE_LIST*>(cache->object));
+    }
     return cache->object;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
@@ -617,7 +618,7 @@ ModelDeform* ModelDeformCreate(KZS_OBJECT* node) {
     }
     std::memcpy(list, model->vertexChunks, info.bytes);
     ConvertMadeRegister(list, info.bytes); // the copy's readers end where it does
-    *mcopy = *model;
+    kzChunkModelCopy(mcopy, model); // its polygon list only where the model may name it
     mcopy->vertexChunks = list;
     std::memcpy(ncopy, node, KZS_OBJECT_CHUNK_SIZE); // chunk-model nodes have no quatW
     ncopy->model = mcopy;

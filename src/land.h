@@ -349,6 +349,10 @@ void DynColliRemove(Task* owner, KZS_OBJECT* object);
 // its entry: the list must not keep the freed task).
 void DynColliForgetOwner(const Task* owner);
 KZS_OBJECT* LandSlotNew();
+// *to := *from, a land template copied into a node of the program's (a land slot): the copy keeps
+// the template's collision model only where the template may lead it (a module template's model
+// within the images, kzNodeModelHeld), else it has none.
+void LandNodeCopy(KZS_OBJECT* to, const KZS_OBJECT* from);
 void LandSlotFree(KZS_OBJECT* slot);
 s32 LandObjGather(f32 x, f32 y, f32 z, f32 radius);
 void LandWorkingSetBuild();

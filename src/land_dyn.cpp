@@ -8,6 +8,7 @@
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/land_local.h"
@@ -79,6 +80,12 @@ void DynColliForgetOwner(const Task* owner) {
             if (LandCacheSlot* s = LandCacheSlotOf(object)) s->object = nullptr;
         }
     }
+}
+
+void LandNodeCopy(KZS_OBJECT* to, const KZS_OBJECT* from) {
+    if (!to || !from) return;
+    *to = *from;
+    to->model = kzNodeModelHeld(from, sizeof(LandColliModel), "land template");
 }
 
 KZS_OBJECT* LandSlotNew() {
@@ -344,8 +351,10 @@ static void CacheModel(CacheBuild& b, const LandColliModel* model, const KZS_MAT
                        });
 }
 
-// One node: its transform, its children (each with theirs), then its own model.
+// One node: its transform, its children (each with theirs), then its own model. A child, and a
+// node's model, are read only where the record that names them leads.
 static void CacheNode(CacheBuild& b, KZS_OBJECT* node, const KZS_MATRIX* parent, s32 depth) {
+    const char* who = "land object tree";
     if (depth >= LAND_TREE_DEPTH_MAX || ++b.nodes > LAND_TREE_NODES_MAX) {
         // An object flagged for re-caching walks its tree again at every step: said once a second.
         GameLogRefuse("land collision", "land object tree too deep or too large; the rest is not cached");
@@ -356,9 +365,11 @@ static void CacheNode(CacheBuild& b, KZS_OBJECT* node, const KZS_MATRIX* parent,
     kzTranslate(&m, node->pos[0], node->pos[1], node->pos[2]);
     kzRotateZYX(&m, node->ang[2], node->ang[1], node->ang[0]);
     LandMatrixScale(&m, node->scale[0], node->scale[1], node->scale[2]);
-    for (KZS_OBJECT* c = node->child; c && !b.full; c = c->sibling)
+    const void* holder = node;
+    for (KZS_OBJECT* c = node->child; c && !b.full && kzTreeNodeHeld(holder, c, who); holder = c, c = c->sibling)
         CacheNode(b, c, &m, depth + 1);
-    if (!b.full) CacheModel(b, LandModelOf(node), &m);
+    if (!b.full)
+        CacheModel(b, static_cast<const LandColliModel*>(kzNodeModelHeld(node, sizeof(LandColliModel), who)), &m);
 }
 
 static void CacheObject(LandCacheSlot* s, KZS_OBJECT* o, u32 flags) {

@@ -4,6 +4,7 @@
 #pragma once
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/land.h"
 
 inline void LandNodePlace(KZS_OBJECT* node, const KZS_VECTOR& at, KZS_ANGLE yaw) {
     node->evalFlags &= ~(u32)(KZOBJ_NO_TRANSLATE | KZOBJ_NO_ROTATE);
@@ -19,7 +20,7 @@ inline void LandNodePlace(KZS_OBJECT* node, const KZS_VECTOR& at, KZS_ANGLE yaw)
 // own offset lands under the object's matrix m. Returns that place.
 inline KZS_VECTOR LandNodeCarried(KZS_OBJECT* node, const KZS_OBJECT& tmpl, const KZS_ANGLE* ang,
                                   const KZS_MATRIX& m) {
-    *node = tmpl;
+    LandNodeCopy(node, &tmpl);
     node->evalFlags &= ~(u32)(KZOBJ_NO_TRANSLATE | KZOBJ_NO_ROTATE);
     node->ang[0] = ang[0];
     node->ang[1] = ang[1];

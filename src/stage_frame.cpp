@@ -373,8 +373,8 @@ void StageFrameInit(const StageFrame& f) {
         for (s32 i = 0; f.textureExports[i]; i++) {
             const s32 row = f.textureExportRows ? f.textureExportRows[i] : i;
             auto* list = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed(f.textureExports[i]));
-            // A list record not whole within the module's data leaves the row its own list.
-            if (list && !DataRecordWithin(list, sizeof(KZS_TEXTURE_LIST), "stage texture table")) continue;
+            // A list record not whole within the module's data is taken as a missing one.
+            if (list && !DataRecordWithin(list, sizeof(KZS_TEXTURE_LIST), "stage texture table")) list = nullptr;
             f.textureExportTable[row].list = list;
         }
     }

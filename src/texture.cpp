@@ -150,11 +150,13 @@ static void ScratchCopyOut(const ScratchLoad* load, s32 result, KZS_TEXTURE_LIST
     if (loaded > TEX_ARCHIVE_SCRATCH_COUNT) loaded = TEX_ARCHIVE_SCRATCH_COUNT;
     if (result == 1 && list->count > loaded)
         GameLogWarn("texture list of %u entries on an archive of %u textures", list->count, loaded);
-    // A data module's list takes its entries only within the module.
+    // A data module's list takes its entries only within the module; their address is read once
+    // (entries laid over their own list record would change it).
     const u32 n = TexListEntriesWithin(list);
+    KZS_TEXTURE_NAME* const entries = list->entries;
     for (u32 i = 0; i < n; i++) {
-        list->entries[i].attributes = i < loaded ? TexArchiveScratch[i].attributes : 0;
-        list->entries[i].slot = i < loaded ? TexArchiveScratch[i].slot : nullptr;
+        entries[i].attributes = i < loaded ? TexArchiveScratch[i].attributes : 0;
+        entries[i].slot = i < loaded ? TexArchiveScratch[i].slot : nullptr;
     }
 }
 
@@ -412,12 +414,16 @@ static void TexTableUnbindLists(TexTableEntry* table) {
     for (u32 b = 0; b < TexBoundCount; b++) {
         KZS_TEXTURE_LIST* list = TexBoundLists[b].list;
         const u32 n = TexListEntriesWithin(list);
+        KZS_TEXTURE_NAME* const entries = n ? list->entries : nullptr; // read once: they may lie over the list
         for (u32 i = 0; i < n; i++) {
-            KZS_TEXTURE_NAME* e = &list->entries[i];
+            KZS_TEXTURE_NAME* e = &entries[i];
             bool held = false;
-            for (const TexTableEntry* p = table; e->slot && p->list && !held; p++)
-                for (u32 j = 0; p->list->entries && j < p->list->count && !held; j++)
+            // The table's lists (a data module's one among them) within what holds their entries.
+            for (const TexTableEntry* p = table; e->slot && p->list && !held; p++) {
+                const u32 m = TexListEntriesWithin(p->list);
+                for (u32 j = 0; j < m && !held; j++)
                     held = p->list->entries[j].slot == e->slot;
+            }
             if (held) {
                 e->attributes = 0;
                 e->slot = nullptr;
@@ -519,9 +525,10 @@ void TexTableLoad(TexTableEntry* table, KZS_TEXTURE_LIST*** groups) {
 void TexTableRelease(KZS_TEXTURE_LIST*** groups, TexTableEntry* table) {
     GroupListsEach(groups, [](KZS_TEXTURE_LIST* m) {
         const u32 n = TexListEntriesWithin(m);
+        KZS_TEXTURE_NAME* const entries = m->entries; // read once: they may lie over the list
         for (u32 i = 0; i < n; i++) {
-            m->entries[i].attributes = 0;
-            m->entries[i].slot = nullptr;
+            entries[i].attributes = 0;
+            entries[i].slot = nullptr;
         }
     });
     if (!table) return;

@@ -185,7 +185,7 @@ Task* GolemPieceTaskNew(Task* golem, s32 index, const KZS_OBJECT* model, u32 siz
     t->dest = BodyPieceFree;
     KZS_OBJECT* slot = model ? LandSlotNew() : nullptr;
     if (slot) {
-        *slot = *model;
+        LandNodeCopy(slot, model);
         slot->scale[0] = slot->scale[1] = slot->scale[2] = 1.0f;
         slot->ang[0] = slot->ang[1] = slot->ang[2] = 0;
         slot->evalFlags &= ~3u;

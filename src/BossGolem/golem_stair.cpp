@@ -108,7 +108,7 @@ KZS_OBJECT* LandSlotFrom(Task* t, const char* name, f32 distance) {
     auto* land = static_cast<KZS_OBJECT*>(StageExportNamed(name));
     KZS_OBJECT* slot = land ? LandSlotNew() : nullptr;
     if (!slot) return nullptr;
-    *slot = *land;
+    LandNodeCopy(slot, land);
     slot->evalFlags &= ~3u;
     slot->scale[0] = slot->scale[1] = slot->scale[2] = 1.0f;
     t->work64 = reinterpret_cast<TaskWork64*>(slot);

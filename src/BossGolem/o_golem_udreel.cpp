@@ -196,7 +196,7 @@ void UgokidaiCreate(Task* task) {
     const KZS_OBJECT* land = g_lands.Object(Look(d));
     KZS_OBJECT* slot = land ? LandSlotNew() : nullptr;
     if (!slot) return;
-    *slot = *land;
+    LandNodeCopy(slot, land);
     slot->evalFlags &= ~7u;
     const f32 w = (d->scale.x + 1.0f) * 1.1f;
     slot->scale[0] = w;

@@ -552,6 +552,13 @@ u32 kzModelVertexListRoom(const KZS_CHUNK_MODEL* model) {
     return kzChunkModelListHeld(model, list) ? kzVertexListRoom(static_cast<const u32*>(list)) : 0;
 }
 
+void kzChunkModelCopy(KZS_CHUNK_MODEL* to, const KZS_CHUNK_MODEL* from) {
+    if (!to || !from) return;
+    *to = *from;
+    if (!kzChunkModelListHeld(from, from->vertexChunks)) to->vertexChunks = nullptr;
+    if (!kzChunkModelListHeld(from, from->polygonChunks)) to->polygonChunks = nullptr;
+}
+
 u32 kzModelPolyListRoom(const KZS_CHUNK_MODEL* model) {
     const void* list = model ? model->polygonChunks : nullptr;
     return kzChunkModelListHeld(model, list) ? kzPolyChunkRoom(list) : 0;

@@ -100,6 +100,9 @@ bool kzChunkModelListHeld(const KZS_CHUNK_MODEL* model, const void* list);
 // The room of a chunk model's vertex list (kzVertexListRoom) and polygon list (kzPolyChunkRoom),
 // 0 for a null model or a list the model may not name (kzChunkModelListHeld).
 u32 kzModelVertexListRoom(const KZS_CHUNK_MODEL* model);
+// *to := *from, a chunk model copied into a record of the program's: the copy keeps each list only
+// where from may name it (kzChunkModelListHeld), else that list is null.
+void kzChunkModelCopy(KZS_CHUNK_MODEL* to, const KZS_CHUNK_MODEL* from);
 u32 kzModelPolyListRoom(const KZS_CHUNK_MODEL* model);
 // The chunk model of a node, or null: read only where the node's record may lead (ConvertRoomHeld:
 // a node of a file image or the data module names a model only within the images; logged, who).

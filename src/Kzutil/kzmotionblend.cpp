@@ -142,6 +142,8 @@ struct ShapeChannel {
     const KZS_SHAPE_KEY* a;
     const KZS_SHAPE_KEY* b;
     f32 t;
+    bool outside; // named by a node table of a file image or the data module: the keys' values
+                  // are read only within an image or program-made block, never unbounded
 };
 struct ShapeSource {
     ShapeChannel vertex, normal;
@@ -149,23 +151,29 @@ struct ShapeSource {
 };
 
 static void ChannelKeys(KzMotionState* st, u32 bit, ShapeChannel* ch) {
-    *ch = {nullptr, nullptr, 0.0f};
+    *ch = {nullptr, nullptr, 0.0f, false};
     if (!(st->type & bit)) return;
     void* keys;
     u32 count;
     if (!kzMotionChannelTake(st, &keys, &count) || !keys || !count) return;
+    // The keys within what holds them, as the node table that names them may lead.
+    if ((uintptr_t)keys % 4 != 0) return;
+    count = ConvertCountWithin(keys, count, sizeof(KZS_SHAPE_KEY), "shape keys", st->data);
+    if (!count) return;
     const void *a, *b;
     kzFindMotionKeys(keys, sizeof(KZS_SHAPE_KEY), count, st->frame, &a, &b, &ch->t);
+    ch->outside = ConvertImageRoomFrom(st->data) != 0 || ConvertInModule(st->data);
     ch->a = (const KZS_SHAPE_KEY*)a;
     ch->b = (const KZS_SHAPE_KEY*)b;
 }
 
 // Component c of vertex i of a key's values; false when the key has no values or they end
 // before it.
-static bool KeyValue(const KZS_SHAPE_KEY* k, u32 i, s32 c, bool bigEndian, f32* out) {
+static bool KeyValue(const KZS_SHAPE_KEY* k, u32 i, s32 c, bool bigEndian, bool outside, f32* out) {
     if (!k->values) return false;
     const f32* p = k->values + 3 * (size_t)i + c;
     const u32 room = ConvertRoomHeld(k, k->values, "shape key values");
+    if (room == CONVERT_ROOM_MADE && outside) return false;
     if (room != CONVERT_ROOM_MADE && (size_t)(3 * (size_t)i + c + 1) * 4 > room) return false;
     u32 w;
     std::memcpy(&w, p, 4);
@@ -177,7 +185,8 @@ static bool KeyValue(const KZS_SHAPE_KEY* k, u32 i, s32 c, bool bigEndian, f32* 
 static f32 ChannelValue(const ShapeChannel& ch, u32 i, s32 c, bool bigEndian, f32 own) {
     if (!ch.a) return own;
     f32 va, vb;
-    if (!KeyValue(ch.a, i, c, bigEndian, &va) || !KeyValue(ch.b, i, c, bigEndian, &vb)) return own;
+    if (!KeyValue(ch.a, i, c, bigEndian, ch.outside, &va) || !KeyValue(ch.b, i, c, bigEndian, ch.outside, &vb))
+        return own;
     return (1.0f - ch.t) * va + ch.t * vb;
 }
 

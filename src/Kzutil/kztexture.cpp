@@ -205,13 +205,15 @@ s32 kzReleaseTextureList(KZS_TEXTURE_LIST* list) {
     s32 result = 1;
     // The entries within what holds the list, each slot taken as binding takes it
     // (kzTextureListSlot): a word of a module's or a file's list that names no slot of the table
-    // releases nothing and is cleared.
-    const u32 count = (uintptr_t)list->entries % 4 != 0 ? 0
-                      : ConvertCountWithin(list->entries, list->count, sizeof(KZS_TEXTURE_NAME),
-                                           "kzReleaseTextureList", list);
+    // releases nothing and is cleared. The entries are read once: they may lie over the list.
+    const char* who = "kzReleaseTextureList";
+    const u32 count = (uintptr_t)list->entries % 4 != 0
+                          ? 0
+                          : ConvertCountWithin(list->entries, list->count, sizeof(KZS_TEXTURE_NAME), who, list);
+    KZS_TEXTURE_NAME* const entries = list->entries;
     for (u32 i = 0; i < count; i++) {
-        KZS_TEXTURE_NAME* e = &list->entries[i];
-        KZS_TEXTURE_SLOT* slot = e->slot ? kzTextureListSlot(list, (s32)i, "kzReleaseTextureList") : nullptr;
+        KZS_TEXTURE_NAME* e = &entries[i];
+        KZS_TEXTURE_SLOT* slot = e->slot ? kzTextureListSlot(list, (s32)i, who) : nullptr;
         if (e->slot && !slot) {
             KzTextureErrorIndex = (s32)i;
             result = -1;

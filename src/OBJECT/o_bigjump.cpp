@@ -112,7 +112,7 @@ void BigJumpExec(Task* task) {
         task->work64 = nullptr;
         const KZS_OBJECT* tmpl = Template();
         if (KZS_OBJECT* slot = tmpl && tmpl->model ? LandSlotNew() : nullptr) {
-            *slot = *tmpl;
+            LandNodeCopy(slot, tmpl);
             slot->evalFlags &= ~3u;
             slot->scale[0] = slot->scale[1] = slot->scale[2] = 1.0f;
             Place(slot, d);

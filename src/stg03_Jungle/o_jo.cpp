@@ -169,7 +169,7 @@ KZS_OBJECT* JungleLandRegister(Task* task, const KZS_OBJECT* land, u32 flags, f3
     if (!land || !land->model) return nullptr; // no template: the object stands without collision
     KZS_OBJECT* node = LandSlotNew();
     if (!node) return nullptr; // all slots taken: the object stands without collision
-    *node = *land;
+    LandNodeCopy(node, land);
     node->evalFlags &= ~3u;
     for (s32 i = 0; i < 3; i++)
         node->ang[i] = d->ang[i];

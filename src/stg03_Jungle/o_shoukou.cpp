@@ -83,7 +83,7 @@ void ShoukouLiftSetup(Task* task, u8 kind, bool stillWaits, const KZS_OBJECT* la
     if (!land || !land->model) return; // no land node: a lift without collision
     KZS_OBJECT* node = LandSlotNew();
     if (!node) return; // no land slot left: a lift without collision
-    *node = *land;
+    LandNodeCopy(node, land);
     node->evalFlags &= ~7u;
     node->scale[0] = 1.0f;
     node->scale[1] = d->scale.y + 1.0f;

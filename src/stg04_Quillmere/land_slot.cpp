@@ -25,7 +25,7 @@ void LandSlotDestroy(Task* task) {
 
 bool LandNodeFromTemplate(KZS_OBJECT* node, const KZS_OBJECT* land, f32 x, f32 y, f32 z, s32 heading) {
     if (!node || !land || !land->model) return false;
-    *node = *land;
+    LandNodeCopy(node, land);
     node->evalFlags &= ~3u;
     node->ang[0] = 0;
     node->ang[1] = heading;

@@ -84,7 +84,7 @@ void HammerCreate(Task* task) {
     const f32 radius = std::sqrt(((d->scale.y + 1.0f) * 50.0f) * ((d->scale.y + 1.0f) * 50.0f) + 625.0f);
     std::memcpy(&task->userWord, &radius, sizeof(radius));
     if (!node) return; // no land template or no land slot left: a hammer without collision
-    *node = *land;
+    LandNodeCopy(node, land);
     node->evalFlags &= ~7u;
     node->scale[0] = d->scale.x + 1.0f;
     node->scale[1] = d->scale.y + 1.0f;

@@ -103,7 +103,7 @@ void Stg14HammerCreate(Task* task) {
     Stg14HammerPhase(task);
     OffsetSet(task, 0.0f);
     const f32 p1 = d->scale.x + 1.0f, p2 = d->scale.y + 1.0f;
-    *node = *land;
+    LandNodeCopy(node, land);
     node->evalFlags &= ~7u;
     node->scale[0] = p1;
     node->scale[1] = p2;

@@ -281,7 +281,7 @@ void Stg17PressCreate(Task* task) {
     const KZS_OBJECT* land = PressTemplate();
     KZS_OBJECT* node = land && land->model ? LandSlotNew() : nullptr;
     if (!node) return;
-    *node = *land;
+    LandNodeCopy(node, land);
     node->evalFlags &= ~7u;
     node->scale[0] = d->scale.x + 1.0f;
     node->scale[1] = s2;

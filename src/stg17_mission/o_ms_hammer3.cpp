@@ -271,7 +271,7 @@ void Stg17Hammer3Create(Task* task) {
     if (!land || !land->model) {
         // Without its land template the slab topples but carries nobody.
     } else if (KZS_OBJECT* node = LandSlotNew()) {
-        *node = *land;
+        LandNodeCopy(node, land);
         node->evalFlags &= ~7u;
         node->scale[0] = s1;
         node->scale[1] = s2;

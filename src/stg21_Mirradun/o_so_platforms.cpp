@@ -128,7 +128,7 @@ void Stg21AshibaCreate(Task* task) {
     KZS_OBJECT* node = land && land->model ? LandSlotNew() : nullptr;
     if (!node) return;
     const f32 s = SizeOf(d);
-    *node = *land;
+    LandNodeCopy(node, land);
     LandNodePlace(node, d->pos, ((d->ang[1] >> 8) & 0xFF) * 256);
     node->evalFlags &= ~(u32)KZOBJ_NO_SCALE;
     node->child = node->sibling = nullptr;

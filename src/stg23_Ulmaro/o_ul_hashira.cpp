@@ -212,7 +212,7 @@ void HashiraBlockStart(Task* task) {
     const KZS_OBJECT* land = HashiraBlockSolid(task) ? SolidTemplate() : nullptr;
     if (HashiraBlockSolid(task)) {
         if (KZS_OBJECT* node = land && land->model ? LandSlotNew() : nullptr) {
-            *node = *land;
+            LandNodeCopy(node, land);
             LandNodePlace(node, d->pos, d->ang[1]);
             node->child = node->sibling = nullptr;
             node->scale[0] = node->scale[1] = node->scale[2] = 1.0f;

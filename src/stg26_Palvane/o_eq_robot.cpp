@@ -495,7 +495,8 @@ void ObjectRobotLightDisp(Task* task) {
     if (KZS_CHUNK_MODEL* spot = DataChunkModelOnce(&g_spotModel, "object_stg26_robot_spot", "stage 26 robot")) {
         static std::vector<u32> bent;
         const TaskData1* d = task->data1;
-        KZS_CHUNK_MODEL flat = *spot;
+        KZS_CHUNK_MODEL flat;
+        kzChunkModelCopy(&flat, spot); // the copy keeps the module model's lists only where it may name them
         if (d && RobotSpotBend(spot, d->ang[2], d->ang[0], bent) >= 0) flat.vertexChunks = bent.data();
         ModelDrawScaledTinted(&flat, 1.0f, 1.2f, 1.0f, 0xFFFFFFFFu);
     }

@@ -149,7 +149,7 @@ void Create(Task* task, bool vertical, TaskRoutine exec, TaskRoutine draw) {
     const f32 s = Size(d);
     const KZS_OBJECT* land = LandTemplate();
     if (KZS_OBJECT* node = land ? LandSlotNew() : nullptr) {
-        *node = *land;
+        LandNodeCopy(node, land);
         node->evalFlags &= ~7u;
         node->child = node->sibling = nullptr;
         node->pos[0] = d->pos.x, node->pos[1] = d->pos.y, node->pos[2] = d->pos.z;

@@ -217,7 +217,7 @@ Task* BgColiBodyCreate() {
     }
     t->data1->pos = kBodyPos;
     t->dest = BodyForget;
-    *slot = *Stage36BodyTemplate();
+    LandNodeCopy(slot, Stage36BodyTemplate());
     slot->evalFlags &= ~1u;
     slot->pos[0] = kBodyPos.x;
     slot->pos[1] = kBodyPos.y;

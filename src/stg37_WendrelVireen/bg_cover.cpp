@@ -85,7 +85,7 @@ void Open(Task* task) {
         BgColiDestroy(a);
         const KZS_OBJECT* open = Template(2);
         if (KZS_OBJECT* slot = open ? LandSlotNew() : nullptr) {
-            *slot = *open;
+            LandNodeCopy(slot, open);
             slot->evalFlags &= ~1u;
             LandSlotKeep(a, slot);
             DynColliAdd(LodFlagsForDistance(kPlateRadius) | 0x81u, slot, a);
@@ -109,7 +109,7 @@ Task* BgColiExecCreate(const KZS_OBJECT* shape, f32 radius, u32 flags) {
         return nullptr;
     }
     t->dest = BgColiDestroy;
-    *slot = *shape;
+    LandNodeCopy(slot, shape);
     slot->evalFlags &= ~1u;
     LandSlotKeep(t, slot);
     DynColliAdd(flags, slot, t);

@@ -20,7 +20,9 @@
 #include "src/Pemu/stg_race/race_course.h"
 #include "src/datalib.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/menu/menu.h"
 #include "src/task.h"
 #include "src/uvanim.h"
@@ -67,6 +69,8 @@ void* Symbol(const char* name) {
     if (std::strcmp(name, "meshobject_stg31_fallashiba_pieces") == 0) return &served->in.nodes[0];
     // The garden's special models: a count of five over tables of one row's room.
     if (std::strcmp(name, "al_form_model_count") == 0) return &served->in.count;
+    // A texture list whose record runs past the segment's end (its last word).
+    if (std::strcmp(name, "texlist_rows_test") == 0) return reinterpret_cast<u8*>(served->in.rows) + 12;
     if (std::strcmp(name, "al_form_model_list") == 0 || std::strcmp(name, "al_form_motion_list") == 0)
         return served->in.rows;
     return nullptr;
@@ -133,6 +137,15 @@ TEST_F(DataTableRowsTest, RowsWithinTheSegmentCountsAndAlignment) {
     static const ScrollRow own[3] = {};
     const s32 three = 3;
     EXPECT_EQ(DataTableRows(own, &three, sizeof(ScrollRow), "rows test"), 3u);
+}
+
+// A texture list export whose record does not lie whole within the segment is not made current.
+TEST_F(DataTableRowsTest, ATextureListRecordPastTheSegmentIsNotMadeCurrent) {
+    KZS_TEXTURE_LIST own = {};
+    kzSetTextureList(&own);
+    DataExportCache cache{};
+    EXPECT_FALSE(DataTextureListSetOnce(&cache, "texlist_rows_test", "rows test"));
+    EXPECT_EQ(kzCurrentTexState->texList, &own);
 }
 
 TEST_F(DataTableRowsTest, ARowsNodeAndModelLieWithinTheModulesData) {

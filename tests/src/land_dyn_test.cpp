@@ -337,6 +337,44 @@ TEST_F(LandDyn, DataModuleTableCountPastItsSegmentIsCut) {
     EXPECT_NE(log.find("land table entries: 4 items"), std::string::npos) << log;
 }
 
+// A child of an object of the data module that lies outside the module's data is not cached: the
+// object's tree is read only where its records lead.
+TEST_F(LandDyn, DataModuleObjectsChildOutsideTheDataIsNotCached) {
+    LandManagerCreate(nullptr);
+    TestColliModel parentModel, childModel;
+    KZS_OBJECT parent = MakeObject(FlatGround(parentModel, 50.0f), {0, 0, 0});
+    KZS_OBJECT child = MakeObject(FlatGround(childModel, 50.0f), {0, 0, 0});
+    parent.child = &child;
+    // The module's data: the object and its model's record (its arrays lie outside: none cached).
+    const void* bases[] = {&parent, &parentModel.model};
+    const u32 sizes[] = {sizeof parent, sizeof parentModel.model};
+    ConvertModuleSpansSet(bases, sizes, 2);
+    DynColliAdd(1, &parent, Owner());
+    PlayerAt({0, 0, 0});
+    LandPolyCacheUpdate();
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(PolyCount(LandCacheSlotOf(&parent)), 0);
+}
+
+// A land template of the data module copied into a slot keeps its collision model only where the
+// template may lead it: within the module's data, not outside it.
+TEST_F(LandDyn, ACopiedModuleTemplateKeepsOnlyAModelWithinTheData) {
+    TestColliModel inside, outside;
+    FlatGround(inside, 50.0f);
+    FlatGround(outside, 50.0f);
+    KZS_OBJECT tmpl = MakeObject(&inside.model, {0, 0, 0});
+    const void* bases[] = {&tmpl, &inside.model};
+    const u32 sizes[] = {sizeof tmpl, sizeof inside.model};
+    ConvertModuleSpansSet(bases, sizes, 2);
+    KZS_OBJECT copy{};
+    LandNodeCopy(&copy, &tmpl);
+    EXPECT_EQ(copy.model, &inside.model);
+    tmpl.model = &outside.model;
+    LandNodeCopy(&copy, &tmpl);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(copy.model, nullptr);
+}
+
 // An entry of the data module names its object and collision model within the module's data: one
 // that names another place (a word of other records read as an entry) is skipped with a line.
 TEST_F(LandDyn, DataModuleEntryNamingAnObjectOutsideTheDataIsSkipped) {

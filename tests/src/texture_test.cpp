@@ -284,6 +284,26 @@ TEST_F(TextureTest, ADataModuleSourceListIsReadWithinTheModule) {
     EXPECT_EQ(modelEntries[2].slot, nullptr);
 }
 
+// A data module list whose entries lie over its own record: a load writes its entries where they
+// were when it began, though the first entry's slot word is the list's entries word.
+TEST_F(TextureTest, ADataListWhoseEntriesLieOverItIsWrittenWhereTheyBegan) {
+    struct alignas(4) Block {
+        u8 before[8];
+        KZS_TEXTURE_LIST list;
+        u8 after[24];
+    } b = {};
+    auto* entries = reinterpret_cast<KZS_TEXTURE_NAME*>(b.before);
+    b.list = {entries, 3};
+    const void* base = &b;
+    const u32 size = sizeof b;
+    ConvertModuleSpansSet(&base, &size, 1);
+    TexArchiveLoad("NO_SUCH_ARCHIVE", &b.list);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(b.list.entries, nullptr); // entry 0's slot, cleared
+    for (u8 x : b.after)
+        EXPECT_EQ(x, 0u);
+}
+
 // A data module entry's name is read within the module: a name that lies elsewhere, or one that
 // runs to the segment's end without its end, binds nothing; a whole name of the module binds.
 TEST_F(TextureTest, ADataListEntrysNameIsReadWithinTheModule) {

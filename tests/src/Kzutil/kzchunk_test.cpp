@@ -363,6 +363,27 @@ TEST_F(DrawTest, MeshRecordsOffAWordBoundaryAreNotRead) {
     EXPECT_TRUE(Kinds.empty());
 }
 
+// A module model copied into the program's record keeps only the lists the model may name: a list
+// outside the module is not carried into the copy (whose own rule would read it unbounded).
+TEST_F(DrawTest, AModuleModelsCopyKeepsOnlyTheListsItMayName) {
+    struct Module {
+        KZS_CHUNK_MODEL model;
+        u32 vertices[1];
+    } m = {};
+    u16 polygons[1] = {0x00FF}; // outside the module
+    m.vertices[0] = 0xFF;
+    m.model.vertexChunks = m.vertices;
+    m.model.polygonChunks = polygons;
+    const void* base = &m;
+    const u32 size = sizeof m;
+    ConvertModuleSpansSet(&base, &size, 1);
+    KZS_CHUNK_MODEL copy;
+    kzChunkModelCopy(&copy, &m.model);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(copy.vertexChunks, m.vertices);
+    EXPECT_EQ(copy.polygonChunks, nullptr);
+}
+
 std::vector<void*> Seen;
 int32_t Note(void* m) {
     Seen.push_back(m);
