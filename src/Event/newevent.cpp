@@ -1,6 +1,7 @@
 // Scene playback (see newevent.h).
 #include "src/Event/newevent.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -299,9 +300,11 @@ void ReflectionsDraw(s32 scene) {
         const f32 b[3] = {plane.corner[2][0] - c0[0], plane.corner[2][1] - c0[1], plane.corner[2][2] - c0[2]};
         KZS_VECTOR n = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
         const f32 len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
-        //! a degenerate plane has no normal: it mirrors nothing
-        if (!(len > 1e-6f)) continue;
-        const f32 dx = -n.x / len, dy = -n.y / len, dz = -n.z / len;
+        //! a degenerate plane has no normal: it mirrors nothing; nor has one whose corners lie
+        //! so far apart that the normal runs past a float (a damaged file)
+        if (!(len > 1e-6f) || !std::isfinite(len)) continue;
+        const f32 dx = -n.x / len, dz = -n.z / len;
+        const f32 dy = std::clamp(-n.y / len, -1.0f, 1.0f);
         const KZS_ANGLE t = (KZS_ANGLE)(-std::asin(dy) * 65536.0f / 6.2831853f);
         const KZS_ANGLE w = (KZS_ANGLE)(std::atan2(dx, dz) * 65536.0f / 6.2831853f);
         const u32 ctrlWas = DrawCtrlFlags;

@@ -715,7 +715,10 @@ TEST_F(EventModeScenario, SceneFileIsConvertedOnce) {
     EventPlaneSpec plane, flat; // the second plane has no normal: it mirrors nothing
     for (auto& corner : flat.corner)
         corner[0] = corner[1] = corner[2] = 3.0f;
-    ev.planes = {plane, flat};
+    EventPlaneSpec huge; // nor has the third, whose normal runs past a float
+    for (auto& corner : huge.corner)
+        corner[0] *= 1e30f, corner[2] *= 1e30f;
+    ev.planes = {plane, flat, huge};
     ev.motions = {EventMotionSpec{20, {0, 0, 0}, {10, 0, 0}}, EventMotionSpec{30, {0, 5, 0}, {0, 5, 0}}};
     ev.scenes[1].entities = {{1}, {1}, {2}, {0}};
     ev.scenes[1].entities[0].flags = EVENT_ENT_REFLECTED | EVENT_ENT_LIGHT2;
@@ -743,7 +746,7 @@ TEST_F(EventModeScenario, SceneFileIsConvertedOnce) {
     EXPECT_FLOAT_EQ(p.x, 10.0f);
     EXPECT_EQ(EventMotionPoint(nullptr, 3, &p), 0);
     ASSERT_NE(EventData->planes, nullptr);
-    ASSERT_EQ(EventData->planes->count, 2);
+    ASSERT_EQ(EventData->planes->count, 3);
     EXPECT_EQ(EventData->planes->opacity[0], 50);
     EXPECT_FLOAT_EQ(EventData->planes->planes[0].corner[1][0], 100.0f);
     EXPECT_FLOAT_EQ(EventData->planes->planes[0].corner[3][2], 100.0f);
