@@ -123,6 +123,9 @@ bool XmlLoad(const std::string& path, TiXmlDocument* doc, const char* fallback) 
         }
         return false;
     }
+    // The parser looks a few bytes ahead of an entity's '&' (up to its longest name): the text
+    // ends in NULs of its own so that a file ending in one is not read past its buffer.
+    text.append(8, '\0');
     doc->Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
     if (doc->Error()) {
         if (fallback) {
