@@ -9,8 +9,9 @@
 // its init and a few frames and is left.
 //
 // A pointer word, and a zero word (which may be a null pointer), is edited as an offset that wraps
-// to a word of the image (one into the middle of a word is kept out, as the mesh readers do not
-// refuse it yet), or, by a put whose kind has its top bit set, takes the value itself: a pointer
+// to a word of the image (kept on a word boundary, where most records lie; a word that is not a
+// pointer may still take a value off one, which the readers refuse), or, by a put whose kind has
+// its top bit set, takes the value itself: a pointer
 // that leads out of the module, which its readers refuse (the module's records lead only into its
 // image). Every other word takes any value.
 //
