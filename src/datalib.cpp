@@ -215,8 +215,7 @@ bool DataChainNode(const void* holder, const KZS_OBJECT* node, u32 step, const c
                       (u32)DATA_CHAIN_NODES_MAX);
         return false;
     }
-    const u32 room = (uintptr_t)node % 4 == 0 ? ConvertRoomHeld(holder, node, who) : 0;
-    if (room == CONVERT_ROOM_MADE || room >= sizeof(KZS_OBJECT)) return true;
+    if (NodeReadable(holder, node, who)) return true;
     GameLogRefuse(who, "%s: a node at %p lies off a word boundary or past its image; the chain ends there",
                   who, (const void*)node);
     return false;
@@ -229,7 +228,8 @@ s32 DataTreeNodes(const KZS_OBJECT* root, const char* user) {
 KZS_OBJECT* DataTreeOnce(DataExportCache* cache, const char* name, const char* user) {
     const bool fresh = !cache || cache->generation != DataLibraryGeneration;
     auto* root = static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, user));
-    if (!fresh || !root || DataTreeNodes(root, user) >= 0) return root;
+    // A tree export's lookup has checked it whole already; a name of another form is walked here.
+    if (!fresh || !root || TreeModelSize(name) != 0 || DataTreeNodes(root, user) >= 0) return root;
     if (cache) cache->object = nullptr; // refused for this module's life
     return nullptr;
 }
