@@ -31,6 +31,7 @@ bool FileStream::Open(const std::string& path, int32_t mode) {
     path_ = path;
     Close();
     file_ = plat::fs::Open(path, ModeText(mode));
+    writing_ = mode != FILE_OPEN_READ;
     return file_ != nullptr;
 }
 
@@ -68,7 +69,7 @@ bool FileStream::Read(void* buffer, uint32_t count, uint32_t* read) {
 bool FileStream::Close() {
     if (!file_) return false;
     // fclose writes what the stream still buffers: its failure means the file is short.
-    bool flushed = std::fclose(file_) == 0;
+    bool flushed = writing_ ? plat::fs::CloseSynced(file_) : std::fclose(file_) == 0;
     file_ = nullptr;
     return flushed;
 }

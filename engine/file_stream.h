@@ -31,7 +31,8 @@ class FileStream {
     bool Rewind();
     bool Write(const void* data, uint32_t count, uint32_t* written = nullptr);
     bool Read(void* buffer, uint32_t count, uint32_t* read = nullptr);
-    // False when already closed, or when what the stream still held could not be written.
+    // False when already closed, or when what the stream still held could not be written. A
+    // stream opened for writing is put on the disk before it closes (plat::fs::CloseSynced).
     bool Close();
     // Deletes the file of the stored path; true on success.
     bool Delete();
@@ -43,6 +44,7 @@ class FileStream {
 
   private:
     std::FILE* file_ = nullptr;
+    bool writing_ = false;
     std::string path_;
 };
 

@@ -452,7 +452,7 @@ bool PakFileWrite(const std::string& path, const uint8_t* bytes, uint32_t size) 
         return false;
     }
     bool ok = size == 0 || std::fwrite(bytes, 1, size, f) == size;
-    ok = std::fclose(f) == 0 && ok;
+    ok = plat::fs::CloseSynced(f) && ok;
     if (ok) ok = plat::fs::Rename(temp, path);
     if (!ok) {
         EngineLogWrite(LOG_WARNING_2, kLogModule, "%s was not written; the old file is kept", path.c_str());

@@ -121,6 +121,16 @@ std::FILE* Open(const std::string& path, const char* mode) {
     return std::fopen(mapped.c_str(), mode);
 }
 
+bool CloseSynced(std::FILE* file) {
+    if (!file) return false;
+    bool ok = std::fflush(file) == 0;
+    // A file of a kind that cannot be synced (a pipe, a device) has nothing more to wait for.
+    ok = (fsync(fileno(file)) == 0 || errno == EINVAL) && ok;
+    ok = std::fclose(file) == 0 && ok;
+    Record(std::string("fs.close_synced ") + (ok ? "ok" : "failed"));
+    return ok;
+}
+
 bool Exists(const std::string& path) {
     if (path.empty()) return false;
     struct stat info {};

@@ -18,6 +18,12 @@ std::string MapPath(const std::string& path);
 // ("fs.open_write <mapped path> <mode>").
 std::FILE* Open(const std::string& path, const char* mode);
 
+// Closes a file written for keeps: what the stream buffers is written out and the system is asked
+// to put the data on the disk before the close, so that a rename that follows never puts a file
+// over the old one whose bytes a power cut could still lose. False when any step failed (the file
+// is closed all the same). Recorded ("fs.close_synced <ok|failed>").
+bool CloseSynced(std::FILE* file);
+
 bool Exists(const std::string& path);
 bool IsDirectory(const std::string& path);
 // Deletes a file (not a folder). Recorded.

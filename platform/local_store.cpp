@@ -184,8 +184,7 @@ bool LocalStore::Save() {
     std::FILE* file = fs::Open(temp, "wb");
     if (!file) return failed("cannot write " + temp);
     bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    written = (std::fflush(file) == 0) && written;
-    written = (std::fclose(file) == 0) && written;
+    written = fs::CloseSynced(file) && written;
     // The file the load could not take is not overwritten: what it still holds stays beside.
     const std::string aside = path_ + ".bad";
     const bool damagedThere = written && damaged_ && fs::Exists(path_);

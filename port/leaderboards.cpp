@@ -243,9 +243,13 @@ void QELLB::UploadDone(const plat::StoreCallResult& result) {
     syncState = (result.ioFailure || result.success == 0) ? 7 : 5;
 }
 
+namespace {
+// The screen's pictures are loaded; they stay until the manager is released at shutdown.
+bool picturesLoaded = false;
+} // namespace
+
 void LeaderboardScreenReset(QELLB* manager) {
     // The pictures load on the first reset that finds the game's loader installed.
-    static bool picturesLoaded = false;
     if (!picturesLoaded && StoreGameSvc.screenPicturesLoad) {
         picturesLoaded = true;
         StoreGameSvc.screenPicturesLoad();
@@ -510,4 +514,7 @@ s32 QELLB::RunScreen() {
 void LeaderboardRelease() {
     delete LeaderboardManager;
     LeaderboardManager = nullptr;
+    // The pictures go with the device the shutdown destroys next: a later start loads its own.
+    if (picturesLoaded && StoreGameSvc.screenPicturesFree) StoreGameSvc.screenPicturesFree();
+    picturesLoaded = false;
 }

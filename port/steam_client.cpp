@@ -74,6 +74,7 @@ const StoreGameServices StoreGameSvcDefault = {
     NoEffect,
     NoSaveImage,
     NoBestRead,
+    NoCall,
 };
 StoreGameServices StoreGameSvc = StoreGameSvcDefault;
 

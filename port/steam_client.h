@@ -39,6 +39,7 @@ struct StoreGameServices {
     const SaveImage* (*saveImage)(); // the save image the best values are read from
     // Reads board index's best score and time from the save image; false when it has none.
     bool (*bestRead)(const SaveImage& image, s32 index, s32* score, s32* time);
+    void (*screenPicturesFree)(); // the screen's pictures, when the manager is released
 };
 extern StoreGameServices StoreGameSvc;
 extern const StoreGameServices StoreGameSvcDefault;

@@ -102,8 +102,15 @@ void DemoWrite(const char* fileName) {
     //! a recording longer than the buffer keeps only the records the buffer holds
     u32 count = GameFrameCount < 0 ? 0u : (u32)GameFrameCount + 1;
     if (count > PAD_DEMO_RECORDS) count = PAD_DEMO_RECORDS;
-    file.Write(PadDemoBuffer(), count * (u32)sizeof(PadDemoFrame));
-    file.Close();
+    const u32 bytes = count * (u32)sizeof(PadDemoFrame);
+    u32 written = 0;
+    const bool wrote = file.Write(PadDemoBuffer(), bytes, &written) && written == bytes;
+    // A full disk leaves a short recording: said, so that it is not taken for a whole one.
+    if (!file.Close() || !wrote) {
+        char text[300];
+        std::snprintf(text, sizeof(text), "Write file %s error.", fileName);
+        EngineDebugOutput(text);
+    }
 }
 
 void DemoWriteStage(s32 stage) {

@@ -124,5 +124,6 @@ void StoreGameHooksInstall() {
     StoreGameSvc.screenEffectRelease = ScreenEffectRelease;
     StoreGameSvc.screenEffectLoad = ScreenEffectLoad;
     StoreGameSvc.screenPicturesLoad = LeaderboardPicturesLoad;
+    StoreGameSvc.screenPicturesFree = LeaderboardPicturesFree;
     StoreGameSvc.streamPlayerRestart = StreamRestart;
 }

@@ -104,6 +104,15 @@ void LeaderboardPicturesLoad() {
     t.loaded = 1;
 }
 
+void LeaderboardPicturesFree() {
+    LeaderboardScreenTextures& t = LeaderboardTextures;
+    MenuPictureFree(&t.background);
+    MenuPictureFree(&t.font);
+    MenuPictureFree(&t.text);
+    MenuPictureFree(&t.message);
+    t.loaded = 0;
+}
+
 void LeaderboardTimeText(s32 time, char* out, u32 size) {
     if (time < 0) time = 0;
     std::snprintf(out, size, "%02d:%02d:%02d", time / 6000, (time / 100) % 60, time % 100);

@@ -93,6 +93,8 @@ extern LeaderboardScreenTextures LeaderboardTextures;
 
 // Loads the four pictures once (the manager's first screen reset asks for them).
 void LeaderboardPicturesLoad();
+// Frees the four pictures; the next load loads them again.
+void LeaderboardPicturesFree();
 void LeaderboardScreenDraw();
 f32 LeaderboardText(f32 x, const char* text, u32 colour, QELLB* manager, f32 y);
 void LeaderboardNumber(QELLB* manager, s32 value, f32 x, f32 y, u32 colour, s32 pad, s32 width);

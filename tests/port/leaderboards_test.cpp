@@ -11,6 +11,7 @@
 #include "port/leaderboards.h"
 #include "port/steam_client.h"
 #include "src/card.h"
+#include "src/menu/port_screens.h"
 #include "src/store_hooks.h"
 #include "tests/support/temp_folder.h"
 
@@ -93,6 +94,19 @@ TEST_F(LeaderboardsTest, ThePicturesLoadAtTheFirstResetThatFindsTheirLoader) {
     LeaderboardScreenReset(nullptr);
     LeaderboardScreenReset(nullptr);
     EXPECT_EQ(loads, 1);
+}
+
+// The game's pictures go when the port releases the manager at shutdown, before the device does,
+// and a later start in the same process loads them again for its own device.
+TEST_F(LeaderboardsTest, ReleasingTheManagerFreesThePicturesAndTheNextResetLoadsThemAgain) {
+    StoreGameHooksInstall();
+    LeaderboardScreenReset(nullptr); // no picture files here: the four load as missing
+    EXPECT_EQ(LeaderboardTextures.loaded, 1);
+    LeaderboardRelease();
+    EXPECT_EQ(LeaderboardTextures.loaded, 0);
+    LeaderboardScreenReset(nullptr);
+    EXPECT_EQ(LeaderboardTextures.loaded, 1);
+    LeaderboardRelease();
 }
 
 TEST_F(LeaderboardsTest, BestValuesComeFromTheSaveImageOffsets) {

@@ -161,6 +161,14 @@ TEST_F(Demo, ARecordingWritesTheFramesPlayedAndNoMoreThanTheBuffer) {
     DemoWrite("no_such_folder/demo.bin");
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("Open file no_such_folder/demo.bin error."), std::string::npos) << log;
+    // A recording the disk has no room for is said to be short.
+    if (std::filesystem::exists("/dev/full")) {
+        GameFrameCount = 3;
+        testing::internal::CaptureStderr();
+        DemoWrite("/dev/full");
+        const std::string full = testing::internal::GetCapturedStderr();
+        EXPECT_NE(full.find("Write file /dev/full error."), std::string::npos) << full;
+    }
 }
 
 // The press-start picture of demo play: one white quad of its whole texture, 256 x 32 low in the

@@ -528,7 +528,8 @@ void HandOver(TaskData1* d, KartWork* w) {
     w->aiSpeed = v > 0.0f ? v : 0.1f;
     w->yawOffset = 0;
     w->args.isPlayer = 0;
-    w->pad = -1;
+    // The pad stays: the other player's screen still marks this kart, and what it still hits
+    // counts for its player.
     if (KartPathCount > 0) {
         const f32* t = KartPath[w->aiTarget].lane[1];
         w->aiHeading = (s32)(std::atan2(t[1] - d->pos.z, t[0] - d->pos.x) * kToAngle);

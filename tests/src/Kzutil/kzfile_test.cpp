@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/resource_file.h"
+#include "platform/record.h"
 #include "platform/system.h"
 #include "src/Kzutil/kzfile.h"
 #include "tests/support/temp_folder.h"
@@ -29,9 +30,18 @@ class KzFileTest : public ::testing::Test {
 
 TEST_F(KzFileTest, WriteThenReadBackMakingFolders) {
     const std::string data = "0123456789";
+    plat::RecordClear();
     ASSERT_EQ(kzWriteFile("./resource/gd_PC/SAVEDATA/F", data.data(), 10), 0);
     EXPECT_EQ(FileText(folder_ / "resource/gd_PC/SAVEDATA/F"), data);
     EXPECT_FALSE(PathExists(folder_ / "resource/gd_PC/SAVEDATA/F.tmp"));
+    // The new file is on the disk before it is put over the old one.
+    std::vector<std::string> steps;
+    for (const std::string& line : plat::RecordedWith("fs.")) {
+        if (line.rfind("fs.mkdir", 0) == 0) continue;
+        steps.push_back(line.substr(0, line.find(' ')));
+    }
+    const std::vector<std::string> order = {"fs.open_write", "fs.close_synced", "fs.rename"};
+    EXPECT_EQ(steps, order);
 
     char buffer[100] = {};
     s32 got = -1, more = -1;

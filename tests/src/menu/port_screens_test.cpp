@@ -285,8 +285,8 @@ TEST(PortLeaderboard, PageDrawsTheValueColumnByBoardAndBlinksItsArrows) {
         EXPECT_EQ(draws(c.state, c.board, c.blink), page - c.fewer)
             << c.state << " " << c.board << " " << c.blink;
     m->entries.clear();
+    LeaderboardTextures = {}; // the pictures are this test's, not the screen's to free
     LeaderboardRelease();
-    LeaderboardTextures = {};
     VertexBatchBufferFree();
 }
 

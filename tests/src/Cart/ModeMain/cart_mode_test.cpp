@@ -576,6 +576,11 @@ TEST_F(KartRace, TwoPlayerChoiceRetries) {
     Frame();
     EXPECT_EQ(KartGoalReached, 1);
     EXPECT_EQ(KartResultsOpen, 1);
+    // The finished kart is handed to the computer and keeps its pad, so the other screen still
+    // marks it.
+    ASSERT_GE(Until(30, [p1] { return p1->args.isPlayer == 0; }), 0);
+    EXPECT_EQ(p1->mode, KART_MODE_CPU);
+    EXPECT_EQ(p1->pad, 0);
     EXPECT_EQ(PlayControlWord, 0);
     Task* choice = TaskFindByName("cartResultExec");
     ASSERT_NE(choice, nullptr);
