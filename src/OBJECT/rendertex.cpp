@@ -9,6 +9,7 @@
 
 namespace {
 u8 g_fogBefore = 0; // the fog-enable flag RenderTexBegin found
+bool g_begun = false; // RenderTexBegin redirected drawing: RenderTexEnd has something to undo
 } // namespace
 
 s32 RenderTexCreate(s32 value, void*, RenderTexRec* rec, u32 size) {
@@ -35,14 +36,17 @@ void RenderTexRelease(RenderTexRec* rec) {
 }
 
 void RenderTexBegin(RenderTexRec* rec, f32 a, f32 b, f32 c, const KZS_VECTOR* centre) {
-    if (!rec || !centre) return;
+    g_begun = false;
+    // Without its render target (or a matrix to push) nothing is redirected: the screen's
+    // viewport, view and matrix stay as they are, and RenderTexEnd leaves them alone.
+    if (!rec || !centre || !rec->texture || !kzPushMatrix()) return;
+    g_begun = true;
     const f32 n = (f32)rec->size;
     ViewportSet(0.0f, 0.0f, n, n, 0.0f, 1.0f);
     ScissorSet(0.0f, 0.0f, n, n);
     g_fogBefore = KzFogEnable;
     KzFogEnable = 0;
     if (!KzFogLock) ShaderFogSet(0, KzFogNear, KzFogFar, KzFogColour);
-    kzPushMatrix();
     if (kzMatrixStack.current) *kzMatrixStack.current = kzUnitMatrix;
     const KZS_VECTOR eye = {centre->x, centre->y + 10000.0f, centre->z};
     const KZS_VECTOR up = {0.0f, 0.0f, 1.0f};
@@ -58,6 +62,8 @@ void RenderTexBegin(RenderTexRec* rec, f32 a, f32 b, f32 c, const KZS_VECTOR* ce
 }
 
 void RenderTexEnd() {
+    if (!g_begun) return;
+    g_begun = false;
     RenderTargetEnd();
     kzPopMatrix();
     //! the fog comes back as it was, also on a stage whose fog was off

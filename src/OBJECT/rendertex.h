@@ -24,7 +24,8 @@ s32 RenderTexCreate(s32 value, void* unused, RenderTexRec* rec, u32 size);
 void RenderTexRelease(RenderTexRec* rec);
 // Redirects drawing into the texture with a narrow view straight down at the centre from 10000
 // above: half size a of the frustum at the near plane, and the width b and height c that place
-// the texture matrix.
+// the texture matrix. A record without its texture redirects nothing (and its RenderTexEnd
+// undoes nothing): callers still test the texture before they draw into it.
 void RenderTexBegin(RenderTexRec* rec, f32 a, f32 b, f32 c, const KZS_VECTOR* centre);
 // Back to the screen, with the stage's fog as it was before RenderTexBegin.
 void RenderTexEnd();

@@ -2,6 +2,8 @@
 // block, drawing redirected between begin and end, and the stage's fog as before afterwards.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/shader_manager.h"
 #include "port/render_glue.h"
 #include "src/Kzutil/kzlight.h"
@@ -38,4 +40,33 @@ TEST(RenderTex, DrawsIntoItsTargetAndLeavesTheFogAsItWas) {
     }
     RenderTexRelease(&rec);
     EXPECT_EQ(rec.texture, nullptr);
+}
+
+// A record without its texture (the render target could not be made) draws nothing and leaves
+// the screen's viewport, the matrix stack and the fog as they were.
+TEST(RenderTex, WithoutItsTextureTheScreenStaysAsItWas) {
+    GpuFixture fx;
+    RenderTexRec rec{};
+    ASSERT_EQ(RenderTexCreate(0, nullptr, &rec, 32), 1);
+    RenderTexRelease(&rec);
+    ASSERT_EQ(rec.texture, nullptr);
+    ViewportSet(0.0f, 0.0f, 640.0f, 480.0f, 0.0f, 1.0f);
+    ViewportRecord before{};
+    ViewportGet(&before);
+    KzFogEnable = 1;
+    kzUpdateFog();
+    const KZS_MATRIX* stack = kzMatrixStack.current;
+    const KZS_MATRIX top = *stack;
+    const KZS_VECTOR centre = {10.0f, 0.0f, -5.0f};
+    RenderTexBegin(&rec, 1.0f, 1.0f, 0.0f, &centre);
+    EXPECT_EQ(RenderToTextureFlag, 0);
+    EXPECT_EQ(kzMatrixStack.current, stack);
+    RenderTexEnd();
+    ViewportRecord after{};
+    ViewportGet(&after);
+    EXPECT_EQ(after.w, before.w);
+    EXPECT_EQ(after.h, before.h);
+    EXPECT_EQ(kzMatrixStack.current, stack);
+    EXPECT_EQ(std::memcmp(kzMatrixStack.current, &top, sizeof top), 0);
+    EXPECT_EQ(KzFogEnable, 1);
 }
