@@ -558,7 +558,7 @@ void PlayerClingSteer(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
     z = std::min(z, 1.0f);
     // On a surface that flips the sides (0x4000), seen from the side the player's screen camera
     // looks along, the sideways push is turned round so that the stick keeps its screen sense.
-    const CameraView* view = p < 4 ? CameraViewPtr[p] : nullptr;
+    const CameraView* view = PlayerScreenView(p);
     if ((pw->surfaceFlags & 0x4000) && view &&
         pw->up.x * view->dir.x + pw->up.y * view->dir.y + pw->up.z * view->dir.z > 0.0f)
         z = -z;

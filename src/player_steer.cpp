@@ -94,11 +94,15 @@ bool PlayerTurnOnFloor(const TaskData1* data1, const PlayerWork* pw, const KZS_V
     return PlayerFloorTurn(pw, f, dir, turn);
 }
 
+const CameraView* PlayerScreenView(s32 pl) {
+    if (pl < 0 || pl >= PLAYER_MAX) return nullptr;
+    return CameraViewPtr[(TwoPlayerMode && pl < 2) ? pl : 0];
+}
+
 bool PlayerCameraStickDir(const PlayerWork* pw, KZS_VECTOR* p, KZS_VECTOR* d) {
     const s32 pl = pw->pl;
     if (pl < 0 || pl >= PLAYER_MAX) return false;
-    const s32 screen = (TwoPlayerMode && pl < 2) ? pl : 0;
-    const CameraView* view = CameraViewPtr[screen];
+    const CameraView* view = PlayerScreenView(pl);
     const KZS_VECTOR& n = pw->up;
     if (!view || !OnPlane(view->dir, n, p)) return false;
     //! The stick's angle is measured as atan2(-X, -Y) and turns right-handed about the floor

@@ -183,6 +183,12 @@ void ShadowExec(Task* task) {
 void ShadowDisplay(Task* task) {
     ShadowWork* w = ShadowWorkOf(task);
     if (!w || w->count <= 0 || !task->data1) return;
+    // Without the render target the blobs would land on the screen, and the light would name no
+    // texture: the shadows are left out.
+    if (!w->renderTexture.texture) {
+        GameLogRefuse("al_draw", "garden shadows: no render texture; the shadows are not drawn");
+        return;
+    }
     const KZS_VECTOR& p = task->data1->pos;
     RenderTexBegin(&w->renderTexture, w->viewSize, 1.0f, 0.0f, &p);
     kzSetTextureList(&g_kageList);

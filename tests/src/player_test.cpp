@@ -51,9 +51,9 @@ class PlayerCore : public ::testing::Test {
         InGameDebug = 0;
         std::memset(PlayerStick, 0, sizeof(PlayerStick));
     }
-    PlayerWork* Make(s8 charId, s8 baseChar) {
-        EXPECT_NE(TestCharacterCreate(0, charId, baseChar), nullptr);
-        return PlayerWorkTbl[0];
+    PlayerWork* Make(s8 charId, s8 baseChar, s32 player = 0) {
+        EXPECT_NE(TestCharacterCreate(player, charId, baseChar), nullptr);
+        return PlayerWorkTbl[player];
     }
     MemoryProbe probe;
 };
@@ -545,6 +545,27 @@ TEST_F(PlayerCore, ClimbingTakesTheRawStickAndFlipsSidesAgainstTheCamera) {
     }
     PlayerPad[0].x1 = PlayerPad[0].y1 = 0;
     PadInputOn = 0;
+    // One-player play has one screen: a climber in another player slot is seen through screen
+    // 0's camera as well (the second record is not set up then).
+    CameraView* const saved1 = CameraViewPtr[1];
+    CameraViewPtr[1] = nullptr;
+    view.dir = {0.0f, 0.0f, 1.0f};
+    PlayerWork* pw = Make(4, 4, 1);
+    pw->surfaceFlags = 0x4000;
+    pw->up = {0.0f, 0.0f, 1.0f};
+    PlayerData1Tbl[1]->status = PLST_GROUND;
+    PadInputOn = 1;
+    PlayerStick[1] = {0, 1.0f};
+    PlayerPad[1].x1 = 32;
+    PlayerPad[1].y1 = -64;
+    PlayerClingSteer(PlayerData1Tbl[1], PlayerWork64Tbl[1], pw);
+    EXPECT_NEAR(pw->accel.z, -0.4f, 1e-5f);
+    TaskReleaseAll();
+    PlayerTablesReset();
+    PlayerPad[1].x1 = PlayerPad[1].y1 = 0;
+    PlayerStick[1] = {};
+    PadInputOn = 0;
+    CameraViewPtr[1] = saved1;
     CameraViewPtr[0] = saved;
 }
 

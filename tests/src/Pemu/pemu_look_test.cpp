@@ -27,6 +27,7 @@
 #include "engine/shader_manager.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzpointlight.h"
+#include "src/OBJECT/rendertex.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_look.h"
@@ -731,6 +732,23 @@ TEST_F(PemuLookTest, ShadowsStopAt64AndNoneLeaveTheLightsAlone) {
     PointLightReset();
     t->dispExtra(t);
     EXPECT_EQ(PointLightTable.count, 0);
+    // A shadow is offered as a light naming the task's render texture; a task whose render
+    // texture could not be made says its shadows are left out, and neither draws them onto the
+    // screen nor offers a light.
+    ShadowAdd(&p, 0.3f);
+    t->dispExtra(t);
+    ASSERT_EQ(PointLightTable.count, 1);
+    RenderTexRec* rt = reinterpret_cast<RenderTexRec*>(static_cast<uintptr_t>(PointLightTable.lights[0].user));
+    ASSERT_EQ(PointLightTable.lights[0].texture, &rt->slot);
+    PortTextureObj* const made = rt->texture;
+    rt->texture = nullptr;
+    PointLightReset();
+    plat::DebugCaptureStart();
+    t->dispExtra(t);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_NE(log.find("garden shadows: no render texture"), std::string::npos) << log;
+    EXPECT_EQ(PointLightTable.count, 0);
+    rt->texture = made;
     TaskRelease(t);
     EXPECT_EQ(ShadowTexTask, nullptr);
     ShadowAdd(&p, 0.3f); // no task: nothing
