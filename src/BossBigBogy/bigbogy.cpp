@@ -403,6 +403,12 @@ void Marker(Task* task, f32 up) {
     BossPointSet(&task->data1->pos, BossWorkOf(task), &off);
 }
 
+// The states a hurt player turns into the taunt: the circling ones (1-4 and 7). A sand-glass
+// dropped earlier in the same step has already put the boss into state 8, which stays.
+bool HurtTaunts(u8 state) {
+    return (state >= BOGY_CIRCLE && state <= BOGY_VOLLEY) || state == BOGY_CLOSE;
+}
+
 void CircleStep(Task* task, BogyWork* w, MoveWork* mw) {
     TaskData1* d = task->data1;
     BogyMoveView v = BogyMove(mw);
@@ -433,8 +439,7 @@ void CircleStep(Task* task, BogyWork* w, MoveWork* mw) {
             const KZS_ANGLE ang[3] = {0, (KZS_ANGLE)(off < 0x4000 ? *v.heading : *v.heading + 0x8000), 0};
             PlayerLaunchLocal(0, &speed, ang, 60);
         }
-    } else if (p && d->action != BOGY_APPEAR && d->action != BOGY_TAUNT && d->action != BOGY_BREATH &&
-               p->action == 15) {
+    } else if (p && HurtTaunts(d->action) && p->action == 15) {
         if (w->attack) {
             FireBowlDrop(w->attack);
             w->attack = nullptr;

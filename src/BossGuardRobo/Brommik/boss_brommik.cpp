@@ -564,7 +564,7 @@ void Stomp(Task* t, BrommikWork*) {
     GroboStomp(t, kStomp);
 }
 
-void GroundHit(Task* t, BrommikWork* w) {
+void GroundHit(Task* t, BrommikWork*) {
     TaskData1* d = t->data1;
     switch (d->index) {
     case 0:
@@ -592,10 +592,7 @@ void GroundHit(Task* t, BrommikWork* w) {
         break;
     default:
         if (--d->timer > 0) break;
-        for (Task*& m : w->missiles) {
-            if (m && m->data1 && m->data1->action == GROBO_MISSILE_LOADED) TaskRetire(m);
-            m = nullptr;
-        }
+        GroboBodyUnload(t);
         GroboSetLoaded(BossWorkOf(t), 0);
         Enter(t, BROMMIK_TAKEOFF);
         break;
@@ -622,6 +619,10 @@ void AirHit(Task* t, BrommikWork* w) {
         SeStart(0, t, 0, 120);
         VibStart(0, 20, 1, 3);
         CursorRetire(w);
+        // A hit while it comes down to land may find its volley loaded: as after a hit on the
+        // ground, the missiles it has not launched go (they would ride the launchers unfired).
+        GroboBodyUnload(t);
+        GroboSetLoaded(BossWorkOf(t), 0);
         d->status |= BROMMIK_HIT;
         d->timer = 120;
         d->index = 1;

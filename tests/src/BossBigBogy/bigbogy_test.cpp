@@ -391,6 +391,15 @@ TEST_F(BigBogyScenario, TablesFireCamerasAndTheHurtRuleOnTheLiveBoss) {
     BogySetState(boss, BOGY_CIRCLE);
     BossBogyExec(boss);
     EXPECT_EQ(boss->data1->action, BOGY_TAUNT);
+    // The minion struck down in the step the player is hurt: the sand-glass drops and the boss
+    // keeps to its dropped state instead of taunting (and dropping it again every step after).
+    BogySetState(boss, BOGY_CIRCLE);
+    Task* minion = BogyMinion(BogyWorkOf(boss)->carrier);
+    ASSERT_NE(minion, nullptr);
+    ASSERT_NE(minion->data1->colli, nullptr);
+    ColliShapeDisable(minion, 0);
+    BossBogyExec(boss);
+    EXPECT_EQ(boss->data1->action, BOGY_DROPPED);
 }
 TEST_F(BigBogyScenario, StandingStillInTheFireEndsInAMissNotAClear) {
     Play();

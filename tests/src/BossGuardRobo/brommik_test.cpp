@@ -739,6 +739,35 @@ TEST_F(BrommikDamage, TheLastHitHighUpOrLowDownAndHitsThatCostNothing) {
         EXPECT_EQ(BrommikVolleySize(v.health), v.missiles) << v.health;
 }
 
+// A hit in the air while the volley is loaded (it comes down to land with its missiles made) takes
+// the missiles it has not launched away, as a hit on the ground does; a launched one flies on.
+TEST_F(BrommikDamage, AHitInTheAirTakesTheLoadedMissilesAway) {
+    PlayerData1Tbl[0] = &player;
+    const KZS_VECTOR at = {0.0f, 6.0f, 0.0f};
+    Task* boss = BrommikCreate(&at);
+    ASSERT_NE(boss, nullptr);
+    BrommikWork* w = BrommikWorkOf(boss);
+    Task* made[3] = {};
+    for (s32 i = 0; i < 3; i++) {
+        made[i] = GroboMissileCreate(boss, &GroboNodePoints[GROBO_BROMMIK].launcher[0][i], w->swayAngles, 120.0f);
+        ASSERT_NE(made[i], nullptr);
+        w->missiles[i] = made[i];
+    }
+    made[2]->data1->action = GROBO_MISSILE_FLYING;
+    GroboSetLoaded(BossWorkOf(boss), 3);
+    boss->data1->action = BROMMIK_AIR_HIT;
+    boss->data1->index = 0;
+    boss->data1->status = BROMMIK_HATCH;
+    BossBrommikExec(boss);
+    EXPECT_EQ(made[0]->exec, TaskRelease);
+    EXPECT_EQ(made[1]->exec, TaskRelease);
+    EXPECT_NE(made[2]->exec, TaskRelease);
+    for (Task* m : w->missiles)
+        EXPECT_EQ(m, nullptr);
+    EXPECT_EQ(GroboLoaded(BossWorkOf(boss)), 0u);
+    TaskRelease(boss);
+}
+
 // The landed stomp of both walkers starts its walk by player 1's bearing from the boss, not by
 // where the boss faces: it waits while he stands within 0x100 of -0x4000 (toward -x) and walks as
 // soon as he is elsewhere, even straight ahead of the boss.
