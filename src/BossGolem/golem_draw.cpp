@@ -198,9 +198,15 @@ Task* GolemPieceTaskNew(Task* golem, s32 index, const KZS_OBJECT* model, u32 siz
     return t;
 }
 
+const KZS_OBJECT* GolemPieceNode(s32 index) {
+    if (!GolemModels.pieces || index < 0 || index >= GOLEM_PIECES) return nullptr;
+    const KZS_OBJECT* node = GolemModels.pieces[index];
+    return DataChainNode(GolemModels.pieces, node, 0, kFile) ? node : nullptr;
+}
+
 Task* BodyPieceCreate(Task* golem, s32 index) {
     if (index < 0 || index >= GOLEM_PIECES || !GolemWorkPtr) return nullptr;
-    KZS_OBJECT* model = GolemModels.pieces ? GolemModels.pieces[index] : nullptr;
+    const KZS_OBJECT* model = GolemPieceNode(index);
     if (!model) return nullptr;
     Task* t = GolemPieceTaskNew(golem, index, model, LandSizeClass(kPieceDistance[index]));
     if (!t) return nullptr;

@@ -37,6 +37,7 @@ struct Segment {
     KZS_CHUNK_MODEL model;
     u32 vertices[1]; // a vertex list of its end word alone
     u16 polygons[4]; // a texture chunk, then the end
+    const KZS_OBJECT* pieces[9]; // the golem's piece table
 };
 Segment* served = nullptr;
 // The export each name is served as (null: not in the module).
@@ -62,6 +63,7 @@ void* Symbol(const char* name) {
     for (const char* tree : kTreeNames)
         if (std::strcmp(name, tree) == 0) return const_cast<KZS_OBJECT*>(g_treeExport);
     if (std::strcmp(name, "object_enemy_test") == 0) return const_cast<KZS_OBJECT*>(g_enemyModel);
+    if (std::strcmp(name, "sGolemColiTbl_golem") == 0) return served->pieces;
     for (const char* tree : kBossTreeNames)
         if (std::strcmp(name, tree) == 0) return const_cast<KZS_OBJECT*>(g_bossTree);
     return nullptr;
@@ -313,6 +315,25 @@ TEST_F(DataTreeNodesTest, TheBossesTakeNoTreeWhoseModelLiesOutsideTheModule) {
     }
     segment.nodes[0].model = nullptr;
     segment.nodes[2].model = &segment.model;
+}
+
+// The golem's piece table names the nodes its pieces copy their land from: a piece is made only
+// from a node the table may lead to.
+TEST_F(DataTreeNodesTest, AGolemPieceIsMadeOnlyFromANodeItsTableMayLeadTo) {
+    segment.pieces[0] = &segment.nodes[0];
+    segment.pieces[1] = &outside; // a node in no image
+    GolemModelsLoad(GolemNames);
+    GolemWork work{};
+    GolemWorkPtr = &work;
+    Task* golem = TaskSpawn(TASK_DATA1, 2, NullRoutine, "golem");
+    ASSERT_NE(golem, nullptr);
+    plat::DebugCaptureStart();
+    EXPECT_NE(BodyPieceCreate(golem, 0), nullptr);
+    EXPECT_EQ(BodyPieceCreate(golem, 1), nullptr);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_GE(Occurrences(log, "past its image"), 1u) << log;
+    TaskRelease(golem);
+    GolemWorkPtr = nullptr;
 }
 
 } // namespace
