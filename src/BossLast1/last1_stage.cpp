@@ -135,7 +135,6 @@ void LastBoss1ExportsBind() {
     e.weakBase = obj("object_bl1_weakpoint");
     e.weakGlow = obj("object_bl1_weakpoint_glow");
     e.weakGlowMotion = static_cast<KZS_MOTION*>(StageExportNamed("motion_bl1_weakpoint_glow"));
-    e.defendRing = obj("object_bl1_defend_ring");
     e.ikuraFlash = obj("object_bl1_ikura_flash");
     e.spark[0] = obj("object_bl1_enespark0");
     e.spark[1] = obj("object_bl1_enespark1");

@@ -52,8 +52,7 @@ const KZS_OBJECT* g_enemyModel = nullptr;
 const char* const kBossTreeNames[] = {"object_magic_ring03_magic_ring03_boss_golem",
                                       "object_stand0_effectring1_effectring1",
                                       "object_kihon2_stairs0__stairs0_",
-                                      "object_bosslast1_water",
-                                      "object_bl1_defend_ring"};
+                                      "object_bosslast1_water"};
 const KZS_OBJECT* g_bossTree = nullptr;
 
 void* Symbol(const char* name) {
@@ -274,7 +273,7 @@ TEST_F(DataTreeNodesTest, ATailAndANodeListTakeOnlyTheModelsAndListsTheirNodesMa
     segment.model.vertexChunks = segment.model.polygonChunks = nullptr;
 }
 
-// The rings of the golems and the first final boss's water, defend ring and body are trees whose
+// The rings of the golems and the first final boss's water and body are trees whose
 // node models their draws read and patch by hand (a radius scaled for a draw, a texture number
 // set): each loader takes such a tree only when its nodes' models lie where the nodes may lead,
 // as the tree exports looked up by the displays are taken.
@@ -306,7 +305,6 @@ TEST_F(DataTreeNodesTest, TheBossesTakeNoTreeWhoseModelLiesOutsideTheModule) {
         EXPECT_EQ(StairWorkOf(GolemStairs[3])->frontModel != nullptr, c.taken) << c.what;
         LastBoss1ExportsBind();
         EXPECT_EQ(LastBoss1Exports.water != nullptr, c.taken) << c.what;
-        EXPECT_EQ(LastBoss1Exports.defendRing != nullptr, c.taken) << c.what;
         LastBoss1ModelBind();
         EXPECT_EQ(LastBoss1Model != nullptr, c.taken) << c.what;
         for (Task* step = golem->child; step; step = golem->child)
