@@ -265,6 +265,9 @@ Task* BodyPieceCreate(Task* golem, s32 index);
 // cleared, registered for the task with its collision word and sizeClass (no slot without the
 // model or a free slot). Null when the task could not be made; needs GolemWorkPtr.
 Task* GolemPieceTaskNew(Task* golem, s32 index, const KZS_OBJECT* model, u32 sizeClass);
+// Piece index's collision model node of the loaded piece table, or null: a node the table may not
+// lead to (DataChainNode) is refused with a line.
+const KZS_OBJECT* GolemPieceNode(s32 index);
 // A piece's destructor: its land slot removed and freed, its table entries cleared.
 void BodyPieceFree(Task* task);
 void DebrisEmit(s32 piece, Task* golem);

@@ -11,6 +11,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
 #include "src/c_colli_one.h"
+#include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/stage_frame.h"
 #include "src/task.h"
@@ -97,8 +98,13 @@ void GolemShockModelsLoad(bool e) {
     GolemShockModelSet& m = GolemShockModels;
     m.wave = static_cast<KZS_CHUNK_MODEL*>(StageExportNamed(e ? "model_wave01_wave01_golem_E" : "model_wave01_wave01_golem"));
     m.waveTex = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed(e ? "texlist_wave01_boss_golemE" : "texlist_wave01_boss_golem"));
-    m.ring = static_cast<KZS_OBJECT*>(StageExportNamed(e ? "object_magic_ring03_magic_ring03_boss_golemE"
-                                                         : "object_magic_ring03_magic_ring03_boss_golem"));
+    // The ring's tree is posed and its root model's radius patched by hand at each draw: taken
+    // only whole, its models where its nodes may lead.
+    DataExportCache ring = {};
+    m.ring = static_cast<KZS_OBJECT*>(DataExportOnce(&ring,
+                                                     e ? "object_magic_ring03_magic_ring03_boss_golemE"
+                                                       : "object_magic_ring03_magic_ring03_boss_golem",
+                                                     "golem shock ring"));
     m.ringShape = static_cast<KZS_MOTION*>(StageExportNamed(e ? "shape_magic_ring03_boss_golemE" : "shape_magic_ring03_boss_golem"));
     m.ringMotion = static_cast<KZS_MOTION*>(StageExportNamed(e ? "motion_magic_ring03_boss_golemE" : "motion_magic_ring03_boss_golem"));
     m.ringTex = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed(e ? "texlist_magic_ring03_boss_golemE" : "texlist_magic_ring03_boss_golem"));

@@ -17,6 +17,7 @@
 #include "src/OBJECT/comobj_block.h"
 #include "src/Camera/camera.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/motionctrl.h"
@@ -168,9 +169,10 @@ void GolemModelsLoad(const GolemModelNames& n) {
     GolemModels.correspondence = Table<KZS_OBJECT*>(n.correspondence, GOLEM_PIECES);
     GolemModels.debris = Export<KZS_CHUNK_MODEL>(n.debris);
     GolemModels.debrisTex = Export<KZS_TEXTURE_LIST>(n.debrisTex);
-    // The ring is the chunk model at the root of its object tree.
-    if (auto* ring = Export<KZS_OBJECT>("object_stand0_effectring1_effectring1"))
-        GolemModels.ring = static_cast<KZS_CHUNK_MODEL*>(ring->model);
+    // The ring is the chunk model at the root of its object tree, whose draws patch its radius:
+    // taken only from a tree whose models lie where its nodes may lead.
+    DataExportCache ring = {};
+    GolemModels.ring = DataChunkModelOnce(&ring, "object_stand0_effectring1_effectring1", kFile);
     GolemModels.ringTex = Export<KZS_TEXTURE_LIST>("texlist_stand0_effectring1");
     GolemModels.motions = Table<MotionEntry>(n.motions, GOLEM_MOTION_COUNT);
 }
@@ -196,9 +198,15 @@ Task* GolemPieceTaskNew(Task* golem, s32 index, const KZS_OBJECT* model, u32 siz
     return t;
 }
 
+const KZS_OBJECT* GolemPieceNode(s32 index) {
+    if (!GolemModels.pieces || index < 0 || index >= GOLEM_PIECES) return nullptr;
+    const KZS_OBJECT* node = GolemModels.pieces[index];
+    return DataChainNode(GolemModels.pieces, node, 0, kFile) ? node : nullptr;
+}
+
 Task* BodyPieceCreate(Task* golem, s32 index) {
     if (index < 0 || index >= GOLEM_PIECES || !GolemWorkPtr) return nullptr;
-    KZS_OBJECT* model = GolemModels.pieces ? GolemModels.pieces[index] : nullptr;
+    const KZS_OBJECT* model = GolemPieceNode(index);
     if (!model) return nullptr;
     Task* t = GolemPieceTaskNew(golem, index, model, LandSizeClass(kPieceDistance[index]));
     if (!t) return nullptr;

@@ -164,10 +164,12 @@ void Create(Task* golem, s32 first, s32 piece, const char* file) {
         w->outSide = s.outSide;
         w->offset = s.outOffset;
         w->side = s.outSide;
-        w->model = StageExportNamed(s.model);
-        // The target's marker is looked for down the model's nodes: a damaged tree is not taken.
+        // The target's marker is looked for down the model's nodes and drawn, the front's model
+        // drawn: a damaged tree, or one whose models lie where its nodes may not lead, is not taken.
+        DataExportCache model = {}, front = {};
+        w->model = DataExportOnce(&model, s.model, file);
         if (DataTreeNodes(static_cast<const KZS_OBJECT*>(w->model), file) < 0) w->model = nullptr;
-        w->frontModel = StageExportNamed(s.front);
+        w->frontModel = DataExportOnce(&front, s.front, file);
         w->texList = StageExportNamed(s.tex);
         LandSlotFrom(t, s.land, s.distance);
         if (piece == 1) {

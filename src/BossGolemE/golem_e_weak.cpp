@@ -291,7 +291,7 @@ void GolemWeakFree(Task* task) {
 Task* GolemEPieceCreate(Task* golem, s32 index) {
     if (index < 0 || index >= GOLEM_PIECES || !GolemWorkPtr) return nullptr;
     // Golem E's piece is made even without its model (then with no land slot).
-    const KZS_OBJECT* model = GolemModels.pieces ? GolemModels.pieces[index] : nullptr;
+    const KZS_OBJECT* model = GolemPieceNode(index);
     Task* t = GolemPieceTaskNew(golem, index, model && model->model ? model : nullptr, 0);
     if (!t) return nullptr;
     GolemShapeAttach(t, COLLI_FORM_CYLINDER, 0x2000, 0, 100.0f, 100.0f, 4);

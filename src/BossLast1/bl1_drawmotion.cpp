@@ -85,8 +85,10 @@ void PointAt(s32 k, const KZS_VECTOR& local) {
 } // namespace
 
 void LastBoss1ModelBind() {
-    LastBoss1Model = static_cast<KZS_OBJECT*>(StageExportNamed("object_bosslast1"));
-    // Its tree is copied, posed and walked by hand: a damaged one (a loop, too deep) is not taken.
+    // Its tree is copied, posed and walked by hand, the weak point's model centre read: a damaged
+    // one (a loop, too deep, a model where its node may not lead) is not taken.
+    DataExportCache cache = {};
+    LastBoss1Model = static_cast<KZS_OBJECT*>(DataExportOnce(&cache, "object_bosslast1", "boss_last1"));
     if (DataTreeNodes(LastBoss1Model, "boss_last1") < 0) LastBoss1Model = nullptr;
     const auto* pairs = static_cast<const LastBoss1FarPair*>(BossTableExport("BossLast1FarMotions", 8, sizeof(LastBoss1FarPair)));
     for (s32 i = 0; i < 8; i++)

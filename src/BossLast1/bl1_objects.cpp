@@ -389,10 +389,11 @@ void BL1DefendExec(Task* t) {
 }
 
 // The ring's tree posed by its node motion and morphed by its shape motion at the ring's time.
+// Both final bosses show it: its tree is looked up here, not taken from the first one's stage.
 void BL1DefendDisplay(Task* t) {
-    static DataExportCache motionCache, shapeCache;
+    static DataExportCache ringCache, motionCache, shapeCache;
     const TaskData1* d = t->data1;
-    KZS_OBJECT* ring = LastBoss1Exports.defendRing;
+    auto* ring = static_cast<KZS_OBJECT*>(DataExportOnce(&ringCache, "object_bl1_defend_ring", "BL1DefendDisplay"));
     auto* motion = static_cast<KZS_MOTION*>(DataExportOnce(&motionCache, "motion_bl1_defend_ring", "BL1DefendDisplay"));
     auto* shape = static_cast<KZS_MOTION*>(DataExportOnce(&shapeCache, "shape_bl1_defend_ring", "BL1DefendDisplay"));
     if (!d || !ring || !motion || !shape) return;

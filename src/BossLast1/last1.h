@@ -147,7 +147,6 @@ struct LastBoss1ExportSet {
     KZS_OBJECT* weakBase;
     KZS_OBJECT* weakGlow;
     KZS_MOTION* weakGlowMotion;
-    KZS_OBJECT* defendRing;
     KZS_OBJECT* ikuraFlash;
     KZS_OBJECT* spark[2];
 };

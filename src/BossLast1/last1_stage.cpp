@@ -46,6 +46,7 @@
 #include "src/OBJECT/o_switch.h"
 #include "src/OBJECT/o_udreel.h"
 #include "src/OBJECT/stage_light_file.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/module_table.h"
 #include "src/particlecore.h"
@@ -123,13 +124,17 @@ ModeRecord g_mode = PlayModeRecord("LASTBS1 ", LastBoss1StageInit, LastBoss1Stag
 LastBoss1ExportSet LastBoss1Exports = {};
 
 void LastBoss1ExportsBind() {
-    auto obj = [](const char* n) { return static_cast<KZS_OBJECT*>(StageExportNamed(n)); };
+    // Trees whose models the displays read and patch by hand (a texture number, a shape motion):
+    // each taken only whole, its models where its nodes may lead.
+    auto obj = [](const char* n) {
+        DataExportCache cache = {};
+        return static_cast<KZS_OBJECT*>(DataExportOnce(&cache, n, "boss_last1"));
+    };
     LastBoss1ExportSet& e = LastBoss1Exports;
     e.water = obj("object_bosslast1_water");
     e.weakBase = obj("object_bl1_weakpoint");
     e.weakGlow = obj("object_bl1_weakpoint_glow");
     e.weakGlowMotion = static_cast<KZS_MOTION*>(StageExportNamed("motion_bl1_weakpoint_glow"));
-    e.defendRing = obj("object_bl1_defend_ring");
     e.ikuraFlash = obj("object_bl1_ikura_flash");
     e.spark[0] = obj("object_bl1_enespark0");
     e.spark[1] = obj("object_bl1_enespark1");

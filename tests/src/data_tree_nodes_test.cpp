@@ -37,6 +37,7 @@ struct Segment {
     KZS_CHUNK_MODEL model;
     u32 vertices[1]; // a vertex list of its end word alone
     u16 polygons[4]; // a texture chunk, then the end
+    const KZS_OBJECT* pieces[9]; // the golem's piece table
 };
 Segment* served = nullptr;
 // The export each name is served as (null: not in the module).
@@ -46,6 +47,13 @@ const KZS_OBJECT* g_stepModel = nullptr;
 const KZS_OBJECT* g_treeExport = nullptr; // served under every name of kTreeNames
 const char* const kTreeNames[] = {"object_tree_test", "meshobject_tree_test", "mesh_tree_test"};
 const KZS_OBJECT* g_enemyModel = nullptr;
+// The trees the golems' and the first final boss's loaders take by name at their creation, all
+// served as g_bossTree (a head step's model as g_stepModel).
+const char* const kBossTreeNames[] = {"object_magic_ring03_magic_ring03_boss_golem",
+                                      "object_stand0_effectring1_effectring1",
+                                      "object_kihon2_stairs0__stairs0_",
+                                      "object_bosslast1_water"};
+const KZS_OBJECT* g_bossTree = nullptr;
 
 void* Symbol(const char* name) {
     if (std::strcmp(name, "object_bosslast1") == 0) return const_cast<KZS_OBJECT*>(g_bossModel);
@@ -54,6 +62,9 @@ void* Symbol(const char* name) {
     for (const char* tree : kTreeNames)
         if (std::strcmp(name, tree) == 0) return const_cast<KZS_OBJECT*>(g_treeExport);
     if (std::strcmp(name, "object_enemy_test") == 0) return const_cast<KZS_OBJECT*>(g_enemyModel);
+    if (std::strcmp(name, "sGolemColiTbl_golem") == 0) return served->pieces;
+    for (const char* tree : kBossTreeNames)
+        if (std::strcmp(name, tree) == 0) return const_cast<KZS_OBJECT*>(g_bossTree);
     return nullptr;
 }
 int Spans(const void** bases, unsigned* sizes, int capacity) {
@@ -89,7 +100,10 @@ class DataTreeNodesTest : public ::testing::Test {
         DataLibraryUnload();
         DllExportOverride = nullptr;
         served = nullptr;
-        g_bossModel = g_brokenList = g_stepModel = g_treeExport = g_enemyModel = nullptr;
+        g_bossModel = g_brokenList = g_stepModel = g_treeExport = g_enemyModel = g_bossTree = nullptr;
+        GolemModels = {};
+        GolemShockModels = {};
+        LastBoss1ExportsClear();
     }
 
     ResourceFolder res;
@@ -257,6 +271,67 @@ TEST_F(DataTreeNodesTest, ATailAndANodeListTakeOnlyTheModelsAndListsTheirNodesMa
         outsideModel.vertexChunks = segment.vertices;
     }
     segment.model.vertexChunks = segment.model.polygonChunks = nullptr;
+}
+
+// The rings of the golems and the first final boss's water and body are trees whose
+// node models their draws read and patch by hand (a radius scaled for a draw, a texture number
+// set): each loader takes such a tree only when its nodes' models lie where the nodes may lead,
+// as the tree exports looked up by the displays are taken.
+TEST_F(DataTreeNodesTest, TheBossesTakeNoTreeWhoseModelLiesOutsideTheModule) {
+    KZS_CHUNK_MODEL outsideModel = {};
+    kzInitMatrixStack();
+    Task* golem = TaskSpawn(TASK_DATA1, 2, NullRoutine, "golem");
+    ASSERT_NE(golem, nullptr);
+    const struct {
+        const char* what;
+        void* model; // the model of node 2 of the served tree
+        bool taken;
+    } cases[] = {
+        {"model within", &segment.model, true},
+        {"model outside", &outsideModel, false},
+    };
+    for (const auto& c : cases) {
+        segment.nodes[2].model = c.model;
+        g_bossTree = g_bossModel = g_stepModel = &segment.nodes[0];
+        segment.nodes[0].model = c.model; // the ring's chunk model sits at the root
+        ASSERT_EQ(LoadDataLibrary(), 1); // every lookup is made anew
+        GolemShockModelsLoad(false);
+        EXPECT_EQ(GolemShockModels.ring != nullptr, c.taken) << c.what;
+        GolemModelsLoad(GolemNames);
+        EXPECT_EQ(GolemModels.ring != nullptr, c.taken) << c.what;
+        HeadCreate(golem);
+        ASSERT_NE(GolemStairs[3], nullptr);
+        EXPECT_EQ(StairWorkOf(GolemStairs[3])->model != nullptr, c.taken) << c.what;
+        EXPECT_EQ(StairWorkOf(GolemStairs[3])->frontModel != nullptr, c.taken) << c.what;
+        LastBoss1ExportsBind();
+        EXPECT_EQ(LastBoss1Exports.water != nullptr, c.taken) << c.what;
+        LastBoss1ModelBind();
+        EXPECT_EQ(LastBoss1Model != nullptr, c.taken) << c.what;
+        for (Task* step = golem->child; step; step = golem->child)
+            TaskRelease(step);
+        LastBoss1Model = nullptr;
+    }
+    segment.nodes[0].model = nullptr;
+    segment.nodes[2].model = &segment.model;
+}
+
+// The golem's piece table names the nodes its pieces copy their land from: a piece is made only
+// from a node the table may lead to.
+TEST_F(DataTreeNodesTest, AGolemPieceIsMadeOnlyFromANodeItsTableMayLeadTo) {
+    segment.pieces[0] = &segment.nodes[0];
+    segment.pieces[1] = &outside; // a node in no image
+    GolemModelsLoad(GolemNames);
+    GolemWork work{};
+    GolemWorkPtr = &work;
+    Task* golem = TaskSpawn(TASK_DATA1, 2, NullRoutine, "golem");
+    ASSERT_NE(golem, nullptr);
+    plat::DebugCaptureStart();
+    EXPECT_NE(BodyPieceCreate(golem, 0), nullptr);
+    EXPECT_EQ(BodyPieceCreate(golem, 1), nullptr);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_GE(Occurrences(log, "past its image"), 1u) << log;
+    TaskRelease(golem);
+    GolemWorkPtr = nullptr;
 }
 
 } // namespace

@@ -553,6 +553,14 @@ TEST_F(Last2Fight, ABubbleItsFlashAndAFullBeamDrawTheirModels) {
     const size_t before = harness.gpu.draws.size();
     stageTask->disp(stageTask);
     EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{10, 2}, {70, 1}}));
+    // The defend ring a contact with the body shows is the first final boss's effect: it draws
+    // its morphed tree in this fight too.
+    if (DefendRingTask) TaskRelease(DefendRingTask);
+    DefendRingTask = nullptr;
+    const KZS_VECTOR contact = {0.0f, 50.0f, 0.0f}, up = {0.0f, 1.0f, 0.0f};
+    Task* ring = BL1DefendCreate(&contact, &up);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(drawsOf(ring, ring->disp), 1u);
     EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
 }
 } // namespace
