@@ -15,6 +15,7 @@
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzviewport.h"
+#include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/o_messenger.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
@@ -170,6 +171,9 @@ s32 StageLoad() {
     fogColour[0] = fogColour[1] = fogColour[2] = 0;
     KzFogLock = 0;
     LandDebugView = 0;
+    // A space stage's low gravity for flying pieces is its own: the next stage starts from the
+    // defaults (its init sets its own).
+    CrashPieceParamsReset();
     const u8 before = Player1Char;
     if (StageNumber == 90) {
         if (Player1Char == 7) Player1Char = 3;

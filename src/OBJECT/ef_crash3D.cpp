@@ -18,7 +18,12 @@
 #include "src/figure/tarvo/time_stop.h"
 
 Task* CrashManager = nullptr;
-CrashParams CrashPieceParams = {0.989f, 0.089f, 160, 55.0f};
+const CrashParams CrashPieceParamsDefault = {0.989f, 0.089f, 160, 55.0f};
+CrashParams CrashPieceParams = CrashPieceParamsDefault;
+
+void CrashPieceParamsReset() {
+    CrashPieceParams = CrashPieceParamsDefault;
+}
 
 namespace {
 const char kFile[] = "ef_crash3D";

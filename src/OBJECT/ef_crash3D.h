@@ -53,7 +53,8 @@ static_assert(sizeof(CrashPart) == 32);
 extern Task* CrashManager;
 
 // The pieces' motion: velocity factor per frame, gravity per frame, shortest life and random extra
-// life in frames. A stage init may overwrite them; they stay in force after that stage.
+// life in frames. A stage init may overwrite them (the space stages' low gravity); they stay in
+// force after that stage until the next stage is loaded, which starts from the defaults.
 struct CrashParams {
     f32 drag;
     f32 gravity;
@@ -62,6 +63,8 @@ struct CrashParams {
 };
 static_assert(sizeof(CrashParams) == 16);
 extern CrashParams CrashPieceParams;
+extern const CrashParams CrashPieceParamsDefault;
+void CrashPieceParamsReset();
 
 CrashPiece* CrashPieceAdd(const KZS_VECTOR* position, const KZS_ANGLE* angles, void* model,
                           KZS_TEXTURE_LIST* texList, f32 floor, const KZS_VECTOR* spin,

@@ -256,6 +256,18 @@ void PemuReleaseSlot(Task* task) {
     TaskRetire(task);
 }
 
+namespace {
+// A slot's float as a summary's s16 (value x 10000 truncated): the slot comes from a save file,
+// so a value past the s16 range keeps to its end and one that is not a number reads as 0.
+s16 SummaryWord(f32 value) {
+    const f32 v = value * 10000.0f;
+    if (v != v) return 0;
+    if (v >= 32767.0f) return 32767;
+    if (v <= -32768.0f) return -32768;
+    return static_cast<s16>(v);
+}
+} // namespace
+
 void PemuSummaryFromSlot(const PemuSlot* slot, PemuSummary* out) {
     std::memset(out, 0, sizeof *out);
     out->kind = slot->kind;
@@ -264,10 +276,10 @@ void PemuSummaryFromSlot(const PemuSlot* slot, PemuSummary* out) {
     out->look[2] = slot->lookC;
     std::memcpy(out->look2, reinterpret_cast<const u8*>(slot) + offsetof(PemuSlot, lookD), 7);
     std::memcpy(out->bodyParts, slot->bodyParts, 8);
-    out->axisA = static_cast<s16>(slot->axisA * 10000.0f);
-    out->axisB = static_cast<s16>(slot->axisB * 10000.0f);
-    out->alignment = static_cast<s16>(slot->alignment * 10000.0f);
-    out->growth = static_cast<s16>(slot->growth * 10000.0f);
+    out->axisA = SummaryWord(slot->axisA);
+    out->axisB = SummaryWord(slot->axisB);
+    out->alignment = SummaryWord(slot->alignment);
+    out->growth = SummaryWord(slot->growth);
     std::memcpy(out->name, slot->name, 8);
     std::memcpy(out->statPoints, slot->statPoints, sizeof out->statPoints);
 }

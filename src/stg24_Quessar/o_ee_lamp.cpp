@@ -70,10 +70,15 @@ void CamCreate(Task* task, bool h, TaskRoutine disp) {
     task->exec = h ? CamHExec : CamVExec;
     task->dest = CamEnd;
     d->byte3 = h ? 1 : 0; // the sideways sweep
-    const KZS_VECTOR head = HeadPoint(d, h);
-    HitPartCreate(task, &head);
+    // A camera placed again after it was broken comes back without its hit part, as a shot
+    // leaves it: nothing is left there for a shot or a lock-on to find.
+    if (SetObjectUserByte(task))
+        d->action = CAMERA_BROKEN;
+    else {
+        const KZS_VECTOR head = HeadPoint(d, h);
+        HitPartCreate(task, &head);
+    }
     ColliAttach(task, &kSphere, 1, 4);
-    if (SetObjectUserByte(task)) d->action = CAMERA_BROKEN;
     d->timer = (s16)(d->ang[1] - ((d->ang[0] & 1) ? 0x8000 : 0));
     if (h) {
         d->scale.y = d->pos.x;

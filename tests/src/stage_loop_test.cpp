@@ -23,6 +23,7 @@
 #include "src/player_start.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
+#include "src/OBJECT/ef_crash3D.h"
 #include "src/stage_play.h"
 #include "src/stage_session.h"
 #include "src/task.h"
@@ -478,6 +479,18 @@ TEST_F(StageLoop, LoadDropsTheFogLockAndLeaveTheVertexCache) {
     EXPECT_EQ(fog[2], 0);
     EXPECT_EQ(fog[3], 0x78);
     EXPECT_EQ(KzFogLock, 0);
+}
+
+// A space stage's low gravity for flying pieces stays after it, but the next stage loaded starts
+// from the defaults (a stage without its own values gets no other stage's).
+TEST_F(StageLoop, LoadStartsTheCrashPiecesFromTheDefaults) {
+    Play();
+    CrashPieceParams = {0.99f, 0.038f, 90, 30.0f};
+    ASSERT_EQ(StageLoad(), 1);
+    EXPECT_FLOAT_EQ(CrashPieceParams.drag, 0.989f);
+    EXPECT_FLOAT_EQ(CrashPieceParams.gravity, 0.089f);
+    EXPECT_EQ(CrashPieceParams.lifeBase, 160);
+    EXPECT_FLOAT_EQ(CrashPieceParams.lifeRange, 55.0f);
 }
 
 s32 g_state20 = 0;

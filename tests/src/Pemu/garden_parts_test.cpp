@@ -1050,6 +1050,41 @@ TEST(Race, ClockCourseTableAndResults) {
     RaceType = 0;
 }
 
+// The course record keeps the winner's summary; a damaged save's float keeps to the end of its
+// word there, as in every summary.
+TEST(Race, TheCourseRecordKeepsTheWinnersSummary) {
+    GardenRecord* g = GardenRecordCurrent();
+    std::memset(g->raceBlock, 0, sizeof g->raceBlock);
+    PemuSlot& s = g->slots[0];
+    std::memset(&s, 0, sizeof s);
+    s.kind = 8;
+    s.lookA = 3;
+    s.axisA = 5.0f;
+    s.axisB = -0.25f;
+    s.growth = std::nanf("");
+    std::memcpy(s.name, "WINNER\0\0", 8);
+    s.statPoints[6] = 1234;
+    RaceLanes lanes;
+    lanes.W(0)->slot = &s;
+    RaceType = 0;
+    RaceCourseIndex = 2;
+    RaceLevel = 0;
+    RaceEntrants[0].finished = 1;
+    RaceResults.places[0] = RaceEntrants[0].task;
+    RacePlayerTime = RaceWinnerTime = {0, 50, 0};
+    RaceResultsRecord();
+    PemuSummary kept;
+    std::memcpy(&kept, g->raceBlock + 32 + 56 * 2 + 4, sizeof kept);
+    EXPECT_EQ(kept.kind, 8);
+    EXPECT_EQ(kept.look[0], 3);
+    EXPECT_EQ(kept.axisA, 32767);
+    EXPECT_EQ(kept.axisB, -2500);
+    EXPECT_EQ(kept.growth, 0);
+    EXPECT_EQ(std::memcmp(kept.name, "WINNER", 6), 0);
+    EXPECT_EQ(kept.statPoints[6], 1234);
+    RaceCourseIndex = 0;
+}
+
 // A course index outside the creature's thirteen best times writes no time: neither before the
 // table nor into the medal bits that follow it.
 TEST(Race, ACourseOutsideTheBestTimesRecordsNoTime) {

@@ -164,6 +164,21 @@ TEST_F(PemuTest, SummaryRoundTripAndKindRows) {
     EXPECT_EQ(b.bodyParts[3], 255);
     EXPECT_EQ(b.statPoints[6], 3999);
     EXPECT_EQ(std::memcmp(b.name, "ABCDEFG", 8), 0);
+    // A damaged save's floats keep to the ends of the summary's words, and no number reads as 0.
+    const struct {
+        f32 value;
+        s16 word;
+    } words[] = {{5.0f, 32767}, {-7.5f, -32768}, {std::nanf(""), 0}, {1.0e30f, 32767}};
+    for (auto c : words) {
+        PemuSlot bad{};
+        bad.axisA = bad.axisB = bad.alignment = bad.growth = c.value;
+        PemuSummary out;
+        PemuSummaryFromSlot(&bad, &out);
+        EXPECT_EQ(out.axisA, c.word) << c.value;
+        EXPECT_EQ(out.axisB, c.word) << c.value;
+        EXPECT_EQ(out.alignment, c.word) << c.value;
+        EXPECT_EQ(out.growth, c.word) << c.value;
+    }
 
     Task* t = Child(&slots[0]);
     struct {

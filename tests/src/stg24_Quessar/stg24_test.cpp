@@ -867,6 +867,25 @@ TEST_F(Stage24Props, CamerasBreakOnceAndTheBridgeFlies) {
     EXPECT_EQ(bridge->data1->action, BRIDGE_IN_PLACE);
 }
 
+// A broken camera keeps no hit part, whether a shot broke it or it was placed again broken.
+TEST_F(Stage24Props, BrokenCamerasKeepNoHitPart) {
+    ASSERT_TRUE(Play());
+    Task* camv = Placed(0);
+    ASSERT_NE(camv, nullptr);
+    ASSERT_NE(camv->child, nullptr);
+    camv->data1->index |= 1;
+    Frame();
+    Frame();
+    EXPECT_EQ(camv->child, nullptr);
+    TaskRelease(camv);
+    ASSERT_GE(Until(10, [] { return Placed(0) != nullptr; }), 0);
+    Task* again = Placed(0);
+    EXPECT_EQ(again->data1->action, CAMERA_BROKEN);
+    Frame();
+    EXPECT_EQ(again->child, nullptr);
+    EXPECT_EQ(again->data1->action, CAMERA_BROKEN);
+}
+
 TEST(Stage24Container, FadeOverTheEnds) {
     const struct {
         f32 s, L, G, fade;
