@@ -591,7 +591,8 @@ TEST_F(Stage05Gate, SparklesOnlyWhileATrainRunsThrough) {
 
 
 // A train that a terminal recalls a few frames into its fade-in parks at the end of its fade,
-// also when its alpha steps down onto zero exactly (five fade-in steps are two fade-out steps).
+// also when its alpha steps down onto zero exactly (five fade-in steps are two fade-out steps)
+// or is zero already (recalled before its first fade-in step).
 class Stage05TrainFade : public StageSessionTest {
   protected:
     void Prepare() override {
@@ -607,7 +608,7 @@ TEST_F(Stage05TrainFade, RecalledEarlyInItsFadeInItParks) {
         if (SetStatusTask(i) && SetStatusTask(i)->exec == TrainExec) train = SetStatusTask(i);
     ASSERT_NE(train, nullptr);
     ASSERT_EQ(train->data1->action, TRAIN_PARKED);
-    for (const int steps : {5, 1, 40}) {
+    for (const int steps : {5, 0, 1, 40}) {
         train->data1->action = TRAIN_FADE_IN;
         for (int f = 0; f < steps; f++) Frame();
         ASSERT_EQ(train->data1->action, TRAIN_FADE_IN) << steps;
