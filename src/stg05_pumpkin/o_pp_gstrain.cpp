@@ -356,7 +356,8 @@ void TrainExec(Task* task) {
     case TRAIN_FADE_OUT:
         SeKeepOwned(0, d, &w->centre, 1, 10, 10);
         if (w->alpha > 0.0f) w->alpha -= 1.0f / 72.0f;
-        if (w->alpha < 0.0f) {
+        // An alpha that steps onto 0 exactly (a recall early in a fade-in) parks as well.
+        if (w->alpha <= 0.0f) {
             w->alpha = 0.0f;
             d->action = TRAIN_PARKED;
         }

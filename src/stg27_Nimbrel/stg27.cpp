@@ -304,7 +304,7 @@ const char* const kVariantLand[3] = {"objLandTable0027_light", "objLandTable0027
 const char* const kVariantList[3] = {"texlist_landtx27_light", "texlist_landtx27_uv", "texlist_landtx27_poison"};
 DataExportCache g_variantCache[6] = {};
 
-// The variant land's entries that the screen's land mask allows and that lie between minus their
+// The variant land's entries that the screen's visibility mask allows and that lie between minus their
 // radius and 2000 in front of the eye; the uv land's vertex colours run a wave by each entry's
 // centre, the poison land steps through 13 textures every second frame.
 void VariantLandDraw(s32 v, const u16* counter) {
@@ -323,7 +323,8 @@ void VariantLandDraw(s32 v, const u16* counter) {
     for (s32 i = 0; i < count; i++) {
         const LandEntry& e = table->entries[i];
         if (!e.object || !LandEntryObjectReadable(e, sizeof(KZS_CHUNK_MODEL)) || !e.object->model) continue;
-        if (e.groupMask && !(e.groupMask & (u32)LandAreaMask[screen])) continue;
+        // The groups the screen sees: its group mask narrowed by the land picture at the camera.
+        if (e.groupMask && !(e.groupMask & (u32)LandScreenMask[screen])) continue;
         f32 depth = 0.0f;
         ViewDepthGet(&e.centre, 0.0f, &depth);
         if (!(depth < 2000.0f && depth > -e.radius)) continue;

@@ -589,4 +589,33 @@ TEST_F(Stage05Gate, SparklesOnlyWhileATrainRunsThrough) {
     ASSERT_GE(Until(60, [] { return Sparkles() > 0; }), 0);
 }
 
+
+// A train that a terminal recalls a few frames into its fade-in parks at the end of its fade,
+// also when its alpha steps down onto zero exactly (five fade-in steps are two fade-out steps)
+// or is zero already (recalled before its first fade-in step).
+class Stage05TrainFade : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 5;
+        stage.setObjects = {{T_GSTRAIN, {0, 0, 1}, {0.0f, -20.0f, 100.0f}, {0, 0, 0}}}; // parked
+    }
+};
+
+TEST_F(Stage05TrainFade, RecalledEarlyInItsFadeInItParks) {
+    ASSERT_TRUE(StartAndPlay(5, 4));
+    Task* train = nullptr;
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTask(i) && SetStatusTask(i)->exec == TrainExec) train = SetStatusTask(i);
+    ASSERT_NE(train, nullptr);
+    ASSERT_EQ(train->data1->action, TRAIN_PARKED);
+    for (const int steps : {5, 0, 1, 40}) {
+        train->data1->action = TRAIN_FADE_IN;
+        for (int f = 0; f < steps; f++) Frame();
+        ASSERT_EQ(train->data1->action, TRAIN_FADE_IN) << steps;
+        train->data1->action = TRAIN_FADE_OUT;
+        EXPECT_GE(Until(steps + 4, [&] { return train->data1->action == TRAIN_PARKED; }), 0) << steps;
+        EXPECT_EQ(TrainWorkOf(train)->alpha, 0.0f) << steps;
+    }
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "src/Camera/camera.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/OBJECT/o_dynamite.h"
@@ -19,6 +20,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/land.h"
 #include "src/main_gc.h"
 #include "src/player_request.h"
 #include "src/module_table.h"
@@ -545,6 +547,38 @@ TEST_F(Stage27Scenario, TheSkyDrawsTheDataModulesTreeWithItsOwnList) {
     EXPECT_STREQ(list->entries[1].name, "zud256_cg001");
 }
 } // namespace
+
+// The light land's entries follow the screen's visibility mask (the group mask narrowed by the
+// land picture at the camera), as the land itself does: the writers' table holds a box of group
+// 0x2 and a ring of group 0x4 past its count, counted in here; the group mask is left open.
+TEST_F(Stage27Scenario, TheLightLandShowsTheGroupsTheScreenSees) {
+    Play();
+    Task* bg = stg27::BgInitTask;
+    ASSERT_NE(bg, nullptr);
+    auto* land = static_cast<LandTable*>(GetDataExport("objLandTable0027_light"));
+    ASSERT_NE(land, nullptr);
+    ASSERT_NE(land->entries, nullptr);
+    land->count = 2;
+    ASSERT_NE(CameraViewPtr[0], nullptr);
+    GpuFixture harness;
+    CameraCurScreen = 0;
+    LandAreaMask[0] = -1;
+    CameraViewPtr[0]->pos = {0.0f, 0.0f, 4900.0f};
+    const struct {
+        s32 seen;
+        std::map<uint32_t, int> counts; // the sky's sprite, then the box or the ring
+    } cases[] = {{0x2, {{10, 1}, {34, 1}}}, {0x4, {{10, 1}, {286, 1}}}, {0x6, {{10, 1}, {34, 1}, {286, 1}}},
+                 {0x8, {{10, 1}}}};
+    for (const auto& c : cases) {
+        LandScreenMask[0] = c.seen;
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, -5000.0f);
+        const size_t before = harness.gpu.draws.size();
+        bg->disp(bg);
+        EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), c.counts) << c.seen;
+    }
+    land->count = 0;
+}
 
 // The background archive (names in its header) fills the stage's background list, and the sky's
 // own list takes the slot of the texture of its name (letter case aside); a sky name the archive
