@@ -100,6 +100,41 @@ TEST(Stage21Helpers, QuakeStrengthTurnAndTintedCopy) {
     EXPECT_EQ(DaiCountOf(8.0f), 1);
 }
 
+// A model of the data module names only lists within the module: one whose list lies elsewhere (a
+// damaged word) is drawn without tinting a copy of that list (the light shaft) and is not tinted in
+// place (the crates' pieces); its list is left as it is. The list within the module is tinted.
+TEST(Stage21Helpers, ADataModuleModelsListOutsideTheModuleIsNeitherTintedNorCopied) {
+    // Header (four words an entry plus the count word), count 2, two entries, the end word.
+    const std::vector<u32> colours = {35u | (9u << 16), 2u << 16, 0, 0, 0, 0xFFFFFFFFu, 0, 0, 0, 0xFFFFFFFFu, 0xFF};
+    std::vector<u32> outside = colours;
+    std::vector<u32> module(sizeof(KZS_CHUNK_MODEL) / 4 + colours.size(), 0);
+    auto* model = reinterpret_cast<KZS_CHUNK_MODEL*>(module.data());
+    u32* held = module.data() + sizeof(KZS_CHUNK_MODEL) / 4;
+    std::copy(colours.begin(), colours.end(), held);
+    const void* base = module.data();
+    const u32 size = (u32)(module.size() * 4);
+    ConvertModuleSpansSet(&base, &size, 1);
+    kzInitMatrixStack();
+    struct Case {
+        u32* list;
+        bool read;
+    };
+    for (const Case& c : {Case{outside.data(), false}, Case{held, true}}) {
+        model->vertexChunks = c.list;
+        EXPECT_EQ(MaterialModelHead(model), c.read);
+        MaterialScratch[5] = 0;
+        LightShaftModelDraw(model, 1.0f);
+        // 0xFF x 0x28 >> 8 = 0x27 on each channel of the copy.
+        EXPECT_EQ(MaterialScratch[5], c.read ? 0x27272727u : 0u);
+        EXPECT_EQ(model->vertexChunks, c.list);
+        MaterialChunkTintInPlace(model);
+        EXPECT_EQ(c.list[5] != 0xFFFFFFFFu, c.read);
+    }
+    EXPECT_EQ(outside, colours);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_FALSE(MaterialModelHead(nullptr));
+}
+
 // The smoke of a crate with one target gone: stage 21's puffs leave level along the heading
 // turned by 0x1000, stage 23's by 0x400 and rising 0.3 on one side, sinking on the other.
 TEST(Stage21Helpers, CrateSmokePuffsFollowTheirStagesRules) {
