@@ -561,6 +561,34 @@ TEST_F(Stage21Scenario, FootingsBobBelowTheirRestAndATurntableTurnsItsRecord) {
     End();
 }
 
+// In two-player play each player's record of a turning table carries that player round the
+// centre: player 2 standing on it while player 1 stands elsewhere moves by its own offset turned,
+// not by player 1's.
+TEST_F(Stage21Scenario, ATurntableCarriesEachPlayerByItsOwnOffset) {
+    stage.setObjects = {{0, {256, 0, 0}, {0.0f, G, 200.0f}, {0, 0, 0}, "KAITEN"}};
+    Play();
+    Task* turning = Placed(stg21::TYPE_KAITEN);
+    ASSERT_NE(turning, nullptr);
+    TaskData1 second = {};
+    second.pos = {30.0f, G, 210.0f};
+    TaskData1* const kept = PlayerData1Tbl[1];
+    PlayerData1Tbl[1] = &second;
+    Stg21KaitenExec(turning);
+    PlayerData1Tbl[1] = kept;
+    const auto* carry = reinterpret_cast<const PlayerCarryRecord*>(turning->work56);
+    const f32 s = std::sin(256 * 3.14159265f / 32768.0f), c = std::cos(256 * 3.14159265f / 32768.0f);
+    const TaskData1* first = PlayerData1Tbl[0];
+    const struct {
+        f32 dx, dz;
+    } offsets[2] = {{first->pos.x - 0.0f, first->pos.z - 200.0f}, {30.0f, 10.0f}};
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(carry[i].angleDelta[1], -256) << i;
+        EXPECT_NEAR(carry[i].move.x, offsets[i].dx * c + offsets[i].dz * s - offsets[i].dx, 0.01f) << i;
+        EXPECT_NEAR(carry[i].move.z, offsets[i].dz * c - offsets[i].dx * s - offsets[i].dz, 0.01f) << i;
+    }
+    End();
+}
+
 TEST_F(Stage21Scenario, FiresCycleChimneysPuffAndBoxesAndPotsBreakForGood) {
     stage.setObjects = {{0, {0, 0, 0}, {-100.0f, G, 100.0f}, {0, 0, 0}, "FIRE2"},
                         {0, {0, 0, 0}, {100.0f, G, 100.0f}, {0, 0, 0}, "CHIMNEY"},
