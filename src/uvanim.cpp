@@ -324,6 +324,8 @@ void DrawModelScaled(const KZS_VECTOR* scale, KZS_CHUNK_MODEL* model) {
 
 void MaterialChunkTintInPlace(KZS_CHUNK_MODEL* model) {
     if (!model || !model->vertexChunks) return;
+    // Only a list the model may name (a model of the data module names lists within it).
+    if (!kzChunkModelListHeld(model, model->vertexChunks)) return;
     u32* chunk = static_cast<u32*>(model->vertexChunks);
     // Header, count word, entries of four words and the end word, all within the chunk's own
     // size and its image.

@@ -118,6 +118,11 @@ u32 MaterialChunkColourSet(u32* chunk, u32 colour) {
     return n;
 }
 
+bool MaterialModelHead(const KZS_CHUNK_MODEL* model) {
+    const u32* chunk = model ? static_cast<const u32*>(model->vertexChunks) : nullptr;
+    return kzChunkModelListHeld(model, chunk) && ChunkHeaderReadable(chunk) && (chunk[0] & 0xFF) == MATERIAL_CHUNK_TYPE;
+}
+
 u32 MaterialModelColourSet(KZS_CHUNK_MODEL* model, u32 colour) {
     if (!model || !kzChunkModelListHeld(model, model->vertexChunks)) return 0;
     return MaterialChunkColourSet(static_cast<u32*>(model->vertexChunks), colour);

@@ -27,6 +27,10 @@ u32 MaterialChunkColourSet(u32* chunk, u32 colour);
 // MaterialChunkColourSet on a model's first vertex list, when the model may name it
 // (kzChunkModelListHeld); 0 for a null model or a list it may not name.
 u32 MaterialModelColourSet(KZS_CHUNK_MODEL* model, u32 colour);
+// Whether a chunk model's first vertex list may be read (kzChunkModelListHeld: a model of the data
+// module names lists only within it), its header lies within its room and it opens with a material
+// list (type 35): what a draw must know before it reads or copies that list's colours.
+bool MaterialModelHead(const KZS_CHUNK_MODEL* model);
 u32 ColourListTint(s32 count, u32 tint, const u32* colours);
 
 void ModelDrawTinted(u32 tint, KZS_CHUNK_MODEL* model);

@@ -215,7 +215,7 @@ void MhCloudDisplay(Task* task) {
         // The sheet's colour through its material chunk, when the model starts with one.
         void* kept = sheet->vertexChunks;
         const u32* words = static_cast<const u32*>(kept);
-        if (s.colour != 0xffffffffu && words && (words[0] & 0xFFu) == MATERIAL_CHUNK_TYPE &&
+        if (s.colour != 0xffffffffu && MaterialModelHead(sheet) &&
             MaterialChunkTint(s.colour, words))
             sheet->vertexChunks = MaterialScratch;
         kzDrawModel(sheet);

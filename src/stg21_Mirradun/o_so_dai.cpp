@@ -268,8 +268,9 @@ s32 DaiPiecesTint(s32 stage) {
     for (s32 i = 0; i < n; i++) {
         auto* model = static_cast<KZS_CHUNK_MODEL*>(parts[i].model);
         const u32* list = model ? static_cast<const u32*>(model->vertexChunks) : nullptr;
-        // Only a chunk list that opens with a material list has colours to tint, once.
-        if (!list || (list[0] & 0xFF) != MATERIAL_CHUNK_TYPE || done.lists[i] == list) continue;
+        // Only a chunk list the model may name that opens with a material list has colours to
+        // tint, once.
+        if (!MaterialModelHead(model) || done.lists[i] == list) continue;
         MaterialChunkTintInPlace(model);
         done.lists[i] = list;
         tinted++;
@@ -431,8 +432,9 @@ KZS_CHUNK_MODEL* LookModel(const Task* crate, s32 stage, s32 which) {
 void DrawRecoloured(KZS_CHUNK_MODEL* model, u32 argb, bool replace) {
     if (!model) return;
     const u32* list = static_cast<const u32*>(model->vertexChunks);
-    // A model whose chunk list does not start with a material list has no colours to change.
-    if (!list || (list[0] & 0xFF) != MATERIAL_CHUNK_TYPE ||
+    // A model whose chunk list does not start with a material list (or names one it may not) has
+    // no colours to change.
+    if (!MaterialModelHead(model) ||
         !MaterialChunkTintCopy(list, g_materialCopy, replace ? 0xFFFFFFFFu : argb)) {
         kzDrawModel(model);
         return;

@@ -323,14 +323,7 @@ void LightShaftModelDraw(KZS_CHUNK_MODEL* model, f32 s) {
     const f32 radius = model->radius;
     model->radius = radius * s;
     kzScale(s, s, s);
-    const u32* chunk = static_cast<const u32*>(model->vertexChunks);
-    if (chunk && (chunk[0] & 0xFF) == MATERIAL_CHUNK_TYPE && MaterialChunkTint(0x28282828u, chunk)) {
-        void* kept = model->vertexChunks;
-        model->vertexChunks = MaterialScratch;
-        kzDrawModelNode(model);
-        model->vertexChunks = kept;
-    } else {
-        kzDrawModel(model);
-    }
+    // Tinted through a copy of its material list where the model may name one, else plainly.
+    ModelDrawTinted(0x28282828u, model);
     model->radius = radius;
 }

@@ -220,14 +220,20 @@ void Stg21KaitenExec(Task* task) {
     const KZS_ANGLE a = AngleAt(d, GameFrameCount);
     task->userWord = (u32)(s32)a;
     const KZS_ANGLE f = TurnOf(d);
-    KZS_VECTOR move = {0.0f, 0.0f, 0.0f};
-    if (const TaskData1* p = PlayerData1Tbl[0]) {
-        const f32 dx = p->pos.x - d->pos.x, dz = p->pos.z - d->pos.z;
-        f32 rx, rz;
-        RotateXZ(f, dx, dz, &rx, &rz);
-        move = {rx - dx, 0.0f, rz - dz};
+    CarryWrite(task, {0.0f, 0.0f, 0.0f}, (KZS_ANGLE)-f);
+    // Each player's record moves that player's own offset from the centre by the turn: player 2
+    // on the table is carried round it, not by player 1's offset (which would fling it off when
+    // player 1 stands elsewhere).
+    if (auto* carry = reinterpret_cast<PlayerCarryRecord*>(task->work56)) {
+        for (s32 i = 0; i < 2; i++) {
+            const TaskData1* p = PlayerData1Tbl[i];
+            if (!p) continue;
+            const f32 dx = p->pos.x - d->pos.x, dz = p->pos.z - d->pos.z;
+            f32 rx, rz;
+            RotateXZ(f, dx, dz, &rx, &rz);
+            carry[i].move = {rx - dx, 0.0f, rz - dz};
+        }
     }
-    CarryWrite(task, move, (KZS_ANGLE)-f);
     const f32 s = SizeOf(d);
     KZS_OBJECT* node = Stg21KaitenLand(task);
     if (node) node->ang[1] = a;

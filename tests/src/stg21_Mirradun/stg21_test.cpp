@@ -100,6 +100,41 @@ TEST(Stage21Helpers, QuakeStrengthTurnAndTintedCopy) {
     EXPECT_EQ(DaiCountOf(8.0f), 1);
 }
 
+// A model of the data module names only lists within the module: one whose list lies elsewhere (a
+// damaged word) is drawn without tinting a copy of that list (the light shaft) and is not tinted in
+// place (the crates' pieces); its list is left as it is. The list within the module is tinted.
+TEST(Stage21Helpers, ADataModuleModelsListOutsideTheModuleIsNeitherTintedNorCopied) {
+    // Header (four words an entry plus the count word), count 2, two entries, the end word.
+    const std::vector<u32> colours = {35u | (9u << 16), 2u << 16, 0, 0, 0, 0xFFFFFFFFu, 0, 0, 0, 0xFFFFFFFFu, 0xFF};
+    std::vector<u32> outside = colours;
+    std::vector<u32> module(sizeof(KZS_CHUNK_MODEL) / 4 + colours.size(), 0);
+    auto* model = reinterpret_cast<KZS_CHUNK_MODEL*>(module.data());
+    u32* held = module.data() + sizeof(KZS_CHUNK_MODEL) / 4;
+    std::copy(colours.begin(), colours.end(), held);
+    const void* base = module.data();
+    const u32 size = (u32)(module.size() * 4);
+    ConvertModuleSpansSet(&base, &size, 1);
+    kzInitMatrixStack();
+    struct Case {
+        u32* list;
+        bool read;
+    };
+    for (const Case& c : {Case{outside.data(), false}, Case{held, true}}) {
+        model->vertexChunks = c.list;
+        EXPECT_EQ(MaterialModelHead(model), c.read);
+        MaterialScratch[5] = 0;
+        LightShaftModelDraw(model, 1.0f);
+        // 0xFF x 0x28 >> 8 = 0x27 on each channel of the copy.
+        EXPECT_EQ(MaterialScratch[5], c.read ? 0x27272727u : 0u);
+        EXPECT_EQ(model->vertexChunks, c.list);
+        MaterialChunkTintInPlace(model);
+        EXPECT_EQ(c.list[5] != 0xFFFFFFFFu, c.read);
+    }
+    EXPECT_EQ(outside, colours);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_FALSE(MaterialModelHead(nullptr));
+}
+
 // The smoke of a crate with one target gone: stage 21's puffs leave level along the heading
 // turned by 0x1000, stage 23's by 0x400 and rising 0.3 on one side, sinking on the other.
 TEST(Stage21Helpers, CrateSmokePuffsFollowTheirStagesRules) {
@@ -523,6 +558,34 @@ TEST_F(Stage21Scenario, FootingsBobBelowTheirRestAndATurntableTurnsItsRecord) {
     EXPECT_FLOAT_EQ(cs.shakeAmp, 4.0f);
     ExplosionQuake(&p->pos, 30.0f); // within 1: the whole power
     EXPECT_FLOAT_EQ(cs.shakeAmp, 30.0f);
+    End();
+}
+
+// In two-player play each player's record of a turning table carries that player round the
+// centre: player 2 standing on it while player 1 stands elsewhere moves by its own offset turned,
+// not by player 1's.
+TEST_F(Stage21Scenario, ATurntableCarriesEachPlayerByItsOwnOffset) {
+    stage.setObjects = {{0, {256, 0, 0}, {0.0f, G, 200.0f}, {0, 0, 0}, "KAITEN"}};
+    Play();
+    Task* turning = Placed(stg21::TYPE_KAITEN);
+    ASSERT_NE(turning, nullptr);
+    TaskData1 second = {};
+    second.pos = {30.0f, G, 210.0f};
+    TaskData1* const kept = PlayerData1Tbl[1];
+    PlayerData1Tbl[1] = &second;
+    Stg21KaitenExec(turning);
+    PlayerData1Tbl[1] = kept;
+    const auto* carry = reinterpret_cast<const PlayerCarryRecord*>(turning->work56);
+    const f32 s = std::sin(256 * 3.14159265f / 32768.0f), c = std::cos(256 * 3.14159265f / 32768.0f);
+    const TaskData1* first = PlayerData1Tbl[0];
+    const struct {
+        f32 dx, dz;
+    } offsets[2] = {{first->pos.x - 0.0f, first->pos.z - 200.0f}, {30.0f, 10.0f}};
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(carry[i].angleDelta[1], -256) << i;
+        EXPECT_NEAR(carry[i].move.x, offsets[i].dx * c + offsets[i].dz * s - offsets[i].dx, 0.01f) << i;
+        EXPECT_NEAR(carry[i].move.z, offsets[i].dz * c - offsets[i].dx * s - offsets[i].dz, 0.01f) << i;
+    }
     End();
 }
 
