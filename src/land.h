@@ -353,6 +353,9 @@ KZS_OBJECT* LandSlotNew();
 // the template's collision model only where the template may lead it (a module template's model
 // within the images, kzNodeModelHeld), else it has none.
 void LandNodeCopy(KZS_OBJECT* to, const KZS_OBJECT* from);
+// A land template's collision model where the template may lead it (as LandNodeCopy keeps it),
+// else null: its radius and centre are read only from there.
+const LandColliModel* LandTemplateModel(const KZS_OBJECT* tmpl);
 void LandSlotFree(KZS_OBJECT* slot);
 s32 LandObjGather(f32 x, f32 y, f32 z, f32 radius);
 void LandWorkingSetBuild();

@@ -88,6 +88,10 @@ void LandNodeCopy(KZS_OBJECT* to, const KZS_OBJECT* from) {
     to->model = kzNodeModelHeld(from, sizeof(LandColliModel), "land template");
 }
 
+const LandColliModel* LandTemplateModel(const KZS_OBJECT* tmpl) {
+    return static_cast<const LandColliModel*>(kzNodeModelHeld(tmpl, sizeof(LandColliModel), "land template"));
+}
+
 KZS_OBJECT* LandSlotNew() {
     if (!LandSlots || !LandSlotUse) return nullptr;
     for (s32 i = LAND_SLOT_COUNT - 1; i >= 0; i--) {

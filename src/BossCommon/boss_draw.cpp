@@ -140,7 +140,11 @@ KZS_OBJECT* DynLandTake(Task* task, const KZS_OBJECT* tmpl, u32 clearBits, const
         warned = true;
         return nullptr;
     }
-    *node = *tmpl;
+    LandNodeCopy(node, tmpl);
+    if (!node->model) { // a model outside the data: the object stands without land collision
+        LandSlotFree(node);
+        return nullptr;
+    }
     node->evalFlags &= ~clearBits;
     node->child = node->sibling = nullptr;
     const TaskData1* d = task->data1;

@@ -322,6 +322,9 @@ void CameraResetScreen(s32 s) {
     CameraScreen& cs = CameraScreens[s];
     cs.shakeOffset = {0.0f, 0.0f, 0.0f};
     cs.shakeState = 0;
+    // The look camera goes with the levels below: its flag would release whatever tops the
+    // stack once the player moves again.
+    cs.lookPushed = 0;
     for (s32 l = CAMERA_LEVELS - 1; l >= 1; l--) {
         cs.modes[l].id = 0;
         if (l == cs.top) TopFalls(cs);

@@ -21,7 +21,7 @@ void ComObjBlockRegister(KZS_OBJECT* node, const ComObjBlock& block, Task* owner
 }
 
 void ComObjLandPlace(KZS_OBJECT* node, const KZS_OBJECT* tmpl, const TaskData1* d) {
-    *node = *tmpl;
+    LandNodeCopy(node, tmpl);
     node->child = node->sibling = nullptr;
     node->pos[0] = d->pos.x;
     node->pos[1] = d->pos.y;
@@ -34,8 +34,9 @@ void ComObjLandPlace(KZS_OBJECT* node, const KZS_OBJECT* tmpl, const TaskData1* 
 bool ComObjLandRegister(KZS_OBJECT* node, const KZS_OBJECT* tmpl, Task* owner, u32 flags, f32 reachExtra) {
     if (!node || !owner || !owner->data1 || !tmpl || !tmpl->model) return false;
     ComObjLandPlace(node, tmpl, owner->data1);
+    if (!node->model) return false; // a model outside the data: nothing registered
     node->evalFlags &= ~3u;
-    const f32 radius = static_cast<const LandColliModel*>(tmpl->model)->radius;
+    const f32 radius = static_cast<const LandColliModel*>(node->model)->radius;
     DynColliAdd(flags | LandSizeClass(radius + reachExtra), node, owner);
     return true;
 }

@@ -63,5 +63,6 @@ void ComObjLandPlace(KZS_OBJECT* node, const KZS_OBJECT* tmpl, const TaskData1* 
 bool ComObjLandRegister(KZS_OBJECT* node, const KZS_OBJECT* tmpl, Task* owner, u32 flags, f32 reachExtra);
 // The bounding radius of a land template's collision model: 0 without a template or model.
 inline f32 ComObjLandRadius(const KZS_OBJECT* tmpl) {
-    return tmpl && tmpl->model ? static_cast<const LandColliModel*>(tmpl->model)->radius : 0.0f;
+    const LandColliModel* m = LandTemplateModel(tmpl);
+    return m ? m->radius : 0.0f;
 }

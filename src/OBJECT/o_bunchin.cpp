@@ -332,7 +332,7 @@ void BunchinCreate(Task* task) {
     const f32 sx = d->scale.x + 1.0f, sz = d->scale.z + 1.0f;
     const KZS_OBJECT* tmpl = Slab();
     if (tmpl && tmpl->model && (w->land = LandSlotNew()) != nullptr) {
-        *w->land = *tmpl;
+        LandNodeCopy(w->land, tmpl);
         w->land->evalFlags &= ~7u;
         w->land->scale[0] = sx;
         w->land->scale[1] = 1.0f;

@@ -229,7 +229,7 @@ void GakePieceSetup(Task* task) {
     w->pieces[i] = {GakeSchedules[GakeScheduleOf(cliff)][i].start, 0.0f, 0.0f, 0};
     const KZS_OBJECT* tmpl = LandTemplate(i);
     if (!tmpl || !tmpl->model) return; // a piece without collision
-    n = *tmpl;
+    LandNodeCopy(&n, tmpl);
     n.evalFlags &= ~3u;
     const KZS_VECTOR p = PiecePoint(d, tmpl->pos, 0.0f);
     n.pos[0] = p.x;

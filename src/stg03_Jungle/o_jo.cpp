@@ -97,12 +97,13 @@ void JoSetup(Task* task, f32 cull, TaskRoutine exec) {
     task->exec = exec;
     task->dest = LandSlotDestroy;
     const KZS_OBJECT* land = RockLand(v);
-    if (!JungleLandRegister(task, land, 1u, LandTemplateRadius(land) + 2.0f)) return;
+    const KZS_OBJECT* node = JungleLandRegister(task, land, 1u, LandTemplateRadius(land) + 2.0f);
+    if (!node || !node->model) return;
     // The land model's centre in the world: the centre of the near test, kept over P1..P3.
     KZS_MATRIX m = {};
     m.m[0] = m.m[5] = m.m[10] = 1.0f;
     JunglePlacedMatrix(d, &m, true);
-    const KZS_VECTOR c = static_cast<const LandColliModel*>(land->model)->centre;
+    const KZS_VECTOR c = static_cast<const LandColliModel*>(node->model)->centre;
     kzCalcPoint(&m, &d->scale, &c, 0);
 }
 

@@ -37,5 +37,6 @@ bool LandNodeFromTemplate(KZS_OBJECT* node, const KZS_OBJECT* land, f32 x, f32 y
 }
 
 f32 LandTemplateRadius(const KZS_OBJECT* land) {
-    return land && land->model ? static_cast<const LandColliModel*>(land->model)->radius : 0.0f;
+    const LandColliModel* m = LandTemplateModel(land);
+    return m ? m->radius : 0.0f;
 }

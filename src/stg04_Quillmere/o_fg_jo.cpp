@@ -75,11 +75,12 @@ void Setup(Task* task, f32 cull, TaskRoutine exec, bool zeroFirst) {
     task->exec = exec;
     task->dest = LandSlotDestroy;
     const auto* land = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land[v], kLandNames[v], "JO"));
-    if (!JungleLandRegister(task, land, 1u, LandTemplateRadius(land) + 2.0f)) return;
+    const KZS_OBJECT* node = JungleLandRegister(task, land, 1u, LandTemplateRadius(land) + 2.0f);
+    if (!node || !node->model) return;
     // The land model's centre in the world: the near test's centre, kept over P1..P3.
     KZS_MATRIX m = kzUnitMatrix;
     JunglePlacedMatrix(d, &m, true);
-    const KZS_VECTOR c = static_cast<const LandColliModel*>(land->model)->centre;
+    const KZS_VECTOR c = static_cast<const LandColliModel*>(node->model)->centre;
     kzCalcPoint(&m, &d->scale, &c, 0);
 }
 } // namespace

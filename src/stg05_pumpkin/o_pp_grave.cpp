@@ -55,7 +55,7 @@ void GraveStoneCreate(Task* task) {
     GraveWork* w = TaskWorkReplace<GraveWork>(task->work56, kFile, 40, 41);
     if (!w) return;
     const auto* tmpl = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land, "object_stg05_cl_grave", "GRAVE"));
-    if (tmpl) w->node = *tmpl; // without it the stone stands without land
+    if (tmpl) LandNodeCopy(&w->node, tmpl); // without it the stone stands without land
     LandNodePlace(&w->node, d->pos, d->ang[1]);
     const f32 r = Reach(w);
     w->registered = w->node.model && Stage05LandAdd(0x21u | Stage05SizeClass(r), &w->node, task) ? 1 : 0;

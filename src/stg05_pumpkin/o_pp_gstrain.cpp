@@ -302,7 +302,7 @@ void TrainCreate(Task* task) {
     w->trailHeading = w->frontHeading;
     const auto* tmpl =
         static_cast<const KZS_OBJECT*>(DataExportOnce(&g_trailLand, "object_stg05_cl_gstrain_trail", "GSTRAIN"));
-    if (tmpl) w->node = *tmpl; // without it the car runs without land
+    if (tmpl) LandNodeCopy(&w->node, tmpl); // without it the car runs without land
     w->node.evalFlags &= ~3u;
     w->node.pos[0] = d->pos.x;
     w->node.pos[1] = d->pos.y;

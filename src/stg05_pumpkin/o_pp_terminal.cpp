@@ -72,7 +72,7 @@ void TerminalCreate(Task* task) {
     w->heading = d->ang[1];
     const auto* tmpl =
         static_cast<const KZS_OBJECT*>(DataExportOnce(&g_deckLand, "object_stg05_cl_terminal_deck", "TERMINAL"));
-    if (tmpl) w->node = *tmpl; // without it the deck runs without land
+    if (tmpl) LandNodeCopy(&w->node, tmpl); // without it the deck runs without land
     LandNodePlace(&w->node, {d->pos.x, d->pos.y + 2.0f, d->pos.z}, w->heading);
     const f32 r = LandTemplateRadius(&w->node) + 5.0f;
     const u32 cls = r > 20.0f ? 0x8000001u : r > 10.0f ? 0x28000001u : r > 3.0f ? 0x48000001u : 0x68000001u;

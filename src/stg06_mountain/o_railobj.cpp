@@ -80,7 +80,7 @@ KZS_MATRIX Placement(const TaskData1* d) {
 // Land entry at the placement, registered; the sphere centre kept.
 void LandUp(Task* task, PieceWork* w, const KZS_OBJECT* land, u32 extra, bool angles) {
     const TaskData1* d = task->data1;
-    w->land = *land;
+    LandNodeCopy(&w->land, land);
     w->land.evalFlags &= ~3u;
     const KZS_MATRIX m = Placement(d);
     const KZS_VECTOR at = {land->pos[0], land->pos[1], land->pos[2]};
@@ -98,8 +98,8 @@ void LandUp(Task* task, PieceWork* w, const KZS_OBJECT* land, u32 extra, bool an
     w->land.pos[0] = p.x;
     w->land.pos[1] = p.y;
     w->land.pos[2] = p.z;
-    DynColliAdd(SizeClass(ModelRadius(*land) + 15.0f) | extra, &w->land, task);
-    const auto* model = static_cast<const LandColliModel*>(land->model);
+    DynColliAdd(SizeClass(ModelRadius(w->land) + 15.0f) | extra, &w->land, task);
+    const auto* model = static_cast<const LandColliModel*>(w->land.model);
     const KZS_VECTOR c = model ? model->centre : KZS_VECTOR{0.0f, 0.0f, 0.0f};
     kzCalcPoint(&m, &w->centre, &c, 0);
 }

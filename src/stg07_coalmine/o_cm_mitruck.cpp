@@ -72,7 +72,8 @@ void MineCartCreate(Task* task) {
     KZS_MATRIX m = ComObjIdentity;
     Pose(&m, d);
     LandNodeCarried(&w->node, *tpl, d->ang, m);
-    const auto* land = static_cast<const LandColliModel*>(tpl->model);
+    const LandColliModel* land = LandTemplateModel(tpl);
+    if (!land) return; // a model outside the data: the cart carries nobody
     w->registered = Stage05LandAdd(1u | Stage05SizeClass(land->radius + 15.0f), &w->node, task) ? 1 : 0;
     kzCalcPoint(&m, &w->centre, &land->centre, 0);
 }

@@ -100,7 +100,7 @@ void FloatDeckCreate(Task* task) {
     task->dest = FloatDeckDestroy;
     d->index = 0;
     if (const auto* tmpl = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land, "object_stg07_cl_ukiasiba", "UKIASIBA")))
-        w->node = *tmpl; // without it the deck floats without land
+        LandNodeCopy(&w->node, tmpl); // without it the deck floats without land
     w->node.evalFlags = (w->node.evalFlags & ~7u) | 0x20u;
     w->node.ang[0] = d->ang[0];
     w->node.ang[1] = d->ang[1];

@@ -239,7 +239,7 @@ void CashBoxCreate(Task* task) {
         const f32 v = ModelRadius(w) + 10.0f;
         const u32 detail = v > 200.0f ? 0u : v > 100.0f ? 0x20000000u : v > 30.0f ? 0x40000000u : 0x60000000u;
         DynColliAdd((d->index ? 0x21u : 0x01u) | detail, &w->node, task);
-        centre = static_cast<const LandColliModel*>(land->model)->centre;
+        if (w->node.model) centre = static_cast<const LandColliModel*>(w->node.model)->centre;
     }
     const KZS_VECTOR c = MatrixTurnY(centre, d->ang[1]);
     w->centre = {c.x + d->pos.x, c.y + d->pos.y, c.z + d->pos.z};

@@ -70,7 +70,7 @@ void DobjSetup(Task* task) {
     if (k.shapes && k.shapeCount > 0) ColliAttach(task, k.shapes, k.shapeCount, 4);
     const KZS_OBJECT* land = g_data.Object(k.names + N_LAND);
     if (ComObjLandRegister(&w->node, land, task, kDynFlags, kReach)) {
-        const KZS_VECTOR& c = static_cast<const LandColliModel*>(land->model)->centre;
+        const KZS_VECTOR& c = static_cast<const LandColliModel*>(w->node.model)->centre;
         w->centre = {d->pos.x + c.x, d->pos.y + c.y, d->pos.z + c.z};
     }
     task->disp = k.display;

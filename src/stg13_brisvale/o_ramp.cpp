@@ -52,14 +52,14 @@ RampWork* RampSetup(Task* task, const KZS_OBJECT* land) {
     // Without its template the ramp stands without land (its centre at its place).
     KZS_VECTOR c = {0.0f, 0.0f, 0.0f};
     if (land && land->model) {
-        w->entry = *land;
+        LandNodeCopy(&w->entry, land);
         w->entry.evalFlags &= ~3u;
         for (s32 k = 0; k < 3; k++) w->entry.ang[k] = d->ang[k];
         w->entry.pos[0] = d->pos.x;
         w->entry.pos[1] = d->pos.y;
         w->entry.pos[2] = d->pos.z;
         DynColliAdd(LodFlagsForDistance(Radius(w) + 5.0f) | 1u, &w->entry, task);
-        c = static_cast<const LandColliModel*>(land->model)->centre;
+        if (w->entry.model) c = static_cast<const LandColliModel*>(w->entry.model)->centre;
     }
     KZS_MATRIX m = kzUnitMatrix;
     Place(&m, d);

@@ -51,7 +51,7 @@ f32 Radius(const Task* task) {
 KZS_OBJECT* Slot(const KZS_OBJECT* tmpl, const TaskData1* d, f32 sx, f32 sy, f32 sz, f32 y) {
     KZS_OBJECT* node = LandSlotNew();
     if (!node) return nullptr;
-    *node = *tmpl;
+    LandNodeCopy(node, tmpl);
     node->evalFlags &= ~7u;
     node->scale[0] = sx;
     node->scale[1] = sy;

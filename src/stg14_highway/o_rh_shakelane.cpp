@@ -253,7 +253,7 @@ void Stg14ShakeLaneCreate(Task* task) {
     const s32 type = Stg14ShakeLaneType(task);
     // Without its land template the lane draws and shakes but carries nobody.
     const KZS_OBJECT* land = LaneTemplate();
-    if (land && land->model) w->node = *land;
+    if (land && land->model) LandNodeCopy(&w->node, land);
     w->node.evalFlags &= ~3u;
     w->node.ang[0] = w->node.ang[2] = 0;
     w->node.ang[1] = d->ang[1] - (type == 3 ? 0x4000 : 0);

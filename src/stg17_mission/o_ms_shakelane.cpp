@@ -140,7 +140,7 @@ void Create(Task* task, bool second) {
     const s32 v = ShakeLaneVariant(d->ang, second);
     // Without its land template the slab shakes and falls but carries nobody.
     const KZS_OBJECT* land = SlabTemplate(v);
-    if (land && land->model) w->node = *land;
+    if (land && land->model) LandNodeCopy(&w->node, land);
     w->node.ang[1] = v == 3 ? (KZS_ANGLE)(d->ang[1] - 0x4000) : d->ang[1];
     w->node.ang[0] = 0;
     w->node.ang[2] = second ? d->ang[2] : 0;

@@ -138,7 +138,7 @@ void GravitySwitchCreate(Task* task) {
     ColliAttach(task, kSwitchShape, 1, 4);
     TaskData1* d = task->data1;
     const KZS_OBJECT* land = g_exports.Object(S_LAND);
-    if (land && land->model) w->node = *land;
+    if (land && land->model) LandNodeCopy(&w->node, land);
     w->node.evalFlags &= ~0x3u;
     std::memcpy(w->node.ang, d->ang, sizeof(w->node.ang));
     w->node.pos[0] = d->pos.x;

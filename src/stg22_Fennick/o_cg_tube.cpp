@@ -142,14 +142,14 @@ bool PartSetup(Task* task, const KZS_OBJECT* tmpl, const ColliShape* shapes, s32
     const TaskData1* d = task->data1;
     KZS_VECTOR c = {0.0f, 0.0f, 0.0f};
     if (tmpl && tmpl->model) {
-        w->node = *tmpl;
+        LandNodeCopy(&w->node, tmpl);
         w->node.evalFlags &= ~0x3u;
         std::memcpy(w->node.ang, d->ang, sizeof(w->node.ang));
         w->node.pos[0] = d->pos.x;
         w->node.pos[1] = d->pos.y;
         w->node.pos[2] = d->pos.z;
         DynColliAdd(0x1u | LandSizeClass(PartRadius(w) + 15.0f), &w->node, task);
-        c = static_cast<const LandColliModel*>(tmpl->model)->centre;
+        if (w->node.model) c = static_cast<const LandColliModel*>(w->node.model)->centre;
     }
     KZS_MATRIX m;
     Place(&m, d);

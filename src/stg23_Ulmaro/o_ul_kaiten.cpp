@@ -49,7 +49,7 @@ KZS_VECTOR& Base(Task* t) {
 KZS_OBJECT* TakeSlot(Task* task, const KZS_OBJECT* tmpl, const KZS_VECTOR& scale, KZS_ANGLE heading, u32 flags) {
     KZS_OBJECT* node = tmpl && tmpl->model ? LandSlotNew() : nullptr;
     if (!node) return nullptr;
-    *node = *tmpl;
+    LandNodeCopy(node, tmpl);
     node->evalFlags &= ~7u;
     node->child = node->sibling = nullptr;
     const TaskData1* d = task->data1;

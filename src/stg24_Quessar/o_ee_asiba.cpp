@@ -92,7 +92,7 @@ void Create(Task* task, Kind kind) {
     w->end = D < 0.1f ? w->start : StepAlongHeading(w->start, D, d->ang[2]);
     if (const KZS_OBJECT* land = g_models.Object(kind == KIND_LAST ? M_LAND_LAST : M_LAND_STEP);
         land && land->model)
-        w->node = *land;
+        LandNodeCopy(&w->node, land);
     w->node.evalFlags &= ~0x3u;
     if (kind != KIND_LAST) {
         w->node.evalFlags |= 0x10;

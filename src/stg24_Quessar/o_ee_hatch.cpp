@@ -75,7 +75,7 @@ void Create(Task* task, bool b) {
     task->disp2 = NullRoutine;
     d->action = HATCH_CLOSED;
     if (const KZS_OBJECT* land = g_models.Object(b ? M_LAND_B : M_LAND_A); land && land->model)
-        h->node = *land;
+        LandNodeCopy(&h->node, land);
     h->node.evalFlags &= ~0x3u;
     h->node.ang[0] = 0, h->node.ang[1] = d->ang[1], h->node.ang[2] = 0;
     h->node.pos[0] = d->pos.x, h->node.pos[1] = d->pos.y, h->node.pos[2] = d->pos.z;

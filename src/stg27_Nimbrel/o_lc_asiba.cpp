@@ -105,7 +105,7 @@ void StepCreate(Task* task) {
     const f32 D = SetParamFloat(d->scale.x);
     w->end = D < 0.1f ? w->start : StepAlongHeading(w->start, D, d->ang[2]);
     if (const auto* land = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land, "object_stg27_cl_step", "step")))
-        w->node = *land;
+        LandNodeCopy(&w->node, land);
     w->node.evalFlags = (w->node.evalFlags & ~0x3u) | 0x10u;
     w->node.child = w->node.sibling = nullptr;
     w->node.ang[0] = 0, w->node.ang[1] = d->ang[1], w->node.ang[2] = 0;

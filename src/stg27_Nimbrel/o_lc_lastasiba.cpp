@@ -111,7 +111,7 @@ void LastStepSetup(Task* task, const LastStepStyle* style, TaskRoutine exec, Tas
     const f32 D = SetParamFloat(d->scale.x);
     w->end = D < 0.1f ? w->start : StepAlongHeading(w->start, D, d->ang[2]);
     if (const auto* land = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land, "object_stg27_cl_laststep", "last step")))
-        w->node = *land;
+        LandNodeCopy(&w->node, land);
     w->node.evalFlags &= ~0x3u;
     w->node.ang[0] = 0, w->node.ang[1] = d->ang[1], w->node.ang[2] = 0;
     w->node.pos[0] = d->pos.x, w->node.pos[1] = d->pos.y, w->node.pos[2] = d->pos.z;

@@ -60,7 +60,8 @@ void PlatformCreate(Task* task) {
     d->action = 0;
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
     const KZS_OBJECT* land = PlatformLand();
-    const f32 r = land && land->model ? static_cast<const LandColliModel*>(land->model)->radius : kRadius;
+    const LandColliModel* lm = LandTemplateModel(land);
+    const f32 r = lm ? lm->radius : kRadius;
     if (KZS_OBJECT* node = DynLandTake(task, land, 3u, nullptr, ang, 1u | LodFlagsForDistance(r + 15.0f)))
         node->evalFlags |= 0x10u;
     const u32 parts = PlatformParts(d->ang[0]);

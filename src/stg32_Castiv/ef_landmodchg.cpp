@@ -32,6 +32,12 @@ KZS_CHUNK_MODEL* FrameModel(const LandTable* table, s32 g, s32 k) {
     }
     return nullptr;
 }
+
+// A frame-0 entry of group g whose object may be read: the display places the group's models at
+// its node, so one naming a place outside the data is left out.
+bool PlacesGroup(const LandEntry& e, s32 g) {
+    return GroupOf(e) == g && FrameOf(e) == 0 && e.object && LandEntryObjectReadable(e, sizeof(KZS_CHUNK_MODEL));
+}
 } // namespace
 
 LandModChgWork* LandModChgWorkOf(const Task* task) {
@@ -93,13 +99,12 @@ Task* LandModChgCreate(const LandTable* table) {
         s32 entries = 0;
         const s32 count = LandEntryCount(table);
         for (s32 i = 0; i < count; i++)
-            if (GroupOf(table->entries[i]) == lo + g && FrameOf(table->entries[i]) == 0) entries++;
+            if (PlacesGroup(table->entries[i], lo + g)) entries++;
         if (entries == 0) continue;
         grp.entries = static_cast<LandEntry*>(MEM_CALLOC((u32)entries, sizeof(LandEntry)));
         if (!grp.entries) continue;
         for (s32 i = 0; i < count; i++)
-            if (GroupOf(table->entries[i]) == lo + g && FrameOf(table->entries[i]) == 0)
-                grp.entries[grp.entryCount++] = table->entries[i];
+            if (PlacesGroup(table->entries[i], lo + g)) grp.entries[grp.entryCount++] = table->entries[i];
     }
     return t;
 }

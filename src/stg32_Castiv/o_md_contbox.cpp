@@ -58,7 +58,8 @@ void ContBoxCreate(Task* task) {
     d->action = 0;
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
     const KZS_OBJECT* land = ContBoxLand();
-    const f32 r = land && land->model ? static_cast<const LandColliModel*>(land->model)->radius : kContBoxRadius;
+    const LandColliModel* lm = LandTemplateModel(land);
+    const f32 r = lm ? lm->radius : kContBoxRadius;
     DynLandTake(task, land, 3u, nullptr, ang, 1u | LodFlagsForDistance(r + 15.0f));
     ColliAttach(task, &kContBoxShape, 1, 4);
 }

@@ -61,7 +61,8 @@ const KZS_OBJECT* PieceLand(s32 panel, s32 side) {
 
 // The bounding radius of a land node's collision model.
 f32 LandRadius(const KZS_OBJECT* land) {
-    return land && land->model ? static_cast<const LandColliModel*>(land->model)->radius : kModelRadius;
+    const LandColliModel* m = LandTemplateModel(land);
+    return m ? m->radius : kModelRadius;
 }
 
 KZS_TEXTURE_LIST* List() {

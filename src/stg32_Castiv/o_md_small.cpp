@@ -320,7 +320,8 @@ void AirContCreate(Task* task) {
     d->action = 0;
     const KZS_OBJECT* land = AirContLand();
     // The size class of the collision model's radius (50 when the model is absent).
-    const f32 r = land && land->model ? static_cast<const LandColliModel*>(land->model)->radius : 50.0f;
+    const LandColliModel* lm = LandTemplateModel(land);
+    const f32 r = lm ? lm->radius : 50.0f;
     DynLandTake(task, land, 3u, nullptr, d->ang, 1u | LodFlagsForDistance(r + 15.0f));
 }
 

@@ -140,7 +140,7 @@ u32 stg42::DodaiLandFlags(f32 radius) {
 void stg42::DodaiSetup(Task* task) {
     TaskData1* d = task->data1;
     const KZS_OBJECT* from = DodaiTemplate();
-    const LandColliModel* fromModel = from ? static_cast<const LandColliModel*>(from->model) : nullptr;
+    const LandColliModel* fromModel = LandTemplateModel(from);
     if (!fromModel) return;
     auto* node = static_cast<KZS_OBJECT*>(MemAllocG(sizeof(KZS_OBJECT), kFile, 120));
     if (!node) return;

@@ -66,8 +66,9 @@ KZS_TEXTURE_LIST* List(Look n) {
 const KZS_VECTOR kGlowOffset = {0.0f, 0.0f, 0.0f};
 const ColliShape kSignShape = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 20.0f, 0, 0, 0, {0, 0, 0}};
 
-f32 Radius(const KZS_OBJECT* node) {
-    return node && node->model ? static_cast<const LandColliModel*>(node->model)->radius : 0.0f;
+f32 Radius(const KZS_OBJECT* tmpl) {
+    const LandColliModel* m = LandTemplateModel(tmpl);
+    return m ? m->radius : 0.0f;
 }
 
 KZS_OBJECT* TakeLand(Task* task, const KZS_OBJECT* tmpl) {

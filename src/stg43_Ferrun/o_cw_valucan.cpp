@@ -103,7 +103,7 @@ void VulcanInit(Task* task) {
     const auto* tmpl = static_cast<const KZS_OBJECT*>(Ex(X_TEMPLATE));
     if (tmpl && tmpl->model)
         DynLandTake(task, tmpl, 3u, nullptr, ang,
-                    1u | LandSizeClass(static_cast<const LandColliModel*>(tmpl->model)->radius + 15.0f));
+                    1u | LandSizeClass(ComObjLandRadius(tmpl) + 15.0f));
     ColliAttach(task, &kTurretShape, 1, 4);
 }
 

@@ -138,7 +138,7 @@ void MoverNodeRegister(Task* task, const KZS_OBJECT* tmpl) {
     MoverWork* w = MoverWorkOf(task);
     if (!w || !tmpl) return; // without its collision model the mover is not solid
     const TaskData1* d = task->data1;
-    w->node = *tmpl;
+    LandNodeCopy(&w->node, tmpl);
     w->node.evalFlags &= ~3u;
     const KZS_MATRIX m = MoverMatrix(d);
     MatrixEulerB(&m, &w->node.ang[0], &w->node.ang[1], &w->node.ang[2]);

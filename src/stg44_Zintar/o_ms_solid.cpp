@@ -18,7 +18,7 @@ s32 Stage44SolidCreate(Task* task, const KZS_OBJECT* tmpl, u32 base, s32 angles)
     auto* node = static_cast<KZS_OBJECT*>(MEM_CALLOC(1, sizeof(KZS_OBJECT)));
     if (!node) return 0;
     const TaskData1* d = task->data1;
-    *node = *tmpl;
+    LandNodeCopy(node, tmpl);
     node->evalFlags &= ~3u;
     node->pos[0] = d->pos.x;
     node->pos[1] = d->pos.y;

@@ -9,7 +9,10 @@
 
 #include "platform/system.h"
 #include "src/Kzutil/kzconvert.h"
+#include "src/BossCommon/boss_draw.h"
+#include "src/OBJECT/comobj_block.h"
 #include "src/land.h"
+#include "src/stg04_Quillmere/land_slot.h"
 #include "tests/support/land_builder.h"
 #include "tests/support/log_count.h"
 
@@ -373,6 +376,39 @@ TEST_F(LandDyn, ACopiedModuleTemplateKeepsOnlyAModelWithinTheData) {
     LandNodeCopy(&copy, &tmpl);
     ConvertModuleSpansSet(nullptr, nullptr, 0);
     EXPECT_EQ(copy.model, nullptr);
+}
+
+// The objects that take a module template into a land slot or their own node, and those that
+// read its radius, go by the model only where the template may lead it: a template whose model
+// word names a place outside the data gives no slot, no registration and no radius.
+TEST_F(LandDyn, ObjectsTakingAModuleTemplateUseOnlyAModelWithinTheData) {
+    TestColliModel inside, outside;
+    FlatGround(inside, 50.0f);
+    FlatGround(outside, 70.0f);
+    KZS_OBJECT tmpl = MakeObject(&inside.model, {0, 0, 0});
+    const void* bases[] = {&tmpl, &inside.model};
+    const u32 sizes[] = {sizeof tmpl, sizeof inside.model};
+    Task* owner = Owner();
+    ASSERT_NE(owner, nullptr);
+    ConvertModuleSpansSet(bases, sizes, 2);
+    for (const bool within : {true, false}) {
+        SCOPED_TRACE(within);
+        tmpl.model = within ? &inside.model : &outside.model;
+        const s32 before = DynColliCount;
+        KZS_OBJECT* slot = DynLandTake(owner, &tmpl, 3u, nullptr, nullptr, 1u);
+        EXPECT_EQ(slot != nullptr, within);
+        EXPECT_EQ(DynColliCount, before + (within ? 1 : 0));
+        if (slot) EXPECT_EQ(slot->model, &inside.model);
+        DynLandRelease(owner);
+        KZS_OBJECT node{};
+        EXPECT_EQ(ComObjLandRegister(&node, &tmpl, owner, 1u, 5.0f), within);
+        EXPECT_EQ(DynColliCount, before + (within ? 1 : 0));
+        DynColliRemove(owner, &node);
+        EXPECT_EQ(ComObjLandRadius(&tmpl), within ? inside.model.radius : 0.0f);
+        EXPECT_EQ(LandTemplateRadius(&tmpl), within ? inside.model.radius : 0.0f);
+    }
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    TaskRelease(owner);
 }
 
 // An entry of the data module names its object and collision model within the module's data: one

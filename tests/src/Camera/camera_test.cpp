@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/main_gc.h"
+#include "src/pad.h"
 #include "src/player.h"
 #include "src/random.h"
 #include "src/stage_loop.h"
@@ -150,6 +151,29 @@ TEST_F(Camera, ResetScreenEmptiesTheStackAndRestartsInit) {
     CameraResetScreen(0);
     EXPECT_EQ(CameraGetLevel(0), 0);
     EXPECT_EQ(CameraGetModeAt(0, 0), CAMERA_CARMEL);
+}
+
+// A look camera pushed before a miss goes with the reset: the player moving off afterwards
+// releases nothing (the restarted INIT camera stays on top).
+TEST_F(Camera, ResetScreenForgetsTheLookCameraItCleared) {
+    StageNumber = 5;
+    CameraCreate(1);
+    CameraFrameCount = 301;
+    CameraWork.look = 1;
+    PlayerPadOn[0] = 1;
+    PlayerPad[0].trigger1 = 40;
+    CameraScreens[0].playerStill = 1;
+    CameraLookCheck(0);
+    ASSERT_EQ(CameraScreens[0].lookPushed, 1);
+    ASSERT_EQ(CameraGetModeAt(0, CameraGetLevel(0)), CAMERA_GROTHA);
+    CameraResetScreen(0);
+    PlayerPad[0].trigger1 = 0;
+    CameraScreens[0].playerStill = 0;
+    CameraLookCheck(0);
+    EXPECT_EQ(CameraGetLevel(0), CAMERA_LEVEL_INIT);
+    EXPECT_EQ(CameraGetModeAt(0, CAMERA_LEVEL_INIT), CAMERA_INIT);
+    PlayerPadOn[0] = 0;
+    CameraWork.look = 0;
 }
 
 TEST_F(Camera, ExecStoresEachScreensViewFromItsTopMode) {

@@ -823,6 +823,32 @@ TEST(Stage32Background, LandModChgGroups) {
     TaskReleaseAll();
 }
 
+// A flip-book table of the data module: a frame-0 entry whose object lies outside the module's
+// data places nothing (the display would read its node), the entry beside it still does.
+TEST(Stage32Background, LandModChgLeavesOutAnEntryNamingAnObjectOutsideTheData) {
+    KZS_CHUNK_MODEL model = {};
+    KZS_OBJECT inside = {}, outside = {};
+    inside.model = outside.model = &model;
+    LandEntry e[2] = {};
+    e[0].object = &inside;
+    e[1].object = &outside;
+    LandTable t{};
+    t.count = 2;
+    t.entries = e;
+    const void* bases[] = {e, &inside, &model};
+    const u32 sizes[] = {sizeof e, sizeof inside, sizeof model};
+    ConvertModuleSpansSet(bases, sizes, 3);
+    Task* task = LandModChgCreate(&t);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    ASSERT_NE(task, nullptr);
+    const stg32::LandModChgWork* w = LandModChgWorkOf(task);
+    ASSERT_TRUE(w && w->groups);
+    EXPECT_EQ(w->groups[0].frameCount, 1);
+    ASSERT_EQ(w->groups[0].entryCount, 1);
+    EXPECT_EQ(w->groups[0].entries[0].object, &inside);
+    TaskReleaseAll();
+}
+
 // The big meteor: not set up while a player stands within 180 of its place; then raised by 5;
 // a player touching it without an attack leaves it whole; another object hitting it makes it
 // burst on the next frame.
