@@ -393,7 +393,9 @@ void EpTaskDisplay(Task* task) {
     for (s32 i = 0; i < count; ++i) {
         const FxRecord* r = FxRecords ? &FxRecords[i] : nullptr;
         const LandEntry& e = table->entries[i];
-        KZS_OBJECT* o = r ? r->object : e.object;
+        // Without records an entry's object is read only where the table may name it, as the
+        // records were made.
+        KZS_OBJECT* o = r ? r->object : LandEntryObjectReadable(e, sizeof(KZS_MESH_MODEL)) ? e.object : nullptr;
         const u32 flags = r ? r->flags : e.flags;
         const u32 group = r ? r->groupMask : e.groupMask;
         const KZS_VECTOR centre = r ? r->centre : e.centre;

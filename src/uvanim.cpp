@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzchunkwalk.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/adx.h"
@@ -285,12 +286,19 @@ s32 MeshModelTextureNumberSet(KZS_MESH_MODEL* model, s32 number) {
         KZS_MESH* meshes;
         u16 count;
     } passes[2] = {{model->opaqueMeshes, model->opaqueCount}, {model->translucentMeshes, model->translucentCount}};
+    // The meshes and their parameters only where the records that name them may lead, as the
+    // mesh draw reads them.
     for (const auto& pass : passes) {
         if (!pass.meshes) continue;
-        for (u32 i = 0; i < pass.count; i++) {
+        const u32 meshes =
+            kzMeshRecordsWithin(pass.meshes, pass.count, sizeof(KZS_MESH), "MeshModelTextureNumberSet: meshes", model);
+        for (u32 i = 0; i < meshes; i++) {
             KZS_MESH& mesh = pass.meshes[i];
-            if (!mesh.params) continue;
-            for (s32 k = 0; k < mesh.paramCount; k++) {
+            if (!mesh.params || mesh.paramCount <= 0) continue;
+            const s32 params = (s32)kzMeshRecordsWithin(mesh.params, mesh.paramCount < 4096 ? (u32)mesh.paramCount : 4096u,
+                                                        sizeof(KZS_MESH_PARAM), "MeshModelTextureNumberSet: parameters",
+                                                        &mesh);
+            for (s32 k = 0; k < params; k++) {
                 KZS_MESH_PARAM& p = mesh.params[k];
                 if (p.type != 8) continue;
                 p.value = (p.value & ~0x1FFFu) | ((u32)number & 0x1FFFu);

@@ -27,9 +27,7 @@ void kzMeshDrawBegin() {
     ShaderModeSet(1);
 }
 
-// How many of count records of size bytes at p (named by holder) may be read: none off a word
-// boundary (a record of the drawer's is read by words), else those within what bounds p.
-static u32 MeshRecordsWithin(const void* p, u32 count, u32 size, const char* who, const void* holder) {
+u32 kzMeshRecordsWithin(const void* p, u32 count, u32 size, const char* who, const void* holder) {
     if (!p || count == 0) return 0;
     if ((uintptr_t)p % 4 != 0) {
         GameLogRefuse(who, "%s at %p lies off a word boundary; none of it is read", who, p);
@@ -196,7 +194,7 @@ static void Param(u32 type, u32 v, u32 c) {
 void kzApplyMeshParams(const KZS_MESH* mesh) {
     if (!mesh || !mesh->params || mesh->paramCount <= 0) return;
     const s32 count =
-        (s32)MeshRecordsWithin(mesh->params, mesh->paramCount < 4096 ? (u32)mesh->paramCount : 4096u,
+        (s32)kzMeshRecordsWithin(mesh->params, mesh->paramCount < 4096 ? (u32)mesh->paramCount : 4096u,
                                sizeof(KZS_MESH_PARAM), "kzApplyMeshParams: parameter list", mesh);
     for (s32 i = 0; i < count; i++) {
         const KZS_MESH_PARAM& p = mesh->params[i];
@@ -228,7 +226,7 @@ s32 kzDrawMeshSets(KZS_MESH_MODEL* model) {
     }
     if (model->vertexAttribs) AttribSources(model->vertexAttribs, model);
     if ((MeshSetMask & 1) && model->opaqueMeshes) {
-        const u32 count = MeshRecordsWithin(model->opaqueMeshes, model->opaqueCount, sizeof(KZS_MESH),
+        const u32 count = kzMeshRecordsWithin(model->opaqueMeshes, model->opaqueCount, sizeof(KZS_MESH),
                                             "kzDrawMeshSets: mesh set", model);
         for (u32 i = 0; i < count; i++) {
             kzApplyMeshParams(&model->opaqueMeshes[i]);
@@ -237,7 +235,7 @@ s32 kzDrawMeshSets(KZS_MESH_MODEL* model) {
         }
     }
     if ((MeshSetMask & 2) && model->translucentMeshes) {
-        const u32 count = MeshRecordsWithin(model->translucentMeshes, model->translucentCount,
+        const u32 count = kzMeshRecordsWithin(model->translucentMeshes, model->translucentCount,
                                             sizeof(KZS_MESH), "kzDrawMeshSets: mesh set", model);
         for (u32 i = 0; i < count; i++) {
             kzApplyMeshParams(&model->translucentMeshes[i]);

@@ -44,6 +44,11 @@ void kzMeshDrawBegin();
 s32 kzDrawMeshSets(KZS_MESH_MODEL* model);
 void kzApplyMeshParams(const KZS_MESH* mesh);
 void kzSetMeshAttribSources(const KZS_MESH_ATTR* attrs);
+// How many of count records of size bytes at p (named by holder) may be read: none off a word
+// boundary (a record of the drawer's is read by words), else those within what bounds p
+// (ConvertCountWithin).
+u32 kzMeshRecordsWithin(const void* p, u32 count, u32 size, const char* who, const void* holder);
+
 // How many entries of the attribute list at attrs (named by the model at holder) may be read, at
 // most cap: those that lie within what bounds it (ConvertRoomHeld: cap for a list made with a
 // model of no file image, 0 for one a file's model names outside every image).

@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmesh.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/gamelog.h"
 
 f32 kzBlendRatio;
@@ -315,12 +316,16 @@ static void DrawMorphed(KZS_CHUNK_MODEL* model, const ShapeWalkCtx& ctx) {
     model->vertexChunks = own;
 }
 
-static void ShapeWalk(KZS_OBJECT* node, const ShapeWalkCtx& ctx, s32 depth) {
-    for (s32 n = 0; node; node = node->sibling, n++) {
+// holder: the record that names node (its parent or elder sibling; null for the tree's root).
+static void ShapeWalk(KZS_OBJECT* node, const void* holder, const ShapeWalkCtx& ctx, s32 depth) {
+    // Each node, and its model, only where the record that names it may lead.
+    const char* who = "kzDrawShapeTree";
+    for (s32 n = 0; node; holder = node, node = node->sibling, n++) {
         if (n > 65536) {
             GameLogRefuse("model tree", "kzDrawShapeTree: sibling ring without end; walk stopped");
             return;
         }
+        if (!kzTreeNodeHeld(holder, node, who)) return;
         if (!kzPushMatrix()) {
             GameLogRefuse("model tree", "kzDrawShapeTree: tree deeper than the matrix stack at level %d; rest not drawn",
                         depth);
@@ -329,7 +334,7 @@ static void ShapeWalk(KZS_OBJECT* node, const ShapeWalkCtx& ctx, s32 depth) {
         ctx.apply(node);
         if (ctx.hook) ctx.hook(node);
         const u32 f = node->evalFlags;
-        KZS_CHUNK_MODEL* model = (KZS_CHUNK_MODEL*)node->model;
+        auto* model = static_cast<KZS_CHUNK_MODEL*>(kzNodeModelHeld(node, sizeof(KZS_CHUNK_MODEL), who));
         if (f & KZOBJ_SHAPE_DIRECT) {
             if (model && !(f & KZOBJ_HIDE) && kzNodeDrawRoutine) kzNodeDrawRoutine(model);
         } else {
@@ -337,7 +342,7 @@ static void ShapeWalk(KZS_OBJECT* node, const ShapeWalkCtx& ctx, s32 depth) {
             kzMotionNextEntry(MotionStateShape);
             if (ctx.link) kzMotionNextEntry(MotionStateShapeB);
         }
-        if (node->child) ShapeWalk(node->child, ctx, depth + 1);
+        if (node->child) ShapeWalk(node->child, node, ctx, depth + 1);
         kzPopMatrix();
     }
 }
@@ -352,7 +357,7 @@ static void ShapeStatesSet(const KZS_MOTION* shapeA, f32 frameA, const KZS_MOTIO
 }
 
 void kzDrawShapeTree(s32 bigEndian, KZS_OBJECT* node) {
-    ShapeWalk(node, {bigEndian != 0, false, kzApplyMotionNode, nullptr}, 0);
+    ShapeWalk(node, nullptr, {bigEndian != 0, false, kzApplyMotionNode, nullptr}, 0);
 }
 
 static void ShapeMotionDraw(const KZS_MOTION* motion, const KZS_MOTION* shape, KZS_OBJECT* object, f32 frame,
@@ -366,7 +371,7 @@ static void ShapeMotionDraw(const KZS_MOTION* motion, const KZS_MOTION* shape, K
     }
     MotionStateShape = &kzShapeStateA;
     kzSetMotion2(shape, frame);
-    ShapeWalk(object, {bigEndian != 0, false, kzApplyMotionNode, hook}, 0);
+    ShapeWalk(object, nullptr, {bigEndian != 0, false, kzApplyMotionNode, hook}, 0);
 }
 
 void kzDrawShapeMotion(const KZS_MOTION* motion, const KZS_MOTION* shape, KZS_OBJECT* object, f32 frame,
@@ -390,5 +395,5 @@ void kzDrawMotionLinkShape(KZS_OBJECT* object, const KZS_MOTION_LINK* link, cons
         return;
     }
     ShapeStatesSet(shapes->motionA, shapes->frameA, shapes->motionB, shapes->frameB);
-    ShapeWalk(object, {bigEndian != 0, true, kzApplyMotionLinkNode, nullptr}, 0);
+    ShapeWalk(object, nullptr, {bigEndian != 0, true, kzApplyMotionLinkNode, nullptr}, 0);
 }

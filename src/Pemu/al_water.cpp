@@ -327,14 +327,15 @@ void MeshTextureAttributes(KZS_MESH_MODEL* m) {
         KZS_MESH* meshes;
         u16 count;
     } lists[2] = {{m->opaqueMeshes, m->opaqueCount}, {m->translucentMeshes, m->translucentCount}};
+    // The meshes and their parameters only where the records that name them may lead, as the mesh
+    // draw reads them.
     for (const auto& l : lists) {
-        const u32 count =
-            ConvertCountWithin(l.meshes, l.count, sizeof(KZS_MESH), "MeshTextureAttributes: mesh set");
+        const u32 count = kzMeshRecordsWithin(l.meshes, l.count, sizeof(KZS_MESH), "MeshTextureAttributes: mesh set", m);
         for (u32 i = 0; l.meshes && i < count; ++i) {
             const KZS_MESH& mesh = l.meshes[i];
             if (!mesh.params || mesh.paramCount <= 0) continue;
-            const u32 params = ConvertCountWithin(mesh.params, (u32)mesh.paramCount, sizeof(KZS_MESH_PARAM),
-                                                  "MeshTextureAttributes: parameter list");
+            const u32 params = kzMeshRecordsWithin(mesh.params, (u32)mesh.paramCount, sizeof(KZS_MESH_PARAM),
+                                                   "MeshTextureAttributes: parameter list", &mesh);
             for (u32 p = 0; p < params; ++p) {
                 KZS_MESH_PARAM& q = mesh.params[p];
                 if (q.type == 8) q.value = (q.value | 0x50000u) & ~0xA0000u;

@@ -5,6 +5,7 @@
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/comobj.h"
@@ -44,11 +45,16 @@ const KZS_OBJECT* UnderTemplate() {
 }
 
 // The texture number of the mesh model's first material (the first texture word of its first
-// mesh) := cell; the word's other bits kept.
+// mesh) := cell; the word's other bits kept. The mesh and its parameters are read only where the
+// records that name them may lead, as the mesh draw reads them.
 void MeshTextureCell(KZS_MESH_MODEL* model, u32 cell) {
     if (!model || !model->opaqueMeshes || model->opaqueCount == 0) return;
+    if (kzMeshRecordsWithin(model->opaqueMeshes, 1, sizeof(KZS_MESH), "KAITEN: meshes", model) < 1) return;
     KZS_MESH& mesh = model->opaqueMeshes[0];
-    for (s32 i = 0; mesh.params && i < mesh.paramCount; i++) {
+    if (!mesh.params || mesh.paramCount <= 0) return;
+    const s32 params = (s32)kzMeshRecordsWithin(mesh.params, mesh.paramCount < 4096 ? (u32)mesh.paramCount : 4096u,
+                                                sizeof(KZS_MESH_PARAM), "KAITEN: parameters", &mesh);
+    for (s32 i = 0; i < params; i++) {
         if (mesh.params[i].type != 8) continue;
         mesh.params[i].value = (mesh.params[i].value & ~0x1FFFu) | (cell & 0x1FFFu);
         return;

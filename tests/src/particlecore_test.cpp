@@ -488,4 +488,26 @@ TEST_F(EffectLand, HiddenScreensDrawNothingAndTheTableServesWithoutRecords) {
     EXPECT_NEAR(LateDrawList.entries[0].depth, -60.0f - 8.0f, 1e-3f);
 }
 
+// Without records a data module table's entries are read as the records would have been: an
+// entry whose object word leads outside the module is skipped, its neighbour drawn.
+TEST_F(EffectLand, WithoutRecordsAnEntryWhoseObjectLiesOutsideTheModuleIsSkipped) {
+    FxScene s;
+    const void* base = &s.model;
+    const u32 size = (u32)((const u8*)(&s.table + 1) - (const u8*)&s.model);
+    ConvertModuleSpansSet(&base, &size, 1);
+    s.entries[0].object = reinterpret_cast<KZS_OBJECT*>(0x40A66666u); // a float, not an object
+    LandManagerCreateFx(16, &s.table);
+    ASSERT_NE(EpTaskPtr, nullptr);
+    LandScreenMask[0] = 0x1;
+    CameraCurScreen = 0;
+    FxRecord* records = FxRecords;
+    FxRecords = nullptr;
+    LateDrawList.count = 0;
+    EpTaskDisplay(EpTaskPtr);
+    FxRecords = records;
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    ASSERT_EQ(LateDrawList.count, 1);
+    EXPECT_EQ(LateDrawList.entries[0].routine, &s.model);
+}
+
 } // namespace

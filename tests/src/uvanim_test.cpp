@@ -3,6 +3,7 @@
 // report, the material tint and voice lines.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -291,6 +292,45 @@ TEST(MeshTextureNumber, FirstTextureParameterTakesTheEntry) {
         EXPECT_EQ(opaque[0].value, 0x00011400u);
     }
     EXPECT_EQ(MeshModelTextureNumberSet(nullptr, 3), 0);
+}
+
+// A data module model's meshes and their parameters are renumbered only within the module: a
+// count running past its segment reaches no texture parameter beyond it.
+TEST(MeshTextureNumber, OnlyWithinTheModule) {
+    struct Block {
+        KZS_MESH_MODEL model;
+        KZS_MESH meshes[2];
+        KZS_MESH_PARAM params[2];
+        KZS_MESH_PARAM beyond; // a texture parameter right behind the first mesh's two
+    };
+    struct Case {
+        const char* what;
+        u16 meshCount;
+        s32 firstParams;  // parameters the first mesh claims (its own are two, not textures)
+        size_t segment;   // bytes of the block inside the module
+        s32 result;
+        u32 beyondAfter;
+    } cases[] = {
+        {"whole", 1, 3, sizeof(Block), 1, 0x0007},
+        {"parameters past the segment", 1, 3, offsetof(Block, beyond), 0, 0x1FFF},
+        {"meshes past the segment", 2, 2, offsetof(Block, meshes) + sizeof(KZS_MESH), 0, 0x1FFF},
+    };
+    for (const Case& c : cases) {
+        Block b{};
+        b.params[0] = {5, {}, 0};
+        b.params[1] = {4, {}, 0};
+        b.beyond = {8, {}, 0x1FFF};
+        b.meshes[0] = {b.params, c.firstParams, nullptr, 0};
+        b.meshes[1] = {&b.beyond, 1, nullptr, 0};
+        b.model.opaqueMeshes = b.meshes;
+        b.model.opaqueCount = c.meshCount;
+        const void* base = &b;
+        const u32 size = (u32)c.segment;
+        ConvertModuleSpansSet(&base, &size, 1);
+        EXPECT_EQ(MeshModelTextureNumberSet(&b.model, 7), c.result) << c.what;
+        ConvertModuleSpansSet(nullptr, nullptr, 0);
+        EXPECT_EQ(b.beyond.value, c.beyondAfter) << c.what;
+    }
 }
 
 TEST(VoiceLine, NoVoiceOrOutOfRange) {

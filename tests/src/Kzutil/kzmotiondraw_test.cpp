@@ -127,7 +127,8 @@ TEST_F(MotionDraw, WalkOrderOwnTransformHiddenNodesAndHook) {
 }
 
 // A tree of the data module is walked only where its records lead: a child outside the module or
-// off a word boundary, and a model outside it, are left (with a line), posed or walked plainly.
+// off a word boundary, and a model outside it, are left (with a line), posed, walked plainly or
+// walked with a shape motion.
 TEST_F(MotionDraw, ADataModuleTreeIsWalkedOnlyWhereItsRecordsLead) {
     struct Module {
         KZS_OBJECT root, child;
@@ -149,7 +150,7 @@ TEST_F(MotionDraw, ADataModuleTreeIsWalkedOnlyWhereItsRecordsLead) {
         {"model outside", [](Module& m, KZS_OBJECT*, KZS_CHUNK_MODEL* own) { m.child.model = own; }, 1},
     };
     for (const Case& c : cases) {
-        for (bool posed : {true, false}) {
+        for (const char* walk : {"posed", "plain", "shaped"}) {
             SetUp();
             Module m = {};
             m.root = Node(0, &m.model, 1, 0, 0);
@@ -163,14 +164,17 @@ TEST_F(MotionDraw, ADataModuleTreeIsWalkedOnlyWhereItsRecordsLead) {
             t.Entry({{nullptr, 0}});
             t.Entry({{nullptr, 0}});
             KZS_MOTION motion = t.Motion(KZMOT_POSITION, 1);
-            if (posed)
+            KZS_MOTION shape = t.Motion(KZMOT_SHAPE_VERTEX, 1);
+            if (std::string(walk) == "posed")
                 Pose(&motion, &m.root, 0.0f);
-            else
+            else if (std::string(walk) == "plain")
                 kzDrawObjectCallback(&m.root, Record);
+            else
+                kzDrawShapeMotion(&motion, &shape, &m.root, 0.0f, Record, 0);
             ConvertModuleSpansSet(nullptr, nullptr, 0);
-            EXPECT_EQ(Draws.size(), c.drawn) << c.what << " " << posed;
+            EXPECT_EQ(Draws.size(), c.drawn) << c.what << " " << walk;
             for (const Drawn& d : Draws)
-                EXPECT_EQ(d.model, &m.model) << c.what << " " << posed;
+                EXPECT_EQ(d.model, &m.model) << c.what << " " << walk;
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
@@ -61,6 +62,40 @@ TEST(GardenWaterDraw, EachStepsScrolledCoordinatesAreDrawn) {
     EXPECT_NE(drawn[1], drawn[0]);
     EXPECT_NE(drawn[2], drawn[1]);
     TaskRelease(water);
+}
+
+// A garden water surface of the data module has its texture entries set only where its mesh may
+// lead: a parameter list the module's mesh names outside the module is not written.
+TEST(GardenWaterDraw, TextureEntriesAreSetOnlyWithinTheModule) {
+    GpuFixture harness;
+    kzInitMatrixStack();
+    struct Module {
+        KZS_MESH mesh;
+        KZS_MESH_MODEL model;
+        KZS_OBJECT object;
+        KZS_MESH_PARAM own[1];
+    };
+    std::vector<KZS_MESH_PARAM> outside = {{8, {}, 0xA0000u}}; // apart from the module's block
+    for (bool inside : {true, false}) {
+        Module m{};
+        m.own[0] = {8, {}, 0xA0000u};
+        m.mesh = {inside ? m.own : outside.data(), 1, nullptr, 0};
+        m.model.opaqueMeshes = &m.mesh;
+        m.model.opaqueCount = 1;
+        m.object.model = &m.model;
+        KZS_TEXTURE_LIST list = {nullptr, 0};
+        WaterSurfaceRecord surfaces[2] = {{&m.object, &list, 0, 1, 0.0f, 0.0f, 0.0f, 0, 0.0f, 0.0f}, {}};
+        const void* base = &m;
+        const u32 size = sizeof m;
+        ConvertModuleSpansSet(&base, &size, 1);
+        WaterManagersCreate(surfaces);
+        ConvertModuleSpansSet(nullptr, nullptr, 0);
+        if (inside)
+            EXPECT_EQ(m.own[0].value, 0x50000u); // entry kept, addressing switched
+        else
+            EXPECT_EQ(outside[0].value, 0xA0000u);
+        TaskReleaseAll();
+    }
 }
 
 } // namespace

@@ -524,6 +524,8 @@ TEST_F(Stage21Scenario, FootingsBobBelowTheirRestAndATurntableTurnsItsRecord) {
     params.push_back({8, {}, kKeptBits | 0x1FFFu});
     mesh.params = params.data();
     mesh.paramCount = (s32)params.size();
+    // The parameters lent to the module's mesh are a block the test made.
+    const MadeBlock lent(params.data(), (u32)(params.size() * sizeof(KZS_MESH_PARAM)));
     const u32 frame = GameFrameCount;
     for (u32 n : {19u, 32u, 47u}) {
         GameFrameCount = n;

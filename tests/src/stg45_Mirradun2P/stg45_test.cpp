@@ -12,6 +12,7 @@
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/adx.h"
 #include "src/datalib.h"
@@ -69,6 +70,36 @@ TEST(Stage45Draws, ThePlatformAndTheBackgroundDrawTheirModels) {
     EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 2}, {10, 1}}));
     EXPECT_EQ(KzFogEnable, 1);
     KzFogEnable = fog;
+    DataLibraryUnload();
+}
+
+// The platform's texture cell goes into its module mesh's texture parameter, and only where the
+// mesh may lead: a parameter list it names outside the module is not written.
+TEST(Stage45Draws, ThePlatformsTextureCellIsWrittenOnlyWithinTheModule) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    auto* table = static_cast<KZS_MESH_MODEL*>(GetDataExport("mesh_stg45_kaiten"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_GT(table->opaqueCount, 0);
+    KZS_MESH& mesh = table->opaqueMeshes[0];
+    KZS_MESH_PARAM* const ownParams = mesh.params;
+    const s32 ownCount = mesh.paramCount;
+    KZS_MESH_PARAM outside[1] = {{8, {}, 0x1FFFu}};
+    mesh.params = outside;
+    mesh.paramCount = 1;
+    Task task{};
+    TaskData1 data{};
+    task.data1 = &data;
+    kzInitMatrixStack();
+    const u32 frame = GameFrameCount;
+    GameFrameCount = 19;
+    KaitenDisplay(&task);
+    EXPECT_EQ(outside[0].value, 0x1FFFu);
+    GameFrameCount = frame;
+    mesh.params = ownParams;
+    mesh.paramCount = ownCount;
     DataLibraryUnload();
 }
 
