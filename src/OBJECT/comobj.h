@@ -192,6 +192,9 @@ s32 ComObjDynColliSetup(Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* d
 s32 ComObjDynColliSetupT(Task* task, const KZS_OBJECT* node, u8 flags);
 s32 ComObjDynColliSetupS(Task* task, const KZS_OBJECT* node, u8 flags, u32 extraLandFlags);
 Task* ComObjDynColliChildCreate(u8 flags, Task* parent, const KZS_OBJECT* node);
+// The same child turned to its own heading (the platform's plus its part's) before its set-up, so
+// that the sphere that tells it a player is near, and with it whether it is solid, turns with it.
+Task* ComObjDynColliChildTurned(u8 flags, Task* parent, const KZS_OBJECT* node, KZS_ANGLE yaw);
 Task* ComObjDynColliChildCreateS(Task* parent, const KZS_OBJECT* node, u32 extraLandFlags);
 // A fixed stage object: the data module's collision template and texture list, flags 6 (effect
 // draw, cull), yaw-only collision; drawn with ComObjDynColliDraw when a model is given.

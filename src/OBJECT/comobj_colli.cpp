@@ -160,8 +160,15 @@ static Task* DynColliChild(Task* parent) {
 }
 
 Task* ComObjDynColliChildCreate(u8 flags, Task* parent, const KZS_OBJECT* node) {
+    if (!parent || !parent->data1) return nullptr;
+    return ComObjDynColliChildTurned(flags, parent, node, parent->data1->ang[1]);
+}
+
+Task* ComObjDynColliChildTurned(u8 flags, Task* parent, const KZS_OBJECT* node, KZS_ANGLE yaw) {
     Task* child = DynColliChild(parent);
-    if (child && !ComObjDynColliSetupT(child, node, (u8)(flags & ~COMOBJ_CULL))) {
+    if (!child) return nullptr;
+    child->data1->ang[1] = yaw;
+    if (!ComObjDynColliSetupT(child, node, (u8)(flags & ~COMOBJ_CULL))) {
         TaskRelease(child);
         return nullptr;
     }

@@ -49,8 +49,12 @@ BarWork* WorkOf(const Task* task) {
 }
 
 KZS_ANGLE Atan2(f32 y, f32 x) {
-    return (KZS_ANGLE)(s32)(std::atan2(y, x) * kToAngle);
+    const f32 a = std::atan2(y, x);
+    return std::isfinite(a) ? (KZS_ANGLE)(s32)(a * kToAngle) : 0;
 }
+
+// The longest flight the 16-bit flight clock can time: a longer one would never land.
+constexpr f32 kFlightFramesMax = 32767.0f;
 
 // Frame count of the player's current motion, 0 when it has none.
 f32 MotionFrames(const PlayerWork* pw) {
@@ -170,17 +174,20 @@ void SwingBarFlightPlan(TaskData1* d, BarWork* w) {
     const f32 rise = g != 0.0f ? std::sqrt(std::fabs(2.0f * (top - S.y) / g)) : 0.0f;
     const f32 fall = g != 0.0f ? std::sqrt(std::fabs(2.0f * (top - E.y) / g)) : 0.0f;
     const f32 total = rise + fall;
-    w->velocity = {total > 0.0f ? hx / total : 0.0f, rise * g, total > 0.0f ? hz / total : 0.0f};
-    w->launchAngle = Atan2(w->velocity.y, w->velocity.x);
-    w->riseFrames = (s32)rise;
-    w->fallFrames = (s32)fall;
-    w->flightFrames = (s32)total;
     //! The flight time divides by the gravity: without a positive gravity there is no flight plan
-    //! (an endless flight and undefined speeds), so the launch window never opens.
-    if (!(g > 0.0f)) {
+    //! (an endless flight and undefined speeds), so the launch window never opens. The same holds
+    //! for a landing point so far off (or not a number) that the flight outlasts its clock.
+    if (!(g > 0.0f) || !(total < kFlightFramesMax)) {
         w->velocity = {0.0f, 0.0f, 0.0f};
+        w->launchAngle = 0;
         w->riseFrames = w->fallFrames = 0;
         w->flightFrames = -1;
+    } else {
+        w->velocity = {total > 0.0f ? hx / total : 0.0f, rise * g, total > 0.0f ? hz / total : 0.0f};
+        w->launchAngle = Atan2(w->velocity.y, w->velocity.x);
+        w->riseFrames = (s32)rise;
+        w->fallFrames = (s32)fall;
+        w->flightFrames = (s32)total;
     }
     w->flightHeading = Atan2(hx, hz);
     const s16 off = (s16)(w->flightHeading - d->ang[1]);

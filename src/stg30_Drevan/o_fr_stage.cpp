@@ -67,10 +67,7 @@ void PlatformCreate(Task* task) {
     const u32 parts = PlatformParts(d->ang[0]);
     for (s32 i = 0; i < 4; i++) {
         if (!(parts & (1u << i))) continue;
-        Task* c = ComObjDynColliChildCreate(0, task, PartLand(i));
-        if (!c) continue;
-        c->data1->ang[1] = (KZS_ANGLE)(u16)(PartYaw(i) + d->ang[1]);
-        if (ComObjDynColli* rec = ComObjDynColliOf(c)) rec->dynNode.ang[1] = c->data1->ang[1];
+        ComObjDynColliChildTurned(0, task, PartLand(i), (KZS_ANGLE)(u16)(PartYaw(i) + d->ang[1]));
     }
 }
 

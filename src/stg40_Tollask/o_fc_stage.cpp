@@ -244,10 +244,7 @@ void FrStageCreate(Task* task) {
     for (s32 i = 0; i < 4; i++) {
         const KZS_OBJECT* part = g_frStage.Object(F_CL_PART0 + i);
         if (!(parts & (1u << i)) || !part) continue;
-        Task* c = ComObjDynColliChildCreate(0, task, part);
-        if (!c) continue;
-        c->data1->ang[1] = (KZS_ANGLE)(u16)(part->ang[1] + d->ang[1]);
-        if (ComObjDynColli* rec = ComObjDynColliOf(c)) rec->dynNode.ang[1] = c->data1->ang[1];
+        ComObjDynColliChildTurned(0, task, part, (KZS_ANGLE)(u16)(part->ang[1] + d->ang[1]));
     }
 }
 

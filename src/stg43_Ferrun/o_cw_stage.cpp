@@ -96,11 +96,7 @@ void Stage43PieceInit(Task* task) {
     if (KZS_OBJECT* node = TakeLand(task, PieceLand())) node->evalFlags |= 0x10u;
     if (d->ang[0] & 1) {
         const KZS_OBJECT* tmpl = SecondLand();
-        Task* c = tmpl ? ComObjDynColliChildCreate(0, task, tmpl) : nullptr;
-        if (c) {
-            c->data1->ang[1] = (KZS_ANGLE)(u16)(d->ang[1] + tmpl->ang[1]);
-            if (ComObjDynColli* rec = ComObjDynColliOf(c)) rec->dynNode.ang[1] = c->data1->ang[1];
-        }
+        if (tmpl) ComObjDynColliChildTurned(0, task, tmpl, (KZS_ANGLE)(u16)(d->ang[1] + tmpl->ang[1]));
     }
 }
 

@@ -978,6 +978,44 @@ TEST_F(Stage13Bar, GrabSwingDropAndTheFlightToTheLandingPoint) {
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
 
+// A landing point whose flight the 16-bit flight clock cannot time (far off, infinite or not a
+// number) leaves the bar without a flight plan, so the launch window never opens; a near one
+// keeps its plan.
+TEST(Stage13BarPlan, FlightOutlastingItsClockLeavesNoPlan) {
+    static PlayerWork player{};
+    player.phys.gravity = 0.08f;
+    PlayerWork* const kept = PlayerWorkTbl[0];
+    PlayerWorkTbl[0] = &player;
+    const f32 inf = INFINITY, nan = NAN;
+    const struct {
+        KZS_VECTOR land;
+        bool plan;
+    } kCases[] = {
+        {{0.0f, -20.0f, 900.0f}, true},
+        {{0.0f, 0.0f, 1.0e9f}, false}, // a flight of some 170,000 frames
+        {{0.0f, 0.0f, inf}, false},
+        {{nan, 0.0f, 900.0f}, false},
+        {{0.0f, -1.0e12f, 900.0f}, false},
+    };
+    for (const auto& c : kCases) {
+        TaskData1 d{};
+        d.pos = {0.0f, 0.0f, 700.0f};
+        d.scale = c.land;
+        BarWork w{};
+        SwingBarFlightPlan(&d, &w);
+        if (c.plan) {
+            EXPECT_GT(w.flightFrames, 0) << c.land.z;
+            EXPECT_LT(w.flightFrames, 200) << c.land.z;
+        } else {
+            EXPECT_EQ(w.flightFrames, -1) << c.land.x << " " << c.land.y << " " << c.land.z;
+            EXPECT_FALSE(SwingBarInWindow(&w));
+            w.swingAngle = w.launchAngle - 30000; // where a plan's window would stand open
+            EXPECT_FALSE(SwingBarInWindow(&w));
+        }
+    }
+    PlayerWorkTbl[0] = kept;
+}
+
 // ---- Music switch, guidance box and the camera-pitched sound --------------------------------
 
 namespace {

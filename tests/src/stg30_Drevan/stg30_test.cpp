@@ -647,6 +647,46 @@ TEST_F(Stage30Scenario, SmallObjects) {
     EXPECT_EQ(ring->data1->byte3, 2);
 }
 
+// A platform part turned by its own yaw is solid where it lies: the sphere that tells it a player
+// is near turns with the part, so a player on a part whose collision lies off its origin stands on
+// it. Part 2 (turned half a turn) of a platform turned 0x1000, its collision moved 100 along x.
+TEST_F(Stage30Scenario, TurnedPartIsSolidWhereItLies) {
+    Play();
+    auto* part2 = static_cast<KZS_OBJECT*>(GetDataExport("object_stg30_cl_frstage_part2"));
+    ASSERT_TRUE(part2 && part2->model);
+    auto* model = static_cast<LandColliModel*>(part2->model);
+    const KZS_VECTOR keptCentre = model->centre;
+    model->centre = {100.0f, 0.0f, 0.0f};
+    Task* plat = TaskSpawn(TASK_DATA1, 2, stg30::PlatformCreate, "FRSTAGE");
+    ASSERT_NE(plat, nullptr);
+    plat->data1->pos = {0.0f, G - 200.0f, 100.0f};
+    plat->data1->ang[0] = 0x0100; // part 2 only
+    plat->data1->ang[1] = 0x1000;
+    HoldAt({0.0f, G - 190.0f, 100.0f});
+    Frame();
+    std::vector<Task*> parts = TaskRingLive(plat->child);
+    ASSERT_EQ(parts.size(), 1u);
+    Task* part = parts[0];
+    EXPECT_EQ(part->data1->ang[1], (KZS_ANGLE)(u16)(part2->ang[1] + 0x1000));
+    KZS_MATRIX m = kzUnitMatrix;
+    kzTranslate(&m, plat->data1->pos.x, plat->data1->pos.y, plat->data1->pos.z);
+    kzRotateY(&m, part->data1->ang[1]);
+    KZS_VECTOR lies;
+    kzCalcPoint(&m, &lies, &model->centre, 0);
+    for (int i = 0; i < 2; i++) {
+        HoldAt(lies);
+        Frame();
+    }
+    EXPECT_NE(part->data1->status & 0x100, 0);
+    // Far from it the part takes no part in the collision.
+    HoldAt({0.0f, G + 200.0f, 100.0f});
+    Frame();
+    EXPECT_EQ(part->data1->status & 0x100, 0);
+    plat->exec = TaskRelease;
+    Frame();
+    model->centre = keptCentre;
+}
+
 // A burst made by code at a point, active at once with a velocity.
 Task* MakeBurst(const KZS_VECTOR& at, s32 kind, s32 life, const KZS_VECTOR& v) {
     Task* t = TaskSpawn(TASK_DATA1, 2, stg30::ObjectBurst, "ObjectBurst");
