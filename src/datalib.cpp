@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "engine/asyn_do.h"
 #include "engine/dll_module.h"
@@ -58,12 +59,12 @@ s32 LoadDataLibrary() {
     return job.result;
 }
 
-void* GetDataExport(const char* name) {
+namespace {
+void* ExportRaw(const char* name) {
     if (name == nullptr || DataDll == nullptr || DataDll->handle == nullptr) return nullptr;
     return DllSymbol(name);
 }
 
-namespace {
 // Whether a node that holder names may be read: on a word boundary with a whole node of room
 // where holder may lead (ConvertRoomHeld).
 bool NodeReadable(const void* holder, const KZS_OBJECT* node, const char* who) {
@@ -126,25 +127,58 @@ u32 TreeModelSize(const char* name) {
     if (std::strncmp(name, "object_", 7) != 0) return 0;
     return std::strstr(name, "_cl_") ? sizeof(LandColliModel) : sizeof(KZS_CHUNK_MODEL);
 }
+
+// What the walk found for a tree export.
+struct TreeVerdict {
+    bool whole = true;
+    char why[96] = {};
+};
+
+// The export; a tree export only when it is whole within the module (else null, and verdict
+// says why). The tree is walked at every lookup: a lookup kept by its user is made once.
+void* ExportChecked(const char* name, TreeVerdict* verdict) {
+    void* object = ExportRaw(name);
+    const u32 modelSize = object ? TreeModelSize(name) : 0;
+    if (!modelSize) return object;
+    verdict->whole =
+        TreeWalk(static_cast<const KZS_OBJECT*>(object), "data", modelSize, verdict->why, sizeof verdict->why) >= 0;
+    return verdict->whole ? object : nullptr;
+}
+
+// The refused trees the plain lookup has named under the current module (each is said once).
+std::unordered_set<std::string> g_treesSaid;
+u32 g_treesSaidGeneration = 0;
 } // namespace
+
+void* GetDataExport(const char* name) {
+    TreeVerdict verdict;
+    void* object = ExportChecked(name, &verdict);
+    // A tree is taken whole or not at all: its users walk its links and models by hand.
+    if (!verdict.whole) {
+        if (g_treesSaidGeneration != DataLibraryGeneration) {
+            g_treesSaidGeneration = DataLibraryGeneration;
+            g_treesSaid.clear();
+        }
+        if (g_treesSaid.insert(name).second)
+            GameLogWarn("data: \"%s\" is not a whole tree within the data module (%s); going on without it", name,
+                        verdict.why);
+    }
+    return object;
+}
 
 void* DataExportOnce(DataExportCache* cache, const char* name, const char* user) {
     if (cache == nullptr) return GetDataExport(name);
     if (cache->generation != DataLibraryGeneration) {
         cache->generation = DataLibraryGeneration;
-        cache->object = GetDataExport(name);
+        TreeVerdict verdict;
+        cache->object = ExportChecked(name, &verdict);
         const char* who = user ? user : "data";
-        if (cache->object == nullptr) {
-            GameLogWarn("%s: \"%s\" is not in the data module; going on without it", who, name ? name : "");
-        } else if (const u32 modelSize = TreeModelSize(name); modelSize) {
+        if (!verdict.whole) {
             // A tree is taken whole or not at all: its users walk its links and models by hand.
-            char why[96];
-            if (TreeWalk(static_cast<const KZS_OBJECT*>(cache->object), who, modelSize, why, sizeof why) <
-                0) {
-                GameLogWarn("%s: \"%s\" is not a whole tree within the data module (%s); going on without it",
-                            who, name, why);
-                cache->object = nullptr;
-            }
+            GameLogWarn("%s: \"%s\" is not a whole tree within the data module (%s); going on without it", who,
+                        name, verdict.why);
+        } else if (cache->object == nullptr) {
+            GameLogWarn("%s: \"%s\" is not in the data module; going on without it", who, name ? name : "");
         }
     }
     // A texture list binds by name to the stage's loaded texture tables (a list record that does

@@ -160,7 +160,12 @@ static void ScratchCopyOut(const ScratchLoad* load, s32 result, KZS_TEXTURE_LIST
     }
 }
 
+static s32 TexArchiveLoadFill(const char* name, KZS_TEXTURE_LIST* list);
+
 s32 TexArchiveLoad(const char* name, KZS_TEXTURE_LIST* list) {
+    //! A list declared without entries takes the archive's own: copied into no entries, the
+    //! textures would be loaded for nobody, and the list's draws would have none.
+    if (list && !list->entries && list->count == 0) return TexArchiveLoadFill(name, list);
     static ScratchLoad load; // the name buffers of one call (the loaders are not reentrant)
     ScratchBegin(&load);
     s32 result = ScratchLoadByName(&load, name);
@@ -273,10 +278,10 @@ s32 TexListBindByName(KZS_TEXTURE_LIST* modelList, const KZS_TEXTURE_LIST* sourc
     return (s32)modelList->count;
 }
 
-// Lists of the stage tables that were declared without entries and took the entries of their
-// archive (one MemAllocG block: the entries, then one terminated name of 29 bytes per entry).
-// The table release gives the block back and empties the list again.
-enum : u32 { TEX_FILLED_MAX = 64, TEX_FILLED_NAME_BYTES = TEX_ARCHIVE_NAME_BYTES + 1 };
+// Lists declared without entries that took the entries of their archive (one MemAllocG block: the
+// entries, then one terminated name of 29 bytes per entry). Their release gives the block back
+// and empties the list again.
+enum : u32 { TEX_FILLED_MAX = 128, TEX_FILLED_NAME_BYTES = TEX_ARCHIVE_NAME_BYTES + 1 };
 static KZS_TEXTURE_LIST* TexFilledLists[TEX_FILLED_MAX];
 
 static KZS_TEXTURE_LIST** FilledListSlot(const KZS_TEXTURE_LIST* list) {
@@ -285,7 +290,8 @@ static KZS_TEXTURE_LIST** FilledListSlot(const KZS_TEXTURE_LIST* list) {
     return nullptr;
 }
 
-// Gives back the entries a stage table's list took from its archive; the list is empty again.
+// Gives back the entries a list took from its archive; the list is empty again. Run by the
+// library's list release (kzTextureListReleasedHook) and by the table release.
 static void FilledListEmpty(KZS_TEXTURE_LIST* list) {
     KZS_TEXTURE_LIST** slot = FilledListSlot(list);
     if (!slot) return;
@@ -294,7 +300,7 @@ static void FilledListEmpty(KZS_TEXTURE_LIST* list) {
     *slot = nullptr;
 }
 
-// A stage table's list declared without entries (its names are the archive's): loads the archive
+// A list declared without entries (its names are the archive's): loads the archive
 // and gives the list the archive's entries, with the header's (or the package's) names and the
 // loaded slots. A load that fails leaves the list empty; textures made for a list that cannot get
 // its entries are released again.
@@ -320,6 +326,7 @@ static s32 TexArchiveLoadFill(const char* name, KZS_TEXTURE_LIST* list) {
             }
             *list = {entries, count};
             *slot = list;
+            kzTextureListReleasedHook = FilledListEmpty;
         } else {
             GameLogWarn("texture archive %s: no room for the entries of its %u textures", name, count);
             KZS_TEXTURE_LIST loaded = {TexArchiveScratch, count};
@@ -511,12 +518,9 @@ void TexTableLoad(TexTableEntry* table, KZS_TEXTURE_LIST*** groups) {
     TexTableLoadedAdd(table);
     for (TexTableEntry* p = table; p->list; p++) {
         if (p->name) {
-            //! A list declared without entries takes the archive's own: its names are the
-            //! archive's, and model lists can only be bound to a list that has names.
-            if (!p->list->entries && p->list->count == 0)
-                TexArchiveLoadFill(p->name, p->list);
-            else
-                TexArchiveLoad(p->name, p->list);
+            // A list declared without entries takes the archive's own names, to which model
+            // lists can be bound (TexArchiveLoad).
+            TexArchiveLoad(p->name, p->list);
         }
         GroupListsEach(groups, [p](KZS_TEXTURE_LIST* m) { TexListBindByName(m, p->list); });
     }

@@ -198,6 +198,8 @@ static void SurfaceForget(const KZS_TEXTURE_SURFACE* s) {
         if (ts.surface == s) ts.surface = nullptr;
 }
 
+void (*kzTextureListReleasedHook)(KZS_TEXTURE_LIST* list) = nullptr;
+
 s32 kzReleaseTextureList(KZS_TEXTURE_LIST* list) {
     if (!list) return 1;
     kzTextureListForget(list);
@@ -243,6 +245,7 @@ s32 kzReleaseTextureList(KZS_TEXTURE_LIST* list) {
         }
         e->slot = nullptr;
     }
+    if (kzTextureListReleasedHook) kzTextureListReleasedHook(list);
     return result;
 }
 

@@ -85,6 +85,9 @@ void kzReleaseAllTextures();
 // out of everything the library keeps for a later draw (kzTextureListForget), so that a list
 // freed after its release is never drawn through.
 s32 kzReleaseTextureList(KZS_TEXTURE_LIST* list);
+// Run by kzReleaseTextureList once the list's slots are released: the game's loader gives back the
+// entries it made for a list that took its archive's own (null while it has made none).
+extern void (*kzTextureListReleasedHook)(KZS_TEXTURE_LIST* list);
 // Takes the list out of every texture state and every queued late draw that names it (they keep
 // no list); their surfaces are left.
 void kzTextureListForget(const KZS_TEXTURE_LIST* list);

@@ -27,6 +27,7 @@
 #include "src/task.h"
 #include "tests/support/log_count.h"
 #include "tests/support/resource_folder.h"
+#include "src/stage_frame.h"
 #include "tests/support/stage_fixture.h"
 
 namespace {
@@ -212,6 +213,16 @@ TEST_F(DataTreeNodesTest, ATreeExportIsTakenWhenFirstLookedUpOnlyWhole) {
         EXPECT_EQ(again, first);
         EXPECT_EQ(Occurrences(log, "is not a whole tree"), c.taken ? 0u : 1u) << log;
     }
+    // The plain lookup (the stage modules' named exports) takes a tree by the same rule, and says
+    // a refused one once.
+    g_treeExport = &segment.nodes[3]; // a sibling ring
+    plat::DebugCaptureStart();
+    EXPECT_EQ(GetDataExport("object_tree_test"), nullptr);
+    EXPECT_EQ(StageExportNamed("object_tree_test"), nullptr);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "is not a whole tree"), 1u) << log;
+    g_treeExport = &segment.nodes[0];
+    EXPECT_EQ(GetDataExport("object_tree_test"), &segment.nodes[0]);
     segment.nodes[2].model = keptModel;
 }
 

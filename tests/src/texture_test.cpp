@@ -456,6 +456,28 @@ TEST_F(TextureFileTest, LoadIntoShortListAndIntoNewList) {
     EXPECT_EQ(TexArchiveLoadNew("NOSUCH"), nullptr);
 }
 
+// A list the program declares without entries (a boss's effect list) takes the archive's own, so
+// that its draws have the textures; its release gives the textures and the entries back, and the
+// list is empty again for the next load.
+TEST_F(TextureFileTest, AListWithoutEntriesTakesTheArchivesAndGivesThemBackAtItsRelease) {
+    KZS_TEXTURE_LIST list = {nullptr, 0};
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(TexArchiveLoad("TENTEX", &list), 1);
+        ASSERT_EQ(list.count, 10u);
+        ASSERT_NE(list.entries, nullptr);
+        KZS_TEXTURE_SLOT* const last = list.entries[9].slot;
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->surface->id, 509);
+        kzReleaseTextureList(&list);
+        EXPECT_EQ(list.entries, nullptr);
+        EXPECT_EQ(list.count, 0u);
+        EXPECT_EQ(last->refCount, 0);
+    }
+    EXPECT_EQ(TexArchiveLoad("NOSUCH", &list), -1);
+    EXPECT_EQ(list.count, 0u);
+}
+
 // A data module's list whose count runs past its segment takes the archive's slots only in the
 // entries within the segment: the words past it are not written.
 TEST_F(TextureFileTest, ADataListIsFilledOnlyWithinItsSegment) {

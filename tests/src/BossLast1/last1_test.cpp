@@ -42,6 +42,8 @@
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/sound_probe.h"
+#include "tests/support/prs_encoder.h"
+#include "tests/support/texture_archive.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
 
@@ -99,6 +101,37 @@ class Last1Scenario : public GameScenario {
         EXPECT_FLOAT_EQ(BossTitleCurrent->data1->scale.z, 0.05f);
     }
 };
+
+// The boss's effect lists are declared without entries: each takes its archive's textures at the
+// stage's start, and the stage's free gives them back and empties the lists again.
+TEST_F(Last1Scenario, TheBossesListsTakeTheirArchivesTexturesAndTheFreeGivesThemBack) {
+    FakeTextureSlots textureSlots;
+    const struct {
+        const char* archive;
+        KZS_TEXTURE_LIST* list;
+        u16 textures;
+    } lists[] = {{"efftex_bosslast1", &LastBoss1EffTex, 10}, {"watertex_bosslast1", &LastBoss1WaterTex, 16}};
+    u32 first = 800;
+    for (const auto& l : lists) {
+        const std::vector<uint8_t> archive = PrsEncode(TextureArchiveImage(l.textures, first));
+        res.Put(std::string(l.archive) + ".PRS", std::string(archive.begin(), archive.end()));
+        first += 100;
+    }
+    Play({265.0f, 10.0f, 0.0f});
+    first = 800;
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.archive);
+        ASSERT_EQ(l.list->count, l.textures);
+        ASSERT_NE(l.list->entries[l.textures - 1].slot, nullptr);
+        EXPECT_EQ(l.list->entries[l.textures - 1].slot->surface->id, (s32)(first + l.textures - 1));
+        first += 100;
+    }
+    LastBoss1StageFree();
+    for (const auto& l : lists) {
+        EXPECT_EQ(l.list->count, 0u) << l.archive;
+        EXPECT_EQ(l.list->entries, nullptr) << l.archive;
+    }
+}
 
 TEST_F(Last1Scenario, SixStrikesOnTheWeakPointKillTheCreatureAndClearTheStage) {
     Play({265.0f, 10.0f, 0.0f});

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/dll_module.h"
 #include "engine/shader_manager.h"
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlight.h"
@@ -79,7 +80,8 @@ class GardenModels : public ::testing::Test {
     // Hangs three nodes without a model (the fruit slots) under a tree model's root, at
     // (5, 10, 0), (-5, 12, 0) and (0, 8, 4) from it.
     void HangSlots(const char* tree) {
-        auto* root = static_cast<KZS_OBJECT*>(GetDataExport(tree));
+        // The module's own record, taken as it is to be changed (a lookup would judge the tree).
+        auto* root = static_cast<KZS_OBJECT*>(DllSymbol(tree));
         ASSERT_NE(root, nullptr);
         const f32 at[3][3] = {{5, 10, 0}, {-5, 12, 0}, {0, 8, 4}};
         for (int i = 0; i < 3; i++) {
