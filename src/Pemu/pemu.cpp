@@ -256,6 +256,18 @@ void PemuReleaseSlot(Task* task) {
     TaskRetire(task);
 }
 
+namespace {
+// A record's float times 10000, truncated, in the summary's 16 bits: a value beyond them (a
+// damaged save) is held at the nearest end, one that is no number at all becomes 0.
+s16 SummaryValue(f32 v) {
+    const f32 x = v * 10000.0f;
+    if (!(x == x)) return 0;
+    if (x >= 32767.0f) return 32767;
+    if (x <= -32768.0f) return -32768;
+    return static_cast<s16>(x);
+}
+} // namespace
+
 void PemuSummaryFromSlot(const PemuSlot* slot, PemuSummary* out) {
     std::memset(out, 0, sizeof *out);
     out->kind = slot->kind;
@@ -264,10 +276,10 @@ void PemuSummaryFromSlot(const PemuSlot* slot, PemuSummary* out) {
     out->look[2] = slot->lookC;
     std::memcpy(out->look2, reinterpret_cast<const u8*>(slot) + offsetof(PemuSlot, lookD), 7);
     std::memcpy(out->bodyParts, slot->bodyParts, 8);
-    out->axisA = static_cast<s16>(slot->axisA * 10000.0f);
-    out->axisB = static_cast<s16>(slot->axisB * 10000.0f);
-    out->alignment = static_cast<s16>(slot->alignment * 10000.0f);
-    out->growth = static_cast<s16>(slot->growth * 10000.0f);
+    out->axisA = SummaryValue(slot->axisA);
+    out->axisB = SummaryValue(slot->axisB);
+    out->alignment = SummaryValue(slot->alignment);
+    out->growth = SummaryValue(slot->growth);
     std::memcpy(out->name, slot->name, 8);
     std::memcpy(out->statPoints, slot->statPoints, sizeof out->statPoints);
 }

@@ -301,24 +301,11 @@ void RecordBest() {
     rec[3] = RaceWinnerTime.frames;
     PemuSlot* ws = PemuSlotOf(winner);
     if (!ws) return;
-    u8* s = SlotBytes(ws);
-    u8* o = rec + 4;
-    o[0] = ws->kind;
-    o[1] = s[209];
-    o[2] = s[210];
-    o[3] = s[211];
-    for (s32 k = 0; k < 7; k++)
-        o[4 + k] = s[213 + k];
-    std::memcpy(o + 11, s + 284, 8);
-    const s32 offs[4] = {168, 172, 176, 192};
-    for (s32 k = 0; k < 4; k++) {
-        f32 v;
-        std::memcpy(&v, s + offs[k], 4);
-        const s16 q = static_cast<s16>(v * 10000.0f);
-        std::memcpy(o + 20 + 2 * k, &q, 2);
-    }
-    std::memcpy(o + 28, s + 18, 8);
-    std::memcpy(o + 36, s + 56, 14);
+    // The winner's summary, as the garden passes creatures around; its last two bytes stay 0.
+    static_assert(sizeof(PemuSummary) <= kBestSize - 4);
+    PemuSummary summary;
+    PemuSummaryFromSlot(ws, &summary);
+    std::memcpy(rec + 4, &summary, sizeof summary);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 // The "PEMU" task: creation, the behaviour engine, the think step, perception, the life timer
 // and the value changers, the stat gain and the walking styles.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,19 @@ TEST_F(PemuTest, SummaryRoundTripAndKindRows) {
     EXPECT_EQ(b.bodyParts[3], 255);
     EXPECT_EQ(b.statPoints[6], 3999);
     EXPECT_EQ(std::memcmp(b.name, "ABCDEFG", 8), 0);
+    // A record's float beyond what the summary's 16 bits hold (a damaged save) is held at the
+    // nearest end; one that is no number at all becomes 0.
+    const struct {
+        f32 value;
+        s16 expected;
+    } ends[] = {{10.0f, 32767}, {-10.0f, -32768}, {-1.0e30f, -32768}, {std::nanf(""), 0},
+                {std::numeric_limits<f32>::infinity(), 32767}};
+    for (const auto& e : ends) {
+        a.axisA = a.axisB = a.alignment = a.growth = e.value;
+        PemuSummaryFromSlot(&a, &sum);
+        for (s16 v : {sum.axisA, sum.axisB, sum.alignment, sum.growth})
+            EXPECT_EQ(v, e.expected) << e.value;
+    }
 
     Task* t = Child(&slots[0]);
     struct {
