@@ -316,15 +316,16 @@ void SoundTestExec(Task*) {
     const f32 backdrop = !r.backdropOn ? 0.0f : (r.backdropFull ? 1.0f : 0.5f);
     r.backdropMoving = FloatStepToward(&w.backdropAlpha, backdrop, FADE_STEP) ? 1 : 0;
     r.discMoving = FloatStepToward(&w.disc[1], r.discOn ? 0.0f : DISC_OUT, 1.0f) ? 1 : 0;
+    // The spins are kept within one turn: the disc may turn for hours while music plays.
     if (r.discOn && r.playing) {
         w.discAngle[0] = AngleApproach(w.discAngle[0], 0xD000, 0x6EE);
         const bool noWider = WindowHeight > 0.0f && WindowWidth / WindowHeight <= 1.6f;
         w.discAngle[1] = AngleApproach(w.discAngle[1], noWider ? 0x10300 : 0x10455, 0x6EE);
-        w.discAngle[2] += 0x71C;
+        w.discAngle[2] = (w.discAngle[2] + 0x71C) & 0xFFFF;
     } else if (r.discOn) {
         w.discAngle[0] = AngleApproach(w.discAngle[0], 0, 0x6EE);
-        w.discAngle[1] += 0x16C;
-        w.discAngle[2] += 546;
+        w.discAngle[1] = (w.discAngle[1] + 0x16C) & 0xFFFF;
+        w.discAngle[2] = (w.discAngle[2] + 546) & 0xFFFF;
     }
     r.categoryListMoving =
         FloatStepToward(&w.categoryAlpha, r.categoryListOn ? 1.0f : 0.0f, FADE_STEP) ? 1 : 0;

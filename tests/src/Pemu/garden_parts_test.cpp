@@ -1032,9 +1032,18 @@ TEST(Race, ClockCourseTableAndResults) {
     RaceResultsRecord();
     EXPECT_EQ(b[36], 5);
     RaceWinnerTime = {0, 39, 59};
+    s.axisA = 10.0f; // a damaged record's float: the summary holds it at its 16 bits' end
+    s.growth = -10.0f;
     RaceResultsRecord();
     EXPECT_EQ(b[36], 6);
     EXPECT_EQ(b[35], 59);
+    s16 axisA, growth;
+    std::memcpy(&axisA, b + 32 + 4 + 20, 2);
+    std::memcpy(&growth, b + 32 + 4 + 26, 2);
+    EXPECT_EQ(axisA, 32767);
+    EXPECT_EQ(growth, -32768);
+    EXPECT_EQ(std::memcmp(b + 32 + 4 + 28, "RACER\0\0\0", 8), 0);
+    s.axisA = s.growth = 0.0f;
     // Level 1 of course 1 won: the level is stored, no medal.
     std::memset(reinterpret_cast<u8*>(&s) + 215, 0, 1);
     RaceCourseIndex = 1;

@@ -292,4 +292,29 @@ TEST_F(SoundTestDisc, DrawnWhilePresentAndTurningTheSameWithout) {
     EXPECT_EQ(SoundTestWork.discAngle[2], turn + 2 * 546);
 }
 
+// The disc spins for as long as the screen stays open: its angles stay within one turn, whichever
+// branch turns them (stopped or playing), however long it has spun.
+TEST(SoundTestDiscSpin, AnglesStayWithinOneTurn) {
+    const SoundTestRecord keptRec = SoundTestRec;
+    const SoundTestWorkRecord keptWork = SoundTestWork;
+    SoundTestRec.h.show = 1;
+    SoundTestRec.discOn = 1;
+    for (s32 playing : {0, 1}) {
+        SoundTestRec.playing = playing;
+        SoundTestWork.discAngle[0] = 0;
+        SoundTestWork.discAngle[1] = 0x7FFFFF00;
+        SoundTestWork.discAngle[2] = 0x7FFFFF00;
+        for (s32 frame = 0; frame < 3; frame++) {
+            SoundTestExec(nullptr);
+            for (s32 k = 0; k < 3; k++)
+                EXPECT_TRUE(SoundTestWork.discAngle[k] >= 0 && SoundTestWork.discAngle[k] <= 0x10455)
+                    << playing << " " << k << " " << SoundTestWork.discAngle[k];
+        }
+        // The turn itself is kept: three steps past 0xFF00 of a turn.
+        EXPECT_EQ(SoundTestWork.discAngle[2], (0xFF00 + 3 * (playing ? 0x71C : 546)) & 0xFFFF);
+    }
+    SoundTestRec = keptRec;
+    SoundTestWork = keptWork;
+}
+
 } // namespace
