@@ -285,12 +285,17 @@ s32 MeshModelTextureNumberSet(KZS_MESH_MODEL* model, s32 number) {
         KZS_MESH* meshes;
         u16 count;
     } passes[2] = {{model->opaqueMeshes, model->opaqueCount}, {model->translucentMeshes, model->translucentCount}};
+    // Only the meshes and parameters that lie within what holds them are read or written.
+    const char* const who = "MeshModelTextureNumberSet";
     for (const auto& pass : passes) {
-        if (!pass.meshes) continue;
-        for (u32 i = 0; i < pass.count; i++) {
+        if (!pass.meshes || (uintptr_t)pass.meshes % 4 != 0) continue;
+        const u32 count = ConvertCountWithin(pass.meshes, pass.count, sizeof(KZS_MESH), who, model);
+        for (u32 i = 0; i < count; i++) {
             KZS_MESH& mesh = pass.meshes[i];
-            if (!mesh.params) continue;
-            for (s32 k = 0; k < mesh.paramCount; k++) {
+            if (!mesh.params || mesh.paramCount <= 0 || (uintptr_t)mesh.params % 4 != 0) continue;
+            const u32 params =
+                ConvertCountWithin(mesh.params, (u32)mesh.paramCount, sizeof(KZS_MESH_PARAM), who, &mesh);
+            for (u32 k = 0; k < params; k++) {
                 KZS_MESH_PARAM& p = mesh.params[k];
                 if (p.type != 8) continue;
                 p.value = (p.value & ~0x1FFFu) | ((u32)number & 0x1FFFu);

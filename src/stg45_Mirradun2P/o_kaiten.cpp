@@ -43,18 +43,6 @@ const KZS_OBJECT* UnderTemplate() {
         DataExportOnce(&g_cache[3], "object_stg45_cl_kaiten_under", "KAITEN"));
 }
 
-// The texture number of the mesh model's first material (the first texture word of its first
-// mesh) := cell; the word's other bits kept.
-void MeshTextureCell(KZS_MESH_MODEL* model, u32 cell) {
-    if (!model || !model->opaqueMeshes || model->opaqueCount == 0) return;
-    KZS_MESH& mesh = model->opaqueMeshes[0];
-    for (s32 i = 0; mesh.params && i < mesh.paramCount; i++) {
-        if (mesh.params[i].type != 8) continue;
-        mesh.params[i].value = (mesh.params[i].value & ~0x1FFFu) | (cell & 0x1FFFu);
-        return;
-    }
-}
-
 f32 SizeOf(const TaskData1* d) {
     return SetParamFloat(d->scale.x) + 1.0f;
 }
@@ -147,7 +135,8 @@ void KaitenDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d) return;
     KZS_MESH_MODEL* mesh = Mesh();
-    MeshTextureCell(mesh, (u32)GameFrameCount % 16u);
+    // The texture cell of the mesh model's first material (its first texture parameter).
+    MeshModelTextureNumberSet(mesh, (s32)((u32)GameFrameCount % 16u));
     DrawCtrlSet(0x2400);
     if (kzPushMatrix()) {
         const f32 s = SizeOf(d);

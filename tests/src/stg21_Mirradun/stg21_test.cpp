@@ -4,6 +4,7 @@
 // and the crates above drop onto its remnant; the platforms move their land and carry records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -512,23 +513,26 @@ TEST_F(Stage21Scenario, FootingsBobBelowTheirRestAndATurntableTurnsItsRecord) {
     EXPECT_NEAR(carry[0].move.z, dz * c - dx * s - dz, 0.05f);
 
     // The table's texture entry follows the frame (n & 15), its stage and address bits kept: the
-    // module's table gets a texture parameter after its own for this.
+    // module's table gets a texture parameter after its own for this, in a list of the program's
+    // static data (a module record may lead only into the module or the program's own image).
     auto* table = static_cast<KZS_MESH_MODEL*>(GetDataExport("mesh_stg21_kaiten"));
     ASSERT_NE(table, nullptr);
     ASSERT_GT(table->opaqueCount, 0);
     KZS_MESH& mesh = table->opaqueMeshes[0];
     KZS_MESH_PARAM* const ownParams = mesh.params;
     const s32 ownCount = mesh.paramCount;
-    std::vector<KZS_MESH_PARAM> params(ownParams, ownParams + ownCount);
+    static KZS_MESH_PARAM params[32];
+    ASSERT_LT(ownCount, 32);
+    std::copy(ownParams, ownParams + ownCount, params);
     constexpr u32 kKeptBits = (3u << 18) | (2u << 16) | (1u << 13); // U and V address, stage
-    params.push_back({8, {}, kKeptBits | 0x1FFFu});
-    mesh.params = params.data();
-    mesh.paramCount = (s32)params.size();
+    params[ownCount] = {8, {}, kKeptBits | 0x1FFFu};
+    mesh.params = params;
+    mesh.paramCount = ownCount + 1;
     const u32 frame = GameFrameCount;
     for (u32 n : {19u, 32u, 47u}) {
         GameFrameCount = n;
         Stg21KaitenDraw(turning);
-        EXPECT_EQ(params.back().value, kKeptBits | (n & 15)) << n;
+        EXPECT_EQ(params[ownCount].value, kKeptBits | (n & 15)) << n;
     }
     GameFrameCount = frame;
     mesh.params = ownParams;
