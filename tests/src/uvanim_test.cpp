@@ -333,6 +333,33 @@ TEST(MeshTextureNumber, OnlyWithinTheModule) {
     }
 }
 
+// In a loaded image, mesh sets and parameter lists whose counts run past the image's end are
+// read and written only within it: a texture parameter beyond the end is left alone.
+TEST(MeshTextureNumber, CountsPastTheImageStopAtItsEnd) {
+    // A parameter list of two whose image holds only the first (no texture); the second, past
+    // the image's end, is a texture parameter.
+    alignas(8) KZS_MESH_PARAM params[2] = {{5, {}, 0}, {8, {}, 0x1FFF}};
+    ASSERT_EQ(ConvertImageRegister(params, sizeof params[0]), 1);
+    KZS_MESH mesh = {params, 2, nullptr, 0};
+    KZS_MESH_MODEL model{};
+    model.opaqueMeshes = &mesh;
+    model.opaqueCount = 1;
+    EXPECT_EQ(MeshModelTextureNumberSet(&model, 7), 0);
+    EXPECT_EQ(params[1].value, 0x1FFFu);
+    ConvertRegionRelease(params);
+
+    // A mesh set of two whose image holds only the first (no texture); the second, past the
+    // image's end, names a texture parameter.
+    KZS_MESH_PARAM plain = {5, {}, 0}, texture = {8, {}, 0x1FFF};
+    alignas(8) KZS_MESH meshes[2] = {{&plain, 1, nullptr, 0}, {&texture, 1, nullptr, 0}};
+    ASSERT_EQ(ConvertImageRegister(meshes, sizeof meshes[0]), 1);
+    model.opaqueMeshes = meshes;
+    model.opaqueCount = 2;
+    EXPECT_EQ(MeshModelTextureNumberSet(&model, 7), 0);
+    EXPECT_EQ(texture.value, 0x1FFFu);
+    ConvertRegionRelease(meshes);
+}
+
 TEST(VoiceLine, NoVoiceOrOutOfRange) {
     MenuOptionByte = 3;
     EXPECT_EQ(VoiceByCharacter(1), -1);
