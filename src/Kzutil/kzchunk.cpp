@@ -313,6 +313,13 @@ static void WriteStrips(const StripChunk* layers, u32 n, bool pos, bool nrm, boo
                         bool positionsOnly) {
     const StripChunk& c0 = layers[0];
     const void* key = c0.body;
+    // The chunks that give texture coordinates must hold them: a type-64 layer chunk has none,
+    // and reading them would run past its vertices.
+    for (u32 l = 0; l < uvLayers; l++) {
+        if ((uvLayers == 1 ? layers[n - 1] : layers[l]).type != 64) continue;
+        GameLogRefuse("polygon list", "kzDrawChunkLists: a layer of a layered strip carries no texture coordinates");
+        return;
+    }
     if (!positionsOnly) {
         if (KzPort.cacheDraw && KzPort.cacheDraw(key)) return;
         s32 ids[8], k = 0;

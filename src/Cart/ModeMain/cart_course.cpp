@@ -225,7 +225,10 @@ s32 KartCourseBuild(const u8* list, s32 count) {
         }
         p.model = node(row[0]);
         p.extra = (s32)row[24];
+        // A collision node is taken only with its collision model within the data too: the karts'
+        // land walk reads that model wherever the node leads it.
         p.collision = node(row[1]);
+        if (p.collision && p.collision->model && !LandTemplateModel(p.collision)) p.collision = nullptr;
         p.id = id;
     }
     KartCourseLength = count;
@@ -273,9 +276,20 @@ void EntryExec(Task* task) {
 
 KZS_OBJECT* KartObjectNodeAdd(Task* owner, const KZS_OBJECT* model, const KZS_VECTOR& pos, s32 yaw) {
     if (!owner || !model || SlotAs<KZS_OBJECT*>(owner->userWord)) return nullptr;
+    // A node of the data module is read only whole within its data, and its collision model only
+    // where it may lead (a node without one is not added).
+    const u32 room = (uintptr_t)model % 4 == 0 ? ConvertRoomHeld(nullptr, model, "kart object node") : 0;
+    if (room != CONVERT_ROOM_MADE && room < sizeof(KZS_OBJECT)) {
+        GameLogRefuse("kart object node", "kart: a collision node at %p lies outside the data; nothing added",
+                      (const void*)model);
+        return nullptr;
+    }
+    KZS_OBJECT copy;
+    LandNodeCopy(&copy, model);
+    if (!copy.model) return nullptr;
     auto* node = static_cast<KZS_OBJECT*>(MEM_CALLOC(1, sizeof(KZS_OBJECT)));
     if (!node) return nullptr;
-    *node = *model;
+    *node = copy;
     node->evalFlags &= ~(u32)(KZOBJ_NO_TRANSLATE | KZOBJ_NO_ROTATE);
     node->ang[0] = 0;
     node->ang[1] = yaw;

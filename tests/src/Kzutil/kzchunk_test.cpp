@@ -647,6 +647,34 @@ TEST_F(DrawTest, TheRenderTargetWalkWritesOneStripPerLayeredChunkGroup) {
     }
 }
 
+// A layered strip takes the texture coordinates of its layer chunks: a layer chunk of type 64
+// holds none, so the group is refused and nothing past that chunk's vertices is read.
+TEST_F(DrawTest, ALayerChunkWithoutTextureCoordinatesIsRefused) {
+    std::vector<uint32_t> v = {(7u << 16) | 41, (1u << 16) | 0, 0, 0, 0, 0, 0, 0, 0xFF};
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> vertices;
+    } cases[] = {
+        {"normals (the last layer's coordinates)", v},
+        {"vertex colours (each layer's coordinates)", {(5u << 16) | 35, (1u << 16) | 0, 0, 0, 0, 0xFF00FF00u, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        // Type 65 announcing one layer, then a type-64 layer chunk of one vertex; the words after
+        // the list's end stand for whatever follows it in memory.
+        std::vector<uint16_t> poly = {65, 6, 1 | (1 << 14), 1, 0, 10, 20, 7, 64, 3, 1, 1, 0, 0x00FF, 1234, 5678};
+        KZS_CHUNK_MODEL m = {const_cast<uint32_t*>(c.vertices.data()), poly.data(), {0, 0, 0}, 0};
+        Log.clear();
+        Data.clear();
+        EngineLogRefusalReset();
+        plat::DebugCaptureStart();
+        kzDrawChunkLists(&m);
+        const std::string log = plat::DebugCaptureTake();
+        EXPECT_TRUE(Log.empty()) << c.name;
+        EXPECT_TRUE(Data.empty()) << c.name;
+        EXPECT_NE(log.find("carries no texture coordinates"), std::string::npos) << c.name << ": " << log;
+    }
+}
+
 std::vector<std::vector<float>> PixelConstants;
 void RecordConstants(int32_t kind, int32_t reg, const float* v, int32_t) {
     if (kind == 1 && reg == 0) PixelConstants.push_back({v[0]});

@@ -281,6 +281,45 @@ TEST_F(KartRace, TheCoursePartTableIsReadWithinTheDataModule) {
     ConvertModuleSpansSet(nullptr, nullptr, 0);
 }
 
+// A collision node of the data module whose collision model word leads outside its data collides
+// nowhere: a course part takes no collision node, and a placed object (the time gate's frame) adds
+// no node to the dynamic collision list; with its model within the data both are taken.
+TEST_F(KartRace, ACollisionNodeWhoseModelLiesOutsideTheDataCollidesNowhere) {
+    Start();
+    auto* table = static_cast<u32*>(GetDataExport("CartCourseModels"));
+    auto* gateFrame = static_cast<KZS_OBJECT*>(GetDataExport("cartCheckGateColli"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(gateFrame, nullptr);
+    auto* partNode = reinterpret_cast<KZS_OBJECT*>(static_cast<uintptr_t>(table[1 * KART_PART_ROW_WORDS + 1]));
+    ASSERT_NE(partNode, nullptr);
+    void* const partModel = partNode->model;
+    void* const gateModel = gateFrame->model;
+    ASSERT_NE(partModel, nullptr);
+    ASSERT_NE(gateModel, nullptr);
+    LandColliModel outside{};
+    LandBuffersAlloc(); // the dynamic collision list, as a race has it
+    ASSERT_NE(DynColliList, nullptr);
+    Task* owner = TaskSpawn(TASK_DATA1, 2, NullRoutine, "gate frame owner");
+    ASSERT_NE(owner, nullptr);
+    std::vector<u8> list(30, 1);
+    for (const bool within : {false, true}) {
+        SCOPED_TRACE(within);
+        partNode->model = within ? partModel : &outside;
+        gateFrame->model = within ? gateModel : &outside;
+        ASSERT_EQ(KartCourseBuild(list.data(), 30), 1);
+        for (s32 i = 0; i < 30; ++i)
+            EXPECT_EQ(KartParts[i].collision, within ? partNode : nullptr) << i;
+        const KZS_OBJECT* added = KartObjectNodeAdd(owner, gateFrame, {0.0f, 0.0f, 0.0f}, 0);
+        EXPECT_EQ(added != nullptr, within);
+        EXPECT_EQ(DynColliNodeOf(owner), added);
+        if (added) EXPECT_EQ(added->model, gateModel);
+        KartTimeGateDestroy(owner);
+    }
+    partNode->model = partModel;
+    gateFrame->model = gateModel;
+    TaskRelease(owner);
+}
+
 // A player's alternate costume runs its kind as the ex kart: character 1 (kind 6) draws ex model
 // 3, drives by parameter row 13 and reads its extra words from "exParamSpecial" row 4, while the
 // CPU karts and the plain tables stay as they were; the end of the race gives the kind back.
