@@ -1,6 +1,7 @@
 // Stage 22's poison curtain (see o_cg_poison.h).
 #include "src/stg22_Fennick/o_cg_poison.h"
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
@@ -29,9 +30,10 @@ enum : s32 { M_CORE, M_SHELL, M_TEX, M_PARTS, M_COUNT };
 const char* const kModelNames[M_COUNT] = {"mesh_stg22_poison_core", "object_stg22_poison_shell",
                                           "texlist_stg22_poison", "object_stg22_poison_parts"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "POISON"};
+// The shell's model only where its node may lead (a model word naming a place outside the data
+// gives none).
 KZS_CHUNK_MODEL* Shell() {
-    const KZS_OBJECT* tree = g_models.Object(M_SHELL);
-    return tree ? static_cast<KZS_CHUNK_MODEL*>(tree->model) : nullptr;
+    return kzNodeChunkModel(g_models.Object(M_SHELL), "POISON");
 }
 CrashPart g_pieces[5] = {};
 constexpr f32 kHeight = 60.0f;
@@ -61,8 +63,11 @@ void PoisonCreate(Task* task) {
 }
 
 void PoisonExec(Task* task) {
-    if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
+    // A curtain its trigger has released fades out and ends for good, whatever its distance: culled
+    // it would come back whole with its trigger spent.
+    const bool fading = d->action == POISON_RELEASED && d->byte3 == 0;
+    if (!fading && ComObjCull(task)) return;
     void** slot = PoisonLinkSlot(task);
     // The curtain's flowing texture: 13 pictures from the fifth, two frames each.
     if (KZS_CHUNK_MODEL* shell = Shell()) ModelTextureNumberSet(shell, (s32)((GameFrameCount / 2) % 13) + 4);
