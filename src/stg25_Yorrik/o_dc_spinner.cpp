@@ -1,6 +1,7 @@
 // SPINNER, SHAFT and FAN (see o_dc_spinner.h).
 #include "src/stg25_Yorrik/o_dc_spinner.h"
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -67,14 +68,15 @@ void Draw(Task* task, Look& look, KZS_ANGLE spinZ) {
         kzNodeDrawRoutine = kzNodeDrawModel;
         kzSetMotion(motion, d->scale.z);
         kzDrawMotionTree(tree);
-    } else if (tree->model) {
+    } else if (KZS_CHUNK_MODEL* model = kzNodeChunkModel(tree, look.user)) {
+        // The root's model only where the node may lead it.
         if (spinZ) kzRotateZ(kzMatrixStack.current, spinZ);
         if (Stage25LookSet()) {
             // The dark building's fan: the matrix scaled, the model's culling radius left as it is.
             kzScale(s, s, s);
-            kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(tree->model));
+            kzDrawModel(model);
         } else {
-            DrawModelUniform(static_cast<KZS_CHUNK_MODEL*>(tree->model), s);
+            DrawModelUniform(model, s);
         }
     }
     DrawCtrlClear(0x2400);
