@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -124,8 +123,7 @@ void MujinGunDisplay(Task* task) {
     const TaskData1* d = task->data1;
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_mujingun", "MUJINGUN")));
     auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_gun, "object_mujingun", "MUJINGUN"));
-    // The model (which the UV animation writes) only where the node may lead it.
-    KZS_CHUNK_MODEL* model = kzNodeChunkModel(tree, "MUJINGUN");
+    auto* model = tree ? static_cast<KZS_CHUNK_MODEL*>(tree->model) : nullptr;
     if (!model) return;
     if (const auto* uv = static_cast<const UvAnim*>(DataExportOnce(&g_uv, "mujingun_uvcinfo", "MUJINGUN")))
         UvAnimApply(uv, model, 5u * (u32)GameFrameCount);

@@ -1,7 +1,6 @@
 // SPINNER, SHAFT and FAN (see o_dc_spinner.h).
 #include "src/stg25_Yorrik/o_dc_spinner.h"
 
-#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -68,15 +67,14 @@ void Draw(Task* task, Look& look, KZS_ANGLE spinZ) {
         kzNodeDrawRoutine = kzNodeDrawModel;
         kzSetMotion(motion, d->scale.z);
         kzDrawMotionTree(tree);
-    } else if (KZS_CHUNK_MODEL* model = kzNodeChunkModel(tree, look.user)) {
-        // The root's model only where the node may lead it.
+    } else if (tree->model) {
         if (spinZ) kzRotateZ(kzMatrixStack.current, spinZ);
         if (Stage25LookSet()) {
             // The dark building's fan: the matrix scaled, the model's culling radius left as it is.
             kzScale(s, s, s);
-            kzDrawModel(model);
+            kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(tree->model));
         } else {
-            DrawModelUniform(model, s);
+            DrawModelUniform(static_cast<KZS_CHUNK_MODEL*>(tree->model), s);
         }
     }
     DrawCtrlClear(0x2400);

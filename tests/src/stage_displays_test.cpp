@@ -90,7 +90,6 @@
 #include "src/stg24_Quessar/o_ee_capsulebomb.h"
 #include "src/stg24_Quessar/o_ee_drr.h"
 #include "src/stg24_Quessar/o_ee_mujingun.h"
-#include "src/stg25_Yorrik/o_dc_spinner.h"
 #include "src/stg24_Quessar/stg24.h"
 #include "src/stg34_WendrelTarvo/o_cc_balkandoor.h"
 #include "src/stg34_WendrelTarvo/o_cc_breakdoor.h"
@@ -1563,27 +1562,6 @@ TEST_F(StageDisplays, Stage22AnimatedPiecesDrawInPlaceWithTheirTextureStepping) 
     model->polygonChunks = kept;
     LandScreenMask[0] = keptMask;
     GameFrameCount = keptFrame;
-}
-
-// The unmanned gun and the fan draw their tree's root model only where the node may lead it: a
-// model word naming a place outside the data draws nothing (and the gun's UV animation writes
-// nothing there).
-TEST_F(StageDisplays, RootModelsOutsideTheDataAreNotDrawn) {
-    const struct {
-        const char* tree;
-        TaskRoutine display;
-    } cases[] = {{"object_mujingun", MujinGunDisplay}, {"object_stg25_fan", stg25::FanDisplay}};
-    for (const auto& c : cases) {
-        KZS_OBJECT* tree = Tree(c.tree);
-        ASSERT_TRUE(tree && tree->model) << c.tree;
-        Object o;
-        EXPECT_EQ(Draw([&] { c.display(&o.task); }, {}), (Counts{{kBox, 1}})) << c.tree;
-        KZS_CHUNK_MODEL outside = *static_cast<const KZS_CHUNK_MODEL*>(tree->model);
-        void* kept = tree->model;
-        tree->model = &outside;
-        EXPECT_EQ(Draw([&] { c.display(&o.task); }, {}), Counts{}) << c.tree;
-        tree->model = kept;
-    }
 }
 
 TEST(BreakDoorLook, GlowPanelRisesOver15FramesAndFallsOver45) {
