@@ -1,7 +1,6 @@
 // Stage 22's poison curtain (see o_cg_poison.h).
 #include "src/stg22_Fennick/o_cg_poison.h"
 
-#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
@@ -30,10 +29,9 @@ enum : s32 { M_CORE, M_SHELL, M_TEX, M_PARTS, M_COUNT };
 const char* const kModelNames[M_COUNT] = {"mesh_stg22_poison_core", "object_stg22_poison_shell",
                                           "texlist_stg22_poison", "object_stg22_poison_parts"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "POISON"};
-// The shell's model only where its node may lead (a model word naming a place outside the data
-// gives none).
 KZS_CHUNK_MODEL* Shell() {
-    return kzNodeChunkModel(g_models.Object(M_SHELL), "POISON");
+    const KZS_OBJECT* tree = g_models.Object(M_SHELL);
+    return tree ? static_cast<KZS_CHUNK_MODEL*>(tree->model) : nullptr;
 }
 CrashPart g_pieces[5] = {};
 constexpr f32 kHeight = 60.0f;

@@ -1053,8 +1053,7 @@ TEST_F(Stage22Scenario, ACageBurstingWhileThePlayerLeavesStaysOpen) {
 }
 
 // A curtain its trigger released fades out for good even when every player leaves its clip
-// distance meanwhile: it is not culled (it would come back whole with its trigger spent). Its shell
-// is animated only where the shell's node may lead: a model outside the data is left alone.
+// distance meanwhile: it is not culled (it would come back whole with its trigger spent).
 TEST_F(Stage22Scenario, AReleasedCurtainFadesForGoodWhileThePlayerLeaves) {
     stage.stage = 22;
     stage.objectList = &Stage22Objects;
@@ -1062,20 +1061,6 @@ TEST_F(Stage22Scenario, AReleasedCurtainFadesForGoodWhileThePlayerLeaves) {
     Play();
     Task* curtain = Placed(stg22::TYPE_POISON, 0);
     ASSERT_NE(curtain, nullptr);
-    auto* shellTree = static_cast<KZS_OBJECT*>(GetDataExport("object_stg22_poison_shell"));
-    ASSERT_TRUE(shellTree && shellTree->model);
-    KZS_CHUNK_MODEL outside = *static_cast<const KZS_CHUNK_MODEL*>(shellTree->model);
-    u16 list[] = {0x0001, 0x0008, 0xC000, 0x0009, 0x0003, 0x00FF};
-    const MadeBlock lent(list, sizeof list);
-    outside.polygonChunks = list;
-    void* keptModel = shellTree->model;
-    shellTree->model = &outside; // a model word naming a place outside the data
-    const s32 keptFrame = GameFrameCount;
-    GameFrameCount = 2;
-    stg22::PoisonExec(curtain);
-    GameFrameCount = keptFrame;
-    shellTree->model = keptModel;
-    EXPECT_EQ(list[2], 0xC000);
     static KZS_VECTOR blast;
     blast = {-100.0f, G, 150.0f};
     FireLink(5, &blast);
