@@ -63,7 +63,7 @@ void PoisonCreate(Task* task) {
 void PoisonExec(Task* task) {
     TaskData1* d = task->data1;
     // A curtain its trigger has released fades out and ends for good, whatever its distance: culled
-    // it would come back whole with its trigger spent.
+    // it would come back whole, and a one-shot trigger fires no more.
     const bool fading = d->action == POISON_RELEASED && d->byte3 == 0;
     if (!fading && ComObjCull(task)) return;
     void** slot = PoisonLinkSlot(task);

@@ -1053,7 +1053,8 @@ TEST_F(Stage22Scenario, ACageBurstingWhileThePlayerLeavesStaysOpen) {
 }
 
 // A curtain its trigger released fades out for good even when every player leaves its clip
-// distance meanwhile: it is not culled (it would come back whole with its trigger spent).
+// distance meanwhile: it is not culled (it would come back whole, and a one-shot trigger fires no
+// more).
 TEST_F(Stage22Scenario, AReleasedCurtainFadesForGoodWhileThePlayerLeaves) {
     stage.stage = 22;
     stage.objectList = &Stage22Objects;
