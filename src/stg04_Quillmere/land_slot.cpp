@@ -33,7 +33,7 @@ bool LandNodeFromTemplate(KZS_OBJECT* node, const KZS_OBJECT* land, f32 x, f32 y
     node->pos[0] = x;
     node->pos[1] = y;
     node->pos[2] = z;
-    return true;
+    return node->model != nullptr;
 }
 
 f32 LandTemplateRadius(const KZS_OBJECT* land) {

@@ -90,7 +90,9 @@ void MhBridgeCreate(Task* task, KZS_MESH_MODEL* model, KZS_TEXTURE_LIST* texList
     StageObjectStart(task, MhBridgeExec, MhBridgeDisplay, MhBridgeDestroy);
     d->action = 0;
     if (node) {
-        w->node = *node;
+        // The floor's model only where the template may lead it: a model word naming a place
+        // outside the data gives a bridge without floor (rails only).
+        LandNodeCopy(&w->node, node);
         LandNodePlace(&w->node, d->pos, d->ang[1]);
     }
     if (w->node.model) {

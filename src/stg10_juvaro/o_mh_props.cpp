@@ -129,7 +129,7 @@ void FloorCreate(Task* task, s32 land, TaskRoutine disp) {
     KZS_MATRIX m = kzUnitMatrix;
     kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(&m, d->ang[1]);
-    kzCalcPoint(&m, &w->centre, &static_cast<const LandColliModel*>(node->model)->centre, 0);
+    kzCalcPoint(&m, &w->centre, &static_cast<const LandColliModel*>(w->node.model)->centre, 0);
 }
 
 // The plain props: model and texture list as values in the two record slots.

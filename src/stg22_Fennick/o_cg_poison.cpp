@@ -61,8 +61,11 @@ void PoisonCreate(Task* task) {
 }
 
 void PoisonExec(Task* task) {
-    if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
+    // A curtain its trigger has released fades out and ends for good, whatever its distance: culled
+    // it would come back whole, and a one-shot trigger fires no more.
+    const bool fading = d->action == POISON_RELEASED && d->byte3 == 0;
+    if (!fading && ComObjCull(task)) return;
     void** slot = PoisonLinkSlot(task);
     // The curtain's flowing texture: 13 pictures from the fifth, two frames each.
     if (KZS_CHUNK_MODEL* shell = Shell()) ModelTextureNumberSet(shell, (s32)((GameFrameCount / 2) % 13) + 4);

@@ -13,6 +13,7 @@
 #include "src/OBJECT/comobj_block.h"
 #include "src/land.h"
 #include "src/stg04_Quillmere/land_slot.h"
+#include "src/stg10_juvaro/o_mh_msbridge.h"
 #include "tests/support/land_builder.h"
 #include "tests/support/log_count.h"
 
@@ -409,6 +410,38 @@ TEST_F(LandDyn, ObjectsTakingAModuleTemplateUseOnlyAModelWithinTheData) {
     }
     ConvertModuleSpansSet(nullptr, nullptr, 0);
     TaskRelease(owner);
+}
+
+// The gantry bridge and the objects that place a template by LandNodeFromTemplate take the floor
+// only where the template may lead them: one whose model word names a place outside the data
+// gives a bridge without floor (no registration, its reach read from nothing) and no placed node.
+TEST_F(LandDyn, ABridgeOrPlacedNodeTakesOnlyAFloorWithinTheData) {
+    TestColliModel inside, outside;
+    FlatGround(inside, 50.0f);
+    FlatGround(outside, 70.0f);
+    KZS_OBJECT tmpl = MakeObject(&inside.model, {0, 0, 0});
+    const void* bases[] = {&tmpl, &inside.model};
+    const u32 sizes[] = {sizeof tmpl, sizeof inside.model};
+    PlayerAt({0, 5, 0});
+    ConvertModuleSpansSet(bases, sizes, 2);
+    for (const bool within : {true, false}) {
+        SCOPED_TRACE(within);
+        tmpl.model = within ? &inside.model : &outside.model;
+        KZS_OBJECT node{};
+        EXPECT_EQ(LandNodeFromTemplate(&node, &tmpl, 1.0f, 2.0f, 3.0f, 0x100), within);
+        EXPECT_EQ(node.model, within ? &inside.model : nullptr);
+        Task* bridge = Owner();
+        ASSERT_NE(bridge, nullptr);
+        const s32 before = DynColliCount;
+        MhBridgeCreate(bridge, nullptr, nullptr, &tmpl, nullptr, 0);
+        const auto* w = reinterpret_cast<const MhBridgeWork*>(bridge->work64);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->node.model, within ? &inside.model : nullptr);
+        EXPECT_EQ(DynColliCount, before + (within ? 1 : 0));
+        TaskRelease(bridge);
+        EXPECT_EQ(DynColliCount, before);
+    }
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
 }
 
 // An entry of the data module names its object and collision model within the module's data: one

@@ -1052,6 +1052,31 @@ TEST_F(Stage22Scenario, ACageBurstingWhileThePlayerLeavesStaysOpen) {
     End();
 }
 
+// A curtain its trigger released fades out for good even when every player leaves its clip
+// distance meanwhile: it is not culled (it would come back whole, and a one-shot trigger fires no
+// more).
+TEST_F(Stage22Scenario, AReleasedCurtainFadesForGoodWhileThePlayerLeaves) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    stage.setObjects = {{0, {0, 0, 5}, {-100.0f, G, 100.0f}, {0, 0, 0}, "POISON"}};
+    Play();
+    Task* curtain = Placed(stg22::TYPE_POISON, 0);
+    ASSERT_NE(curtain, nullptr);
+    static KZS_VECTOR blast;
+    blast = {-100.0f, G, 150.0f};
+    FireLink(5, &blast);
+    ASSERT_GE(Until(5, [&] { return curtain->data1->action == POISON_RELEASED; }), 0);
+    PlayerData1Tbl[0]->pos = {5000.0f, G, 5000.0f};
+    ASSERT_GE(Until(130, [] { return Placed(stg22::TYPE_POISON, 0) == nullptr; }), 0);
+    for (int f = 0; f < 5; f++)
+        Frame();
+    PlayerData1Tbl[0]->pos = {0.0f, G, 0.0f};
+    for (int f = 0; f < 10; f++)
+        Frame();
+    EXPECT_EQ(Placed(stg22::TYPE_POISON, 0), nullptr);
+    End();
+}
+
 TEST_F(Stage22Scenario, ARailIsRebuiltWhenGravityTurns) {
     stage.stage = 22;
     stage.objectList = &Stage22Objects;
