@@ -40,8 +40,10 @@ void DrawMesh(DataExportCache* cache, const char* name) {
 ColliShape g_shape[1] = {
     {0, COLLI_FORM_SLOPE, 0x77, 0, 0x780000, {0.0f, 10.0f, 0.0f}, 7.0f, 10.0f, 1.0f, 0, {0, 0, 0}}};
 
+// The record is kept in the 64-byte slot: the 56-byte record is the carry record that the player
+// core reads from the land owner under a player, and stays clear.
 GraveWork* WorkOf(const Task* t) {
-    return SlotAs<GraveWork*>(t->work56);
+    return SlotAs<GraveWork*>(t->work64);
 }
 f32 Reach(const GraveWork* w) {
     const LandColliModel* m = static_cast<const LandColliModel*>(w->node.model);
@@ -52,7 +54,7 @@ f32 Reach(const GraveWork* w) {
 void GraveStoneCreate(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
-    GraveWork* w = TaskWorkReplace<GraveWork>(task->work56, kFile, 40, 41);
+    GraveWork* w = TaskWorkReplace<GraveWork>(task->work64, kFile, 40, 41);
     if (!w) return;
     const auto* tmpl = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_land, "object_stg05_cl_grave", "GRAVE"));
     if (tmpl) LandNodeCopy(&w->node, tmpl); // without it the stone stands without land
@@ -100,5 +102,5 @@ void GraveStoneDestroy(Task* task) {
     if (!w) return;
     if (w->registered) DynColliRemove(task, &w->node);
     MemFreeG(w, kFile, 110);
-    task->work56 = nullptr;
+    task->work64 = nullptr;
 }

@@ -17,6 +17,7 @@
 #include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/player_colli.h"
 #include "src/player_request.h"
 #include "src/random.h"
 #include "src/sound.h"
@@ -365,11 +366,10 @@ void DoorExec(Task* task) {
     } else {
         d->pos.y = w->closed.y + w->offset;
     }
-    if (task->work56) {
-        f32* move = reinterpret_cast<f32*>(task->work56->word);
-        move[0] = move[3] = d->pos.x - before.x;
-        move[1] = move[4] = d->pos.y - before.y;
-        move[2] = move[5] = d->pos.z - before.z;
+    // The carry record of both players' entries takes the door's movement of the frame.
+    if (auto* carry = reinterpret_cast<FloorCarryWork*>(task->work56)) {
+        const KZS_VECTOR moved = {d->pos.x - before.x, d->pos.y - before.y, d->pos.z - before.z};
+        carry[0].move = carry[1].move = moved;
     }
     if (KZS_OBJECT* land = DynLandSlot(task)) {
         land->pos[0] = d->pos.x;

@@ -87,16 +87,18 @@ s32 TwoParts(const TaskData1* d) {
 }
 } // namespace
 
+// The turret's record is its 64-byte one: its 56-byte record is the carry record that the player
+// core reads from every land owner a player stands on, and stays clear.
 VulcanWork* VulcanWorkOf(const Task* task) {
-    static_assert(sizeof(VulcanWork) <= sizeof(TaskWork56));
-    return task ? reinterpret_cast<VulcanWork*>(task->work56) : nullptr;
+    static_assert(sizeof(VulcanWork) <= sizeof(TaskWork64));
+    return task ? reinterpret_cast<VulcanWork*>(task->work64) : nullptr;
 }
 
 void VulcanInit(Task* task) {
     if (!task || !task->data1 || ComObjCull(task)) return;
-    if (!task->work56) {
-        task->work56 = TaskWork56New();
-        if (!task->work56) return; // tried again at the next exec
+    if (!task->work64) {
+        task->work64 = TaskWork64New();
+        if (!task->work64) return; // tried again at the next exec
     }
     StageObjectStart(task, VulcanExec, VulcanDisplay, VulcanFree);
     const KZS_ANGLE ang[3] = {0, task->data1->ang[1], 0};

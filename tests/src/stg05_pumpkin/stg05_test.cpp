@@ -49,7 +49,7 @@ f32 ShakePropSpeed(const Task* task) {
     return SlotAs<f32>(task->work16);
 }
 
-enum : u16 { T_DRMCN = 35, T_FIRZIZ = 37, T_PPSHED = 40, T_PUMWALL = 49, T_KAKASI = 53 };
+enum : u16 { T_DRMCN = 35, T_FIRZIZ = 37, T_PPSHED = 40, T_GRVSTONE = 41, T_PUMWALL = 49, T_KAKASI = 53 };
 
 class Stage05Scenario : public StageSessionTest {
   protected:
@@ -319,6 +319,27 @@ TEST_F(Stage05Scenario, WallJoinsTheLandWhileItLives) {
     EXPECT_TRUE(found);
     TaskRelease(wall);
     for (s32 i = 0; i < DynColliCount; i++) EXPECT_NE(DynColliList[i].owner, wall);
+}
+
+// A gravestone keeps its land node in a record of its own, not in its 56-byte record: that one is
+// the carry record the player core reads from the land under a player, and stays clear.
+class Stage05Grave : public Stage05Scenario {
+  protected:
+    void Prepare() override {
+        Stage05Scenario::Prepare();
+        stage.setObjects.push_back({T_GRVSTONE, {0, 0, 0}, {100.0f, -20.0f, 100.0f}, {0, 0, 0}});
+    }
+};
+
+TEST_F(Stage05Grave, ItsCarryRecordStaysClear) {
+    ASSERT_TRUE(StartAndPlay(5, 4));
+    Task* grave = PlacedTask(T_GRVSTONE);
+    ASSERT_NE(grave, nullptr);
+    ASSERT_EQ(grave->dest, GraveStoneDestroy);
+    ASSERT_NE(grave->work56, nullptr);
+    const u8 clear[sizeof(TaskWork56)] = {};
+    EXPECT_EQ(std::memcmp(grave->work56, clear, sizeof clear), 0);
+    TaskRelease(grave);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "src/path.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/player_colli.h"
 #include "src/player_file.h"
 #include "src/player_hunt.h"
 #include "src/set.h"
@@ -1047,6 +1048,24 @@ TEST_F(Stage25Scenario, TheSandglassOpensTheDoorForTheRunAndTheShutDoorStopsTheP
     ASSERT_GE(Until(25, [&] { return SandglassWorkOf(glass)->count == 21; }), 0);
     EXPECT_NEAR(door->data1->pos.y, G + 48.0f, 0.2001f);
     EXPECT_EQ(DynLandSlot(door)->pos[1], door->data1->pos.y); // the land goes up with it
+    // A player on the door is carried by its movement of the frame (both players' entries of its
+    // carry record), and by nothing else: no routine, no turn.
+    {
+        const f32 y0 = door->data1->pos.y;
+        Frame();
+        const f32 rise = door->data1->pos.y - y0;
+        EXPECT_GT(rise, 0.0f);
+        const auto* carry = reinterpret_cast<const FloorCarryWork*>(door->work56);
+        ASSERT_NE(carry, nullptr);
+        for (s32 k = 0; k < 2; k++) {
+            EXPECT_EQ(carry[k].callback, nullptr) << k;
+            for (s32 a = 0; a < 3; a++)
+                EXPECT_EQ(carry[k].angleDelta[a], 0) << k << " " << a;
+            EXPECT_EQ(carry[k].move.x, 0.0f) << k;
+            EXPECT_FLOAT_EQ(carry[k].move.y, rise) << k;
+            EXPECT_EQ(carry[k].move.z, 0.0f) << k;
+        }
+    }
     EXPECT_GT(WalkEast(60.0f, 50), 120.0f);
 
     // Back at the crates the spin breaks the lower one for 20 points; the upper drops 20.

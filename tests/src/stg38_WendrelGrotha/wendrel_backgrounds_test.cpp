@@ -423,8 +423,8 @@ TEST_F(WendrelBackgrounds, Stage40PiecesDrawTheirModels) {
     EXPECT_EQ(Draw([&] { ArrowDisplay(&arrow.task); }), (Counts{{kBox, 1}, {kQuad, 4}}));
     // The gun turret: its body and its lamp tinted (quad by quad).
     Scene turret(0, 0);
-    TaskWork56 work{};
-    turret.task.work56 = &work;
+    TaskWork64 work{};
+    turret.task.work64 = &work;
     EXPECT_EQ(Draw([&] { VulcanDisplay(&turret.task); }), (Counts{{kBox, 1}, {kQuad, 6}}));
     // Stage 58's laser barrier: both emitters (the camera near them), and the beam without fog on
     // every other frame (a sprite shape).

@@ -26,6 +26,7 @@
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_action.h"
+#include "src/player_colli.h"
 #include "src/player_motion.h"
 #include "src/player_request.h"
 #include "src/player_file.h"
@@ -582,6 +583,44 @@ TEST_F(Stage43Scenario, TurretAndTargets) {
     Frame();
     EXPECT_EQ(Placed(stg43::TYPE_LOCKON, 1), nullptr);
     EXPECT_EQ(Score - before, LOCKON_POINTS);
+}
+
+// The turret's recoil moves only its drawing: its 56-byte record, the carry record that the player
+// core reads from the land owner under a player (a player may stand on the turret), stays clear
+// through the hits, and a player carried by it is not moved or turned.
+TEST_F(Stage43Scenario, TurretRecoilCarriesNoRider) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 200.0f}, {0, 0, 0}, "VULCAN"}};
+    Play({0.0f, -20.0f, 0.0f});
+    Task* turret = Placed(stg43::TYPE_VULCAN);
+    ASSERT_NE(turret, nullptr);
+    ASSERT_NE(turret->work56, nullptr);
+    const ColliShape ball = ColliTestShape(COLLI_FORM_SPHERE, 3.0f);
+    Task* attack = ColliTestObject(1, &ball, 1, {0.0f, 0.0f, 180.0f});
+    ASSERT_NE(attack, nullptr);
+    const u8 clear[sizeof(TaskWork56)] = {};
+    for (int f = 0; f < 8; f++) {
+        if (f == 0 || f == 3) {
+            ASSERT_EQ(ColliInjectHit(turret, 0, attack, 0), 1);
+        }
+        Frame();
+        ASSERT_EQ(std::memcmp(turret->work56, clear, sizeof clear), 0) << f;
+    }
+    EXPECT_EQ(turret->data1->timer, 2);
+    EXPECT_GT(VulcanWorkOf(turret)->flash, 0.0f);
+    // The player core's carry step with the turret as the floor's owner.
+    PlayerWork* pw = PlayerWorkTbl[0];
+    TaskData1* p = PlayerData1Tbl[0];
+    ASSERT_TRUE(pw && p);
+    pw->carrier = turret;
+    LandSphereQuery q{};
+    q.pos = p->pos;
+    const KZS_VECTOR lift = {0.0f, 0.0f, 0.0f};
+    const s32 heading = p->ang[1];
+    EXPECT_EQ(PlayerFloorCarry(pw, p, &q, &lift), 0);
+    EXPECT_EQ(q.pos.y, p->pos.y);
+    EXPECT_EQ(p->ang[1], heading);
+    pw->carrier = nullptr;
+    TaskRelease(attack);
 }
 
 // The laser cannon: with scale Y 0 it leaves its wait at once and charges; one hit on its part
