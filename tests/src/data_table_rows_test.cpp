@@ -7,12 +7,14 @@
 
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "engine/dll_module.h"
 #include "platform/system.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/Cart/ModeMain/cartCar.h"
 #include "src/Cart/ModeMain/cart_course.h"
 #include "src/Cart/ModeMain/cart_mode.h"
@@ -410,6 +412,64 @@ TEST_F(FixedTableTest, AScreensRecordAndPointerTableAreTakenOnlyWholeWithinTheSe
                 EXPECT_GE(Occurrences(log, "lies outside the data module's data"), 1u) << c.name << log;
             }
         }
+    }
+}
+
+// The menu screens' records and model tables name motions and model trees: one that leads outside
+// the data module's image (a block of the heap here) is not read, turned or shown, one within the
+// segment is.
+TEST_F(FixedTableTest, TheScreensFollowTheirRecordsOnlyWhereTheyMayLead) {
+    auto heapMotion = std::make_unique<KZS_MOTION>();
+    heapMotion->frameCount = 1;
+    auto heapNode = std::make_unique<KZS_OBJECT>();
+    u8* const bytes = reinterpret_cast<u8*>(block.in);
+    auto* inside = reinterpret_cast<KZS_OBJECT*>(bytes + 1024);
+    enum Case { CHARAS, CURSORS, CARDS };
+    const struct {
+        Case kind;
+        const char* name;
+        const char* user;
+    } cases[] = {{CHARAS, "_charaObject", "battle select: "},
+                 {CURSORS, "cursorObj", "battle select: "},
+                 {CARDS, "cardObj", "file select: "}};
+    for (const auto& c : cases) {
+        std::memset(&block, 0, sizeof block);
+        *heapNode = {};
+        heapNode->evalFlags = inside->evalFlags = KZOBJ_NO_ROTATE | 4u;
+        if (c.kind == CHARAS) {
+            auto* records = reinterpret_cast<BattleCharaRecord*>(bytes);
+            auto* motion = reinterpret_cast<KZS_MOTION*>(bytes + 1024);
+            motion->frameCount = 1;
+            records[0].idle = heapMotion.get();
+            records[1].idle = motion;
+        } else {
+            auto* table = reinterpret_cast<KZS_OBJECT**>(bytes);
+            table[0] = heapNode.get();
+            table[1] = inside;
+        }
+        servedName = c.name;
+        servedAt = bytes;
+        DataLibraryUnload();
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        plat::DebugCaptureStart();
+        if (c.kind == CARDS) {
+            FileSelectCreate();
+        } else {
+            BattleACreate();
+            BattleAWork.motionFrame[0] = BattleAWork.motionFrame[1] = 50.0f;
+            BattleAExec(BattleATask);
+        }
+        const std::string log = plat::DebugCaptureTake();
+        TaskReleaseAll();
+        if (c.kind == CHARAS) {
+            EXPECT_GT(BattleAWork.motionFrame[0], 50.0f); // the heap's motion gives no length
+            EXPECT_LT(BattleAWork.motionFrame[1], 1.0f);  // wrapped over the segment's one frame
+        } else {
+            EXPECT_EQ(heapNode->ang[1], 0) << c.name;
+            EXPECT_EQ(heapNode->evalFlags, KZOBJ_NO_ROTATE | 4u) << c.name;
+            EXPECT_NE(inside->evalFlags, KZOBJ_NO_ROTATE | 4u) << c.name;
+        }
+        EXPECT_GE(Occurrences(log, c.user), 1u) << c.name << log; // the refusal said
     }
 }
 
