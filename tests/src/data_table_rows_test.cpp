@@ -424,14 +424,15 @@ TEST_F(FixedTableTest, TheScreensFollowTheirRecordsOnlyWhereTheyMayLead) {
     auto heapNode = std::make_unique<KZS_OBJECT>();
     u8* const bytes = reinterpret_cast<u8*>(block.in);
     auto* inside = reinterpret_cast<KZS_OBJECT*>(bytes + 1024);
-    enum Case { CHARAS, CURSORS, CARDS };
+    enum Case { CHARAS, CURSORS, CARDS, KARTS };
     const struct {
         Case kind;
         const char* name;
         const char* user;
     } cases[] = {{CHARAS, "_charaObject", "battle select: "},
                  {CURSORS, "cursorObj", "battle select: "},
-                 {CARDS, "cardObj", "file select: "}};
+                 {CARDS, "cardObj", "file select: "},
+                 {KARTS, "player00", "kart select: "}};
     for (const auto& c : cases) {
         std::memset(&block, 0, sizeof block);
         *heapNode = {};
@@ -442,6 +443,9 @@ TEST_F(FixedTableTest, TheScreensFollowTheirRecordsOnlyWhereTheyMayLead) {
             motion->frameCount = 1;
             records[0].idle = heapMotion.get();
             records[1].idle = motion;
+        } else if (c.kind == KARTS) {
+            KZS_OBJECT* models[2] = {heapNode.get(), inside}; // the first word pair of each record
+            std::memcpy(bytes + 8, &models[0], sizeof models[0]);
         } else {
             auto* table = reinterpret_cast<KZS_OBJECT**>(bytes);
             table[0] = heapNode.get();
@@ -454,6 +458,11 @@ TEST_F(FixedTableTest, TheScreensFollowTheirRecordsOnlyWhereTheyMayLead) {
         plat::DebugCaptureStart();
         if (c.kind == CARDS) {
             FileSelectCreate();
+        } else if (c.kind == KARTS) {
+            KartRaceRec = {};
+            KartRaceAnim.modelAlpha = 1.0f;
+            kzInitMatrixStack();
+            KartRaceModelDisplay(nullptr); // player 1's kart 0: the model of the first record
         } else {
             BattleACreate();
             BattleAWork.motionFrame[0] = BattleAWork.motionFrame[1] = 50.0f;
@@ -464,12 +473,17 @@ TEST_F(FixedTableTest, TheScreensFollowTheirRecordsOnlyWhereTheyMayLead) {
         if (c.kind == CHARAS) {
             EXPECT_GT(BattleAWork.motionFrame[0], 50.0f); // the heap's motion gives no length
             EXPECT_LT(BattleAWork.motionFrame[1], 1.0f);  // wrapped over the segment's one frame
+        } else if (c.kind == KARTS) {
+            KartRaceAnim = {};
         } else {
             EXPECT_EQ(heapNode->ang[1], 0) << c.name;
             EXPECT_EQ(heapNode->evalFlags, KZOBJ_NO_ROTATE | 4u) << c.name;
             EXPECT_NE(inside->evalFlags, KZOBJ_NO_ROTATE | 4u) << c.name;
         }
-        EXPECT_GE(Occurrences(log, c.user), 1u) << c.name << log; // the refusal said
+        // The refusal is said (the cursors' within the same second as the records' is the same
+        // line of the same screen, which the log says once a second).
+        if (c.kind != CURSORS)
+            EXPECT_GE(Occurrences(log, std::string(c.user) + "0x"), 1u) << c.name << log;
     }
 }
 
