@@ -640,6 +640,12 @@ void SeSetVolume(const void* owner, SeId id, s8 volume) {
     });
 }
 
+s8 SeVolumeLevel(f32 level) {
+    if (!(level > -128.0f)) return -128; // below the range, or not a number
+    if (level >= 127.0f) return 127;
+    return (s8)(s32)level;
+}
+
 void SeSetPan(const void* owner, SeId id, s8 pan) {
     ForMatching(owner, id, true, [pan](SeSlot& s) {
         s.pan = pan;

@@ -155,6 +155,8 @@ void SeStop(const void* owner, SeId id);
 void SeStopAll();
 // id -1 matches any id of the owner.
 void SeSetVolume(const void* owner, SeId id, s8 volume);
+// A volume computed from distances as a slot keeps it: held at -128 .. 127, never wrapped.
+s8 SeVolumeLevel(f32 level);
 void SeSetPan(const void* owner, SeId id, s8 pan);
 void SeSetPitch(const void* owner, SeId id, s16 pitch);
 void SeAutoPan(const void* owner, SeId id);

@@ -103,7 +103,7 @@ s32 PemuApproachStep(Task* task, const PemuApproachSpec& s) {
 
 s32 PemuCheckFruit(Task* task) {
     const PemuBhvRoutine r = PemuBehaviorRunning(task);
-    if (r == PemuBhvFruitEat || r == PemuBhvFruitApproach) return 0;
+    if (r == PemuBhvFruitEat || r == PemuBhvFruitApproach || r == PemuBhvSleepDeep) return 0;
     return PemuApproachStart(task, AL_TAG_FRUIT, PemuBhvFruitApproach);
 }
 

@@ -12,6 +12,7 @@
 #include "port/texture_file.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
@@ -97,6 +98,25 @@ const KZS_MOTION* CameraMotions() {
     return Whole<const KZS_MOTION>("cameraMoion", BATTLE_KINDS);
 }
 
+// A motion or model tree that a record of the data module names, only where the record may lead
+// (the module's data, or the program's own); null otherwise, said once a second.
+const KZS_MOTION* HeldMotion(const void* motion, const void* holder) {
+    return motion && ConvertCountWithin(motion, 1, sizeof(KZS_MOTION), "battle select", holder) == 1
+               ? static_cast<const KZS_MOTION*>(motion)
+               : nullptr;
+}
+KZS_OBJECT* HeldTree(const void* node, const void* holder) {
+    auto* n = static_cast<KZS_OBJECT*>(const_cast<void*>(node));
+    return n && kzTreeNodeHeld(holder, n, "battle select") ? n : nullptr;
+}
+// Player p's cursor model, and its first child.
+KZS_OBJECT* CursorRoot(KZS_OBJECT** cursors, s32 p) {
+    return cursors ? HeldTree(cursors[p], cursors) : nullptr;
+}
+KZS_OBJECT* CursorRing(KZS_OBJECT* root) {
+    return root ? HeldTree(root->child, root) : nullptr;
+}
+
 TextureBinding* g_pressStart = nullptr;
 KZS_CAMERA g_camera;
 
@@ -115,7 +135,7 @@ s32 KeepCarryNode(KZS_OBJECT* node) {
     if (g_carrier && g_carrier->carried && node == g_carrier->carryNode && g_carriedCount < BATTLE_SLOTS) {
         CarriedDraw& c = g_carried[g_carriedCount++];
         kzGetMatrix(&c.matrix);
-        c.object = static_cast<KZS_OBJECT*>(const_cast<void*>(g_carrier->carried));
+        c.object = HeldTree(g_carrier->carried, g_carrier);
         c.light = g_carrierLight;
     }
     return 0;
@@ -236,14 +256,14 @@ void CursorDraw(s32 player) {
     if (slot < 0 || slot >= BATTLE_SLOTS || !CursorsShown()) return;
     if (r.confirmed[player] && !(GameFrameCount & 0x10)) return;
     BattleCursorDrawn[player] = 1;
-    KZS_OBJECT** cursors = Cursors();
+    KZS_OBJECT* cursor = CursorRoot(Cursors(), player);
     const BattleCharaRecord* charas = Charas();
-    if (!cursors || !cursors[player]) return;
+    if (!cursor) return;
     kzPushMatrix();
     kzTranslate(nullptr, kPlaces[slot].x, -1.0f, kPlaces[slot].z);
     const f32 s = charas ? charas[slot].cursorScale : 1.0f;
     kzScale(s, s, s);
-    kzDrawObject(cursors[player]);
+    kzDrawObject(cursor);
     kzPopMatrix();
 }
 
@@ -290,7 +310,8 @@ void SceneDraw() {
         kzSetNodeHook(KeepCarryNode);
         for (s32 slot : kDrawOrder) {
             const BattleCharaRecord& c = charas[slot];
-            if (!c.model) continue;
+            KZS_OBJECT* model = HeldTree(c.model, &c);
+            if (!model) continue;
             if (KZS_TEXTURE_LIST* list = CharaList()) kzSetTextureList(list);
             g_carrierLight = r.slots[slot].shown ? 1 : 0;
             g_carrier = &c;
@@ -301,13 +322,11 @@ void SceneDraw() {
             kzScale(s, s, s);
             const void* motions[3] = {c.idle, c.chosen, c.looped};
             const s32 state = BattleAWork.motionState[slot] & 3;
-            const void* motion = motions[state < 3 ? state : 0];
+            const KZS_MOTION* motion = HeldMotion(motions[state < 3 ? state : 0], &c);
             if (motion && MotionFrames(motion))
-                kzDrawMotion(static_cast<const KZS_MOTION*>(motion),
-                             static_cast<KZS_OBJECT*>(const_cast<void*>(c.model)),
-                             BattleAWork.motionFrame[slot]);
+                kzDrawMotion(motion, model, BattleAWork.motionFrame[slot]);
             else
-                kzDrawObject(static_cast<KZS_OBJECT*>(const_cast<void*>(c.model)));
+                kzDrawObject(model);
             kzPopMatrix();
         }
         kzSetNodeHook(nullptr);
@@ -391,9 +410,9 @@ void BattleACreate() {
     // the cursors' root and first child take their rotation angles
     if (KZS_OBJECT** cursors = Cursors())
         for (s32 p = 0; p < 2; p++)
-            if (cursors[p]) {
-                cursors[p]->evalFlags &= ~KZOBJ_NO_ROTATE;
-                if (cursors[p]->child) cursors[p]->child->evalFlags &= ~KZOBJ_NO_ROTATE;
+            if (KZS_OBJECT* cursor = CursorRoot(cursors, p)) {
+                cursor->evalFlags &= ~KZOBJ_NO_ROTATE;
+                if (KZS_OBJECT* ring = CursorRing(cursor)) ring->evalFlags &= ~KZOBJ_NO_ROTATE;
             }
 }
 
@@ -439,7 +458,7 @@ void BattleAExec(Task*) {
     const BattleCharaRecord* charas = Charas();
     for (s32 i = 0; i < BATTLE_SLOTS; i++) {
         const bool chosen = (r.confirmed[0] && r.cursor[0] == i) || (r.confirmed[1] && r.cursor[1] == i);
-        const u32 idle = charas ? MotionFrames(charas[i].idle) : 0;
+        const u32 idle = charas ? MotionFrames(HeldMotion(charas[i].idle, &charas[i])) : 0;
         s32& state = w.motionState[i];
         f32& frame = w.motionFrame[i];
         if (!chosen) {
@@ -450,13 +469,13 @@ void BattleAExec(Task*) {
             state = 1;
         } else if (state == 1) {
             frame += Speed(i, 1);
-            const u32 n = charas ? MotionFrames(charas[i].chosen) : 0;
+            const u32 n = charas ? MotionFrames(HeldMotion(charas[i].chosen, &charas[i])) : 0;
             if (frame > static_cast<f32>(n) - 1.0f) {
                 frame = 0.0f;
                 state = 2;
             }
         } else {
-            frame = Wrap(frame + Speed(i, 2), charas ? MotionFrames(charas[i].looped) : 0);
+            frame = Wrap(frame + Speed(i, 2), charas ? MotionFrames(HeldMotion(charas[i].looped, &charas[i])) : 0);
         }
     }
     for (s32 i = 0; i < BATTLE_SLOTS; i++) {
@@ -466,9 +485,9 @@ void BattleAExec(Task*) {
     // counter-rotating rings of the cursors while their players choose
     if (KZS_OBJECT** cursors = Cursors())
         for (s32 p = 0; p < 2; p++)
-            if (!r.confirmed[p] && cursors[p]) {
-                cursors[p]->ang[1] += CURSOR_TURN;
-                if (cursors[p]->child) cursors[p]->child->ang[1] -= CURSOR_TURN;
+            if (KZS_OBJECT* cursor = r.confirmed[p] ? nullptr : CursorRoot(cursors, p)) {
+                cursor->ang[1] += CURSOR_TURN;
+                if (KZS_OBJECT* ring = CursorRing(cursor)) ring->ang[1] -= CURSOR_TURN;
             }
     r.h.busy = r.backdropMoving | r.cameraMoving;
 }

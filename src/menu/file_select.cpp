@@ -74,6 +74,12 @@ KZS_OBJECT** CardRoots() {
     return DataRecordWithin(p, CARD_ROOTS * sizeof(KZS_OBJECT*), "file select") ? static_cast<KZS_OBJECT**>(p)
                                                                                 : nullptr;
 }
+// Card model i of the table, only where the table may lead (the module's data, or the program's
+// own); null otherwise, said once a second.
+KZS_OBJECT* CardRoot(KZS_OBJECT** roots, s32 i) {
+    KZS_OBJECT* n = roots ? roots[i] : nullptr;
+    return n && kzTreeNodeHeld(roots, n, "file select") ? n : nullptr;
+}
 
 bool Japanese() {
     return TextLanguage == 0;
@@ -200,7 +206,7 @@ void FileSelectCreate() {
         }
     if (KZS_OBJECT** roots = CardRoots())
         for (s32 i = 0; i < CARD_ROOTS; i++)
-            if (roots[i]) roots[i]->evalFlags &= ~0x4u;
+            if (KZS_OBJECT* root = CardRoot(roots, i)) root->evalFlags &= ~0x4u;
     for (f32* t : g_trail) {
         t[0] = kCardOut[0];
         t[1] = kCardOut[1];
@@ -262,12 +268,12 @@ void FileSelectExec(Task*) {
         for (s32 device = 0; device < 2; device++) {
             const s32 shown = device * 2 + (Japanese() ? 0 : 1);
             const s32 hidden = device * 2 + (Japanese() ? 1 : 0);
-            if (roots[hidden]) roots[hidden]->evalFlags |= HIDDEN;
-            if (roots[shown]) {
+            if (KZS_OBJECT* root = CardRoot(roots, hidden)) root->evalFlags |= HIDDEN;
+            if (KZS_OBJECT* root = CardRoot(roots, shown)) {
                 if (r.cardsShown && r.devicePresent[device])
-                    roots[shown]->evalFlags &= ~static_cast<u32>(HIDDEN);
+                    root->evalFlags &= ~static_cast<u32>(HIDDEN);
                 else
-                    roots[shown]->evalFlags |= HIDDEN;
+                    root->evalFlags |= HIDDEN;
             }
         }
     }
@@ -276,7 +282,7 @@ void FileSelectExec(Task*) {
         // The selected device's model turns about y.
         KZS_OBJECT** roots = CardRoots();
         const s32 selected = (r.device == 1 ? 2 : 0) + (Japanese() ? 0 : 1);
-        if (roots && roots[selected]) roots[selected]->ang[1] = FileSelectCardAngle;
+        if (KZS_OBJECT* root = CardRoot(roots, selected)) root->ang[1] = FileSelectCardAngle;
     }
     const f32 k = FileSelectCardsFade;
     g_trailIndex = g_trailIndex >= TRAIL - 1 ? 0 : g_trailIndex + 1;

@@ -339,7 +339,8 @@ void KartRaceModelDisplay(Task*) {
             kzSetTextureList(List());
             kzDrawObject(stand);
         }
-        if (d && d->model) {
+        // The kart's model only where its record may lead (said once a second otherwise).
+        if (d && d->model && kzTreeNodeHeld(d, d->model, "kart select")) {
             kzSetTextureList(c.alternate ? KartExList() : KartList());
             kzDrawObject(d->model);
         }

@@ -122,9 +122,9 @@ void SideBubbles(Task* child) {
 }
 
 // The current's sound level for a camera e beyond its radius (quieter above the water).
-s32 SoundLevel(f32 e, bool above) {
+s8 SoundLevel(f32 e, bool above) {
     const f32 v = above ? (75.0f - e) * 0.75f : 75.0f - e;
-    return (s32)(v * 4.0f / 3.0f - 75.0f);
+    return SeVolumeLevel(v * 4.0f / 3.0f - 75.0f);
 }
 
 f32 SegmentDist(const KZS_VECTOR& start, const KZS_VECTOR& dir, const KZS_VECTOR& p) {
@@ -215,20 +215,20 @@ void stg18::WindExec(Task* task) {
         for (s32 i = 0; i < (TwoPlayerMode ? 2 : 1); i++)
             if (PlayerData1Tbl[i] && heights[i * 2 + 1] != PlayerData1Tbl[i]->pos.y) heights[i * 2 + 1] = PlayerData1Tbl[i]->pos.y;
     if (!(d->ang[0] & 1)) return;
-    s32 best = -1000;
+    s8 best = -128;
     bool any = false;
     for (s32 s = (TwoPlayerMode ? 1 : 0); s >= 0; s--) {
         const CameraView* v = ScreenView(s);
         if (!v || !PlayerData1Tbl[s]) continue;
         const f32 e = SegmentDist(d->pos, {0.0f, d->scale.y, 0.0f}, v->pos) - d->scale.x;
         if (e > 75.0f) continue;
-        const s32 level = SoundLevel(e, v->pos.y > Stg18WaterHeight(s));
+        const s8 level = SoundLevel(e, v->pos.y > Stg18WaterHeight(s));
         if (!any || level > best) best = level;
         any = true;
     }
     if (any) {
         SeKeep(6, task, 1, 0, 10);
-        SeSetVolume(task, -1, (s8)best);
+        SeSetVolume(task, -1, best);
     }
 }
 
@@ -271,7 +271,7 @@ void stg18::SideWindExec(Task* task) {
         const f32 e = SegmentDist(d->pos, dir, v->pos) - d->scale.x;
         if (e <= 75.0f) {
             SeKeep(6, task, 1, 0, 10);
-            SeSetVolume(task, -1, (s8)SoundLevel(e, v->pos.y > Stg18WaterHeight(0)));
+            SeSetVolume(task, -1, SoundLevel(e, v->pos.y > Stg18WaterHeight(0)));
         }
     }
 }

@@ -103,7 +103,7 @@ void WaterSound(Task* task, const KZS_VECTOR& start, const KZS_VECTOR& dir, f32 
     const f32 sq = PointSegmentDistSq(&seg, &v->pos);
     const f32 d = std::sqrt(sq > 0.0f ? sq : 0.0f) - radius;
     if (d > 75.0f) return;
-    const s8 vol = (s8)(s32)((75.0f - d) * 1.26667f - 75.0f);
+    const s8 vol = SeVolumeLevel((75.0f - d) * 1.26667f - 75.0f);
     SeKeep(5, task, 1, 0, 10);
     SeSetVolume(task, 5, vol);
 }

@@ -7,12 +7,14 @@
 
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "engine/dll_module.h"
 #include "platform/system.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/Cart/ModeMain/cartCar.h"
 #include "src/Cart/ModeMain/cart_course.h"
 #include "src/Cart/ModeMain/cart_mode.h"
@@ -410,6 +412,78 @@ TEST_F(FixedTableTest, AScreensRecordAndPointerTableAreTakenOnlyWholeWithinTheSe
                 EXPECT_GE(Occurrences(log, "lies outside the data module's data"), 1u) << c.name << log;
             }
         }
+    }
+}
+
+// The menu screens' records and model tables name motions and model trees: one that leads outside
+// the data module's image (a block of the heap here) is not read, turned or shown, one within the
+// segment is.
+TEST_F(FixedTableTest, TheScreensFollowTheirRecordsOnlyWhereTheyMayLead) {
+    auto heapMotion = std::make_unique<KZS_MOTION>();
+    heapMotion->frameCount = 1;
+    auto heapNode = std::make_unique<KZS_OBJECT>();
+    u8* const bytes = reinterpret_cast<u8*>(block.in);
+    auto* inside = reinterpret_cast<KZS_OBJECT*>(bytes + 1024);
+    enum Case { CHARAS, CURSORS, CARDS, KARTS };
+    const struct {
+        Case kind;
+        const char* name;
+        const char* user;
+    } cases[] = {{CHARAS, "_charaObject", "battle select: "},
+                 {CURSORS, "cursorObj", "battle select: "},
+                 {CARDS, "cardObj", "file select: "},
+                 {KARTS, "player00", "kart select: "}};
+    for (const auto& c : cases) {
+        std::memset(&block, 0, sizeof block);
+        *heapNode = {};
+        heapNode->evalFlags = inside->evalFlags = KZOBJ_NO_ROTATE | 4u;
+        if (c.kind == CHARAS) {
+            auto* records = reinterpret_cast<BattleCharaRecord*>(bytes);
+            auto* motion = reinterpret_cast<KZS_MOTION*>(bytes + 1024);
+            motion->frameCount = 1;
+            records[0].idle = heapMotion.get();
+            records[1].idle = motion;
+        } else if (c.kind == KARTS) {
+            KZS_OBJECT* models[2] = {heapNode.get(), inside}; // the first word pair of each record
+            std::memcpy(bytes + 8, &models[0], sizeof models[0]);
+        } else {
+            auto* table = reinterpret_cast<KZS_OBJECT**>(bytes);
+            table[0] = heapNode.get();
+            table[1] = inside;
+        }
+        servedName = c.name;
+        servedAt = bytes;
+        DataLibraryUnload();
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        plat::DebugCaptureStart();
+        if (c.kind == CARDS) {
+            FileSelectCreate();
+        } else if (c.kind == KARTS) {
+            KartRaceRec = {};
+            KartRaceAnim.modelAlpha = 1.0f;
+            kzInitMatrixStack();
+            KartRaceModelDisplay(nullptr); // player 1's kart 0: the model of the first record
+        } else {
+            BattleACreate();
+            BattleAWork.motionFrame[0] = BattleAWork.motionFrame[1] = 50.0f;
+            BattleAExec(BattleATask);
+        }
+        const std::string log = plat::DebugCaptureTake();
+        TaskReleaseAll();
+        if (c.kind == CHARAS) {
+            EXPECT_GT(BattleAWork.motionFrame[0], 50.0f); // the heap's motion gives no length
+            EXPECT_LT(BattleAWork.motionFrame[1], 1.0f);  // wrapped over the segment's one frame
+        } else if (c.kind == KARTS) {
+            KartRaceAnim = {};
+        } else {
+            EXPECT_EQ(heapNode->ang[1], 0) << c.name;
+            EXPECT_EQ(heapNode->evalFlags, KZOBJ_NO_ROTATE | 4u) << c.name;
+            EXPECT_NE(inside->evalFlags, KZOBJ_NO_ROTATE | 4u) << c.name;
+        }
+        // The refusal is said (the cursors' within the same second as the records' is the same
+        // line of the same screen, which the log says once a second).
+        if (c.kind != CURSORS)
+            EXPECT_GE(Occurrences(log, std::string(c.user) + "0x"), 1u) << c.name << log;
     }
 }
 

@@ -83,6 +83,16 @@ class SoundTest : public ::testing::Test {
     int owner_ = 0;
 };
 
+// A volume worked out from a distance is held at the ends of the slot's range, never wrapped.
+TEST(SoundVolume, ALevelFromADistanceIsHeldAtTheEndsOfTheRange) {
+    const struct {
+        f32 level;
+        s32 volume;
+    } cases[] = {{0.0f, 0}, {25.9f, 25}, {-74.5f, -74}, {126.9f, 126}, {127.0f, 127}, {158.0f, 127},
+                 {1.0e9f, 127}, {-128.0f, -128}, {-300.0f, -128}, {std::nanf(""), -128}};
+    for (const auto& c : cases) EXPECT_EQ((s32)SeVolumeLevel(c.level), c.volume) << c.level;
+}
+
 TEST_F(SoundTest, IdsChooseTableAndEntry) {
     struct Case {
         SeId id;

@@ -92,6 +92,25 @@ TEST_F(PemuFood, ADarkCreatureThrowsAKindFiveFruitAway) {
     EXPECT_EQ(AlFruitBites(fruit), 4); // thrown away whole
 }
 
+// A creature in deep sleep, or busy with its fruit, does not start for a fruit it touches.
+TEST_F(PemuFood, ATouchedFruitIsLeftAloneInDeepSleepAndWhileEating) {
+    const PemuBhvRoutine busy[3] = {PemuBhvSleepDeep, PemuBhvFruitEat, PemuBhvFruitApproach};
+    for (PemuBhvRoutine r : busy) {
+        Task* pemu = Creature(2);
+        ASSERT_NE(pemu, nullptr);
+        const KZS_VECTOR at = {0.0f, 0.0f, 3.0f};
+        Task* fruit = FruitCreate(0, &at, 0, nullptr, nullptr);
+        ASSERT_NE(fruit, nullptr);
+        PemuBehaviorSet(pemu, r, -1);
+        Touch(pemu, fruit);
+        EXPECT_EQ(PemuCheckFruit(pemu), 0);
+        EXPECT_EQ(PemuBehaviorRunning(pemu), r);
+        TaskReleaseAll();
+        ColliListsClear();
+        ALW_Init();
+    }
+}
+
 // A queue of routines is laid out in order, the first without a frame limit; noticing an object
 // makes it the target and opens with standing up and noticing before the given routines.
 TEST_F(PemuFood, QueuesAreLaidOutInOrder) {

@@ -26,6 +26,7 @@
 #include "src/player_request.h"
 #include "src/score.h"
 #include "src/set.h"
+#include "src/sound.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -316,6 +317,27 @@ TEST_F(Stage18Scenario, ARestartDuringTheCrossingGivesTheHudBack) {
     ASSERT_GE(Until(400, [] { return StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
     EXPECT_EQ(HudShown, 1);
     EXPECT_EQ(PlayEnded, 0);
+}
+
+// A camera deep inside a wide current hears it at the loudest level, not at a wrapped one.
+TEST_F(Stage18Scenario, ACameraDeepInsideAWideCurrentHearsItLoudest) {
+    stage.stage = 18;
+    stage.objectList = &Stage18Objects;
+    // A cone 400 wide at its foot (its few bubbles from the narrow top).
+    stage.setObjects = {{0, {1, 0, 0}, {0.0f, G, 0.0f}, {400.0f, 40.0f, 10.0f}, "WIND"}};
+    Start();
+    DirectStart = {18, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Task* current = Placed(stg18::TYPE_WIND);
+    ASSERT_NE(current, nullptr);
+    ASSERT_NE(CameraViewPtr[0], nullptr);
+    const KZS_VECTOR& cam = CameraViewPtr[0]->pos;
+    ASSERT_LT(std::sqrt(cam.x * cam.x + cam.z * cam.z) + std::fabs(cam.y - G), 250.0f); // 150 inside at least
+    Frame();
+    const s32 slot = SeFind(current, 6);
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ((s32)SeTable->slots[slot].volume, 127);
 }
 
 TEST_F(Stage18Scenario, TheSideCurrentSparesTheRiderAndCratesAboveABrokenOneDrop) {
