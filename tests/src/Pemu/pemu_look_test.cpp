@@ -720,6 +720,7 @@ TEST_F(PemuLookTest, TheBallFollowsOnASpringAndMarksTakeTurns) {
 
 // A shadow task keeps at most 64 shadows a step; with none it draws nothing and adds no light.
 TEST_F(PemuLookTest, ShadowsStopAt64AndNoneLeaveTheLightsAlone) {
+    GpuFixture gpu; // a shadow drawn goes through the port's device
     Task* t = ShadowTexTaskCreate();
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(ShadowTexTask, t);
