@@ -181,13 +181,13 @@ void PemuBallColourInit(Task* task) {
     }
     for (s32 k = 0; k < 3; ++k) {
         if (kind >= 5 && kind <= 19) {
-            rgb[k] = static_cast<u32>(Mix(kBallColours[kind - 2], s, k));
+            rgb[k] = PemuColourByte(Mix(kBallColours[kind - 2], s, k));
         } else if (kind == 2) {
             const f32 n = Mix(kBallColours[0], s, k);
             const f32 a = Mix(kBallColours[s->alignment >= 0.0f ? 1 : 2], s, k);
             f32 h = s->alignment < 0.0f ? -s->alignment : s->alignment;
             h = h < 1.0f ? h : 1.0f;
-            rgb[k] = static_cast<u32>(n * (1.0f - h) + a * h);
+            rgb[k] = PemuColourByte(n * (1.0f - h) + a * h);
         }
     }
     b->ballColour = 0xff000000u | rgb[0] << 16 | rgb[1] << 8 | rgb[2];

@@ -593,8 +593,9 @@ void HeadwearFallOff(Task* task) {
     if (!rec) return;
     const MoveWork* m = MoveWorkOf(task);
     const KZS_VECTOR v = m ? m->velocity : KZS_VECTOR{0.0f, 0.0f, 0.0f};
-    ALO_ObakeHeadCreate(kind, &w->common.pos, static_cast<s32>(PemuRand() * 65536.0f), &v, rec);
-    w->slot->lookD[0] = 0;
+    // Worn until it lies in the garden: a headwear that cannot be made an object stays on.
+    if (ALO_ObakeHeadCreate(kind, &w->common.pos, static_cast<s32>(PemuRand() * 65536.0f), &v, rec))
+        w->slot->lookD[0] = 0;
 }
 void YawToVelocity(Task* task) {
     const MoveWork* m = MoveWorkOf(task);

@@ -158,6 +158,10 @@ extern const char* const PemuPaletteFiles[PEMU_PALETTES];
 void PemuPalettesLoad();
 s32 PemuPaletteBlockAlloc(Task* task);
 void PemuPaletteCompute(const void* slot, Task* task, s32 paletteSlot);
+// A mixed colour channel truncated to a byte: the axes, growth and alignment a creature's colours
+// are mixed by come from its save, so a mix outside 0..255 keeps to the byte's ends and one that
+// is not a number gives 0.
+u8 PemuColourByte(f32 value);
 void PemuPaletteBind(Task* task, s32 paletteSlot);
 // The group's first palette slot of a kind (-1: the kind has no palette).
 s32 PemuPaletteGroup(s32 kind);

@@ -549,14 +549,17 @@ void CarriedItemsRelease(Task* task) {
                 released = false;
             }
             break;
+        // An item that cannot be made an object (no task or memory left) stays in the list, as
+        // an egg without a slot does, rather than vanish.
         case ALW_CAT_FRUIT:
-            FruitCreate(kind, &point, AlPlayer1Yaw(), &vector, GardenItemRecordFree(ALW_CAT_FRUIT));
+            released = FruitCreate(kind, &point, AlPlayer1Yaw(), &vector, GardenItemRecordFree(ALW_CAT_FRUIT));
             break;
         case ALW_CAT_SEED:
-            SeedCreate(kind, &point, &vector, GardenItemRecordFree(ALW_CAT_SEED));
+            released = SeedCreate(kind, &point, &vector, GardenItemRecordFree(ALW_CAT_SEED));
             break;
         case ALW_CAT_HEADWEAR:
-            ALO_ObakeHeadCreate(kind, &point, AlPlayer1Yaw(), &vector, GardenItemRecordFree(ALW_CAT_HEADWEAR));
+            released = ALO_ObakeHeadCreate(kind, &point, AlPlayer1Yaw(), &vector,
+                                           GardenItemRecordFree(ALW_CAT_HEADWEAR));
             break;
         default:
             GameLogWarn("garden: a carried item of category %d is dropped", category);

@@ -82,6 +82,12 @@ const u8* Colour(s32 slot, s32 i) {
 }
 } // namespace
 
+u8 PemuColourByte(f32 value) {
+    if (!(value > 0.0f)) return 0;
+    if (value >= 255.0f) return 255;
+    return static_cast<u8>(value);
+}
+
 s32 PemuPaletteGroup(s32 kind) {
     switch (kind) {
     case 2: return 0;
@@ -164,7 +170,7 @@ void PemuPaletteCompute(const void* slotRecord, Task* task, s32 paletteSlot) {
                 const f32 mix = bS * (cb * B + (1.0f - cb) * N) + aS * (ca * A + (1.0f - ca) * N);
                 v[k] = g * mix + (1.0f - g) * Z;
             }
-            v[k] = static_cast<f32>(static_cast<s32>(v[k]));
+            v[k] = static_cast<f32>(PemuColourByte(v[k]));
         }
         out[i] = Pack565(v[2], v[1], v[0]);
     }

@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_trail.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/c_colli.h"
@@ -58,8 +59,9 @@ const ColliShape kPostShape = {0, COLLI_FORM_CAPSULE, 0, 0, 0, {0.0f, 80.0f, 0.0
 
 const TrailStyle kTrail = {TRAIL_TEXTURED, 2.0f, 1.6f, 0x50FFFFA0u, 0x03A0FFFFu};
 
+// A colour channel of the SET parameters (0..1) as a byte; one that is not a number is 0.
 u32 Channel(f32 v) {
-    const f32 c = v * 255.0f;
+    const f32 c = SetParamFloat(v) * 255.0f;
     return c <= 0.0f ? 0u : (c >= 255.0f ? 255u : (u32)c);
 }
 

@@ -24,6 +24,7 @@
 #include "tests/support/garden_save_writer.h"
 #include "tests/support/land_builder.h"
 #include "tests/support/log_count.h"
+#include "tests/support/memory_probe.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -660,6 +661,40 @@ TEST_F(GardenItems, BringInReleasesOneEverySeventeenFrames) {
     EXPECT_EQ(shop->carriedCount, 1);
     EXPECT_EQ(shop->carried[0][0], 1);
     EXPECT_EQ(TaskFindByName("AL_MinimalCreateManagerExecutor"), nullptr);
+}
+
+// A carried fruit, seed or headwear that cannot be made an object (the memory is spent) stays in
+// the list rather than vanish; made, it leaves the list.
+TEST_F(GardenItems, ACarriedItemThatCannotBeMadeStaysCarried) {
+    StageCollectRecord(0)->count = 0;
+    struct {
+        u8 category, kind;
+        const char* task;
+    } cases[] = {{ALW_CAT_FRUIT, 0, "ALO_FruitExecutor"},
+                 {ALW_CAT_SEED, 0, nullptr},
+                 {ALW_CAT_HEADWEAR, 3, "ALO_ObakeHeadExecutor"}};
+    for (const auto& c : cases) {
+        GardenItemRegionClear(c.category);
+        ShopBlock* shop = ShopBlockCurrent();
+        for (bool fail : {true, false}) {
+            shop->carriedCount = 1;
+            shop->carried[0][0] = c.category;
+            shop->carried[0][1] = c.kind;
+            ASSERT_NE(MinimalCreateManagerStart(), nullptr);
+            for (int i = 0; i < 33; ++i) // no animals: the items' turn, then their first release
+                Frame();
+            {
+                MemoryProbe probe;
+                if (fail) probe.failAfter(0);
+                Frame();
+                probe.failAfter(-1);
+            }
+            EXPECT_EQ(shop->carriedCount, fail ? 1 : 0) << int(c.category);
+            EXPECT_EQ(shop->carried[0][0], fail ? c.category : 255) << int(c.category);
+            if (c.task) EXPECT_EQ(TaskCountByName(c.task), fail ? 0 : 1) << int(c.category);
+            if (Task* manager = TaskFindByName("AL_MinimalCreateManagerExecutor")) TaskRelease(manager);
+        }
+    }
 }
 
 // A carried egg finds no free creature slot in the record (the garden has room, the other

@@ -2,6 +2,7 @@
 // growth and alignment, the palettes, the garden's chunk walker with its colour modes, the motion
 // pass, the body drawing and the shadow task; and a garden visit with two residents drawn on the
 // recording device.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -279,6 +280,39 @@ TEST_F(PemuLookTest, PalettesMixAndBadFilesAreCleared) {
     slots[1].kind = 5;
     PemuPaletteCompute(&slots[1], young, 1);
     EXPECT_EQ(block[0], 0xAAAA);
+}
+
+// A creature's axes, growth and alignment come from its save: a growth below 0 (or an axis that
+// is not a number) mixes colours outside a byte, and each channel then keeps to 0..255 instead of
+// running into its neighbours. Palettes: every slot black but the named white ones; the child at
+// alignment 1 mixes 2 x HCZ - (HCF + HCP) / 2 at growth -1. Its ball mixes the hero row
+// 2 x (0, 127, 255) - ((178, 127, 255) + (255, 255, 0)) / 2 = (-216.5, 63, 382.5). An axis that is
+// not a number mixes to black.
+TEST_F(PemuLookTest, ColoursMixedFromASaveOutsideTheirRangeKeepToABytePerChannel) {
+    struct Case {
+        std::vector<int> white;
+        f32 axisA, growth;
+        u16 palette;
+        u32 ball; // 0: not checked
+    };
+    const Case cases[] = {
+        {{2}, 1.0f, -1.0f, 0xFFFF, 0xFF003FFFu},    // 510 in every channel: white
+        {{5, 7}, 1.0f, -1.0f, 0x0000, 0xFF003FFFu}, // -255 in every channel: black
+        {{2}, std::nanf(""), 0.5f, 0x0000, 0},
+    };
+    int slot = 0;
+    for (const Case& c : cases) {
+        for (s32 s = 0; s < 39; ++s) {
+            const bool white = std::find(c.white.begin(), c.white.end(), s) != c.white.end();
+            res.Put(PemuPaletteFiles[s], GardenPaletteBytes(1, std::vector<u16>(48, white ? 0xFFFF : 0x0000)));
+        }
+        PemuPalettesLoad();
+        Task* t = Child(c.axisA, 1.0f, c.growth, 1.0f, slot++);
+        ASSERT_NE(t, nullptr);
+        for (int k = 0; k < 48; ++k)
+            ASSERT_EQ(PemuBodyOf(t)->palette[k], c.palette) << "colour " << k << ", case " << slot;
+        if (c.ball) EXPECT_EQ(PemuBallOf(t)->ballColour, c.ball) << "case " << slot;
+    }
 }
 
 // Banks: only the palettised kinds point their three body textures at the slot's banks, and two

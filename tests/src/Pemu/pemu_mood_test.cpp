@@ -25,6 +25,7 @@
 #include "tests/support/garden_floor.h"
 #include "tests/support/garden_save_writer.h"
 #include "tests/support/log_count.h"
+#include "tests/support/memory_probe.h"
 #include "tests/support/raster.h"
 #include "tests/support/screen_quads.h"
 #include "tests/support/task_find.h"
@@ -393,6 +394,30 @@ TEST_F(PemuMood, HeldByLikeAndSleepinessStrokedWhenSleepyAndStruckWithoutATouch)
     EXPECT_EQ(PemuCheckPlayerHit(pemu), 0);
     EXPECT_EQ(w->common.status & 0x4, 0);
     EXPECT_EQ(w->queue.routines[0], PemuBhvIdle);
+}
+
+// A worn headwear knocked off by a hard landing falls as an object of the garden; when no such
+// object can be made (the memory is spent) the creature keeps wearing it instead of losing it.
+TEST_F(PemuMood, AHeadwearThatCannotFallAsAnObjectStaysWorn) {
+    GardenItemRegionClear(ALW_CAT_HEADWEAR);
+    Task* pemu = Child();
+    Calm();
+    slot.lookD[0] = 3;
+    PemuBehaviorSet(pemu, PemuBhvDropped, -1);
+    PemuBhvDropped(pemu); // first frame: falling
+    PemuWorkOf(pemu)->common.status &= ~0x1;
+    MoveWorkOf(pemu)->flags |= 0x800; // the impact
+    {
+        MemoryProbe probe;
+        probe.failAfter(0);
+        PemuBhvDropped(pemu);
+        probe.failAfter(-1);
+    }
+    EXPECT_EQ(slot.lookD[0], 3);
+    EXPECT_EQ(TaskCountByName("ALO_ObakeHeadExecutor"), 0);
+    PemuBhvDropped(pemu);
+    EXPECT_EQ(slot.lookD[0], 0);
+    EXPECT_EQ(TaskCountByName("ALO_ObakeHeadExecutor"), 1);
 }
 
 // A struck creature tumbling through the air stands upright again when the player catches it or

@@ -794,6 +794,12 @@ TEST_F(Stage17Fixtures, BarrelBurstsOnceIntoAHeapAndPressAndLightsKeepTheirRules
     ASSERT_TRUE(coloured && plain);
     EXPECT_EQ((u32)coloured->data1->ang[0], 0xFFFF7F00u);
     EXPECT_EQ((u32)coloured->data1->ang[1], 0x50FF7F00u);
+    // A channel of the SET file that is not a number is 0 (blue here), not a cast of it.
+    coloured->data1->scale.z = std::nanf("");
+    Frame();
+    EXPECT_EQ((u32)coloured->data1->ang[0], 0xFFFF7F00u);
+    EXPECT_EQ((u32)coloured->data1->ang[1], 0x50FF7F00u);
+    coloured->data1->scale.z = -1.0f;
     TrailRec* trail = Stg17LightRecordOf(plain)->trail[0];
     ASSERT_NE(trail, nullptr);
     const KZS_VECTOR view = {0.0f, 0.0f, 0.0f};
