@@ -286,8 +286,8 @@ s32 WalkerJump(TaskData1* d, WalkerWork* ww) {
     Task* floor = pw->carrier;
     TaskWork64* mine = pw->pl >= 0 && pw->pl < PLAYER_MAX ? PlayerWork64Tbl[pw->pl] : nullptr;
     // The floor's velocity is the move of its first carry record (after its routine and turn).
-    if (floor && floor->work56 && mine)
-        PlayerMove(mine)->push = reinterpret_cast<const PlayerCarryRecord*>(floor->work56)->move;
+    const PlayerCarryRecord* carry = PlayerCarryEntry(floor, 0);
+    if (carry && mine) PlayerMove(mine)->push = carry->move;
     pw->spd.y = pw->phys.jumpSpeed;
     Act(d, pw, PLACT_FREE_AIR, running ? (WalkerIsVillain(pw) ? 121 : 173) : 65);
     d->status &= 0xDAFD;
