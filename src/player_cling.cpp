@@ -49,8 +49,7 @@ bool FloorFound(LandSphereQuery* q, f32* floorY) {
 }
 
 PlayerCarryRecord* CarryOf(const PlayerWork* pw) {
-    if (!pw->carrier || !pw->carrier->work56) return nullptr;
-    return reinterpret_cast<PlayerCarryRecord*>(pw->carrier->work56) + (pw->pl == 0 ? 0 : 1);
+    return PlayerCarryEntry(pw->carrier, pw->pl);
 }
 
 } // namespace

@@ -475,10 +475,14 @@ void PlayerSurfaceApply(PlayerWork* pw, u32 flags, const TaskData1* data1) {
         pw->grip = 1.0f;
 }
 
+PlayerCarryRecord* PlayerCarryEntry(const Task* floor, s32 entry) {
+    if (!floor || !floor->work56) return nullptr;
+    return reinterpret_cast<PlayerCarryRecord*>(floor->work56) + (entry == 0 ? 0 : 1);
+}
+
 s32 PlayerFloorCarry(PlayerWork* pw, TaskData1* data1, LandSphereQuery* q, const KZS_VECTOR* lift) {
-    Task* carrier = pw->carrier;
-    if (!carrier || !carrier->work56) return 0;
-    PlayerCarryRecord* rec = reinterpret_cast<PlayerCarryRecord*>(carrier->work56) + (pw->pl == 0 ? 0 : 1);
+    PlayerCarryRecord* rec = PlayerCarryEntry(pw->carrier, pw->pl);
+    if (!rec) return 0;
     if (rec->callback) {
         const KZS_VECTOR keep = data1->pos;
         data1->pos = Sub(q->pos, *lift);

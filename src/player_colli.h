@@ -22,6 +22,9 @@ static_assert(sizeof(PlayerCarryRecord) == 28);
 // The carry record as the moving floors name it: two entries (players 1 and 2) in the floor's
 // 56-byte record slot; the floor writes its movement of the frame into move.
 using FloorCarryWork = PlayerCarryRecord;
+// A floor's carry entry (0: player 0's; any other: the second, every other player's), or null
+// when the floor has no 56-byte record.
+PlayerCarryRecord* PlayerCarryEntry(const Task* floor, s32 entry);
 
 // Result codes of the collision steps.
 enum : s32 { PLCOLLI_NONE = 0, PLCOLLI_WALL = 1, PLCOLLI_STOPPED = 2, PLCOLLI_STOPPER = 3 };

@@ -96,8 +96,7 @@ void Thrown(TaskData1* d, PlayerWork* pw, const KZS_VECTOR& v, const CarryVoices
 void PlainJump(TaskData1* d, PlayerWork* pw) {
     Act(d, pw, PLACT_FREE_AIR, 65);
     Task* carrier = pw->carrier;
-    const PlayerCarryRecord* rec =
-        carrier && carrier->work56 ? reinterpret_cast<const PlayerCarryRecord*>(carrier->work56) : nullptr;
+    const PlayerCarryRecord* rec = PlayerCarryEntry(carrier, 0);
     Task* self = pw->pl >= 0 && pw->pl < PLAYER_MAX ? PlayerTaskTbl[pw->pl] : nullptr;
     if (rec && self && self->work64) PlayerMove(self->work64)->push = rec->move;
 }

@@ -17,6 +17,7 @@
 #include "src/pad.h"
 #include "src/play_counters.h"
 #include "src/player_action.h"
+#include "src/player_colli.h"
 #include "src/player_file.h"
 #include "src/player_local.h"
 #include "src/player_move.h"
@@ -284,10 +285,9 @@ s32 WalkerJump(TaskData1* d, WalkerWork* ww) {
     const bool running = pw->spd.x >= pw->phys.jogSpeed;
     Task* floor = pw->carrier;
     TaskWork64* mine = pw->pl >= 0 && pw->pl < PLAYER_MAX ? PlayerWork64Tbl[pw->pl] : nullptr;
-    if (floor && floor->work56 && mine) {
-        const f32* v = reinterpret_cast<const f32*>(floor->work56->word);
-        PlayerMove(mine)->push = {v[0], v[1], v[2]};
-    }
+    // The floor's velocity is the move of its first carry record (after its routine and turn).
+    const PlayerCarryRecord* carry = PlayerCarryEntry(floor, 0);
+    if (carry && mine) PlayerMove(mine)->push = carry->move;
     pw->spd.y = pw->phys.jumpSpeed;
     Act(d, pw, PLACT_FREE_AIR, running ? (WalkerIsVillain(pw) ? 121 : 173) : 65);
     d->status &= 0xDAFD;

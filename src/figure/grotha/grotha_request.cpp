@@ -2,7 +2,6 @@
 // jump, glide, dive, punch and kick combos and the spin uppercut, with the stick-circle
 // detection and the throw of a held object.
 #include <cmath>
-#include <cstring>
 
 #include "src/adx.h"
 #include "src/c_colli.h"
@@ -12,6 +11,7 @@
 #include "src/figure/grotha/grotha_local.h"
 #include "src/gamelog.h"
 #include "src/player_action.h"
+#include "src/player_colli.h"
 #include "src/player_contact.h"
 #include "src/player_file.h"
 #include "src/player_local.h"
@@ -317,12 +317,8 @@ s32 GrothaJumpCheck(TaskData1* d, GrothaWork* gw) {
 void GrothaJumpStart(TaskData1* d, GrothaWork* gw) {
     PlayerWork* pw = &gw->head;
     const u8 from = d->action;
-    if (pw->carrier && pw->carrier->work56) {
-        const TaskWork56* c = pw->carrier->work56;
-        KZS_VECTOR push;
-        std::memcpy(&push, &c->word[4], sizeof(push));
-        if (PlayerWork64Tbl[pw->pl]) Mv(PlayerWork64Tbl[pw->pl])->push = push;
-    }
+    if (const PlayerCarryRecord* c = PlayerCarryEntry(pw->carrier, 0))
+        if (PlayerWork64Tbl[pw->pl]) Mv(PlayerWork64Tbl[pw->pl])->push = c->move;
     if (from == PLACT_FALL || from == PLACT_HURT) {
         pw->motion.request = 68;
     } else if (from == GRACT_GLIDE) {

@@ -15,6 +15,7 @@
 #include "src/pad.h"
 #include "src/path.h"
 #include "src/player_action.h"
+#include "src/player_colli.h"
 #include "src/player_contact.h"
 #include "src/player_file.h"
 #include "src/player_local.h"
@@ -1101,11 +1102,8 @@ s32 TarvoJumpCheck(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     Task* carrier = pw->carrier;
     d->action = 6;
     pw->spd.y = pw->phys.jumpSpeed;
-    if (carrier && carrier->data1 && (carrier->data1->kind < 27 || carrier->data1->kind > 33) &&
-        carrier->work56) {
-        const f32* rec = reinterpret_cast<const f32*>(carrier->work56);
-        PlayerMove(w)->push = {rec[4], rec[5], rec[6]};
-    }
+    if (carrier && carrier->data1 && (carrier->data1->kind < 27 || carrier->data1->kind > 33))
+        if (const PlayerCarryRecord* rec = PlayerCarryEntry(carrier, 0)) PlayerMove(w)->push = rec->move;
     TarvoMotion(pw, 65);
     d->status = (u16)((d->status & ~0x2100) | 0x400);
     tw->homingHits = 0;

@@ -65,10 +65,7 @@ s32 TarvoRampJumpCheck(TarvoWork* tw, TaskData1* d, TaskWork64* w) {
     PlayerWork64* m = PlayerMove(w);
     // The ramp's own motion carries over into the launch.
     KZS_VECTOR carry = {0.0f, 0.0f, 0.0f};
-    if (ramp->work56) {
-        const f32* rec = reinterpret_cast<const f32*>(ramp->work56);
-        carry = {rec[4], rec[5], rec[6]};
-    }
+    if (const PlayerCarryRecord* rec = PlayerCarryEntry(ramp, 0)) carry = rec->move;
     d->action = 75;
     const f32 dash = pw->phys.dashSpeed;
     s32 band;
@@ -157,10 +154,9 @@ void BoardJump(TaskData1* d, TaskWork64* w, TarvoWork* tw, bool plain) {
         Act(d, pw, 80, 127);
         tw->trickRank = 3;
         if (speed < pw->phys.runSpeed) pw->spd.x += pw->phys.walkSpeed;
-        if (carrier && carrier->work56 && pw->pl >= 0 && pw->pl < 2) {
-            const f32* e = reinterpret_cast<const f32*>(carrier->work56) + 7 * pw->pl;
-            PlayerSetPush(pw->pl, e[4], e[5], e[6]);
-        }
+        if (pw->pl >= 0 && pw->pl < 2)
+            if (const PlayerCarryRecord* e = PlayerCarryEntry(carrier, pw->pl))
+                PlayerSetPush(pw->pl, e->move.x, e->move.y, e->move.z);
     }
     if (plain) TarvoJumpSound(d, pw);
     d->status &= (u16)~PLST_GROUND2;

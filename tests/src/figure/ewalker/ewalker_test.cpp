@@ -20,6 +20,8 @@
 #include "src/figure/tarvo/tarvo.h"
 #include "src/menu/frontend.h"
 #include "src/pad.h"
+#include "src/player_colli.h"
+#include "src/player_move.h"
 #include "src/player_request.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
@@ -187,6 +189,30 @@ TEST_F(Walker, RequestsJumpHurtAndOffers) {
     StageNumber = stageWas;
     d->kind = 1;
     d->timer = 0;
+}
+
+// A jump off a moving floor takes the floor's velocity, the move of its first carry record, as the
+// push: not its routine word and turn, which a turning platform fills.
+void NoCarryRoutine(Task*, TaskData1*, PlayerCarryRecord*) {}
+
+TEST_F(Walker, AJumpOffAMovingFloorTakesItsCarryMove) {
+    Play();
+    PlayerWork* pw = &ww->head;
+    Task* floor = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, NullRoutine, "moving floor");
+    ASSERT_NE(floor, nullptr);
+    ASSERT_NE(floor->work56, nullptr);
+    auto* carry = reinterpret_cast<PlayerCarryRecord*>(floor->work56);
+    carry[0] = {NoCarryRoutine, {0x40, -0x200, 0x10}, {1.5f, -0.25f, 2.0f}};
+    carry[1] = {NoCarryRoutine, {0, 0x100, 0}, {-3.0f, 0.0f, 4.0f}};
+    pw->carrier = floor;
+    d->action = 0;
+    WalkerJump(d, ww);
+    const KZS_VECTOR push = PlayerMove(PlayerWork64Tbl[0])->push;
+    EXPECT_FLOAT_EQ(push.x, 1.5f);
+    EXPECT_FLOAT_EQ(push.y, -0.25f);
+    EXPECT_FLOAT_EQ(push.z, 2.0f);
+    pw->carrier = nullptr;
+    TaskRelease(floor);
 }
 
 TEST_F(Walker, OnlyTheVillainsWalkerOffersSixtyOne) {
