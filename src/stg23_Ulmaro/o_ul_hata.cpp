@@ -213,6 +213,10 @@ s32 OilStep(s32 frame, f32 speed, s32 length) {
     s32 f = SetParamInt(speed + 1.0f + (f32)frame);
     if (f >= length) f -= length;
     if (f >= length) f = 0;
+    // A speed below -1 runs the loop backwards: a frame before its start wraps the same way (a
+    // motion asked for a frame below 0 poses its nodes far beyond its keys).
+    if (f < 0) f += length;
+    if (f < 0) f = 0;
     return f;
 }
 

@@ -497,4 +497,18 @@ TEST_F(Stage23Scenario, FlagsStaffAndOilDrawAndStepThroughTheirMotions) {
     End();
 }
 
+TEST_F(Stage23Scenario, AnOilRunningBackwardsStaysWithinItsLoop) {
+    // Speed parameter -4: three frames back each step over the 60-frame loop.
+    stage.setObjects = {{0, {0, 0, 0}, {-100.0f, G, -100.0f}, {0, -4.0f, 0}, "OIL"}};
+    Play();
+    Task* oil = Placed(stg23::TYPE_OIL);
+    ASSERT_NE(oil, nullptr);
+    for (int i = 0; i < 25; i++) {
+        const s32 before = (s32)oil->userWord;
+        Frame();
+        EXPECT_EQ((s32)oil->userWord, before >= 3 ? before - 3 : before - 3 + 60) << before;
+    }
+    End();
+}
+
 } // namespace
