@@ -6,6 +6,7 @@
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -123,7 +124,7 @@ void StatueExec(Task* task) {
 
 void StatueSpawnFire(Task* statue) {
     const TaskData1* d = statue->data1;
-    const JizooBreath b = JizooBreathAim(d, d->scale.x + 1.0f, R);
+    const JizooBreath b = JizooBreathAim(d, SetParamFloat(d->scale.x) + 1.0f, R);
     if (Task* t = JizooFireCreate(&b.start, &b.velocity, b.size)) t->exec = FireballExec;
 }
 

@@ -2,6 +2,8 @@
 // stage frame loop): its music and motion, the propeller pad, the drum and the props.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -399,6 +401,23 @@ TEST_F(Stage6, FireStatueFiresIsSilencedByAHitAndFreezesInATimeStop) {
 
 // A phase parameter far below -120 (or far above 32647) gave a phase that never ran out: the
 // statue fired without end. It now rests after the shortest phase and fires again.
+// A speed parameter that is not a number is read as the SET floats are (as stage 5's statue
+// reads it): the fireballs fly at the speed of a 0, not at NaN.
+TEST_F(Stage6, FireStatueWithASpeedThatIsNotANumberBreathesFireAtTheSpeedOfZero) {
+    Play({{0, {0, 0x4000, 0}, {0.0f, -20.0f, 80.0f}, {std::numeric_limits<f32>::quiet_NaN(), 0.0f, 0.0f}, "FIRZIZ"}});
+    Task* statue = nullptr;
+    ASSERT_GE(Until(5, [&] { return (statue = Placed("FIRZIZ")) != nullptr; }), 0);
+    Task* ball = nullptr;
+    ASSERT_GE(Until(120, [&] { return (ball = TaskFindByName("JizooFireExec")) != nullptr; }), 0);
+    ASSERT_NE(ball->data1, nullptr);
+    EXPECT_TRUE(std::isfinite(ball->data1->pos.x) && std::isfinite(ball->data1->pos.z));
+    Frame();
+    if ((ball = TaskFindByName("JizooFireExec")) != nullptr) {
+        EXPECT_TRUE(std::isfinite(ball->data1->pos.x) && std::isfinite(ball->data1->pos.z));
+    }
+    Leave();
+}
+
 TEST_F(Stage6, FireStatueWithAFarOffPhaseStillRestsAndFiresAgain) {
     Play({{0, {0, 0x4000, 0}, {0.0f, -20.0f, 80.0f}, {0.0f, -1000.0f, 0.0f}, "FIRZIZ"}});
     Task* statue = nullptr;
