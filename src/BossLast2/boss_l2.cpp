@@ -406,7 +406,10 @@ void PhaseStep(const Ctx& c) {
 
 void DamageAndContact(const Ctx& c) {
     const Task* weak = c.x->weakPoint;
-    if (weak && weak->data1 && (weak->data1->status & 0x4) && c.d->action != L2_DOWN) {
+    // A hit costs its unit once: the weak point keeps its mark through its flash, and a boss that
+    // holds its attacks when the last unit goes stays in its defeat's first step meanwhile.
+    if (weak && weak->data1 && (weak->data1->status & 0x4) && c.d->action != L2_DOWN &&
+        c.d->action != L2_DEFEAT) {
         c.b->health -= 1.0f;
         LastBoss2SetPhase(c.t, c.b->health > 0.0f ? L2_DOWN : L2_DEFEAT);
         c.d->status |= L2_ST_HIT;

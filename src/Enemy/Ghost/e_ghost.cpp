@@ -102,7 +102,7 @@ s32 Type(const TaskData1* d) {
 }
 
 f32 LeashRadius(const TaskData1* d) {
-    return d->scale.z + 100.0f;
+    return SetParamFloat(d->scale.z) + 100.0f;
 }
 
 // Range test by type: the circler and the lurker look (near sphere or far cone), the others
@@ -188,7 +188,7 @@ void Circle(Task* task, TaskData1* d, EnemyWork* w) {
             // An arc speed of 0.3 units a frame; a circle of radius 0 does not turn (the angle
             // would have no value).
             const f32 speed = r != 0.0f ? 19660.8f / (6.2831855f * r) : 0.0f;
-            w->turnStep = plan == 0 ? (s32)speed : plan == 1 ? -(s32)speed : 0;
+            w->turnStep = plan == 0 ? SetParamInt(speed) : plan == 1 ? -SetParamInt(speed) : 0;
             w->motion.req = plan < 2 ? 1 : 0;
         }
         s32& angSpeed = GhostCircleSpeed(w);
@@ -635,7 +635,7 @@ void EGhostInit(Task* task, TaskData1* d) {
     w->motion.req = type == GHOST_CHASER ? 2 : 0;
     BuildSet(parts, type);
     d->ang[0] = d->ang[2] = 0;
-    const f32 range = (d->scale.y + 50.0f) * (d->scale.y + 50.0f);
+    const f32 range = (SetParamFloat(d->scale.y) + 50.0f) * (SetParamFloat(d->scale.y) + 50.0f);
     w->farRangeSq = w->nearRangeSq = range;
     w->turnStep = 768;
     w->viewHalfAngle = 29127;

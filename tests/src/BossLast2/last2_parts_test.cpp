@@ -438,4 +438,37 @@ TEST_F(Last2Parts, TouchingTheBodyThrowsTheFormBackAndHoldsTheAttacksOnlyOutside
     EXPECT_EQ(BossWorkOf(boss)->health, 6.0f);
     PlayerWork64Tbl[0] = nullptr;
 }
+TEST_F(Last2Parts, AWeakPointHitCostsOneUnitOnceAlsoWhileTheAttacksAreHeld) {
+    // The last hit lands while the boss holds its attacks (a body touch a moment before): its
+    // phase steps wait for the hold, and the weak point keeps its hit mark through its flash.
+    Task* boss = LastBoss2Create();
+    ASSERT_NE(boss, nullptr);
+    Task* weak = LastBoss2ExtraOf(boss)->weakPoint;
+    ASSERT_NE(weak, nullptr);
+    struct Case {
+        f32 health;
+        u8 phase;
+    } cases[] = {{1.0f, L2_DEFEAT}, {3.0f, L2_DOWN}};
+    for (const Case& c : cases) {
+        BossWorkOf(boss)->health = c.health;
+        boss->data1->action = L2_PAUSE;
+        boss->data1->index = 9; // a step that does nothing
+        boss->data1->status = 0;
+        LastBoss2Hold();
+        ASSERT_EQ(LastBoss2Holding(), 1);
+        weak->data1->status |= 0x4;
+        Steps(1);
+        EXPECT_EQ(boss->data1->action, c.phase);
+        EXPECT_EQ(BossWorkOf(boss)->health, c.health - 1.0f);
+        for (int i = 0; i < 30; i++) {
+            weak->data1->status |= 0x4;
+            Steps(1);
+        }
+        EXPECT_EQ(LastBoss2Holding(), 1);
+        EXPECT_EQ(BossWorkOf(boss)->health, c.health - 1.0f) << c.health;
+        EXPECT_EQ(boss->data1->action, c.phase);
+        weak->data1->status &= (u16)~0x4;
+        LastBoss2Release();
+    }
+}
 } // namespace

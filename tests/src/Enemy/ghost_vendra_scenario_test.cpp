@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <functional>
 
 #include "src/Enemy/Ghost/e_ghost.h"
@@ -123,8 +124,11 @@ TEST_F(SpiritScenario, FrightOnlyRumblesForAPlayerInTheAir) {
 TEST_F(SpiritScenario, CirclersKeepToTheirRadiusAndOneOfRadiusZeroStaysAtHome) {
     // Circlers (type 0) of radius 20 + 100 and -100 + 100, range 50; the character stands
     // at the first one's centre, out of their sight.
+    // A third one's radius and range are no numbers (a damaged SET file): read as 0, radius 100.
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
     Play({{Obj("E GHOST"), {0, 0, 0}, {kX, kGround + 20.0f, 0.0f}, {0.0f, 0.0f, 20.0f}},
-          {Obj("E GHOST"), {0, 0, 0}, {kX, kGround + 20.0f, 200.0f}, {0.0f, 0.0f, -100.0f}}},
+          {Obj("E GHOST"), {0, 0, 0}, {kX, kGround + 20.0f, 200.0f}, {0.0f, 0.0f, -100.0f}},
+          {Obj("E GHOST"), {0, 0, 0}, {kX, kGround + 20.0f, -300.0f}, {0.0f, nan, nan}}},
          {kX, kGround, 0.0f});
     Task* wide = SetStatusTbl[0].task;
     Task* none = SetStatusTbl[1].task;
@@ -140,6 +144,13 @@ TEST_F(SpiritScenario, CirclersKeepToTheirRadiusAndOneOfRadiusZeroStaysAtHome) {
     EXPECT_EQ(GhostCircleSpeed(EnemyWorkOf(none)), 0);
     EXPECT_FLOAT_EQ(none->data1->pos.x, EnemyWorkOf(none)->home.x);
     EXPECT_FLOAT_EQ(none->data1->pos.z, EnemyWorkOf(none)->home.z);
+    Task* damaged = SetStatusTbl[2].task;
+    ASSERT_NE(damaged, nullptr);
+    const KZS_VECTOR& hd = EnemyWorkOf(damaged)->home;
+    const KZS_VECTOR& pd = damaged->data1->pos;
+    EXPECT_NEAR(std::hypot(pd.x - hd.x, pd.z - hd.z), 100.0f, 0.01f);
+    EXPECT_EQ(EnemyWorkOf(damaged)->farRangeSq, 2500.0f);
+    EXPECT_EQ(damaged->data1->action, GHOST_CIRCLE);
 }
 
 TEST_F(SpiritScenario, LargeGhostTakesThreeHitsIgnoringHitsSixtyFramesAfterTheFirstTwo) {
