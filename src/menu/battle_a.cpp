@@ -372,10 +372,13 @@ void BattleAReset() {
     BattleARec.messageId = -1;
     for (s32 i = 0; i < 6; i++)
         BattleARec.slots[i].alternateAvailable = 1;
-    if (const auto* d = Whole<const BattleAWorkRecord>("battleADefault", 1))
+    if (const auto* d = Whole<const BattleAWorkRecord>("battleADefault", 1)) {
         std::memcpy(&BattleAWork, d, sizeof(BattleAWork));
-    else
+        // The camera motion the record names is followed only where the record may lead.
+        BattleAWork.cameraMotion = HeldMotion(d->cameraMotion, d);
+    } else {
         BattleAWork = {};
+    }
     g_camera = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, 0, 10922, -1.0f, -60000.0f};
     // Light 0 alone enabled and the players' and extra light choices cleared, as a stage's light
     // reset does; the objects' light stays as it is.

@@ -487,6 +487,38 @@ TEST_F(FixedTableTest, TheScreensFollowTheirRecordsOnlyWhereTheyMayLead) {
     }
 }
 
+// The battle screen's default record names the camera motion it starts with: one that leads
+// outside the data module's image (a block of the heap here) is refused as the screen opens, one
+// within the segment is flown.
+TEST_F(FixedTableTest, TheBattleScreensDefaultCameraMotionIsFollowedOnlyWithinTheSegment) {
+    auto heapMotion = std::make_unique<KZS_MOTION>();
+    heapMotion->frameCount = 9;
+    u8* const bytes = reinterpret_cast<u8*>(block.in);
+    auto* inside = reinterpret_cast<KZS_MOTION*>(bytes + 1024);
+    for (const bool within : {true, false}) {
+        std::memset(&block, 0, sizeof block);
+        inside->frameCount = 9;
+        auto* record = reinterpret_cast<BattleAWorkRecord*>(bytes);
+        record->cameraFrame = 5.0f; // mid-flight: the screen keeps the motion the record names
+        record->cameraMotion = within ? static_cast<const void*>(inside) : heapMotion.get();
+        servedName = "battleADefault";
+        servedAt = bytes;
+        DataLibraryUnload();
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        plat::DebugCaptureStart();
+        BattleACreate();
+        BattleARec.cameraIn = 1;
+        BattleAExec(BattleATask);
+        const std::string log = plat::DebugCaptureTake();
+        TaskReleaseAll();
+        EXPECT_EQ(BattleAWork.cameraMotion, within ? static_cast<const void*>(inside) : nullptr) << within;
+        EXPECT_EQ(BattleAWork.cameraFrame, within ? 6.0f : 4.0f) << within; // toward frame 8, or back to 0
+        if (!within) {
+            EXPECT_GE(Occurrences(log, "battle select: 0x"), 1u) << log;
+        }
+    }
+}
+
 // The garden's cocoon takes its model from a table of three pointers by its model index: an entry
 // past the segment's end is refused (one line), and nothing is drawn, where the word beyond was
 // taken for a model.
