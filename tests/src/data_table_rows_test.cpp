@@ -482,8 +482,9 @@ TEST_F(FixedTableTest, TheScreensFollowTheirRecordsOnlyWhereTheyMayLead) {
         }
         // The refusal is said (the cursors' within the same second as the records' is the same
         // line of the same screen, which the log says once a second).
-        if (c.kind != CURSORS)
+        if (c.kind != CURSORS) {
             EXPECT_GE(Occurrences(log, std::string(c.user) + "0x"), 1u) << c.name << log;
+        }
     }
 }
 
