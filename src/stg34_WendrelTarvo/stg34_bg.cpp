@@ -209,9 +209,12 @@ f32 SegmentDistance(const KZS_VECTOR& p, const KZS_VECTOR& a, const KZS_VECTOR& 
     return std::sqrt(x * x + y * y + z * z);
 }
 
-void Hum(void* owner, s32 volume) {
-    SeKeep(0x05, owner, 1, (s8)volume, 10);
-    SeSetVolume(owner, 0x05, (s8)volume);
+// The hum kept on its owner at a level held within the volume's range (right on the shaft's axis
+// the level passes the loudest volume).
+void Hum(void* owner, f32 level) {
+    const s8 volume = SeVolumeLevel(level);
+    SeKeep(0x05, owner, 1, volume, 10);
+    SeSetVolume(owner, 0x05, volume);
 }
 
 Task* DenkiTask(const KZS_VECTOR& at, const ColliShape* shape, u32 mask) {
@@ -284,14 +287,14 @@ void BgExec(Task* task) {
     if (!v) return;
     const KZS_VECTOR& c = v->pos;
     if (c.y >= -530.0f && c.y < -455.0f && c.x > -610.0f && c.x < -410.0f && c.z > -2650.0f && c.z < -2150.0f)
-        Hum(task, (s32)(60.0f - (c.y + 530.0f) * 1.1333333f));
+        Hum(task, 60.0f - (c.y + 530.0f) * 1.1333333f);
     const f32 d = SegmentDistance(c, {-510.0f, -1150.0f, -4450.0f}, {0.0f, -500.0f, 0.0f}) - 25.0f;
-    if (d <= 300.0f) Hum(task, (s32)((300.0f - d) * 0.48333332f - 25.0f));
+    if (d <= 300.0f) Hum(task, (300.0f - d) * 0.48333332f - 25.0f);
     void* deep = reinterpret_cast<u8*>(task) + 1;
     if (c.z < -5200.0f)
-        Hum(deep, 40);
+        Hum(deep, 40.0f);
     else if (c.z < -3500.0f || c.y < -850.0f)
-        Hum(deep, 20);
+        Hum(deep, 20.0f);
 }
 
 s32 Stage34LightAlphaA(s32 t, s32 node) {

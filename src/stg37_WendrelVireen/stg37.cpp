@@ -276,7 +276,7 @@ void Stage37BgExec(Task* task) {
         const f32 d = ShaftDistance(v->pos) - 25.0f;
         if (d <= 300.0f) {
             SeKeep(5, task, 1, 0, 10);
-            SeSetVolume(task, 5, (s8)(s32)((300.0f - d) * 0.48333f - 25.0f));
+            SeSetVolume(task, 5, SeVolumeLevel((300.0f - d) * 0.48333f - 25.0f)); // loudest on the axis
         }
     }
 }

@@ -47,8 +47,11 @@ void MoveSound(s16 frames = 50) {
     SeKeep(AL_SE_MENU_MOVE, nullptr, 0, 0, frames);
 }
 
+// The race type names this menu's choice only once the race-type list is left; before that it
+// holds the last race's (a multi-player race of an earlier visit), which takes no second player.
 bool SecondPlayer() {
-    return GardenEntryMode == 1 || RaceType == 5;
+    const bool chosen = EntranceMenu && EntranceMenu->stage > 0;
+    return GardenEntryMode == 1 || (chosen && RaceType == 5);
 }
 
 u32 MovePress() {

@@ -1883,6 +1883,37 @@ namespace {
 // The challenge race's level grid: each level's button shows the rival picture of the entrant
 // set its course record races (levels 4 and 5, and 6 and 7, race each other's sets). Eight
 // levels won: the pictures of levels 0-7 are shown, level 8 is the next one, never entered.
+// A one-player visit after a multi-player race in the same session: the race-type list reads
+// player 1's controller alone, though the race type still names the multi-player race until a
+// type is chosen in this menu.
+TEST_F(GardenEntry, TheRaceTypeListOfAOnePlayerVisitIgnoresTheSecondController) {
+    adjust = [](GardenRecord& r) { RaceProgressFresh(r); };
+    RaceType = 5; // left by the earlier race
+    Enter(0, true);
+    ASSERT_NO_FATAL_FAILURE(OpenRaceEntrance());
+    ASSERT_GE(Until(400, [] { return EntranceState() == 3; }), 0);
+    const struct {
+        s32 pad;
+        u32 moves, buttons;
+        s32 row, choice;
+    } cases[] = {{1, 0x20, 0, 0, ENT_CHOICE_NONE}, {1, 0, 0x4, 0, ENT_CHOICE_NONE}, {0, 0x20, 0, 1, ENT_CHOICE_NONE}};
+    for (const auto& c : cases) {
+        EntranceMenu->row = 0;
+        EntranceMenu->choice = ENT_CHOICE_NONE;
+        EntranceMenu->manager->data1->action = 3;
+        std::memset(PadPress, 0, sizeof PadPress);
+        for (KZS_PAD& pad : PlayerPad) pad.press = 0;
+        PadPress[c.pad] = c.moves;
+        PlayerPad[c.pad].press = c.buttons;
+        EntranceMenuExec(EntranceMenu->manager);
+        EXPECT_EQ(EntranceMenu->row, c.row) << c.pad << " " << c.moves;
+        EXPECT_EQ(EntranceMenu->choice, c.choice) << c.pad << " " << c.buttons;
+    }
+    std::memset(PadPress, 0, sizeof PadPress);
+    for (KZS_PAD& pad : PlayerPad) pad.press = 0;
+    RaceType = 0;
+}
+
 TEST_F(GardenEntry, TheChallengeGridShowsEachLevelsOwnEntrantSetsPicture) {
     adjust = [](GardenRecord& r) {
         RaceProgressFresh(r);

@@ -30,6 +30,7 @@
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/sound.h"
 #include "src/stagelight.h"
 #include "src/play_counters.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
@@ -277,6 +278,39 @@ TEST(Stage34Background, TheExecDrawsTheTurnOnlyWhenOneStarts) {
         EXPECT_EQ(draws, c.draws) << c.counter;
     }
     GameRandomHook = nullptr;
+    Stage34BgReset();
+}
+
+// The hum along the shaft grows louder toward the shaft's axis and holds at the loudest volume
+// on it (within about 10 of the axis the level passes the volume's range).
+TEST(Stage34Background, TheShaftHumIsLoudestOnItsAxis) {
+    SoundStartup();
+    ASSERT_NE(SeTable, nullptr);
+    SoundPaused = 0;
+    std::vector<SeParam> params(16, SeParam{0, 1, 0, 0, 0, 0}); // the stage's sheet: every id plays
+    const SeParamTable sheet = {16, params.data()};
+    SeTable->tables[5] = &sheet;
+    CameraView view{};
+    CameraView* const kept = CameraViewPtr[0];
+    CameraViewPtr[0] = &view;
+    const struct {
+        f32 off; // from the axis, level with the shaft's middle
+        s32 volume;
+    } cases[] = {{0.0f, 127}, {5.0f, 127}, {125.0f, 71}, {324.0f, -24}};
+    for (const auto& c : cases) {
+        for (SeSlot& s : SeTable->slots) s.id = -1, s.cls = -1, s.owner = nullptr;
+        view.pos = {-510.0f + c.off, -1300.0f, -4450.0f};
+        Task owner{};
+        BgExec(&owner);
+        s32 heard = 0, volume = 0;
+        for (const SeSlot& s : SeTable->slots)
+            if (s.owner == &owner && s.id == 0x05) heard++, volume = s.volume;
+        EXPECT_EQ(heard, 1) << c.off;
+        EXPECT_EQ(volume, c.volume) << c.off;
+    }
+    CameraViewPtr[0] = kept;
+    SeTable->tables[5] = nullptr;
+    SoundShutdown();
     Stage34BgReset();
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/dll_module.h"
 #include "platform/system.h"
@@ -22,6 +23,7 @@
 #include "src/player.h"
 #include "src/player_action.h"
 #include "src/stage_clear.h"
+#include "src/sound.h"
 #include "src/stage_play.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/stg34_WendrelTarvo/o_cc_clearswitch.h"
@@ -51,6 +53,40 @@ TEST(Stage37Areas, ThreeSectionsAlongTheShaft) {
         u32 bit;
     } cases[] = {{100, 0x2}, {-330, 0x2}, {-330.01f, 0x4}, {-700, 0x4}, {-700.01f, 0x8}, {-5000, 0x8}};
     for (const auto& c : cases) EXPECT_EQ(Stage37AreaOf(c.z), c.bit) << c.z;
+}
+
+// The hum of the shaft's column holds at the loudest volume next to the column's axis.
+TEST(Stage37Background, TheColumnHumIsLoudestOnItsAxis) {
+    SoundStartup();
+    ASSERT_NE(SeTable, nullptr);
+    SoundPaused = 0;
+    std::vector<SeParam> params(16, SeParam{0, 1, 0, 0, 0, 0}); // the stage's sheet: every id plays
+    const SeParamTable sheet = {16, params.data()};
+    SeTable->tables[5] = &sheet;
+    CameraView view{};
+    CameraView* const kept = CameraViewPtr[0];
+    CameraViewPtr[0] = &view;
+    const s32 area = LandAreaMask[0];
+    LandAreaMask[0] = 0;
+    const struct {
+        f32 off; // from the axis, level with the column's middle
+        s32 volume;
+    } cases[] = {{0.0f, 127}, {125.0f, 71}};
+    for (const auto& c : cases) {
+        for (SeSlot& s : SeTable->slots) s.id = -1, s.cls = -1, s.owner = nullptr;
+        view.pos = {c.off, -100.0f, 0.0f};
+        Task owner{};
+        Stage37BgExec(&owner);
+        s32 heard = 0, volume = 0;
+        for (const SeSlot& s : SeTable->slots)
+            if (s.owner == &owner && s.id == 5) heard++, volume = s.volume;
+        EXPECT_EQ(heard, 1) << c.off;
+        EXPECT_EQ(volume, c.volume) << c.off;
+    }
+    LandAreaMask[0] = area;
+    CameraViewPtr[0] = kept;
+    SeTable->tables[5] = nullptr;
+    SoundShutdown();
 }
 
 class Stage37Scenario : public ObjectStage {
