@@ -282,8 +282,11 @@ int TexListLoadPak(KZS_TEXTURE_LIST* list) {
     const uint32_t count = uintptr_t(list->entries) % 4 != 0
                                ? 0
                                : ConvertCountWithin(list->entries, list->count, sizeof(KZS_TEXTURE_NAME), kListWho, list);
+    // The entries' address is read once: entries laid over their own list record would change it
+    // as their slots are written.
+    KZS_TEXTURE_NAME* const entries = list->entries;
     for (uint32_t i = 0; i < count; ++i) {
-        KZS_TEXTURE_NAME& entry = list->entries[i];
+        KZS_TEXTURE_NAME& entry = entries[i];
         if (entry.attributes & 0x40000000u) {
             entry.slot = MemoryEntryLoad(entry);
             continue;

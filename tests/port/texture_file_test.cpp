@@ -266,6 +266,29 @@ TEST(TextureList, AModuleListIsReadWithinItsImage) {
     }
 }
 
+// A module list whose entries lie over its own record: the slot written into entry 1 is the
+// record's entries word, and the load goes on through the entries where they began.
+TEST(TextureList, AModuleListWhoseEntriesLieOverItIsWrittenWhereTheyBegan) {
+    World w;
+    struct Module {
+        KZS_TEXTURE_NAME e[3];
+    };
+    auto m = std::make_unique<Module>();
+    m->e[0] = {nullptr, 0, nullptr};
+    m->e[1] = {"outside", 0, reinterpret_cast<KZS_TEXTURE_SLOT*>(&m->e[0])}; // its slot: the list's entries
+    m->e[2] = {reinterpret_cast<const char*>(uintptr_t(3)), 0, nullptr};      // its name: the list's count
+    auto* list = reinterpret_cast<KZS_TEXTURE_LIST*>(&m->e[1].slot);
+    ASSERT_EQ(list->entries, &m->e[0]);
+    ASSERT_EQ(list->count, 3u);
+    const void* base = m.get();
+    const unsigned size = sizeof(Module);
+    ConvertModuleSpansSet(&base, &size, 1);
+    EXPECT_EQ(TexListLoadPak(list), 1);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(m->e[1].slot, nullptr); // the name outside the module binds nothing
+    EXPECT_EQ(m->e[2].slot, nullptr); // reached through the entries where they began
+}
+
 TEST(TextureFile, PackageMemberFirstThenLooseFile) {
     World w;
     FixtureFileWrite(w.Data("menu/title.pak"),
