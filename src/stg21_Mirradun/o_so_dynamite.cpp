@@ -72,6 +72,8 @@ void Stg21DynamiteExec(Task* task) {
     CreateExplosion(&d->pos, 6);
     SeStart(SE_DYNAMITE_BLAST, nullptr, 0, 0);
     DynamiteUnregister(task);
+    // Spent at once: a cull during the flash must not bring the stick back into the registry.
+    if (task->setStatus) task->setStatus->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
 }
 
 void Stg21DynamiteDraw(Task* task) {

@@ -304,6 +304,9 @@ TEST_F(Stage21Scenario, ABlownStickTopplesItsPillarAndTwoShotTargetsBurstACrate)
     Frame();
     EXPECT_EQ(Score, score + 100);
     EXPECT_EQ(DynamiteCountGroup(1), 0);
+    // Spent at once: culled during its flash it is not made again (nor registered again).
+    ASSERT_NE(stick->setStatus, nullptr);
+    EXPECT_FALSE(stick->setStatus->flags & SET_STATUS_MAYSPAWN);
     // The pillar bursts on its next frame: the fallen flag, the cloud and 40 chunks.
     Frame();
     ASSERT_NE(pillar->setStatus, nullptr);
