@@ -285,7 +285,9 @@ void PlayStartFlags() {
     PausedBy = 0;
     StageCleared = 0;
     StageLost = 0;
-    PemuKeyTaken = 0;
+    // A restart that keeps the player's progress keeps the Pemu key too: the boxes keep their
+    // opened state through it and the garden visit the key earned stays pending.
+    if (!RestartKeep) PemuKeyTaken = 0;
     ObjectLevelsHidden = 0;
     FrozenPlayer = 0;
     g_demoEnded = 0;

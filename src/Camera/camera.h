@@ -89,6 +89,10 @@ static_assert(sizeof(CameraView) == 64);
 static_assert(offsetof(CameraView, dir) == 24 && offsetof(CameraView, dist) == 60);
 // The view of each active screen; null beyond the screen count.
 extern CameraView* CameraViewPtr[4];
+// The view of the screen being drawn (or processed), null when it has none.
+inline const CameraView* CameraViewDrawn() {
+    return CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+}
 
 struct CameraScreen;
 struct CameraSlot;

@@ -239,8 +239,15 @@ void ContPemuExec(Task* task) {
         return;
     }
     SetStatus* s = task->setStatus;
-    if (s && !(s->flags & (kBroken | kDecided))) {
-        ReleaseContents(task);
+    if (s) {
+        if (!(s->flags & (kBroken | kDecided))) {
+            ReleaseContents(task);
+        } else if (!(s->flags & kBroken) && !PemuKeyTaken && !PemuKeyCurrent) {
+            // Back after a restart that kept its opened state: a key it dropped that nobody took
+            // went with the restart, so it drops the key again (animals it does not free twice).
+            ObjectPemuKeyCreate(&d->pos, ContPieceFloor(task, false), 2.5f);
+        }
+        // Broken for good, also when it came back after such a restart.
         s->flags |= kBroken | kDecided;
         s->flags &= (u16) ~(SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE);
     }

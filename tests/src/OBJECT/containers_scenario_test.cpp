@@ -133,6 +133,49 @@ TEST_F(Containers, PemuBoxesDropTheKeyThenFreeUncountedAnimals) {
     EXPECT_EQ(MinimalCounterTasks[0]->data1->ang[0], 1);
 }
 
+// A restart that keeps the player's progress (end code 7) keeps the box opened and the key: a key
+// dropped and not yet taken comes back with the box when it is broken again, and a key taken
+// stays taken; a box broken after such a restart stays broken.
+TEST_F(Containers, APemuKeyOutlastsARestartThatKeepsProgress) {
+    StartWith({{Type("CONTPEMU"), {0, 0, 0}, {0.0f, G, Z}, {0, 0, 0}}});
+    auto restartKeepingProgress = [&] {
+        StageEndCode = 7;
+        ASSERT_GE(Until(200, [] { return StageLoopState == 15; }), 0);
+        ASSERT_GE(Until(400, [] { return StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+        Put(0, {0.0f, G, 0.0f});
+    };
+    auto breakBox = [&] {
+        Task* box = nullptr;
+        ASSERT_GE(Until(10, [&] { return (box = Placed(0)) != nullptr; }), 0);
+        SpinAt(box->data1);
+        ASSERT_GE(Until(30, [&] { return Placed(0) == nullptr; }), 0);
+    };
+    breakBox();
+    ASSERT_GE(Until(10, [] { return TaskFindByName("ObjectPemuKeyExec") != nullptr; }), 0);
+
+    restartKeepingProgress();
+    EXPECT_EQ(TaskFindByName("ObjectPemuKeyExec"), nullptr);
+    EXPECT_EQ(SetStatusTbl[0].flags & CONT_CONTENTS_DECIDED, CONT_CONTENTS_DECIDED);
+    breakBox();
+    ASSERT_GE(Until(10, [] { return TaskFindByName("ObjectPemuKeyExec") != nullptr; }), 0);
+    Task* key = TaskFindByName("ObjectPemuKeyExec");
+    ASSERT_GE(Until(300, [&] { return key->data1->index == 2; }), 0);
+    Put(0, {key->data1->pos.x, G, key->data1->pos.z});
+    ASSERT_GE(Until(60, [] { return PemuKeyTaken == 1; }), 0);
+    for (int f = 0; f < 10; f++)
+        Frame();
+    EXPECT_EQ(Placed(0), nullptr); // broken for good
+
+    restartKeepingProgress();
+    EXPECT_EQ(PemuKeyTaken, 1);
+    EXPECT_EQ(GardenVisitPending, 1);
+    breakBox();
+    for (int f = 0; f < 10; f++)
+        Frame();
+    EXPECT_EQ(TaskFindByName("ObjectPemuKeyExec"), nullptr);
+    EXPECT_EQ(Placed(0), nullptr);
+}
+
 TEST_F(Containers, StackedCratesBreakInStepsAndIronNeedsTheUpgrade) {
     // Three crates stacked, an iron container and a solid box beside them.
     StartWith({{Type("CONTWOOD"), {0, 0, 0}, {0.0f, G, Z}, {0, 0, 0}},

@@ -483,6 +483,41 @@ class Stage17Cars : public Stage17Scenario {
     }
 };
 
+// A car is drawn see-through while the camera of the screen being drawn is inside it; the
+// other screen's camera plays no part (the street of the two-player stage has two screens).
+TEST_F(Stage17Cars, SeeThroughFollowsTheCameraOfTheDrawnScreen) {
+    ASSERT_TRUE(Play());
+    Task* car = Placed(0);
+    ASSERT_NE(car, nullptr);
+    ASSERT_NE(CameraViewPtr[0], nullptr);
+    CameraView* const kept1 = CameraViewPtr[1];
+    const CameraView kept0 = *CameraViewPtr[0];
+    const s32 keptScreen = CameraCurScreen;
+    CameraView second = kept0;
+    CameraViewPtr[1] = &second;
+    const u32 keptOr = StripFlagOrMask;
+    const KZS_VECTOR inside = car->data1->pos, away = {car->data1->pos.x, car->data1->pos.y, car->data1->pos.z - 300.0f};
+    struct Case {
+        s32 screen;
+        bool firstInside, secondInside, seeThrough;
+    } const cases[] = {{0, false, true, false}, {1, false, true, true}, {0, true, false, true}, {1, true, false, false}};
+    for (const Case& c : cases) {
+        CameraViewPtr[0]->pos = c.firstInside ? inside : away;
+        second.pos = c.secondInside ? inside : away;
+        CameraCurScreen = c.screen;
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, -car->data1->pos.x, -car->data1->pos.y, -car->data1->pos.z - 60.0f);
+        // The see-through draw leaves its blend word set (kept on purpose): it tells the two apart.
+        StripFlagOrMask = 0;
+        Stg17CarDisplay(car);
+        EXPECT_EQ(StripFlagOrMask == 0x800u, c.seeThrough) << c.screen << c.firstInside;
+    }
+    StripFlagOrMask = keptOr;
+    *CameraViewPtr[0] = kept0;
+    CameraViewPtr[1] = kept1;
+    CameraCurScreen = keptScreen;
+}
+
 // The car shadow copies the data module's shadow box only from inside the box's image: a vertex
 // list whose image ends before its end word gives no shadow.
 TEST_F(Stage17Cars, AShadowBoxPastItsImageCastsNoShadow) {
@@ -718,6 +753,49 @@ class Stage17Fixtures : public Stage17Scenario {
         Stage17Scenario::Prepare();
     }
 };
+
+// The barrel, like the cars, is see-through only for the screen whose camera is inside it.
+TEST_F(Stage17Fixtures, BarrelSeeThroughFollowsTheCameraOfTheDrawnScreen) {
+    ASSERT_TRUE(Play());
+    Task* barrel = Placed(0);
+    ASSERT_NE(barrel, nullptr);
+    ASSERT_NE(CameraViewPtr[0], nullptr);
+    CameraView* const kept1 = CameraViewPtr[1];
+    const CameraView kept0 = *CameraViewPtr[0];
+    const s32 keptScreen = CameraCurScreen;
+    CameraView second = kept0;
+    CameraViewPtr[1] = &second;
+    const KZS_VECTOR at = barrel->data1->pos;
+    const KZS_VECTOR away = {at.x, at.y, at.z - 300.0f};
+    // Both models queued for the late pass (their meshes taken as translucent too), so the
+    // queued entry shows which one was drawn and how.
+    auto* plain = static_cast<KZS_MESH_MODEL*>(GetDataExport("mesh_stg17_buffer"));
+    auto* seeThrough = static_cast<KZS_MESH_MODEL*>(GetDataExport("mesh_stg17_buffer_seethrough"));
+    ASSERT_TRUE(plain && seeThrough);
+    ASSERT_TRUE(plain->translucentCount == 0 && seeThrough->translucentCount == 0);
+    for (KZS_MESH_MODEL* m : {plain, seeThrough}) {
+        ASSERT_GT(m->opaqueCount, 0);
+        m->translucentMeshes = m->opaqueMeshes, m->translucentCount = m->opaqueCount;
+    }
+    for (const s32 screen : {0, 1}) {
+        CameraViewPtr[0]->pos = away;
+        second.pos = at; // only the second screen's camera is inside
+        CameraCurScreen = screen;
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, -at.x, -at.y, -at.z - 60.0f);
+        LateDrawList.count = 0;
+        Stg17BufferDisplay(barrel);
+        ASSERT_EQ(LateDrawList.count, 1) << screen;
+        EXPECT_EQ(LateDrawList.entries[0].routine, screen == 1 ? seeThrough : plain) << screen;
+        EXPECT_EQ(LateDrawList.entries[0].kind, screen == 1 ? (s32)0x60FFFFFF : -1) << screen;
+    }
+    LateDrawList.count = 0;
+    for (KZS_MESH_MODEL* m : {plain, seeThrough})
+        m->translucentMeshes = nullptr, m->translucentCount = 0;
+    *CameraViewPtr[0] = kept0;
+    CameraViewPtr[1] = kept1;
+    CameraCurScreen = keptScreen;
+}
 
 TEST_F(Stage17Fixtures, BarrelBurstsOnceIntoAHeapAndPressAndLightsKeepTheirRules) {
     ASSERT_TRUE(Play());
