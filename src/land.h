@@ -406,6 +406,10 @@ constexpr f32 LAND_NO_CEILING = 1000000.0f;
 void PolygonNormal(KZS_VECTOR* out, const KZS_VECTOR* a, const KZS_VECTOR* b, const KZS_VECTOR* c);
 s32 LandRayUpDown(KZS_OBJECT* object, LandUpDownQuery* query);
 s32 LandRayUpDownModel(LandUpDownQuery* query, KZS_OBJECT* object);
+// The up-down test of one gathered entry as the height searches take it: a moving entry (one
+// with an owner) only within its model's reach across (x and z) from its object's position, and
+// with its owner's lift of this step added to both heights; 0 when skipped or nothing was found.
+s32 LandNearUpDown(const NearEntry& entry, LandUpDownQuery* query);
 // Highest floor at or below (x, y, z); rotation's x and z words receive its angles.
 f32 LandGetGroundHeight(f32 x, f32 y, f32 z, KZS_ANGLE* rotation);
 void LandFloorProbe(const KZS_VECTOR* point, LandFloorRecord* record);

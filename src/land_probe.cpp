@@ -112,26 +112,33 @@ static f32 OwnerLift(const Task* owner) {
     return reinterpret_cast<const MovingLandDelta*>(owner->work56)->pos[1];
 }
 
+s32 LandNearUpDown(const NearEntry& e, LandUpDownQuery* q) {
+    if (!q) return 0;
+    if (e.owner) {
+        const LandColliModel* m = e.object ? LandModelOf(e.object) : nullptr;
+        const f32 dx = m ? e.object->pos[0] - q->pos.x : 0.0f, dz = m ? e.object->pos[2] - q->pos.z : 0.0f;
+        if (!m || std::sqrt(dx * dx + dz * dz) > m->radius * LandScaleMax(e.object)) {
+            q->floor.hit = q->ceiling.hit = 0;
+            return 0;
+        }
+    }
+    const s32 found = LandRayUpDown(e.object, q);
+    const f32 lift = OwnerLift(e.owner);
+    q->floor.height += lift;
+    q->ceiling.height += lift;
+    return found;
+}
+
 f32 LandGetGroundHeight(f32 x, f32 y, f32 z, KZS_ANGLE* rotation) {
     s32 n = LandObjGather(x, y, z, 10.0f);
     f32 best = LAND_NO_FLOOR;
     if (rotation) rotation[0] = rotation[2] = 0;
     for (s32 i = 0; i < n; i++) {
         const NearEntry& e = LandNearList[i];
-        if (e.owner) {
-            const LandColliModel* m = LandModelOf(e.object);
-            if (!m) continue;
-            f32 dx = e.object->pos[0] - x, dz = e.object->pos[2] - z;
-            f32 reach = m->radius * LandScaleMax(e.object);
-            if (std::sqrt(dx * dx + dz * dz) > reach) continue;
-        }
         if (e.flags & LAND_WATER_MASK) continue;
         LandUpDownQuery q = {};
         q.pos = {x, y, z};
-        LandRayUpDown(e.object, &q);
-        f32 lift = OwnerLift(e.owner);
-        q.floor.height += lift;
-        q.ceiling.height += lift;
+        LandNearUpDown(e, &q);
         if (q.floor.hit && q.floor.height <= y && q.floor.height > best) {
             best = q.floor.height;
             if (rotation) {

@@ -98,7 +98,8 @@ s32 BubbleSurfaceFind(const KZS_VECTOR* point, f32* above, f32* below) {
         for (s32 i = 0; i < n && LandNearList; i++) {
             LandUpDownQuery q{};
             q.pos = *point;
-            if (!LandRayUpDown(LandNearList[i].object, &q)) continue;
+            // A moving entry only within its reach across, raised by its lift of this step.
+            if (!LandNearUpDown(LandNearList[i], &q)) continue;
             if (q.ceiling.hit && q.ceiling.height < up) {
                 up = q.ceiling.height;
                 bits |= BUBBLE_SURFACE_ABOVE;
