@@ -399,7 +399,9 @@ TEST_F(LandDyn, ObjectsTakingAModuleTemplateUseOnlyAModelWithinTheData) {
         KZS_OBJECT* slot = DynLandTake(owner, &tmpl, 3u, nullptr, nullptr, 1u);
         EXPECT_EQ(slot != nullptr, within);
         EXPECT_EQ(DynColliCount, before + (within ? 1 : 0));
-        if (slot) EXPECT_EQ(slot->model, &inside.model);
+        if (slot) {
+            EXPECT_EQ(slot->model, &inside.model);
+        }
         DynLandRelease(owner);
         KZS_OBJECT node{};
         EXPECT_EQ(ComObjLandRegister(&node, &tmpl, owner, 1u, 5.0f), within);

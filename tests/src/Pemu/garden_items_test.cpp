@@ -691,7 +691,9 @@ TEST_F(GardenItems, ACarriedItemThatCannotBeMadeStaysCarried) {
             }
             EXPECT_EQ(shop->carriedCount, fail ? 1 : 0) << int(c.category);
             EXPECT_EQ(shop->carried[0][0], fail ? c.category : 255) << int(c.category);
-            if (c.task) EXPECT_EQ(TaskCountByName(c.task), fail ? 0 : 1) << int(c.category);
+            if (c.task) {
+                EXPECT_EQ(TaskCountByName(c.task), fail ? 0 : 1) << int(c.category);
+            }
             if (Task* manager = TaskFindByName("AL_MinimalCreateManagerExecutor")) TaskRelease(manager);
         }
     }

@@ -312,7 +312,9 @@ TEST_F(KartRace, ACollisionNodeWhoseModelLiesOutsideTheDataCollidesNowhere) {
         const KZS_OBJECT* added = KartObjectNodeAdd(owner, gateFrame, {0.0f, 0.0f, 0.0f}, 0);
         EXPECT_EQ(added != nullptr, within);
         EXPECT_EQ(DynColliNodeOf(owner), added);
-        if (added) EXPECT_EQ(added->model, gateModel);
+        if (added) {
+            EXPECT_EQ(added->model, gateModel);
+        }
         KartTimeGateDestroy(owner);
     }
     partNode->model = partModel;
