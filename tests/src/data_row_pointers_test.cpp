@@ -16,6 +16,7 @@
 #include "src/datalib.h"
 #include "src/motionctrl.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 #include "tests/support/log_count.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
@@ -79,14 +80,19 @@ TEST_F(DataRowPointersTest, ARowsPointerIsFollowedOnlyWhereTheRowMayLead) {
     KZS_OBJECT* const node = At<KZS_OBJECT>(512);
     KZS_MOTION* const motion = At<KZS_MOTION>(600);
     KZS_CHUNK_MODEL* const model = At<KZS_CHUNK_MODEL>(640);
-    enum Case { FORMS, FAR_MOTIONS, COCOONS, FLIP_BOOK };
+    static const s16 kSet[8] = {1, 1, 0, 0}; // one mesh of one key
+    auto heapSets = std::make_unique<s16[]>(8);   // a set on the heap, where no module record leads
+    std::memcpy(heapSets.get(), kSet, sizeof kSet);
+    s16* const sets = At<s16>(700); // the same set within the segment
+    enum Case { FORMS, FAR_MOTIONS, COCOONS, FLIP_BOOK, UV_SETS };
     const struct {
         Case kind;
         const char* user; // who the refusal names
     } cases[] = {{FORMS, "PemuForm models"},
                  {FAR_MOTIONS, "boss_last1: far motions"},
                  {COCOONS, "cocoon"},
-                 {FLIP_BOOK, "flip-book test"}};
+                 {FLIP_BOOK, "flip-book test"},
+                 {UV_SETS, "uvanim: a set"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.user);
         std::memset(g_segment, 0, sizeof g_segment);
@@ -118,6 +124,16 @@ TEST_F(DataRowPointersTest, ARowsPointerIsFollowedOnlyWhereTheRowMayLead) {
             *At<KZS_CHUNK_MODEL*>(6) = At<KZS_CHUNK_MODEL>(1024 - 2); // runs past the segment
             g_served[0] = {"flipbook_test", At<void>(4)};
             break;
+        case UV_SETS: { // a UV animation record's key, scroll and index sets
+            std::memcpy(sets, kSet, sizeof kSet);
+            auto* outward = At<UvAnim>(8);
+            outward->period = 4;
+            outward->keySets = outward->indexAnim = heapSets.get();
+            auto* inward = At<UvAnim>(16);
+            inward->period = 4;
+            inward->keySets = inward->indexAnim = sets;
+            break;
+        }
         }
         Load();
         plat::DebugCaptureStart();
@@ -152,6 +168,16 @@ TEST_F(DataRowPointersTest, ARowsPointerIsFollowedOnlyWhereTheRowMayLead) {
             EXPECT_EQ(table.Entry<KZS_CHUNK_MODEL>(0, 0, 3), nullptr);
             EXPECT_EQ(table.Entry<KZS_CHUNK_MODEL>(0, 1, 3), model);
             EXPECT_EQ(table.Entry<KZS_CHUNK_MODEL>(0, 2, 3), nullptr);
+            break;
+        }
+        case UV_SETS: {
+            static s16 poly[8] = {};
+            KZS_CHUNK_MODEL target{};
+            target.polygonChunks = poly;
+            UvAnimApply(At<UvAnim>(16), &target, 0);
+            EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), c.user), 0u); // the segment's sets are read
+            plat::DebugCaptureStart();
+            UvAnimApply(At<UvAnim>(8), &target, 0);
             break;
         }
         }
