@@ -1,5 +1,5 @@
-// Tables of the data module that are rows of pointers, not trees: a row's model, motion or model
-// entry is followed only where the row may lead. A segment of the test's own stands for the
+// Records of the data module that are rows of pointers, not trees: a row's model, motion, texture
+// list or set is followed only where the row may lead. A segment of the test's own stands for the
 // module's data; a record on the heap stands for one a damaged module word names outside it.
 #include <gtest/gtest.h>
 
@@ -12,9 +12,13 @@
 #include "src/BossLast1/last1.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/Pemu/pemu.h"
 #include "src/datalib.h"
+#include "src/land.h"
 #include "src/motionctrl.h"
+#include "src/stage_draw.h"
 #include "src/task.h"
 #include "src/uvanim.h"
 #include "tests/support/log_count.h"
@@ -84,7 +88,9 @@ TEST_F(DataRowPointersTest, ARowsPointerIsFollowedOnlyWhereTheRowMayLead) {
     auto heapSets = std::make_unique<s16[]>(8);   // a set on the heap, where no module record leads
     std::memcpy(heapSets.get(), kSet, sizeof kSet);
     s16* const sets = At<s16>(700); // the same set within the segment
-    enum Case { FORMS, FAR_MOTIONS, COCOONS, FLIP_BOOK, UV_SETS };
+    auto heapList = std::make_unique<KZS_TEXTURE_LIST>();
+    KZS_TEXTURE_LIST* const list = At<KZS_TEXTURE_LIST>(720);
+    enum Case { FORMS, FAR_MOTIONS, COCOONS, FLIP_BOOK, UV_SETS, LAND_LIST };
     const struct {
         Case kind;
         const char* user; // who the refusal names
@@ -92,7 +98,8 @@ TEST_F(DataRowPointersTest, ARowsPointerIsFollowedOnlyWhereTheRowMayLead) {
                  {FAR_MOTIONS, "boss_last1: far motions"},
                  {COCOONS, "cocoon"},
                  {FLIP_BOOK, "flip-book test"},
-                 {UV_SETS, "uvanim: a set"}};
+                 {UV_SETS, "uvanim: a set"},
+                 {LAND_LIST, "land table: texture list"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.user);
         std::memset(g_segment, 0, sizeof g_segment);
@@ -123,6 +130,10 @@ TEST_F(DataRowPointersTest, ARowsPointerIsFollowedOnlyWhereTheRowMayLead) {
             *At<KZS_CHUNK_MODEL*>(5) = model;
             *At<KZS_CHUNK_MODEL*>(6) = At<KZS_CHUNK_MODEL>(1024 - 2); // runs past the segment
             g_served[0] = {"flipbook_test", At<void>(4)};
+            break;
+        case LAND_LIST: // a land table's texture list
+            At<LandTable>(8)->texList = heapList.get();
+            At<LandTable>(16)->texList = list;
             break;
         case UV_SETS: { // a UV animation record's key, scroll and index sets
             std::memcpy(sets, kSet, sizeof kSet);
@@ -170,6 +181,12 @@ TEST_F(DataRowPointersTest, ARowsPointerIsFollowedOnlyWhereTheRowMayLead) {
             EXPECT_EQ(table.Entry<KZS_CHUNK_MODEL>(0, 2, 3), nullptr);
             break;
         }
+        case LAND_LIST:
+            ModelListDraw(At<LandTable>(16));
+            EXPECT_EQ(kzCurrentTexState->texList, list);
+            ModelListDraw(At<LandTable>(8));
+            EXPECT_EQ(kzCurrentTexState->texList, nullptr); // drawn with no list, not the heap's
+            break;
         case UV_SETS: {
             static s16 poly[8] = {};
             KZS_CHUNK_MODEL target{};
