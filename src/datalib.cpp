@@ -192,7 +192,9 @@ void* DataExportOnce(DataExportCache* cache, const char* name, const char* user)
     return cache->object;
 }
 
-void* DataTableEntryOnce(DataExportCache* cache, const char* name, const char* user, u32 i, u32 count) {
+static_assert(DataEntrySize<KZS_OBJECT>() == KZS_OBJECT_CHUNK_SIZE);
+
+void* DataTableEntryOnce(DataExportCache* cache, const char* name, const char* user, u32 i, u32 count, u32 size) {
     void* const* table = static_cast<void* const*>(DataExportOnce(cache, name, user));
     if (!table) return nullptr;
     const char* who = user ? user : "data";
@@ -203,6 +205,8 @@ void* DataTableEntryOnce(DataExportCache* cache, const char* name, const char* u
     }
     // Within the data module the table may not run past its segment.
     if (ConvertCountWithin(table, i + 1, sizeof(void*), who) <= i) return nullptr;
+    // The record the entry names is read by hand: only where the table may lead.
+    if (size && table[i] && ConvertCountWithin(table[i], 1, size, who, &table[i]) < 1) return nullptr;
     return table[i];
 }
 

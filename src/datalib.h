@@ -2,6 +2,8 @@
 // motion and parameter tables) lives in a shared module loaded once at start-up; game code
 // fetches each data object by its export name.
 #pragma once
+#include <type_traits>
+
 #include "src/gametypes.h"
 
 // The record handed to the loading job.
@@ -51,7 +53,20 @@ struct KZS_TEXTURE_LIST;
 bool DataTextureListSetOnce(DataExportCache* cache, const char* name, const char* user);
 // Entry i of a table export of count pointers through its cache; null when the table is missing,
 // and null with a log line when i lies past count or the table runs past the data module's data.
-void* DataTableEntryOnce(DataExportCache* cache, const char* name, const char* user, u32 i, u32 count);
+// With size, the record the entry names must hold size bytes where the table may lead
+// (ConvertCountWithin with the table as holder), else null with a log line.
+void* DataTableEntryOnce(DataExportCache* cache, const char* name, const char* user, u32 i, u32 count,
+                         u32 size = 0);
+// The bytes of a record of type T that a table's entry names: a node as a chunk-model file holds
+// it, else the whole record.
+struct KZS_OBJECT;
+template <typename T>
+constexpr u32 DataEntrySize() {
+    if constexpr (std::is_same_v<std::remove_cv_t<T>, KZS_OBJECT>)
+        return 52;
+    else
+        return sizeof(T);
+}
 
 struct KZS_OBJECT;
 struct KZS_CHUNK_MODEL;
@@ -125,10 +140,11 @@ struct DataExportTable {
     KZS_CHUNK_MODEL* RootModel(s32 n) { return DataChunkModelOnce(&cache[n], names[n], user); }
     // The texture list made current (nothing when it is missing); whether it was there.
     bool SetList(s32 n) { return DataTextureListSetOnce(&cache[n], names[n], user); }
-    // Entry i of a table export of count pointers, or null (DataTableEntryOnce).
+    // Entry i of a table export of count pointers, or null (DataTableEntryOnce, the record it
+    // names checked for a T).
     template <typename T>
     T* Entry(s32 table, u32 i, u32 count) {
-        return static_cast<T*>(DataTableEntryOnce(&cache[table], names[table], user, i, count));
+        return static_cast<T*>(DataTableEntryOnce(&cache[table], names[table], user, i, count, DataEntrySize<T>()));
     }
 };
 

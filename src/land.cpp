@@ -139,6 +139,12 @@ s32 LandColliStart(const LandTable* t) {
     return t->drawCount > n ? n : t->drawCount;
 }
 
+KZS_TEXTURE_LIST* LandTexList(const LandTable* t) {
+    KZS_TEXTURE_LIST* list = t ? t->texList : nullptr;
+    return list && ConvertCountWithin(list, 1, sizeof(KZS_TEXTURE_LIST), "land table: texture list", t) == 1 ? list
+                                                                                                            : nullptr;
+}
+
 // A table from data is taken only when its counts fit and its arrays exist.
 static bool TableSane(const LandTable* t) {
     if (t->count < 0 || t->animCount < 0 || t->animCount > LAND_TABLE_ANIM_MAX || t->drawCount > t->count)
@@ -185,7 +191,8 @@ s32 LandManagerCreate(LandTable* table) {
         return result;
     }
     if (table->texName) {
-        if (table->texRefs == 0) TexArchiveLoad(table->texName, table->texList);
+        KZS_TEXTURE_LIST* list = LandTexList(table);
+        if (table->texRefs == 0 && list) TexArchiveLoad(table->texName, list);
         table->texRefs++;
     }
     return 1;
@@ -220,7 +227,8 @@ void LandManagerDestroy(Task*) {
     LandTable* t = LandCurrent;
     if (t && t->texName && t->texRefs > 0) {
         t->texRefs--;
-        if (t->texRefs == 0) kzReleaseTextureList(t->texList);
+        KZS_TEXTURE_LIST* list = LandTexList(t);
+        if (t->texRefs == 0 && list) kzReleaseTextureList(list);
     }
     LandStateReset();
     LandAttrMapFree();
@@ -275,7 +283,7 @@ static void DrawVisibleList() {
     LandTable* t = LandCurrent;
     if (!kzPushMatrix()) return;
     KZS_MATRIX pushed = *kzMatrixStack.current;
-    kzSetTextureList(t->texList);
+    kzSetTextureList(LandTexList(t));
     StageLightSet(2);
     DrawCtrlFlags |= LAND_DRAWCTRL_BITS;
     for (s32 i = 0; i < LandVisibleCount; i++) {
@@ -310,7 +318,7 @@ static void DrawAnims() {
     LandTable* t = LandCurrent;
     const s32 anims = LandAnimCount(t);
     if (anims <= 0) return;
-    kzSetTextureList(t->texList);
+    kzSetTextureList(LandTexList(t));
     DrawCtrlFlags |= LAND_DRAWCTRL_BITS;
     for (s32 i = 0; i < anims; i++) {
         LandAnim& a = t->anims[i];

@@ -76,6 +76,10 @@ static_assert(offsetof(LandTable, drawDistance) == 12);
 static_assert(offsetof(LandTable, entries) == 16);
 static_assert(offsetof(LandTable, texList) == 28);
 
+// The texture list of a table where the table may lead it (ConvertCountWithin with the table as
+// holder: a table of the data names a list within the data, or one the program put in its
+// place), else null with a line.
+KZS_TEXTURE_LIST* LandTexList(const LandTable* t);
 // Entries and animations of a table that may be read: its counts, cut to those that lie within
 // its file image or data module segment (with a line).
 inline s32 LandEntryCount(const LandTable* t) {

@@ -311,7 +311,9 @@ void LandManagerCreateFx(s32 capacity, const LandTable* table) {
     const s32 restFirst = shared ? 0 : drawn;
     FxLandTable = *table;
     FxLandTable.count = (s16)drawn;
-    FxLandRest = *table;
+    // The copies no longer say where their list came from: it is kept only where the table may lead.
+    FxLandTable.texList = LandTexList(table);
+    FxLandRest = FxLandTable;
     FxLandRest.count = (s16)(count - restFirst);
     FxLandRest.drawCount = 0;
     FxLandRest.entries = table->entries ? table->entries + restFirst : nullptr;

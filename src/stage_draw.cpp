@@ -135,7 +135,7 @@ void ModelListDraw(const LandTable* table, u32 anyDistance) {
     if (!table) return;
     const s32 screen = CameraCurScreen == 1 ? 1 : 0;
     const u32 mask = (u32)LandScreenMask[screen];
-    kzSetTextureList(table->texList);
+    kzSetTextureList(LandTexList(table));
     // The entries inside the table's image, not its stored count.
     const s32 count = LandEntryCount(table);
     for (s32 i = 0; i < count; i++) {

@@ -55,7 +55,7 @@ bool StagePathRecordUsable(const PathData* list, s32 index, s32 form, const char
         return false;
     }
     static const u32 kPointSize[3] = {sizeof(PathPoint0), sizeof(PathPoint1), sizeof(PathPoint2)};
-    return ConvertCountWithin(p.points, (u32)p.count, kPointSize[own], "stage paths: path points") == (u32)p.count;
+    return ConvertCountWithin(p.points, (u32)p.count, kPointSize[own], "stage paths: path points", &p) == (u32)p.count;
 }
 
 s32 StagePathListLoad(const char* name, s32 count, s32 form, TaskRoutine control, const TaskRoutine* controls,

@@ -32,12 +32,13 @@ s16* PolyWords(KZS_CHUNK_MODEL* model) {
     return kzChunkModelListHeld(model, model->polygonChunks) ? static_cast<s16*>(model->polygonChunks) : nullptr;
 }
 
-// Halfwords from p to the end of its file image or data module segment (none off a halfword
-// boundary); unbounded for a set the program made.
-u32 HalfwordRoom(const s16* p) {
-    if ((uintptr_t)p % 2 != 0) return 0;
-    const u32 bytes = ConvertRoomFrom(p);
-    return bytes ? bytes / 2 : 0xFFFFFFFFu;
+// Halfwords from p, a set the record anim names, to the end of its file image or data module
+// segment (none off a halfword boundary, none where the record may not lead it: a record of the
+// data names sets only within the data); unbounded for a set the program made.
+u32 HalfwordRoom(const UvAnim* anim, const s16* p) {
+    if (!p || (uintptr_t)p % 2 != 0) return 0;
+    const u32 bytes = ConvertRoomHeld(anim, p, "uvanim: a set");
+    return bytes == CONVERT_ROOM_MADE ? 0xFFFFFFFFu : bytes / 2;
 }
 
 // Whether the record may be read: whole within its file image or data module segment and on a
@@ -50,8 +51,8 @@ bool AnimReadable(const UvAnim* anim) {
     return false;
 }
 
-s32 KeyCountOf(const s16* sets) {
-    return sets && HalfwordRoom(sets) >= 2 ? sets[1] : 0;
+s32 KeyCountOf(const UvAnim* anim, const s16* sets) {
+    return sets && HalfwordRoom(anim, sets) >= 2 ? sets[1] : 0;
 }
 
 // Animations already reported for a place outside their model's polygon list: each is reported
@@ -89,7 +90,7 @@ void WriteKeys(const UvAnim* anim, KZS_CHUNK_MODEL* model, s32 k, f32 w, s32 du,
     s16* poly = PolyWords(model);
     if (!set || !poly) return;
     // The set is read within its image or segment: a mesh whose keys run past it ends the walk.
-    const u32 room = HalfwordRoom(set);
+    const u32 room = HalfwordRoom(anim, set);
     if (room < 2) return;
     s32 meshCount = set[0], keyCount = set[1];
     if (keyCount < 1) return;
@@ -143,7 +144,7 @@ f32 Clamp(f32 v, f32 lo, f32 hi) {
 // nothing to write (no animation, no model or no keys).
 s32 KeyedCount(const UvAnim* anim, const KZS_CHUNK_MODEL* model, f32* position) {
     if (!anim || !model) return 0;
-    const s32 keyCount = KeyCountOf(anim->keySets);
+    const s32 keyCount = KeyCountOf(anim, anim->keySets);
     if (keyCount < 1) return 0;
     *position = Clamp(*position, 0.0f, (f32)(keyCount - 1));
     return keyCount;
@@ -163,7 +164,7 @@ void UvAnimApply(const UvAnim* anim, KZS_CHUNK_MODEL* model, u32 time) {
     u32 tick = anim->tickLength ? time / anim->tickLength : 0;
     if (anim->indexAnim) UvIndexAnim(model, anim, tick);
     if (!anim->keySets && !anim->scrollSets) return;
-    s32 keyCount = KeyCountOf(anim->keySets ? anim->keySets : anim->scrollSets);
+    s32 keyCount = KeyCountOf(anim, anim->keySets ? anim->keySets : anim->scrollSets);
     if (anim->flags & UVANIM_SCROLL) {
         if (anim->keySets) {
             u32 t = tick & 511;
@@ -210,7 +211,7 @@ void UvKeyLerpTimed(const UvAnim* anim, KZS_CHUNK_MODEL* model, f32 position) {
     if (keyCount < 1) return;
     f32 keyPos = (f32)(keyCount - 1);
     f32 sum = 0.0f;
-    const u32 times = anim->keyTimes ? ConvertCountWithin(anim->keyTimes, (u32)(keyCount - 1), sizeof(f32), "uvanim: key times") : 0;
+    const u32 times = anim->keyTimes ? ConvertCountWithin(anim->keyTimes, (u32)(keyCount - 1), sizeof(f32), "uvanim: key times", anim) : 0;
     for (s32 i = 0; i < (s32)times; ++i) {
         f32 len = anim->keyTimes[i];
         sum += len;
@@ -239,7 +240,7 @@ void UvIndexAnim(KZS_CHUNK_MODEL* model, const UvAnim* anim, u32 tick) {
     s16* poly = PolyWords(model);
     if (!poly) return;
     const s16* rec = anim->indexAnim;
-    const u32 room = HalfwordRoom(rec);
+    const u32 room = HalfwordRoom(anim, rec);
     if (room < 1) return;
     s32 count = rec[0];
     if (count > 0 && 1 + (u64)count * 3 > room) {

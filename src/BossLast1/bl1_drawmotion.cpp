@@ -8,6 +8,7 @@
 
 #include "src/BossCommon/boss.h"
 #include "src/BossLast1/last1.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -91,8 +92,14 @@ void LastBoss1ModelBind() {
     LastBoss1Model = static_cast<KZS_OBJECT*>(DataExportOnce(&cache, "object_bosslast1", "boss_last1"));
     if (DataTreeNodes(LastBoss1Model, "boss_last1") < 0) LastBoss1Model = nullptr;
     const auto* pairs = static_cast<const LastBoss1FarPair*>(BossTableExport("BossLast1FarMotions", 8, sizeof(LastBoss1FarPair)));
+    // A pair's motions are posed by hand: each is taken only where its row may lead.
+    auto held = [](KZS_MOTION* m, const void* row) {
+        return m && ConvertCountWithin(m, 1, sizeof(KZS_MOTION), "boss_last1: far motions", row) == 1 ? m : nullptr;
+    };
     for (s32 i = 0; i < 8; i++)
-        LastBoss1FarMotions[i] = pairs ? pairs[i] : LastBoss1FarPair{nullptr, nullptr};
+        LastBoss1FarMotions[i] = pairs ? LastBoss1FarPair{held(pairs[i].nearMotion, &pairs[i]),
+                                                          held(pairs[i].farMotion, &pairs[i])}
+                                       : LastBoss1FarPair{nullptr, nullptr};
     KZS_OBJECT* list[kNodes] = {};
     s32 n = 0;
     Preorder(LastBoss1Model, list, &n);

@@ -264,7 +264,7 @@ void LateDrawLand(LandTable* table, u16 offsetV) {
     if (!kzPushMatrix()) return;
     DrawCtrlFlags |= 0x2400;
     MeshSetMask = 1;
-    kzSetTextureList(table->texList);
+    kzSetTextureList(LandTexList(table));
     const KZS_MATRIX pushed = *kzMatrixStack.current;
     const u32 mask = (u32)LandScreenMask[CameraCurScreen & 1];
     const s32 count = LandEntryCount(table);

@@ -326,7 +326,7 @@ void PemuCocoonDisplay(Task* task) {
     const TaskData1* d = task->data1;
     static DataExportCache cocoons;
     auto* model =
-        static_cast<KZS_OBJECT*>(DataTableEntryOnce(&cocoons, "MayuObjectList", "cocoon", d->byte3, 3));
+        static_cast<KZS_OBJECT*>(DataTableEntryOnce(&cocoons, "MayuObjectList", "cocoon", d->byte3, 3, DataEntrySize<KZS_OBJECT>()));
     if (!model) return; // a missing model draws nothing
     StageLightSet(StageLightObjIndex);
     const f32 opacity = d->scale.y;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Pemu/pemu.h"
 #include "src/datalib.h"
@@ -77,5 +78,7 @@ void PemuFormMotionInit(Task* task) {
 KZS_OBJECT* PemuFormModel(s32 index) {
     const s32 count = FormModelCount();
     if (index < 0 || index >= count) return nullptr;
-    return static_cast<KZS_OBJECT**>(GetDataExport("al_form_model_list"))[index];
+    // The model is drawn by hand: it is taken only where its entry of the table may lead.
+    KZS_OBJECT* const* entry = static_cast<KZS_OBJECT**>(GetDataExport("al_form_model_list")) + index;
+    return *entry && kzTreeNodeHeld(entry, *entry, "PemuForm models") ? *entry : nullptr;
 }

@@ -247,10 +247,11 @@ void FlattenSourceFrom(const void* holder, KZS_OBJECT* node, KZS_OBJECT** out, s
     }
 }
 
-void FlattenSource(KZS_OBJECT* root, KZS_OBJECT** out) {
+// entry: the table's entry that names the tree's root.
+void FlattenSource(KZS_OBJECT* const* entry, KZS_OBJECT** out) {
     s32 n = 0;
     u32 step = 0;
-    FlattenSourceFrom(nullptr, root, out, &n, &step);
+    FlattenSourceFrom(entry, *entry, out, &n, &step);
 }
 
 // Reads vertex v (position when part 0, normal when part 1) of a source model.
@@ -455,7 +456,8 @@ s32 PemuShapeBuild(Task* task) {
     const s32 row = kind - 2;
     bool failed = false;
     u32 steps[2] = {0, 0}; // nodes read of the source tree and of the reference tree
-    b->root = NodeClone(table[row * 6], nullptr, table[2], nullptr, nullptr, steps, &failed);
+    // Each tree's root is read only where its entry of the table may lead.
+    b->root = NodeClone(table[row * 6], &table[row * 6], table[2], &table[2], nullptr, steps, &failed);
     s32 n = 0;
     Flatten(b->root, b->nodes, &n, [](PemuNode* p, s32 sib) { return sib ? PemuNodeSibling(p) : PemuNodeChild(p); });
     const s32 rows[3] = {row, 1, 2};
@@ -466,7 +468,7 @@ s32 PemuShapeBuild(Task* task) {
             break;
         }
         for (s32 e = 0; e < 6; ++e)
-            FlattenSource(table[rows[k] * 6 + e], b->lists[k] + e * PEMU_NODE_COUNT);
+            FlattenSource(&table[rows[k] * 6 + e], b->lists[k] + e * PEMU_NODE_COUNT);
     }
     for (s32 i = 0; i < n && !failed; ++i) {
         PemuModel* m = PemuNodeModel(b->nodes[i]);

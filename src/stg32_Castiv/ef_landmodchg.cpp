@@ -75,7 +75,7 @@ Task* LandModChgCreate(const LandTable* table) {
     t->work64 = reinterpret_cast<TaskWork64*>(w);
     t->disp = LandModChgDisplay;
     t->dest = LandModChgDestroy;
-    w->texList = table->texList;
+    w->texList = LandTexList(table);
     s32 lo = -1, hi = -1;
     LandModChgGroupRange(table, &lo, &hi);
     if (lo < 0 || !table->entries) return t;

@@ -156,7 +156,7 @@ void FireBallOnLandModel(LandTable* land) {
     const auto* model = static_cast<const LandColliModel*>(e.object->model);
     if (model->pointCount <= 0 || !model->points) return;
     const s32 n = (s32)ConvertCountWithin(model->points, (u32)model->pointCount, sizeof(KZS_VECTOR),
-                                          "stage 32 fireball: land model points");
+                                          "stage 32 fireball: land model points", model);
     if (n <= 0) return;
     const s32 k = (s32)(3.0f * (f32)n * Rand()) % n;
     KZS_MATRIX m = ComObjIdentity;

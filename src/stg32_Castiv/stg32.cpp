@@ -392,7 +392,10 @@ void Stage32BgDisplay(Task*) {
     ModelListDraw(UvLand);
     // The frames within the list's image, not its stored count.
     const u32 frames = TaniLand ? TexListEntriesWithin(TaniTex) : 0;
-    KZS_TEXTURE_LIST one = {nullptr, 1};
+    // The window is the program's own list put in the module table's place (static: a module record
+    // may name a list of the program's image).
+    static KZS_TEXTURE_LIST one;
+    one = {nullptr, 1};
     if (frames > 0 && TexListEntryWindow(TaniTex, (u32)TaniFrame(GameFrameCount) % frames, &one)) {
         TaniLand->texList = &one;
         ModelListDraw(TaniLand);

@@ -25,7 +25,8 @@ DataExportCache g_bubbleTex = {};
 // Cell i of the 60-model table (an array of model pointers); none past the table's data.
 KZS_CHUNK_MODEL* BubbleCell(u32 i) {
     return static_cast<KZS_CHUNK_MODEL*>(
-        DataTableEntryOnce(&g_bubbleModels, "stg37_bubble_models", "stage 37 bubbles", i % 60, 60));
+        DataTableEntryOnce(&g_bubbleModels, "stg37_bubble_models", "stage 37 bubbles", i % 60, 60,
+                           DataEntrySize<KZS_CHUNK_MODEL>()));
 }
 
 f32 Fraction() {

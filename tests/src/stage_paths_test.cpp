@@ -2,6 +2,8 @@
 // read only inside their image; a record or points that run past it end the list there.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "src/Kzutil/kzconvert.h"
 #include "src/path.h"
 #include "src/stage_paths.h"
@@ -33,6 +35,18 @@ TEST(StagePathRecords, RecordsAndPointsAreReadOnlyInsideTheirImage) {
     EXPECT_FALSE(StagePathRecordUsable(list, 3, STAGE_PATH_ANY_FORM, "list"));
     for (void* p : {static_cast<void*>(list), static_cast<void*>(p0), static_cast<void*>(p1), static_cast<void*>(p2)})
         ConvertRegionRelease(p);
+}
+
+// A record of an image leads only into images: points it names elsewhere (the heap here) are not
+// read, however many it says.
+TEST(StagePathRecords, PointsARecordNamesOutsideEveryImageAreNotRead) {
+    static PathData list[1] = {};
+    auto points = std::make_unique<PathPoint0[]>(4);
+    list[0] = {0, 4, 10.0f, points.get(), nullptr};
+    ASSERT_EQ(ConvertImageRegister(list, sizeof list), 1);
+    EXPECT_FALSE(StagePathRecordUsable(list, 0, STAGE_PATH_ANY_FORM, "list"));
+    ConvertRegionRelease(list);
+    EXPECT_TRUE(StagePathRecordUsable(list, 0, STAGE_PATH_ANY_FORM, "list")); // the program's own record
 }
 
 } // namespace

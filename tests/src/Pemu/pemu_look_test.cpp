@@ -204,8 +204,9 @@ TEST_F(PemuLookTest, TheBuildKeepsTheDataAndAColourPaintsTheListedNodes) {
 }
 
 // The build reads the shape rows within the data module's data: a node of a tree that runs past
-// its segment ends its chain in the body (the nodes before it are kept), and a table that runs
-// past its segment gives no body; either is said in a line.
+// its segment ends its chain in the body (the nodes before it are kept), a table that runs past
+// its segment gives no body, and so does a table whose entry names a tree outside every segment;
+// each is said in a line.
 TEST_F(PemuLookTest, TheBuildReadsTheShapeRowsWithinTheModule) {
     auto** table = static_cast<KZS_OBJECT**>(GetDataExport("AL_RootObject"));
     ASSERT_NE(table, nullptr);
@@ -219,12 +220,13 @@ TEST_F(PemuLookTest, TheBuildReadsTheShapeRowsWithinTheModule) {
         {tableBytes, 40 * sizeof(KZS_OBJECT), 40, nullptr},
         {tableBytes, 3 * sizeof(KZS_OBJECT) + 8, 3, "past its image"}, // the root, its child and theirs
         {tableBytes - 6 * sizeof(KZS_OBJECT*), 40 * sizeof(KZS_OBJECT), 0, "outside the data module"},
+        {tableBytes, 0, 0, "lies outside its image"}, // the tree in no segment
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.nodes);
         const void* bases[2] = {table, table[0]};
         const u32 sizes[2] = {r.tableBytes, r.treeBytes};
-        ConvertModuleSpansSet(bases, sizes, 2);
+        ConvertModuleSpansSet(bases, sizes, r.treeBytes ? 2 : 1);
         EngineLogRefusalReset();
         plat::DebugCaptureStart();
         Task* t = Child(0.0f, 0.0f, 1.0f, 0.0f);

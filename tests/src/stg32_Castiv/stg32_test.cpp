@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "src/Kzutil/kzconvert.h"
 #include "src/land.h"
@@ -273,6 +274,23 @@ TEST_F(Stage32Scenario, FireBallsOnLandModelsAimInsideTheImage) {
     ASSERT_EQ(balls.size(), 1u);
     EXPECT_LT(std::fabs(balls[0]->data1->scale.x), 100.0f);
     TaskRelease(balls[0]);
+
+    // Points the image's model names outside every image (the heap's) are not aimed at.
+    auto heapPoints = std::make_unique<KZS_VECTOR[]>(4);
+    model.points = heapPoints.get();
+    ASSERT_EQ(ConvertImageRegister(entries, 2 * sizeof(LandEntry)), 1);
+    ASSERT_EQ(ConvertImageRegister(&near, sizeof near), 1);
+    ASSERT_EQ(ConvertImageRegister(&model, sizeof model), 1);
+    GameFrameCount = 3;
+    {
+        ScriptedRandom roll({0, 9000, 16384, 16384});
+        stg32::FireBallOnLandModel(&land);
+    }
+    GameFrameCount = frame;
+    ConvertRegionRelease(entries);
+    ConvertRegionRelease(&near);
+    ConvertRegionRelease(&model);
+    EXPECT_TRUE(TaskRingLive(TaskLevelHeads[2], "ObjectFireBall").empty());
 }
 
 // Fireballs in the frame loop: none near player 1 while three live; then one comes down onto the
