@@ -313,7 +313,9 @@ TEST_F(PemuLookTest, ColoursMixedFromASaveOutsideTheirRangeKeepToABytePerChannel
         ASSERT_NE(t, nullptr);
         for (int k = 0; k < 48; ++k)
             ASSERT_EQ(PemuBodyOf(t)->palette[k], c.palette) << "colour " << k << ", case " << slot;
-        if (c.ball) EXPECT_EQ(PemuBallOf(t)->ballColour, c.ball) << "case " << slot;
+        if (c.ball) {
+            EXPECT_EQ(PemuBallOf(t)->ballColour, c.ball) << "case " << slot;
+        }
     }
 }
 
