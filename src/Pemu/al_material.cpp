@@ -52,7 +52,9 @@ void Const1(s32 kind, s32 reg, f32 x) {
 bool VertexSourceOf(const KZS_CHUNK_MODEL* model, VertexSource* out) {
     const auto* w = static_cast<const u32*>(model->vertexChunks);
     // The first chunk's header and count word, and its vertices, within the list's room.
-    const u32 room = kzModelVertexListRoom(model);
+    u32 room = kzModelVertexListRoom(model);
+    // A list the program made (a creature's copy) ends at its end marker: the copy holds no more.
+    if (room == 0xFFFFFFFFu && w) room = VertexListWords(w);
     if (room < 2) {
         GameLogRefuse("garden model", "AlChunkModelDraw: vertex list at %p has no room for its first chunk",
                       static_cast<const void*>(w));

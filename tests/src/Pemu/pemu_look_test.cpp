@@ -481,6 +481,18 @@ TEST_F(PemuLookTest, ColourModesBindBodyTexturesAndTheWalkerStopsAtUnsizedChunks
     GardenTexGroups[3][0] = kept;
 }
 
+// A list the program made (a creature's copy of a model) holds no more than its end marker: one
+// that ends at its first word is refused as having no room for a chunk, not read past its end.
+TEST_F(PemuLookTest, AMadeVertexListIsReadNoFurtherThanItsEnd) {
+    std::vector<u32> ended = {255}; // the copy's single word
+    WalkerModel m({65, 4, 1, 3, 0, 0, 0, 1, 255, 0, 2, 0, 255, 0x00FF});
+    m.model.vertexChunks = ended.data();
+    plat::DebugCaptureStart();
+    EXPECT_EQ(AlChunkModelDraw(&m.model), 1);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "has no room for its first chunk"), 1u) << log;
+}
+
 // A strip reference draws the list at its address with the referring model's vertices; one that
 // names no list, or a reference met inside a referenced list (here a list naming itself), is
 // left with a line and the walk goes on.
