@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzchunkwalk.h"
 #include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
 #include "src/c_colli.h"
@@ -381,7 +382,9 @@ void MorphNode(PemuNode* node, s32 n, const Shares& sh, KZS_OBJECT** own[4], KZS
             const f32 ao[4] = {(f32)o[0]->ang[c], (f32)o[1]->ang[c], (f32)o[2]->ang[c], (f32)o[3]->ang[c]};
             const f32 aa[4] = {h[0] ? (f32)h[0]->ang[c] : 0.0f, h[1] ? (f32)h[1]->ang[c] : 0.0f,
                                h[2] ? (f32)h[2]->ang[c] : 0.0f, h[3] ? (f32)h[3]->ang[c] : 0.0f};
-            node->object.ang[c] = static_cast<KZS_ANGLE>(blend(ao, aa));
+            // Weights from a damaged save may make the blend not a number: converted without a cast
+            // of one.
+            node->object.ang[c] = static_cast<KZS_ANGLE>(kzFloatToInt(blend(ao, aa)));
         }
     }
 }
