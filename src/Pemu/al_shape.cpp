@@ -275,11 +275,14 @@ struct Shares {
 
 Shares SharesOf(const PemuSlot* s) {
     Shares r{};
-    r.a = std::fabs(s->axisA);
-    r.b = std::fabs(s->axisB);
+    // The axes and the growth come from the garden save: one that is not a finite number counts
+    // as 0, as the creature's summary reads it.
+    auto finite = [](f32 v) { return std::isfinite(v) ? v : 0.0f; };
+    r.a = std::fabs(finite(s->axisA));
+    r.b = std::fabs(finite(s->axisB));
     if (r.a == 0.0f) r.a = 0.000001f;
     if (r.b == 0.0f) r.b = 0.000001f;
-    r.g = s->growth;
+    r.g = finite(s->growth);
     const f32 inv = 1.0f / (r.a + r.b);
     r.aS = r.a * inv;
     r.bS = r.b * inv;
