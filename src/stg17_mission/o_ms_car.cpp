@@ -534,7 +534,7 @@ void Stg17CarDisplay(Task* task) {
     kzRotateZ(m, drawn[2]);
     if (kind->simpleTexlist) kzSetTextureList(kind->simpleTexlist);
     const auto* body = kind->simpleObject ? static_cast<KZS_MESH_MODEL*>(kind->simpleObject->model) : nullptr;
-    const CameraView* cam = CameraViewPtr[0];
+    const CameraView* cam = CameraViewPtr[screen < 4 ? screen : 0]; // the camera of the screen being drawn
     bool near = false;
     if (cam) {
         const f32 dx = cam->pos.x - d->pos.x, dy = cam->pos.y - d->pos.y, dz = cam->pos.z - d->pos.z;

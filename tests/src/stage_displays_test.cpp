@@ -1509,7 +1509,8 @@ TEST_F(StageDisplays, ParkedCarDrawsItsShadowVolumeAndSeeThroughBody) {
 // (the writers' lamps are sprites, drawn tinted quad by quad, two quads a lamp): at frame 3 of the
 // first step the first lamp fading out and the last fading in, at frames 10 and 40 one lamp full.
 // In two-player play both screens draw the parked car each frame: it is off the screen (neither
-// solid nor crashable) only while no screen shows it, whichever screen draws last.
+// solid nor crashable) only while no screen shows it, whichever screen draws last, and it is
+// see-through on the screen whose camera stands inside it.
 TEST_F(StageDisplays, ParkedCarIsUnseenOnlyWhenNoScreenShowsIt) {
     Object o;
     o.data.pos = {0.0f, 0.0f, 0.0f};
@@ -1539,6 +1540,25 @@ TEST_F(StageDisplays, ParkedCarIsUnseenOnlyWhenNoScreenShowsIt) {
         CameraCurScreen = 0;
         EXPECT_EQ((o.data.index & CARMS_UNSEEN) != 0, c.unseen) << (int)c.twoPlayer << c.seen0 << c.seen1;
     }
+    // The see-through body is for the screen whose camera stands inside the car: the second
+    // player's camera in the car does not turn it see-through on the first screen.
+    CameraView second{};
+    second.pos = {0.0f, 2.0f, 0.0f};
+    CameraView* keptSecond = CameraViewPtr[1];
+    CameraViewPtr[1] = &second;
+    TwoPlayerMode = 1;
+    view.pos = {0.0f, 0.0f, 300.0f};
+    for (s32 screen = 0; screen < 2; screen++) {
+        StripFlagAndMask = 0;
+        StripFlagOrMask = 0;
+        CameraCurScreen = screen;
+        Draw([&] { Stg17CarDisplay(&o.task); }, near);
+        EXPECT_EQ(StripFlagOrMask, screen == 1 ? 0x800u : 0u) << screen;
+    }
+    CameraCurScreen = 0;
+    CameraViewPtr[1] = keptSecond;
+    StripFlagAndMask = 0;
+    StripFlagOrMask = 0;
     TwoPlayerMode = keptMode;
     Stg17CarFree(&o.task);
     ColliDetach(&o.task);
