@@ -168,7 +168,8 @@ void Stg17BufferDisplay(Task* task) {
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    const CameraView* cam = CameraViewPtr[0];
+    // See-through for the screen whose camera stands inside the barrel.
+    const CameraView* cam = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
     const f32 r = barrel->radius + 15.0f;
     bool near = false;
     if (cam) {

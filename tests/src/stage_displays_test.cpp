@@ -1564,6 +1564,33 @@ TEST_F(StageDisplays, ParkedCarIsUnseenOnlyWhenNoScreenShowsIt) {
     ColliDetach(&o.task);
 }
 
+// The street's barrel is drawn see-through (the tinted path, quad by quad) on the screen whose
+// camera stands inside it, and whole on the other.
+TEST_F(StageDisplays, BarrelIsSeeThroughOnlyOnTheScreenWhoseCameraIsInside) {
+    Object o;
+    o.data.pos = {0.0f, 0.0f, 0.0f};
+    CameraView second{};
+    CameraView* keptSecond = CameraViewPtr[1];
+    CameraViewPtr[1] = &second;
+    const KZS_VECTOR far = {0.0f, 0.0f, 300.0f}, inside = {0.0f, 2.0f, 0.0f};
+    const struct {
+        KZS_VECTOR first, other;
+    } cases[] = {{far, inside}, {inside, far}};
+    for (const auto& c : cases) {
+        view.pos = c.first;
+        second.pos = c.other;
+        for (s32 screen = 0; screen < 2; screen++) {
+            CameraCurScreen = screen;
+            const bool seeThrough = (screen == 0 ? c.first.z : c.other.z) == 0.0f;
+            const Counts counts = Draw([&] { Stg17BufferDisplay(&o.task); }, {});
+            EXPECT_EQ(counts.count(kQuad) != 0, seeThrough) << screen;
+            EXPECT_EQ(counts.count(kBox) != 0, !seeThrough) << screen;
+        }
+    }
+    CameraCurScreen = 0;
+    CameraViewPtr[1] = keptSecond;
+}
+
 TEST_F(StageDisplays, RunningLightDrawsOnlyItsGlowingLamps) {
     Object o;
     o.data.index = 0;
