@@ -31,6 +31,7 @@
 #include "src/set_retire.h"
 #include "src/stage_models.h"
 #include "src/sound.h"
+#include "src/stage_loop.h"
 #include "src/stage_object_start.h"
 #include "src/stg13_brisvale/o_car.h"
 #include "src/stg13_brisvale/o_carcrash.h"
@@ -511,10 +512,15 @@ void Stg17CarDisplay(Task* task) {
     KZS_VECTOR view;
     kzCalcPoint(kzMatrixStack.current, &view, &d->pos, 0);
     const f32 depth = -view.z;
+    // In two-player play each screen draws the car: it is unseen only while no screen shows it.
+    const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 32 ? CameraCurScreen : 0;
+    const u32 everyScreen = TwoPlayerMode ? 3u : 1u;
     if (depth < -(radius + 5.0f) || depth > 700.0f) {
-        d->index |= CARMS_UNSEEN;
+        w->unseenScreens |= 1u << screen;
+        if ((w->unseenScreens & everyScreen) == everyScreen) d->index |= CARMS_UNSEEN;
         return;
     }
+    w->unseenScreens &= ~(1u << screen);
     d->index &= (u8)~CARMS_UNSEEN;
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;

@@ -21,7 +21,7 @@ struct Task;
 enum : u8 {
     CARMS_NOPUSH = 0x01,
     CARMS_MADE = 0x04,   // set by the creation
-    CARMS_UNSEEN = 0x10, // not visible this frame: neither solid nor crashable
+    CARMS_UNSEEN = 0x10, // drawn by no screen this frame: neither solid nor crashable
     CARMS_RANDOM = 0x20,
     CARMS_HIDDEN = 0x80,
 };
@@ -42,7 +42,8 @@ struct Stg17CarWork {
     f32 bodyOffset;
     f32 bodyLift;
     KZS_ANGLE tilt[3];
-    u32 spare[13];
+    u32 unseenScreens; // bit n: screen n did not draw the car this frame
+    u32 spare[12];
 };
 static_assert(sizeof(Stg17CarWork) == 72);
 Stg17CarWork* Stg17CarWorkOf(const Task* task);

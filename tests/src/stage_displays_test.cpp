@@ -140,6 +140,7 @@
 #include "src/OBJECT/comobj_trail.h"
 #include "src/task_disp.h"
 #include "src/task.h"
+#include "src/stage_loop.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/made_block.h"
 #include "tests/support/resource_folder.h"
@@ -1507,6 +1508,89 @@ TEST_F(StageDisplays, ParkedCarDrawsItsShadowVolumeAndSeeThroughBody) {
 // Stage 22's running light of kind 0: the body (a box) and only the lamps of its chain that glow
 // (the writers' lamps are sprites, drawn tinted quad by quad, two quads a lamp): at frame 3 of the
 // first step the first lamp fading out and the last fading in, at frames 10 and 40 one lamp full.
+// In two-player play both screens draw the parked car each frame: it is off the screen (neither
+// solid nor crashable) only while no screen shows it, whichever screen draws last, and it is
+// see-through on the screen whose camera stands inside it.
+TEST_F(StageDisplays, ParkedCarIsUnseenOnlyWhenNoScreenShowsIt) {
+    Object o;
+    o.data.pos = {0.0f, 0.0f, 0.0f};
+    o.data.scale.y = 2.0f; // the taxi
+    view.pos = {0.0f, 0.0f, 300.0f};
+    Stg17CarSetup(&o.task);
+    ASSERT_EQ(o.task.disp, Stg17CarDisplay);
+    const KZS_VECTOR near = {0.0f, 0.0f, 0.0f}, far = {0.0f, 0.0f, 2000.0f};
+    const u8 keptMode = TwoPlayerMode;
+    const struct {
+        u8 twoPlayer;
+        bool seen0, seen1; // what screens 0 and 1 show (screen 1 drawn in two-player play only)
+        bool unseen;
+    } cases[] = {{1, true, false, false}, {1, false, true, false}, {1, false, false, true},
+                 {1, true, true, false},  {0, false, false, true}, {0, true, false, false}};
+    for (const auto& c : cases) {
+        TwoPlayerMode = c.twoPlayer;
+        o.data.index &= (u8)~CARMS_UNSEEN;
+        for (s32 frame = 0; frame < 2; frame++) {
+            CameraCurScreen = 0;
+            Draw([&] { Stg17CarDisplay(&o.task); }, c.seen0 ? near : far);
+            if (c.twoPlayer) {
+                CameraCurScreen = 1;
+                Draw([&] { Stg17CarDisplay(&o.task); }, c.seen1 ? near : far);
+            }
+        }
+        CameraCurScreen = 0;
+        EXPECT_EQ((o.data.index & CARMS_UNSEEN) != 0, c.unseen) << (int)c.twoPlayer << c.seen0 << c.seen1;
+    }
+    // The see-through body is for the screen whose camera stands inside the car: the second
+    // player's camera in the car does not turn it see-through on the first screen.
+    CameraView second{};
+    second.pos = {0.0f, 2.0f, 0.0f};
+    CameraView* keptSecond = CameraViewPtr[1];
+    CameraViewPtr[1] = &second;
+    TwoPlayerMode = 1;
+    view.pos = {0.0f, 0.0f, 300.0f};
+    for (s32 screen = 0; screen < 2; screen++) {
+        StripFlagAndMask = 0;
+        StripFlagOrMask = 0;
+        CameraCurScreen = screen;
+        Draw([&] { Stg17CarDisplay(&o.task); }, near);
+        EXPECT_EQ(StripFlagOrMask, screen == 1 ? 0x800u : 0u) << screen;
+    }
+    CameraCurScreen = 0;
+    CameraViewPtr[1] = keptSecond;
+    StripFlagAndMask = 0;
+    StripFlagOrMask = 0;
+    TwoPlayerMode = keptMode;
+    Stg17CarFree(&o.task);
+    ColliDetach(&o.task);
+}
+
+// The street's barrel is drawn see-through (the tinted path, quad by quad) on the screen whose
+// camera stands inside it, and whole on the other.
+TEST_F(StageDisplays, BarrelIsSeeThroughOnlyOnTheScreenWhoseCameraIsInside) {
+    Object o;
+    o.data.pos = {0.0f, 0.0f, 0.0f};
+    CameraView second{};
+    CameraView* keptSecond = CameraViewPtr[1];
+    CameraViewPtr[1] = &second;
+    const KZS_VECTOR far = {0.0f, 0.0f, 300.0f}, inside = {0.0f, 2.0f, 0.0f};
+    const struct {
+        KZS_VECTOR first, other;
+    } cases[] = {{far, inside}, {inside, far}};
+    for (const auto& c : cases) {
+        view.pos = c.first;
+        second.pos = c.other;
+        for (s32 screen = 0; screen < 2; screen++) {
+            CameraCurScreen = screen;
+            const bool seeThrough = (screen == 0 ? c.first.z : c.other.z) == 0.0f;
+            const Counts counts = Draw([&] { Stg17BufferDisplay(&o.task); }, {});
+            EXPECT_EQ(counts.count(kQuad) != 0, seeThrough) << screen;
+            EXPECT_EQ(counts.count(kBox) != 0, !seeThrough) << screen;
+        }
+    }
+    CameraCurScreen = 0;
+    CameraViewPtr[1] = keptSecond;
+}
+
 TEST_F(StageDisplays, RunningLightDrawsOnlyItsGlowingLamps) {
     Object o;
     o.data.index = 0;
