@@ -132,7 +132,7 @@ const f32 kShotHeight[3] = {40.0f, 30.0f, 60.0f};
 
 // The boss-point camera of screen 0 follows the active form.
 void FollowActive() {
-    if (CameraBossPointWork[0]) CameraBossPointWork[0]->screen = LastBoss2Active();
+    if (CameraBossPointWorkRec* w = CameraBossPointLive(0)) w->screen = LastBoss2Active();
 }
 
 void ReleaseHighLevels() {

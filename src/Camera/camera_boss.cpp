@@ -102,18 +102,24 @@ s32 CameraPushBossPoint(s32 s, const CameraBossPointRequest* req) {
     return 1;
 }
 
-void CameraBossPointParams(s32 s, f32 heightGoal, f32 distanceGoal, f32 aimGoal) {
-    if (!ScreenOk(s) || !CameraBossPointWork[s]) return;
-    // Only while the recorded work still belongs to a BOSSPOINT of that screen.
+CameraBossPointWorkRec* CameraBossPointLive(s32 s) {
+    if (!ScreenOk(s) || !CameraBossPointWork[s]) return nullptr;
+    // Only while the recorded work still belongs to a BOSSPOINT of that screen: a popped one's
+    // slot may hold another mode's work by now.
     const CameraScreen& cs = CameraScreens[s];
-    bool live = false;
-    for (s32 l = 0; l <= cs.top && l < CAMERA_LEVELS && !live; l++)
-        live = cs.modes[l].id == CAMERA_BOSSPOINT &&
-               reinterpret_cast<const void*>(cs.modes[l].work) == CameraBossPointWork[s];
-    if (!live) return;
-    CameraBossPointWork[s]->request.heightGoal = heightGoal;
-    CameraBossPointWork[s]->request.distanceGoal = distanceGoal;
-    CameraBossPointWork[s]->request.aimGoal = aimGoal;
+    for (s32 l = 0; l <= cs.top && l < CAMERA_LEVELS; l++)
+        if (cs.modes[l].id == CAMERA_BOSSPOINT &&
+            reinterpret_cast<const void*>(cs.modes[l].work) == CameraBossPointWork[s])
+            return CameraBossPointWork[s];
+    return nullptr;
+}
+
+void CameraBossPointParams(s32 s, f32 heightGoal, f32 distanceGoal, f32 aimGoal) {
+    CameraBossPointWorkRec* w = CameraBossPointLive(s);
+    if (!w) return;
+    w->request.heightGoal = heightGoal;
+    w->request.distanceGoal = distanceGoal;
+    w->request.aimGoal = aimGoal;
 }
 
 s32 CameraPushBossKlamath(s32 s, const CameraBossKlamathRequest* req) {

@@ -103,6 +103,9 @@ extern CameraWorkRec CameraEasySet[CAMERA_SCREEN_MAX];
 s32 CameraPushBossInit(s32 s, const CameraBossInitRequest* request);
 s32 CameraPushBossPoint(s32 s, const CameraBossPointRequest* request);
 void CameraBossPointParams(s32 s, f32 heightGoal, f32 distanceGoal, f32 aimGoal);
+// Screen s's BOSSPOINT work while that mode is still on its stack, else null (owners write
+// through this, never through a CameraBossPointWork entry that may outlive its mode).
+CameraBossPointWorkRec* CameraBossPointLive(s32 s);
 s32 CameraPushBossKlamath(s32 s, const CameraBossKlamathRequest* request);
 s32 CameraPushSS(const CameraSSRequest* request);
 

@@ -360,9 +360,9 @@ void Pass(Task* t, BrommikWork* w) {
         Flight(t, 0.1f, 0.94f, 0.07f);
     else
         Flight(t, 0.1f, 0.96f, 0.081f);
-    if (CameraBossPointWork[0]) {
+    if (CameraBossPointWorkRec* cam = CameraBossPointLive(0)) {
         const bool close = p && (p->status & PLST_GROUND) && HorizontalToPlayer(d) < 100.0f;
-        CameraBossPointWork[0]->request.toPlayer = close ? 1 : 0;
+        cam->request.toPlayer = close ? 1 : 0;
     }
 }
 

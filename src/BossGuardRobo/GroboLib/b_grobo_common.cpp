@@ -275,7 +275,7 @@ void GroboQuake(const KZS_VECTOR* point) {
 
 void GroboBossPointWide() {
     CameraBossPointParams(0, 100.0f, 100.0f, 0.2f);
-    if (CameraBossPointWork[0]) CameraBossPointWork[0]->request.toPlayer = 0;
+    if (CameraBossPointWorkRec* w = CameraBossPointLive(0)) w->request.toPlayer = 0;
 }
 
 void GroboBossPointClose() {

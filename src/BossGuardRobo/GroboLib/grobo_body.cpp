@@ -584,12 +584,13 @@ bool GroboBodyPassFarLeg(Task* task, GroboBody* w, bool plus, const KZS_VECTOR& 
 }
 
 void GroboBodyPassCamera(const Task* task, const KZS_VECTOR& p) {
-    if (!CameraBossPointWork[0]) return;
+    CameraBossPointWorkRec* cam = CameraBossPointLive(0);
+    if (!cam) return;
     const TaskData1* d = task->data1;
     const TaskData1* pd = PlayerData1Tbl[0];
     const f32 dx = p.x - d->pos.x, dz = p.z - d->pos.z;
     const bool close = pd && (pd->status & PLST_GROUND) && dx * dx + dz * dz < 100.0f * 100.0f;
-    CameraBossPointWork[0]->request.toPlayer = close ? 1 : 0;
+    cam->request.toPlayer = close ? 1 : 0;
 }
 
 void GroboBodyEnergyStart(Task* task, f32 maxStep, KZS_VECTOR* gunPoint) {

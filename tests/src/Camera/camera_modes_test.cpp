@@ -10,6 +10,8 @@
 #include "platform/system.h"
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_file.h"
+#include "src/BossGuardRobo/GroboLib/grobo.h"
+#include "src/BossLast2/last2.h"
 #include "src/Camera/camera_modes.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
@@ -774,6 +776,33 @@ TEST_F(CameraModes, BossPointHoldAndGoals) {
     CameraBossPointParams(0, 20.0f, 50.0f, 0.0f);
     CameraModeBossPoint(&Screen(), &slot);
     ExpectVec(CameraWork.pos, {0, 2, 50}); // a tenth of the way to height 20
+    CameraPopTop(0);
+}
+
+// The owners' writes into a BOSSPOINT's work (the guard robots' wide shot, the last boss's
+// follow) reach it while it is on the stack, and nothing once it was popped and another mode took
+// its level.
+TEST_F(CameraModes, BossPointOwnersWriteOnlyWhileItIsPushed) {
+    const KZS_VECTOR boss = {0, 0, -100};
+    CameraBossPointRequest req{};
+    req.point = &boss;
+    req.toPlayer = 1;
+    ASSERT_EQ(CameraPushBossPoint(0, &req), 1);
+    const s32 level = Screen().top;
+    GroboBossPointWide();
+    EXPECT_EQ(CameraBossPointWork[0]->request.toPlayer, 0);
+    EXPECT_EQ(CameraBossPointWork[0]->request.heightGoal, 100.0f);
+    CameraPopTop(0);
+    ASSERT_NE(CameraPushMode(0, CAMERA_FIX2), nullptr);
+    ASSERT_EQ(Screen().top, level);
+    CameraSlot& slot = Screen().modes[level];
+    std::memset(slot.work, 0xA5, sizeof slot.work);
+    std::vector<u8> before(reinterpret_cast<u8*>(slot.work), reinterpret_cast<u8*>(slot.work) + sizeof slot.work);
+    GroboBossPointWide();
+    LastBoss2CameraFollowActive();
+    CameraBossPointParams(0, 1, 2, 3);
+    EXPECT_EQ(std::memcmp(before.data(), slot.work, before.size()), 0);
+    EXPECT_EQ(CameraBossPointLive(0), nullptr);
     CameraPopTop(0);
 }
 
