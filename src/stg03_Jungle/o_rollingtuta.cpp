@@ -189,6 +189,10 @@ void RolTutaExec(Task* task) {
                 const KZS_VECTOR dir = RolTutaThrowDirection(w, turn);
                 const f32 bonus = ((f32)(s16)d->ang[2] + 1.0f) * 0.1f;
                 VineThrow(task, rider, dir, std::fabs(w->speed) + bonus);
+            } else {
+                // Too slow to throw: the rider is let go where he hangs (his hang pose would
+                // otherwise hold him at the vine's end for good).
+                PlayerRequest(rider, 15, 0);
             }
             w->hold = 0;
         } else if (VineRiderLost(rider)) {

@@ -115,6 +115,10 @@ void FgRolTutaExec(Task* task) {
                 PlayerRequest(rider, 15, 0);
                 PlayerLaunchToward(rider, &dir, std::fabs(w->speed) + 0.1f * (f32)FgRolTutaBonusB(d->ang[2]));
                 VibStart(rider, 30, 0, 5);
+            } else {
+                // Too slow to throw: the rider is let go where he hangs (his hang pose would
+                // otherwise hold him at the vine's end for good).
+                PlayerRequest(rider, 15, 0);
             }
             w->hold = 0;
         } else if (VineRiderLost(rider)) {

@@ -709,8 +709,8 @@ TEST_F(Stage3Vines, BungeeSpringsByTheJumpButtonAndThrowsIntoTheJump) {
     Leave();
 }
 
-// Stage 3's revolving vine with P3 = 0: one turn, the speed decays, the rider is let go
-// without a throw and the vine stays. A time stop begun after the catch freezes the ride; a ride
+// Stage 3's revolving vine with P3 = 0: one turn, the speed decays, the rider is let go out of
+// his hang pose without a throw and the vine stays. A time stop begun after the catch freezes the ride; a ride
 // caught during one goes on.
 TEST_F(Stage3Vines, RevolvingVineWithoutTurnsLetsGoWithoutAThrow) {
     Play({{0, {0, 0, 0}, {0.0f, kFloor + kBody + 41.0f, 600.0f}, {50.0f, 0.0f, 0.0f}, "ROLTUTA   "}});
@@ -735,14 +735,11 @@ TEST_F(Stage3Vines, RevolvingVineWithoutTurnsLetsGoWithoutAThrow) {
     EXPECT_LT(w->speed, 0.1f);
     EXPECT_EQ(vine->userWord & VINE_WORD_THROWN, 0u);
     EXPECT_EQ(vine->exec, static_cast<TaskRoutine>(RolTutaExec));
-    // Let go so slowly the vine asks nothing of its rider: he hangs on in his pose, at the end,
-    // and a player lingering there restarts the vine's wait every frame.
-    for (int i = 0; i < 40; i++) {
-        Frame();
-        ASSERT_LE(w->hold, 1) << i;
-    }
-    EXPECT_EQ(PlayerData1Tbl[0]->action, PLACT_POSE);
-    PlayerRequest(0, 15, 0);
+    // Let go too slowly for a throw: the rider is released from his hang pose all the same
+    // (nothing else would end it), and the vine is not thrown or retired.
+    Frame();
+    EXPECT_NE(PlayerData1Tbl[0]->action, PLACT_POSE);
+    EXPECT_EQ(vine->exec, static_cast<TaskRoutine>(RolTutaExec));
 
     // Caught during a time stop: the ride goes on.
     ASSERT_GE(Until(60,
@@ -755,7 +752,7 @@ TEST_F(Stage3Vines, RevolvingVineWithoutTurnsLetsGoWithoutAThrow) {
     w->speed = 0.0f;
     Frame(); // the end back at its first place
     TimeStopMask = 2; // player 1 frozen: player 0 stops time
-    ASSERT_GE(RunAlongZ({0.0f, kFloor, 578.0f}, 10, [&] { return w->hold < 0; }), 0);
+    ASSERT_GE(RunAlongZ({0.0f, kFloor, 582.0f}, 10, [&] { return w->hold < 0; }), 0);
     const f32 from = w->progress;
     for (int i = 0; i < 5; i++)
         Frame();

@@ -289,6 +289,29 @@ TEST_F(Stage4Vines, SwingVineFlingsAtOnceAndRevolvingVineThrowsAfterOneTurn) {
 
 namespace {
 
+// The revolving vine with P3 = 0: the ride ends once the speed has decayed, far too slow for a
+// throw; the rider is let go out of his hang pose all the same.
+TEST_F(Stage4Vines, RevolvingVineWithoutTurnsLetsItsRiderGo) {
+    constexpr f32 kFloor = -20.0f;
+    Play({{0, {0, 0, 0}, {0.0f, kFloor + 5.4f + 141.0f - 100.0f, 600.0f}, {50.0f, 0.0f, 0.0f}, "ROLTUTA   "}});
+    Task* rol = nullptr;
+    ASSERT_GE(Until(200,
+                    [&] {
+                        PlayerSetPosition(0, 0.0f, kFloor, 400.0f);
+                        rol = Placed("ROLTUTA   ");
+                        return rol && RolTutaWorkOf(rol) && RolTutaWorkOf(rol)->hold >= ROLTUTA_WAIT &&
+                               PlayerData1Tbl[0]->action == 0;
+                    }),
+              0);
+    RolTutaWork* rw = RolTutaWorkOf(rol);
+    ASSERT_GE(RunAlongZ({0.0f, kFloor, 530.0f}, 30, [&] { return rw->hold < 0; }), 0);
+    ASSERT_GE(Until(400, [&] { return rw->hold >= 0; }), 0);
+    EXPECT_LT(std::fabs(rw->speed), 0.1f);
+    Frame();
+    EXPECT_NE(PlayerData1Tbl[0]->action, PLACT_POSE);
+    Leave();
+}
+
 // The bungee vine: its rider is thrown up by a press of jump while the vine rises, or without any
 // input once it has hit the bottom twice and is on its way down; a rider who misses is let go.
 TEST_F(Stage4Vines, BungeeThrowsOnAPressOrAfterTwoBottomHitsAndLetsAMissedRiderGo) {
