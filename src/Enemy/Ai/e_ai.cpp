@@ -442,7 +442,9 @@ void AiExec(Task* task) {
         Seen(d, w, true);
         Turn(w, d, task);
         if (!TimeStopMask && ++d->timer > 6) d->action = AI_ATTACK;
-        EnemyFrameEnd(task, d, w, true);
+        // The recoil ends the frame before the collision entry: the turret that has just thrown a
+        // player back is not in the lists again until it attacks.
+        EnemyFrameEnd(task, d, w, false);
         return;
     case AI_STAND:
         AiHitCheck(w, d, task);

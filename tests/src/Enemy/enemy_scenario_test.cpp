@@ -20,6 +20,7 @@
 #include "src/Enemy/enemy.h"
 #include "src/Enemy/enemy_parts.h"
 #include "src/Kzutil/kzpad.h"
+#include "src/c_colli.h"
 #include "src/card.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
@@ -441,6 +442,31 @@ TEST_F(EnemyScenario, JetWalkerLoadsTheGlowAndJetListsEachTextureByItsOwnName) {
     EXPECT_EQ(EnemyLightTexHolder, light);
     TaskRelease(JetTexHolder);
     EXPECT_EQ(JetTexHolder, nullptr);
+}
+
+TEST_F(EnemyScenario, ShieldedTurretRecoilsOutOfTheCollisionListsAndBackInOnceItAttacks) {
+    // A shielded turret (type 5) far from the character: while it recoils from a deflection it
+    // leaves the collision lists out; seven frames later it attacks and is in them again.
+    Play({{6, {0, 0x00ff, 90}, {300.0f, kGround, 0.0f}, {5.0f, 2.0f, 40.0f}}});
+    Task* turret = SetStatusTbl[0].task;
+    ASSERT_NE(turret, nullptr);
+    ASSERT_EQ(turret->exec, AiExec);
+    TaskData1* d = turret->data1;
+    auto listed = [&] {
+        const ColliFrameList& l = ColliFrameLists[3];
+        return std::count(l.tasks, l.tasks + l.count, turret) > 0;
+    };
+    d->action = AI_RECOIL;
+    d->timer = 0;
+    for (int frame = 1; frame <= 7; frame++) {
+        ColliFrameLists[3].count = 0;
+        AiExec(turret);
+        EXPECT_FALSE(listed()) << "recoil frame " << frame;
+    }
+    EXPECT_EQ(d->action, AI_ATTACK);
+    ColliFrameLists[3].count = 0;
+    AiExec(turret);
+    EXPECT_TRUE(listed());
 }
 
 } // namespace
