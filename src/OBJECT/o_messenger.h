@@ -59,7 +59,7 @@ struct MsgerWork {
     s32 owner;           // the player who touched it, or the value given at spawning
     s32 reacting;        // the holder
     s32 swayTarget;      // the sway angle eases halfway toward it each frame
-    f32 struck;          // 1.0 once struck
+    f32 struck;          // 1.0 once struck; a talk starts it afresh
     s32 chatter;         // chatter lines said while carried, 0 to 3
     s32 farCount;        // frames far from home, weighted
     f32 swaySpeed;       // x 0.985 a frame

@@ -188,13 +188,16 @@ bool EnemyHit(Task* task) {
     return false;
 }
 
-// Struck by a player's attack on the messenger or its child.
+// Struck by a player's attack on the messenger or its child. The child's own shape (an attack
+// kind) touching the messenger is no strike.
 bool AttackHit(Task* task) {
     for (Task* t : {task, Child(task)}) {
         if (!t || !t->data1 || !t->data1->colli) continue;
         const ColliInfo* ci = t->data1->colli;
-        for (s32 i = 0; i < ci->hitCount && i < COLLI_HIT_MAX; i++)
-            if (ci->hits[i].other && PlayerHitIsAttack(t, ci->hits[i].other)) return true;
+        for (s32 i = 0; i < ci->hitCount && i < COLLI_HIT_MAX; i++) {
+            Task* other = ci->hits[i].other;
+            if (other && other != task && other != Child(task) && PlayerHitIsAttack(t, other)) return true;
+        }
     }
     return false;
 }
@@ -613,6 +616,7 @@ void MsgerExec(Task* task) {
                 w->speakWait = 300;
                 d->status &= (u16)~ST_STRUCK;
                 if (Child(task)) Child(task)->data1->status &= (u16)~ST_STRUCK;
+                w->struck = 0.0f; // a strike before this talk is spent
                 const s32 n = SetParamInt(std::fabs(SetParamFloat(d->scale.x)));
                 const char* text = MessengerText(n);
                 MsgWinOpenEx(1, text ? text : MessengerNoText, 600, TextLanguage, &w->windowSlot, 0);
@@ -620,6 +624,10 @@ void MsgerExec(Task* task) {
             break;
         case 7:
             FlightSpin(task, w);
+            // Struck while it speaks: knocked out once the talk is over.
+            if ((d->status & ST_STRUCK) || (Child(task) && (Child(task)->data1->status & ST_STRUCK)) ||
+                AttackHit(task))
+                w->struck = 1.0f;
             if (w->speakWait > 0) w->speakWait--;
             if (w->speakWait <= 0 && !w->windowSlot) {
                 if (w->struck == 0.0f)

@@ -278,3 +278,37 @@ TEST_F(MessengerScenario, OnADarkStageItsBodyIsDrawnWithTheFogOff) {
     KzFogEnable = 0;
     kzUpdateFog();
 }
+
+// Struck while it speaks, it is knocked out once the talk is over; a later talk, with no strike,
+// ends in the flight home as any other.
+TEST_F(MessengerScenario, StruckWhileSpeakingItIsKnockedOutAndItsNextTalkEndsAtHome) {
+    Play({Msger({30.0f, kObjectGround + 4.0f, 0.0f}, 1.0f)});
+    Task* m = Placed(0);
+    ASSERT_NE(m, nullptr);
+    const auto talk = [&] {
+        Put(0, {30.0f, kObjectGround, -3.0f});
+        ASSERT_GE(Until(120, [m] { return m->data1->action == 5; }), 0);
+        Put(0, {0.0f, kObjectGround, -40.0f});
+        ASSERT_GE(Until(300, [m] { return m->data1->action == 7; }), 0);
+    };
+    Frame();
+    talk();
+    Frame();
+    m->data1->status |= 0x4; // an attack lands while it speaks
+    Frame();
+    TaskRelease(MsgWinCurrent);
+    Put(0, {-150.0f, kObjectGround, -150.0f}); // out of its way while it lies knocked out
+    ASSERT_GE(Until(400, [m] { return m->data1->action != 7; }), 0);
+    EXPECT_EQ(m->data1->action, 2); // struck: knocked out next
+    ASSERT_GE(Until(400, [m] { return m->data1->action == 1; }), 0);
+    if (MsgWinCurrent) TaskRelease(MsgWinCurrent);
+    // Its own collision child touching it is no strike: it flies home and settles.
+    ASSERT_GE(Until(400, [m] { return m->data1->action != 1; }), 0);
+    ASSERT_EQ(m->data1->action, 0);
+    for (int f = 0; f < 120; f++)
+        Frame();
+    talk();
+    TaskRelease(MsgWinCurrent);
+    ASSERT_GE(Until(400, [m] { return m->data1->action != 7; }), 0);
+    EXPECT_EQ(m->data1->action, 1); // home, not knocked out again
+}
