@@ -10,6 +10,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
+#include "src/pad.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/player.h"
@@ -229,6 +230,9 @@ void Run(Task* task, s32 kind) {
     const f32 drive = std::fabs(d->scale.z);
     if (VineMotionAllowed(task)) {
         if (w->hold < 0 && VineRiderLost(d->index)) LetGo(d, w);
+        //! A vine without drive never swings far enough to throw: its rider leaves by his own
+        //! action, a jump, where the hanging pose has no way out of its own.
+        if (w->hold < 0 && drive == 0.0f && d->index < 2 && PadJumpPressed[d->index]) LetGo(d, w);
         w->swing += Round(w->swingSpeed * kDeg);
         if (w->hold < 0) {
             w->swingSpeed = w->swingSpeed * 0.99f + (w->swing > 2730 ? drive : drive * kKinds[kind].lowDrive);

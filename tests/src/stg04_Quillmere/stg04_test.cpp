@@ -380,9 +380,11 @@ TEST_F(Stage4Vines, BungeeThrowsOnAPressOrAfterTwoBottomHitsAndLetsAMissedRiderG
     Leave();
 }
 
-// TATETUTA with P3 = 0: a caught player hangs below its end with no swing until he misses.
-TEST_F(Stage4Vines, ForwardVineWithoutDriveHoldsItsRiderUntilHeMisses) {
+// TATETUTA with P3 = 0: a caught player hangs below its end with no swing until he jumps off or
+// misses.
+TEST_F(Stage4Vines, ForwardVineWithoutDriveHoldsItsRiderUntilHeJumpsOffOrMisses) {
     constexpr f32 kFloor = -20.0f;
+    pads.input.SetPadConnected(0, true);
     // Hanging straight down 206.5; the rider hangs 9 below the end, the end 10 above the floor.
     Play({{0, {0, 0, 0}, {0.0f, kFloor + 10.0f + 206.5f, 300.0f}, {1.0f, 0.0f, 0.0f}, "TATETUTA"}});
     Task* tate = nullptr;
@@ -401,6 +403,19 @@ TEST_F(Stage4Vines, ForwardVineWithoutDriveHoldsItsRiderUntilHeMisses) {
     EXPECT_EQ(w->hold, -1);
     EXPECT_EQ(w->swing, 0);
     EXPECT_EQ(PlayerData1Tbl[0]->action, PLACT_POSE);
+    // The rider leaves by his own action: a jump lets go of a vine that cannot throw him.
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, true);
+    ASSERT_GE(Until(3, [&] { return w->hold >= 0; }), 0);
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
+    ASSERT_GE(Until(3, [] { return PlayerData1Tbl[0]->action != PLACT_POSE; }), 0);
+    // Caught again once the vine may catch (30 frames), he hangs until he misses.
+    ASSERT_GE(Until(60,
+                    [&] {
+                        PlayerSetPosition(0, 0.0f, kFloor, 100.0f);
+                        return w->hold >= SWINGVINE_WAIT;
+                    }),
+              0);
+    ASSERT_GE(RunAlongZ({0.0f, kFloor, 240.0f}, 40, [&] { return w->hold < 0; }), 0);
     PlayerWorkTbl[0]->status |= PLWS_MISSED;
     Frame();
     EXPECT_GE(w->hold, 0);
