@@ -99,12 +99,15 @@ s32 Toward(s32 target, s32 current, f32 r) {
     return AngleLerpRatio(target, current, c, 4000 - c);
 }
 
+// The sight cylinders at k times their own size (7 in a chase, 1 otherwise), set from their
+// table, so that a chase left any way brings them back to their size and the next chase does not
+// widen them again.
 void SightScale(Task* task, f32 k) {
     ColliInfo* c = task->data1 ? task->data1->colli : nullptr;
     if (!c || !c->shapes) return;
     for (s32 i = 0; i < 2 && i < c->shapeCount; i++) {
-        c->shapes[i].a *= k;
-        c->shapes[i].b *= k;
+        c->shapes[i].a = kSight[i].a * k;
+        c->shapes[i].b = kSight[i].b * k;
     }
     ColliCalcRadius(task);
 }
@@ -206,10 +209,10 @@ void RobotChase(RobotWork* w, Task* task) {
         return;
     }
     if (!w->enlisted || !ColliHitByPlayer(task) || Stage26PlayerHidden()) {
-        SightScale(task, 1.0f / 7.0f);
+        SightScale(task, 1.0f);
         w->next = ROBOT_PATROL;
     } else if (w->frames >= ROBOT_SIGHT_FRAMES) {
-        SightScale(task, 1.0f / 7.0f);
+        SightScale(task, 1.0f);
         w->next = ROBOT_ALARM;
     }
     if (!StageLost) SeOnTaskKeepAt(task, 4, 22, 15);
@@ -404,6 +407,8 @@ void RobotStateStart(RobotWork* w, Task* task) {
 
 void RobotStateStep(RobotWork* w, Task* task) {
     if (w->next != -1) {
+        // A chase ended by a lost stage or a pause of play, not by its own tests.
+        if (w->state == ROBOT_CHASE && w->next != ROBOT_CHASE) SightScale(task, 1.0f);
         w->state = w->next;
         w->next = -1;
         w->frames = 0;

@@ -624,6 +624,52 @@ TEST_F(Stage26Scenario, ASecondAlarmWhileEyesAreOutAddsEyesFromThePlacesLeft) {
     EXPECT_NE(RobotTable[1]->state, ROBOT_ALARM);
 }
 
+// A chase broken off by a pause of play (a mini event) gives the sight cylinders back their size:
+// the robot waits with its own sight, and the next chase widens it seven times once, not again.
+TEST_F(Stage26Scenario, AChaseBrokenOffByAPauseOfPlayGivesTheSightItsSizeBack) {
+    stage.stage = 26;
+    stage.objectList = &Stage26Objects;
+    Start();
+    DirectStart = {26, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Frame();
+    RobotWork* robot = RobotTable[0];
+    ASSERT_TRUE(robot && robot->body && robot->body->parent);
+    const ColliInfo* sight = robot->body->parent->data1->colli;
+    ASSERT_TRUE(sight && sight->shapes && sight->shapeCount == 2);
+    const auto expectSight = [&](f32 k, const char* when) {
+        EXPECT_FLOAT_EQ(sight->shapes[0].a, 30.0f * k) << when;
+        EXPECT_FLOAT_EQ(sight->shapes[0].b, 25.0f * k) << when;
+        EXPECT_FLOAT_EQ(sight->shapes[1].a, 50.0f * k) << when;
+        EXPECT_FLOAT_EQ(sight->shapes[1].b, 25.0f * k) << when;
+    };
+    const auto chase = [&] {
+        return Until(10, [&] {
+            StandInLight(0);
+            return robot->state == ROBOT_CHASE;
+        });
+    };
+    ASSERT_GE(chase(), 0);
+    expectSight(7.0f, "first chase");
+    MiniEventActive = 1;
+    for (int f = 0; f < 3; f++) {
+        StandInLight(0);
+        Frame();
+    }
+    EXPECT_EQ(robot->state, ROBOT_WAIT);
+    expectSight(1.0f, "waiting through the pause");
+    MiniEventActive = 0;
+    ASSERT_GE(Until(10, [&] {
+                  StandAt(0.0f, 0.0f);
+                  return robot->state == ROBOT_PATROL;
+              }),
+              0);
+    expectSight(1.0f, "patrolling again");
+    ASSERT_GE(chase(), 0);
+    expectSight(7.0f, "second chase");
+}
+
 // Under water the specks draw one quad for each point that lies in front (view z 0 or below,
 // here under an identity view about the centre) while shown, none while hidden.
 TEST_F(Stage26Scenario, TheSpecksDrawAQuadForEachSpeckInFrontWhileShown) {
