@@ -241,8 +241,7 @@ s32 LandVisibleListBuild() {
     LandVisibleCount = 0;
     LandTable* t = LandCurrent;
     s32 screen = CameraCurScreen == 1 ? 1 : 0;
-    CameraView* view =
-        (CameraCurScreen >= 0 && CameraCurScreen < 4) ? CameraViewPtr[CameraCurScreen] : nullptr;
+    const CameraView* view = CameraViewDrawn();
     if (!t || !LandVisibleList || !view) return 0;
     f32 d = t->drawDistance;
     KZS_MATRIX m = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};

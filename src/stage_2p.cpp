@@ -116,7 +116,7 @@ bool TwoPlayerScreenHidden() {
 }
 
 const CameraView* TwoPlayerScreenCamera() {
-    return CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+    return CameraViewDrawn();
 }
 
 bool TwoPlayerSkyDraw(TwoPlayerSky& sky) {

@@ -66,7 +66,7 @@ const ContainerRules kWood = {.shape = &g_woodShape, .needUpgrade = false, .se =
                               .speedRange = 1.2f, .upgradeOn = WoodUpgradeOn, .breakingBitStopsEnlist = true};
 
 const CameraView* View() {
-    return (CameraCurScreen >= 0 && CameraCurScreen < 4) ? CameraViewPtr[CameraCurScreen] : nullptr;
+    return CameraViewDrawn();
 }
 
 f32 CameraDistSq(const TaskData1* d, const CameraView* v) {

@@ -39,8 +39,7 @@ void Vortex(Task** slot, const KZS_VECTOR* at, const KdWarpHoleWork* w, u8 index
 }
 
 KZS_ANGLE CameraYaw() {
-    const CameraView* v =
-        CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+    const CameraView* v = CameraViewDrawn();
     return v ? v->ang[1] : 0;
 }
 

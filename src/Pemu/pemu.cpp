@@ -194,9 +194,13 @@ void PemuDisplay(Task* task) {
     } else if (s->form >= 1 && s->form <= 3) {
         // The ziv and runner models posed by the body's motion controller; a special model by its own.
         PemuWork* w = PemuWorkOf(task);
-        KZS_OBJECT* model = s->form == 3 ? PemuFormModel(s->formModel)
-                                         : static_cast<KZS_OBJECT*>(GetDataExport(
-                                               s->form == 1 ? "object_al_eggpemu_eggpemu" : "object_al_omorunner_omorunner"));
+        // The two trees are looked up once a module (a plain lookup walks a tree every time).
+        static DataExportCache forms[2];
+        KZS_OBJECT* model =
+            s->form == 3 ? PemuFormModel(s->formModel)
+            : s->form == 1
+                ? static_cast<KZS_OBJECT*>(DataExportOnce(&forms[0], "object_al_eggpemu_eggpemu", "creature form"))
+                : static_cast<KZS_OBJECT*>(DataExportOnce(&forms[1], "object_al_omorunner_omorunner", "creature form"));
         if (model && kzPushMatrix()) {
             kzTranslate(kzMatrixStack.current, w->common.pos.x, w->common.pos.y, w->common.pos.z);
             if (w->common.ang[2]) kzRotateZOpt(w->common.ang[2], nullptr);

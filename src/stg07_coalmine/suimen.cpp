@@ -84,7 +84,7 @@ f32 Rnd() {
 }
 
 const CameraView* View() {
-    return CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+    return CameraViewDrawn();
 }
 
 void ChildrenRetire(Task* manager) {

@@ -50,7 +50,7 @@ s32 DrawChunkNode(void* model) {
 }
 
 const CameraView* View() {
-    return CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+    return CameraViewDrawn();
 }
 
 u8 Flags(const Task* task) {

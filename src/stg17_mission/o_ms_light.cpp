@@ -181,7 +181,7 @@ void Stg17TreeStDisplay(Task* task) {
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
-    const CameraView* cam = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+    const CameraView* cam = CameraViewDrawn();
     TreeWithTurnedChild(post, (KZS_ANGLE)((cam ? cam->ang[1] : 0) - d->ang[1]));
     kzPopMatrix();
 }

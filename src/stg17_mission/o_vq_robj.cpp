@@ -78,7 +78,7 @@ void DisplayBR(Task* task) {
     KZS_VECTOR view;
     kzCalcPoint(kzMatrixStack.current, &view, &d->pos, 0);
     if (-view.z < -reach) return;
-    const CameraView* cam = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+    const CameraView* cam = CameraViewDrawn();
     bool inside = false;
     if (cam) {
         const f32 dx = cam->pos.x - d->pos.x, dy = cam->pos.y - d->pos.y, dz = cam->pos.z - d->pos.z;

@@ -287,7 +287,7 @@ Task* Stg21PillarChunks(Task* pillar, const KZS_VECTOR* b) {
     SlotSet(t->work64, c);
     t->disp = Stg21PillarChunksDraw;
     t->dest = ChunksFree;
-    const CameraView* v = (CameraCurScreen >= 0 && CameraCurScreen < 4) ? CameraViewPtr[CameraCurScreen] : nullptr;
+    const CameraView* v = CameraViewDrawn();
     const s32 camYaw = v ? v->ang[1] : 0;
     for (s32 i = 0; i < PILLAR_CHUNKS; i++) {
         Chunk& k = c[i];

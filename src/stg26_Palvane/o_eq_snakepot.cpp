@@ -106,7 +106,7 @@ void SnakepotFlameDisplay(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
-    const CameraView* v = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+    const CameraView* v = CameraViewDrawn();
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_flameList, "texlist_stg26_snakepot_flame", "SNAKEPOT")));
     for (s32 k = 0; k < 8; k++) {
         if (!kzPushMatrix()) break;

@@ -130,7 +130,7 @@ void Torch2FlameDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     Body(d);
     kzTranslate(kzMatrixStack.current, 0.0f, 6.8318f, 5.1163f);
-    const CameraView* v = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+    const CameraView* v = CameraViewDrawn();
     if (v && (KZS_ANGLE)(s16)(v->ang[1] - d->ang[1]) != 0) kzRotateY(kzMatrixStack.current, v->ang[1] - d->ang[1]);
     if (KZS_CHUNK_MODEL* model = Flame(FireVariant(task))) FlameDraw(model, task->spare);
     kzPopMatrix();

@@ -127,7 +127,7 @@ void ContWoodExec(Task* task) {
 
 void ContWoodDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    const CameraView* v = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+    const CameraView* v = CameraViewDrawn();
     if (StageNumber >= 60 && StageNumber <= 62 && v && CameraDistSq(d, v) < 900.0f) {
         if (CrateNearestToTarget(v, ContWoodExec, false) != task) return;
         // The nearest one shows half transparent.

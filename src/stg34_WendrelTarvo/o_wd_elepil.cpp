@@ -60,7 +60,7 @@ void ElePilDraw(Task* task) {
     FlipbookShift((u32)GameFrameCount, 1, &u, &v);
     List(&g_lists[0], "texlist_stg34_elepil");
     ModelDrawUvShift(Chunk(&g_pillar[0], "object_stg34_elepil"), u, v);
-    const CameraView* view = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraViewPtr[CameraCurScreen] : nullptr;
+    const CameraView* view = CameraViewDrawn();
     if (view && view->ang[1]) kzRotateY(kzMatrixStack.current, view->ang[1]);
     if (KZS_CHUNK_MODEL* glow = Chunk(&g_glow, "object_stg34_elepil_glow")) {
         List(&g_glowList, "texlist_stg34_elepil_glow");
