@@ -24,6 +24,11 @@ struct FuzzTargetRegistrar {
     explicit FuzzTargetRegistrar(const FuzzTarget& target) { FuzzTargets().push_back(target); }
 };
 
+class ResourceFolder;
+// The working folder of targets that load game files through the program (the current directory
+// moves into it): made at the first call, one for the run, removed when the run ends.
+ResourceFolder* FuzzResourceFolder();
+
 // A private folder for targets that must go through files, made on first use and kept for the
 // run (its path ends without a slash).
 const std::string& FuzzScratchFolder();

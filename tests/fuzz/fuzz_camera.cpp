@@ -24,7 +24,7 @@ ResourceFolder* folder = nullptr;
 TaskData1 player;
 
 void SetUp() {
-    folder = new ResourceFolder();
+    folder = FuzzResourceFolder();
     kzInitMatrixStack();
     StageNumber = 5;
     DemoKind = 0;

@@ -30,6 +30,7 @@
 #include "engine/log.h"
 #include "platform/record.h"
 #include "tests/fuzz/fuzz.h"
+#include "tests/support/resource_folder.h"
 #include "tests/support/temp_folder.h"
 
 extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
@@ -49,6 +50,15 @@ extern "C" const char* __ubsan_default_options() {
 std::vector<FuzzTarget>& FuzzTargets() {
     static std::vector<FuzzTarget> targets;
     return targets;
+}
+
+namespace {
+ResourceFolder* gResourceFolder = nullptr;
+}
+
+ResourceFolder* FuzzResourceFolder() {
+    if (!gResourceFolder) gResourceFolder = new ResourceFolder();
+    return gResourceFolder;
 }
 
 const std::string& FuzzScratchFolder() {
@@ -357,6 +367,12 @@ int Usage() {
     return 2;
 }
 
+// The targets' working folder goes at the end of a run (the crash paths leave it, with the input).
+void RunFoldersRemove() {
+    delete gResourceFolder;
+    gResourceFolder = nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -428,6 +444,7 @@ int main(int argc, char** argv) {
             RunOne(*target, input);
         }
         std::printf("fuzz %s: replayed %u inputs\n", target->name, (unsigned)files.size());
+        RunFoldersRemove();
         return files.empty() ? 1 : 0;
     }
 
@@ -465,5 +482,6 @@ int main(int argc, char** argv) {
     }
     std::printf("fuzz %s: %llu inputs in %.1f s (seed %llu), no finding\n", target->name,
                 (unsigned long long)done, elapsed(), (unsigned long long)seed);
+    RunFoldersRemove();
     return 0;
 }

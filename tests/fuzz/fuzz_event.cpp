@@ -62,7 +62,7 @@ std::string Packed(const std::vector<uint8_t>& v) {
 }
 
 void SetUp() {
-    folder = new ResourceFolder();
+    folder = FuzzResourceFolder();
     TextLanguage = 0; // the files below are the Japanese set
     defaultList = Packed(EventTexListImage(2));
     defaultPlane = Packed(MoviePlaneImage(false, 8));

@@ -16,7 +16,7 @@ ResourceFolder* folder = nullptr;
 u32 colours[512]; // a value for every colour a palette can hold: {colour, value} pairs
 
 void SetUp() {
-    folder = new ResourceFolder();
+    folder = FuzzResourceFolder();
     for (u32 i = 0; i < 256; ++i) {
         colours[2 * i] = i * 0x010101u;
         colours[2 * i + 1] = 1u << (i % 8);

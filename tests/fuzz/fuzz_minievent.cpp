@@ -52,7 +52,7 @@ std::string Packed(const uint8_t* data, size_t size) {
 }
 
 void SetUp() {
-    folder = new ResourceFolder();
+    folder = FuzzResourceFolder();
     TextLanguage = 0; // the files below are the Japanese set
     MiniEventSpec spec;
     spec.subtitles = {{2, 30}, {10, 30}};

@@ -20,7 +20,7 @@ namespace fuzz_minimal {
 ResourceFolder* folder = nullptr;
 
 void SetUp() {
-    folder = new ResourceFolder();
+    folder = FuzzResourceFolder();
     kzInitMatrixStack();
 }
 

@@ -47,7 +47,7 @@ std::string Packed(const std::vector<uint8_t>& bytes) {
 }
 
 void SetUp() {
-    folder = new ResourceFolder();
+    folder = FuzzResourceFolder();
     TextLanguage = 0;
     const std::vector<uint8_t> list = EventTexListImage(2);
     folder->Put("EVENT/e0002texlist.prs", Packed(list));

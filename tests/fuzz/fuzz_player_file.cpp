@@ -23,7 +23,7 @@ namespace fuzz_player_file {
 ResourceFolder* folder = nullptr;
 
 void SetUp() {
-    folder = new ResourceFolder();
+    folder = FuzzResourceFolder();
     kzInitMatrixStack();
 }
 

@@ -23,7 +23,7 @@ TaskData1 player;
 void NoExec(Task*) {}
 
 void SetUp() {
-    folder = new ResourceFolder();
+    folder = FuzzResourceFolder();
     std::memset(list, 0, sizeof list);
     for (SetObjListEntry& e : list) {
         e.subRecords = TASK_DATA1;

@@ -14,7 +14,7 @@ namespace fuzz_stage_light {
 ResourceFolder* folder = nullptr;
 
 void SetUp() {
-    folder = new ResourceFolder();
+    folder = FuzzResourceFolder();
 }
 
 int FuzzOne(const uint8_t* data, size_t size) {

@@ -569,7 +569,7 @@ void PlayMode(s32 stage) {
 }
 
 void SetUp() {
-    folder = new ResourceFolder();
+    folder = FuzzResourceFolder();
     for (size_t i = 0; i < kStageCount; i++) {
         StageFixture stage;
         stage.stage = kStages[i].stage;

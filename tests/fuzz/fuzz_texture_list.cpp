@@ -19,7 +19,7 @@ ResourceFolder* folder = nullptr;
 
 void SetUp() {
     gpu = new GpuFixture(64, 64);
-    folder = new ResourceFolder();
+    folder = FuzzResourceFolder();
 }
 
 int FuzzOne(const uint8_t* data, size_t size) {
