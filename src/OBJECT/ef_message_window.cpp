@@ -1,6 +1,8 @@
 // The message window: one task at a time that shows a text page by page in a translucent band,
 // with fade in and out, page voices, page times and waits for a button. Its pages are rendered
 // into the shared work buffer and made into the fixed texture id of the window.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "src/Kzutil/kzlight.h"
@@ -197,13 +199,16 @@ MsgWindow* MsgWinRecord(Task* task) {
     return SlotAs<MsgWindow*>(task->work64);
 }
 
+// A run longer than a word holds stops at the largest word.
 const char* MsgHeaderNumber(const char* text, s32* value) {
-    s32 v = 0, n = 0;
+    int64_t v = 0;
+    s32 n = 0;
     while (n < 127 && text[n] >= '0' && text[n] <= '9') {
         v = v * 10 + (text[n] - '0');
+        if (v > INT32_MAX) v = INT32_MAX;
         ++n;
     }
-    if (n > 0) *value = v;
+    if (n > 0) *value = (s32)v;
     return text + n;
 }
 
@@ -220,7 +225,7 @@ void MsgPageHeaderParse(char* text, s32 voiceOffset, s32* voice, char** textStar
             s32 n = -1;
             if (c == 'A' || c == 'a') {
                 p = const_cast<char*>(MsgHeaderNumber(p, &n));
-                if (n >= 0) *voice = n + voiceOffset;
+                if (n >= 0) *voice = (s32)std::clamp<int64_t>((int64_t)n + voiceOffset, INT32_MIN, INT32_MAX);
             } else if (c == 'S' || c == 's') {
                 p = const_cast<char*>(MsgHeaderNumber(p, &n));
                 if (n >= 0) *voice = n;

@@ -119,7 +119,10 @@ void SgSpringBDisplay(Task* task) {
 void SpringExec(Task* task, bool b, bool sg = false) {
     TaskData1* d = task->data1;
     if (!d) return;
-    if (ComObjCull(task)) return;
+    // A spring that is another object's child (a key-revealed one) lives as long as that object
+    // does: its own shorter clip would take it away under a placeholder that stays and does not
+    // make it again.
+    if (!task->parent && ComObjCull(task)) return;
     switch (d->action) {
     case SPRING_NEW:
         task->dest = TaskWorkSlotsClear;

@@ -85,6 +85,22 @@ TEST_F(Window, AHeaderTimeOverridesOnePage) {
     EXPECT_EQ(time, -1);
     EXPECT_STREQ(start, "y");
     EXPECT_EQ(next, nullptr);
+    // Numbers longer than a word holds stop at the largest word, the voice offset included.
+    const struct {
+        const char* text;
+        s32 voice, time;
+    } big[] = {{"\fW99999999999 x", -1, 2147483647},
+               {"\fA2147483600 x", 2147483647, -1},
+               {"\fS00000000000000000000000000042W4294967297 x", 42, 2147483647}};
+    for (const auto& c : big) {
+        char copy[64];
+        std::strcpy(copy, c.text);
+        voice = time = -1;
+        MsgPageHeaderParse(copy, 100, &voice, &start, &time, &next);
+        EXPECT_EQ(voice, c.voice) << c.text + 1;
+        EXPECT_EQ(time, c.time) << c.text + 1;
+        EXPECT_STREQ(start, "x") << c.text + 1;
+    }
     EXPECT_EQ(MsgPageHeaderTestD("\fDA5 x"), 1);
     EXPECT_EQ(MsgPageHeaderTestD("\fA5 D"), 0);
     EXPECT_EQ(MsgPageHeaderTestD("\fD"), 0); // never ended

@@ -189,6 +189,25 @@ TEST_F(KeyScenario, KeyRevealsTheItemBoxAndSpringsInItsPlaceOnce) {
     EXPECT_EQ(Placed(3)->child->exec, SpringBExec);
 }
 
+TEST_F(KeyScenario, RevealedSpringStaysWhileItsPlaceholderWithAFartherClipStays) {
+    Play({Platform(90.0f, 1), Object("KDSPRING", 30.0f, 0, 1.0f)});
+    // A list that gives the placeholder its own clip of 600 units.
+    Placed(1)->setStatus->clip = 360000.0f;
+    Activate(90.0f);
+    ASSERT_GE(Until(4, [] { return Placed(1)->child != nullptr; }), 0);
+    Task* spring = Placed(1)->child;
+    // 500 units away: beyond the spring's 410 but within the placeholder's 600.
+    Put(0, {530.0f, kObjectGround, 40.0f});
+    for (int f = 0; f < 5; f++)
+        Frame();
+    ASSERT_NE(Placed(1), nullptr);
+    EXPECT_EQ(Placed(1)->child, spring);
+    Put(0, {30.0f, kObjectGround, 0.0f});
+    Frame();
+    ASSERT_NE(Placed(1)->child, nullptr);
+    EXPECT_EQ(Placed(1)->child->exec, SpringAExec);
+}
+
 TEST_F(KeyScenario, RevealedExtraLifeBoxBurstsForGoodAndComesBackEmptyAfterARestart) {
     // Parameter 0 = 2: the extra life, in the floating box the key reveals.
     Play({Platform(90.0f, 0), {StageFixtureObjectType("KDITEMBOX"), {0, 0, 0}, {0.0f, kObjectGround, 40.0f},
