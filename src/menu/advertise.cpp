@@ -264,7 +264,7 @@ void MenuModeInit() {
     NonPlayModeSetup(); // one logic step a frame, empty task levels, the music task
     SeMenuBankLoad();
     MenuSpriteCount = 0;
-    MenuRectCount = 0;
+    MenuRectQueueClear();
     PortSpriteQueueClear();
     SysMessageNumber = 0;
     if (!CardIndicatorTask) {
@@ -312,7 +312,7 @@ void MenuModeFree() {
     g_lateDrawTask = nullptr;
     PortSpriteQueueClear();
     MenuSpriteCount = 0;
-    MenuRectCount = 0;
+    MenuRectQueueClear();
     SysMessageNumber = 0;
     MenuMessageCacheReset();
     PauseConfirmsFree();

@@ -321,6 +321,8 @@ const KZS_SPRITE* MenuSpriteQueued(s32 i);
 void MenuRectQueue(TextureBinding* texture, f32 x, f32 y, f32 w, f32 h, f32 depth, f32 u0, f32 v0, f32 u1,
                    f32 v1, u32 colour);
 void MenuRectFlush();
+// Empties the rectangle ring without drawing (a mode's start and end).
+void MenuRectQueueClear();
 void MenuPortSpriteQueue(f32 x, f32 y, f32 w, f32 h, f32 depth, TextureBinding* texture, f32 u0, f32 v0,
                          f32 u1, f32 v1);
 void ButtonHintsDraw(u32 colour, s32 strip0, s32 strip1, s32 strip2);

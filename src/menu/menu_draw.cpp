@@ -169,6 +169,12 @@ void MenuRectFlush() {
         const MenuRect& r = g_rects[i];
         TextureRectDraw(r.texture, r.x, r.y, r.w, r.h, r.depth, r.u0, r.v0, r.u1, r.v1, r.colour);
     }
+    MenuRectQueueClear();
+}
+
+// The count and the wrap together: a ring emptied by its count alone would still draw all 32
+// entries, naming pictures their mode has freed.
+void MenuRectQueueClear() {
     MenuRectCount = 0;
     g_rectWrapped = 0;
 }

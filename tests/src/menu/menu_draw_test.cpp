@@ -28,7 +28,7 @@ class MenuDraw : public ::testing::Test {
     void TearDown() override {
         PortSpriteQueueClear();
         MenuSpriteCount = 0;
-        MenuRectCount = 0;
+        MenuRectQueueClear();
         VertexBatchBufferFree();
     }
     // A 10 x 10 sprite at (x, 100).
@@ -123,6 +123,17 @@ TEST_F(MenuDraw, TheThirtyThirdRectangleReplacesTheFirst) {
     harness.gpu.draws.clear();
     MenuRectFlush(); // emptied
     EXPECT_TRUE(Xs().empty());
+}
+
+// A mode that ends with a wrapped ring leaves the next mode none of its rectangles (their
+// pictures are freed with the mode).
+TEST_F(MenuDraw, AModeEndedWithAWrappedRingLeavesNoRectangles) {
+    for (int i = 0; i < 33; i++)
+        MenuRectQueue(nullptr, 10.0f * i, 0.0f, 5.0f, 5.0f, 0.5f, 0, 0, 1, 1, 0xFFFFFFFFu);
+    MenuModeFree();
+    MenuRectQueue(nullptr, 7.0f, 0.0f, 5.0f, 5.0f, 0.5f, 0, 0, 1, 1, 0xFFFFFFFFu);
+    MenuRectFlush();
+    EXPECT_EQ(Xs(), std::vector<f32>{7.0f});
 }
 
 TEST_F(MenuDraw, PortQueueDrawsByDepthBelowTheFlushLimit) {
