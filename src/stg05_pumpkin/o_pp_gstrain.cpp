@@ -2,6 +2,7 @@
 #include "src/stg05_pumpkin/o_pp_gstrain.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
@@ -135,19 +136,31 @@ s32 LineFollow(KZS_VECTOR* out, f32* fraction, s32* segment, f32 lengthFactor, f
         return 0;
     }
     f32 dd = distance + *fraction * c;
+    s64 seg = *segment;
+    // A track far shorter than the distance (a SET length just above -1) is crossed many times:
+    // all but the last lap are counted at once, in double precision (one by one they would take
+    // millions of steps, and none at all once a track length is below the distance's float step).
+    const double laps = std::floor(std::fabs((double)dd) / (double)c) - 1.0;
+    if (laps > 64.0 && ((distance > 0.0f && dd > c) || (!(distance > 0.0f) && dd < 0.0f))) {
+        const double sign = dd > 0.0f ? 1.0 : -1.0;
+        dd = (f32)((double)dd - sign * laps * (double)c);
+        seg += (s64)(sign * laps);
+        flag = 1;
+    }
     if (distance > 0.0f) {
         while (dd > c) {
             dd -= c;
-            (*segment)++;
+            seg++;
             flag = 1;
         }
     } else {
         while (dd < 0.0f) {
             dd += c;
-            (*segment)--;
+            seg--;
             flag = 1;
         }
     }
+    *segment = seg > INT32_MAX ? INT32_MAX : seg < INT32_MIN ? INT32_MIN : (s32)seg;
     *fraction = dd / c;
     *out = {0.0f, 0.0f, dd - c / 2.0f + c * (f32)*segment};
     if (heading) *heading = 0;

@@ -368,6 +368,38 @@ TEST(Stage05Train, RailHeadingAndStraightTrack) {
     EXPECT_NEAR(frac, 0.1f, 1e-5f);
 }
 
+// A track far shorter than the distance (a SET length just above -1) is crossed many times in one
+// move: every lap is counted, the fraction stays on the track, and the move ends even where one
+// track length is below the distance's float step (where subtracting it changes nothing).
+TEST(Stage05Train, AStraightTrackFarShorterThanTheDistanceIsCrossedAtOnce) {
+    const f32 tiny = 1.0f / 16777216.0f; // the smallest SET length above -1, plus one
+    const struct {
+        f32 factor, distance;
+        double laps; // the laps crossed, counted in double precision
+    } cases[] = {
+        {0.01f, 250.5f, 250.0},                                        // a 1-unit track, by 250.5
+        {0.01f, -250.5f, -251.0},                                      // and back
+        {tiny, 200.0f, std::floor(200.0 / (100.0 * (double)tiny))},    // below 200's float step
+        {tiny, -200.0f, -std::ceil(200.0 / (100.0 * (double)tiny))},
+    };
+    for (const auto& c : cases) {
+        KZS_VECTOR p;
+        f32 frac = 0.0f;
+        s32 seg = 0, h = 7;
+        EXPECT_EQ(LineFollow(&p, &frac, &seg, c.factor, c.distance, &h), 1) << c.distance;
+        EXPECT_NEAR((double)seg, c.laps, 2.0) << c.factor << " " << c.distance;
+        EXPECT_GE(frac, 0.0f);
+        EXPECT_LE(frac, 1.0f);
+        EXPECT_EQ(h, 0);
+    }
+    KZS_VECTOR p;
+    f32 frac = 0.0f;
+    s32 seg = 0, h = 0;
+    LineFollow(&p, &frac, &seg, 0.01f, 250.5f, &h);
+    EXPECT_NEAR(frac, 0.5f, 1e-4f);
+    EXPECT_NEAR(p.z, 0.5f - 0.5f + 250.0f, 1e-3f);
+}
+
 class Stage05Trains : public StageSessionTest {
   protected:
     void Prepare() override {
