@@ -109,6 +109,31 @@ s32 Follow(const TaskData1* d, s32* seg, f32* frac, f32 distance, KZS_VECTOR* ou
 KZS_ANGLE Deg(f32 v) {
     return (KZS_ANGLE)(v * kDeg);
 }
+
+// The children follow the cars, every frame (a parked train's too: its hunt piece is hidden).
+void TrainChildrenPlace(Task* task, const TaskData1* d, const TrainWork* w) {
+    if (Task* first = task->child) {
+        Task* c = first;
+        do {
+            TaskData1* cd = c->data1;
+            if (cd) {
+                if (cd->byte3 == 0) {
+                    cd->pos = w->centre;
+                    cd->ang[1] = w->frontHeading;
+                } else if (cd->byte3 == 1) {
+                    cd->pos = {w->node.pos[0], w->centre.y, w->node.pos[2]};
+                    cd->ang[1] = w->node.ang[1];
+                } else if (cd->byte3 == 2) {
+                    cd->pos = {w->node.pos[0], w->node.pos[1] + 15.0f, w->node.pos[2]};
+                    cd->scale.y = 10.0f;
+                    cd->action = d->action == TRAIN_PARKED ? 5 : 4;
+                    if (cd->index == 3) cd->index = 1;
+                }
+            }
+            c = c->next;
+        } while (c && c != first);
+    }
+}
 } // namespace
 
 PathData* TrainRails[TRAIN_RAIL_COUNT] = {&g_rails[0], &g_rails[1], &g_rails[0], &g_rails[2], &g_rails[3]};
@@ -365,6 +390,7 @@ void TrainExec(Task* task) {
     switch (d->action) {
     case TRAIN_PARKED:
         d->status &= (u16)~0x100u;
+        TrainChildrenPlace(task, d, w);
         return;
     case TRAIN_FADE_OUT:
         SeKeepOwned(0, d, &w->centre, 1, 10, 10);
@@ -520,28 +546,7 @@ void TrainExec(Task* task) {
         // Never beyond the target (0.1 steps in floats may overshoot it by a hair).
         if ((t > 0.0f && w->speed > t) || (t <= 0.0f && w->speed < t)) w->speed = t;
     }
-    // Children follow the cars.
-    if (Task* first = task->child) {
-        Task* c = first;
-        do {
-            TaskData1* cd = c->data1;
-            if (cd) {
-                if (cd->byte3 == 0) {
-                    cd->pos = w->centre;
-                    cd->ang[1] = w->frontHeading;
-                } else if (cd->byte3 == 1) {
-                    cd->pos = {w->node.pos[0], w->centre.y, w->node.pos[2]};
-                    cd->ang[1] = w->node.ang[1];
-                } else if (cd->byte3 == 2) {
-                    cd->pos = {w->node.pos[0], w->node.pos[1] + 15.0f, w->node.pos[2]};
-                    cd->scale.y = 10.0f;
-                    cd->action = d->action == TRAIN_PARKED ? 5 : 4;
-                    if (cd->index == 3) cd->index = 1;
-                }
-            }
-            c = c->next;
-        } while (c && c != first);
-    }
+    TrainChildrenPlace(task, d, w);
 }
 
 void TrainDisplay(Task* task) {

@@ -671,4 +671,37 @@ TEST_F(Stage05TrainFade, RecalledEarlyInItsFadeInItParks) {
     }
 }
 
+// The hunt piece a train carries follows the train's state also while the train is parked: hidden
+// (action 5) on a train placed parked or parked after its fade-out, shown (4) while it runs, and
+// held at the trailing car.
+class Stage05ParkedPiece : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 5;
+        stage.setObjects = {{T_GSTRAIN, {0, 0, 1}, {0.0f, -20.0f, 100.0f}, {0.0f, 1.0f, 0.0f}}}; // parked, piece 0
+    }
+};
+
+TEST_F(Stage05ParkedPiece, TheCarriedPieceIsHiddenWhileItsTrainIsParked) {
+    ASSERT_TRUE(StartAndPlay(5, 4));
+    Task* train = nullptr;
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTask(i) && SetStatusTask(i)->exec == TrainExec) train = SetStatusTask(i);
+    ASSERT_NE(train, nullptr);
+    ASSERT_EQ(train->data1->action, TRAIN_PARKED);
+    Task* piece = nullptr;
+    for (Task* c = train->child; c; c = c->next == train->child ? nullptr : c->next)
+        if (c->data1 && c->data1->byte3 == 2) piece = c;
+    ASSERT_NE(piece, nullptr);
+    const TrainWork* w = TrainWorkOf(train);
+    for (const u8 state : {TRAIN_PARKED, TRAIN_RUNNING, TRAIN_FADE_OUT}) {
+        train->data1->action = state;
+        Frame();
+        if (state == TRAIN_FADE_OUT) ASSERT_GE(Until(80, [&] { return train->data1->action == TRAIN_PARKED; }), 0);
+        Frame();
+        EXPECT_EQ(piece->data1->action, train->data1->action == TRAIN_PARKED ? 5 : 4) << (int)state;
+        EXPECT_FLOAT_EQ(piece->data1->pos.y, w->node.pos[1] + 15.0f) << (int)state;
+    }
+}
+
 } // namespace
