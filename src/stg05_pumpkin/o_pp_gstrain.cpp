@@ -2,6 +2,7 @@
 #include "src/stg05_pumpkin/o_pp_gstrain.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
@@ -108,6 +109,31 @@ s32 Follow(const TaskData1* d, s32* seg, f32* frac, f32 distance, KZS_VECTOR* ou
 KZS_ANGLE Deg(f32 v) {
     return (KZS_ANGLE)(v * kDeg);
 }
+
+// The children follow the cars, every frame (a parked train's too: its hunt piece is hidden).
+void TrainChildrenPlace(Task* task, const TaskData1* d, const TrainWork* w) {
+    if (Task* first = task->child) {
+        Task* c = first;
+        do {
+            TaskData1* cd = c->data1;
+            if (cd) {
+                if (cd->byte3 == 0) {
+                    cd->pos = w->centre;
+                    cd->ang[1] = w->frontHeading;
+                } else if (cd->byte3 == 1) {
+                    cd->pos = {w->node.pos[0], w->centre.y, w->node.pos[2]};
+                    cd->ang[1] = w->node.ang[1];
+                } else if (cd->byte3 == 2) {
+                    cd->pos = {w->node.pos[0], w->node.pos[1] + 15.0f, w->node.pos[2]};
+                    cd->scale.y = 10.0f;
+                    cd->action = d->action == TRAIN_PARKED ? 5 : 4;
+                    if (cd->index == 3) cd->index = 1;
+                }
+            }
+            c = c->next;
+        } while (c && c != first);
+    }
+}
 } // namespace
 
 PathData* TrainRails[TRAIN_RAIL_COUNT] = {&g_rails[0], &g_rails[1], &g_rails[0], &g_rails[2], &g_rails[3]};
@@ -135,19 +161,31 @@ s32 LineFollow(KZS_VECTOR* out, f32* fraction, s32* segment, f32 lengthFactor, f
         return 0;
     }
     f32 dd = distance + *fraction * c;
+    s64 seg = *segment;
+    // A track far shorter than the distance (a SET length just above -1) is crossed many times:
+    // all but the last lap are counted at once, in double precision (one by one they would take
+    // millions of steps, and none at all once a track length is below the distance's float step).
+    const double laps = std::floor(std::fabs((double)dd) / (double)c) - 1.0;
+    if (laps > 64.0 && ((distance > 0.0f && dd > c) || (!(distance > 0.0f) && dd < 0.0f))) {
+        const double sign = dd > 0.0f ? 1.0 : -1.0;
+        dd = (f32)((double)dd - sign * laps * (double)c);
+        seg += (s64)(sign * laps);
+        flag = 1;
+    }
     if (distance > 0.0f) {
         while (dd > c) {
             dd -= c;
-            (*segment)++;
+            seg++;
             flag = 1;
         }
     } else {
         while (dd < 0.0f) {
             dd += c;
-            (*segment)--;
+            seg--;
             flag = 1;
         }
     }
+    *segment = seg > INT32_MAX ? INT32_MAX : seg < INT32_MIN ? INT32_MIN : (s32)seg;
     *fraction = dd / c;
     *out = {0.0f, 0.0f, dd - c / 2.0f + c * (f32)*segment};
     if (heading) *heading = 0;
@@ -352,6 +390,7 @@ void TrainExec(Task* task) {
     switch (d->action) {
     case TRAIN_PARKED:
         d->status &= (u16)~0x100u;
+        TrainChildrenPlace(task, d, w);
         return;
     case TRAIN_FADE_OUT:
         SeKeepOwned(0, d, &w->centre, 1, 10, 10);
@@ -507,28 +546,7 @@ void TrainExec(Task* task) {
         // Never beyond the target (0.1 steps in floats may overshoot it by a hair).
         if ((t > 0.0f && w->speed > t) || (t <= 0.0f && w->speed < t)) w->speed = t;
     }
-    // Children follow the cars.
-    if (Task* first = task->child) {
-        Task* c = first;
-        do {
-            TaskData1* cd = c->data1;
-            if (cd) {
-                if (cd->byte3 == 0) {
-                    cd->pos = w->centre;
-                    cd->ang[1] = w->frontHeading;
-                } else if (cd->byte3 == 1) {
-                    cd->pos = {w->node.pos[0], w->centre.y, w->node.pos[2]};
-                    cd->ang[1] = w->node.ang[1];
-                } else if (cd->byte3 == 2) {
-                    cd->pos = {w->node.pos[0], w->node.pos[1] + 15.0f, w->node.pos[2]};
-                    cd->scale.y = 10.0f;
-                    cd->action = d->action == TRAIN_PARKED ? 5 : 4;
-                    if (cd->index == 3) cd->index = 1;
-                }
-            }
-            c = c->next;
-        } while (c && c != first);
-    }
+    TrainChildrenPlace(task, d, w);
 }
 
 void TrainDisplay(Task* task) {

@@ -147,6 +147,13 @@ void ChooseKind(TaskData1* d, s32 originalKind) {
     if (IsParked(d) && originalKind != 2 && originalKind != 3) d->scale.y += 12.0f;
 }
 
+// Start step 6: the kind's shapes, in list 5 for a turn-around kind that does not keep list 4 (and
+// is not parked), else in list 4.
+void ColliOfKind(Task* task, const TaskData1* d, const CarKind* kind) {
+    const s32 list = ((kind->flags & CAR_KIND_TURN) && !(kind->flags & CAR_KIND_LIST4) && !IsParked(d)) ? 5 : 4;
+    ColliAttach(task, kind->shapes, kind->shapeCount, list);
+}
+
 s16 Diff16(s32 target, s32 current) {
     return (s16)(u16)(u32)(target - current);
 }
@@ -468,8 +475,7 @@ void TrafficCarStart(Task* task) {
         }
         CarPlaceOnRoad(task);
     }
-    const s32 list = ((kind->flags & CAR_KIND_TURN) && !(kind->flags & CAR_KIND_LIST4) && !IsParked(d)) ? 5 : 4;
-    ColliAttach(task, kind->shapes, kind->shapeCount, list);
+    ColliOfKind(task, d, kind);
     CarShapesUpdate(task, 1, kind);
     w->speed = d->action == 1 ? -d->scale.x : d->scale.x;
     task->exec = TrafficCarExec;
@@ -548,6 +554,10 @@ void Drive(Task* task, TaskData1* d, CarWork* w, const CarKind* kind) {
         } else {
             ChooseKind(d, (d->index & (CAR_RANDOM | CAR_RANDOM_TAXI)) ? (d->index & CAR_RANDOM ? 0 : 1)
                                                                        : CarKindIndex(d->scale.y));
+            // A new kind of another size takes its own shapes: the old ones would leave a box
+            // behind at the road's end (or a large car with a small car's two).
+            const CarKind* next = KindOf(d);
+            if (next->shapes != kind->shapes || next->shapeCount != kind->shapeCount) ColliOfKind(task, d, next);
             w->segment = 0;
             w->fraction = 0.01f;
             CarPlaceOnRoad(task);

@@ -368,6 +368,38 @@ TEST(Stage05Train, RailHeadingAndStraightTrack) {
     EXPECT_NEAR(frac, 0.1f, 1e-5f);
 }
 
+// A track far shorter than the distance (a SET length just above -1) is crossed many times in one
+// move: every lap is counted, the fraction stays on the track, and the move ends even where one
+// track length is below the distance's float step (where subtracting it changes nothing).
+TEST(Stage05Train, AStraightTrackFarShorterThanTheDistanceIsCrossedAtOnce) {
+    const f32 tiny = 1.0f / 16777216.0f; // the smallest SET length above -1, plus one
+    const struct {
+        f32 factor, distance;
+        double laps; // the laps crossed, counted in double precision
+    } cases[] = {
+        {0.01f, 250.5f, 250.0},                                        // a 1-unit track, by 250.5
+        {0.01f, -250.5f, -251.0},                                      // and back
+        {tiny, 200.0f, std::floor(200.0 / (100.0 * (double)tiny))},    // below 200's float step
+        {tiny, -200.0f, -std::ceil(200.0 / (100.0 * (double)tiny))},
+    };
+    for (const auto& c : cases) {
+        KZS_VECTOR p;
+        f32 frac = 0.0f;
+        s32 seg = 0, h = 7;
+        EXPECT_EQ(LineFollow(&p, &frac, &seg, c.factor, c.distance, &h), 1) << c.distance;
+        EXPECT_NEAR((double)seg, c.laps, 2.0) << c.factor << " " << c.distance;
+        EXPECT_GE(frac, 0.0f);
+        EXPECT_LE(frac, 1.0f);
+        EXPECT_EQ(h, 0);
+    }
+    KZS_VECTOR p;
+    f32 frac = 0.0f;
+    s32 seg = 0, h = 0;
+    LineFollow(&p, &frac, &seg, 0.01f, 250.5f, &h);
+    EXPECT_NEAR(frac, 0.5f, 1e-4f);
+    EXPECT_NEAR(p.z, 0.5f - 0.5f + 250.0f, 1e-3f);
+}
+
 class Stage05Trains : public StageSessionTest {
   protected:
     void Prepare() override {
@@ -636,6 +668,39 @@ TEST_F(Stage05TrainFade, RecalledEarlyInItsFadeInItParks) {
         train->data1->action = TRAIN_FADE_OUT;
         EXPECT_GE(Until(steps + 4, [&] { return train->data1->action == TRAIN_PARKED; }), 0) << steps;
         EXPECT_EQ(TrainWorkOf(train)->alpha, 0.0f) << steps;
+    }
+}
+
+// The hunt piece a train carries follows the train's state also while the train is parked: hidden
+// (action 5) on a train placed parked or parked after its fade-out, shown (4) while it runs, and
+// held at the trailing car.
+class Stage05ParkedPiece : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 5;
+        stage.setObjects = {{T_GSTRAIN, {0, 0, 1}, {0.0f, -20.0f, 100.0f}, {0.0f, 1.0f, 0.0f}}}; // parked, piece 0
+    }
+};
+
+TEST_F(Stage05ParkedPiece, TheCarriedPieceIsHiddenWhileItsTrainIsParked) {
+    ASSERT_TRUE(StartAndPlay(5, 4));
+    Task* train = nullptr;
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTask(i) && SetStatusTask(i)->exec == TrainExec) train = SetStatusTask(i);
+    ASSERT_NE(train, nullptr);
+    ASSERT_EQ(train->data1->action, TRAIN_PARKED);
+    Task* piece = nullptr;
+    for (Task* c = train->child; c; c = c->next == train->child ? nullptr : c->next)
+        if (c->data1 && c->data1->byte3 == 2) piece = c;
+    ASSERT_NE(piece, nullptr);
+    const TrainWork* w = TrainWorkOf(train);
+    for (const u8 state : {TRAIN_PARKED, TRAIN_RUNNING, TRAIN_FADE_OUT}) {
+        train->data1->action = state;
+        Frame();
+        if (state == TRAIN_FADE_OUT) ASSERT_GE(Until(80, [&] { return train->data1->action == TRAIN_PARKED; }), 0);
+        Frame();
+        EXPECT_EQ(piece->data1->action, train->data1->action == TRAIN_PARKED ? 5 : 4) << (int)state;
+        EXPECT_FLOAT_EQ(piece->data1->pos.y, w->node.pos[1] + 15.0f) << (int)state;
     }
 }
 

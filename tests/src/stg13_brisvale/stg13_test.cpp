@@ -645,6 +645,45 @@ TEST_F(Stage13Scenario, TurnAroundAndRandomKindAtTheRoadsEnd) {
     TaskRelease(parent);
 }
 
+// A random car that takes a kind of another size at its road's end takes that kind's shapes: no
+// box of the old kind is left behind at the end, and a large car gets its three.
+TEST_F(Stage13Scenario, ARandomCarOfANewSizeTakesItsShapesAtTheRoadsEnd) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    Task* parent = TaskSpawn(TASK_DATA1, 2, NullRoutine, "TestManager");
+    ASSERT_NE(parent, nullptr);
+    const struct {
+        s32 first, next, shapes;
+    } cases[] = {{2, 0, 2}, {0, 2, 3}}; // large to small, small to large
+    for (const auto& c : cases) {
+        g_randomValue = c.first;
+        GameRandomHook = FixedRandom;
+        Task* car = TaskSpawnChild(TASK_DATA1, TrafficCarStart, parent);
+        car->data1->scale = {50.0f, 0.0f, 0.0f};
+        car->data1->index = CAR_MANAGED | CAR_EVEN;
+        car->data1->timer = 9;
+        const f32 half = 0.5f;
+        __builtin_memcpy(&car->userWord, &half, sizeof(half));
+        Frame();
+        ASSERT_EQ(car->exec, TrafficCarExec);
+        ASSERT_EQ(CarKindIndex(car->data1->scale.y), c.first);
+        g_randomValue = c.next;
+        ASSERT_GE(Until(10, [&] { return CarWorkOf(car)->segment == 0; }), 0);
+        Frame();
+        GameRandomHook = nullptr;
+        ASSERT_EQ(CarKindIndex(car->data1->scale.y), c.next);
+        const ColliInfo* ci = car->data1->colli;
+        ASSERT_NE(ci, nullptr);
+        EXPECT_EQ(ci->shapeCount, c.shapes) << c.first;
+        for (s32 k = 0; k < ci->shapeCount; k++) {
+            const KZS_VECTOR& at = ci->shapes[k].centre;
+            const f32 dx = at.x - car->data1->pos.x, dz = at.z - car->data1->pos.z;
+            EXPECT_LT(std::sqrt(dx * dx + dz * dz), 60.0f) << c.first << " shape " << k;
+        }
+        TaskRelease(car);
+    }
+    TaskRelease(parent);
+}
+
 class Stage13Waiting : public Stage13Scenario {
   protected:
     void Prepare() override {
