@@ -516,8 +516,10 @@ s32 PlayerColliStep(TaskData1* data1, TaskWork64* work64, PlayerWork* pw) {
     const PlayerPhysics& p = pw->phys;
     Task* wallObj = PlayerWallObjectFind(data1);
     if (wallObj) {
+        // The solid's touched shape: the one its own record names for its last hit (the record's
+        // "other" index is the player's shape, not one of the solid's).
         const ColliInfo* oc = wallObj->data1->colli;
-        s32 idx = oc->lastOtherShape;
+        s32 idx = oc->lastOwnShape;
         if (idx < 0 || idx >= oc->shapeCount) idx = 0;
         const ColliShape& shape = oc->shapes[idx];
         KZS_VECTOR n = data1->colli->contactDir;

@@ -116,7 +116,7 @@ void DroppedKeyExec(Task* task) {
 
 void DroppedKeyDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (d->index != 2 && (GameFrameCount & 1)) return;
+    if (d->index != 2 && !(GameFrameCount & 1)) return; // bouncing: drawn on odd frames only
     kzSetTextureList(&g_keyTex);
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + 5.0f, d->pos.z);

@@ -106,8 +106,9 @@ void ToClose(TWalkerWork* w) {
     if (w->voiceCooldown != 0) return;
     VoiceStop(0);
     VoiceStop(1);
-    const PlayerWork* pw2 = PlayerWorkTbl[1];
-    const s32 action = pw2 ? pw2->walkerWord : 0;
+    // The line follows the walker's current action (its punches are 61 and 62).
+    const TaskData1* p2 = PlayerData1Tbl[1];
+    const s32 action = p2 ? p2->action : 0;
     if (Base() == PLBASE_FOX_WALKER)
         VoiceStart(3, action == 62 ? 2262 : 2263);
     else

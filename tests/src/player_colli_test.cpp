@@ -246,6 +246,7 @@ struct Solid {
         info.shapes = &shape;
         info.shapeCount = 1;
         info.flags = COLLI_SIDE;
+        info.lastOwnShape = 0; // its one shape touched
         info.lastOtherShape = 0;
     }
 };
@@ -288,6 +289,34 @@ TEST_F(PlayerColli, ASolidStopsAFastPlayerUnlessItsShapeIsTagged16) {
             EXPECT_EQ(mv->velocity.x, 0.0f);
             EXPECT_EQ(mv->velocity.z, 0.0f);
         }
+    }
+}
+
+TEST_F(PlayerColli, TheShapeOfAManyShapedSolidThatWasTouchedDecidesTheStop) {
+    // A solid of two boxes, the second tagged 16; the collision pass records the player's touch
+    // on one of them. A fast player is stopped by the plain box only.
+    pw->phys.jogSpeed = 2.0f;
+    pw->phys.wallStopSpeed = 3.7f;
+    for (const u8 touched : {u8(0), u8(1)}) {
+        SCOPED_TRACE(testing::Message() << "touched shape " << int(touched));
+        Solid box(3, 0x1, 0, 0, 0);
+        ColliShape shapes[2] = {box.shape, box.shape};
+        shapes[1].tag = 16;
+        box.info.shapes = shapes;
+        box.info.shapeCount = 2;
+        ColliReset(&box.task);
+        ColliReset(PlayerTaskTbl[0]);
+        box.info.flags = COLLI_SIDE;
+        ColliHitRecord(&box.task, &shapes[touched], PlayerTaskTbl[0], &d->colli->shapes[0]);
+        ASSERT_EQ(d->colli->hitCount, 1);
+        d->status = PLST_GROUND;
+        d->pos = {0.0f, 0.0f, 0.0f};
+        d->colli->flags |= COLLI_SIDE | COLLI_PUSHED;
+        d->colli->contactDir = {-1.0f, 0.0f, 0.0f};
+        pw->spd = {15.0f, 0.0f, 0.0f};
+        mv->velocity = {15.0f, 0.0f, 0.0f};
+        EXPECT_EQ(PlayerColliStep(d, PlayerWork64Tbl[0], pw), touched == 1 ? 1 : 2);
+        EXPECT_EQ(pw->spd.x, touched == 1 ? 15.0f : 0.0f);
     }
 }
 

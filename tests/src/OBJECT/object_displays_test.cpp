@@ -29,6 +29,7 @@
 #include "src/OBJECT/o_switch.h"
 #include "src/OBJECT/o_udreel.h"
 #include "src/datalib.h"
+#include "src/play_counters.h"
 #include "src/vendradrive/vendradrive.h"
 #include "src/player.h"
 #include "src/stage_loop.h"
@@ -176,6 +177,17 @@ TEST_F(ObjectDisplays, PemuKeyDrawsItsKeyMarkAndGlow) {
         before = harness.gpu.draws.size();
         key->disp3(key);
         EXPECT_EQ(harness.VertexCountsSince(before, 1, 1000), loaded ? glow : none);
+        // Bouncing, it blinks: drawn on the odd game frames only.
+        key->data1->index = 1;
+        const s32 frameWas = GameFrameCount;
+        for (const s32 frame : {7, 8}) {
+            GameFrameCount = frame;
+            before = harness.gpu.draws.size();
+            key->disp(key);
+            EXPECT_EQ(harness.VertexCountsSince(before, 1, 1000), loaded && (frame & 1) ? keyAndMark : none)
+                << "frame " << frame;
+        }
+        GameFrameCount = frameWas;
         Task* flying = PemuKeyTaskCreate(nullptr);
         ASSERT_NE(flying, nullptr);
         before = harness.gpu.draws.size();

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "src/Kzutil/kzlight.h"
+#include "src/adx.h"
 #include "src/figure/ewalker/ewalker.h"
 #include "src/stg12_kelvash/stg12.h"
 #include "src/main_gc.h"
@@ -85,6 +86,42 @@ TEST(Stage20Walker, FiringRatesByBaseAndState) {
         EXPECT_EQ(PadActionPressed[1], c.fired) << c.base << " " << (int)c.state << " " << c.counter << " " << c.draw;
         EXPECT_EQ(PadActionHeld[1], c.fired);
     }
+}
+
+// Closing in, the opponent taunts by the action it is in (its punches, actions 61 and 62): the
+// clips are read off the channels of a music state of the test's own.
+TEST(Stage20Walker, TheCloseCombatTauntFollowsTheOpponentsPunch) {
+    struct Case {
+        s32 base;
+        u8 action;
+        s32 clip;
+    };
+    const Case cases[] = {
+        {PLBASE_FOX_WALKER, WALKER_ACT_PUNCH, 2262},       {PLBASE_FOX_WALKER, WALKER_ACT_PUNCH_E, 2263},
+        {PLBASE_VILLAIN_WALKER, WALKER_ACT_PUNCH_E, 2070}, {PLBASE_VILLAIN_WALKER, WALKER_ACT_PUNCH, 2071},
+    };
+    MusicState music{};
+    MusicState* const musicWas = MusicStatePtr;
+    const u8 voiceWas = VoiceOn;
+    MusicStatePtr = &music;
+    VoiceOn = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.base << " action " << (int)c.action);
+        for (VoiceChannel& ch : music.voice) {
+            ch.clip = -1;
+            ch.lastStatus = -1;
+        }
+        Walkers w(c.base, TW_APPROACH, 1);
+        w.d2.pos = {15.0f, -170.0f, 200.0f}; // 50 from player 1: near
+        w.d2.action = c.action;
+        w.w2.head.walkerWord = 0; // the action window's choice, not an action
+        BattleCpuControl20(&w.task);
+        EXPECT_EQ(w.work.state, TW_CLOSE);
+        EXPECT_EQ(music.voice[VoiceLastChannel].clip, c.clip);
+        EXPECT_EQ(w.work.voiceCooldown, 479); // 480, less this frame's count
+    }
+    MusicStatePtr = musicWas;
+    VoiceOn = voiceWas;
 }
 
 // Hurt: steer at player 1 and fire every 8 frames while the hit timer runs, then circle.
