@@ -339,8 +339,9 @@ void BallRoll(Task* t) {
             const f32 along = m->velocity.x * u.x + m->velocity.y * u.y + m->velocity.z * u.z;
             if (moved > along) {
                 f32 k = (moved - along) * 1.1f;
+                // A kick is a kick tag on the body (shape 1), not one within the notice range.
                 ColliHitCursorReset();
-                if (ColliHitByTag(t, kTagKick)) {
+                if (ColliHitOnShapeByTag(t, 1, kTagKick)) {
                     m->velocity.y += 0.28f;
                     k *= 2.9f;
                 }
@@ -494,7 +495,17 @@ Task* BallCreate(const KZS_VECTOR* position, const KZS_VECTOR* velocity) {
     m->groundBounce = 0.5f;
     m->groundFriction = 0.9f;
     AlItemFrameEnd(t);
-    if (!AlItemShapesAttach(t, 5.0f, -2.0f, 6.0f, 160)) GameLogWarn("ALO_Ball: no collision");
+    if (AlItemShapesAttach(t, 5.0f, -2.0f, 6.0f, 160)) {
+        // The ball's body sits at its centre and its carried shape is wider than the family's.
+        ColliShape* shapes = t->data1->colli ? t->data1->colli->shapes : nullptr;
+        if (shapes && t->data1->colli->shapeCount >= 3) {
+            shapes[1].centre = {0.0f, 0.0f, 0.0f};
+            shapes[2].a = 5.2f;
+            ColliCalcRadius(t);
+        }
+    } else {
+        GameLogWarn("ALO_Ball: no collision");
+    }
     t->disp = BallDisplay;
     t->dest = BallDestroy;
     t->data1->action = 1;

@@ -12,6 +12,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_object.h"
 #include "src/Pemu/al_param_popup.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
@@ -839,6 +840,48 @@ TEST_F(PemuMood, ARollingBallDrawsACreatureWithin50AndItsWishAbove4000) {
     EXPECT_EQ(PemuBhvBallChase(pemu), 0);
     ball->data1->status |= 0x8000;
     EXPECT_EQ(PemuBhvBallChase(pemu), 1);
+}
+
+// The ball's shapes: the notice ring, its body at its centre (radius 5) and the carried shape
+// (radius 5.2, height 6, tag 160). A push is a kick only when the kick tag touches the body; the
+// same tag on the notice ring is an ordinary push.
+TEST_F(PemuMood, TheBallTakesAKickOnItsBodyOnly) {
+    const KZS_VECTOR at = {0.0f, 0.6667f, 0.0f};
+    Task* ball = BallCreate(&at, nullptr);
+    ASSERT_NE(ball, nullptr);
+    const ColliInfo* info = ball->data1->colli;
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->shapeCount, 3);
+    EXPECT_EQ(info->shapes[1].centre.y, 0.0f);
+    EXPECT_EQ(info->shapes[1].a, 5.0f);
+    EXPECT_EQ(info->shapes[2].a, 5.2f);
+    EXPECT_EQ(info->shapes[2].b, 6.0f);
+    EXPECT_EQ(info->shapes[2].tag, 160);
+    Task* kicker = TaskSpawn(TASK_DATA1, 2, NullRoutine, "kicker");
+    ASSERT_NE(kicker, nullptr);
+    const ColliShape foot = {129, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 1.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
+    ASSERT_EQ(ColliAttach(kicker, &foot, 1, 1), 1);
+    // Moved 0.5 at rest: a push of 0.5 x 1.1, a kick 2.9 times that (at most 1), then the
+    // ground's 0.99.
+    f32 speed[2] = {};
+    for (u8 own : {0, 1}) {
+        ball->data1->action = 1;
+        ball->data1->index = 1;
+        ball->data1->pos = at;
+        AlItemWorkOf(ball)->prevPos = {at.x - 0.5f, at.y, at.z};
+        MoveWorkOf(ball)->velocity = {0.0f, 0.0f, 0.0f};
+        MoveWorkOf(ball)->push = {0.0f, 0.0f, 0.0f};
+        ColliInfo* c = ball->data1->colli;
+        c->flags |= COLLI_PUSHED | COLLI_HIT;
+        c->hits[0] = {own, 0, 0, kicker};
+        c->hits[1] = {0, 255, 0, nullptr};
+        ball->exec(ball);
+        speed[own] = MoveWorkOf(ball)->velocity.x;
+    }
+    EXPECT_NEAR(speed[0], 0.55f * 0.99f, 1e-3f);
+    EXPECT_NEAR(speed[1], 0.99f, 1e-3f);
+    TaskRetire(kicker);
+    TaskRetire(ball);
 }
 
 TEST_F(PemuMood, TheGardensPlaceTheirBallByTheRecordsFlags) {
