@@ -509,6 +509,9 @@ TEST_F(PemuLookTest, StripReferencesDrawTheNamedListOneLevelDeep) {
     refList.push_back(0x00FF);
     WalkerModel referring(refList);
     WalkerModel none({5, 0, 0, 0, 0x00FF});
+    // A type-5 chunk of the data module whose words are no address the drawing aimed at (here a
+    // page that is never mapped): left, never read.
+    WalkerModel stray({5, 0, 0x0010, 0x0000, 0x00FF});
     WalkerModel self({5, 0, 0, 0});
     self.strips.insert(self.strips.end(), strip.begin(), strip.end());
     self.strips.push_back(0x00FF);
@@ -519,8 +522,13 @@ TEST_F(PemuLookTest, StripReferencesDrawTheNamedListOneLevelDeep) {
         WalkerModel* model;
         int strips;
         const char* line;
-    } cases[] = {{&referring, 1, nullptr}, {&none, 0, "names no list"}, {&self, 2, "refers on"}};
+        const void* aimed; // the list the drawing aims its references at
+    } cases[] = {{&referring, 1, nullptr, target.data()},
+                 {&none, 0, "names no list", nullptr},
+                 {&stray, 0, "no list this draw aimed", target.data()},
+                 {&self, 2, "refers on", self.strips.data()}};
     for (const Case& c : cases) {
+        AlStripRefTarget = c.aimed;
         plat::DebugCaptureStart();
         const size_t before = fx.gpu.draws.size();
         EXPECT_EQ(AlChunkModelDraw(&c.model->model), 1);
@@ -531,6 +539,7 @@ TEST_F(PemuLookTest, StripReferencesDrawTheNamedListOneLevelDeep) {
         }
         EXPECT_EQ(Occurrences(log, "without its end"), 0u) << log;
     }
+    AlStripRefTarget = nullptr;
     // The copying walkers step over the reference as one chunk of four words.
     EXPECT_EQ(AlChunkWords(refList.data()), 4);
 }
