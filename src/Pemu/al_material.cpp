@@ -531,9 +531,13 @@ void AlMaterialColourSet(Task* task, s32 colour) {
     for (s32 n : kBodyColourNodes) {
         const PemuNode* node = body->nodes[n];
         if (!node || !node->object.model) continue;
-        u8* list = static_cast<u8*>(PemuNodeModel(node)->head.polygonChunks);
-        if (!list) continue;
-        std::memcpy(list + 4, &AlBodyColourTable[colour], 4);
+        const PemuModel* model = PemuNodeModel(node);
+        u16* list = static_cast<u16*>(model->head.polygonChunks);
+        // Bytes 4..7 are the first material colour only where the list opens with a material
+        // chunk that carries its diffuse colour, whole within the copy.
+        const u32 type = list && model->stripWords >= 4 ? list[0] & 0xFFu : 0u;
+        if (type < 16 || type >= 32 || !(type & 1) || AlChunkWords(list) < 4) continue;
+        std::memcpy(list + 2, &AlBodyColourTable[colour], 4);
     }
 }
 
