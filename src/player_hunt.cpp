@@ -185,6 +185,12 @@ void Fill(HuntManagerWork* m, s32 i, const HuntCandidate* c) {
     m->left++;
 }
 
+// Whether a slot or hint entry (its id a signed byte) names the place of this kind and id: the
+// id is the low byte of the place's SET data, so ids 128-255 are compared as that byte.
+bool SamePlace(s32 heldKind, s32 heldId, s32 kind, s32 id) {
+    return heldKind == kind && (u8)heldId == (u8)id;
+}
+
 bool SlotFound(const HuntManagerWork* m, s32 i) {
     return m->piece[i].kind == HUNT_SLOT_FOUND;
 }
@@ -246,7 +252,7 @@ void HuntChoose2P(HuntManagerWork* m) {
         for (s32 t : {HUNT_TABLE_B, HUNT_TABLE_ENEMY}) {
             for (s32 i = m->count[t] - 1; i >= 0; i--) {
                 const HuntCandidate& c = m->table[t][i];
-                if ((s8)c.kind == m->piece[1].kind && (s8)c.id == m->piece[1].id) Remove(m, t, i);
+                if (SamePlace(m->piece[1].kind, m->piece[1].id, c.kind, c.id)) Remove(m, t, i);
             }
         }
     }
@@ -412,7 +418,7 @@ bool SetUp(HuntManagerWork* m) {
 const HuntHintEntry* FindHint(s32 kind, s32 id) {
     if (!HuntHintIndex) return nullptr;
     for (const HuntHintEntry* e = HuntHintIndex; e->kind != -1; e++)
-        if (e->kind == kind && e->id == id) return e;
+        if (SamePlace(e->kind, e->id, kind, id)) return e;
     return nullptr;
 }
 
@@ -597,7 +603,7 @@ void HuntEmeraldCollect(s32 kind, s32 id, s32 player, const KZS_VECTOR* position
     HuntManagerWork* m = HuntManager;
     if (!m || kind < 0) return;
     s32 i = 0;
-    while (i < 3 && !(m->piece[i].kind == kind && m->piece[i].id == id))
+    while (i < 3 && !SamePlace(m->piece[i].kind, m->piece[i].id, kind, id))
         i++;
     if (i == 3) return;
     HuntSlot& slot = m->piece[i];
@@ -645,7 +651,7 @@ s32 HuntEmeraldSetPos(s32 kind, s32 id, const KZS_VECTOR* position) {
     if (!m) return 4;
     if (kind < 0) return 0;
     for (s32 i = 0; i < 3; i++) {
-        if (m->piece[i].kind == kind && m->piece[i].id == id) {
+        if (SamePlace(m->piece[i].kind, m->piece[i].id, kind, id)) {
             if (position) m->piece[i].pos = *position;
             return i + 1;
         }

@@ -565,10 +565,12 @@ void EventUpgradeTreesHide() {
 
 void EventDeformCreate() {
     KZS_OBJECT** holder = EventData ? EventData->deformTree : nullptr;
+    // Each node is read only within the loaded file, as the upgrade trees' are.
+    const auto held = [](KZS_OBJECT* node) { return node && ConvertSpanValid(node, KZS_OBJECT_CHUNK_SIZE); };
     KZS_OBJECT* tree = holder ? *holder : nullptr;
-    KZS_OBJECT* child = tree ? tree->child : nullptr;
-    KZS_OBJECT* sibling = child ? child->sibling : nullptr;
-    if (!child || !sibling || EventDeformCopies[0]) return;
+    KZS_OBJECT* child = held(tree) ? tree->child : nullptr;
+    KZS_OBJECT* sibling = held(child) ? child->sibling : nullptr;
+    if (!held(child) || !held(sibling) || EventDeformCopies[0]) return;
     EventDeformCopies[0] = ModelDeformCreate(child);
     EventDeformCopies[1] = ModelDeformCreate(sibling);
     if (!EventDeformCopies[0] || !EventDeformCopies[1] || !EventDeformCopies[0]->copy ||

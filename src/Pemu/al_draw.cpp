@@ -163,7 +163,9 @@ void GhostDraw(Task* task, PemuNode* node, const PemuSlot* s) {
         GameLogRefuse("ObakeBodyObjectList", "ghost body %d opens with no whole strip reference", s->kind);
     }
     LookMode(s, &m->head);
+    AlStripRefTarget = m->head.polygonChunks;
     AlChunkObjectDrawTop(ghost);
+    AlStripRefTarget = nullptr;
     ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
     AlColourModeOff();
 }

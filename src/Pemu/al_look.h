@@ -42,6 +42,9 @@ s32 AlFirstTextureId(const KZS_CHUNK_MODEL* model);
 // strip list (bytes 4..7 when it opens a list), drawn in its place from the referring model's
 // vertices. The ghost bodies' lists open with one, aimed at the creature's own body strips.
 enum : u32 { AL_CHUNK_STRIP_REF = 5, AL_CHUNK_STRIP_REF_WORDS = 4 };
+// The strip list that the drawing in progress aimed its strip references at (the ghost body at the
+// creature's own strips), null otherwise: a reference leading anywhere else is left unread.
+extern const void* AlStripRefTarget;
 // 16-bit words of one strip-list chunk as the copying walkers count it (0: the end chunk; -1: a
 // chunk of a type that has no size, logged).
 s32 AlChunkWords(const u16* chunk);

@@ -24,6 +24,7 @@ u32 AlColourModeColour = 0xFFFFFFFFu;
 f32 AlAlphaOffset = 0.0f;
 s32 AlAlphaNegative = 0;
 s32 AlTranslucent = 0;
+const void* AlStripRefTarget = nullptr;
 
 const u32 AlColourTable[14] = {0xFFFFFFFFu, 0xff00ffffu, 0xffffffffu, 0xff006496u, 0xfffad200u, 0xffe678ffu,
                                0xffff463cu, 0xff8c8c8cu, 0xff009600u, 0xff0000ffu, 0xff00ffaau, 0xffff00b4u,
@@ -196,6 +197,9 @@ void StripWalk(const VertexSource& src, const u16* list, u32 room, bool referenc
                 GameLogRefuse("garden model", "AlChunkModelDraw: a referenced strip list refers on; that reference is left");
             } else if (address == 0) {
                 GameLogRefuse("garden model", "AlChunkModelDraw: strip reference names no list");
+            } else if (!AlStripRefTarget || address != static_cast<u32>(reinterpret_cast<uintptr_t>(AlStripRefTarget))) {
+                // The words came with the data: no list the program knows, never read.
+                GameLogRefuse("garden model", "AlChunkModelDraw: strip reference leads to no list this draw aimed at; it is left");
             } else {
                 // A list the program aimed the reference at (the body's own strips): its own room.
                 const auto* named = reinterpret_cast<const u16*>(static_cast<uintptr_t>(address));
@@ -527,9 +531,13 @@ void AlMaterialColourSet(Task* task, s32 colour) {
     for (s32 n : kBodyColourNodes) {
         const PemuNode* node = body->nodes[n];
         if (!node || !node->object.model) continue;
-        u8* list = static_cast<u8*>(PemuNodeModel(node)->head.polygonChunks);
-        if (!list) continue;
-        std::memcpy(list + 4, &AlBodyColourTable[colour], 4);
+        const PemuModel* model = PemuNodeModel(node);
+        u16* list = static_cast<u16*>(model->head.polygonChunks);
+        // Bytes 4..7 are the first material colour only where the list opens with a material
+        // chunk that carries its diffuse colour, whole within the copy.
+        const u32 type = list && model->stripWords >= 4 ? list[0] & 0xFFu : 0u;
+        if (type < 16 || type >= 32 || !(type & 1) || AlChunkWords(list) < 4) continue;
+        std::memcpy(list + 2, &AlBodyColourTable[colour], 4);
     }
 }
 

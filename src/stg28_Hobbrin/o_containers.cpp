@@ -77,8 +77,9 @@ void UpgradeBitAndEnlist(Task* task, bool on) {
 
 // Both containers' exec: the common steps, with the stage's panel pieces and enlisting.
 void ContainerStep(Task* task, bool iron) {
-    if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
+    // A box that has begun to break ends for good within a few steps, whatever its distance.
+    if (d->index == CONT_INTACT && ComObjCull(task)) return;
     if (ColliShape* shape = Shape(task)) StackedDropStep(task, shape);
     const bool upgrade = iron ? IronUpgradeOn() : WoodUpgradeOn();
     switch (d->index) {

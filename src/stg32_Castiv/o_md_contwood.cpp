@@ -96,8 +96,9 @@ void Draw(Task* task, KZS_CHUNK_MODEL* model) {
 
 // The shared step of IRON3 and MDCONTWOOD.
 void BoxStep(Task* task, bool iron) {
-    if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
+    // A box that has begun to break ends for good within a few steps, whatever its distance.
+    if (d->index == BOX_WHOLE && ComObjCull(task)) return;
     Glow(task, iron ? 150.0f : 200.0f);
     switch (d->index) {
     case BOX_WHOLE: {

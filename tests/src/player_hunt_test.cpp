@@ -456,6 +456,30 @@ TEST_F(Hunt, CollectionScoresBonusVoicesAndHints) {
     EXPECT_EQ(m->piece[2].pos.y, 2.0f);
 }
 
+// A hiding place's id is the low byte of its SET data: places numbered 128 and above are found
+// by their objects and collected like the others.
+TEST_F(Hunt, PlacesNumberedAbove127AreHeldAndFound) {
+    HuntManagerWork* m = Make();
+    Add(HUNT_C_NORMAL, 200, 0);
+    Add(HUNT_B_NORMAL, 128, 100);
+    Add(HUNT_A_UNDERGND, 255, 200, 0, 100);
+    Choose();
+    ASSERT_EQ(m->left, 3);
+    const struct {
+        s32 kind, id, slot;
+    } cases[] = {{HUNT_C_NORMAL, 200, 1}, {HUNT_B_NORMAL, 128, 2}, {HUNT_A_UNDERGND, 255, 3}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(HuntEmeraldSetPos(c.kind, c.id, nullptr), c.slot) << c.id;
+        EXPECT_EQ(HuntEmeraldSetPos(c.kind, c.id - 1, nullptr), 0) << c.id;
+    }
+    for (const auto& c : cases)
+        HuntEmeraldCollect(c.kind, c.id, 0, nullptr);
+    EXPECT_EQ(m->left, 0);
+    for (const HuntSlot& s : m->piece)
+        EXPECT_EQ(s.kind, HUNT_SLOT_FOUND);
+    EXPECT_EQ(HuntEmeraldSetPos(HUNT_C_NORMAL, 200, nullptr), 0);
+}
+
 TEST_F(Hunt, TechniqueBonusTable) {
     struct Case {
         s32 level, timer, bonus;

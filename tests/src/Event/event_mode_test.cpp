@@ -1020,6 +1020,22 @@ TEST_F(SceneTime, TextureAnimationEntriesAreReadWithinTheFile) {
     ConvertRegionRelease(&img);
 }
 
+// A deformable tree, its child or that child's sibling that lies outside the loaded file (a
+// damaged pointer of the file) is neither read nor relinked: no copies are made.
+TEST_F(SceneTime, ADeformableTreeOutsideTheFileMakesNoCopies) {
+    KZS_OBJECT* stray = reinterpret_cast<KZS_OBJECT*>(static_cast<uintptr_t>(0x10));
+    KZS_OBJECT root = {};
+    root.child = stray;
+    for (KZS_OBJECT* tree : {stray, &root}) {
+        header.deformTree = &tree;
+        EventDeformCreate();
+        EXPECT_EQ(EventDeformCopies[0], nullptr);
+        EXPECT_EQ(EventDeformCopies[1], nullptr);
+    }
+    EXPECT_EQ(root.child, stray);
+    header.deformTree = nullptr;
+}
+
 TEST_F(SceneTime, ScenesLieEndToEnd) {
     Scenes({100, 40, 30, 30});
     const struct {

@@ -203,6 +203,26 @@ TEST_F(PemuLookTest, TheBuildKeepsTheDataAndAColourPaintsTheListedNodes) {
     EXPECT_EQ(Occurrences(log, "AL_RootObject"), 1u);
 }
 
+// The body colour goes only into a list that opens with a material chunk carrying its diffuse
+// colour: a listed node whose list opens otherwise (here a texture chunk, whose bytes 4..7 are the
+// next chunk's header and size) keeps its list as it is.
+TEST_F(PemuLookTest, TheBodyColourIsWrittenOnlyIntoAnOpeningMaterialColour) {
+    Task* t = Child(0.0f, 0.0f, 1.0f, 0.0f);
+    ASSERT_NE(t, nullptr);
+    PemuModel* m = const_cast<PemuModel*>(NodeModel(t, 3));
+    ASSERT_NE(m, nullptr);
+    u16 list[] = {8, 5, 17, 2, 0x1111, 0x2222, 0x00FF};
+    const std::vector<u16> before(std::begin(list), std::end(list));
+    void* own = m->head.polygonChunks;
+    m->head.polygonChunks = list;
+    AlMaterialColourSet(t, 7);
+    m->head.polygonChunks = own;
+    EXPECT_EQ(std::vector<u16>(std::begin(list), std::end(list)), before);
+    const u8 painted[4] = {0x00, 0x00, 0xFF, 0xFF}; // 0xffff0000 as stored
+    EXPECT_EQ(std::memcmp(static_cast<const u8*>(NodeModel(t, 1)->head.polygonChunks) + 4, painted, 4), 0);
+    TaskRelease(t);
+}
+
 // The build reads the shape rows within the data module's data: a node of a tree that runs past
 // its segment ends its chain in the body (the nodes before it are kept), a table that runs past
 // its segment gives no body, and so does a table whose entry names a tree outside every segment;
@@ -509,6 +529,9 @@ TEST_F(PemuLookTest, StripReferencesDrawTheNamedListOneLevelDeep) {
     refList.push_back(0x00FF);
     WalkerModel referring(refList);
     WalkerModel none({5, 0, 0, 0, 0x00FF});
+    // A type-5 chunk of the data module whose words are no address the drawing aimed at (here a
+    // page that is never mapped): left, never read.
+    WalkerModel stray({5, 0, 0x0010, 0x0000, 0x00FF});
     WalkerModel self({5, 0, 0, 0});
     self.strips.insert(self.strips.end(), strip.begin(), strip.end());
     self.strips.push_back(0x00FF);
@@ -519,8 +542,13 @@ TEST_F(PemuLookTest, StripReferencesDrawTheNamedListOneLevelDeep) {
         WalkerModel* model;
         int strips;
         const char* line;
-    } cases[] = {{&referring, 1, nullptr}, {&none, 0, "names no list"}, {&self, 2, "refers on"}};
+        const void* aimed; // the list the drawing aims its references at
+    } cases[] = {{&referring, 1, nullptr, target.data()},
+                 {&none, 0, "names no list", nullptr},
+                 {&stray, 0, "no list this draw aimed", target.data()},
+                 {&self, 2, "refers on", self.strips.data()}};
     for (const Case& c : cases) {
+        AlStripRefTarget = c.aimed;
         plat::DebugCaptureStart();
         const size_t before = fx.gpu.draws.size();
         EXPECT_EQ(AlChunkModelDraw(&c.model->model), 1);
@@ -531,6 +559,7 @@ TEST_F(PemuLookTest, StripReferencesDrawTheNamedListOneLevelDeep) {
         }
         EXPECT_EQ(Occurrences(log, "without its end"), 0u) << log;
     }
+    AlStripRefTarget = nullptr;
     // The copying walkers step over the reference as one chunk of four words.
     EXPECT_EQ(AlChunkWords(refList.data()), 4);
 }

@@ -512,6 +512,35 @@ TEST_F(Stage25Scenario, StartsItsTasksLendsMotionsAndBreaksStackedCratesThenFree
     EXPECT_EQ(EmeraldLook.texList[0], nullptr);
 }
 
+// A stage crate broken just before the player is beyond its clip distance still breaks for good:
+// it is not culled while it breaks, so it neither comes back whole nor scores again.
+TEST_F(Stage25Scenario, ACrateBrokenWhileThePlayerLeavesAtOnceStaysBroken) {
+    stage.stage = 25;
+    stage.objectList = &Stage25Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {-40.0f, G, 60.0f}, {0, 0, 0}, "CONTWOOD"}};
+    Start();
+    DirectStart = {25, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Task* crate = Placed(stg25::TYPE_CONTWOOD, 0);
+    ASSERT_NE(crate, nullptr);
+    const s32 score = Score;
+    PlayerData1Tbl[0]->pos = {-54.0f, G, 60.0f};
+    TestCharacterSpin(0);
+    ASSERT_GE(Until(30, [&] { return crate->data1->index != CONT_INTACT; }), 0);
+    EXPECT_EQ(Score, score + 20);
+    PlayerSetPosition(0, 5000.0f, G, 5000.0f);
+    for (s32 f = 0; f < 10; f++)
+        Frame();
+    EXPECT_EQ(Placed(stg25::TYPE_CONTWOOD, 0), nullptr);
+    EXPECT_EQ(CrashPieceCount(), 24);
+    PlayerSetPosition(0, 0.0f, G, 0.0f);
+    for (s32 f = 0; f < 10; f++)
+        Frame();
+    EXPECT_EQ(Placed(stg25::TYPE_CONTWOOD, 0), nullptr);
+    EXPECT_EQ(Score, score + 20);
+}
+
 // A placed sandglass that finds no memory for its work stays its own creation and tries again
 // every frame; it says so rate-limited, not on every try, and with memory back it is made.
 TEST_F(Stage25Scenario, ASandglassWithoutMemoryRetriesAndSaysItRateLimited) {

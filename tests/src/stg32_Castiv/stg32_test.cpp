@@ -15,6 +15,7 @@
 #include "src/player.h"
 #include "src/player_hunt.h"
 #include "src/player_hooks.h"
+#include "src/player_request.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/Enemy/Explosion/e_explosion.h"
@@ -537,6 +538,33 @@ TEST(Stage32Boxes, IronIsWoodInTwoPlayerPlay) {
     EXPECT_EQ(t->exec, stg32::ContWoodCreate);
     EXPECT_EQ(t->data1->colli, nullptr);
     TaskReleaseAll();
+}
+
+// A box broken just before the player is beyond its clip distance still breaks for good: it is
+// not culled while it breaks, so it neither comes back whole nor scores again.
+TEST_F(Stage32Scenario, ABoxBrokenWhileThePlayerLeavesAtOnceStaysBroken) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 10.0f, 60.0f}, {0.0f, 0.0f, 0.0f}, "MDCONTWOOD"}};
+    Play();
+    Task* wood = Placed(stg32::TYPE_MDCONTWOOD);
+    ASSERT_NE(wood, nullptr);
+    const s32 score = Score;
+    ASSERT_GE(Until(30,
+                    [&] {
+                        if (PlayerData1Tbl[0]->action != TESTCHAR_SPIN) TestCharacterSpin(0);
+                        PlayerData1Tbl[0]->pos = {0.0f, G + 5.0f, 52.0f};
+                        return wood->data1->index != stg32::BOX_WHOLE;
+                    }),
+              0);
+    PlayerSetPosition(0, 5000.0f, G, 5000.0f);
+    for (s32 f = 0; f < 12; f++)
+        Frame();
+    EXPECT_EQ(Placed(stg32::TYPE_MDCONTWOOD), nullptr);
+    EXPECT_GT(CrashPieceCount(), 0);
+    PlayerSetPosition(0, 0.0f, G, 0.0f);
+    for (s32 f = 0; f < 10; f++)
+        Frame();
+    EXPECT_EQ(Placed(stg32::TYPE_MDCONTWOOD), nullptr);
+    EXPECT_EQ(Score, score + stg32::BOX_SCORE);
 }
 
 // The big shutter's collision pieces follow the data module's panel list: a piece for each panel
