@@ -132,6 +132,8 @@ void AttachmentsDraw() {
         KZS_OBJECT* trees[2] = {a.treeA, a.treeB};
         for (s32 j = 0; j < 2; j++) {
             if (!g_attach[k].seen[j] || !trees[j]) continue;
+            // A tree is read (and its place set for the draw) only where the file's record may lead.
+            if (!kzTreeNodeHeld(&a, trees[j], "event attachment")) continue;
             KZS_OBJECT* t = trees[j];
             const KZS_OBJECT keep = *t;
             t->pos[0] = t->pos[1] = t->pos[2] = 0.0f;

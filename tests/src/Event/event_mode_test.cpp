@@ -783,6 +783,35 @@ TEST_F(EventModeScenario, TheScenesDrawWithTheEventsOwnTextureList) {
     EXPECT_EQ(g_posedWith, EventData->texList);
 }
 
+// An attachment whose tree lies in no image (a damaged pointer of its record in the file) is left
+// out of the draw: it is neither read nor moved to its node; one whose tree lies in an image is
+// drawn at the node and keeps its own place.
+TEST_F(EventModeScenario, AnAttachmentTreeInNoImageIsLeftOut) {
+    WriteEvent(2);
+    StartQueue({2});
+    ASSERT_GE(Until(60, [] { return EventScene == 1 && EventFrame > 2.0f; }), 0);
+    ASSERT_NE(EventData, nullptr);
+    KZS_OBJECT* carrier = EventData->scenes[1].entities[0].tree;
+    ASSERT_NE(carrier, nullptr);
+    ASSERT_NE(EventData->scenes[1].entities[0].motion, nullptr);
+    struct Image {
+        EventAttachment attachments[EVENT_ATTACHMENTS];
+        KZS_OBJECT tree;
+    } img{};
+    img.tree.pos[0] = 7.0f;
+    img.tree.scale[0] = img.tree.scale[1] = img.tree.scale[2] = 1.0f;
+    ASSERT_EQ(ConvertImageRegister(&img, sizeof img), 1);
+    EventAttachment* const kept = EventData->attachments;
+    EventData->attachments = img.attachments;
+    KZS_OBJECT* const stray = reinterpret_cast<KZS_OBJECT*>(static_cast<uintptr_t>(0x10));
+    // Attachment 15 is always shown.
+    img.attachments[15] = {carrier, carrier, stray, carrier, &img.tree};
+    EventDisplay(nullptr);
+    EXPECT_EQ(img.tree.pos[0], 7.0f);
+    EventData->attachments = kept;
+    ConvertRegionRelease(&img);
+}
+
 // An entity's UV animation, converted with the scene file, writes its model's polygon list at
 // the event frame as the entity draws: here an index animation of the texture word (base 8,
 // length 4, one tick a frame). An index animation whose entries run past the file is cut off
