@@ -330,7 +330,7 @@ void VariantLandDraw(s32 v, const u16* counter) {
         if (!(depth < 2000.0f && depth > -e.radius)) continue;
         auto* model = static_cast<KZS_CHUNK_MODEL*>(e.object->model);
         if (v == VARIANT_UV && counter) {
-            const s32 phase = (s32)(15.0f * (std::fabs(e.centre.x) + std::fabs(e.centre.y) + std::fabs(e.centre.z)));
+            const s32 phase = kzFloatToInt(15.0f * (std::fabs(e.centre.x) + std::fabs(e.centre.y) + std::fabs(e.centre.z)));
             const f32 k = kzSin((KZS_ANGLE)(s32)((s32)*counter * 600 + phase)) * 0.5f + 0.5f;
             VertexColoursSet(model, ArgbLerp(0xFF202020u, 0xFFFFFFFFu, k));
         }

@@ -580,6 +580,32 @@ TEST_F(Stage27Scenario, TheLightLandShowsTheGroupsTheScreenSees) {
     land->count = 0;
 }
 
+// The uv land's colour wave takes each entry's phase from its centre: a centre far beyond the
+// integer range (damaged land data) gives a defined phase, and the entry is still drawn.
+TEST_F(Stage27Scenario, TheUvLandsWaveTakesAFarCentre) {
+    Play();
+    auto* land = static_cast<LandTable*>(GetDataExport("objLandTable0027_uv"));
+    ASSERT_NE(land, nullptr);
+    ASSERT_NE(land->entries, nullptr);
+    const s32 count = land->count;
+    const LandEntry kept = land->entries[0];
+    land->count = 1;
+    land->entries[0].centre = {3.0e12f, 0.0f, 4800.0f};
+    land->entries[0].radius = 1.0e13f;
+    land->entries[0].groupMask = 0;
+    ASSERT_NE(CameraViewPtr[0], nullptr);
+    GpuFixture harness;
+    CameraCurScreen = 0;
+    CameraViewPtr[0]->pos = {0.0f, 0.0f, 4900.0f};
+    kzInitMatrixStack();
+    kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, -5000.0f);
+    const size_t before = harness.gpu.draws.size();
+    stg27::Stage27UvPoisonLandDisp(nullptr);
+    EXPECT_GT(harness.gpu.draws.size(), before);
+    land->entries[0] = kept;
+    land->count = count;
+}
+
 // The background archive (names in its header) fills the stage's background list, and the sky's
 // own list takes the slot of the texture of its name (letter case aside); a sky name the archive
 // does not hold stays unbound. The stage's free unbinds the sky and releases the archive.
