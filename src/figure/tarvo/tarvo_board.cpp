@@ -186,8 +186,10 @@ void BoardSound(const TaskData1* d, const PlayerWork* pw) {
     if (id < 0 || speed <= 0.2f) return;
     const f32 v = fminf(speed * 5.0f + 40.0f, 120.0f);
     SeKeepOwned((SeId)id, const_cast<TaskData1*>(d), &d->pos, 1, (s8)v, 2);
+    // The top pitch is the word 64592 (-944 as the signed word the slot holds); a float of that
+    // size does not fit a signed word, so the word is made from the integer.
     const f32 p = speed * 256.0f;
-    SeSetPitch(d, (SeId)id, (s16)(p < 3153.0f ? p - 4096.0f : 64592.0f));
+    SeSetPitch(d, (SeId)id, p < 3153.0f ? (s16)(p - 4096.0f) : (s16)(u16)64592);
 }
 
 // Snow thrown up by the board.

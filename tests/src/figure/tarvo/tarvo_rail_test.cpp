@@ -16,6 +16,8 @@
 #include "src/player_request.h"
 #include "src/pad.h"
 #include "src/set.h"
+#include "src/sound.h"
+#include "src/stage_loop.h"
 #include "src/task.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/player_file_writer.h"
@@ -346,4 +348,38 @@ TEST_F(TarvoRail, BoardRidesJumpsAndScoresATrickOffARamp) {
     PlayerRequest(0, 36, 0);
     Frame();
     EXPECT_EQ(d->action, 0);
+}
+
+// The board's owned sound on stage 10 is pitched by the forward speed, up to a top pitch word
+// (64592 as a word) that it keeps from speed x 256 = 3153 on.
+TEST_F(TarvoRail, BoardSoundPitchRisesWithSpeedToItsTop) {
+    Play();
+    PlayerRequest(0, 34, 0);
+    ASSERT_GE(Until(60, [&] { return d->action == 76 && (d->status & PLST_GROUND); }), 0);
+    const s16 stage = StageNumber;
+    StageNumber = 10;
+    // The stage's sound sheet with a cue for the board's sound 6.
+    SeParam cues[8] = {};
+    for (s32 i = 0; i < 8; i++) cues[i] = SeParam{0, (s8)i, 0, 0, 0, 0};
+    SeParamTable sheet = {8, cues};
+    const SeParamTable* kept = SeTable->tables[5];
+    SeTable->tables[5] = &sheet;
+    for (const f32 speed : {6.0f, 20.0f, 60.0f}) {
+        SCOPED_TRACE(speed);
+        tw->head.spd = {speed, 0.0f, 0.0f};
+        TarvoBoardMove(d, PlayerTaskTbl[0]->work64, tw);
+        const f32 after = std::fabs(tw->head.spd.x);
+        const SeSlot* slot = nullptr;
+        for (const SeSlot& s : SeTable->slots)
+            if (s.owner == d && s.id == 6) slot = &s;
+        ASSERT_NE(slot, nullptr);
+        EXPECT_TRUE(slot->flags & SE_PITCH_SET);
+        if (after * 256.0f < 3153.0f)
+            EXPECT_NEAR(slot->pitch, after * 256.0f - 4096.0f, 1.0f);
+        else
+            EXPECT_EQ((u16)slot->pitch, 64592u);
+    }
+    SeStopOwner(d);
+    SeTable->tables[5] = kept;
+    StageNumber = stage;
 }
