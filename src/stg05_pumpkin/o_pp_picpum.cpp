@@ -24,6 +24,7 @@ const ColliShape kShapes[3] = {
 } // namespace
 
 void PickPumpkinCreate(Task* task) {
+    if (ComObjCull(task)) return;
     HoldableAnimalSetUp(task, kShapes);
     StageObjectStart(task, HoldableAnimalExec, PickPumpkinDisplay, PickPumpkinDestroy);
 }

@@ -16,6 +16,7 @@
 #include "src/module_table.h"
 #include "src/path.h"
 #include "src/player_colli.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/o_rocketmissile.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -319,6 +320,21 @@ TEST_F(Stage05Scenario, WallJoinsTheLandWhileItLives) {
     EXPECT_TRUE(found);
     TaskRelease(wall);
     for (s32 i = 0; i < DynColliCount; i++) EXPECT_NE(DynColliList[i].owner, wall);
+}
+
+// The liftable pumpkin culls before it sets itself up: one made beyond the cull distance of every
+// player is released without its physics or its routines.
+TEST_F(Stage05Scenario, LiftablePumpkinBeyondTheCullDistanceIsNotSetUp) {
+    ASSERT_TRUE(StartAndPlay(5, 4));
+    Task* t = TaskSpawn(TASK_DATA1 | TASK_WORK64, 2, PickPumpkinCreate, "PICPUM1");
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->data1, nullptr);
+    t->data1->pos = {PlayerData1Tbl[0]->pos.x + 5000.0f, PlayerData1Tbl[0]->pos.y, PlayerData1Tbl[0]->pos.z};
+    PickPumpkinCreate(t);
+    EXPECT_EQ(t->exec, TaskRelease);
+    EXPECT_EQ(ComObjPhysOf(t), nullptr);
+    EXPECT_EQ(t->data1->colli, nullptr);
+    TaskRelease(t);
 }
 
 // A gravestone keeps its land node in a record of its own, not in its 56-byte record: that one is

@@ -17,11 +17,11 @@ class WendrelGunShot : public ObjectStage {
   protected:
     // Starts stage 36 with a gun of strength 100 whose range (400.25: radius 400, centre 250 along
     // its local -x) holds the player at the origin.
-    Task* StartWithGun() {
+    Task* StartWithGun(f32 range = 400.25f) {
         playStage = 36;
         const u16 type = StageFixtureObjectType(&Stage36Objects, "MUJINGUN");
         EXPECT_NE(type, 0xFFFF);
-        Start({{type, {0, 0, 0}, {100.0f, kObjectGround + 10.0f, 0.0f}, {100.0f, 1.0f, 400.25f}}});
+        Start({{type, {0, 0, 0}, {100.0f, kObjectGround + 10.0f, 0.0f}, {100.0f, 1.0f, range}}});
         return Placed(0);
     }
 };
@@ -48,6 +48,17 @@ TEST_F(WendrelGunShot, TheGunFiresItsOwnShotWithTheGunsRange) {
     EXPECT_EQ(shot->data1->colli->kind, 2);
     EXPECT_EQ(shot->data1->colli->shapes[0].attr, 0x800000u);
     EXPECT_EQ(shot->data1->colli->shapes[0].a, 2.0f);
+}
+
+// A negative range (-400.25: radius -400, centre 250 along its local +x, 350 from the player)
+// holds nobody: the gun neither turns nor fires.
+TEST_F(WendrelGunShot, ANegativeRangeHoldsNoPlayer) {
+    Task* gun = StartWithGun(-400.25f);
+    ASSERT_NE(gun, nullptr);
+    ASSERT_EQ(gun->exec, MujinGunExec);
+    const s16 aim = gun->data1->timer;
+    EXPECT_LT(Until(60, [] { return FirstShot() != nullptr; }), 0);
+    EXPECT_EQ(gun->data1->timer, aim);
 }
 
 TEST_F(WendrelGunShot, AShotOutOfRangeLives181FramesMoreAndAPostedRequestEndsOne) {
