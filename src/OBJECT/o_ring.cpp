@@ -241,7 +241,14 @@ void RingExec(Task* task, bool sight) {
         }
         RingWork* w = WorkNew();
         if (!w) {
-            GameLogWarn("ring: no memory for its record");
+            // The ring frees itself without a destructor: a pattern's slot must not keep it, so
+            // that the pattern makes the ring anew on its next step (said rate-limited, as the
+            // pattern tries again every frame).
+            GameLogRefuse(kFile, "ring: no memory for its record");
+            if (slot) {
+                slot->task = nullptr;
+                SlotSet(task->work56, (RingPatternSlot*)nullptr);
+            }
             task->exec = TaskRelease;
             return;
         }

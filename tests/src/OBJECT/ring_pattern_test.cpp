@@ -18,6 +18,7 @@
 #include "src/task.h"
 #include "platform/system.h"
 #include "tests/support/log_count.h"
+#include "tests/support/memory_probe.h"
 #include "tests/support/object_stage.h"
 #include "tests/support/task_find.h"
 
@@ -144,6 +145,39 @@ TEST_F(RingPatterns, RingsCulledOnTheirFirstStepLeaveTheirSlots) {
     Put(0, {2000.0f, kObjectGround, 0.0f});
     ASSERT_GE(Until(60, [] { return Placed(0) == nullptr; }), 0);
     EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "not allocated"), 0u);
+}
+
+// A pattern's ring whose own record cannot be allocated on its first step frees itself: it
+// leaves its slot at once, so that the pattern holds no freed ring and makes it anew.
+TEST_F(RingPatterns, RingWithoutItsRecordLeavesItsSlot) {
+    Start({Pattern("RING_LINEAR", {100.0f, kObjectGround + 8.0f, 0.0f}, 0, 10.0f, 0.0f, 1.0f)});
+    Task* pattern = Placed(0);
+    ASSERT_NE(pattern, nullptr);
+    RingPatternSlot& slot = RingPatternWorkOf(pattern)->slots[0];
+    // The ring the start made lets go of its slot (as the pattern's destructor lets its rings go),
+    // and the pattern makes a new one, which has not run yet.
+    if (Task* first = slot.task) {
+        SlotSet(first->work56, (RingPatternSlot*)nullptr);
+        first->exec = TaskRelease;
+        slot.task = nullptr;
+    }
+    RingPatternExec(pattern);
+    Task* ring = slot.task;
+    ASSERT_NE(ring, nullptr);
+    {
+        MemoryProbe probe;
+        probe.failAfter(0);
+        Ring(ring);
+        probe.failAfter(-1);
+    }
+    EXPECT_EQ(ring->exec, TaskRelease);
+    EXPECT_EQ(slot.task, nullptr);
+    EXPECT_EQ(RingPatternSlotOf(ring), nullptr);
+    Frame();
+    Frame();
+    const std::vector<Task*> live = TaskRingLive(TaskLevelHeads[1], "Ring");
+    ASSERT_NE(slot.task, nullptr);
+    EXPECT_NE(std::find(live.begin(), live.end(), slot.task), live.end());
 }
 
 TEST_F(RingPatterns, SwitchRingsAppearInAWaveFromTheNearestPlayer) {
