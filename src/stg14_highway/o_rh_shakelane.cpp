@@ -24,6 +24,7 @@
 #include "src/sound.h"
 #include "src/stage_object_start.h"
 #include "src/stg04_Quillmere/land_slot.h"
+#include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/vibration.h"
@@ -279,8 +280,7 @@ void Stg14ShakeLaneExec(Task* task) {
         switch (d->action) {
         case RHLANE_WAIT:
             if (t->action) {
-                const f32 dx = t->pos.x - d->pos.x, dy = t->pos.y - d->pos.y, dz = t->pos.z - d->pos.z;
-                d->timer = (s16)(std::sqrt(dx * dx + dy * dy + dz * dz) / 10.0f);
+                d->timer = SlabTrembleDelay(d->pos, t->pos);
                 if (type == 0 || type == 1 || type == 4)
                     d->action = RHLANE_SHAKE;
                 else if (type == 2)

@@ -74,3 +74,9 @@ void SlabCarryClear(Task* task) {
     for (s32 p = 0; p < 2; p++)
         if (PlayerData1Tbl[p]) carry[p] = PlayerCarryRecord{};
 }
+
+s16 SlabTrembleDelay(const KZS_VECTOR& slab, const KZS_VECTOR& trigger) {
+    const f32 dx = slab.x - trigger.x, dy = slab.y - trigger.y, dz = slab.z - trigger.z;
+    const f32 delay = std::sqrt(dx * dx + dy * dy + dz * dz) / 10.0f;
+    return delay >= 0.0f && delay < 32768.0f ? (s16)delay : 0;
+}

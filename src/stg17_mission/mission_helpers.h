@@ -45,3 +45,6 @@ void SlabLandStart(Task* task, KZS_OBJECT* node, const KZS_OBJECT* land, const C
 // A road slab's carry blocks (its 56-byte record) cleared for each player present, at the start
 // of its exec: a slab at rest moves nobody, whatever its last move wrote.
 void SlabCarryClear(Task* task);
+// A road slab's tremble delay: a tenth of its distance to its trigger, as a 16-bit word. A
+// trigger farther than the word holds, or a place that is not a number, delays nothing.
+s16 SlabTrembleDelay(const KZS_VECTOR& slab, const KZS_VECTOR& trigger);

@@ -171,8 +171,7 @@ void Exec(Task* task, bool second) {
     switch (d->action) {
     case SLANE_WAITING:
         if (cd->action) {
-            const f32 dx = d->pos.x - cd->pos.x, dy = d->pos.y - cd->pos.y, dz = d->pos.z - cd->pos.z;
-            d->timer = (s16)(s32)(std::sqrt(dx * dx + dy * dy + dz * dz) / 10.0f);
+            d->timer = SlabTrembleDelay(d->pos, cd->pos);
             if (v == 2)
                 d->action = SLANE_TILTING;
             else if (v == 3)

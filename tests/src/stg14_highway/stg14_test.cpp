@@ -121,6 +121,37 @@ TEST(Stage14Rules, TheRailBlocksPathIsLetGoByItsRiderBeforeItIsFreed) {
     EXPECT_EQ(riderData.status & PLST_PATH, 0);
 }
 
+// A lane takes a tenth of its distance to its trigger as the delay of its bounce. A lane placed
+// farther from its trigger than the delay word holds, or at a place that is not a number, starts
+// with no delay: the distance is never cast beyond the word.
+TEST(Stage14Rules, ALaneTooFarFromItsTriggerForItsDelayWordStartsWithNone) {
+    struct Case {
+        f32 z;
+        s16 delay;
+    } cases[] = {{250.0f, 25}, {400000.0f, 0}, {std::nanf(""), 0}, {INFINITY, 0}, {1e30f, 0}};
+    Stg14TriggerTable* const kept = Stg14LaneTriggers;
+    for (const Case& c : cases) {
+        TaskData1 td{}, ld{};
+        Task trigger{}, lane{};
+        trigger.data1 = &td;
+        td.action = 1; // a player on the trigger
+        Stg14LaneWork w{};
+        lane.data1 = &ld;
+        lane.work64 = reinterpret_cast<TaskWork64*>(&w);
+        ld.pos = {0.0f, 0.0f, c.z};
+        ld.timer = 77;
+        Stg14TriggerTable table{};
+        table.count = 1;
+        table.slot[0] = &trigger;
+        Stg14LaneTriggers = &table;
+        Stg14ShakeLaneExec(&lane);
+        lane.work64 = nullptr;
+        EXPECT_EQ(ld.action, RHLANE_SHAKE) << c.z;
+        EXPECT_EQ(ld.timer, c.delay) << c.z;
+    }
+    Stg14LaneTriggers = kept;
+}
+
 // The press's cycle is 2 x (0x8000 / speed + rest) frames; phase byte 128 is half a cycle ahead;
 // speed 0 moves for 0x8000 frames.
 // A sign, a trigger or a lane that finds no memory for its record tries again every frame and

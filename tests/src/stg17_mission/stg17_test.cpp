@@ -95,6 +95,38 @@ TEST(Stage17Helpers, ViewFacingAlphaClampsAndTakesTheAbsoluteValue) {
     }
 }
 
+// A slab takes a tenth of its distance to its column as the delay of its tremble. A slab placed
+// farther from its column than the delay word holds, or at a place that is not a number, starts
+// with no delay: the distance is never cast beyond the word.
+TEST(Stage17Helpers, ASlabTooFarFromItsColumnForItsDelayWordStartsWithNone) {
+    struct Case {
+        f32 z;
+        s16 delay;
+    } cases[] = {{250.0f, 25}, {400000.0f, 0}, {std::nanf(""), 0}, {INFINITY, 0}, {1e30f, 0}};
+    Task** const kept = ShakeColumnTable;
+    for (const Case& c : cases) {
+        TaskData1 cd{}, ld{};
+        Task column{}, slab{};
+        column.data1 = &cd;
+        cd.action = 1; // a player in the column
+        Task* table[SHAKE_COLUMN_SLOTS] = {&column};
+        ShakeColumnTable = table;
+        ShakeLaneWork w{};
+        SetStatus status{};
+        status.flags = SET_STATUS_NOCULL;
+        slab.data1 = &ld;
+        slab.setStatus = &status;
+        SlotSet(slab.work64, &w);
+        ld.pos = {0.0f, 0.0f, c.z};
+        ld.timer = 77;
+        Stg17ShakeLaneExec(&slab);
+        slab.work64 = nullptr;
+        EXPECT_EQ(ld.action, SLANE_SHAKING) << c.z;
+        EXPECT_EQ(ld.timer, c.delay) << c.z;
+    }
+    ShakeColumnTable = kept;
+}
+
 TEST(Stage17Helpers, SetIndicesStayInRange) {
     struct IndexCase {
         f32 parameter;
