@@ -52,7 +52,7 @@ void WinnerResultExec(Task* task) {
         if (!ScreenFadeToAlpha(255)) break;
         if (!ResultArchiveLoad(task, "GAME2PTEX", &TwoPlayerTexList)) break;
         task->disp4 = WinnerResultDisplay;
-        if (w->winner < 2) StageLostByPlayer(w->winner);
+        StageLostByPlayer(w->winner); // without a winner (2 or more) both players take the draw pose
         MusicResume();
         MusicPlayNow("rndclear.adx");
         SaveWrite(1);

@@ -154,7 +154,7 @@ void StandPlayer(s32 p) {
     const bool posing = (FrozenPlayer & (1 << p)) != 0;
     if (d->action == 54 && posing) return;
     d->action = 0;
-    pw->timer2 = 0;
+    pw->actCount = 0;
     PlayerStandMotion(d, pw);
 }
 } // namespace

@@ -16,6 +16,7 @@
 #include "src/score.h"
 #include "src/screen_fade.h"
 #include "src/set.h"
+#include "src/stage_clear.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"
@@ -273,6 +274,34 @@ TEST_F(ResultFlow, TwoPlayerFirstWinPromptTimeoutAndRematch) {
     EXPECT_EQ(StageEndCode, 5);
     EXPECT_EQ(RoundWins[0], 0);
     EXPECT_EQ(RoundWinnerChar, 0xFF);
+    TwoPlayerMode = 0;
+}
+
+// A battle without a winner (a time-limit draw gives 3) ends in the draw pose for both players,
+// then waits 301 frames after the fade and plays again with code 5, the win counts kept.
+TEST_F(ResultFlow, TwoPlayerDrawTakesTheDrawPoseAndPlaysAgain) {
+    Archive("GAME2PTEX", 1);
+    TwoPlayerMode = 1;
+    StageLost = 0;
+    RoundWins[0] = 1;
+    RoundWins[1] = 1;
+    const s32 padOn[2] = {PlayerPadOn[0], PlayerPadOn[1]};
+    const u8 ended = PlayEnded, stopped = ClockStopped;
+    StageClearByPlayer(3);
+    const ResultWork* w =
+        reinterpret_cast<const ResultWork*>(TaskFindByName("DispWinnerAndContinue")->work16);
+    ASSERT_GT(Frames(100, [&] { return w->state == 1; }), 0);
+    EXPECT_EQ(StageLost, 1);
+    ASSERT_GT(Frames(1000, [&] { return w->state == 5; }), 0);
+    EXPECT_EQ(Frames(1000, [] { return StageEndCode != 0; }), 302);
+    EXPECT_EQ(StageEndCode, 5);
+    EXPECT_EQ(RoundWins[0], 1);
+    EXPECT_EQ(RoundWins[1], 1);
+    StageLost = StageCleared = 0;
+    PlayerPadOn[0] = padOn[0];
+    PlayerPadOn[1] = padOn[1];
+    PlayEnded = ended;
+    ClockStopped = stopped;
     TwoPlayerMode = 0;
 }
 

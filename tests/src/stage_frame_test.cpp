@@ -396,7 +396,8 @@ TEST_F(StageFrameTest, ADataModuleMotionTableIsReadWithinTheModule) {
 
 // Stage motions: a row goes into an empty slot only, ids outside 0..299 are skipped, and the
 // release empties only the slots that still hold the row's motion; it stands the players in
-// action 0 except one holding a special-move pose alone (action 54 while FrozenPlayer names it).
+// action 0 with the action's frame counter cleared, except one holding a special-move pose alone
+// (action 54 while FrozenPlayer names it); the confusion timer is left as it was.
 TEST_F(StageFrameTest, StageMotionsKeepOccupiedSlotsAndStandThePlayers) {
     stage.stage = 12;
     Start();
@@ -424,8 +425,16 @@ TEST_F(StageFrameTest, StageMotionsKeepOccupiedSlotsAndStandThePlayers) {
         SCOPED_TRACE(testing::Message() << "frozen " << (int)c.frozen << " action " << (int)c.action);
         FrozenPlayer = c.frozen;
         PlayerData1Tbl[0]->action = c.action;
+        PlayerWorkTbl[0]->actCount = 37;
+        PlayerWorkTbl[0]->timer2 = 90;
         StageMotionTableRemove(table);
         EXPECT_EQ(PlayerData1Tbl[0]->action, c.after);
+        // Stood: the counter starts again (the standing motion may count this frame).
+        if (c.after == 0)
+            EXPECT_LE(PlayerWorkTbl[0]->actCount, 1);
+        else
+            EXPECT_EQ(PlayerWorkTbl[0]->actCount, 37);
+        EXPECT_EQ(PlayerWorkTbl[0]->timer2, 90);
         EXPECT_TRUE(PlayerWorkTbl[0]->motion.flags & 4);
     }
     FrozenPlayer = 0;
