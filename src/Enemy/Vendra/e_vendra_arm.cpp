@@ -258,7 +258,8 @@ void EVendraEyeLasers(Task* task, EnemyWork* w) {
     for (const KZS_VECTOR& eye : vw->eye) {
         KZS_ANGLE pitch = 0, yaw = heading;
         if (d->action == VENDRA_SWEEP) {
-            const s32 f = (s32)(w->motion.frame * 4096.0f);
+            // A frame beyond any angle (the motion file's numbers) turns nothing.
+            const s32 f = (u16)kzFloatToInt(w->motion.frame * 4096.0f);
             yaw = (t == 2 || t == 4) ? (KZS_ANGLE)(heading + 0x8000 - f) : (KZS_ANGLE)(heading + f);
             KZS_ANGLE aimYaw = 0;
             if ((t == 1 || t == 2) && EnemyAimAnglesAtPlayer(&eye, &pitch, &aimYaw))

@@ -5,6 +5,7 @@
 #include "src/figure/drumlow/drumlow.h"
 
 #include "port/texture_file.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kztexture.h"
@@ -94,9 +95,11 @@ void CorvinShapesPlace(TaskData1* d, PlayerWork* pw) {
     if (!d || !d->colli || !d->colli->shapes || d->colli->shapeCount < 4) return;
     d->colli->shapes[0].centre = FigureBodyPoint(d, pw->phys.centerHeight);
     if (d->action != 60) return;
-    // One full turn of the tips over the spin motion (none when the motion is missing).
+    // One full turn of the tips over the spin motion (none when the motion is missing); a frame
+    // far beyond the motion's length (the motion file's numbers) is no angle and turns nothing.
     const s32 frames = PlayerMotionTbl[94].motion ? (s32)PlayerMotionTbl[94].motion->frameCount : 0;
-    const KZS_ANGLE turn = frames > 0 ? (KZS_ANGLE)(pw->motion.frame / (f32)frames * 65536.0f) : 0;
+    const KZS_ANGLE turn =
+        frames > 0 ? (KZS_ANGLE)(u16)kzFloatToInt(pw->motion.frame / (f32)frames * 65536.0f) : 0;
     KZS_MATRIX m = kzUnitMatrix;
     kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[2]) kzRotateZ(&m, d->ang[2]);

@@ -34,7 +34,8 @@ void GrothaSpinAfterimage(TaskData1* d, GrothaWork* gw) {
     if (!model) return;
     const f32 step = Base4(pw) ? 4096.0f : 8192.0f;
     kzPushMatrix();
-    PlaceAt(d, (KZS_ANGLE)(pw->motion.frame * step));
+    // A frame beyond any angle (the motion file's numbers) turns nothing.
+    PlaceAt(d, (KZS_ANGLE)(u16)kzFloatToInt(pw->motion.frame * step));
     PlayerAfterimageCreate(model, nullptr, gw->texList, 0.0f, pw->pl);
     kzPopMatrix();
 }

@@ -356,6 +356,11 @@ TEST_F(SpiritScenario, TurretChargesAfterItsPeriodAndFiresBothEyesEveryFiftyFram
     });
     ASSERT_GE(volleys.size(), 2u);
     EXPECT_EQ(volleys[1] - volleys[0], 50);
+    // A sweep frame far beyond any angle (a damaged motion file) still fires both eyes.
+    w->motion.frame = 1.0e9f;
+    const int before = CountChildren(creature, EnemyLaserExec);
+    EVendraEyeLasers(creature, w);
+    EXPECT_EQ(CountChildren(creature, EnemyLaserExec) - before, 2);
 }
 
 TEST_F(SpiritScenario, CreatureBodyShowsTheSurfaceFrameOfItsCounter) {

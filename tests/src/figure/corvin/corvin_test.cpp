@@ -313,6 +313,13 @@ TEST_F(Corvin, TailSpinTurnsTheTipsAndEnds) {
     const KZS_VECTOR tip = {cw->tailTipA.x - d->pos.x, 0.0f, cw->tailTipA.z - d->pos.z};
     EXPECT_NEAR(tip.x * kzCos(d->ang[1]) + tip.z * kzSin(d->ang[1]), 0.0f, 1e-3f);
     EXPECT_NEAR(std::sqrt(tip.x * tip.x + tip.z * tip.z), 6.0f, 1e-3f);
+    // A motion frame far beyond the spin motion's length (a damaged motion file) gives a turn
+    // that no angle holds: the tips are placed all the same, 6 from the body.
+    ASSERT_NE(spin, nullptr);
+    cw->head.motion.frame = 1.0e9f;
+    CorvinShapesPlace(d, &cw->head);
+    const KZS_VECTOR far = {cw->tailTipA.x - d->pos.x, 0.0f, cw->tailTipA.z - d->pos.z};
+    EXPECT_NEAR(std::sqrt(far.x * far.x + far.z * far.z), 6.0f, 1e-3f);
     d->action = 1;
 }
 

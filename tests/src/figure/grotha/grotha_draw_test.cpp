@@ -443,7 +443,16 @@ TEST_F(GrothaDraw, AfterimagesOnlyAloneOnEvenFrames) {
         GrothaBodyAfterimage(d, gw);
         EXPECT_EQ(TaskCountByName("ExecutePlayerDrawMotionWithAlphaReducing") - before, c.made);
     }
+    // A motion frame far beyond any angle (a damaged motion file) still leaves the spin's image.
     TwoPlayerMode = 0;
+    GameFrameCount = frame & ~1;
+    PlayerModelTbl[170].model = &spin;
+    const f32 keptFrame = gw->head.motion.frame;
+    gw->head.motion.frame = 1.0e9f;
+    const int before = TaskCountByName("ExecutePlayerDrawMotionWithAlphaReducing");
+    GrothaSpinAfterimage(d, gw);
+    EXPECT_EQ(TaskCountByName("ExecutePlayerDrawMotionWithAlphaReducing") - before, 1);
+    gw->head.motion.frame = keptFrame;
     for (Task* t = TaskFindByName("ExecutePlayerDrawMotionWithAlphaReducing"); t;
          t = TaskFindByName("ExecutePlayerDrawMotionWithAlphaReducing"))
         TaskRelease(t);
