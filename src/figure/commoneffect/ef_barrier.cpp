@@ -12,6 +12,7 @@
 #include "src/datalib.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/player.h"
+#include "src/player_steer.h"
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
@@ -213,9 +214,8 @@ void MutekiSparkleDisplay(Task* task) {
     EffFogRestore();
 }
 
-// The view angles (pitch, yaw) of a screen's camera; zero without one.
-void ViewAngles(s32 screen, KZS_ANGLE* pitch, KZS_ANGLE* yaw) {
-    const CameraView* v = screen >= 0 && screen < 4 ? CameraViewPtr[screen] : nullptr;
+// The view angles (pitch, yaw) of a camera view; zero without one.
+void ViewAngles(const CameraView* v, KZS_ANGLE* pitch, KZS_ANGLE* yaw) {
     *pitch = v ? v->ang[0] : 0;
     *yaw = v ? v->ang[1] : 0;
 }
@@ -312,7 +312,7 @@ void MutekiDisplay(Task* task) {
     TaskData1* d = task->data1;
     ShieldAnchorUpdate(d);
     KZS_ANGLE pitch, yaw;
-    ViewAngles(d->index, &pitch, &yaw);
+    ViewAngles(PlayerScreenView(d->index), &pitch, &yaw);
     EffFogOff();
     if (PushPlaced(d->pos, yaw, pitch, d->scale.x)) {
         DrawShape(TEX_MUTEKIBALL, MODEL_BALL);
@@ -385,7 +385,7 @@ void ConfuStarExec(Task* task) {
 void StarDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_ANGLE pitch, yaw;
-    ViewAngles(CameraCurScreen, &pitch, &yaw);
+    ViewAngles(CameraViewDrawn(), &pitch, &yaw);
     EffFogOff();
     if (kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;

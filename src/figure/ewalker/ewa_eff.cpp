@@ -737,6 +737,13 @@ void TargetMarkClear(EnemyWork* work) {
     work->lockOn = nullptr;
 }
 
+void WalkerMarkedForget(Task* task, WalkerWork* work) {
+    if (!work) return;
+    WalkerMark* m = MarkOf(static_cast<Task*>(work->lockedBy));
+    if (m && m->target == task) m->target = nullptr;
+    work->lockedBy = nullptr;
+}
+
 bool WalkerTargetCountable(const Task* target) {
     const ColliInfo* ci = target && target->data1 ? target->data1->colli : nullptr;
     return ci && ci->shapes && ci->shapeCount && !(ci->shapes[0].attr & 0x800000) && target->data1->kind != 8;

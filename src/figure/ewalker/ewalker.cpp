@@ -159,6 +159,7 @@ PlayerWork* WalkerSetParam(PlayerWork* pw) {
 void WalkerDestroy(Task* task) {
     WalkerWork* ww = reinterpret_cast<WalkerWork*>(PlayerWorkOfTask(task));
     if (!ww) return;
+    WalkerMarkedForget(task, ww);
     FigureUnregister(task, &ww->head);
     FigureTexListFree(ww->texList, kSource, 3555);
     FigureTexListFree(ww->walkTex, kSource, 3558);

@@ -133,6 +133,9 @@ void WalkerLockScan(WalkerWork* work);
 // 1 when the launch task took the chain over.
 s32 WalkerLaserLaunchStart(s32 player, Task* firstMark);
 void TargetMarkClear(EnemyWork* work);
+// The walker of `task` goes: the other walker's mark on it (its lockedBy) forgets it, so that no
+// mark or laser names the freed task; the mark ends at its next step.
+void WalkerMarkedForget(Task* task, WalkerWork* work);
 // The kill count of a laser blast (the enemy defeat calls it; also called LockOnHitCredit).
 void WalkerLaserKillCount(TaskData1* data1);
 void WalkerMarkAppend(WalkerWork* work, Task* mark);

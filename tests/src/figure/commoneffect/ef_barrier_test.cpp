@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/datalib.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/commoneffect/ef_barrier.h"
 #include "src/player.h"
+#include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
@@ -242,6 +244,50 @@ TEST_F(Barrier, TheProminenceFlameShowsItsPicture) {
     EXPECT_EQ(fx.gpu.draws[first].vertexCount, 4u);
     EXPECT_FLOAT_EQ(fx.gpu.draws[first].layerCodes[0], 0.0f); // the pixel program reads stage 0
     EXPECT_NEAR(fx.gpu.extras[first].world[11], p->data1->pos.z, 1e-4f);
+}
+
+// The invincibility ball faces the camera of its player's screen: screen 0's in one-player play,
+// whichever player it belongs to (the second screen's view is not set up then).
+TEST_F(Barrier, TheInvincibilityBallFacesItsPlayersScreen) {
+    GpuFixture harness;
+    ResourceFolder res;
+    StageFixture stage;
+    StageFixtureWrite(res, stage);
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    ASSERT_NE(TestCharacterCreate(1, 0, 0), nullptr);
+    for (s32 p = 0; p < 2; p++) {
+        PlayerData1Tbl[p]->scale.x = 1.0f;
+        PlayerWorkTbl[p]->nodePos[6] = {0.0f, 0.0f, -40.0f};
+    }
+    CameraView turned{}, straight{};
+    turned.ang[1] = 16384; // a quarter turn round
+    CameraView* const saved[2] = {CameraViewPtr[0], CameraViewPtr[1]};
+    const u8 savedMode = TwoPlayerMode;
+    TwoPlayerMode = 0;
+    CameraViewPtr[1] = nullptr;
+    // The vertices of the ball of player p seen through screen 0's view v.
+    auto ball = [&](s32 p, CameraView* v) {
+        CameraViewPtr[0] = v;
+        Task* muteki = MutekiCreate(p);
+        EXPECT_NE(muteki, nullptr);
+        std::vector<uint8_t> out;
+        if (!muteki) return out;
+        kzInitMatrixStack();
+        const size_t first = harness.gpu.draws.size();
+        muteki->disp2(muteki);
+        EXPECT_EQ(harness.gpu.draws.size(), first + 1);
+        if (harness.gpu.draws.size() > first) out = harness.gpu.draws[first].vertices;
+        TaskRelease(muteki);
+        return out;
+    };
+    const std::vector<uint8_t> first = ball(0, &turned);
+    EXPECT_FALSE(first.empty());
+    EXPECT_NE(first, ball(0, &straight)); // the view turns the ball
+    EXPECT_EQ(ball(1, &turned), first);
+    TwoPlayerMode = savedMode;
+    CameraViewPtr[0] = saved[0];
+    CameraViewPtr[1] = saved[1];
+    DataLibraryUnload();
 }
 
 } // namespace

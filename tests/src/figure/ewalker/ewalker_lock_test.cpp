@@ -99,6 +99,33 @@ TEST_F(WalkerLock, ConesOfEnemiesAndOfTheOtherWalker) {
     Hold(plat::PAD_SLOT_B, false);
 }
 
+// A walker released while the other walker's mark is on it (the stage's end or a cut-scene
+// releasing the players one after the other) leaves no mark naming its freed task: the mark then
+// ends at its next step and gives its count back.
+TEST_F(WalkerLock, AMarkedWalkerReleasedLeavesNoMarkOnIt) {
+    Play();
+    WalkerWork* other = CreateCorvinWalker(1);
+    ASSERT_NE(other, nullptr);
+    const KZS_VECTOR p = FromEye(100.0f, 3.0f);
+    PlayerData1Tbl[1]->pos = {p.x, d->pos.y, p.z};
+    PlayerData1Tbl[1]->timer = 600; // no hurt on the way
+    Frame();
+    ww->shotCooldown = 120;
+    ww->sightTime = 360;
+    ww->lockDelay = 0;
+    Sight(1);
+    ASSERT_EQ(ww->lockCount, 1);
+    Task* const mark = ww->markChain;
+    ASSERT_NE(mark, nullptr);
+    ASSERT_EQ(other->lockedBy, mark);
+    TaskRelease(PlayerTaskTbl[1]);
+    ASSERT_EQ(SlotAs<WalkerMark*>(mark->work16)->target, nullptr);
+    Frame();
+    EXPECT_EQ(ww->lockCount, 0);
+    EXPECT_EQ(ww->markChain, nullptr);
+    Hold(plat::PAD_SLOT_B, false);
+}
+
 // A target in the enemies' lists whose 64-byte slot holds a record of another kind (an object's
 // or a boss's own, not one the enemy routines made) has no mark link to keep: the sight passes it
 // over and writes nothing into that record, where before it took the record for an enemy's.
