@@ -683,11 +683,13 @@ void BogyOrbitReverse(Task* task) {
     task->data1->status ^= BOGY_REVERSED;
 }
 
+// The groups are chosen in screen 0's group mask: the land draw makes its visibility mask from
+// that mask every frame, so a choice written into the visibility mask itself would not last.
 void BogyLandGroupSet(Task* task, s32 lit) {
     if (lit) {
-        LandScreenMask[0] = (LandScreenMask[0] | 0x4) & ~0x2;
+        LandAreaMask[0] = (LandAreaMask[0] | 0x4) & ~0x2;
     } else {
-        LandScreenMask[0] = (LandScreenMask[0] | 0x2) & ~0x4;
+        LandAreaMask[0] = (LandAreaMask[0] | 0x2) & ~0x4;
     }
     if (BogyWork* w = BogyWorkOf(task)) w->landGroup = (u8)(lit ? 1 : 0);
 }

@@ -25,6 +25,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/land.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
@@ -400,6 +401,23 @@ TEST_F(BigBogyScenario, TablesFireCamerasAndTheHurtRuleOnTheLiveBoss) {
     ColliShapeDisable(minion, 0);
     BossBogyExec(boss);
     EXPECT_EQ(boss->data1->action, BOGY_DROPPED);
+}
+// The lit and the dark arena are two land groups (0x4 and 0x2): the group the boss chooses is the
+// one the land draw shows on the frames after, not only until the next visible list.
+TEST_F(BigBogyScenario, TheLandGroupTheBossChoosesIsTheOneDrawn) {
+    Play();
+    ASSERT_NE(BogyTask, nullptr);
+    ASSERT_NE(LandCurrent, nullptr);
+    for (s32 lit : {1, 0, 1}) {
+        BogyLandGroupSet(BogyTask, lit);
+        Frame();
+        Frame();
+        LandVisibleListBuild(); // as the display pass builds it
+        const u32 shown = lit ? 0x4u : 0x2u, hidden = lit ? 0x2u : 0x4u;
+        EXPECT_NE((u32)LandScreenMask[0] & shown, 0u) << lit;
+        EXPECT_EQ((u32)LandScreenMask[0] & hidden, 0u) << lit;
+        EXPECT_EQ(BogyWorkOf(BogyTask)->landGroup, lit);
+    }
 }
 TEST_F(BigBogyScenario, StandingStillInTheFireEndsInAMissNotAClear) {
     Play();
