@@ -195,16 +195,19 @@ KZS_OBJECT* BeamPiece(s32 piece, const UvAnim** uv) {
     return static_cast<KZS_OBJECT*>(m);
 }
 
-// One piece along the beam: its texture scrolled, the end piece turned over about z, the last
-// piece cut to its share of a segment.
+// One piece along the beam (the current matrix is the beam's yaw and pitch at the mount, its
+// direction of aim along z): placed along that direction, then turned a quarter about y, which
+// lays the piece's own length (its x axis) along the beam; its texture scrolled, the end piece
+// turned over about z, the last piece cut to its share of a segment.
 void Segment(s32 piece, f32 along, f32 share, s32 scroll) {
     const UvAnim* uv = nullptr;
     KZS_OBJECT* model = BeamPiece(piece, &uv);
     if (!model || !kzPushMatrix()) return;
     if (uv && model->model) UvOffsetApply(uv, static_cast<KZS_CHUNK_MODEL*>(model->model), 0, scroll);
     kzTranslateOpt(nullptr, 0.0f, 0.0f, along);
+    kzRotateYOpt(0x4000, nullptr);
     if (piece == BEAM_END) kzRotateZOpt(0x8000, nullptr);
-    kzScale(1.0f, 1.0f, share);
+    kzScale(share, 1.0f, 1.0f);
     kzSetDrawMatrices();
     kzDrawObjectCallback(model, kzNodeDrawModel);
     kzPopMatrix();
@@ -369,7 +372,6 @@ void CannonBeamDisplay(Task* t) {
     kzTranslateOpt(nullptr, b->mount.x, b->mount.y, b->mount.z);
     kzRotateYOpt(d->ang[1] & 0xFFFF, nullptr);
     kzRotateXOpt(d->ang[0] & 0xFFFF, nullptr);
-    kzRotateYOpt(0x4000, nullptr);
     const s32 scroll = (27 * (s32)GameFrameCount) % 0x2000;
     for (s32 i = 0; i < segs; i++) {
         const f32 share = i == segs - 1 ? (b->length - CANNON_SEGMENT * (f32)i) / CANNON_SEGMENT : 1.0f;

@@ -117,20 +117,27 @@ s32 LensFlareElements(f32 c, f32 sx, f32 sy, bool split, s32 screen,
     return n;
 }
 
-void LensFlareDraw(const KZS_VECTOR* point) {
-    const CameraView* v = View();
-    if (!point || !v) return;
+f32 LensFlareViewCosine(const CameraView* v, const KZS_VECTOR* point) {
+    if (!v || !point) return 0.0f;
     KZS_VECTOR d = {point->x - v->pos.x, point->y - v->pos.y, point->z - v->pos.z};
     const f32 len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (len <= 0.0f) return;
+    if (!(len > 0.0f)) return 0.0f;
     d = {d.x / len, d.y / len, d.z / len};
+    // The matrix turns about y, then about x: the eye's ahead is pitched first and then turned
+    // to its heading, as the camera makes its direction from the same two angles.
     KZS_MATRIX m = kzUnitMatrix;
-    kzRotateX(&m, (KZS_ANGLE)v->ang[0]);
     kzRotateY(&m, (KZS_ANGLE)v->ang[1]);
+    kzRotateX(&m, (KZS_ANGLE)v->ang[0]);
     const KZS_VECTOR ahead = {0.0f, 0.0f, -1.0f};
     KZS_VECTOR view;
     kzCalcPoint(&m, &view, &ahead, 1);
-    const f32 c = view.x * d.x + view.y * d.y + view.z * d.z;
+    return view.x * d.x + view.y * d.y + view.z * d.z;
+}
+
+void LensFlareDraw(const KZS_VECTOR* point) {
+    const CameraView* v = View();
+    if (!point || !v) return;
+    const f32 c = LensFlareViewCosine(v, point);
     KZS_VECTOR screen = {320.0f, 240.0f, 0.0f};
     if (c <= 0.0f || !WorldToScreen(point, &screen)) return;
     LensFlareElement e[LENSFLARE_ELEMENTS];

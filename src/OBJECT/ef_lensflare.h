@@ -34,6 +34,10 @@ bool LensFlareNearest(const Task* task);
 // The sprites of a flare for the view cosine c and the source's screen point; their count.
 s32 LensFlareElements(f32 c, f32 sx, f32 sy, bool split, s32 screen,
                       LensFlareElement out[LENSFLARE_ELEMENTS]);
+struct CameraView;
+// The cosine between the view's direction of sight (from its pitch and heading) and the way from
+// its position to the point; 0 for a point at the eye or without a view.
+f32 LensFlareViewCosine(const CameraView* view, const KZS_VECTOR* point);
 // The flare of a light at the point for the current screen.
 void LensFlareDraw(const KZS_VECTOR* point);
 // MODMOD: the object's matrix (position, x and y turns, 1 + parameters as scale) on a pushed copy

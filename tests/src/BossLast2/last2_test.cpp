@@ -520,8 +520,33 @@ TEST_F(Last2Fight, ABubbleItsFlashAndAFullBeamDrawTheirModels) {
         flash->data1->timer = b.left;
         EXPECT_EQ(drawsOf(flash, flash->disp), b.draws) << b.left;
     }
+    const size_t firstPiece = harness.gpu.draws.size();
     EXPECT_EQ(drawsOf(beam, CannonBeamDisplay), 20u);
     EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+    // The pieces lie one after the other along the beam's direction of aim (its yaw and pitch),
+    // 78.5 apart: where the beam hits. A piece two on (the same model) lies 157 further along.
+    {
+        const s32* ang = beam->data1->ang;
+        const f32 cp = kzCos((KZS_ANGLE)ang[0]);
+        const KZS_VECTOR aim = {cp * kzSin((KZS_ANGLE)ang[1]), -kzSin((KZS_ANGLE)ang[0]), cp * kzCos((KZS_ANGLE)ang[1])};
+        auto centre = [&](size_t k) {
+            const plat::GpuDrawRecord& dr = harness.gpu.draws[firstPiece + k];
+            KZS_VECTOR c = {0.0f, 0.0f, 0.0f};
+            for (uint32_t v = 0; v < dr.vertexCount; v++) {
+                f32 q[3];
+                std::memcpy(q, dr.vertices.data() + v * dr.stride, sizeof q);
+                c = {c.x + q[0], c.y + q[1], c.z + q[2]};
+            }
+            const f32 n = dr.vertexCount ? (f32)dr.vertexCount : 1.0f;
+            return KZS_VECTOR{c.x / n, c.y / n, c.z / n};
+        };
+        for (size_t k = 1; k + 2 < 19; k++) { // the middle pieces (the end one is turned over)
+            const KZS_VECTOR a = centre(k), b = centre(k + 2);
+            EXPECT_NEAR(b.x - a.x, aim.x * 2.0f * CANNON_SEGMENT, 0.05f) << k;
+            EXPECT_NEAR(b.y - a.y, aim.y * 2.0f * CANNON_SEGMENT, 0.05f) << k;
+            EXPECT_NEAR(b.z - a.z, aim.z * 2.0f * CANNON_SEGMENT, 0.05f) << k;
+        }
+    }
 
     // The weak point at its mount: nothing while closed (no height), its model while open and
     // while it flashes struck. The warning sign draws its model once it has a size.

@@ -44,6 +44,32 @@ TEST(LensFlare, SpritesByTheViewCosine) {
     EXPECT_FLOAT_EQ(e[0].y, 40.0f);
 }
 
+// The view cosine of a light straight along the camera's own direction of sight is 1 whatever
+// its pitch and heading; a light behind the eye gives -1 and one square to the side 0.
+TEST(LensFlare, ViewCosineFollowsTheCameraPitchAndHeading) {
+    struct Case {
+        s32 pitch, yaw;
+    } cases[] = {{0, 0}, {0x1555, 0}, {0, 0x4000}, {0x1555, 0x4000}, {-0x0E00, 0x2000}, {0x2000, 0xA000}};
+    for (const Case& c : cases) {
+        CameraView v = {};
+        v.pos = {100.0f, 50.0f, -30.0f};
+        v.ang[0] = c.pitch;
+        v.ang[1] = c.yaw;
+        KZS_VECTOR dir;
+        CameraAnglesToVector(c.pitch, c.yaw, &dir);
+        const KZS_VECTOR ahead = {v.pos.x + 800.0f * dir.x, v.pos.y + 800.0f * dir.y, v.pos.z + 800.0f * dir.z};
+        const KZS_VECTOR behind = {v.pos.x - 800.0f * dir.x, v.pos.y - 800.0f * dir.y, v.pos.z - 800.0f * dir.z};
+        // Square to the sight: along the horizontal line across the heading.
+        const KZS_VECTOR side = {v.pos.x + 800.0f * dir.z, v.pos.y, v.pos.z - 800.0f * dir.x};
+        EXPECT_NEAR(LensFlareViewCosine(&v, &ahead), 1.0f, 1e-4f) << c.pitch << " " << c.yaw;
+        EXPECT_NEAR(LensFlareViewCosine(&v, &behind), -1.0f, 1e-4f) << c.pitch << " " << c.yaw;
+        EXPECT_NEAR(LensFlareViewCosine(&v, &side), 0.0f, 1e-4f) << c.pitch << " " << c.yaw;
+    }
+    CameraView v = {};
+    EXPECT_EQ(LensFlareViewCosine(&v, &v.pos), 0.0f); // at the eye
+    EXPECT_EQ(LensFlareViewCosine(nullptr, &v.pos), 0.0f);
+}
+
 namespace {
 class LensFlareScenario : public ObjectStage {};
 } // namespace
