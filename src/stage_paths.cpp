@@ -2,6 +2,7 @@
 #include "src/stage_paths.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 
 #include "src/Kzutil/kzconvert.h"
@@ -15,6 +16,7 @@ FallZone StageZoneTable[STAGE_ZONES_MAX + 1] = {};
 
 namespace {
 PathData g_pathStore[STAGE_PATHS_MAX] = {};
+constexpr f32 kPathPointReach = 1.0e9f; // no stage reaches this far from its origin
 
 // The program's own records that StagePathsTake replaced, put back at the stage's free (the data
 // module's points may not outlive the stage).
@@ -55,7 +57,22 @@ bool StagePathRecordUsable(const PathData* list, s32 index, s32 form, const char
         return false;
     }
     static const u32 kPointSize[3] = {sizeof(PathPoint0), sizeof(PathPoint1), sizeof(PathPoint2)};
-    return ConvertCountWithin(p.points, (u32)p.count, kPointSize[own], "stage paths: path points", &p) == (u32)p.count;
+    if (ConvertCountWithin(p.points, (u32)p.count, kPointSize[own], "stage paths: path points", &p) != (u32)p.count)
+        return false;
+    // Every point at a place: a coordinate that is not finite, or beyond any stage, would turn the
+    // riders' distances and angles into infinities and undefined conversions.
+    static const u32 kPosAt[3] = {offsetof(PathPoint0, pos), offsetof(PathPoint1, pos), offsetof(PathPoint2, pos)};
+    const u8* points = static_cast<const u8*>(p.points);
+    for (s32 i = 0; i < p.count; i++) {
+        const KZS_VECTOR& at = *reinterpret_cast<const KZS_VECTOR*>(points + (u32)i * kPointSize[own] + kPosAt[own]);
+        for (const f32 c : {at.x, at.y, at.z}) {
+            if (std::fabs(c) < kPathPointReach) continue; // false for a NaN too
+            GameLogWarn("stage paths: %s record %d: point %d lies at no place of a stage; the list ends there", name,
+                        (int)index, (int)i);
+            return false;
+        }
+    }
+    return true;
 }
 
 s32 StagePathListLoad(const char* name, s32 count, s32 form, TaskRoutine control, const TaskRoutine* controls,

@@ -46,8 +46,9 @@ void StageWorldDataFree();
 
 // Whether record index of a path list is a path the program can ride: the record and its points
 // inside the list's image, points, at least one segment, a known form (the wanted one unless
-// STAGE_PATH_ANY_FORM) and a finite length. A record past the image or whose points run past it
-// gets the image reader's line; one of the wrong shape a line naming the list and the record.
+// STAGE_PATH_ANY_FORM), a finite length and every point at a finite place within a stage's reach.
+// A record past the image or whose points run past it gets the image reader's line; one of the
+// wrong shape a line naming the list and the record.
 bool StagePathRecordUsable(const PathData* list, s32 index, s32 form, const char* name);
 
 // Copies up to count path records of the export name into store (form checked as above, control

@@ -148,8 +148,10 @@ void PanelDraw(s32 player, f32 iconX, f32 iconY, f32 statX, f32 statY) {
 }
 
 void BestTimesDraw() {
-    const s32 course =
-        KartRaceRec.courseCursor >= 0 && KartRaceRec.courseCursor <= 2 ? KartRaceRec.courseCursor : 0;
+    // Only the three courses keep best times: a downloaded course under the cursor shows none
+    // (not another course's).
+    const s32 course = KartRaceRec.courseCursor;
+    if (course < 0 || course > 2) return;
     const KartRecord& record = SaveImageBuf.karts[course];
     const f32 alpha = KartRaceAnim.courseAlpha;
     static const s32 kIcons[8] = {12, 14, 13, 15, 16, 17, 13, 15};

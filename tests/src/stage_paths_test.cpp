@@ -2,6 +2,7 @@
 // read only inside their image; a record or points that run past it end the list there.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "src/Kzutil/kzconvert.h"
@@ -47,6 +48,36 @@ TEST(StagePathRecords, PointsARecordNamesOutsideEveryImageAreNotRead) {
     EXPECT_FALSE(StagePathRecordUsable(list, 0, STAGE_PATH_ANY_FORM, "list"));
     ConvertRegionRelease(list);
     EXPECT_TRUE(StagePathRecordUsable(list, 0, STAGE_PATH_ANY_FORM, "list")); // the program's own record
+}
+
+// A record whose point lies at no place (a coordinate that is not a number, infinite or beyond
+// any stage: damaged data) is not a path, whatever its form; points far out but within reach are.
+TEST(StagePathRecords, APointAtNoPlaceEndsTheList) {
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
+    struct Case {
+        f32 value;
+        bool usable;
+    } cases[] = {{nan, false}, {inf, false}, {-inf, false}, {2.0e20f, false}, {-1.0e9f, false}, {9.0e8f, true}, {0.0f, true}};
+    for (const Case& c : cases) {
+        for (s32 axis = 0; axis < 3; axis++) {
+            static PathPoint0 p0[3] = {};
+            static PathPoint1 p1[3] = {};
+            static PathPoint2 p2[3] = {};
+            static PathData list[3] = {};
+            p0[2] = {};
+            p1[2] = {};
+            p2[2] = {};
+            (&p0[2].pos.x)[axis] = c.value;
+            (&p1[2].pos.x)[axis] = c.value;
+            (&p2[2].pos.x)[axis] = c.value;
+            list[0] = {0, 3, 10.0f, p0, nullptr};
+            list[1] = {1, 3, 10.0f, p1, nullptr};
+            list[2] = {2, 3, 10.0f, p2, nullptr};
+            for (s32 i = 0; i < 3; i++)
+                EXPECT_EQ(StagePathRecordUsable(list, i, STAGE_PATH_ANY_FORM, "list"), c.usable)
+                    << c.value << " on axis " << axis << ", form " << i;
+        }
+    }
 }
 
 } // namespace

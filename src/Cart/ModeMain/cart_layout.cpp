@@ -185,8 +185,14 @@ void KartHudCreate() {
         if (!t->data1) TaskRelease(t);
     }
     KartLayoutHidden = 0;
-    const s32 course = KartMenuCourse >= 0 && KartMenuCourse <= 2 ? KartMenuCourse : 0;
-    const KartEntry& best = SaveImageBuf.karts[course].best[0];
+    // A course without a list of its own (a downloaded one) has no best time: it shows as not set,
+    // not another course's.
+    if (KartMenuCourse < 0 || KartMenuCourse > 2) {
+        KartBestTime[0] = -1;
+        KartBestTime[1] = KartBestTime[2] = 0;
+        return;
+    }
+    const KartEntry& best = SaveImageBuf.karts[KartMenuCourse].best[0];
     KartBestTime[0] = (s8)best.minutes;
     KartBestTime[1] = (s8)best.seconds;
     KartBestTime[2] = (s8)best.hundredths;

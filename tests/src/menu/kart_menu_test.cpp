@@ -13,6 +13,7 @@
 #include "platform/system.h"
 #include "port/launch_config.h"
 #include "port/timer.h"
+#include "src/Cart/ModeMain/cart_mode.h"
 #include "src/Kzutil/kzpad.h"
 #include "src/card.h"
 #include "src/datalib.h"
@@ -318,6 +319,31 @@ TEST_F(KartModels, TheLeftPanelMovesInwardOnNarrowWindows) {
         MenuSpriteCount = 0;
         EXPECT_EQ(icons, c.icons) << c.width;
         EXPECT_EQ(plates, c.plates) << c.width;
+    }
+    KartRaceRec = {};
+    KartRaceAnim = {};
+}
+
+// One driver's course panel shows the best times of the course under the cursor (the rank
+// plates at x 360, rows 38 apart from y 300); a downloaded course keeps none, and none show.
+TEST_F(KartModels, ADownloadedCourseShowsNoBestTimes) {
+    struct Case {
+        s32 cursor;
+        int plates;
+    } cases[] = {{0, 6}, {2, 6}, {KART_DOWNLOADED_COURSE, 0}};
+    KartRaceRec = {};
+    KartRaceRec.h.loaded = 1;
+    KartRaceAnim = {};
+    KartRaceAnim.courseAlpha = 1.0f;
+    for (const Case& c : cases) {
+        KartRaceRec.courseCursor = c.cursor;
+        MenuSpriteCount = 0;
+        KartRaceDisplay(nullptr);
+        int plates = 0;
+        for (s32 i = 0; const KZS_SPRITE* q = MenuSpriteQueued(i); i++)
+            plates += q->pos.x == 360.0f && (q->pos.y == 300.0f || q->pos.y == 338.0f || q->pos.y == 376.0f);
+        MenuSpriteCount = 0;
+        EXPECT_EQ(plates, c.plates) << c.cursor;
     }
     KartRaceRec = {};
     KartRaceAnim = {};

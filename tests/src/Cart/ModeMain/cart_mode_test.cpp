@@ -1359,8 +1359,17 @@ TEST_F(KartRace, ADownloadedCourseRacesItsOwnPartsAndObjects) {
     ASSERT_LE(layout.size(), record.size() - KART_DOWNLOAD_SET_AT);
     std::memcpy(&record[KART_DOWNLOAD_SET_AT], layout.data(), layout.size());
     std::memcpy(KartDownloadCourse, record.data(), record.size());
+    struct KeepKarts {
+        KartRecord kept[3];
+        KeepKarts() { std::memcpy(kept, SaveImageBuf.karts, sizeof kept); }
+        ~KeepKarts() { std::memcpy(SaveImageBuf.karts, kept, sizeof kept); }
+    } keep;
+    SaveImageBuf.karts[0].best[0] = {1, 2, 3, 0}; // course 0's best time is not this course's
+    SaveImageBuf.karts[1].best[0] = {1, 2, 3, 0};
     Race(KART_DOWNLOADED_COURSE, 0);
     EXPECT_EQ(KartMenuCourse, KART_DOWNLOADED_COURSE);
+    // The course has no list of best times: the HUD shows its best time as not set.
+    EXPECT_LT(KartBestTime[0], 0);
     EXPECT_EQ(KartCourseKind, 3);
     ASSERT_EQ(KartCoursePartCount, 3);
     EXPECT_EQ(std::vector<u8>(KartCourseParts, KartCourseParts + 4), (std::vector<u8>{3, 1, 2, 0xFF}));
