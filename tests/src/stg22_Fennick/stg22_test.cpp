@@ -1052,6 +1052,26 @@ TEST_F(Stage22Scenario, ACageBurstingWhileThePlayerLeavesStaysOpen) {
     End();
 }
 
+// A trigger whose distance no frame count holds (a far or not-a-number position of damaged
+// placement data) bursts its cage at once: the delay is never an undefined conversion.
+TEST_F(Stage22Scenario, ACageWhoseTriggerIsBeyondAnyDelayBurstsAtOnce) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    stage.setObjects = {{0, {0, 0, 3}, {0.0f, G, 100.0f}, {0, 0, 0}, "ORI"},
+                        {0, {0, 0, 4}, {60.0f, G, 100.0f}, {0, 0, 0}, "ORI"}};
+    Play();
+    Task* far = Placed(stg22::TYPE_ORI, 0);
+    Task* odd = Placed(stg22::TYPE_ORI, 1);
+    ASSERT_TRUE(far && odd);
+    static KZS_VECTOR farOff, notANumber;
+    farOff = {3.0e12f, G, 100.0f};
+    notANumber = {std::nanf(""), G, 100.0f};
+    FireLink(3, &farOff);
+    FireLink(4, &notANumber);
+    EXPECT_GE(Until(8, [&] { return far->data1->index == CAGE_GONE && odd->data1->index == CAGE_GONE; }), 0);
+    End();
+}
+
 // A curtain its trigger released fades out for good even when every player leaves its clip
 // distance meanwhile: it is not culled (it would come back whole, and a one-shot trigger fires no
 // more).
