@@ -122,9 +122,16 @@ void Texture::Unlock() {
 }
 
 void Texture::Release() {
-    if (!IsValid()) return;
+    RenderDevice* dev = CurrentRenderDevice();
+    if (!IsValid()) {
+        // A default-pool texture that a reset could not make again has no handle but still its
+        // record for re-creation: the record goes with the texture, so that no later loss or
+        // reset reaches a texture that is gone.
+        if (dev) dev->ReleaseTexture(this);
+        return;
+    }
     if (locked) Unlock(); // a locked texture is unlocked, then released
-    if (RenderDevice* dev = CurrentRenderDevice()) dev->ReleaseTexture(this);
+    if (dev) dev->ReleaseTexture(this);
     dataSize = usage = width = height = depth = mipCount = 0;
     handle = 0;
 }

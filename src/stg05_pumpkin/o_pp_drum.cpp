@@ -100,6 +100,12 @@ void BreakableBurst(Task* task) {
     PlayerReboundFromEnemy(0);
 }
 
+bool BreakableCull(Task* task) {
+    const TaskData1* d = task->data1;
+    if (d && d->byte3 != 0) return false;
+    return ComObjCull(task) != 0;
+}
+
 bool BreakableAttacked(Task* task) {
     TaskData1* d = task->data1;
     if (!d->colli || !(d->colli->flags & 1)) return false;
@@ -136,7 +142,7 @@ void ShedCreate(Task* task) {
 }
 
 void DrumExec(Task* task) {
-    if (ComObjCull(task)) return;
+    if (BreakableCull(task)) return;
     TaskData1* d = task->data1;
     if (d->byte3 == 0) {
         if (*LinkOut(d) != nullptr || BreakableAttacked(task)) Break(task);
@@ -147,7 +153,7 @@ void DrumExec(Task* task) {
 }
 
 void ShedExec(Task* task) {
-    if (ComObjCull(task)) return;
+    if (BreakableCull(task)) return;
     TaskData1* d = task->data1;
     if (d->byte3 == 0) {
         if ((d->status & 4) || *LinkOut(d) != nullptr) Break(task);

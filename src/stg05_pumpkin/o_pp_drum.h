@@ -23,6 +23,10 @@ enum : s32 { DRUM_POINTS = 20, DRUM_DUST = 17 };
 // counter 1 and player 1's rebound; whether a player's attack touched the object this frame.
 void BreakableBurst(Task* task);
 bool BreakableAttacked(Task* task);
+// The cull test of these breakables: only an intact one is culled; one that has begun to break
+// ends for good within its few steps, whatever its distance (culled, it would come back whole
+// and score again).
+bool BreakableCull(Task* task);
 struct CrashPart;
 struct DataExportCache;
 struct KZS_TEXTURE_LIST;

@@ -59,7 +59,7 @@ void Stage6DrumCreate(Task* task) {
 }
 
 void Stage6DrumExec(Task* task) {
-    if (SetObjectCullFarSet(task)) return;
+    if (BreakableCull(task)) return;
     TaskData1* d = task->data1;
     if (!d) return;
     if (d->byte3 == 0) {

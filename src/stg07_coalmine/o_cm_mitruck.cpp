@@ -138,7 +138,7 @@ void Stg07DrumCreate(Task* task) {
 }
 
 void Stg07DrumExec(Task* task) {
-    if (ComObjCull(task)) return;
+    if (BreakableCull(task)) return;
     TaskData1* d = task->data1;
     if (d->byte3 == 0) {
         if (BreakableAttacked(task) || *LinkOut(d) != nullptr) {

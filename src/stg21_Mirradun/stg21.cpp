@@ -377,7 +377,8 @@ void RotateXZ(KZS_ANGLE angle, f32 x, f32 z, f32* outX, f32* outZ) {
 }
 
 s32 ExplosionQuakeStrength(f32 d) {
-    return d <= 10.0f ? 18 : (s32)(18.0f / (d / 10.0f));
+    // Not a number (a damaged position) shakes as a near blast, never through an undefined cast.
+    return !(d > 10.0f) ? 18 : (s32)(18.0f / (d / 10.0f));
 }
 
 void ExplosionQuake(const KZS_VECTOR* point, f32 power) {

@@ -29,7 +29,10 @@ void** CageLinkSlot(const Task* task) {
 }
 
 s32 CageBurstDelay(f32 distance) {
-    return (s32)(0.6f * distance);
+    // A trigger beyond any frame count (far off in damaged placement data, or not a number)
+    // bursts the cage at once instead of through an undefined conversion.
+    const s32 delay = kzFloatToInt(0.6f * distance);
+    return delay > 0 ? delay : 0;
 }
 
 namespace stg22 {

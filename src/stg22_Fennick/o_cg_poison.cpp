@@ -33,6 +33,12 @@ KZS_CHUNK_MODEL* Shell() {
     const KZS_OBJECT* tree = g_models.Object(M_SHELL);
     return tree ? static_cast<KZS_CHUNK_MODEL*>(tree->model) : nullptr;
 }
+// Both passes turn by the curtain's own node (its angles in the shell's tree).
+void NodeTurn() {
+    const KZS_OBJECT* tree = g_models.Object(M_SHELL);
+    if (tree && !(tree->evalFlags & KZOBJ_NO_ROTATE))
+        kzRotateByAngles(tree->ang, (s32)(tree->evalFlags & KZOBJ_ROTATE_YXZ));
+}
 CrashPart g_pieces[5] = {};
 constexpr f32 kHeight = 60.0f;
 } // namespace
@@ -113,6 +119,7 @@ void PoisonDraw(Task* task) {
     if (!core || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
+    NodeTurn();
     if (d->timer == 0) {
         kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)(((u32)GameFrameCount * 256u) & 0xFFFFu));
         kzDrawMeshModel(core);
@@ -127,6 +134,7 @@ void PoisonShellDraw(Task* task) {
     if (!shell || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
+    NodeTurn();
     if (d->timer != 0)
         ModelDrawTinted(((u32)PoisonShellAlpha((u16)d->timer) << 24) | 0xFFFFFFu, shell);
     else

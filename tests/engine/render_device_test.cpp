@@ -216,6 +216,29 @@ TEST_F(RenderDeviceTest, LostDeviceIsPolledResetAndResourcesComeBack) {
     EXPECT_EQ(gpu.renderStates[(int)plat::GpuRenderState::AlphaBlendEnable], 0u);
 }
 
+// A default-pool texture that a reset could not make again keeps no handle; when it goes, its
+// record goes too, and the next loss and reset touch only what is still there.
+TEST_F(RenderDeviceTest, ATextureThatAResetCouldNotRemakeLeavesTheRegistryWhenItGoes) {
+    Start();
+    Texture kept;
+    ASSERT_TRUE(kept.Create(1, 32, 32, 1, FMT_A8R8G8B8, 1, POOL_DEFAULT, 0));
+    auto* gone = new Texture;
+    ASSERT_TRUE(gone->Create(1, 64, 64, 1, FMT_A8R8G8B8, 1, POOL_DEFAULT, 0));
+    ASSERT_EQ(dev->RegistryCount(), 2);
+    gpu.LoseDevice();
+    DeviceLostFlag = true;
+    gpu.failResourceCreation = true;
+    EXPECT_FALSE(DeviceLostCheck(true));
+    gpu.failResourceCreation = false;
+    EXPECT_FALSE(gone->IsValid());
+    delete gone;
+    EXPECT_EQ(dev->RegistryCount(), 1);
+    gpu.LoseDevice();
+    DeviceLostFlag = true;
+    EXPECT_FALSE(DeviceLostCheck(true));
+    EXPECT_TRUE(kept.IsValid());
+}
+
 TEST_F(RenderDeviceTest, FogLockKeepsFogOffAcrossAReset) {
     Start();
     ShaderLibFog = {1, 20.0f, 800.0f, 0xFF00FF00u, 1};

@@ -222,6 +222,26 @@ TEST_F(Stage6, DrumBrokenByItsLinkGivesPointsAndStaysGone) {
     Leave();
 }
 
+// A drum that has begun to break ends for good even when every player leaves its clip distance
+// in those frames: it is not culled mid-break, so it neither comes back whole nor scores again.
+TEST_F(Stage6, ADrumBreakingWhileThePlayerLeavesStaysGone) {
+    Play({{0, {0, 0, 37}, {60.0f, -20.0f, 60.0f}, {0, 0, 0}, "DRMCN"}});
+    Task* drum = nullptr;
+    ASSERT_GE(Until(5, [&] { return (drum = Placed("DRMCN")) != nullptr; }), 0);
+    static KZS_VECTOR blast = {60.0f, -20.0f, 60.0f};
+    *DrumLinkWord(drum) = &blast;
+    const s32 score = Score;
+    Frame();
+    ASSERT_EQ(drum->data1->byte3, 1);
+    PlayerSetPosition(0, 5000.0f, -20.0f, 5000.0f);
+    Until(10, [] { return false; });
+    PlayerSetPosition(0, 0.0f, -20.0f, 0.0f);
+    Until(10, [] { return false; });
+    EXPECT_EQ(Placed("DRMCN"), nullptr);
+    EXPECT_EQ(Score, score + 20);
+    Leave();
+}
+
 TEST_F(Stage6, PropsCollideByKindAndGrassHasNone) {
     Play({{0, {0, 0, 0}, {40.0f, -20.0f, 200.0f}, {0, 0, 0}, "KUSA"},
           {0, {0, 0, 0}, {80.0f, -20.0f, 200.0f}, {0, 0, 0}, "FENCE"},

@@ -69,7 +69,7 @@ TEST(Stage21Helpers, QuakeStrengthTurnAndTintedCopy) {
     const struct {
         f32 d;
         s32 s;
-    } quakes[] = {{0.0f, 18}, {10.0f, 18}, {20.0f, 9}, {45.0f, 4}, {200.0f, 0}};
+    } quakes[] = {{0.0f, 18}, {10.0f, 18}, {20.0f, 9}, {45.0f, 4}, {200.0f, 0}, {INFINITY, 0}, {NAN, 18}};
     for (const auto& q : quakes) EXPECT_EQ(ExplosionQuakeStrength(q.d), q.s) << q.d;
 
     f32 x = 0, z = 0;

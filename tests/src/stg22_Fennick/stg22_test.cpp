@@ -247,6 +247,41 @@ TEST(Stage22Panels, TreesStandAtTheirLandEntriesWithinTheDepthRange) {
     DataLibraryUnload();
 }
 
+// The curtain's core and shell both turn by the curtain node's own angles (here a quarter turn
+// about z: the x axis is drawn along y), the spinning core as the shell.
+TEST(Stage22Curtain, CoreAndShellTurnByTheCurtainNodesAngles) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    auto* tree = static_cast<KZS_OBJECT*>(GetDataExport("object_stg22_poison_shell"));
+    ASSERT_NE(tree, nullptr);
+    const KZS_OBJECT kept = *tree;
+    tree->ang[0] = tree->ang[1] = 0;
+    tree->ang[2] = 0x4000;
+    tree->evalFlags &= ~(u32)KZOBJ_NO_ROTATE;
+    const s32 keptFrame = GameFrameCount;
+    GameFrameCount = 0;
+    Task task{};
+    TaskData1 data{};
+    task.data1 = &data;
+    for (TaskRoutine pass : {stg22::PoisonDraw, stg22::PoisonShellDraw}) {
+        kzInitMatrixStack();
+        const size_t before = fx.gpu.draws.size();
+        pass(&task);
+        ASSERT_GT(fx.gpu.draws.size(), before);
+        for (size_t i = before; i < fx.gpu.draws.size(); i++) {
+            // The world registers are uploaded transposed: the x axis is words 0, 4 and 8.
+            const float* w = fx.gpu.extras[i].world;
+            EXPECT_NEAR(w[0], 0.0f, 1e-4f) << i;
+            EXPECT_NEAR(std::fabs(w[4]), 1.0f, 1e-4f) << i;
+        }
+    }
+    *tree = kept;
+    GameFrameCount = keptFrame;
+    DataLibraryUnload();
+}
+
 // The land's debug view draws the 38 kill volumes with the data module's unit model (a box,
 // 34 vertices), in row order, each under its volume's matrix: at the volume's place, its x and z
 // axes scaled by the volume's x and z scale and its y axis by 1, and turned so that the middle of
@@ -1049,6 +1084,26 @@ TEST_F(Stage22Scenario, ACageBurstingWhileThePlayerLeavesStaysOpen) {
         Frame();
     EXPECT_EQ(Placed(stg22::TYPE_ORI, 0), nullptr);
     EXPECT_EQ(Score, score + 20);
+    End();
+}
+
+// A trigger whose distance no frame count holds (a far or not-a-number position of damaged
+// placement data) bursts its cage at once: the delay is never an undefined conversion.
+TEST_F(Stage22Scenario, ACageWhoseTriggerIsBeyondAnyDelayBurstsAtOnce) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    stage.setObjects = {{0, {0, 0, 3}, {0.0f, G, 100.0f}, {0, 0, 0}, "ORI"},
+                        {0, {0, 0, 4}, {60.0f, G, 100.0f}, {0, 0, 0}, "ORI"}};
+    Play();
+    Task* far = Placed(stg22::TYPE_ORI, 0);
+    Task* odd = Placed(stg22::TYPE_ORI, 1);
+    ASSERT_TRUE(far && odd);
+    static KZS_VECTOR farOff, notANumber;
+    farOff = {3.0e12f, G, 100.0f};
+    notANumber = {std::nanf(""), G, 100.0f};
+    FireLink(3, &farOff);
+    FireLink(4, &notANumber);
+    EXPECT_GE(Until(8, [&] { return far->data1->index == CAGE_GONE && odd->data1->index == CAGE_GONE; }), 0);
     End();
 }
 
