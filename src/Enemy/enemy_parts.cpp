@@ -294,6 +294,9 @@ Task* EnemyBallCreate(s32 player, KZS_OBJECT* object, KZS_TEXTURE_LIST* texList,
         pd->index = 26;
         pd->status |= PLST_REQUEST;
         pw->held = task;
+        // The hold request hands the grabbing object over as the held one: the ball is that
+        // object, or the request would leave the player holding nothing.
+        pw->grabber = task;
     }
     ColliSetAttrKind(d, 10);
     task->disp = EnemyBallDisp;

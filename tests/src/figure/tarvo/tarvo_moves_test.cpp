@@ -10,9 +10,11 @@
 
 #include "platform/input.h"
 #include "src/Enemy/enemy.h"
+#include "src/Enemy/enemy_parts.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
+#include "src/player_action.h"
 #include "src/player_item.h"
 #include "src/player_request.h"
 #include "src/sound.h"
@@ -455,6 +457,21 @@ TEST_F(TarvoMoves, ChargedSpinEndsWhenTheHerosRecordsAreReplaced) {
     EXPECT_EQ(TaskFindByName("ManageTarvoLightSpinCharge"), nullptr);
     EXPECT_EQ(PlayerWorkTbl[0]->phys.speedCap, cap);
     Button(kAction, false);
+}
+
+// A defeated enemy the hero had grabbed becomes a ball in the hero's hands: the hold request
+// that the ball posts hands the ball itself over, so the hero holds it (carried) and can throw it.
+TEST_F(TarvoMoves, AGrabbedEnemysBallIsHeldByTheHero) {
+    Stand();
+    const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
+    Task* ball = EnemyBallCreate(0, nullptr, nullptr, &one, nullptr);
+    ASSERT_NE(ball, nullptr);
+    Step();
+    EXPECT_EQ(d->action, PLACT_HOLD_STAND);
+    EXPECT_EQ(d->status & PLST_HOLDING, PLST_HOLDING);
+    EXPECT_EQ(tw->head.held, ball);
+    EXPECT_EQ(tw->head.grabber, nullptr);
+    EXPECT_EQ(ball->data1->status & 0x8000, 0x8000);
 }
 
 } // namespace
