@@ -256,7 +256,8 @@ void WaitingState(Task* task, KameWork* w, TaskData1* d, bool atA) {
                               w->jumpStart.z + w->jumpVel.z * t);
             pw->noCtrl = 2;
             Post(9, 215);
-            w->facing = AngleLerpRatio(w->facing, d->ang[1] ^ 0x8000, 8, 1);
+            // The facing goes 8/9 of the way to the turtle's back each frame.
+            w->facing = AngleLerpRatio(d->ang[1] ^ 0x8000, w->facing, 8, 1) & 0xFFFF;
             PlayerSetAngles(0, 0, (KZS_ANGLE)((0x4000 - w->facing) & 0xFFFF), 0);
             if (++w->jumpFrame >= w->totalFrames) {
                 w->sub = 2;

@@ -266,6 +266,13 @@ TEST_F(Stage18Scenario, TheFerrySurfacesCarriesAPlayerAcrossAndWaitsAtTheFarLand
     KameWork* w = stg18::KameWorkOf(kame);
     ASSERT_GE(Until(60, [&] { return w->sub == 1; }), 0);
     EXPECT_GE(w->totalFrames, 1);
+    // Each jump frame turns the player's facing 8/9 of the way to the turtle's back.
+    {
+        const s32 back = (KAME_HEADING_A & 0xFFFF) ^ 0x8000;
+        w->facing = (back + 9000) & 0xFFFF;
+        Frame();
+        EXPECT_NEAR((s16)(back - w->facing), -1000, 2);
+    }
     ASSERT_GE(Until(60, [&] { return w->sub == 2; }), 0);
     g_rider = 1;
     Frame();
