@@ -16,7 +16,8 @@ const f32 kDefaultBlendRate = 1.0f / 15.0f;
 
 const MotionEntry* Entry(const MotionCtrl* ctrl, s32 n) {
     if (!ctrl->table || n < 0) {
-        GameLogWarn("motion: entry %d without a table or below 0 ignored", n);
+        // Steps meet a next from the data at every end: said at most once a second.
+        GameLogRefuse("motion table", "motion: entry %d without a table or below 0 ignored", n);
         return nullptr;
     }
     // A table of the data module or a file has no count of its own: entry n is read only when it

@@ -206,6 +206,8 @@ void ParticleCoreInit(Task* task) {
 void ParticleCoreTaskCreate() {
     if (ParticleCoreTaskPtr) return;
     ParticleCoreTaskPtr = TaskNewLinked(1, ParticleCoreInit, "ParticleCoreTask");
+    // Released before its first step, the task is still forgotten and its early particles returned.
+    if (ParticleCoreTaskPtr) ParticleCoreTaskPtr->dest = ParticleCoreDestroy;
 }
 
 void ParticleCoreTaskRelease() {

@@ -256,7 +256,8 @@ void WaitingState(Task* task, KameWork* w, TaskData1* d, bool atA) {
                               w->jumpStart.z + w->jumpVel.z * t);
             pw->noCtrl = 2;
             Post(9, 215);
-            w->facing = AngleLerpRatio(w->facing, d->ang[1] ^ 0x8000, 8, 1);
+            // The facing goes 8/9 of the way to the turtle's back each frame.
+            w->facing = AngleLerpRatio(d->ang[1] ^ 0x8000, w->facing, 8, 1) & 0xFFFF;
             PlayerSetAngles(0, 0, (KZS_ANGLE)((0x4000 - w->facing) & 0xFFFF), 0);
             if (++w->jumpFrame >= w->totalFrames) {
                 w->sub = 2;
@@ -365,12 +366,16 @@ s32 stg18::TurtleRouteAdvance(s32* segment, f32* fraction, f32 step, KZS_VECTOR*
     if (!pts) return 0; // no route: the outputs are left as they are
     constexpr s32 n = kRoutePoints;
     s32 seg = ((*segment % n) + n) % n;
+    // A segment of no length, or of none a float holds (points of damaged data), counts as 1.
     auto segLen = [&](s32 i) {
         const KZS_VECTOR& p = pts[i];
         const KZS_VECTOR& q = pts[(i + 1) % n];
         const f32 l = std::sqrt((q.x - p.x) * (q.x - p.x) + (q.y - p.y) * (q.y - p.y) + (q.z - p.z) * (q.z - p.z));
-        return l > 0.0f ? l : 1.0f;
+        return l > 0.0f && std::isfinite(l) ? l : 1.0f;
     };
+    // A step or fraction that is no number (a damaged SET speed) moves nothing: the point stays.
+    if (!std::isfinite(step)) step = 0.0f;
+    if (!(*fraction >= 0.0f && *fraction <= 1.0f)) *fraction = 0.0f;
     f32 at = *fraction * segLen(seg) + step;
     s32 wrapped = 0;
     for (s32 guard = 0; guard < 4 * n && (at < 0.0f || at >= segLen(seg)); guard++) {
@@ -390,7 +395,7 @@ s32 stg18::TurtleRouteAdvance(s32* segment, f32* fraction, f32 step, KZS_VECTOR*
     s32 px = 0, py = 0, nx = 0, ny = 0;
     DirToAngles(&px, q.x - p.x, q.y - p.y, q.z - p.z, &py);
     DirToAngles(&nx, q2.x - q.x, q2.y - q.y, q2.z - q.z, &ny);
-    const s32 k = (s32)(f * 256.0f);
+    const s32 k = f > 0.0f ? (f < 1.0f ? (s32)(f * 256.0f) : 256) : 0;
     if (pitch) *pitch = AngleLerpRatio(nx, px, k, 256 - k);
     if (heading) *heading = AngleLerpRatio(ny, py, k, 256 - k);
     *segment = seg;

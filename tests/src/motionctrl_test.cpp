@@ -7,6 +7,8 @@
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/motionctrl.h"
+#include "platform/system.h"
+#include "tests/support/log_count.h"
 
 namespace {
 
@@ -199,5 +201,21 @@ TEST(MotionCtrl, AModuleTableIsReadWithinItsSegment) {
     EXPECT_EQ(c.entry, 1);
     EXPECT_EQ(c.frame, 2.0f);
     ConvertModuleSpansSet(nullptr, nullptr, 0);
+}
+// An entry whose next names no entry (damaged data: below -1) is not followed; the end is met
+// again every step, and that is said once, not every frame.
+TEST(MotionCtrl, ANextBelowMinusOneIsSaidOnce) {
+    for (u16 playMode : {4, 5}) {
+        MotionEntry table[] = {E(playMode, 0, 10, 1, -2)};
+        MotionCtrl c;
+        MotionCtrlInit(&c, table);
+        plat::DebugCaptureStart();
+        for (s32 i = 0; i < 30; ++i)
+            MotionCtrlStep(&c);
+        const std::string log = plat::DebugCaptureTake();
+        EXPECT_EQ(c.entry, 0) << playMode;
+        EXPECT_NE(MotionCtrlEndReached(&c), 0) << playMode;
+        EXPECT_LE(Occurrences(log, "entry -2"), 1u) << playMode << log;
+    }
 }
 } // namespace

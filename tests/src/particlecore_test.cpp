@@ -241,6 +241,23 @@ TEST_F(ParticleCore, EmittedBeforeTheFirstStepComeFromTheHeapAndAreReturned) {
     EXPECT_EQ(MemLiveBlockCount(), live + 1); // the heap particle freed, the pool made
 }
 
+// A core task released before its first step (a mode that ends at once) is forgotten, and the
+// particles emitted before it are returned: the next mode makes a core of its own.
+TEST_F(ParticleCore, ReleasedBeforeItsFirstStepTheCoreIsForgotten) {
+    ParticleCoreTaskRelease();
+    ParticleCoreTaskCreate();
+    const int live = MemLiveBlockCount();
+    ParticleKind& k = MakeKind(0, CountDown);
+    ASSERT_NE(ParticleEmit(&k), nullptr);
+    TaskReleaseAll();
+    EXPECT_EQ(ParticleCoreTaskPtr, nullptr);
+    EXPECT_EQ(k.first, nullptr);
+    EXPECT_EQ(ParticleActiveKinds, nullptr);
+    EXPECT_EQ(MemLiveBlockCount(), live - 1); // the task and the heap particle freed
+    ParticleCoreTaskCreate();
+    EXPECT_NE(ParticleCoreTaskPtr, nullptr);
+}
+
 TEST(ParticleColours, LerpAndModulate) {
     struct {
         u32 a, b;

@@ -226,6 +226,19 @@ TEST_F(Stage18Scenario, TheFerrySurfacesCarriesAPlayerAcrossAndWaitsAtTheFarLand
     ASSERT_NE(route, nullptr);
     EXPECT_EQ(route[0].count, 141);
     EXPECT_EQ(static_cast<const void*>(stg18::TurtleRoutePoints()), route[0].points);
+    // A swim step that is no number (a damaged SET speed) leaves the point where it was on its
+    // segment, without an undefined conversion of the step's fraction.
+    {
+        const auto* pts = static_cast<const KZS_VECTOR*>(route[0].points);
+        s32 seg = 5, pitch = 0, heading = 0;
+        f32 fraction = 0.25f;
+        KZS_VECTOR at = {};
+        stg18::TurtleRouteAdvance(&seg, &fraction, std::nanf(""), &at, &pitch, &heading);
+        EXPECT_EQ(seg, 5);
+        EXPECT_FLOAT_EQ(fraction, 0.25f);
+        EXPECT_NEAR(at.x, pts[5].x + (pts[6].x - pts[5].x) * 0.25f, 0.01f);
+        EXPECT_NEAR(at.z, pts[5].z + (pts[6].z - pts[5].z) * 0.25f, 0.01f);
+    }
     // It plays the data module's motions: waiting at A its rest motion, frame by frame; the camera
     // keeps a collision sphere of radius 20 at its carry point.
     {
@@ -253,6 +266,13 @@ TEST_F(Stage18Scenario, TheFerrySurfacesCarriesAPlayerAcrossAndWaitsAtTheFarLand
     KameWork* w = stg18::KameWorkOf(kame);
     ASSERT_GE(Until(60, [&] { return w->sub == 1; }), 0);
     EXPECT_GE(w->totalFrames, 1);
+    // Each jump frame turns the player's facing 8/9 of the way to the turtle's back.
+    {
+        const s32 back = (KAME_HEADING_A & 0xFFFF) ^ 0x8000;
+        w->facing = (back + 9000) & 0xFFFF;
+        Frame();
+        EXPECT_NEAR((s16)(back - w->facing), -1000, 2);
+    }
     ASSERT_GE(Until(60, [&] { return w->sub == 2; }), 0);
     g_rider = 1;
     Frame();
