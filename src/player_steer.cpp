@@ -15,6 +15,7 @@
 #include "src/player_contact.h"
 #include "src/player_local.h"
 #include "src/stage_loop.h"
+#include "src/stage_session.h"
 #include "src/task.h"
 #include "src/utility.h"
 
@@ -96,7 +97,8 @@ bool PlayerTurnOnFloor(const TaskData1* data1, const PlayerWork* pw, const KZS_V
 
 const CameraView* PlayerScreenView(s32 pl) {
     if (pl < 0 || pl >= PLAYER_MAX) return nullptr;
-    return CameraViewPtr[(TwoPlayerMode && pl < 2) ? pl : 0];
+    // Two players on one screen (the shooting battle) share screen 0: the second has no view.
+    return CameraViewPtr[(TwoPlayerMode && SplitScreen && pl < 2) ? pl : 0];
 }
 
 bool PlayerCameraStickDir(const PlayerWork* pw, KZS_VECTOR* p, KZS_VECTOR* d) {

@@ -67,8 +67,8 @@ bool PlayerTurnOnFloor(const TaskData1* data1, const PlayerWork* pw, const KZS_V
 // and d, p turned about `up` by the raw stick (the way the stick asks for). False without a
 // camera or a usable direction.
 bool PlayerCameraStickDir(const PlayerWork* pw, KZS_VECTOR* p, KZS_VECTOR* d);
-// The camera view of player pl's screen: its own in two-player play (players 1 and 2), screen 0's
-// otherwise; null without one.
+// The camera view of player pl's screen: its own in split-screen two-player play (players 1 and
+// 2), screen 0's otherwise; null without one.
 const CameraView* PlayerScreenView(s32 pl);
 // Shared test of the stick being usable: input on, magnitude not 0, on a path or noCtrl 0.
 bool PlayerStickInUse(const TaskData1* data1, const PlayerWork* pw);

@@ -126,10 +126,11 @@ void EnemyLightBatchDraw(Task*) {
         kzTranslate(m, e.pos.x, e.pos.y, e.pos.z);
         const f32 h = KindOf(e.word & 0xff).half;
         kzScale(h, h, h);
-        if (CameraData1) {
-            kzRotateZ(m, CameraData1->ang[2]);
-            kzRotateY(m, CameraData1->ang[1]);
-            kzRotateX(m, CameraData1->ang[0]);
+        // Facing the camera of the screen being drawn (the second one's in its pass).
+        if (const CameraView* v = CameraViewDrawn()) {
+            kzRotateZ(m, v->ang[2]);
+            kzRotateY(m, v->ang[1]);
+            kzRotateX(m, v->ang[0]);
         }
         const u32 colour = (e.word & 0xff000000u) | 0x00ffffffu;
         const KzWorldTexVertex v[4] = {{-1.0f, 1.0f, 0.0f, colour, 0.0f, 0.0f},

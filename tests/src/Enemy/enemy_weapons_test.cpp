@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/recording_gpu.h"
+#include "src/Camera/camera.h"
 #include "src/Enemy/Bomb/e_bomb.h"
 #include "src/Enemy/Bullet/e_bullet.h"
 #include "src/Enemy/Capt/e_capt.h"
@@ -443,6 +444,54 @@ TEST_F(EnemyWeapons, EachQueuedGlowIsATexturedSquareAtItsPoint) {
         EXPECT_NEAR(w[7], points[k].y, 1e-4f) << k;
         EXPECT_NEAR(w[11], points[k].z - 60.0f, 1e-4f) << k;
     }
+    TaskRelease(EnemyLightBatchTask);
+}
+
+// A queued glow faces the camera of the screen being drawn: in the second screen's pass of
+// split-screen play that screen's view, not the first screen's (whose angles the camera task's
+// record carries).
+TEST_F(EnemyWeapons, QueuedGlowsFaceTheCameraOfTheScreenDrawn) {
+    GpuFixture fx;
+    CameraView straight{}, turned{};
+    turned.ang[1] = 16384; // a quarter turn round
+    TaskData1 camera{};     // the camera task's record: screen 0's angles
+    CameraView* const savedViews[2] = {CameraViewPtr[0], CameraViewPtr[1]};
+    TaskData1* const savedData = CameraData1;
+    const s32 savedScreen = CameraCurScreen;
+    CameraData1 = &camera;
+    // The rotation part of the world matrix of a glow drawn in screen s's pass.
+    auto glow = [&](s32 s, CameraView* v0, CameraView* v1) {
+        CameraViewPtr[0] = v0;
+        CameraViewPtr[1] = v1;
+        camera.ang[0] = v0->ang[0], camera.ang[1] = v0->ang[1], camera.ang[2] = v0->ang[2];
+        CameraCurScreen = s;
+        const KZS_VECTOR at = {0.0f, 5.0f, 0.0f};
+        std::vector<float> out;
+        EXPECT_EQ(EnemyLightQueueAdd(&at, 0x80000001u), 1);
+        kzInitMatrixStack();
+        const size_t first = fx.gpu.draws.size();
+        EnemyLightBatchDraw(EnemyLightBatchTask);
+        EXPECT_EQ(fx.gpu.draws.size(), first + 1);
+        if (fx.gpu.draws.size() > first) {
+            const float* w = fx.gpu.extras[first].world;
+            out = {w[0], w[1], w[2], w[4], w[5], w[6], w[8], w[9], w[10]};
+        }
+        return out;
+    };
+    const std::vector<float> facingStraight = glow(0, &straight, &turned);
+    const std::vector<float> facingTurned = glow(0, &turned, &straight);
+    ASSERT_FALSE(facingStraight.empty());
+    EXPECT_NE(facingStraight, facingTurned); // the view turns the glow
+    const struct {
+        s32 screen;
+        const std::vector<float>& facing;
+    } cases[] = {{0, facingStraight}, {1, facingTurned}};
+    for (const auto& c : cases)
+        EXPECT_EQ(glow(c.screen, &straight, &turned), c.facing) << "screen " << c.screen;
+    CameraViewPtr[0] = savedViews[0];
+    CameraViewPtr[1] = savedViews[1];
+    CameraData1 = savedData;
+    CameraCurScreen = savedScreen;
     TaskRelease(EnemyLightBatchTask);
 }
 

@@ -15,6 +15,7 @@
 #include "src/player.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/stage_session.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
@@ -246,8 +247,9 @@ TEST_F(Barrier, TheProminenceFlameShowsItsPicture) {
     EXPECT_NEAR(fx.gpu.extras[first].world[11], p->data1->pos.z, 1e-4f);
 }
 
-// The invincibility ball faces the camera of its player's screen: screen 0's in one-player play,
-// whichever player it belongs to (the second screen's view is not set up then).
+// The invincibility ball faces the camera of its player's screen: its own with two screens,
+// screen 0's otherwise, whichever player it belongs to: in one-player play and with two players
+// on one screen (the second screen's view is not set up then).
 TEST_F(Barrier, TheInvincibilityBallFacesItsPlayersScreen) {
     GpuFixture harness;
     ResourceFolder res;
@@ -262,12 +264,11 @@ TEST_F(Barrier, TheInvincibilityBallFacesItsPlayersScreen) {
     CameraView turned{}, straight{};
     turned.ang[1] = 16384; // a quarter turn round
     CameraView* const saved[2] = {CameraViewPtr[0], CameraViewPtr[1]};
-    const u8 savedMode = TwoPlayerMode;
-    TwoPlayerMode = 0;
-    CameraViewPtr[1] = nullptr;
-    // The vertices of the ball of player p seen through screen 0's view v.
-    auto ball = [&](s32 p, CameraView* v) {
-        CameraViewPtr[0] = v;
+    const u8 savedMode = TwoPlayerMode, savedSplit = SplitScreen;
+    // The vertices of the ball of player p with the views v0 and v1 of screens 0 and 1.
+    auto ball = [&](s32 p, CameraView* v0, CameraView* v1) {
+        CameraViewPtr[0] = v0;
+        CameraViewPtr[1] = v1;
         Task* muteki = MutekiCreate(p);
         EXPECT_NE(muteki, nullptr);
         std::vector<uint8_t> out;
@@ -280,11 +281,25 @@ TEST_F(Barrier, TheInvincibilityBallFacesItsPlayersScreen) {
         TaskRelease(muteki);
         return out;
     };
-    const std::vector<uint8_t> first = ball(0, &turned);
-    EXPECT_FALSE(first.empty());
-    EXPECT_NE(first, ball(0, &straight)); // the view turns the ball
-    EXPECT_EQ(ball(1, &turned), first);
+    TwoPlayerMode = 0;
+    SplitScreen = 0;
+    const std::vector<uint8_t> facing = ball(0, &turned, nullptr);
+    EXPECT_FALSE(facing.empty());
+    EXPECT_NE(facing, ball(0, &straight, nullptr)); // the view turns the ball
+    struct Case {
+        u8 twoPlayer, split;
+        CameraView* second; // screen 1's view
+    } cases[] = {{0, 0, nullptr}, {1, 0, nullptr}, {1, 1, &straight}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "two players " << (int)c.twoPlayer << ", split " << (int)c.split);
+        TwoPlayerMode = c.twoPlayer;
+        SplitScreen = c.split;
+        EXPECT_EQ(ball(0, &turned, c.second), facing);
+        // Player 2 on its own screen faces that screen's view, else screen 0's.
+        EXPECT_EQ(ball(1, &turned, c.second), c.second ? ball(0, c.second, nullptr) : facing);
+    }
     TwoPlayerMode = savedMode;
+    SplitScreen = savedSplit;
     CameraViewPtr[0] = saved[0];
     CameraViewPtr[1] = saved[1];
     DataLibraryUnload();
