@@ -243,10 +243,14 @@ void CamCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || ComObjCull(task)) return;
     StageObjectStart(task, CamExec, CamDisplay, CamDestroy);
-    const KZS_VECTOR o = PrisonTurn(d->ang[1], CamHeadPoint(task));
-    TargetChild(task, CamHeadTargetExec, {d->pos.x + o.x, d->pos.y + o.y, d->pos.z + o.z}, 0, &kCamTarget);
-    ColliAttach(task, &kCamBody, 1, 4);
     d->action = (task->setStatus && task->setStatus->userByte) ? 1 : 0;
+    // A camera placed again after its head was shot comes back headless: no head target for the
+    // lock-on where no head is drawn.
+    if (d->action == 0) {
+        const KZS_VECTOR o = PrisonTurn(d->ang[1], CamHeadPoint(task));
+        TargetChild(task, CamHeadTargetExec, {d->pos.x + o.x, d->pos.y + o.y, d->pos.z + o.z}, 0, &kCamTarget);
+    }
+    ColliAttach(task, &kCamBody, 1, 4);
     d->timer = (s16)d->ang[1];
 }
 

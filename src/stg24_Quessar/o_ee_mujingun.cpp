@@ -81,9 +81,10 @@ void MujinGunExec(Task* task) {
     KZS_VECTOR c;
     s32 r;
     MujinGunCircle(task, &c, &r);
-    // A range of 0 or less holds nobody (squared, a negative range would hold as a positive one).
+    // Stage 24's gun tests its circle squared, so a negative radius holds as large a circle; the
+    // Wendrel stages' gun holds nobody with a range of 0 or less.
     const f32 cx = p->pos.x - c.x, cz = p->pos.z - c.z;
-    if (r <= 0 || !(cx * cx + cz * cz < (f32)r * (f32)r)) return;
+    if ((StageNumber != 24 && r <= 0) || !(cx * cx + cz * cz < (f32)r * (f32)r)) return;
     const f32 dx = d->pos.x - p->pos.x, dz = d->pos.z - p->pos.z;
     const s32 sought = (s32)(std::atan2(dx, dz) * 65536.0f / 6.2831855f) - 0x4000;
     s32 step = (s16)((f32)(s16)(sought - d->timer) * 0.3f);

@@ -398,7 +398,7 @@ void SandglassStreamDraw(const Task* task, const SandglassWork* w, bool paleBoss
     auto* pile = static_cast<KZS_OBJECT*>(DataExportOnce(&g_pileTree, "object_stg25_sandglass_pile", kUser));
     const auto* pileShape = static_cast<const KZS_MOTION*>(DataExportOnce(&g_pileShape, "shape_stg25_sandglass_pile", kUser));
     f32 a = LastFrame(pileShape);
-    if (state == SANDGLASS_RUNNING) a = d->scale.x != 0.0f ? (f32)w->count / d->scale.x * 59.0f : 0.0f;
+    if (state == SANDGLASS_RUNNING) a = SandglassRunFrame(d->scale.x, w->count);
     if (state != SANDGLASS_STANDING) {
         auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_streamTree, "object_stg25_sandglass_stream", kUser));
         const auto* shape =
@@ -576,8 +576,14 @@ Task* SandglassFindByKey(s32 key) {
 }
 
 s32 SandglassTickInterval(f32 duration, s32 count) {
-    const s32 x = SetParamInt(duration - (f32)count) + 15;
-    return x > 1.5f ? 1 + x / 10 : 15;
+    // Widened: the frames left of a SET duration may be as many as an s32 holds.
+    const s64 x = (s64)SetParamInt(duration - (f32)count) + 15;
+    return x > 1 ? (s32)(1 + x / 10) : 15;
+}
+
+f32 SandglassRunFrame(f32 duration, s32 count) {
+    const f32 a = duration != 0.0f ? (f32)count / duration * 59.0f : 0.0f;
+    return a >= 0.0f ? (a <= 59.0f ? a : 59.0f) : 0.0f; // a NaN reads as 0
 }
 
 namespace {

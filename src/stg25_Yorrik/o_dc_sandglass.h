@@ -73,6 +73,9 @@ s32 SandglassRegister(Task* task);
 void SandglassUnregister(Task* task);
 // Frames to the next tick: 1 + (left + 15) / 10 (62 with 600 left, 2 at the end).
 s32 SandglassTickInterval(f32 duration, s32 count);
+// The frame of the stream and pile while the sand runs: count / duration x 59 (0 for a duration of
+// 0), kept within 0 to 59 whatever the duration (a negative, tiny or non-finite one).
+f32 SandglassRunFrame(f32 duration, s32 count);
 // 1 when the task (or its player) is a treasure hunter in a punch (action 71 to 76).
 s32 HunterPunchCheck(const Task* task);
 // The player behind the task (its parent player, the player it belongs to, or itself) is the hero

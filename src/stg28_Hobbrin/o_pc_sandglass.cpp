@@ -77,7 +77,7 @@ void SandglassPcStreamDraw(const Task* task, const SandglassWork* w) {
     const auto* pileShape = static_cast<const KZS_MOTION*>(DataExportOnce(&g_pileShape, "shape_stg28_sandglass_pile", kUser));
     const bool running = d->action == SANDGLASS_RUNNING;
     f32 f = LastFrame(streamShape);
-    if (running) f = d->scale.x != 0.0f ? 59.0f * (f32)w->count / d->scale.x : 0.0f;
+    if (running) f = SandglassRunFrame(d->scale.x, w->count);
     if (stream && streamShape) StageShapeTreeDraw(nullptr, streamShape, stream, f);
     if (pile && pileShape) StageShapeTreeDraw(nullptr, pileShape, pile, f);
     if (!running) return;

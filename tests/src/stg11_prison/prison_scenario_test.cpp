@@ -716,6 +716,47 @@ TEST_F(Stage9Props, DevicesTakeTheStagesOwnLook) {
     EXPECT_EQ(cam->data1->action, 1);
     EXPECT_TRUE(enlisted(cam));
 }
+
+// A camera whose head was shot comes back headless after culling: no head target is made again,
+// so the lock-on finds nothing where no head is drawn.
+class PrisonCameraStage : public ObjectStage {
+  protected:
+    void HeadlessAfterCulling(u16 kind) {
+        Start({{kind, {0, 0, 0}, {100.0f, kObjectGround, 100.0f}, {0, 0, 0}}});
+        Task* cam = Placed(0);
+        ASSERT_NE(cam, nullptr);
+        ASSERT_NE(cam->child, nullptr);
+        cam->child->data1->status |= 0x4;
+        Frame();
+        Frame();
+        ASSERT_EQ(Placed(0)->data1->action, 1);
+        Put(0, {0.0f, kObjectGround, 6000.0f});
+        ASSERT_GE(Until(5, [] { return Placed(0) == nullptr; }), 0);
+        Put(0, {0.0f, kObjectGround, 0.0f});
+        ASSERT_GE(Until(5, [] { return Placed(0) != nullptr; }), 0);
+        cam = Placed(0);
+        EXPECT_EQ(cam->data1->action, 1);
+        EXPECT_EQ(cam->child, nullptr);
+        Frame();
+        const ColliFrameList& targets = ColliFrameLists[2];
+        for (u32 i = 0; i < targets.count; i++)
+            EXPECT_NE(targets.tasks[i]->parent, cam);
+    }
+};
+class Stage9Camera : public PrisonCameraStage {
+  protected:
+    void SetUp() override { playStage = 9; }
+};
+class Stage11Camera : public PrisonCameraStage {
+  protected:
+    void SetUp() override { playStage = 11; }
+};
+TEST_F(Stage9Camera, PlacedAgainAfterItsHeadWasShotItHasNoHeadTarget) {
+    HeadlessAfterCulling(66);
+}
+TEST_F(Stage11Camera, PlacedAgainAfterItsHeadWasShotItHasNoHeadTarget) {
+    HeadlessAfterCulling(64);
+}
 } // namespace
 
 namespace {

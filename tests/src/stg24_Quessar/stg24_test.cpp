@@ -427,6 +427,32 @@ TEST_F(Stage24Objects, GunsAimWithinTheirCircleAndFireByStrength) {
     TimeStopMask = 0;
 }
 
+// Stage 24's circle is tested squared: a negative parameter 3 (-400.25: radius -400, centre 250
+// along the gun's local +x, 250 from the player at the origin) holds the player as 400.25 would.
+class Stage24NegativeGun : public Stage24Scenario {
+  protected:
+    void Prepare() override {
+        objects = {{0, {0, 0, 0}, {100.0f, 0.0f, 0.0f}, {100.0f, 1.0f, -400.25f}, "MUJINGUN"}};
+        Stage24Scenario::Prepare();
+    }
+};
+
+TEST_F(Stage24NegativeGun, ANegativeCircleHoldsAsItsSize) {
+    ASSERT_TRUE(Play());
+    Task* gun = Placed(0);
+    ASSERT_NE(gun, nullptr);
+    ASSERT_EQ(gun->exec, MujinGunExec);
+    const Task* shot = nullptr;
+    for (int f = 0; f < 60 && !shot; f++) {
+        Frame();
+        for (Task* t = TaskLevelHeads[3]; t && !shot; t = t->next == TaskLevelHeads[3] ? nullptr : t->next)
+            if (t->name && std::strcmp(t->name, "DrrTamaExec") == 0) shot = t;
+    }
+    ASSERT_NE(shot, nullptr);
+    EXPECT_NEAR(DrrTamaRecordOf(shot)->origin.x, 350.0f, 0.01f);
+    EXPECT_EQ(DrrTamaRecordOf(shot)->range, -400.0f);
+}
+
 TEST_F(Stage24Objects, CapsuleBreaksExplodesAndComesBackExploded) {
     ASSERT_TRUE(Play());
     Task* bomb = Placed(2);

@@ -107,6 +107,17 @@ TEST(Stage25Tables, SandglassTickAndDoorStepLengths) {
     EXPECT_EQ(SandglassTickInterval(600.0f, 0), 62);
     EXPECT_EQ(SandglassTickInterval(600.0f, 600), 2);
     EXPECT_EQ(SandglassTickInterval(600.0f, 300), 32);
+    // A SET duration beyond what an s32 holds: the frames left stay as many as it holds.
+    EXPECT_EQ(SandglassTickInterval(3.0e9f, 0), (s32)(1 + (2147483647LL + 15) / 10));
+    // The running stream's frame: count / duration x 59, within 0..59 for any duration.
+    struct Run {
+        f32 duration;
+        s32 count;
+        f32 frame;
+    };
+    const Run runs[] = {{600.0f, 300, 29.5f}, {600.0f, 600, 59.0f}, {0.0f, 1, 0.0f},
+                        {1.0e-30f, 1, 59.0f}, {-5.0f, 1, 0.0f},     {std::nanf(""), 1, 0.0f}};
+    for (const Run& r : runs) EXPECT_FLOAT_EQ(SandglassRunFrame(r.duration, r.count), r.frame) << r.duration;
     struct Door {
         f32 duration, step;
         s32 dust;
