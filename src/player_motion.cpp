@@ -173,6 +173,8 @@ void PlayerMotionSkipBlend(PlayerMotionCtrl* c) {
 
 void PlayerMotionBlendBuild(PlayerMotionCtrl* c) {
     if (!c->keys || !c->keys->data) return;
+    // A switch forced while a blend runs (a pose sets the switch mode) finds that blend's keys.
+    PlayerMotionFreeKeys(c);
     const s32 from = MotionSlot(c, c->cur), to = MotionSlot(c, c->request);
     if (to < 0) return;
     const KZS_MOTION* ma = from >= 0 ? PlayerMotionTbl[from].motion : nullptr;

@@ -14,6 +14,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/player.h"
 #include "src/player_file.h"
+#include "src/memmgr.h"
 #include "src/player_motion.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/player_file_writer.h"
@@ -230,6 +231,41 @@ TEST_F(PlayerFiles, KeyedMotionsBlendIntoThePoseTheDrawReads) {
     }
     ctrl.mode = 15;
     PlayerMotionStep(&ctrl);
+    PlayerMotionFileFree(motions);
+    PlayerModelFileFree(model);
+}
+
+TEST_F(PlayerFiles, ASwitchForcedDuringABlendLeavesNoKeysBehind) {
+    // A pose that forces a switch while a blend runs: the new blend's keys replace the old ones,
+    // and the release leaves no block of either.
+    folder.Put(kTree, TreeBytes());
+    PlayerFileEntry still{0}, turned{1};
+    still.nodeCount = turned.nodeCount = 3;
+    still.nodes = PlayerMotionNodeData(3, 10, 0.0f, 0);
+    turned.nodes = PlayerMotionNodeData(3, 10, 10.0f, 0x2000);
+    folder.Put("KEYS.PRS", PlayerMotionFileBytes({still, turned}));
+    void* model = PlayerModelFileLoad(kTree);
+    void* motions = PlayerMotionFileLoad("KEYS.PRS");
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(motions, nullptr);
+    PlayerMotionEntry entries[2] = {{0, 0, PLMOT_LOOP, 0, 0, 0.25f, 1.0f}, {1, 0, PLMOT_LOOP, 1, 0, 0.25f, 1.0f}};
+    PlayerMotionCtrl ctrl{};
+    ctrl.entries = entries;
+    const int before = MemLiveBlockCount();
+    for (int i = 0; i < 8 && ctrl.mode != PLMOT_LOOP; i++)
+        PlayerMotionStep(&ctrl);
+    ctrl.request = 1;
+    PlayerMotionStep(&ctrl);
+    ASSERT_EQ(ctrl.mode, PLMOT_BLEND);
+    ctrl.mode = PLMOT_SWITCH;
+    ctrl.request = 0;
+    PlayerMotionStep(&ctrl);
+    ASSERT_EQ(ctrl.mode, PLMOT_BLEND);
+    ctrl.mode = 15;
+    PlayerMotionStep(&ctrl);
+    EXPECT_EQ(ctrl.keys, nullptr);
+    probe.flushAll();
+    EXPECT_EQ(MemLiveBlockCount(), before);
     PlayerMotionFileFree(motions);
     PlayerModelFileFree(model);
 }
