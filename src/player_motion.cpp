@@ -87,6 +87,8 @@ bool ChannelValue(const KZS_MOTION* m, s32 node, s32 kind, f32 frame, u32 out[3]
     s32 ch = 0;
     for (s32 k = 0; k < kind; k++)
         if (m->type & kindBit[k]) ch++;
+    // A kind the node records hold no channel for is not there (the next record would be read).
+    if ((u32)ch >= n) return false;
     // A node table of a file image is read only within it, and its keys only within an image.
     if (ConvertCountWithin(m->data, (u32)node + 1, 8 * n, "motion node table", m) <= (u32)node) return false;
     const u32* entry = (const u32*)((const u8*)m->data + node * 8 * n);
@@ -171,6 +173,8 @@ void PlayerMotionSkipBlend(PlayerMotionCtrl* c) {
 
 void PlayerMotionBlendBuild(PlayerMotionCtrl* c) {
     if (!c->keys || !c->keys->data) return;
+    // A switch forced while a blend runs (a pose sets the switch mode) finds that blend's keys.
+    PlayerMotionFreeKeys(c);
     const s32 from = MotionSlot(c, c->cur), to = MotionSlot(c, c->request);
     if (to < 0) return;
     const KZS_MOTION* ma = from >= 0 ? PlayerMotionTbl[from].motion : nullptr;

@@ -459,6 +459,7 @@ void Dropped(Task* t) {
         if (PlayerTaskTbl[0] && HunterActionTest(PlayerTaskTbl[0]) && HunterAttackTest(PlayerTaskTbl[0]))
             PlayerRequest(0, 15, 0);
         PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+        if (PlayerData1Tbl[0] && PlayerWork64Tbl[0]) PlayerMove(PlayerWork64Tbl[0])->push = {0.0f, 0.0f, 0.0f};
         PadControlOff(0);
         BogyWobbleZero(t);
         MotionCtrlBlendTo(m, 8);

@@ -339,6 +339,9 @@ void Both(const Ctx& c) {
 
 void Defeat(const Ctx& c) {
     Drain0();
+    // Over once the fight is cleared: the motion keeps reporting its end (it holds the last
+    // frame), and the camera levels under the boss camera's are not the fight's to let go.
+    if (c.d->index == 2) return;
     if (c.d->index == 0) {
         Weapons(c.x);
         MotionCtrlSet(c.b->motion, L2_MTN_DEFEAT);

@@ -14,6 +14,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/player.h"
 #include "src/player_file.h"
+#include "src/memmgr.h"
 #include "src/player_motion.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/player_file_writer.h"
@@ -232,6 +233,91 @@ TEST_F(PlayerFiles, KeyedMotionsBlendIntoThePoseTheDrawReads) {
     PlayerMotionStep(&ctrl);
     PlayerMotionFileFree(motions);
     PlayerModelFileFree(model);
+}
+
+TEST_F(PlayerFiles, ASwitchForcedDuringABlendLeavesNoKeysBehind) {
+    // A pose that forces a switch while a blend runs: the new blend's keys replace the old ones,
+    // and the release leaves no block of either.
+    folder.Put(kTree, TreeBytes());
+    PlayerFileEntry still{0}, turned{1};
+    still.nodeCount = turned.nodeCount = 3;
+    still.nodes = PlayerMotionNodeData(3, 10, 0.0f, 0);
+    turned.nodes = PlayerMotionNodeData(3, 10, 10.0f, 0x2000);
+    folder.Put("KEYS.PRS", PlayerMotionFileBytes({still, turned}));
+    void* model = PlayerModelFileLoad(kTree);
+    void* motions = PlayerMotionFileLoad("KEYS.PRS");
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(motions, nullptr);
+    PlayerMotionEntry entries[2] = {{0, 0, PLMOT_LOOP, 0, 0, 0.25f, 1.0f}, {1, 0, PLMOT_LOOP, 1, 0, 0.25f, 1.0f}};
+    PlayerMotionCtrl ctrl{};
+    ctrl.entries = entries;
+    const int before = MemLiveBlockCount();
+    for (int i = 0; i < 8 && ctrl.mode != PLMOT_LOOP; i++)
+        PlayerMotionStep(&ctrl);
+    ctrl.request = 1;
+    PlayerMotionStep(&ctrl);
+    ASSERT_EQ(ctrl.mode, PLMOT_BLEND);
+    ctrl.mode = PLMOT_SWITCH;
+    ctrl.request = 0;
+    PlayerMotionStep(&ctrl);
+    ASSERT_EQ(ctrl.mode, PLMOT_BLEND);
+    ctrl.mode = 15;
+    PlayerMotionStep(&ctrl);
+    EXPECT_EQ(ctrl.keys, nullptr);
+    probe.flushAll();
+    EXPECT_EQ(MemLiveBlockCount(), before);
+    PlayerMotionFileFree(motions);
+    PlayerModelFileFree(model);
+}
+
+TEST_F(PlayerFiles, AKindPastTheChannelsOfANodeRecordIsNotReadFromTheNextNode) {
+    // Two nodes of one channel each (positions) in a motion whose type also names angles and
+    // scale: the node records hold no further channel, so the blend takes no scale from the
+    // record after the node's own.
+    struct Key {
+        u32 frame;
+        f32 v[3];
+    };
+    struct Image {
+        u32 table[2][2];
+        Key keys[2][1];
+        KZS_MOTION motion;
+    };
+    Image* img = new Image{};
+    for (u32 i = 0; i < 2; i++) {
+        img->keys[i][0] = {0, {5.0f + (f32)i, 6.0f, 7.0f}};
+        img->table[i][0] = (u32)(uintptr_t)&img->keys[i][0];
+        img->table[i][1] = 1;
+    }
+    img->motion = {img->table, 10, 7, 1};
+    ASSERT_GE(ConvertImageRegister(img, sizeof(Image)), 0);
+    PlayerMotionTbl[5].motion = &img->motion;
+    PlayerMotionTbl[5].nodeCount = 2;
+    PlayerMotionEntry entries[2] = {{5, 0, PLMOT_LOOP, 0, 0, 0.25f, 1.0f}, {5, 0, PLMOT_LOOP, 1, 0, 0.25f, 1.0f}};
+    PlayerMotionCtrl ctrl{};
+    ctrl.entries = entries;
+    PlayerMotionStep(&ctrl);
+    ASSERT_NE(ctrl.keys, nullptr);
+    ctrl.request = 1;
+    PlayerMotionBlendBuild(&ctrl);
+    struct Node {
+        u32* keys[3];
+        u32 count[3];
+    };
+    const Node* nd = (const Node*)ctrl.keys->data;
+    for (int i = 0; i < 2; i++) {
+        ASSERT_NE(nd[i].keys[0], nullptr) << i;
+        f32 x;
+        std::memcpy(&x, &nd[i].keys[0][1], 4);
+        EXPECT_FLOAT_EQ(x, 5.0f + (f32)i) << i;
+        EXPECT_EQ(nd[i].keys[1], nullptr) << i;
+        EXPECT_EQ(nd[i].keys[2], nullptr) << i;
+    }
+    ctrl.mode = 15;
+    PlayerMotionStep(&ctrl);
+    PlayerMotionTbl[5].motion = nullptr;
+    ConvertRegionRelease(img);
+    delete img;
 }
 
 TEST_F(PlayerFiles, LoadedFilesAreReadOnlyWithinThemForTheirLife) {

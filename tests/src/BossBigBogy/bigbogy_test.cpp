@@ -401,6 +401,18 @@ TEST_F(BigBogyScenario, TablesFireCamerasAndTheHurtRuleOnTheLiveBoss) {
     ColliShapeDisable(minion, 0);
     BossBogyExec(boss);
     EXPECT_EQ(boss->data1->action, BOGY_DROPPED);
+    // The drop stops player 1 dead: its velocity and its push.
+    ASSERT_NE(PlayerWork64Tbl[0], nullptr);
+    PlayerWork64* pm = PlayerMove(PlayerWork64Tbl[0]);
+    pm->velocity = {1.0f, 0.5f, 1.0f};
+    pm->push = {0.5f, 0.25f, 0.5f};
+    BogySetState(boss, BOGY_DROPPED);
+    BogyStateRun(boss);
+    EXPECT_EQ(pm->velocity.x, 0.0f);
+    EXPECT_EQ(pm->velocity.z, 0.0f);
+    EXPECT_EQ(pm->push.x, 0.0f);
+    EXPECT_EQ(pm->push.y, 0.0f);
+    EXPECT_EQ(pm->push.z, 0.0f);
 }
 // The lit and the dark arena are two land groups (0x4 and 0x2): the group the boss chooses is the
 // one the land draw shows on the frames after, not only until the next visible list.

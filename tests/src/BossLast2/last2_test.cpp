@@ -286,6 +286,10 @@ TEST_F(Last2Fight, SixWeakPointHitsHandTheFightBackAndForthAndEndInTheClear) {
     EXPECT_EQ(Boss()->action, L2_DEFEAT);
     const int frames = Until(800, [] { return StageCleared != 0; });
     EXPECT_NEAR(frames, 723, 3);
+    // The boss camera's level is let go once: the camera the clear froze stays on top.
+    const s32 level = CameraGetLevel(0);
+    Until(4, [] { return false; });
+    EXPECT_EQ(CameraGetLevel(0), level);
     EXPECT_EQ(LastBoss2Players->hits, 5);
     // The gauge drained to nothing and closed.
     EXPECT_FALSE(HasGauge());
