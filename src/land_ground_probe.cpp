@@ -4,6 +4,7 @@
 #include "src/land.h"
 #include "src/pad.h"
 #include "src/player.h"
+#include "src/player_steer.h"
 #include "src/task.h"
 
 void (*WaterRippleHook)(s32 player, const KZS_VECTOR* at) = nullptr;
@@ -34,9 +35,9 @@ void PlayerGroundProbe(TaskData1* data1, PlayerWork* work) {
     LandObjGather(data1->pos.x, data1->pos.y, data1->pos.z, 200.0f);
     LandFloorProbe(&data1->pos, &here);
 
-    KZS_ANGLE heading = data1->ang[1];
-    if (player >= 0 && player < 8 && PlayerStick[player].magnitude > 0.0f)
-        heading = (KZS_ANGLE)(PlayerStick[player].angle & 0xFFFF);
+    // The stick as the player's steering reads it (none while input is off or control is taken).
+    KZS_ANGLE heading = data1->ang[1], stick = 0;
+    if (PlayerGetStick(data1, work, &stick, nullptr)) heading = stick;
     const KZS_VECTOR reach = {work->phys.radius + 2.0f, work->phys.height + 2.0f, 0.0f};
     const KZS_VECTOR off = RotateZXY(reach, data1->ang[2], data1->ang[0], -heading);
     const KZS_VECTOR ahead = {data1->pos.x + off.x, data1->pos.y + off.y, data1->pos.z + off.z};

@@ -46,9 +46,10 @@ Task* NewBurst(Task* door) {
 KZS_VECTOR Launch(DebrisFragment& f, KZS_ANGLE yaw, f32 x, f32 y, f32 speed) {
     KZS_MATRIX m;
     kzMakeTranslate(&m, 0.0f, 0.0f, 0.0f);
-    const KZS_ANGLE ay = (KZS_ANGLE)(((s32)yaw + (s32)((x / 25.0f * 4096.0f) * (0.95f + 0.1f * Rand()))) ^ 0x8000);
-    kzRotateY(&m, ay);
-    kzRotateX(&m, (KZS_ANGLE)(s32)((y / 50.0f * 4096.0f) * (0.95f + 0.1f * Rand())));
+    // A node's place is the data module's: one beyond any angle (or not a number) fans no turn.
+    const s32 fanY = kzFloatToInt((x / 25.0f * 4096.0f) * (0.95f + 0.1f * Rand()));
+    kzRotateY(&m, (KZS_ANGLE)((yaw + fanY) ^ 0x8000));
+    kzRotateX(&m, kzFloatToInt((y / 50.0f * 4096.0f) * (0.95f + 0.1f * Rand())));
     const KZS_VECTOR v = {0.0f, 0.0f, speed * (0.8f + 0.4f * Rand())};
     kzCalcPoint(&m, &f.velocity, &v, 1);
     const KZS_VECTOR pv0 = {0.0f, 0.0f, -0.25f * (0.9f + 0.2f * Rand())};

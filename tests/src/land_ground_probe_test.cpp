@@ -55,12 +55,17 @@ TEST_F(GroundProbe, SecondProbeLooksAheadAlongTheHeading) {
     struct Case {
         KZS_ANGLE heading;
         f32 stick;
+        u16 status;
         f32 aheadFloor;
     };
-    for (const Case c : {Case{0, 0.0f, 0.0f}, Case{0x8000, 0.0f, LAND_NO_FLOOR}, Case{0x8000, 1.0f, 0.0f}}) {
+    // A stick direction wins over the heading while the player takes input.
+    for (const Case c : {Case{0, 0.0f, 0, 0.0f}, Case{0x8000, 0.0f, 0, LAND_NO_FLOOR}, Case{0x8000, 1.0f, 0, 0.0f},
+                         Case{0x8000, 1.0f, PLST_NO_INPUT, LAND_NO_FLOOR}}) {
         SCOPED_TRACE(c.heading);
+        SCOPED_TRACE(c.status);
         player1.ang[1] = c.heading;
-        PlayerStick[0] = {0, c.stick}; // a stick direction wins over the heading
+        player1.status = c.status;
+        PlayerStick[0] = {0, c.stick};
         PlayerGroundProbe(&player1, &work);
         EXPECT_EQ(work.probe.floorHeight, LAND_NO_FLOOR);
         EXPECT_FLOAT_EQ(PlayerProbeAhead[0].floorHeight, c.aheadFloor);

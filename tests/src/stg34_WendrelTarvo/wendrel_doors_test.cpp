@@ -2,8 +2,10 @@
 // goal door hit by an attack object in the stage frame loop.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
+#include "src/Kzutil/kzmodel.h"
 #include "src/c_colli.h"
 #include "src/main_gc.h"
 #include "src/set.h"
@@ -143,6 +145,33 @@ TEST_F(WendrelDoors, ACollapsingDoorThrowsItsDebrisAndTheirDust) {
     for (Task* b : Bursts(door)) EXPECT_EQ(DebrisAlive(b), DEBRIS_RUBBLE);
     EXPECT_NE(piece->pos.x + piece->pos.y + piece->pos.z, start.x + start.y + start.z);
     ASSERT_GE(Until(DEBRIS_LIFE + 2, [&] { return Bursts(door).empty(); }), DEBRIS_LIFE - 3);
+}
+
+// Panels of a damaged tree: a node far beyond any angle or at no place (not a number) flies
+// straight back from the door, without a fan.
+TEST_F(WendrelDoors, PanelsOfADamagedTreeFlyStraightBack) {
+    playStage = 36;
+    Start({{StageFixtureObjectType(&Stage36Objects, "GOALDOOR"), {0, 0, 0}, {0.0f, kObjectGround, 120.0f}, {0, 0, 0}}});
+    Task* door = Placed(0);
+    ASSERT_NE(door, nullptr);
+    ASSERT_EQ(door->data1->ang[1], 0);
+    KZS_OBJECT root{}, far{}, lost{};
+    root.child = &far;
+    far.sibling = &lost;
+    far.pos[0] = 1.0e9f;
+    lost.pos[0] = NAN;
+    ScriptedRandom quarter({8192}); // every draw 0.25
+    Task* burst = DebrisBurstPanels(door, &root, nullptr);
+    ASSERT_NE(burst, nullptr);
+    ASSERT_EQ(DebrisAlive(burst), 2);
+    const DebrisFragment* f = DebrisFragments(burst);
+    for (s32 i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        // Half a turn from the door's yaw 0: -0.75 x (0.8 + 0.4 x 0.25) along z, reversed.
+        EXPECT_NEAR(f[i].velocity.x, 0.0f, 1e-4f);
+        EXPECT_NEAR(f[i].velocity.y, 0.0f, 1e-4f);
+        EXPECT_NEAR(f[i].velocity.z, 0.675f, 1e-4f);
+    }
 }
 
 // The clear switch takes only player 1 standing on it, sinks 3 in five frames and stays down; the
