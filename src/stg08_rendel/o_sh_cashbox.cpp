@@ -254,7 +254,9 @@ void CashBoxExec(Task* task) {
     TaskData1* d = task->data1;
     CashBoxWork* w = CashBoxWorkOf(task);
     if (!d || !w) return;
-    if (Culled(task)) {
+    // Only a closed box is culled: one that has begun to open goes for good with its points once
+    // the players are away, whatever their distance (culled, it came back closed to open again).
+    if (d->action == CASHBOX_CLOSED && Culled(task)) {
         CashBoxFarPut(task);
         return;
     }

@@ -131,8 +131,10 @@ void Pieces(Task* task, s32 kind) {
 }
 
 void Exec(Task* task, s32 kind) {
-    if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
+    // Only a whole box is culled: one that has begun to break ends for good within its few steps,
+    // whatever its distance (culled, it would come back whole).
+    if (d->index == GBOX_WHOLE && ComObjCull(task)) return;
     GravityBoxWork* w = GravityBoxWorkOf(task);
     if (!w) return;
     switch (d->index) {

@@ -357,8 +357,10 @@ void HazBombCreate(Task* task) {
 
 // Touched, it rises at 2.5 a frame slowing by 0.06, and at its top becomes an enemy bomb's blast.
 void HazBombExec(Task* task) {
-    if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
+    // Only a resting bomb is culled: a touched one rises and blasts for good whatever its distance
+    // (culled, it would come back on the ground to be set off again).
+    if (d->action == 0 && ComObjCull(task)) return;
     f32& speed = d->scale.y;
     if (d->action == 0) {
         ColliHitCursorReset();

@@ -173,8 +173,13 @@ void Stage40FireballCreate(Task* task) {
 }
 
 void Stage40FireballExec(Task* task) {
-    if (ComObjCull(task)) return;
+    if (FireMineCull(task)) return;
     if (FireMineFuse(task, true, false)) Burst(task);
+}
+
+bool FireMineCull(Task* task) {
+    if (task->data1 && task->data1->timer > 0) return false;
+    return ComObjCull(task) != 0;
 }
 
 s32 FireMineFuse(Task* task, bool pauseInTimeStop, bool freshDraws) {

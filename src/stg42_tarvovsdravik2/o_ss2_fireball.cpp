@@ -53,7 +53,7 @@ void stg42::FireBallCreate(Task* task) {
 }
 
 void stg42::FireBallExec(Task* task) {
-    if (ComObjCull(task)) return;
+    if (FireMineCull(task)) return;
     if (FireMineFuse(task, false, true)) Burst(task);
 }
 

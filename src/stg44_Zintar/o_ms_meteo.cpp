@@ -75,7 +75,7 @@ void Stage44FireballInit(Task* task) {
 }
 
 void Stage44FireballExec(Task* task) {
-    if (ComObjCull(task)) return;
+    if (FireMineCull(task)) return;
     TaskData1* d = task->data1;
     const ColliHit* hit = ColliHitByPlayer(task);
     if ((hit && hit->other) || d->timer > STG44_FIREBALL_FUSE) {

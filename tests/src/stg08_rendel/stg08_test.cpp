@@ -241,6 +241,41 @@ TEST_F(Stage8Scenario, SwitchThreeMakesGroupTwoActiveAndTheBoxOpensForTwentyPoin
     EXPECT_EQ(CashBoxGroup, 2); // kept for the next visit
 }
 
+// A box that has begun to open ends for good even when the heroine leaves its clip distance at
+// once: it is not culled while it opens, so it neither comes back closed to be opened again nor
+// loses its points.
+TEST_F(Stage8Scenario, ABoxOpeningWhileTheHeroineLeavesGoesForGoodWithItsPoints) {
+    Play();
+    Task* box = Placed(kCashBoxType, 0);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->data1->index, 1); // group 0 is the chosen one
+    const u8 spawns = box->setStatus->spawnCount;
+    PlayerWorkTbl[0]->spd = {0, 0, 0};
+    ASSERT_GE(Until(10,
+                    [box] {
+                        PlayerData1Tbl[0]->action = CASHBOX_OPEN_ACTION_A;
+                        PlayerData1Tbl[0]->pos = {40.0f, -20.0f, 8.0f};
+                        return box->data1->action == CASHBOX_DIAL;
+                    }),
+              0);
+    const s32 score = Score;
+    Until(140, [] {
+        PlayerData1Tbl[0]->action = 1;
+        PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 3000.0f};
+        return false;
+    });
+    Until(10, [] {
+        PlayerData1Tbl[0]->pos = {40.0f, -20.0f, 60.0f};
+        return false;
+    });
+    EXPECT_EQ(Placed(kCashBoxType, 0), nullptr);
+    EXPECT_EQ(Score, score + CASHBOX_POINTS);
+    SetStatus* s = PlacedStatus(kCashBoxType, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->spawnCount, spawns);
+    EXPECT_EQ(s->flags & SET_STATUS_MAYSPAWN, 0);
+}
+
 // A restart clears the boxes' SET status bytes: a box that left a far picture before the miss and
 // is made again at once after it drops its picture all the same, and a second visit of the stage
 // starts with an empty far table.

@@ -887,6 +887,45 @@ TEST_F(Stage22Scenario, AnAttackBreaksTheWoodenBoxTheIronOneOnlyWithTheUpgradeAn
     EXPECT_EQ(Placed(stg22::TYPE_CGIRON), nullptr);
     End();
 }
+
+// A box that has begun to break ends for good even when the player leaves its clip distance at
+// once: it is not culled mid-break, so it neither comes back whole from its placement nor waits
+// to be broken again for its animal.
+TEST_F(Stage22Scenario, ABoxBreakingWhileThePlayerLeavesStaysGone) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {-40.0f, G, 60.0f}, {0, 0, 0}, "CGWOOD"},
+                        {0, {0, 0, 0}, {40.0f, G, 60.0f}, {0, 0, 0}, "CGIRON"}};
+    Play();
+    PlayerWorkTbl[0]->upgrades = 0x8; // the iron box breaks too
+    const struct {
+        u16 type;
+        f32 x;
+    } cases[] = {{stg22::TYPE_CGWOOD, -54.0f}, {stg22::TYPE_CGIRON, 26.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        Task* box = Placed(c.type);
+        ASSERT_NE(box, nullptr);
+        const u8 spawns = box->setStatus->spawnCount;
+        PlayerData1Tbl[0]->pos = {c.x, G, 60.0f};
+        TestCharacterSpin(0);
+        ASSERT_GE(Until(30, [&] { return box->data1->index != GBOX_WHOLE; }), 0);
+        ASSERT_EQ(box->data1->index, GBOX_BREAKING);
+        PlayerData1Tbl[0]->pos = {5000.0f, G, 5000.0f};
+        for (int f = 0; f < 10; f++)
+            Frame();
+        PlayerData1Tbl[0]->pos = {0.0f, G, 0.0f};
+        for (int f = 0; f < 10; f++)
+            Frame();
+        EXPECT_EQ(Placed(c.type), nullptr);
+        for (s32 i = 0; i < SetStatusCount; i++) {
+            if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == c.type) {
+                EXPECT_EQ(SetStatusTbl[i].spawnCount, spawns);
+            }
+        }
+    }
+    End();
+}
 } // namespace
 
 namespace {

@@ -567,6 +567,33 @@ TEST_F(Stage32Scenario, ABoxBrokenWhileThePlayerLeavesAtOnceStaysBroken) {
     EXPECT_EQ(Score, score + stg32::BOX_SCORE);
 }
 
+// A touched bomb rises and blasts for good even when the player leaves its clip distance at once:
+// it is not culled on its way up, so it does not come back on the ground to be set off again.
+TEST_F(Stage32Scenario, ARisingBombBlastsForGoodWhileThePlayerLeaves) {
+    stage.setObjects = {{0, {0, 0, 0}, {-100.0f, G + 10.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, "O HAZ BOMB"}};
+    Play();
+    Task* bomb = Placed(stg32::TYPE_HAZBOMB);
+    ASSERT_NE(bomb, nullptr);
+    ASSERT_GE(Until(10,
+                    [&] {
+                        PlayerData1Tbl[0]->pos = {-100.0f, G + 5.0f, 0.0f};
+                        return bomb->data1->action == 1;
+                    }),
+              0);
+    PlayerSetPosition(0, 5000.0f, G, 5000.0f);
+    for (s32 f = 0; f < 60; f++)
+        Frame();
+    PlayerSetPosition(0, 0.0f, G, 0.0f);
+    for (s32 f = 0; f < 10; f++)
+        Frame();
+    EXPECT_EQ(Placed(stg32::TYPE_HAZBOMB), nullptr);
+    for (s32 i = 0; i < SetStatusCount; i++) {
+        if (!SetStatusTbl[i].entry || (SetStatusTbl[i].entry->id & 0x7FFF) != stg32::TYPE_HAZBOMB) continue;
+        EXPECT_EQ(SetStatusTbl[i].spawnCount, 1);
+        EXPECT_EQ(SetStatusTbl[i].flags & SET_STATUS_MAYSPAWN, 0); // it blasted and retired
+    }
+}
+
 // The big shutter's collision pieces follow the data module's panel list: a piece for each panel
 // node and one for its child, placed at the nodes' positions (here the second panel's inner part
 // moved to 20 out) on the nodes' own collision models.

@@ -161,6 +161,25 @@ TEST_F(Stage40Scenario, ACylinderTakesTheGravityAFrameAfterTheTouchAndAFireballB
     End();
 }
 
+// A fireball whose countdown runs bursts on it even when the player leaves its clip distance at
+// once: it is not culled while lit, so it neither comes back unlit nor waits to be lit again.
+TEST_F(Stage40Scenario, ALitFireballBurstsWhileThePlayerIsFarAway) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 20.0f, -500.0f}, {50.0f, 0.0f, 0.0f}, "FIREBALL"}};
+    Play();
+    Task* fire = Placed(stg40::TYPE_FIREBALL);
+    ASSERT_NE(fire, nullptr);
+    const u8 spawns = fire->setStatus->spawnCount;
+    SetStatus* s = fire->setStatus;
+    HoldAt({0.0f, G, -440.0f}, 1);
+    ASSERT_EQ(fire->data1->timer, 1);
+    HoldAt({5000.0f, G, 5000.0f}, 70);
+    HoldAt({0.0f, G, -300.0f}, 10);
+    EXPECT_EQ(Placed(stg40::TYPE_FIREBALL), nullptr);
+    EXPECT_EQ(s->spawnCount, spawns);
+    EXPECT_EQ(s->flags & SET_STATUS_MAYSPAWN, 0); // burst and spent
+    End();
+}
+
 // FCG_CYL0 stays its own exec and asks for its gravity tasks every frame it has none: a cylinder
 // whose shell radius is no size says so once, however many frames it stays placed.
 TEST_F(Stage40Scenario, ACylinderWithoutAShellIsSaidOnce) {

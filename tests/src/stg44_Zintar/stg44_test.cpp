@@ -748,6 +748,24 @@ TEST_F(Stage44Scenario, OreBreaksByBlowsShuttersOpenOnlyToMissilesAndFittingsAre
     End();
 }
 
+// A fire mine whose fuse runs bursts on it even when the player leaves its clip distance at once
+// (the stage 40 fireball's rule, which the stage 42 ball shares).
+TEST_F(Stage44Scenario, ALitFireMineBurstsWhileThePlayerIsFarAway) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 20.0f, -300.0f}, {50.0f, 0.0f, 0.0f}, "FIREBALL"}};
+    Play();
+    Task* mine = Placed(stg44::TYPE_FIREBALL, 0);
+    ASSERT_NE(mine, nullptr);
+    SetStatus* s = mine->setStatus;
+    const u8 spawns = s->spawnCount;
+    HoldAt({0.0f, G, -230.0f}, 1);
+    ASSERT_EQ(mine->data1->timer, 1);
+    HoldAt({5000.0f, G, 5000.0f}, 130);
+    HoldAt({0.0f, G, -200.0f}, 10);
+    EXPECT_EQ(Placed(stg44::TYPE_FIREBALL, 0), nullptr);
+    EXPECT_EQ(s->spawnCount, spawns);
+    EXPECT_EQ(s->flags & SET_STATUS_MAYSPAWN, 0);
+}
+
 TEST_F(Stage44Scenario, FireMinesBurstOnTheirFuseOrATouchAndMeteorsCircleTheirLoop) {
     stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 20.0f, -300.0f}, {50.0f, 0.0f, 0.0f}, "FIREBALL"},
                         {0, {0, 0, 0}, {300.0f, G + 20.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, "FIREBALL"},
