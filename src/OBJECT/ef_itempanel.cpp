@@ -3,6 +3,7 @@
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/gamelog.h"
@@ -195,12 +196,16 @@ s32 ItemIconDraw(s32 kind, const KZS_VECTOR* point, KZS_ANGLE yaw, f32 scale) {
     kzTranslate(kzMatrixStack.current, point->x, point->y, point->z);
     kzRotateY(kzMatrixStack.current, yaw);
     kzScale(scale, scale, scale);
-    KZS_SPRITE s = {};
-    s.scaleX = s.scaleY = 1.0f / 64.0f;
-    s.texlist = &g_iconList;
-    s.frames = Frames();
+    // The icon is a flat unit square facing +z with the whole texture: it turns and scales with
+    // the matrix, as a model does (a screen sprite would keep neither the yaw nor the scale).
+    static const KzWorldTexVertex kSquare[4] = {{-0.5f, 0.5f, 0.0f, 0xFFFFFFFFu, 0.0f, 0.0f},
+                                                {-0.5f, -0.5f, 0.0f, 0xFFFFFFFFu, 0.0f, 1.0f},
+                                                {0.5f, 0.5f, 0.0f, 0xFFFFFFFFu, 1.0f, 0.0f},
+                                                {0.5f, -0.5f, 0.0f, 0xFFFFFFFFu, 1.0f, 1.0f}};
     kzSetTextureList(&g_iconList);
-    kzDrawSprite3D(IconEntry(kind), &s, SPRITE_BLEND);
+    kzSetTexture(IconEntry(kind));
+    kzBeginTexturedPolygon3D(1);
+    kzDrawTexturedStrip3D(kSquare, 4);
     kzPopMatrix();
     return 1;
 }

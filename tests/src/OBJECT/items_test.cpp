@@ -14,6 +14,7 @@
 #include "src/Kzutil/kzpad.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kzviewport.h"
 #include "src/OBJECT/ef_blast.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_itempanel.h"
@@ -289,8 +290,8 @@ TEST_F(ItemScenario, BoxWithoutItsPartsDrawsNoneAndLogsEachOnce) {
 // The icon inside a box is drawn under the box's own matrix: a box tilted a quarter turn about
 // z carries its icon to the side, an upright one holds it straight above its base.
 TEST_F(ItemScenario, ABoxsIconTiltsWithTheBox) {
-    gpu = std::make_unique<GpuFixture>();
     Start({});
+    raster::DrawHarness harness;
     Task* box = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, ItemBoxExec, "ITEMBOX   ");
     ASSERT_NE(box, nullptr);
     box->data1->scale.x = 3.0f;
@@ -304,18 +305,15 @@ TEST_F(ItemScenario, ABoxsIconTiltsWithTheBox) {
         box->data1->ang[2] = tilt ? 0x4000 : 0;
         kzInitMatrixStack();
         *kzMatrixStack.current = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}}; // the eye at the origin
-        const size_t before = gpu->gpu.draws.size();
+        const size_t before = harness.gpu.draws.size();
         box->disp2(box);
         int icons = 0;
-        for (size_t i = before; i < gpu->gpu.draws.size(); i++) {
-            const auto& d = gpu->gpu.draws[i];
+        for (size_t i = before; i < harness.gpu.draws.size(); i++) {
+            const auto& d = harness.gpu.draws[i];
             if (d.vertexCount != 4 || d.stride != 24) continue;
             icons++;
-            for (u32 v = 0; v < 4; v++) {
-                f32 vx;
-                std::memcpy(&vx, d.vertices.data() + v * 24, sizeof vx);
-                centre[tilt] += vx / 4.0f;
-            }
+            for (const raster::WindowPoint& p : raster::ProjectDraw(harness.gpu, i))
+                centre[tilt] += p.x / 4.0f;
         }
         EXPECT_EQ(icons, 1) << tilt;
         EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
@@ -457,6 +455,38 @@ TEST(ItemPanel, IconsMoveOutOnlyAsFarAsTheWindowIsWiderThanFourToThree) {
     }
     KzWindowWidth = 640.0f;
     KzWindowHeight = 480.0f;
+}
+
+// A world icon is a flat square under the matrix it is drawn with: twice the scale draws it
+// twice as wide, and a quarter turn about y shows it edge-on.
+TEST(ItemIcon, TurnsAndScalesWithItsMatrix) {
+    raster::DrawHarness harness;
+    kzInitMatrixStack();
+    kzInitLibrary();
+    kzSetViewAngle(10922);
+    ViewportReset();
+    const struct {
+        KZS_ANGLE yaw;
+        f32 scale;
+    } cases[] = {{0, 3.0f}, {0, 6.0f}, {0x4000, 6.0f}};
+    int32_t width[3] = {}, height[3] = {};
+    for (int i = 0; i < 3; i++) {
+        harness.gpu.draws.clear();
+        harness.gpu.extras.clear();
+        const KZS_VECTOR at = {0.0f, 0.0f, -20.0f};
+        ASSERT_EQ(ItemIconDraw(0, &at, cases[i].yaw, cases[i].scale), 1);
+        ASSERT_EQ(harness.gpu.draws.size(), 1u) << i;
+        int32_t x0, y0, x1, y1;
+        ASSERT_TRUE(raster::DrawBounds(harness.gpu, 0, &x0, &y0, &x1, &y1)) << i;
+        width[i] = x1 - x0;
+        height[i] = y1 - y0;
+    }
+    EXPECT_GT(width[0], 20);
+    EXPECT_NEAR(width[1], 2 * width[0], 2);
+    EXPECT_NEAR(height[1], 2 * height[0], 2);
+    EXPECT_LE(width[2], 2);
+    EXPECT_GE(height[2], height[1]); // edge-on, its nearer side stands nearer the eye
+    EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
 }
 
 class ItemPanelTwoPlayers : public StageSessionTest {
