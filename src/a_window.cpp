@@ -269,7 +269,8 @@ void ActionWindowDisplay(Task* task) {
     if (w->timer <= 40) w->timer++;
     const bool hidden = DemoKind == 1 || PausedBy != 0;
     if (before > 40) {
-        const s16 full = (s16)((f32)w->textWidth * kLabelScale);
+        //! A text wider than the 16-bit word (a long line of the text data) keeps the word's wrap.
+        const s16 full = (s16)(s32)((f32)w->textWidth * kLabelScale);
         w->labelWidth = (s16)(w->labelWidth + 8 > full ? full : w->labelWidth + 8);
         if (!hidden) {
             ActionPlateDraw(w);
@@ -411,7 +412,8 @@ void KartActionWindowExec(Task* task) {
         w->timer++;
         return;
     }
-    const s16 full = (s16)((f32)w->textWidth * kLabelScale);
+    //! A text wider than the 16-bit word keeps the word's wrap, as the action window's.
+    const s16 full = (s16)(s32)((f32)w->textWidth * kLabelScale);
     w->labelWidth = (s16)(w->labelWidth + 8 > full ? full : w->labelWidth + 8);
     w->timer = 100;
 }

@@ -63,9 +63,10 @@ static inline u32 KeyFrame(const void* keys, u32 keySize, u32 i) {
     return *(const u32*)((const u8*)keys + keySize * i);
 }
 
-// Bisection on the key frames; returns the index of the key at or before frame.
+// Bisection on the key frames; returns the index of the key at or before frame. A frame beyond
+// the integers (a motion file's numbers, not a number) searches as 0x80000000, the processor's.
 static u32 KeySearch(const void* keys, u32 keySize, u32 count, f32 frame) {
-    u32 f = (u32)(s32)frame;
+    u32 f = (u32)kzFloatToInt(frame);
     u32 lo = 0, hi = count;
     while (hi != lo && hi - lo != 1) {
         u32 mid = (lo + hi) / 2;

@@ -44,9 +44,11 @@ s16 Short(s32 d) {
 
 // The key at or before frame ft and the fraction toward the next (or, from a last key at
 // count - 1, toward the first); next is -1 when the key holds.
+// A frame beyond the words (a damaged motion's numbers) searches past every key; one that is not
+// a number searches as frame 0.
 template <class Key>
 s32 Segment(const Key* keys, u32 n, f32 t, u32 count, s32* next, f32* f, bool truncatedFrame) {
-    const u32 ft = t < 0.0f ? 0u : static_cast<u32>(t);
+    const u32 ft = !(t > 0.0f) ? 0u : t >= 4294967296.0f ? 0xFFFFFFFFu : static_cast<u32>(t);
     u32 k = 0;
     while (k + 1 < n && keys[k + 1].frame <= ft)
         ++k;

@@ -684,9 +684,10 @@ void Stage22BgDraw(Task* task) {
     if (g_landXTex) kzSetTextureList(g_landXTex);
     const u16 timer = (u16)task->data1->timer;
     LandPass("objLandTable0022_x", [timer](const LandEntry& e) {
-        const f32 t = 0.5f + 0.5f * kzSin((KZS_ANGLE)(timer * 800 + (s32)((std::fabs(e.centre.x) + std::fabs(e.centre.y) +
-                                                                              std::fabs(e.centre.z)) *
-                                                                             15.0f)));
+        // A centre whose phase no integer holds (the land data's numbers) takes the processor's.
+        const s32 phase =
+            kzFloatToInt((std::fabs(e.centre.x) + std::fabs(e.centre.y) + std::fabs(e.centre.z)) * 15.0f);
+        const f32 t = 0.5f + 0.5f * kzSin((KZS_ANGLE)(timer * 800 + phase));
         ModelDrawTinted(ArgbLerp(0xFF202020u, 0xFFFFFFFFu, t), static_cast<KZS_CHUNK_MODEL*>(e.object->model));
     });
     StageDrawFog(1);

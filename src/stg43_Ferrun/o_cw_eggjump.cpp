@@ -60,8 +60,10 @@ void ObjectZivJump(Task* task) {
     const f32 q1 = 2.0f * (h - s.y) / g, q2 = 2.0f * (h - e.y) / g;
     const f32 t1 = std::sqrt(q1 > 0.0f ? q1 : 0.0f), t2 = std::sqrt(q2 > 0.0f ? q2 : 0.0f);
     const f32 total = t1 + t2;
-    w->rise = (s32)t1;
-    w->fall = (s32)t2;
+    // A start far from the landing (the rail's data) gives frame counts no integer holds: each is
+    // capped as the total is.
+    w->rise = t1 < 1.0e6f ? (s32)t1 : 1000000;
+    w->fall = t2 < 1.0e6f ? (s32)t2 : 1000000;
     w->total = total < 1.0e6f ? (s32)total : 1000000;
     w->vx = total > 0.0f ? dx / total : 0.0f;
     w->vz = total > 0.0f ? dz / total : 0.0f;

@@ -137,6 +137,18 @@ TEST_F(ActionWindow, IconFadesInThenTheLabelOpensFromThe42ndFrame) {
     EXPECT_EQ(w->labelWidth, 100);
 }
 
+// A label text wider than 46810 pixels (a long line of damaged text data) scales beyond the
+// 16-bit width word: the word wraps (60000 x 0.7 = 42000 is -23536) and the window still draws.
+TEST_F(ActionWindow, ALabelBeyondTheWidthWordWrapsIt) {
+    for (int frame = 1; frame <= 42; frame++)
+        Frame();
+    ASSERT_EQ(w->labelWidth, 8);
+    w->textWidth = 60000;
+    const std::vector<ScreenQuad> q = Frame();
+    EXPECT_EQ(w->labelWidth, -23536);
+    EXPECT_FALSE(q.empty());
+}
+
 TEST_F(ActionWindow, CycleStepsWrapsAndWaitsForTheActionButton) {
     for (int i = 0; i < 50; i++)
         Frame();

@@ -152,8 +152,10 @@ void Pose(TaskData1* d, GrothaWork* gw, bool step) {
         const s16 id = pw->motion.entries[106].motion;
         const KZS_MOTION* mo = id >= 0 && id < PLAYER_MOTION_MAX ? PlayerMotionTbl[id].motion : nullptr;
         if (mo && mo->frameCount > 0) {
-            const KZS_ANGLE b =
-                (KZS_ANGLE)((f32)gw->tiltAngle * (1.0f - pw->motion.frame / (f32)mo->frameCount));
+            // A frame far beyond the motion's length (the motion file's numbers) is no angle and
+            // turns nothing.
+            const KZS_ANGLE b = (KZS_ANGLE)(s16)kzFloatToInt(
+                (f32)gw->tiltAngle * (1.0f - pw->motion.frame / (f32)mo->frameCount));
             if (b) kzRotateX(m, b);
         }
     }

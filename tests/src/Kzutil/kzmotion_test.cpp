@@ -1,6 +1,7 @@
 // Motion key search and interpolators.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "platform/system.h"
@@ -27,6 +28,21 @@ TEST(MotionKeys, SearchAtFractionalFramesAndWrap) {
         EXPECT_EQ(a, &keys[c.a]) << c.frame;
         EXPECT_EQ(b, &keys[c.b]) << c.frame;
         EXPECT_NEAR(t, c.t, 1e-6) << c.frame;
+    }
+}
+
+// A frame beyond the integers (a damaged motion file's speed or length) searches as 0x80000000,
+// past every key: the last key and the first.
+TEST(MotionKeys, FrameBeyondTheIntegersSearchesPastEveryKey) {
+    KZS_KEY_VECTOR keys[3] = {{0, 0, 0, 0}, {10, 1, 0, 0}, {20, 3, 0, 0}};
+    for (const float frame : {3.0e9f, -3.0e9f, 1.0e30f, NAN, INFINITY}) {
+        const void *a, *b;
+        float t;
+        kzFindMotionKeys(keys, sizeof(KZS_KEY_VECTOR), 3, frame, &a, &b, &t);
+        EXPECT_EQ(a, &keys[2]) << frame;
+        EXPECT_EQ(b, &keys[0]) << frame;
+        float out[3];
+        kzInterpSpline3(keys, 3, frame, out); // the spline's own search alike
     }
 }
 

@@ -689,6 +689,35 @@ TEST_F(PemuLookTest, TheBodyMotionReadsItsNodeTableWithinItsImage) {
     w->motion.motion = nullptr;
 }
 
+// A frame beyond the words (a damaged motion's numbers) holds the last key.
+TEST_F(PemuLookTest, TheBodyMotionHoldsTheLastKeyForAFrameBeyondTheWords) {
+    Task* t = Child(0, 0, 0, 0);
+    ASSERT_NE(t, nullptr);
+    PemuWork* w = PemuWorkOf(t);
+    struct Key {
+        u32 frame;
+        f32 v[3];
+    };
+    Key keys[2] = {{0, {0.0f, 0.0f, 0.0f}}, {10, {5.0f, 0.0f, 0.0f}}};
+    PemuMotionNode nodes[2] = {{keys, nullptr, 2, 0}, {keys, nullptr, 2, 0}};
+    KZS_MOTION motion = {nodes, 30, 1, 0};
+    const PemuNode* node = PemuBodyOf(t)->nodes[1];
+    for (const f32 frame : {5.0e9f, 1.0e30f, INFINITY}) {
+        w->motion.motion = &motion;
+        w->motion.frame = frame;
+        w->motion.flags = 0;
+        PemuMotionFrameBegin(t);
+        kzPushMatrix();
+        PemuNodeMotionApply(PemuBodyOf(t)->root);
+        kzPopMatrix();
+        f32 p[3];
+        KZS_ANGLE a[3];
+        PemuNodePose(node, p, a);
+        EXPECT_NEAR(p[0], 5.0f + node->offset.x, 1e-5f) << frame;
+    }
+    w->motion.motion = nullptr;
+}
+
 // Springs move the live vertices only while the creature is visible and its springs are on.
 TEST_F(PemuLookTest, SpringsRestWhileNotVisible) {
     Task* t = Child(0, 0, 0, 0);

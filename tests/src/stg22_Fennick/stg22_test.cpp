@@ -282,6 +282,42 @@ TEST(Stage22Curtain, CoreAndShellTurnByTheCurtainNodesAngles) {
     DataLibraryUnload();
 }
 
+// The pulsing land's tint wave takes each entry's phase from its centre: a centre whose phase no
+// integer holds (damaged land data) gives a defined phase, and the entry is still drawn.
+TEST(Stage22Panels, ThePulsingLandTakesAFarCentre) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    auto* land = static_cast<LandTable*>(GetDataExport("objLandTable0022_x"));
+    ASSERT_NE(land, nullptr);
+    ASSERT_NE(land->entries, nullptr);
+    const LandEntry kept = land->entries[0];
+    CameraView view{};
+    CameraView* keptView = CameraViewPtr[0];
+    CameraViewPtr[0] = &view;
+    CameraCurScreen = 0;
+    Task task{};
+    TaskData1 data{};
+    task.data1 = &data;
+    land->entries[0].centre = {3.0e12f, 0.0f, -200.0f};
+    land->entries[0].radius = 1.0e13f;
+    size_t drawn[2] = {0, 0};
+    for (s32 count = 0; count < 2; count++) {
+        land->count = count;
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+        const size_t before = fx.gpu.draws.size();
+        Stage22BgDraw(&task);
+        drawn[count] = fx.gpu.draws.size() - before;
+    }
+    EXPECT_GT(drawn[1], drawn[0]);
+    land->count = 0;
+    land->entries[0] = kept;
+    CameraViewPtr[0] = keptView;
+    DataLibraryUnload();
+}
+
 // The land's debug view draws the 38 kill volumes with the data module's unit model (a box,
 // 34 vertices), in row order, each under its volume's matrix: at the volume's place, its x and z
 // axes scaled by the volume's x and z scale and its y axis by 1, and turned so that the middle of

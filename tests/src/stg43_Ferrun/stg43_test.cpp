@@ -470,6 +470,30 @@ TEST_F(Stage43Scenario, SecondCartLongJump) {
     EXPECT_EQ(TaskFindByName("ObjectZivJump"), nullptr);
 }
 
+// A start far from the landing (a damaged rail's end) gives an arc of more frames than any integer
+// holds: the rise, the fall and the total are each capped at a million.
+TEST_F(Stage43Scenario, FarStartCapsTheArcsFrameCounts) {
+    Play({0.0f, -20.0f, 0.0f});
+    const struct {
+        KZS_VECTOR at;
+        s32 rise, fall;
+    } cases[] = {
+        {{0.0f, -15.0f, 1.0e30f}, 1000000, 1000000}, // far along: both halves beyond
+        {{0.0f, 1.0e30f, 0.0f}, 0, 1000000},         // far above: no rise, the fall beyond
+    };
+    for (const auto& c : cases) {
+        Task* jump = ZivJumpCreate(&c.at);
+        ASSERT_NE(jump, nullptr);
+        ObjectZivJump(jump);
+        const ZivJumpWork* w = ZivJumpWorkOf(jump);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->rise, c.rise) << c.at.y;
+        EXPECT_EQ(w->fall, c.fall) << c.at.y;
+        EXPECT_EQ(w->total, 1000000) << c.at.y;
+        TaskRelease(jump);
+    }
+}
+
 // A miss during the long jump retires it; its destructor gives the player back its control.
 TEST_F(Stage43Scenario, JumpEndsOnAMiss) {
     Play({0.0f, -20.0f, 0.0f});
