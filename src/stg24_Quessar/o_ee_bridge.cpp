@@ -158,6 +158,7 @@ void BridgeDraw(Task* task) {
 void BridgeFree(Task* task) {
     BridgeWork* w = BridgeWorkOf(task);
     if (w && w->node.model) DynColliRemove(task, &w->node);
-    if (w) MemFreeG(w, "o_ee_bridge", task->disp == BridgeDraw && task->data1 && task->data1->action ? 191 : 418);
+    // The free is tagged by the piece's kind (a plain bridge runs NearFlagExec), in place or flying.
+    if (w) MemFreeG(w, "o_ee_bridge", task->exec == NearFlagExec ? 418 : 191);
     task->work64 = nullptr;
 }

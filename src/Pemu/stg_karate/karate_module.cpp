@@ -192,6 +192,9 @@ namespace {
 void MasterSetup(Task* task) {
     MusicStop();
     auto* land = static_cast<LandTable*>(GetDataExport("objLandTablePemuKarate"));
+    // The arena is mesh land like every garden area's, also when karate is the first area of the
+    // visit (two players from the front end) and the last stage's land was not.
+    LandMeshMode = 1;
     if (land) {
         LandManagerCreate(land);
     } else {

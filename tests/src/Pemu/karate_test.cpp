@@ -16,6 +16,7 @@
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_karate/karate.h"
 #include "src/c_colli.h"
+#include "src/land.h"
 #include "src/card.h"
 #include "src/menu/emblemget.h"
 #include "src/menu/menu.h"
@@ -641,6 +642,24 @@ namespace {
 // The main task's camera is a task of its own: freeing the main task takes it along. The master's
 // set-up starts the four link ports once; its teardown marks them stopped, so that the next visit
 // starts them afresh.
+// Karate as the visit's first area (two players from the front end) after a stage whose land was
+// drawn as chunk models: the set-up makes the arena's land mesh land all the same.
+TEST_F(KarateTest, TheArenaIsMeshLandWhateverCameBefore) {
+    TaskReleaseAll();
+    KarateWorkPtr = nullptr;
+    LinkManagerCreate();
+    const s32 keptMode = LandMeshMode;
+    LandMeshMode = 0;
+    PemuStgKarateProlog();
+    ASSERT_NE(KarateMasterTask, nullptr);
+    Task* master = KarateMasterTask;
+    master->exec(master); // the set-up
+    EXPECT_EQ(LandMeshMode, 1);
+    TaskRelease(master);
+    LinkManagerRelease();
+    LandMeshMode = keptMode;
+}
+
 TEST_F(KarateTest, TheMainTaskTakesItsCameraAndTheMasterStopsTheLinkPorts) {
     TaskReleaseAll();
     KarateWorkPtr = nullptr;

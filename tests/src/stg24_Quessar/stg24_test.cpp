@@ -28,6 +28,7 @@
 #include "src/figure/ewalker/ewalker.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/main_gc.h"
+#include "src/memmgr.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -891,6 +892,37 @@ TEST_F(Stage24Props, CamerasBreakOnceAndTheBridgeFlies) {
     EXPECT_LT(w->velocity.y, -5.0f); // falling ever faster, toward 10 a frame
     EXPECT_GT(w->velocity.y, -10.0f);
     EXPECT_EQ(bridge->data1->action, BRIDGE_IN_PLACE);
+}
+
+namespace {
+s32 g_bridgeFreeLine = 0;
+void BridgeFreeSeen(void* block, const char* file, s32 line) {
+    if (file && std::strcmp(file, "o_ee_bridge") == 0) g_bridgeFreeLine = line;
+    MemFreeDeferred(block, file, line);
+}
+const MemManager kBridgeFreeSeen = {MemTableAlloc, BridgeFreeSeen, MemTableCalloc, MemTableRealloc};
+} // namespace
+
+// A bridge's record is freed under its kind's tag, whether the held piece is in place or flying.
+TEST_F(Stage24Props, BridgeRecordsAreFreedUnderTheirKind) {
+    ASSERT_TRUE(Play());
+    const struct {
+        s32 placed;
+        u8 action;
+        s32 line;
+    } cases[] = {{2, BRIDGE_IN_PLACE, 418}, {3, BRIDGE_IN_PLACE, 191}, {3, BRIDGE_FLYING, 191}};
+    for (const auto& c : cases) {
+        ASSERT_GE(Until(10, [&] { return Placed(c.placed) != nullptr; }), 0) << c.placed;
+        Task* t = Placed(c.placed);
+        Frame();
+        t->data1->action = c.action;
+        const MemManager* kept = MemManagerPtr;
+        MemManagerPtr = &kBridgeFreeSeen;
+        g_bridgeFreeLine = 0;
+        TaskRelease(t);
+        MemManagerPtr = kept;
+        EXPECT_EQ(g_bridgeFreeLine, c.line) << c.placed << " " << (int)c.action;
+    }
 }
 
 // A broken camera keeps no hit part, whether a shot broke it or it was placed again broken.
