@@ -2,6 +2,7 @@
 // spawn passes, distance culling of placed objects, the status resets and the ring total.
 #include "src/set.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -155,6 +156,13 @@ void SpawnPass(const KZS_VECTOR* a, const KZS_VECTOR* b) {
         if (!le) {
             GameLogWarn("set: record %d names object type %u outside the list; not placed", i,
                         e->id & 0x7fffu);
+            s->flags &= (u16)~SET_STATUS_MAYSPAWN;
+            continue;
+        }
+        // Objects of the always-there and first-pass kinds are placed wherever their record says:
+        // a record at no place (a damaged position) is not placed at all.
+        if (!std::isfinite(e->pos[0]) || !std::isfinite(e->pos[1]) || !std::isfinite(e->pos[2])) {
+            GameLogWarn("set: record %d (object type %u) lies at no place; not placed", i, e->id & 0x7fffu);
             s->flags &= (u16)~SET_STATUS_MAYSPAWN;
             continue;
         }

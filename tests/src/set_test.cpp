@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -251,6 +252,20 @@ TEST_F(SetPlacement, TwoPlayersAndBadTypes) {
     // Far from both players and without a camera: culled.
     p2.pos.x = 0;
     EXPECT_EQ(SetObjectCullFar(SetStatusTbl[0].task, 1000.0f), 1);
+}
+
+// A record at no place (not a number or infinite on an axis) is not placed, not even for the
+// always-there and first-pass kinds that are placed wherever they lie; its status stops asking.
+TEST_F(SetPlacement, ARecordAtNoPlaceIsNotPlaced) {
+    const f32 nan = std::nanf(""), inf = HUGE_VALF;
+    Create({At(1, nan), At(2, inf), Rec{1, {0, 0, 0}, {0, -inf, 0}, {0, 0, 0}}, At(1, 0)});
+    Frame();
+    for (s32 i = 0; i < 3; ++i) {
+        EXPECT_EQ(SetStatusTbl[i].flags & SET_STATUS_ALIVE, 0) << i;
+        EXPECT_EQ(SetStatusTbl[i].flags & SET_STATUS_MAYSPAWN, 0) << i;
+        EXPECT_EQ(SetStatusTbl[i].task, nullptr) << i;
+    }
+    EXPECT_NE(SetStatusTbl[3].flags & SET_STATUS_ALIVE, 0);
 }
 
 TEST_F(SetPlacement, RetireAndResets) {
