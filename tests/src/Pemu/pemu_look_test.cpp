@@ -148,6 +148,9 @@ TEST_F(PemuLookTest, TheBodyMorphsByAxesGrowthAndAlignment) {
         {"an axis beyond 1 extrapolates", 2.0f, 0.0f, 1.0f, 0.0f, 2.0f * TreeScale(0, 5) - TreeScale(0, 1)},
         {"hero child", 1.0f, 0.0f, 1.0f, 1.0f, TreeScale(1, 5)},
         {"dark child", 0.3f, 0.8f, 1.0f, -1.0f, TreeScale(2, 0)},
+        {"a save alignment that is not a number keeps the own row", 0.0f, 0.0f, 1.0f, std::nanf(""),
+         TreeScale(0, 1)},
+        {"an infinite save alignment keeps the own row", 0.0f, 0.0f, 1.0f, -INFINITY, TreeScale(0, 1)},
     };
     for (const Case& c : cases) {
         Task* t = Child(c.a, c.b, c.g, c.al);
