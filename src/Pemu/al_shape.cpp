@@ -139,7 +139,8 @@ u16* StripListCopy(const u16* list, u32* wordsOut, const KZS_CHUNK_MODEL* model)
         if (type >= 64) {
             const u32 size = list[words + 1];
             const u32 strips = list[words + 2] & 0x3FFF;
-            extra += size + (size + 2 * strips - 1) / 3 + 5;
+            // Counted signed: an empty chunk (size and strip count 0) adds its five words only.
+            extra += size + static_cast<u32>((static_cast<s32>(size + 2 * strips) - 1) / 3) + 5;
         } else {
             extra += static_cast<u32>(n);
         }

@@ -1691,6 +1691,30 @@ TEST(PemuVertexListWords, AStripListIsCopiedWithinItsRoom) {
     if (copy) MEM_FREE(copy);
 }
 
+// The room a strip list's copy gets is counted from its chunks' own sizes: a strip chunk of size
+// 0 whose strip-count word is 0 adds nothing but its five words (no wrap of an unsigned count).
+u32 g_largestBlock = 0;
+void* LargestBlockAlloc(u32 size, const char* file, s32 line) {
+    g_largestBlock = std::max(g_largestBlock, size);
+    return size > 0x100000u ? nullptr : MemManagerPC.alloc(size, file, line);
+}
+TEST(PemuVertexListWords, AnEmptyStripChunkAddsOnlyItsOwnWordsToTheCopy) {
+    const u16 strips[5] = {64, 0, 0, 0, 0xFF};
+    MemManager recording = MemManagerPC;
+    recording.alloc = LargestBlockAlloc;
+    const MemManager* kept = MemManagerPtr;
+    MemManagerPtr = &recording;
+    g_largestBlock = 0;
+    u32 words = 0;
+    u16* copy = StripListCopy(strips, &words);
+    MemManagerPtr = kept;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(words, 5u);
+    EXPECT_LT(g_largestBlock, 256u);
+    EXPECT_EQ(copy[4], 0xFF);
+    MEM_FREE(copy);
+}
+
 // The blend of two models into a third reads each model within its own room: with the first
 // model's vertices past its segment nothing is blended.
 TEST(PemuVertexListWords, ABlendReadsEachModelWithinItsRoom) {
