@@ -169,6 +169,29 @@ TEST_F(PemuLookTest, TheBodyMorphsByAxesGrowthAndAlignment) {
     }
 }
 
+// A creature draws under the garden's object light, as the garden's objects do, and hands the
+// player's light back afterwards.
+TEST_F(PemuLookTest, TheBodyIsDrawnUnderTheObjectLightAndHandsThePlayersLightBack) {
+    Task* t = Child(0.0f, 0.0f, 1.0f, 0.0f);
+    ASSERT_NE(t, nullptr);
+    const u8 objIndex = StageLightObjIndex, playerLight = StageLightPlayer[0];
+    const StageLightEntry kept[3] = {StageLightEntries[4], StageLightEntries[5], StageLightEntries[6]};
+    StageLightEntries[4] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 0}, 1, 0, 0};
+    StageLightEntries[5] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 0}, 1, 0, 0};
+    StageLightEntries[6] = {{0, 1, 0}, {1, 0, 0}, {0, 0, 0}, 1, 0, 0};
+    StageLightObjIndexSet(4);
+    StageLightPlayerSet(0, 5);
+    StageLightSet(6); // what the draw before left
+    PemuDisplay(t);
+    const LightRecord* l = kzLightRecord(0);
+    EXPECT_FLOAT_EQ(l->f[0], -100000.0f);
+    EXPECT_FLOAT_EQ(l->f[1], 0.0f);
+    for (int i = 0; i < 3; ++i)
+        StageLightEntries[4 + i] = kept[i];
+    StageLightObjIndexSet(objIndex);
+    StageLightPlayerSet(0, playerLight);
+}
+
 // The build copies its own lists (the data is not changed), a colour byte replaces the listed
 // nodes' material colour, and without "AL_RootObject" there is no body and one line says so.
 TEST_F(PemuLookTest, TheBuildKeepsTheDataAndAColourPaintsTheListedNodes) {
