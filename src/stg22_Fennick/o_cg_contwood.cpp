@@ -131,8 +131,9 @@ void Pieces(Task* task, s32 kind) {
 }
 
 void Exec(Task* task, s32 kind) {
-    if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
+    // A box that has begun to break ends for good within a few steps, whatever its distance.
+    if (d->index == GBOX_WHOLE && ComObjCull(task)) return;
     GravityBoxWork* w = GravityBoxWorkOf(task);
     if (!w) return;
     switch (d->index) {
