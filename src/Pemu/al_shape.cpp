@@ -139,7 +139,8 @@ u16* StripListCopy(const u16* list, u32* wordsOut, const KZS_CHUNK_MODEL* model)
         if (type >= 64) {
             const u32 size = list[words + 1];
             const u32 strips = list[words + 2] & 0x3FFF;
-            extra += size + (size + 2 * strips - 1) / 3 + 5;
+            // Counted signed: an empty chunk (size and strip count 0) adds its five words only.
+            extra += size + static_cast<u32>((static_cast<s32>(size + 2 * strips) - 1) / 3) + 5;
         } else {
             extra += static_cast<u32>(n);
         }
@@ -273,11 +274,15 @@ struct Shares {
     f32 caS, cbS;     // colour shares
 };
 
+// The axes, the growth and the alignment come from the garden save: one that is not a finite
+// number counts as 0, as the creature's summary reads it.
+f32 SaveWeight(f32 v) {
+    return std::isfinite(v) ? v : 0.0f;
+}
+
 Shares SharesOf(const PemuSlot* s) {
     Shares r{};
-    // The axes and the growth come from the garden save: one that is not a finite number counts
-    // as 0, as the creature's summary reads it.
-    auto finite = [](f32 v) { return std::isfinite(v) ? v : 0.0f; };
+    const auto finite = SaveWeight;
     r.a = std::fabs(finite(s->axisA));
     r.b = std::fabs(finite(s->axisB));
     if (r.a == 0.0f) r.a = 0.000001f;
@@ -369,7 +374,7 @@ void MorphNode(PemuNode* node, s32 n, const Shares& sh, KZS_OBJECT** own[4], KZS
             s32 r = BlendByte(sh, co[0][c], co[1][c], co[2][c], co[3][c]);
             if (al[0]) {
                 const s32 ra = BlendByte(sh, ca[0][c], ca[1][c], ca[2][c], ca[3][c]);
-                r = static_cast<s32>(r + alWeight * static_cast<f32>(ra - r));
+                r = kzFloatToInt(static_cast<f32>(r) + alWeight * static_cast<f32>(ra - r));
             }
             dst[c] = static_cast<u8>(r);
         }
@@ -537,8 +542,9 @@ void PemuMorph(Task* task) {
     ListsOf(b->lists[0], s, own);
     f32 alWeight = 0.0f;
     if (s->kind == 2) {
-        ListsOf(b->lists[s->alignment >= 0.0f ? 1 : 2], s, al);
-        alWeight = std::fabs(s->alignment);
+        const f32 alignment = SaveWeight(s->alignment);
+        ListsOf(b->lists[alignment >= 0.0f ? 1 : 2], s, al);
+        alWeight = std::fabs(alignment);
         if (alWeight == 0.0f) alWeight = 0.0000001f;
     }
     for (s32 n = 0; n < PEMU_NODE_COUNT; ++n)

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/shader_manager.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -23,6 +24,7 @@
 #include "src/memmgr.h"
 #include "src/move.h"
 #include "src/random.h"
+#include "src/stagelight.h"
 
 s32 PemuCreatedCount = 0;
 
@@ -189,6 +191,7 @@ void PemuDisplay(Task* task) {
     if (!s) return;
     const s32 kept = ShaderDrawMode;
     ShaderModeSet(1);
+    StageLightSet(StageLightObjIndex); // the garden's object light, as its objects draw under
     if (s->form == 0 || s->form == 4) {
         PemuBodyDraw(task);
     } else if (s->form >= 1 && s->form <= 3) {
@@ -211,6 +214,7 @@ void PemuDisplay(Task* task) {
         }
     }
     // Forms of 5 or more draw nothing.
+    StageLightSetForPlayer(0);
     ShaderModeSet(kept);
 }
 

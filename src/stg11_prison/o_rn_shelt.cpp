@@ -210,8 +210,11 @@ KZS_VECTOR ShutterPanelOffset(const TaskData1* d, bool vertical, f32 slide) {
 void ShutterHalfHold(TaskData1* d, f32* slide) {
     if (*slide > kHalf) return;
     *slide = kHalf;
-    if (d->timer < 0x7FFF) d->timer++;
-    if (d->timer > (s32)(u16)d->ang[2]) {
+    // Counted unsigned, as the hold is: a hold past 32767 frames ends too (the longest, 65535,
+    // one frame early, where the count stops).
+    const u16 count = (u16)d->timer < 0xFFFF ? (u16)((u16)d->timer + 1) : (u16)0xFFFF;
+    d->timer = (s16)count;
+    if (count > (u16)d->ang[2] || count == 0xFFFF) {
         SeStart(SE_SHUTTER_STEP, nullptr, 0, 0);
         d->action = SHUTTER_STEP2;
     }

@@ -71,8 +71,8 @@ TEST_F(HuntScenario, TreasureHunterFindsThreePiecesAndClears) {
     EXPECT_EQ(m->state, 6);
 }
 
-// A hiding place whose SET position is not a number (damaged stage data) is dropped with a line
-// of its own; the three pieces are chosen from the sound places.
+// A hiding place whose SET position is not a number (damaged stage data) is not placed, with the
+// placement's line; the three pieces are chosen from the sound places.
 class HuntDamagedPlace : public HuntScenario {
   protected:
     void Prepare() override {
@@ -88,8 +88,7 @@ TEST_F(HuntDamagedPlace, APlaceAtNoNumberIsDroppedAndThePiecesComeFromTheOthers)
     ASSERT_TRUE(StartAndPlay(12, 4)); // Grotha
     ASSERT_GE(Until(30, [] { return HuntManager && HuntManager->state == 4; }), 0);
     const std::string log = plat::DebugCaptureTake();
-    const std::string line =
-        "hunt: place " + std::to_string(HUNT_B_NORMAL) + "/1 lies at a position that is not a finite number";
+    const std::string line = "set: record 1 (object type 0) lies at no place; not placed";
     EXPECT_EQ(Occurrences(log, line), 1u) << log;
     HuntManagerWork* m = HuntManager;
     EXPECT_EQ(m->count[HUNT_TABLE_B], 1);

@@ -148,6 +148,9 @@ TEST_F(PemuLookTest, TheBodyMorphsByAxesGrowthAndAlignment) {
         {"an axis beyond 1 extrapolates", 2.0f, 0.0f, 1.0f, 0.0f, 2.0f * TreeScale(0, 5) - TreeScale(0, 1)},
         {"hero child", 1.0f, 0.0f, 1.0f, 1.0f, TreeScale(1, 5)},
         {"dark child", 0.3f, 0.8f, 1.0f, -1.0f, TreeScale(2, 0)},
+        {"a save alignment that is not a number keeps the own row", 0.0f, 0.0f, 1.0f, std::nanf(""),
+         TreeScale(0, 1)},
+        {"an infinite save alignment keeps the own row", 0.0f, 0.0f, 1.0f, -INFINITY, TreeScale(0, 1)},
     };
     for (const Case& c : cases) {
         Task* t = Child(c.a, c.b, c.g, c.al);
@@ -164,6 +167,29 @@ TEST_F(PemuLookTest, TheBodyMorphsByAxesGrowthAndAlignment) {
         EXPECT_EQ(PemuWorkOf(t)->lookFlags & 2, 0) << c.what;
         TaskRelease(t);
     }
+}
+
+// A creature draws under the garden's object light, as the garden's objects do, and hands the
+// player's light back afterwards.
+TEST_F(PemuLookTest, TheBodyIsDrawnUnderTheObjectLightAndHandsThePlayersLightBack) {
+    Task* t = Child(0.0f, 0.0f, 1.0f, 0.0f);
+    ASSERT_NE(t, nullptr);
+    const u8 objIndex = StageLightObjIndex, playerLight = StageLightPlayer[0];
+    const StageLightEntry kept[3] = {StageLightEntries[4], StageLightEntries[5], StageLightEntries[6]};
+    StageLightEntries[4] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 0}, 1, 0, 0};
+    StageLightEntries[5] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 0}, 1, 0, 0};
+    StageLightEntries[6] = {{0, 1, 0}, {1, 0, 0}, {0, 0, 0}, 1, 0, 0};
+    StageLightObjIndexSet(4);
+    StageLightPlayerSet(0, 5);
+    StageLightSet(6); // what the draw before left
+    PemuDisplay(t);
+    const LightRecord* l = kzLightRecord(0);
+    EXPECT_FLOAT_EQ(l->f[0], -100000.0f);
+    EXPECT_FLOAT_EQ(l->f[1], 0.0f);
+    for (int i = 0; i < 3; ++i)
+        StageLightEntries[4 + i] = kept[i];
+    StageLightObjIndexSet(objIndex);
+    StageLightPlayerSet(0, playerLight);
 }
 
 // The build copies its own lists (the data is not changed), a colour byte replaces the listed
@@ -1715,6 +1741,30 @@ TEST(PemuVertexListWords, AStripListIsCopiedWithinItsRoom) {
     ConvertModuleSpansSet(nullptr, nullptr, 0);
     EXPECT_EQ(copy, nullptr);
     if (copy) MEM_FREE(copy);
+}
+
+// The room a strip list's copy gets is counted from its chunks' own sizes: a strip chunk of size
+// 0 whose strip-count word is 0 adds nothing but its five words (no wrap of an unsigned count).
+u32 g_largestBlock = 0;
+void* LargestBlockAlloc(u32 size, const char* file, s32 line) {
+    g_largestBlock = std::max(g_largestBlock, size);
+    return size > 0x100000u ? nullptr : MemManagerPC.alloc(size, file, line);
+}
+TEST(PemuVertexListWords, AnEmptyStripChunkAddsOnlyItsOwnWordsToTheCopy) {
+    const u16 strips[5] = {64, 0, 0, 0, 0xFF};
+    MemManager recording = MemManagerPC;
+    recording.alloc = LargestBlockAlloc;
+    const MemManager* kept = MemManagerPtr;
+    MemManagerPtr = &recording;
+    g_largestBlock = 0;
+    u32 words = 0;
+    u16* copy = StripListCopy(strips, &words);
+    MemManagerPtr = kept;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(words, 5u);
+    EXPECT_LT(g_largestBlock, 256u);
+    EXPECT_EQ(copy[4], 0xFF);
+    MEM_FREE(copy);
 }
 
 // The blend of two models into a third reads each model within its own room: with the first

@@ -43,4 +43,27 @@ TEST_F(PrisonShutterBox, FollowsTheSlideByItsDirectionBit) {
     }
 }
 
+// The first step rests at half closed for the hold time (rotation z, unsigned 16 bits) plus one
+// frame, over the whole range of the hold: a hold past 32767 frames still ends.
+TEST(PrisonShutterHold, TheHalfStepRestsForItsHoldPlusOneFrame) {
+    struct Case {
+        u16 hold;
+        s32 frames;
+    } cases[] = {{0, 1}, {3, 4}, {0x7FFF, 0x8000}, {0x9000, 0x9001}, {0xFFFE, 0xFFFF}, {0xFFFF, 0xFFFF}};
+    for (const Case& c : cases) {
+        TaskData1 d{};
+        d.action = SHUTTER_STEP1;
+        d.ang[2] = (KZS_ANGLE)c.hold;
+        f32 slide = 20.0f;
+        s32 frames = 0;
+        while (d.action == SHUTTER_STEP1 && frames < 0x20000) {
+            ShutterHalfHold(&d, &slide);
+            frames++;
+        }
+        EXPECT_EQ(d.action, SHUTTER_STEP2) << c.hold;
+        EXPECT_EQ(frames, c.frames) << c.hold;
+        EXPECT_FLOAT_EQ(slide, 25.0f) << c.hold;
+    }
+}
+
 } // namespace

@@ -965,6 +965,28 @@ TEST_F(Stage22Scenario, ABoxBreakingWhileThePlayerLeavesStaysGone) {
 } // namespace
 
 namespace {
+// A wooden box that has begun to break breaks for good although every player is beyond its clip
+// distance at once: it is not culled while it breaks, so it does not come back whole.
+TEST_F(Stage22Scenario, AWoodenBoxBrokenWhileThePlayerLeavesAtOnceStaysBroken) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {-40.0f, G, 60.0f}, {0, 0, 0}, "CGWOOD"}};
+    Play();
+    Task* wood = Placed(stg22::TYPE_CGWOOD);
+    ASSERT_NE(wood, nullptr);
+    PlayerData1Tbl[0]->pos = {-54.0f, G, 60.0f};
+    TestCharacterSpin(0);
+    ASSERT_GE(Until(30, [&] { return wood->data1->index != GBOX_WHOLE; }), 0);
+    PlayerData1Tbl[0]->pos = {3000.0f, G, 0.0f};
+    for (int f = 0; f < 10; f++) Frame();
+    PlayerData1Tbl[0]->pos = {0.0f, G, 60.0f};
+    for (int f = 0; f < 10; f++) Frame();
+    EXPECT_EQ(Placed(stg22::TYPE_CGWOOD), nullptr);
+    End();
+}
+} // namespace
+
+namespace {
 TEST_F(Stage22Scenario, ATubeCarriesThePlayerAcceleratingAndThrowsItOutOfTheExit) {
     stage.stage = 22;
     stage.objectList = &Stage22Objects;
