@@ -258,10 +258,13 @@ void TutorialRobotDraw(Task*) {
         ConstMaterialColour = {w.robotFade, 1.0f, 1.0f, 1.0f};
         DrawCtrlFlags |= DRAWCTRL_CONST_MATERIAL;
     }
+    // The face's one-entry list lives only for this draw: the list bound before is bound again.
+    KZS_TEXTURE_LIST* const kept = kzCurrentTexState ? kzCurrentTexState->texList : nullptr;
     kzSetTextureList(&g_list);
     kzDrawObject(&body);
     kzSetTextureList(&faceList);
     kzDrawObject(&face);
+    kzSetTextureList(kept);
     DrawCtrlFlags = flags;
     ConstMaterialColour = colour;
     kzPopMatrix();

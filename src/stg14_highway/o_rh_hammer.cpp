@@ -58,23 +58,22 @@ void Stg14HammerPhase(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
     const auto [a, c, period] = HammerCycleOf(d, 0xFF);
-    u32 e = 0;
-    if (period != 0)
-        e = (u32)(s32)((f32)(d->ang[1] & 0xFF) / 256.0f * (f32)period + (f32)GameFrameCount) % (u32)period;
-    if ((s32)e < c) {
-        d->timer = (s16)e;
-        d->action = 0;
-        if (d->timer > a) {
-            d->timer = 0;
-            d->action = 1;
-        }
+    s32 e = 0;
+    if (period > 0) {
+        // The phase offset is whole frames before the clock is added, so the sum stays exact.
+        const s32 offset = (s32)((f32)(d->ang[1] & 0xFF) / 256.0f * (f32)period);
+        e = (s32)(((s64)offset + (u32)GameFrameCount) % period);
+    }
+    // The rest test is made on the full count: a moving part of 0x8000 frames (speed 0 or 1)
+    // does not fit the timer word.
+    const bool second = e >= c;
+    const s32 t = second ? e - c : e;
+    if (t > a) {
+        d->timer = 0;
+        d->action = second ? 0 : 1;
     } else {
-        d->timer = (s16)((s32)e - c);
-        d->action = 1;
-        if (d->timer > a) {
-            d->timer = 0;
-            d->action = 0;
-        }
+        d->timer = (s16)t;
+        d->action = second ? 1 : 0;
     }
 }
 

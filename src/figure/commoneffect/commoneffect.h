@@ -117,6 +117,11 @@ void EffBlendNormal();
 void EffEnd(Task* task);
 // Upload the draw matrices and draw a model tree with the standard chunk-model callback.
 void EffDrawModel(KZS_OBJECT* model);
+// An effect's own texture list (a one-entry list of its record or of its draw) is bound only while
+// it draws: EffListBind binds it and gives back the list bound before, EffListRestore binds that
+// again, so no texture state keeps naming the record after the task is freed.
+KZS_TEXTURE_LIST* EffListBind(KZS_TEXTURE_LIST* list);
+void EffListRestore(KZS_TEXTURE_LIST* kept);
 // GameRandom() / 32768.
 f32 EffRandom();
 // v scaled to unit length by the graphics library's normalisation.

@@ -230,6 +230,16 @@ void EffDrawModel(KZS_OBJECT* model) {
     kzDrawObjectCallback(model, kzChunkNodeDraw);
 }
 
+KZS_TEXTURE_LIST* EffListBind(KZS_TEXTURE_LIST* list) {
+    KZS_TEXTURE_LIST* kept = kzCurrentTexState ? kzCurrentTexState->texList : nullptr;
+    if (kzCurrentTexState) kzSetTextureList(list);
+    return kept;
+}
+
+void EffListRestore(KZS_TEXTURE_LIST* kept) {
+    if (kzCurrentTexState) kzSetTextureList(kept);
+}
+
 f32 EffRandom() {
     return (f32)GameRandom() / 32768.0f;
 }

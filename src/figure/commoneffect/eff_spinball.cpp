@@ -108,9 +108,10 @@ void Shrink(Task* task, f32 step) {
 
 // Draws the ball model of the record with its one-entry list at the current matrix, scaled.
 void BallDraw(EffectWork36* w) {
-    kzSetTextureList(&w->texOne);
+    KZS_TEXTURE_LIST* kept = EffListBind(&w->texOne);
     kzScale(w->size, w->size, w->size);
     EffDrawModel(w->model);
+    EffListRestore(kept);
 }
 
 void BallADisplay(Task* task) {
@@ -313,10 +314,11 @@ void AfterimageDisplay(Task* task) {
     if (entry < 0 || !w->model) return;
     KZS_TEXTURE_LIST one;
     EffTexOneSet(&one, EffTexListFor(EffPlayerWork(w->pl)), entry);
-    kzSetTextureList(&one);
+    KZS_TEXTURE_LIST* kept = EffListBind(&one);
     EffFogOff();
     EffDrawModel(w->model);
     EffFogRestore();
+    EffListRestore(kept);
 }
 } // namespace
 

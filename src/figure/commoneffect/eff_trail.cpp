@@ -248,7 +248,7 @@ void PlayerOneFlashDisplay(Task* task) {
     if (w->mode == 0) PlayerEffectPoint(1, &w->pos);
     const f32 t = (f32)(60 - w->count);
     if (!(t >= 0.0f && t <= 60.0f) || !w->model || !kzPushMatrix()) return;
-    kzSetTextureList(&w->texOne);
+    KZS_TEXTURE_LIST* kept = EffListBind(&w->texOne);
     kzTranslate(kzMatrixStack.current, w->pos.x, w->pos.y, w->pos.z);
     if (std::fabs(t - std::trunc(t)) < 0.1f) {
         static const KZS_SPRITE_FRAME kGlow = {2, 2, 1, 1, 0, 0, 255, 255, EFFTEX_GLIGHT, 0};
@@ -259,6 +259,7 @@ void PlayerOneFlashDisplay(Task* task) {
         EffBlendNormal();
     }
     DrawLayers(kPlayerOneLayers, 7, t, w->model);
+    EffListRestore(kept);
     kzPopMatrix();
 }
 

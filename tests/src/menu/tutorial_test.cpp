@@ -11,6 +11,8 @@
 #include "port/launch_config.h"
 #include "port/timer.h"
 #include "src/Kzutil/kzpad.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/menu/menu.h"
@@ -148,6 +150,12 @@ TEST(TutorialRobotModel, DrawnWhenPresentAndFliesTheSameWithout) {
     size_t before = gpu.gpu.draws.size();
     frame();
     EXPECT_EQ(gpu.VertexCountsSince(before, 27, 28), (std::map<uint32_t, int>{{27, 1}, {28, 1}}));
+    // The face's own one-entry list is bound only while the face draws.
+    KZS_TEXTURE_LIST bound = {nullptr, 0};
+    kzSetTextureList(&bound);
+    TutorialRobotDraw(nullptr);
+    EXPECT_EQ(kzCurrentTexState->texList, &bound);
+    kzSetTextureList(nullptr);
 
     DataLibraryUnload();
     plat::DebugCaptureStart();

@@ -205,6 +205,9 @@ TEST(Stage14Rules, PressPhase) {
         {0, 0, 0, 0x7FFF, 0, 0x7FFF},  // speed 0: a 0x8000-frame move
         {0x400, 0, 0, 32, 1, 0},       // rest 0: reverses at once
         {0x400, 0x110, 0, 49, 1, 1},   // bits 8-15 (the upward stroke) are no rest
+        {1, 10, 0, 32770, 1, 0},       // a 0x8000-frame move rests past the timer word's range
+        {1, 10, 0, 65548, 0, 0},       // and so in its second half
+        {0, 10, 0, 32769, 1, 0},
     };
     for (const Case& c : cases) {
         Task task{};

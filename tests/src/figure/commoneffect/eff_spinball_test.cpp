@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzconvert.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/memmgr.h"
 #include "src/player.h"
 #include "src/player_file.h"
@@ -194,6 +195,34 @@ TEST_F(Afterimage, AStillPlayerGivesAFlatCopyAndAMissingOneEndsIt) {
     TaskRelease(PlayerTaskTbl[0]);
     t->exec(t);
     EXPECT_EQ(t->exec, TaskRelease);
+}
+
+// A ball and an afterimage bind their one-entry list only while they draw: the list bound before
+// is bound again, so no texture state is left naming the draw's own list or the freed record.
+TEST_F(Afterimage, ADrawGivesBackTheTextureListBoundBefore) {
+    KZS_TEXTURE_LIST before = {nullptr, 0};
+    ASSERT_NE(kzCurrentTexState, nullptr);
+    for (const char which : {'A', 'I'}) {
+        Task* t = nullptr;
+        if (which == 'A') {
+            t = EffectTaskCreate(SpinBallShrink02);
+            ASSERT_NE(t, nullptr);
+            EffWork(t)->pl = 0;
+            SpinBallA(t);
+        } else {
+            DashAfterimageSpawn(0);
+            t = TaskLevelHeads[3];
+            ASSERT_NE(t, nullptr);
+            t->exec(t);
+            ASSERT_NE(EffWork(t)->model, nullptr);
+        }
+        ASSERT_NE(t->disp2, nullptr);
+        kzSetTextureList(&before);
+        t->disp2(t);
+        EXPECT_EQ(kzCurrentTexState->texList, &before) << which;
+        TaskReleaseStageLevels();
+    }
+    kzSetTextureList(nullptr);
 }
 
 } // namespace
