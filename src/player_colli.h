@@ -58,7 +58,8 @@ s32 PlayerWallResponse(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, Lan
                        const KZS_VECTOR* start, const KZS_VECTOR* lift, const KZS_VECTOR* probe, s32 result,
                        u32 flags);
 s32 PlayerWallResponseFree(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, LandSphereQuery* q,
-                           const KZS_VECTOR* start, const KZS_VECTOR* lift, s32 result, u32 flags);
+                           const KZS_VECTOR* start, const KZS_VECTOR* lift, const KZS_VECTOR* probe, s32 result,
+                           u32 flags);
 void PlayerSlideAlongWall(TaskData1* data1, PlayerWork* pw, LandSphereQuery* q, const KZS_VECTOR* back);
 void PlayerSlideAlongWallFree(TaskData1* data1, PlayerWork* pw, LandSphereQuery* q, const KZS_VECTOR* back);
 s32 PlayerFloorResponse(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, LandSphereQuery* q, u32 flags);

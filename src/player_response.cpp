@@ -415,7 +415,8 @@ s32 PlayerWallResponse(TaskData1* d, TaskWork64* work64, PlayerWork* pw, LandSph
 }
 
 s32 PlayerWallResponseFree(TaskData1* d, TaskWork64* work64, PlayerWork* pw, LandSphereQuery* q,
-                           const KZS_VECTOR* start, const KZS_VECTOR* lift, s32 c, u32 flags) {
+                           const KZS_VECTOR* start, const KZS_VECTOR* lift, const KZS_VECTOR* probe, s32 c,
+                           u32 flags) {
     PlayerWork64* mv = PlayerMove(work64);
     const KZS_VECTOR N = q->orientedNormal;
     pw->wallNormal = N;
@@ -441,7 +442,10 @@ s32 PlayerWallResponseFree(TaskData1* d, TaskWork64* work64, PlayerWork* pw, Lan
         }
     }
     q->pos = q->pushedCentre;
-    d->pos = Sub(q->pushedCentre, *lift);
+    //! As in the upright response: the centre was built with the lowered probe, so the position
+    //! comes back with it (with the full lift the player would sink by the probe depth a frame).
+    d->pos = Sub(q->pushedCentre, *probe);
+    (void)lift;
     q->move = q->tangentMove;
     return c;
 }

@@ -98,6 +98,23 @@ void TailDestruct(Task* t) {
     BogyTailFree(t);
 }
 
+// Whether a tail of the boss already draws this model from its copy (two tail nodes sharing one
+// model): a second tail would copy the first's copy and give that back when it is freed, after
+// the first has freed it.
+bool AlreadyWaved(const Task* boss, const KZS_CHUNK_MODEL* cm) {
+    const Task* first = boss->child;
+    const Task* c = first;
+    for (s32 n = 0; c && n < 4096; n++) {
+        if (c->dest == TailDestruct && c->work16) {
+            const TailRecord* r = reinterpret_cast<const TailWork*>(c->work16)->record;
+            if (r && r->copy == cm->vertexChunks) return true;
+        }
+        c = c->next;
+        if (c == first) break;
+    }
+    return false;
+}
+
 // Walks a copied vertex list: every vertex of a chunk type that holds positions, with the place
 // of its position in the list. Returns the first other chunk type met, -1 when there is none.
 template <class F> s32 EachVertex(TailRecord* r, F&& visit) {
@@ -152,6 +169,10 @@ Task* BogyTailCreate(Task* boss, KZS_OBJECT* model, KZS_OBJECT* tailNode) {
     KZS_CHUNK_MODEL* cm = kzNodeChunkModel(tailNode, "ghost boss tail");
     KZS_MATRIX matrix;
     if (!cm || !cm->vertexChunks || !BogyTailFind(model, tailNode, &matrix)) return nullptr;
+    if (AlreadyWaved(boss, cm)) {
+        GameLogWarn("ghost boss tail: the tail's model is another tail's too; it waves with that one only");
+        return nullptr;
+    }
     u32 vertices = 0;
     const u32 words = ListWords(cm, &vertices);
     if (!words) {

@@ -31,6 +31,7 @@
 #include "src/stagelight.h"
 #include "src/stg44_Zintar/o_ms_truck.h"
 #include "src/stg25_Yorrik/stg25.h"
+#include "src/stg40_Tollask/stg40.h"
 #include "src/stg44_Zintar/stg44.h"
 #include "src/task.h"
 #include "src/stage_textures.h"
@@ -179,6 +180,7 @@ void Stage50BgExec(Task*) {
     const CameraView* v = CameraViewPtr[CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0];
     if (v) Stage44FogBlendOn((KZS_ANGLE)v->ang[0], &FogNone, &FogA, &FogB);
     Stage44LandTextureAnimation("uvcinfo_stg50", "uvcCount_stg50");
+    Stage40BurningPlayers(); // stage 44's sparks behind players the fall-out is taking
 }
 
 void Stage50SkyDisplay(Task*) {

@@ -171,6 +171,28 @@ TEST_F(PlayerColli, ACeilingBumpEndsTheJumpHold) {
     EXPECT_NEAR(mv->velocity.y, 0.0f, 1e-6f);
 }
 
+// A player in the air pressed against a wall, with no floor near, stays at its height: the wall
+// response puts it back from the pushed centre by the lowered probe it was placed with, upright
+// and in free orientation alike.
+TEST_F(PlayerColli, APlayerInTheAirAgainstAWallKeepsItsHeight) {
+    oA = MakeObject(Wall(mA, 50.0f, 100.0f), {-5.5f, -50.0f, 0.0f});
+    Install({MakeEntry(&oA, {-5.5f, 0.0f, 0.0f}, 150.0f, 1)});
+    ASSERT_GT(pw->phys.groundProbe, 0.0f);
+    for (const u16 status : {(u16)0, (u16)PLST_FREE}) {
+        SCOPED_TRACE(status);
+        d->status = status;
+        pw->prevStatus = 0;
+        pw->surfaceFlagsPrev = 0;
+        d->ang[0] = d->ang[1] = d->ang[2] = 0;
+        d->pos = {0.0f, 0.0f, 0.0f};
+        pw->spd = {0.0f, 0.0f, 0.0f};
+        mv->velocity = {-1.0f, 0.0f, 0.0f};
+        PlayerColliStep(d, PlayerWork64Tbl[0], pw);
+        EXPECT_NEAR(d->pos.y, 0.0f, 1e-4f);
+        EXPECT_GT(d->pos.x, -1.0f); // the wall held it
+    }
+}
+
 // A free-orientation player taking a floor meets a wall (normal -x, 1 away) head-on: the velocity
 // (3 along +x) turns along the crease of the wall and the plane spanned by the wall normal and
 // the residual; the motion across the floor's plane joins the residual first.

@@ -765,6 +765,39 @@ TEST(BigBogyTail, TheVertexListIsReadOnlyWithinItsImage) {
     }
 }
 
+// Two tail nodes that share one model: the model waves with the first tail only, and whichever
+// tail goes first, the model ends with its own list again (not a freed copy).
+TEST(BigBogyTail, TwoTailsOnOneModelLeaveItItsOwnList) {
+    u32 bits1 = 0;
+    const f32 one = 1.0f;
+    std::memcpy(&bits1, &one, 4);
+    ASSERT_EQ(kzInitMatrixStack(), 1);
+    for (const bool firstGoesFirst : {true, false}) {
+        std::vector<u32> words = {0x29u | (13u << 16), 2u << 16};
+        for (int v = 0; v < 2; v++) words.insert(words.end(), {bits1, bits1, bits1, 0, bits1, 0});
+        words.push_back(0xFFu);
+        ASSERT_EQ(ConvertImageRegister(words.data(), (u32)words.size() * 4), 1);
+        KZS_CHUNK_MODEL model = {words.data(), nullptr, {0.0f, 0.0f, 0.0f}, 0.0f};
+        KZS_OBJECT root{}, a{}, b{};
+        for (KZS_OBJECT* n : {&root, &a, &b}) n->scale[0] = n->scale[1] = n->scale[2] = 1.0f;
+        root.child = &a;
+        a.sibling = &b;
+        a.model = b.model = &model;
+        Task* boss = TaskSpawn(TASK_DATA1, 2, TailBossExec, "TailBoss");
+        ASSERT_NE(boss, nullptr);
+        Task* ta = BogyTailCreate(boss, &root, &a);
+        Task* tb = BogyTailCreate(boss, &root, &b);
+        ASSERT_NE(ta, nullptr);
+        EXPECT_EQ(tb, nullptr);
+        Task* order[2] = {firstGoesFirst ? ta : tb, firstGoesFirst ? tb : ta};
+        for (Task* t : order)
+            if (t) BogyTailFree(t);
+        EXPECT_EQ(model.vertexChunks, words.data()) << firstGoesFirst;
+        TaskReleaseAll();
+        ConvertRegionRelease(words.data());
+    }
+}
+
 } // namespace
 
 // The doors' sound volume, base - slope x h / 200 truncated, stays within the volume byte: a

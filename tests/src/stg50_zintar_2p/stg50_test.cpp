@@ -9,6 +9,8 @@
 #include "src/main_gc.h"
 #include "src/player.h"
 #include "src/player_hunt.h"
+#include "src/particlecore.h"
+#include "src/player_miss.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -83,6 +85,31 @@ TEST_F(Stage50Scenario, OneTruckAFixedSkyAndAFreeThatForgetsTheHints) {
     EXPECT_EQ(Stage50BgTask, nullptr);
     EXPECT_EQ(HuntHintIndex, nullptr); // no pointer left at the module's rows
     EXPECT_EQ(HuntPieceRouteCount, -1);
+}
+
+int FreeParticles() {
+    int n = 0;
+    for (const Particle* p = ParticleFreeList; p && n < 100000; p = p->poolLink) n++;
+    return n;
+}
+
+// The background's frame step is stage 44's: a player that a miss is taking burns, a spark behind
+// it each frame.
+TEST_F(Stage50Scenario, TheBackgroundSparksBehindAPlayerAMissIsTaking) {
+    ASSERT_TRUE(StartAndPlay(50, 0, 0));
+    ASSERT_NE(Stage50BgTask, nullptr);
+    ASSERT_EQ(Stage50BgTask->exec, Stage50BgExec);
+    ASSERT_NE(FallKillTask, nullptr);
+    ASSERT_NE(ParticleFreeList, nullptr);
+    const int before = FreeParticles();
+    Stage50BgTask->exec(Stage50BgTask);
+    EXPECT_EQ(FreeParticles(), before); // no miss: no spark
+    Task* miss = TaskSpawnChild(TASK_WORK16, NullRoutine, FallKillTask);
+    ASSERT_NE(miss, nullptr);
+    miss->work16->word[0] = 0; // player 1
+    Stage50BgTask->exec(Stage50BgTask);
+    EXPECT_EQ(FreeParticles(), before - 1);
+    TaskRelease(miss);
 }
 
 // Stage 44's movers in stage 50 run on stage 44's data: the truck takes truck A's circuit from
