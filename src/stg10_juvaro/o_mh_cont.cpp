@@ -120,7 +120,12 @@ void Slide(Task* task, Kind& k, MhContWork* w) {
     } else if (d->timer == 0) {
         v = v + 0.1f * V < V ? v + 0.1f * V : V;
         o += out ? v : -v;
-        if (k.truck) w->wheel += (out ? 1 : -1) * (s32)(v * 7.0f * 182.04445f);
+        if (k.truck) {
+            // The step comes from the SET top speed: converted without an undefined cast and
+            // kept to the 16 bits of an angle, so that no speed overflows the word.
+            const u32 turn = (u32)SetParamInt(v * 7.0f * 182.04445f);
+            w->wheel = (s32)(((u32)w->wheel + (out ? turn : 0u - turn)) & 0xFFFFu);
+        }
         if (out ? o > p1 : o < -p1) {
             o = end;
             d->timer = 1;

@@ -825,3 +825,31 @@ TEST_F(Stage10AllKinds, EveryOwnKindIsMadeAndRuns) {
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
     EXPECT_EQ(MhMissileTask, nullptr);
 }
+
+namespace {
+// A truck whose top speed (scale y) is beyond any wheel step, and one whose speed is not a
+// number: the wheels of both stay a defined 16-bit angle.
+class Stage10Truck : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 10;
+        stage.objectList = &Stage10Objects;
+        stage.setObjects = {{0, {0, 0, 0}, {-100.0f, -20.0f, 0.0f}, {50.0f, 3.0e38f, 0.0f}, "TRUCK"},
+                            {0, {0, 0, 0}, {100.0f, -20.0f, 0.0f}, {50.0f, std::nanf(""), 0.0f}, "TRUCK"}};
+    }
+};
+} // namespace
+
+TEST_F(Stage10Truck, AnOutOfRangeTopSpeedKeepsTheWheelAngleDefined) {
+    ASSERT_TRUE(StartAndPlay(10, 0, 0));
+    const std::vector<Task*> trucks = TaskRingLive(TaskLevelHeads[2], "TRUCK");
+    ASSERT_EQ(trucks.size(), 2u);
+    for (int i = 0; i < 3; i++)
+        Frame();
+    for (const Task* t : trucks) {
+        const MhContWork* w = MhContWorkOf(t);
+        ASSERT_NE(w, nullptr);
+        EXPECT_GE(w->wheel, 0);
+        EXPECT_LE(w->wheel, 0xFFFF);
+    }
+}
