@@ -324,11 +324,14 @@ namespace {
 // A polygon list's cache chunk keeps a pointer into the list for a later model's draw; once the
 // region holding it is gone, so is the cached rest (a later draw of the slot would walk freed
 // memory with no bound).
-void CachedListsForget(const ConvertRegion& r) {
+void CachedListsForget(const u8* base, u32 size) {
     for (const u16*& slot : KzChunkCache) {
         const u8* p = (const u8*)slot;
-        if (p && p >= r.host && (u32)(p - r.host) < r.size) slot = nullptr;
+        if (p && base && p >= base && (u32)(p - base) < size) slot = nullptr;
     }
+}
+void CachedListsForget(const ConvertRegion& r) {
+    CachedListsForget(r.host, r.size);
 }
 } // namespace
 
@@ -507,6 +510,9 @@ bool ConvertInModule(const void* p) {
 }
 
 void ConvertModuleSpansSet(const void* const* bases, const u32* sizes, s32 count) {
+    // The module that goes takes the cached rests of its lists with it.
+    for (s32 i = 0; i < ModuleSpanCount; i++)
+        CachedListsForget(ModuleSpans[i].base, ModuleSpans[i].size);
     ModuleSpanCount = 0;
     if (!bases || !sizes || count <= 0) return;
     if (count > CONVERT_MODULE_SPAN_MAX) {

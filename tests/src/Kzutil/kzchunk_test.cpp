@@ -140,6 +140,21 @@ TEST_F(DrawTest, ACachedListIsForgottenWhenItsImageIsReleased) {
     EXPECT_TRUE(Log.empty());
 }
 
+// The same for a list of the data module: once the module goes, its cached rest goes with it
+// (a later stage's model drawing the slot walked the unloaded module).
+TEST_F(DrawTest, ACachedListIsForgottenWhenItsModuleGoes) {
+    std::vector<uint32_t> v = {0xFF};
+    std::vector<uint16_t> segment = {(7u << 8) | 4, 64, 3, 1, 1, 0, 0x00FF};
+    const void* base = segment.data();
+    const u32 size = (u32)(segment.size() * 2);
+    ConvertModuleSpansSet(&base, &size, 1);
+    KZS_CHUNK_MODEL m = {v.data(), segment.data(), {0, 0, 0}, 0};
+    kzDrawChunkLists(&m);
+    EXPECT_EQ(KzChunkCache[7], &segment[1]);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+    EXPECT_EQ(KzChunkCache[7], nullptr);
+}
+
 TEST_F(DrawTest, OutOfRangeStripIndexIsRefused) {
     std::vector<uint32_t> v = {(7u << 16) | 41, (1u << 16) | 8190, 0, 0, 0, 0, 0, 0, 0xFF}; // 8190 + 1 ok
     std::vector<uint16_t> poly = {64, 3, 1, 1, 9000, 0x00FF};
