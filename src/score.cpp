@@ -449,6 +449,13 @@ void GameClockTick() {
     if (ClockTimerB > 0) ClockTimerB--;
 }
 
+bool ClockMoved(u32* seen) {
+    const u32 now = (u32)TimeMinutes << 16 | (u32)TimeSeconds << 8 | (u32)TimeFrames;
+    const bool moved = now != *seen;
+    *seen = now;
+    return moved;
+}
+
 void ClockSet(s8 minutes, s8 seconds, s8 frames) {
     if (minutes >= 0) TimeMinutes = (u8)minutes;
     if (seconds >= 0) TimeSeconds = (u8)seconds;

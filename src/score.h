@@ -115,6 +115,10 @@ s32 HudHundredths(s32 frames);
 void HudDisplay();
 void GameClockTick();
 void ClockSet(s8 minutes, s8 seconds, s8 frames);
+// Whether the stage clock has moved since *seen (the clock the caller saw last, ~0u before the
+// first look), which then takes it. A routine that acts when the clock reads a given frame asks
+// this first: a clock held on that frame (a miss, an event) does not act again every step.
+bool ClockMoved(u32* seen);
 void TimeDrawAt(f32 x, f32 y, s32 minutes, s32 seconds, s32 hundredths);
 void RingsDrawAt(u32 blinkColour, s32 player, f32 y);
 void LivesDrawAt(s32 row);

@@ -68,6 +68,7 @@
 #include "src/player_hunt.h"
 #include "src/player_miss.h"
 #include "src/set.h"
+#include "src/score.h"
 #include "src/sound.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
@@ -311,6 +312,7 @@ struct TimedVoice {
     s32 clip;
 };
 const TimedVoice kTimedVoices[] = {{1, 0, 0, 2020}, {2, 0, 0, 2021}, {3, 0, 0, 2022}, {4, 0, 0, 2023}, {4, 55, 0, 2024}};
+u32 g_voiceClock = ~0u; // the clock the timed voices last looked at
 } // namespace
 
 SetObjList Stage8Objects = {sizeof(g_objects) / sizeof(g_objects[0]), g_objects};
@@ -320,6 +322,7 @@ void Stage08Prolog() {
 }
 
 void Stage8Init() {
+    g_voiceClock = ~0u;
     StageFrameInit(kFrame);
 }
 
@@ -340,8 +343,8 @@ void Stg08FrameRoutine(Task* task) {
             s = (u8)((s & ~SWITCH_ON) | (g == CashBoxGroup ? SWITCH_ON : 0) | SWITCH_CHANGED);
         }
     }
-    // The timed voice hints of one-player play.
-    if (!TwoPlayerMode && Mission == 0 && !MiniEventActive) {
+    // The timed voice hints of one-player play, each once as the clock reaches its frame.
+    if (ClockMoved(&g_voiceClock) && !TwoPlayerMode && Mission == 0 && !MiniEventActive) {
         if (TimeMinutes == 0 && TimeSeconds == 0 && TimeFrames == 10) VoiceStart(0, 2019);
         if (!StageCleared)
             for (const TimedVoice& v : kTimedVoices)

@@ -65,6 +65,7 @@
 #include "src/player.h"
 #include "src/player_miss.h"
 #include "src/set.h"
+#include "src/score.h"
 #include "src/sound.h"
 #include "src/sound_cues.h"
 #include "src/stage_2p.h"
@@ -287,7 +288,12 @@ void Stage13Prolog() {
     CurrentMode = &g_mode;
 }
 
+namespace {
+u32 g_voiceClock = ~0u; // the clock the starting voice last looked at
+} // namespace
+
 void Stage13Init() {
+    g_voiceClock = ~0u;
     StageFrameInit(kFrame);
 }
 
@@ -296,7 +302,8 @@ void Stage13Free() {
 }
 
 void Stage13Exec(Task*) {
-    if (!TwoPlayerMode && Mission == 0 && DemoKind == 0 && TimeMinutes == 0 && TimeSeconds == 0 && TimeFrames == 10)
+    if (ClockMoved(&g_voiceClock) && !TwoPlayerMode && Mission == 0 && DemoKind == 0 && TimeMinutes == 0 &&
+        TimeSeconds == 0 && TimeFrames == 10)
         VoiceStart(0, 1806);
     StagePlayersBelowMiss(-22195.0f);
 }

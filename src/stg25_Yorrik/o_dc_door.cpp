@@ -173,19 +173,17 @@ void Quake(Task* door, const DoorWork* w) {
         DoorQuake(door);
 }
 
-// The run has ended: the door shuts (a type-3 door raises a last cloud at its foot and, like every
-// door closing, quakes).
+// The run has ended: the door shuts (a closing type-3 door raises a last cloud at its foot and
+// quakes; the other types only shut).
 void DoorRunEnds(Task* door, DoorWork* w, const DoorGlass& g) {
     if (g.running) return;
-    if (door->data1->action == DOOR_CLOSING) {
-        if (DoorType(door) == 3) {
-            const TaskData1* d = door->data1;
-            const f32 sn = kzSin(d->ang[1]), cs = kzCos(d->ang[1]);
-            const KZS_VECTOR at = {d->pos.x + 5.0f * g.s * sn, d->pos.y + 2.0f, d->pos.z + 5.0f * g.s * cs};
-            const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
-            const f32 r = (f32)GameRandom() / 32768.0f;
-            DustRectBurstA(&at, ang, (50.0f * g.s + 4.0f) * 0.5f, (10.0f * g.s + 4.0f) * 0.5f, 4.0f, 1.0f + r, 0.1f);
-        }
+    if (door->data1->action == DOOR_CLOSING && DoorType(door) == 3) {
+        const TaskData1* d = door->data1;
+        const f32 sn = kzSin(d->ang[1]), cs = kzCos(d->ang[1]);
+        const KZS_VECTOR at = {d->pos.x + 5.0f * g.s * sn, d->pos.y + 2.0f, d->pos.z + 5.0f * g.s * cs};
+        const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
+        const f32 r = (f32)GameRandom() / 32768.0f;
+        DustRectBurstA(&at, ang, (50.0f * g.s + 4.0f) * 0.5f, (10.0f * g.s + 4.0f) * 0.5f, 4.0f, 1.0f + r, 0.1f);
         Quake(door, w);
     }
     w->offset = 0.0f;

@@ -25,6 +25,7 @@
 #include "src/player_colli.h"
 #include "src/player_hunt.h"
 #include "src/player_miss.h"
+#include "src/score.h"
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
@@ -356,6 +357,28 @@ TEST_F(Stage8Scenario, AVisitAfterABattleFindsTheUpperHallAsTheModuleHasIt) {
     EXPECT_EQ(StageNumber, 8);
     EXPECT_EQ(TwoPlayerMode, 0);
     EXPECT_EQ(land->entries[0].flags, 0x40000001u);
+}
+
+// A miss on the very frame of a timed voice holds the clock there: the voice still speaks once.
+TEST_F(Stage8Scenario, ATimedVoiceSpeaksOnceWhileAMissHoldsTheClockOnItsFrame) {
+    Play();
+    ClockSet(0, 59, 55);
+    s32 heard = 0;
+    ASSERT_GE(Until(30,
+                    [&] {
+                        heard += VoiceRequests(2020);
+                        return TimeMinutes == 1;
+                    }),
+              0);
+    PlayerMissStart(0);
+    Until(20, [&] {
+        heard += VoiceRequests(2020);
+        return false;
+    });
+    EXPECT_EQ(TimeMinutes, 1);
+    EXPECT_EQ(TimeSeconds, 0);
+    EXPECT_EQ(TimeFrames, 0);
+    EXPECT_EQ(heard, 1);
 }
 
 TEST_F(Stage8Scenario, NoVoiceInAMission) {

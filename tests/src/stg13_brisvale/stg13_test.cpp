@@ -29,6 +29,7 @@
 #include "src/player_hooks.h"
 #include "src/play_counters.h"
 #include "src/random.h"
+#include "src/score.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -404,6 +405,19 @@ TEST_F(Stage13Scenario, TrafficVoiceFallAndFree) {
         voices += VoiceRequests(1806);
     }
     EXPECT_EQ(voices, 1);
+    // The clock held on the voice's frame (as a miss there holds it): still once.
+    {
+        const u8 stopped = ClockStopped;
+        ClockSet(0, 0, 10);
+        ClockStopped = 1;
+        s32 held = 0;
+        for (int i = 0; i < 5; i++) {
+            Frame();
+            held += VoiceRequests(1806);
+        }
+        EXPECT_EQ(held, 1);
+        ClockStopped = stopped;
+    }
     Task* manager = PlacedTask(60);
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(ChildCount(manager), 3);

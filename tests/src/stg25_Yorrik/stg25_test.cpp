@@ -626,16 +626,19 @@ TEST_F(Stage25Scenario, AHuntersPunchTurnsTheSandglassAndItsDoorOpensRattlesClos
     stage.objectList = &Stage25Objects;
     stage.setObjects = {{0, {0, 0, 1}, {40.0f, G, 0.0f}, {600.0f, 0, 0}, "SANDGLASS"},
                         {0, {0, 0, 1}, {100.0f, G, 0.0f}, {0, 0, 0}, "DOOR"},
-                        {0, {0, 0, 1 | 0x100}, {100.0f, G, 100.0f}, {0, 0, 0}, "DOOR"}};
+                        {0, {0, 0, 1 | 0x100}, {100.0f, G, 100.0f}, {0, 0, 0}, "DOOR"},
+                        {0, {3, 0, 1}, {100.0f, G, -300.0f}, {0, 0, 0}, "DOOR"}};
     Start();
     DirectStart = {25, 0, 0};
     TestCharacterTakesOver({0.0f, G, 0.0f});
     Task* glass = Placed(stg25::TYPE_SANDGLASS);
     Task* door = Placed(stg25::TYPE_DOOR, 0);
     Task* small = Placed(stg25::TYPE_DOOR, 1);
+    Task* tall = Placed(stg25::TYPE_DOOR, 2); // type 3: rises, quakes again when it shuts
     ASSERT_NE(glass, nullptr);
     ASSERT_NE(door, nullptr);
     ASSERT_NE(small, nullptr);
+    ASSERT_NE(tall, nullptr);
     ASSERT_EQ(SandglassFindByKey(1), glass);
     EXPECT_EQ(glass->data1->action, SANDGLASS_STANDING);
     Frame();
@@ -675,11 +678,17 @@ TEST_F(Stage25Scenario, AHuntersPunchTurnsTheSandglassAndItsDoorOpensRattlesClos
     ASSERT_GE(Until(300, [&] { return SandglassWorkOf(glass)->count == 330; }), 0);
     EXPECT_GT(door->data1->pos.y, G + 18.0f);
     EXPECT_LT(door->data1->pos.y, G + 30.0f);
+    CameraScreens[0].shakeAmp = 0.0f;
+    CameraScreens[0].shakeCount = 0;
     ASSERT_GE(Until(300, [&] { return glass->data1->action == SANDGLASS_STANDING; }), 0);
     Frame();
     Frame();
     EXPECT_EQ(door->data1->action, DOOR_SHUT);
     EXPECT_EQ(door->data1->pos.y, G);
+    EXPECT_EQ(tall->data1->action, DOOR_SHUT);
+    // Only the type-3 door quakes as the run ends (player 1 at (-60, 0): 160 by 300 from it);
+    // the nearer doors of type 0 shut without a shake.
+    EXPECT_NEAR(CameraScreens[0].shakeAmp, 8.0f / std::sqrt(160.0f * 160.0f + 300.0f * 300.0f), 0.002f);
     EXPECT_EQ(SandglassIsRunning(1), 0);
 
     // The boss's commands: a grab only of a standing glass, carried, thrown, lands at -40 and runs.
