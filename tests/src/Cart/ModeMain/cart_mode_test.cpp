@@ -1419,6 +1419,33 @@ TEST_F(KartRace, PanelsPushAKartAlongTheirHeading) {
     }
 }
 
+// A CPU kart driving to a path point that is no number (damaged course data) turns toward angle
+// 0 by at most its 1092 a step and stays at a place, instead of an undefined conversion of the
+// direction's angle.
+TEST_F(KartRace, ACpuKartTowardAPointThatIsNoNumberTurnsTowardZero) {
+    Race(0, 1);
+    Task* cpu = KartTasks[1];
+    KartWork* w = KartWorkOf(cpu);
+    ASSERT_NE(w, nullptr);
+    ASSERT_GT(KartPathCount, 0);
+    f32* lane = KartPath[((w->aiTarget % KartPathCount) + KartPathCount) % KartPathCount].lane[w->aiLane & 3];
+    const f32 kept[2] = {lane[0], lane[1]};
+    lane[0] = lane[1] = std::nanf("");
+    const s32 counting = KartCountingDown;
+    KartCountingDown = 0;
+    for (const s32 before : {0x3000, 200}) {
+        w->aiHeading = before;
+        cartExecuter(cpu);
+        const s32 gap = (s16)(0 - before);
+        const s32 want = gap <= 1092 && gap >= -1092 ? 0 : (u16)(before + (gap > 0 ? 1092 : -1092));
+        EXPECT_EQ(w->aiHeading, want) << before;
+        EXPECT_TRUE(std::isfinite(cpu->data1->pos.x) && std::isfinite(cpu->data1->pos.z)) << before;
+    }
+    KartCountingDown = counting;
+    lane[0] = kept[0];
+    lane[1] = kept[1];
+}
+
 namespace {
 // Item balloons where the karts wait on the grid pop once the count-down is over and the karts
 // take part in collisions: on player 1's
