@@ -69,13 +69,6 @@ s32 KartYawTrailIndex[2] = {};
 namespace {
 constexpr f32 kToAngle = 65536.0f / 6.2831853f;
 
-// The angle of the direction (x, y), truncated: a direction that is no number (a path point of
-// damaged course data) has angle 0 instead of an undefined conversion.
-s32 AngleOf(f32 y, f32 x) {
-    const f32 r = std::atan2(y, x);
-    return r == r ? (s32)(r * kToAngle) : 0;
-}
-
 f32 HLen(const KZS_VECTOR& v) {
     return std::sqrt(v.x * v.x + v.z * v.z);
 }
@@ -94,7 +87,7 @@ KZS_VECTOR Turn(const s32 ang[3], const KZS_VECTOR& v) {
 
 void HeadingFromVel(TaskData1* d, const KartWork* w) {
     if (std::fabs(w->vel.x) > 0.5f || std::fabs(w->vel.z) > 0.5f) {
-        const s32 a = -0x4000 - AngleOf(w->vel.z, w->vel.x);
+        const s32 a = -0x4000 - KartAngleOf(w->vel.z, w->vel.x);
         d->ang[1] = (s32)(u16)a;
     }
 }
@@ -235,7 +228,7 @@ void CpuDrive(TaskData1* d, KartWork* w) {
     if (KartPathCount <= 0) return;
     w->aiTarget = ((w->aiTarget % KartPathCount) + KartPathCount) % KartPathCount;
     const f32* t = KartPath[w->aiTarget].lane[w->aiLane & 3];
-    const s32 a = AngleOf(t[1] - d->pos.z, t[0] - d->pos.x);
+    const s32 a = KartAngleOf(t[1] - d->pos.z, t[0] - d->pos.x);
     const f32 S = (10.0f + (f32)(5 - w->args.slot) * 0.5f + (f32)(2 - w->lap) * 0.2f +
                    (f32)w->rank * KartAiRankFactor + (w->rank > 1 ? 1.0f : 0.0f) * KartAiBehindBonus) *
                   KartAiSpeedScale;
@@ -539,7 +532,7 @@ void HandOver(TaskData1* d, KartWork* w) {
     // counts for its player.
     if (KartPathCount > 0) {
         const f32* t = KartPath[w->aiTarget].lane[1];
-        w->aiHeading = AngleOf(t[1] - d->pos.z, t[0] - d->pos.x);
+        w->aiHeading = KartAngleOf(t[1] - d->pos.z, t[0] - d->pos.x);
     }
 }
 } // namespace
@@ -575,7 +568,7 @@ void KartPanelPush(Task* task, const KZS_VECTOR& push) {
         const f32 len = std::sqrt(push.x * push.x + push.y * push.y + push.z * push.z);
         w->aiSpeed = len;
         if (len > 0.0f)
-            w->aiHeading = AngleApproach(w->aiHeading, AngleOf(push.z, push.x), 0x4000);
+            w->aiHeading = AngleApproach(w->aiHeading, KartAngleOf(push.z, push.x), 0x4000);
     }
 }
 
@@ -593,9 +586,14 @@ s32 KartExParam(const KartWork* w, s32 word) {
     return DataRecordWithin(at, sizeof *at, "kart's \"exParam\"") ? *at : -1;
 }
 
+s32 KartAngleOf(f32 y, f32 x) {
+    const f32 r = std::atan2(y, x);
+    return r == r ? (s32)(r * kToAngle) : 0;
+}
+
 void NormalToTilt(const KZS_VECTOR& n, s32* x, s32* z) {
-    *x = (s32)(s16)AngleOf(n.z, n.y);
-    *z = (s32)(s16)AngleOf(-n.x, n.y);
+    *x = (s32)(s16)KartAngleOf(n.z, n.y);
+    *z = (s32)(s16)KartAngleOf(-n.x, n.y);
 }
 
 void KartHitByObstacle(Task* task, const KZS_VECTOR& obstacle) {

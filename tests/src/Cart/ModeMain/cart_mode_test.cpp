@@ -835,6 +835,28 @@ TEST_F(KartRace, StoryObstacleKarts) {
     EXPECT_EQ(w->index, 10);
 }
 
+// An obstacle kart faces along its trajectory; a trajectory step that is no number (a path point
+// of damaged course data) faces it along angle 0, level, instead of an undefined conversion.
+TEST_F(KartRace, AnObstacleOnAStepThatIsNoNumberFacesAngleZero) {
+    Race(0, 0, 70, "setCartPibbo_hd.bin");
+    Task* jama = TaskFindByName("jamaExecuter");
+    KartJamaWork* w = KartJamaWorkOf(jama);
+    ASSERT_NE(w, nullptr);
+    const f32 nan = std::nanf("");
+    const KZS_VECTOR steps[2][2] = {{{0.0f, 0.0f, 0.0f}, {10.0f, 0.0f, 0.0f}}, {{0.0f, 0.0f, 0.0f}, {nan, nan, nan}}};
+    const KartJamaWork kept = *w;
+    const s32 want[2] = {0x4000, 0x4000}; // along +x, and the step of no number alike
+    for (s32 i = 0; i < 2; ++i) {
+        w->path = steps[i];
+        w->size = 2;
+        w->index = 0;
+        KartJamaOrient(jama, nullptr);
+        EXPECT_EQ(jama->data1->ang[1], want[i]) << i;
+        EXPECT_EQ(jama->data1->ang[0], 0) << i;
+    }
+    *w = kept;
+}
+
 TEST_F(KartRace, StoryObstacleHitEndsMissionTwo) {
     Race(0, 0, 70, "setCartPibbo.bin", 2);
     ASSERT_EQ(TaskCountByName("jamaExecuter"), 30);
