@@ -121,7 +121,11 @@ void MhSeaDraw() {
                     const MhWave& w = MhWaveTable[wi];
                     const f32 dx = p[0] - w.x, dz = p[2] - w.z;
                     const f32 K = std::sqrt(dx * dx + dz * dz);
-                    const s32 L = w.age - (s32)(0.07f * K);
+                    // A vertex the wave has not reached yet (also one so far, or so damaged,
+                    // that its lag is no integer) keeps its height.
+                    const f32 lag = 0.07f * K;
+                    if (!(lag < (f32)w.age + 1.0f)) continue;
+                    const s32 L = w.age - (s32)lag;
                     if (L < 0 || L >= w.life || w.life <= 0) continue;
                     f32 N = 1.0f - (f32)L / (f32)w.life;
                     if (N == 0.0f) continue;

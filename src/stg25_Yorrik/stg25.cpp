@@ -387,7 +387,9 @@ void Stage25BgExec(Task* task) {
                 }
                 KZS_VECTOR hum[4];
                 HumPoints(hum);
-                for (s32 k = 0; k < 4; k++) SeKeepOwned(7, reinterpret_cast<u8*>(task) + k, &hum[k], 1, 0, 15);
+                // Four owner keys of their own past the task's (the water sound's, whose volume is
+                // set for any sound of its owner).
+                for (s32 k = 0; k < 4; k++) SeKeepOwned(7, reinterpret_cast<u8*>(task) + 1 + k, &hum[k], 1, 0, 15);
             }
         }
         const f32 x = d->pos.x, y = d->pos.y, z = d->pos.z;

@@ -87,7 +87,7 @@ KZS_VECTOR Turn(const s32 ang[3], const KZS_VECTOR& v) {
 
 void HeadingFromVel(TaskData1* d, const KartWork* w) {
     if (std::fabs(w->vel.x) > 0.5f || std::fabs(w->vel.z) > 0.5f) {
-        const s32 a = -0x4000 - (s32)(std::atan2(w->vel.z, w->vel.x) * kToAngle);
+        const s32 a = -0x4000 - KartAngleOf(w->vel.z, w->vel.x);
         d->ang[1] = (s32)(u16)a;
     }
 }
@@ -228,7 +228,7 @@ void CpuDrive(TaskData1* d, KartWork* w) {
     if (KartPathCount <= 0) return;
     w->aiTarget = ((w->aiTarget % KartPathCount) + KartPathCount) % KartPathCount;
     const f32* t = KartPath[w->aiTarget].lane[w->aiLane & 3];
-    const s32 a = (s32)(std::atan2(t[1] - d->pos.z, t[0] - d->pos.x) * kToAngle);
+    const s32 a = KartAngleOf(t[1] - d->pos.z, t[0] - d->pos.x);
     const f32 S = (10.0f + (f32)(5 - w->args.slot) * 0.5f + (f32)(2 - w->lap) * 0.2f +
                    (f32)w->rank * KartAiRankFactor + (w->rank > 1 ? 1.0f : 0.0f) * KartAiBehindBonus) *
                   KartAiSpeedScale;
@@ -323,7 +323,7 @@ void Ground(Task* task, TaskData1* d, KartWork* w) {
         KartMoveTrailIndex[w->pad] = (KartMoveTrailIndex[w->pad] + 1) % KART_MOVE_TRAIL;
     }
     const f32 v = std::sqrt(w->vel.x * w->vel.x + w->vel.y * w->vel.y + w->vel.z * w->vel.z);
-    w->wheelSpin = (s32)(u16)(w->wheelSpin + (s32)(v * 20.0f * 182.04445f));
+    w->wheelSpin = (s32)(u16)(w->wheelSpin + kzFloatToInt(v * 20.0f * 182.04445f));
 }
 
 // The body's lean from the kart's acceleration: the last step's move against the average of the
@@ -346,8 +346,8 @@ void BodyTilt(const TaskData1* d, KartWork* w) {
     const KZS_VECTOR delta = {last.x - avg.x, last.y - avg.y, last.z - avg.z};
     KZS_VECTOR l;
     kzCalcVector(&delta, &l, &m);
-    w->bodyPitch = l.x < -2.5f ? 640 : l.x > 2.5f ? -640 : (s32)(l.z * -256.0f);
-    w->bodyRoll = (s32)(l.x * -512.0f);
+    w->bodyPitch = l.x < -2.5f ? 640 : l.x > 2.5f ? -640 : kzFloatToInt(l.z * -256.0f);
+    w->bodyRoll = kzFloatToInt(l.x * -512.0f);
 }
 
 void AirPitch(KartWork* w, bool capped) {
@@ -400,7 +400,7 @@ void EngineSounds(Task* task, TaskData1* d, KartWork* w) {
         SeStopOwner(brake);
         SeStopOwner(engine);
     }
-    SeSetPitch(engine, -1, (s16)((s32)speed * 256));
+    SeSetPitch(engine, -1, (s16)((kzFloatToInt(speed) & 0xFFFF) * 256));
     if (mode >= 1) SeKeepOwned(16, squeal, &d->pos, 1, -20, 2);
 }
 
@@ -532,7 +532,7 @@ void HandOver(TaskData1* d, KartWork* w) {
     // counts for its player.
     if (KartPathCount > 0) {
         const f32* t = KartPath[w->aiTarget].lane[1];
-        w->aiHeading = (s32)(std::atan2(t[1] - d->pos.z, t[0] - d->pos.x) * kToAngle);
+        w->aiHeading = KartAngleOf(t[1] - d->pos.z, t[0] - d->pos.x);
     }
 }
 } // namespace
@@ -568,7 +568,7 @@ void KartPanelPush(Task* task, const KZS_VECTOR& push) {
         const f32 len = std::sqrt(push.x * push.x + push.y * push.y + push.z * push.z);
         w->aiSpeed = len;
         if (len > 0.0f)
-            w->aiHeading = AngleApproach(w->aiHeading, (s32)(std::atan2(push.z, push.x) * kToAngle), 0x4000);
+            w->aiHeading = AngleApproach(w->aiHeading, KartAngleOf(push.z, push.x), 0x4000);
     }
 }
 
@@ -586,9 +586,14 @@ s32 KartExParam(const KartWork* w, s32 word) {
     return DataRecordWithin(at, sizeof *at, "kart's \"exParam\"") ? *at : -1;
 }
 
+s32 KartAngleOf(f32 y, f32 x) {
+    const f32 r = std::atan2(y, x);
+    return r == r ? (s32)(r * kToAngle) : 0;
+}
+
 void NormalToTilt(const KZS_VECTOR& n, s32* x, s32* z) {
-    *x = (s32)(s16)(s32)(std::atan2(n.z, n.y) * kToAngle);
-    *z = (s32)(s16)(s32)(std::atan2(-n.x, n.y) * kToAngle);
+    *x = (s32)(s16)KartAngleOf(n.z, n.y);
+    *z = (s32)(s16)KartAngleOf(-n.x, n.y);
 }
 
 void KartHitByObstacle(Task* task, const KZS_VECTOR& obstacle) {

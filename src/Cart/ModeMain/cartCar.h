@@ -90,6 +90,9 @@ extern KZS_VECTOR KartMoveTrail[2][KART_MOVE_TRAIL]; // per player: the kart's m
 extern s32 KartMoveTrailIndex[2];
 // The x and z tilt angles that stand a body up on ground of the normal.
 void NormalToTilt(const KZS_VECTOR& normal, s32* x, s32* z);
+// The angle (65536 a turn) of the direction (x, y), truncated; a direction that is no number (a
+// path point of damaged course data) has angle 0.
+s32 KartAngleOf(f32 y, f32 x);
 // Word 0-5 of the kart kind's row of the data module's "exParam" (engine sound, brake sound, goal
 // voice, leading voice, last-place voice, shadow model); -1 without it.
 s32 KartExParam(const KartWork* w, s32 word);

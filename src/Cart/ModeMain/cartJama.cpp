@@ -25,7 +25,6 @@ s32 KartJamaKill = 0;
 const s32 KartJamaPathSizes[KART_JAMA_TABLES] = {12234, 10199, 13209, 12900, 9201, 8757, 10764, 10700};
 
 namespace {
-constexpr f32 kToAngle = 65536.0f / 6.2831853f;
 const ColliShape kJamaShape = {0, 0, 0, 0, 0x400, {0.0f, 0.0f, 0.0f}, 12.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
 
 // The two trajectories of the race (even and odd obstacles): recorded drives along lanes 1 and 2
@@ -144,8 +143,8 @@ void KartJamaOrient(Task* task, KZS_VECTOR* out) {
     const KZS_VECTOR& b = w->path[i + 1];
     const KZS_VECTOR d = {b.x - a.x, b.y - a.y, b.z - a.z};
     TaskData1* t = task->data1;
-    t->ang[1] = 0x4000 + (s32)(std::atan2(-d.z, d.x) * kToAngle);
-    t->ang[0] = (s32)(std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kToAngle);
+    t->ang[1] = 0x4000 + KartAngleOf(-d.z, d.x);
+    t->ang[0] = KartAngleOf(-d.y, std::sqrt(d.x * d.x + d.z * d.z));
     t->ang[2] = 0;
     if (out) *out = d;
 }

@@ -157,6 +157,25 @@ TEST_F(Waves, AVertexAThousandAwayMovesSeventyFramesOnAndCrestsStayUnderTheCap) 
     EXPECT_TRUE(sank);
 }
 
+// A sea vertex so far from a wave that its lag is no integer, or one that is not a number
+// (damaged sea data), is one the wave has not reached: it keeps its height, and the wave still
+// moves its neighbours.
+TEST_F(Waves, AVertexBeyondAnyLagIsNotReached) {
+    const f32 far = 1.0e30f, nan = std::nanf("");
+    std::memcpy(&grid.words[2 + 4 * (5 * MH_SEA_SIDE + 6)], &far, 4);
+    std::memcpy(&grid.words[2 + 4 * (5 * MH_SEA_SIDE + 4)], &nan, 4);
+    MhWaveCount = 0;
+    MhWave* w = MhWaveAdd();
+    ASSERT_NE(w, nullptr);
+    *w = {0.0f, 0.0f, 150.0f, 640, 0, 220};
+    MhWaveHeightCap = 2000.0f;
+    w->age = 40; // the centre vertex and its near neighbours are reached
+    MhSeaDraw();
+    EXPECT_NE(Height(5, 5), 0.0f);
+    EXPECT_EQ(Height(5, 6), 0.0f);
+    EXPECT_EQ(Height(5, 4), 0.0f);
+}
+
 bool MusicIs(const char* name) {
     return MusicStatePtr && MusicStatePtr->fileName && MusicNameEqual(MusicStatePtr->fileName, name);
 }

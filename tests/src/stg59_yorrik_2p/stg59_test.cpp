@@ -15,6 +15,8 @@
 #include "src/path.h"
 #include "src/player.h"
 #include "src/player_hunt.h"
+#include "src/land.h"
+#include "src/sound.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -112,5 +114,43 @@ TEST_F(Stage59Scenario, TwoPlayerPlayKeepsTheCommonLook) {
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
     EXPECT_EQ(EmeraldLook.spin, EmeraldLookDefault.spin);
+}
+
+// Two players: one in the central hall keeps its four circling hum sources, the other in a pool
+// keeps the water sound and sets its volume by the height in the pool; that volume is the water
+// sound's alone: every hum source keeps its normal level and its distance volume.
+TEST_F(Stage59Scenario, APoolsWaterVolumeLeavesTheHallsHumAlone) {
+    pads.input.SetPadConnected(0, true);
+    pads.input.SetPadConnected(1, true);
+    DirectStart = {59, 1, 0};
+    ASSERT_GE(Until(5, [] { return GameModeState == GM_SESSION_NEW; }), 0);
+    TwoPlayerMode = 1;
+    BattleKind = 0;
+    Player2Char = 0;
+    ASSERT_GE(Until(90, [] { return StageLoopState == 16; }), 0);
+    Task* bg = TaskFindByName("BgExec");
+    ASSERT_NE(bg, nullptr);
+    ASSERT_NE(PlayerData1Tbl[0], nullptr);
+    ASSERT_NE(PlayerData1Tbl[1], nullptr);
+    ASSERT_NE(SeTable, nullptr);
+    PlayerData1Tbl[0]->pos = {0.0f, 150.0f, 0.0f};  // in the hall, at its centre
+    PlayerData1Tbl[1]->pos = {-450.0f, 0.0f, 900.0f}; // in the north-west pool, 30.1 above its bottom
+    LandAreaMask[0] = 0x1000;
+    LandAreaMask[1] = 0x2;
+    Stage25BgExec(bg);
+    s32 hums = 0;
+    for (const SeSlot& e : SeTable->slots) {
+        if (e.id == 7) {
+            ++hums;
+            EXPECT_EQ(e.volume, 0) << e.owner;
+            EXPECT_NE(e.flags & SE_DIST_VOLUME, 0) << e.owner;
+        } else if (e.id == 10) {
+            EXPECT_EQ(e.volume, (s8)(-20.0f - 30.1f * 1.0666667f));
+        }
+    }
+    EXPECT_EQ(hums, 4);
+    TwoPlayerMode = 0;
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
 } // namespace

@@ -835,6 +835,28 @@ TEST_F(KartRace, StoryObstacleKarts) {
     EXPECT_EQ(w->index, 10);
 }
 
+// An obstacle kart faces along its trajectory; a trajectory step that is no number (a path point
+// of damaged course data) faces it along angle 0, level, instead of an undefined conversion.
+TEST_F(KartRace, AnObstacleOnAStepThatIsNoNumberFacesAngleZero) {
+    Race(0, 0, 70, "setCartPibbo_hd.bin");
+    Task* jama = TaskFindByName("jamaExecuter");
+    KartJamaWork* w = KartJamaWorkOf(jama);
+    ASSERT_NE(w, nullptr);
+    const f32 nan = std::nanf("");
+    const KZS_VECTOR steps[2][2] = {{{0.0f, 0.0f, 0.0f}, {10.0f, 0.0f, 0.0f}}, {{0.0f, 0.0f, 0.0f}, {nan, nan, nan}}};
+    const KartJamaWork kept = *w;
+    const s32 want[2] = {0x4000, 0x4000}; // along +x, and the step of no number alike
+    for (s32 i = 0; i < 2; ++i) {
+        w->path = steps[i];
+        w->size = 2;
+        w->index = 0;
+        KartJamaOrient(jama, nullptr);
+        EXPECT_EQ(jama->data1->ang[1], want[i]) << i;
+        EXPECT_EQ(jama->data1->ang[0], 0) << i;
+    }
+    *w = kept;
+}
+
 TEST_F(KartRace, StoryObstacleHitEndsMissionTwo) {
     Race(0, 0, 70, "setCartPibbo.bin", 2);
     ASSERT_EQ(TaskCountByName("jamaExecuter"), 30);
@@ -1417,6 +1439,33 @@ TEST_F(KartRace, PanelsPushAKartAlongTheirHeading) {
         EXPECT_NEAR(w->vel.y, c.push.y, 1e-4f) << c.index;
         EXPECT_NEAR(w->vel.z, c.push.z, 1e-4f) << c.index;
     }
+}
+
+// A CPU kart driving to a path point that is no number (damaged course data) turns toward angle
+// 0 by at most its 1092 a step and stays at a place, instead of an undefined conversion of the
+// direction's angle.
+TEST_F(KartRace, ACpuKartTowardAPointThatIsNoNumberTurnsTowardZero) {
+    Race(0, 1);
+    Task* cpu = KartTasks[1];
+    KartWork* w = KartWorkOf(cpu);
+    ASSERT_NE(w, nullptr);
+    ASSERT_GT(KartPathCount, 0);
+    f32* lane = KartPath[((w->aiTarget % KartPathCount) + KartPathCount) % KartPathCount].lane[w->aiLane & 3];
+    const f32 kept[2] = {lane[0], lane[1]};
+    lane[0] = lane[1] = std::nanf("");
+    const s32 counting = KartCountingDown;
+    KartCountingDown = 0;
+    for (const s32 before : {0x3000, 200}) {
+        w->aiHeading = before;
+        cartExecuter(cpu);
+        const s32 gap = (s16)(0 - before);
+        const s32 want = gap <= 1092 && gap >= -1092 ? 0 : (u16)(before + (gap > 0 ? 1092 : -1092));
+        EXPECT_EQ(w->aiHeading, want) << before;
+        EXPECT_TRUE(std::isfinite(cpu->data1->pos.x) && std::isfinite(cpu->data1->pos.z)) << before;
+    }
+    KartCountingDown = counting;
+    lane[0] = kept[0];
+    lane[1] = kept[1];
 }
 
 namespace {
