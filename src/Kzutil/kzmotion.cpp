@@ -64,8 +64,10 @@ static inline u32 KeyFrame(const void* keys, u32 keySize, u32 i) {
 }
 
 // Bisection on the key frames; returns the index of the key at or before frame.
+// A frame out of every integer's range (NaN, a huge value a record gave) is taken as the
+// processor's truncation gives it, without an undefined cast: the last key.
 static u32 KeySearch(const void* keys, u32 keySize, u32 count, f32 frame) {
-    u32 f = (u32)(s32)frame;
+    u32 f = (u32)kzFloatToInt(frame);
     u32 lo = 0, hi = count;
     while (hi != lo && hi - lo != 1) {
         u32 mid = (lo + hi) / 2;

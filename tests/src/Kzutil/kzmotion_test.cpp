@@ -1,6 +1,7 @@
 // Motion key search and interpolators.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "platform/system.h"
@@ -27,6 +28,19 @@ TEST(MotionKeys, SearchAtFractionalFramesAndWrap) {
         EXPECT_EQ(a, &keys[c.a]) << c.frame;
         EXPECT_EQ(b, &keys[c.b]) << c.frame;
         EXPECT_NEAR(t, c.t, 1e-6) << c.frame;
+    }
+}
+
+// A frame out of every integer's range (NaN, huge either way) is searched without an undefined
+// cast and lands on the last key, wrapping to the first.
+TEST(MotionKeys, AFrameOutOfRangeTakesTheLastKey) {
+    KZS_KEY_VECTOR keys[3] = {{0, 0, 0, 0}, {10, 1, 0, 0}, {20, 3, 0, 0}};
+    for (const float frame : {std::numeric_limits<float>::quiet_NaN(), 1e30f, -1e30f}) {
+        const void *a, *b;
+        float t;
+        kzFindMotionKeys(keys, sizeof(KZS_KEY_VECTOR), 3, frame, &a, &b, &t);
+        EXPECT_EQ(a, &keys[2]) << frame;
+        EXPECT_EQ(b, &keys[0]) << frame;
     }
 }
 
