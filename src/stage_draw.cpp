@@ -119,23 +119,19 @@ void MatrixFaceScreen(KZS_MATRIX* m) {
 }
 
 namespace {
-s32 EntryShown(const LandTable* table, const LandEntry& e, u32 mask, f32 depth, u32 anyDistance) {
+s32 EntryShown(f32 drawDistance, const LandEntry& e, u32 mask, f32 depth, u32 anyDistance) {
     if (e.groupMask != 0 && !(e.groupMask & mask)) return 0;
     if (!(depth > -e.radius)) return 0;
-    return (e.flags & anyDistance) || depth < table->drawDistance ? 1 : 0;
-}
-} // namespace
-
-s32 ModelListEntryShown(const LandTable* table, s32 entry, u32 mask, f32 depth, u32 anyDistance) {
-    if (!table || !table->entries || entry < 0 || entry >= LandEntryCount(table)) return 0;
-    return EntryShown(table, table->entries[entry], mask, depth, anyDistance);
+    return (e.flags & anyDistance) || depth < drawDistance ? 1 : 0;
 }
 
-void ModelListDraw(const LandTable* table, u32 anyDistance) {
+// The entries of table, read through the table itself (its image bounds them), drawn with the
+// given texture list and far distance.
+void EntriesDraw(const LandTable* table, KZS_TEXTURE_LIST* texList, f32 drawDistance, u32 anyDistance) {
     if (!table) return;
     const s32 screen = CameraCurScreen == 1 ? 1 : 0;
     const u32 mask = (u32)LandScreenMask[screen];
-    kzSetTextureList(LandTexList(table));
+    kzSetTextureList(texList);
     // The entries inside the table's image, not its stored count.
     const s32 count = LandEntryCount(table);
     for (s32 i = 0; i < count; i++) {
@@ -143,7 +139,7 @@ void ModelListDraw(const LandTable* table, u32 anyDistance) {
         if (!e.object || !LandEntryObjectReadable(e, sizeof(KZS_CHUNK_MODEL)) || !e.object->model) continue;
         f32 depth = 0.0f;
         ViewDepthGet(&e.centre, 0.0f, &depth);
-        if (!EntryShown(table, e, mask, depth, anyDistance) || !kzPushMatrix()) continue;
+        if (!EntryShown(drawDistance, e, mask, depth, anyDistance) || !kzPushMatrix()) continue;
         kzTranslate(kzMatrixStack.current, e.object->pos[0], e.object->pos[1], e.object->pos[2]);
         kzRotateZ(kzMatrixStack.current, e.object->ang[2]);
         kzRotateY(kzMatrixStack.current, e.object->ang[1]);
@@ -151,6 +147,20 @@ void ModelListDraw(const LandTable* table, u32 anyDistance) {
         kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(e.object->model));
         kzPopMatrix();
     }
+}
+} // namespace
+
+s32 ModelListEntryShown(const LandTable* table, s32 entry, u32 mask, f32 depth, u32 anyDistance) {
+    if (!table || !table->entries || entry < 0 || entry >= LandEntryCount(table)) return 0;
+    return EntryShown(table->drawDistance, table->entries[entry], mask, depth, anyDistance);
+}
+
+void ModelListDraw(const LandTable* table, u32 anyDistance) {
+    if (table) EntriesDraw(table, LandTexList(table), table->drawDistance, anyDistance);
+}
+
+void ModelListDrawWith(const LandTable* table, KZS_TEXTURE_LIST* texList, f32 drawDistance, u32 anyDistance) {
+    EntriesDraw(table, texList, drawDistance, anyDistance);
 }
 
 namespace {

@@ -27,6 +27,7 @@ s32 ColliHitHasPlayer(const ColliInfo* colli, s32 player);
 void MatrixFaceScreen(KZS_MATRIX* m);
 
 struct LandTable;
+struct KZS_TEXTURE_LIST;
 // Draws a land table directly, without the land manager (the backgrounds of several stages):
 // the table's texture list becomes current as it stands (null included, so callers set it
 // first); every entry whose mask word is 0 or shares a bit with the current screen's land mask
@@ -36,6 +37,11 @@ struct LandTable;
 // angles. Only the entries inside the table's image are read (LandEntryCount). A null table
 // draws nothing.
 void ModelListDraw(const LandTable* table, u32 anyDistance = 0x800000u);
+// ModelListDraw of a table with the caller's texture list (null included) and far distance in
+// place of the table's own. The entries are read through the table itself, so a table of the data
+// module reads only entries within the module: a caller never draws a copy of such a table.
+void ModelListDrawWith(const LandTable* table, KZS_TEXTURE_LIST* texList, f32 drawDistance,
+                       u32 anyDistance = 0x800000u);
 // 1 when ModelListDraw would draw the entry at view depth depth on a screen of land mask mask.
 s32 ModelListEntryShown(const LandTable* table, s32 entry, u32 mask, f32 depth, u32 anyDistance = 0x800000u);
 // One frame of a stage's land texture animation from the data module's table info (20-byte

@@ -22,6 +22,7 @@
 #include "src/Text.h"
 #include "src/card.h"
 #include "src/datalib.h"
+#include "src/gamelog.h"
 #include "src/main_gc.h"
 #include "src/menu/menu.h"
 #include "src/move.h"
@@ -365,6 +366,39 @@ void PanelsDraw() {
         }
     }
 }
+// The presentation values of the data's default record brought into the ranges the screen steps
+// and draws them in: fades and scales held within 0..1 (NaN 0), frames outside 0..65535 and states
+// outside 0..2 made 0, the scroll wrapped into 0..1023. A NaN or huge frame or fade would be cast
+// to an integer undefined and hold the camera or a character at such a frame. Said once a reset.
+void PresentationBound(BattleAWorkRecord& w) {
+    bool changed = false;
+    auto unit = [&changed](f32& v) {
+        const f32 b = v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; // NaN: 0
+        if (!(b == v)) changed = true;
+        v = b;
+    };
+    auto frame = [&changed](f32& v) {
+        if (v >= 0.0f && v < 65536.0f) return;
+        v = 0.0f;
+        changed = true;
+    };
+    unit(w.backdropFade);
+    unit(w.menuLayerAlpha);
+    frame(w.cameraFrame);
+    for (s32 i = 0; i < BATTLE_SLOTS; i++) {
+        frame(w.motionFrame[i]);
+        unit(w.slotScale[i]);
+        if (w.motionState[i] < 0 || w.motionState[i] > 2) {
+            w.motionState[i] = 0;
+            changed = true;
+        }
+    }
+    if (w.scroll < 0 || w.scroll >= SCROLL_SIZE) {
+        w.scroll = (s32)((u32)w.scroll % SCROLL_SIZE);
+        changed = true;
+    }
+    if (changed) GameLogWarn("battle select: the default record's presentation values lie out of range; brought within");
+}
 } // namespace
 
 void BattleAReset() {
@@ -376,6 +410,7 @@ void BattleAReset() {
         std::memcpy(&BattleAWork, d, sizeof(BattleAWork));
         // The camera motion the record names is followed only where the record may lead.
         BattleAWork.cameraMotion = HeldMotion(d->cameraMotion, d);
+        PresentationBound(BattleAWork);
     } else {
         BattleAWork = {};
     }

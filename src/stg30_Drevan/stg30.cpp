@@ -447,12 +447,7 @@ void Stage30BgDisplay(Task*) {
     Stage30SkyDraw();
     DrawPassWord = 3;
     StageDrawFog(0);
-    if (UvLand) {
-        LandTable view = *UvLand;
-        view.drawDistance = 4500.0f;
-        view.texList = UvTex;
-        ModelListDraw(&view, 0); // nearer than 4500 without exception
-    }
+    ModelListDrawWith(UvLand, UvTex, 4500.0f, 0); // nearer than 4500 without exception
 }
 
 void Stage30BgSkyOnly(Task*) {

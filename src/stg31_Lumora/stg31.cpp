@@ -273,9 +273,7 @@ void Stg31BgDisplay(Task*) {
         const u32 k = (u32)GameFrameCount / 10 % 5;
         static KZS_TEXTURE_LIST one = {nullptr, 1};
         TexListEntryWindow(aniTex, k, &one);
-        LandTable view = *ani;
-        view.texList = one.entries ? &one : nullptr;
-        ModelListDraw(&view);
+        ModelListDrawWith(ani, one.entries ? &one : nullptr, ani->drawDistance);
     }
     StageFogSwitch(1);
     if (auto* uv = static_cast<LandTable*>(GetDataExport("objLandTable0031_uv")))

@@ -187,11 +187,8 @@ void Stg33BgDraw(Task*) {
         TurnDraw(2, 0.0f, 3700.0f, 0, (KZS_ANGLE)(2 * f));
         kzPopMatrix();
     }
-    if (auto* land = static_cast<LandTable*>(GetDataExport("objLandTable0033_uv"))) {
-        LandTable view = *land;
-        view.texList = g_textures[4].list;
-        ModelListDraw(&view);
-    }
+    if (auto* land = static_cast<LandTable*>(GetDataExport("objLandTable0033_uv")))
+        ModelListDrawWith(land, g_textures[4].list, land->drawDistance);
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_pitList, "texlist_stg33_pit", kBgUser)));
     if (auto* pit = static_cast<KZS_OBJECT*>(DataExportOnce(&g_pit, "object_stg33_pit", kBgUser))) {
         kzSetDrawMatrices();

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -518,6 +519,54 @@ TEST_F(FixedTableTest, TheBattleScreensDefaultCameraMotionIsFollowedOnlyWithinTh
             EXPECT_GE(Occurrences(log, "battle select: 0x"), 1u) << log;
         }
     }
+}
+
+// The battle screen's default record holds its presentation values: ones out of their ranges (a
+// NaN fade, a huge camera frame, a negative or NaN motion frame, a state past 2, a scale above 1, a
+// negative scroll) are brought within them as the screen resets, with one log line; sound ones
+// are taken as they stand.
+TEST_F(FixedTableTest, TheBattleScreensDefaultPresentationValuesAreTakenWithinTheirRanges) {
+    u8* const bytes = reinterpret_cast<u8*>(block.in);
+    auto* record = reinterpret_cast<BattleAWorkRecord*>(bytes);
+    std::memset(&block, 0, sizeof block);
+    record->backdropFade = std::numeric_limits<f32>::quiet_NaN();
+    record->menuLayerAlpha = 0.5f;
+    record->cameraFrame = 1e30f;
+    record->motionFrame[3] = -2.0f;
+    record->motionFrame[4] = std::numeric_limits<f32>::quiet_NaN();
+    record->motionFrame[5] = 7.5f;
+    record->motionState[1] = 7;
+    record->motionState[2] = 2;
+    record->slotScale[2] = 5.0f;
+    record->slotScale[6] = 0.25f;
+    record->scroll = -5;
+    servedName = "battleADefault";
+    servedAt = bytes;
+    DataLibraryUnload();
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    plat::DebugCaptureStart();
+    BattleAReset();
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "presentation values lie out of range"), 1u);
+    EXPECT_EQ(BattleAWork.backdropFade, 0.0f);
+    EXPECT_EQ(BattleAWork.menuLayerAlpha, 0.5f);
+    EXPECT_EQ(BattleAWork.cameraFrame, 0.0f);
+    EXPECT_EQ(BattleAWork.motionFrame[3], 0.0f);
+    EXPECT_EQ(BattleAWork.motionFrame[4], 0.0f);
+    EXPECT_EQ(BattleAWork.motionFrame[5], 7.5f);
+    EXPECT_EQ(BattleAWork.motionState[1], 0);
+    EXPECT_EQ(BattleAWork.motionState[2], 2);
+    EXPECT_EQ(BattleAWork.slotScale[2], 1.0f);
+    EXPECT_EQ(BattleAWork.slotScale[6], 0.25f);
+    EXPECT_EQ(BattleAWork.scroll, 1019); // -5 wrapped
+    // A sound record is copied as it stands, without a word.
+    std::memset(&block, 0, sizeof block);
+    record->cameraFrame = 3.0f;
+    record->scroll = 1023;
+    plat::DebugCaptureStart();
+    BattleAReset();
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "presentation values"), 0u);
+    EXPECT_EQ(BattleAWork.cameraFrame, 3.0f);
+    EXPECT_EQ(BattleAWork.scroll, 1023);
 }
 
 // The garden's cocoon takes its model from a table of three pointers by its model index: an entry

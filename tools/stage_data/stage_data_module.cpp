@@ -7,7 +7,8 @@
 // "header_stg13" (stage 10's is in stage_motions_data.cpp), stage 22's UV scroll table "uvcd_stg22" with its
 // count "uvcdCount_stg22" (no rows), stage 43's "uvcinfo_stg43", "uvcCount_stg43" (no rows),
 // "objLandTable0043_uv" and "texlist_landtx43_uv", stage 44's "uvcinfo_stg44", "uvcCount_stg44"
-// (one row without an object) and "objLandTable0044_uv" (empty). Built as a 32-bit shared object
+// (one row without an object) and "objLandTable0044_uv" (empty), and the empty scrolled lands of
+// stages 30 and 33 ("objLandTable0030_uv", "objLandTable0033_uv"). Built as a 32-bit shared object
 // with the game's own land and model records.
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -80,6 +81,8 @@ __attribute__((visibility("default"))) u32 uvcinfo_stg44[4] = {0, 0, 0, 0};
 __attribute__((visibility("default"))) s32 uvcCount_stg44 = 1;
 }
 extern "C" {
+__attribute__((visibility("default"))) LandTable objLandTable0030_uv = {}; // no entries
+__attribute__((visibility("default"))) LandTable objLandTable0033_uv = {}; // no entries
 __attribute__((visibility("default"))) LandTable objLandTable0043_uv = {}; // no entries
 __attribute__((visibility("default"))) LandTable objLandTable0044_uv = {}; // no entries
 }

@@ -35,7 +35,7 @@ TEST(MotionKeys, SearchAtFractionalFramesAndWrap) {
 // past every key: the last key and the first.
 TEST(MotionKeys, FrameBeyondTheIntegersSearchesPastEveryKey) {
     KZS_KEY_VECTOR keys[3] = {{0, 0, 0, 0}, {10, 1, 0, 0}, {20, 3, 0, 0}};
-    for (const float frame : {3.0e9f, -3.0e9f, 1.0e30f, NAN, INFINITY}) {
+    for (const float frame : {3.0e9f, -3.0e9f, 1.0e30f, -1.0e30f, NAN, INFINITY}) {
         const void *a, *b;
         float t;
         kzFindMotionKeys(keys, sizeof(KZS_KEY_VECTOR), 3, frame, &a, &b, &t);

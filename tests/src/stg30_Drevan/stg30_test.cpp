@@ -37,7 +37,9 @@
 #include "src/stage_draw.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "platform/system.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/log_count.h"
 #include "tests/support/made_block.h"
 #include "tests/support/task_find.h"
 
@@ -874,6 +876,29 @@ TEST_F(Stage30Scenario, HeroGrindsAlongARail) {
     EXPECT_NEAR(hero->pos.z, pts[0].pos.z + PlayerWorkTbl[0]->pathDist, 1e-2f);
     ASSERT_GE(Until(60, [&] { return !(hero->status & 0x2000); }), 0);
     EXPECT_GT(hero->pos.z, pts[1].pos.z - 5.0f);
+}
+
+// The scrolled land the background draws is the data module's table: an entries word of it that
+// leads outside the module is refused with a log line and nothing there is read, as for every land
+// table of the module (the background's own far distance and texture list change nothing of that).
+TEST_F(Stage30Scenario, TheScrolledLandReadsNoEntriesOutsideTheModule) {
+    Play();
+    auto* uv = static_cast<LandTable*>(GetDataExport("objLandTable0030_uv"));
+    ASSERT_NE(uv, nullptr);
+    struct Keep {
+        LandTable* table;
+        LandTable kept;
+        ~Keep() { *table = kept; }
+    } keep{uv, *uv};
+    KZS_OBJECT node{};
+    LandEntry elsewhere[1] = {{{0.0f, 0.0f, 0.0f}, 10.0f, &node, 0, 0, LAND_DRAWN}};
+    uv->entries = elsewhere;
+    uv->count = 1;
+    plat::DebugCaptureStart();
+    Frame();
+    EXPECT_GE(Occurrences(plat::DebugCaptureTake(), "land table entries"), 1u);
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "platform/system.h"
 #include "port/render_glue.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
@@ -14,6 +15,7 @@
 #include "src/stg32_Castiv/o_md_small.h"
 #include "src/figure/grotha/grotha.h"
 #include "src/datalib.h"
+#include "src/land.h"
 #include "src/main_gc.h"
 #include "src/pad.h"
 #include "src/play_counters.h"
@@ -27,6 +29,7 @@
 #include "src/stg33_grothavsvireen/stg33.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/log_count.h"
 #include "tests/support/made_block.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/stage_session_fixture.h"
@@ -311,6 +314,29 @@ TEST_F(Stage33Scenario, UpdraftLiftsPlayerOneFromThePitFloor) {
     ASSERT_GE(Until(100, [&] { return w->phaseCounter >= 1300; }), 0);
     EXPECT_NEAR(Sprites(), 60, 1);
     EXPECT_GT(w->ventFrame, 0.0f);
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+// The background's scrolled land is the data module's table, drawn with the background's own
+// texture list: an entries word of it that leads outside the module is refused with a log line,
+// nothing there read.
+TEST_F(Stage33Scenario, TheScrolledLandReadsNoEntriesOutsideTheModule) {
+    ASSERT_TRUE(StartAndPlay(33, 4, 0));
+    auto* uv = static_cast<LandTable*>(GetDataExport("objLandTable0033_uv"));
+    ASSERT_NE(uv, nullptr);
+    struct Keep {
+        LandTable* table;
+        LandTable kept;
+        ~Keep() { *table = kept; }
+    } keep{uv, *uv};
+    KZS_OBJECT node{};
+    LandEntry elsewhere[1] = {{{0.0f, 0.0f, 0.0f}, 10.0f, &node, 0, 0, LAND_DRAWN}};
+    uv->entries = elsewhere;
+    uv->count = 1;
+    plat::DebugCaptureStart();
+    Frame();
+    EXPECT_GE(Occurrences(plat::DebugCaptureTake(), "land table entries"), 1u);
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
