@@ -50,7 +50,7 @@ f32 Dist(const KZS_VECTOR& a, const KZS_VECTOR& b) {
 }
 
 s16 Atan(f32 y, f32 x) {
-    return (s16)(s32)(std::atan2(y, x) * 10430.38f);
+    return (s16)kzFloatToInt(std::atan2(y, x) * 10430.38f);
 }
 
 KZS_VECTOR World(const TaskData1* d, const KZS_VECTOR& p) {
@@ -82,6 +82,9 @@ void stg18::FishCreate(Task* task) {
     if (n == 0) return;
     School* s = SchoolOf(task);
     if (!s) return;
+    // A side that is not a number (NaN, infinite) is a box closed on that axis, so that every fish
+    // keeps a place it can be drawn and turned at.
+    d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
     const f32 ex = d->scale.x, ey = d->scale.y, ez = d->scale.z;
     f32 m = ex > ey ? ex : ey;
     if (ez > m) m = ez;

@@ -119,6 +119,11 @@ bool StepStanding(const Task* task) {
     return PlayerWorkTbl[0] && PlayerWork64Tbl[0] && PlayerStandsOn(0, task);
 }
 
+f32 StepLiftStep(const TaskData1* d) {
+    const f32 v = SetParamFloat(d->scale.y) + 0.1f;
+    return v >= 0.01f ? v : 0.01f;
+}
+
 s32 StepWait(const TaskData1* d) {
     return SetParamInt(SetParamFloat(d->scale.z) + 0.1f);
 }
@@ -156,7 +161,7 @@ namespace {
 // (sounds, vibration, clunk) only for STEP and STEPB.
 void Travel(Task* task, StepWork* w, s32 away, bool effects) {
     TaskData1* d = task->data1;
-    const f32 D = SetParamFloat(d->scale.x), S = SetParamFloat(d->scale.y);
+    const f32 D = SetParamFloat(d->scale.x);
     switch (StepTravelType(d->ang[0])) {
     case 1:
     case 2:
@@ -166,7 +171,7 @@ void Travel(Task* task, StepWork* w, s32 away, bool effects) {
     case 4:
     case 5: {
         const bool up = StepTravelType(d->ang[0]) == 4;
-        const f32 step = S + 0.1f;
+        const f32 step = StepLiftStep(d);
         const f32 farY = up ? w->start.y + D : w->start.y - D;
         const bool on = StepStanding(task);
         const f32 trigger = ((f32)(((u32)d->ang[0] >> 8) & 0xFF) * 10.0f + 10.0f) * 2.0f;

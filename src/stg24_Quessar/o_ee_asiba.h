@@ -53,6 +53,9 @@ f32 StepPeriodRatio(s32 f, s32 C, s32 W);
 KZS_VECTOR StepAlongHeading(const KZS_VECTOR& from, f32 dist, KZS_ANGLE heading);
 // Player 1 stands on the platform.
 bool StepStanding(const Task* task);
+// The one-shot lifts' travel a frame (parameter 2 + 0.1), at least 0.01: a speed from the SET
+// data at or below -0.1 still brings the lift to its end.
+f32 StepLiftStep(const TaskData1* d);
 // The wait at each end in frames (parameter 3).
 s32 StepWait(const TaskData1* d);
 // Moves a platform of travel type 1 to 3 (up and down, to and fro, quarter swing) for this frame.

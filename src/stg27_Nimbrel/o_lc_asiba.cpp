@@ -60,7 +60,7 @@ void SetOff(TaskData1* d) {
 void Lift(Task* task, StepWork* w, bool standing) {
     TaskData1* d = task->data1;
     const bool up = StepTravelType(d->ang[0]) == 4;
-    const f32 D = SetParamFloat(d->scale.x), step = SetParamFloat(d->scale.y) + 0.1f;
+    const f32 D = SetParamFloat(d->scale.x), step = StepLiftStep(d);
     const f32 farY = up ? w->start.y + D : w->start.y - D;
     const bool away = d->byte3 > 30;
     if (!(d->index & STEP_AT_FAR)) {

@@ -62,7 +62,7 @@ void Hold(const TaskData1* d, const StepWork* w) {
 void Lift(Task* task, StepWork* w, bool standing) {
     TaskData1* d = task->data1;
     const bool up = StepTravelType(d->ang[0]) == 4;
-    const f32 D = SetParamFloat(d->scale.x), step = SetParamFloat(d->scale.y) + 0.1f;
+    const f32 D = SetParamFloat(d->scale.x), step = StepLiftStep(d);
     const f32 farY = up ? w->start.y + D : w->start.y - D;
     const bool away = task->userWord > 30;
     const bool allowed = w->clamp == 0 || w->clamp > 29;

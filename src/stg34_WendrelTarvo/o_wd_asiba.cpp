@@ -63,7 +63,7 @@ void Create(Task* task, bool b) {
 void Lift(Task* task, StepWork* w, bool on) {
     TaskData1* d = task->data1;
     const bool up = StepTravelType(d->ang[0]) == 4;
-    const f32 D = SetParamFloat(d->scale.x), step = SetParamFloat(d->scale.y) + 0.1f;
+    const f32 D = SetParamFloat(d->scale.x), step = StepLiftStep(d);
     const f32 farY = up ? w->start.y + D : w->start.y - D;
     const s32 away = d->byte3;
     if (!(d->index & STEP_MOVING)) {

@@ -164,6 +164,33 @@ TEST_F(Stage18Views, TheSurfaceCountsAsUnderwaterAndOtherScreensWriteOnlyTheirWo
     EXPECT_EQ(LandAreaMask[0], 0x200000);
 }
 
+// A school whose box has a side that is not a number from the SET data keeps every fish at a
+// place inside the box on that axis, thinking and turning included.
+TEST_F(Stage18Views, AFishBoxWithASideThatIsNotANumberKeepsItsFishInside) {
+    const f32 nan = std::nanf(""), inf = INFINITY;
+    const KZS_VECTOR cases[] = {{nan, 20.0f, 20.0f}, {20.0f, inf, 20.0f}, {20.0f, 20.0f, -inf}};
+    view0.pos = {0.0f, 0.0f, 50.0f};
+    for (const KZS_VECTOR& c : cases) {
+        Task* task = TaskSpawn(TASK_DATA1 | TASK_WORK16, 2, NullRoutine, "FISH");
+        ASSERT_NE(task, nullptr);
+        task->data1->ang[2] = 6;
+        task->data1->scale = c;
+        stg18::FishCreate(task);
+        const Fish* fish = stg18::FishOf(task);
+        ASSERT_NE(fish, nullptr) << c.x << " " << c.y << " " << c.z;
+        for (s32 f = 0; f < 70; f++) stg18::FishExec(task);
+        const f32 side[3] = {c.x, c.y, c.z};
+        for (s32 i = 0; i < 6; i++) {
+            const f32 p[3] = {fish[i].pos.x, fish[i].pos.y, fish[i].pos.z};
+            for (s32 k = 0; k < 3; k++) {
+                ASSERT_TRUE(std::isfinite(p[k])) << i << " axis " << k << " side " << side[k];
+                if (!std::isfinite(side[k])) EXPECT_EQ(p[k], 0.0f) << i << " axis " << k;
+            }
+        }
+        TaskRelease(task);
+    }
+}
+
 constexpr f32 G = -20.0f;
 
 Task* Placed(u16 type, s32 n = 0) {

@@ -731,6 +731,32 @@ TEST_F(Stage27Scenario, TheCapsuleWaitsAtTheTopWithoutItsHitPartAndBlowsWithoutP
     EXPECT_NE(TaskFindByName("DmgColExec"), nullptr);
 }
 
+// A lift whose SET speed is -0.1 or less still reaches its far end, 0.01 a frame, up and down.
+TEST_F(Stage27Scenario, ALiftWithASpeedBelowNothingStillArrives) {
+    stage.setObjects = {{0, {4, 0, 0}, {0.0f, G + 30.0f, 40.0f}, {2.0f, -0.5f, 0.0f}, "STEP"},
+                        {0, {5, 0, 0}, {150.0f, G + 30.0f, -150.0f}, {2.0f, -0.1f, 0.0f}, "STEP"}};
+    Play();
+    PlayerWork* pw = PlayerWorkTbl[0];
+    ASSERT_NE(pw, nullptr);
+    for (s32 n = 0; n < 2; n++) {
+        Task* step = Placed(stg27::TYPE_STEP, n);
+        ASSERT_NE(step, nullptr);
+        const f32 y0 = step->data1->pos.y;
+        pw->carrier = step;
+        PlayerData1Tbl[0]->status |= PLST_GROUND;
+        stg27::StepExec(step);
+        ASSERT_EQ(step->data1->index, STEP_MOVING) << n;
+        pw->carrier = nullptr;
+        s32 frames = 0;
+        while (!(step->data1->index & STEP_AT_FAR) && frames < 400) {
+            stg27::StepExec(step);
+            frames++;
+        }
+        EXPECT_NEAR(frames, 200, 1) << n;
+        EXPECT_FLOAT_EQ(step->data1->pos.y, n == 0 ? y0 + 2.0f : y0 - 2.0f) << n;
+    }
+}
+
 // This stage's own STEP from the object list: two rails and a floor under its light zone, byte 3
 // preset to 120 for the lifts; a type-4 lift (d 20, s 0.9) stood on sets off at once and rises 1
 // a frame; back at its far end, being stood on calls back only a step 50 or more from the y axis,
