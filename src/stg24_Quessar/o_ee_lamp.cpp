@@ -88,7 +88,13 @@ void CamCreate(Task* task, bool h, TaskRoutine disp) {
     }
 }
 
-void CamExec(Task* task, bool h) {
+CamHead Stage24Head(bool h) {
+    const KZS_OBJECT* tree = g_models.Object(h ? M_HEAD_H : M_HEAD_V);
+    return {tree ? static_cast<KZS_MESH_MODEL*>(tree->model) : nullptr, g_models.List(M_CAM_TEX)};
+}
+} // namespace
+
+void CamExecWith(Task* task, bool h, CamHeadSource source) {
     TaskData1* d = task->data1;
     if (SetObjectCullFarSet(task)) return;
     if (d->action == CAMERA_WORKING && d->index) {
@@ -98,9 +104,8 @@ void CamExec(Task* task, bool h) {
         ScoreAdd(CAMERA_POINTS);
         const KZS_ANGLE ang[3] = {0, d->timer, 0};
         const KZS_VECTOR up = {0.0f, 0.2f, 0.0f};
-        const KZS_OBJECT* tree = g_models.Object(h ? M_HEAD_H : M_HEAD_V);
-        if (auto* head = tree ? static_cast<KZS_MESH_MODEL*>(tree->model) : nullptr)
-            CrashPieceAdd(&p, ang, head, g_models.List(M_CAM_TEX), floor, nullptr, &up, 0x8070);
+        const CamHead head = source ? source(h) : CamHead{nullptr, nullptr};
+        if (head.model) CrashPieceAdd(&p, ang, head.model, head.list, floor, nullptr, &up, 0x8070);
         ComObjSePlay(1, &p);
         if (task->child) task->child->exec = TaskRelease;
     }
@@ -121,7 +126,6 @@ void CamExec(Task* task, bool h) {
             if (part->data1) part->data1->pos = HeadPoint(d, true);
     }
 }
-} // namespace
 
 f32 LampBlinkLevel(s32 n) {
     const s32 r = n % 20;
@@ -180,10 +184,10 @@ void CamSetup(Task* task, bool sweep, TaskRoutine disp) {
     CamCreate(task, sweep, disp);
 }
 void CamVExec(Task* task) {
-    CamExec(task, false);
+    CamExecWith(task, false, Stage24Head);
 }
 void CamHExec(Task* task) {
-    CamExec(task, true);
+    CamExecWith(task, true, Stage24Head);
 }
 
 void CamDraw(Task* task) {

@@ -7,6 +7,8 @@
 #include "src/gametypes.h"
 
 struct Task;
+struct KZS_MESH_MODEL;
+struct KZS_TEXTURE_LIST;
 
 enum : u8 { CAMERA_WORKING = 0, CAMERA_BROKEN = 1 };
 enum : s32 { CAMERA_POINTS = 20 };
@@ -27,3 +29,12 @@ void CamDraw(Task* task);
 // The camera set-up shared with the dark base's cameras: its exec (CamVExec or CamHExec by
 // sweep), the given display and the destructor CamEnd (src/stg27_Nimbrel/camend.h).
 void CamSetup(Task* task, bool sweep, TaskRoutine disp);
+// The head a broken camera throws off and the texture list it is drawn with: the model its own
+// display draws as the head (sweep: CAMH's, else CAMV's).
+struct CamHead {
+    KZS_MESH_MODEL* model;
+    KZS_TEXTURE_LIST* list;
+};
+using CamHeadSource = CamHead (*)(bool sweep);
+// CamVExec and CamHExec with the head of another stage's display.
+void CamExecWith(Task* task, bool sweep, CamHeadSource head);

@@ -27,6 +27,13 @@ KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
 const KZS_VECTOR kHead[2] = {{20.0f, 0.0f, 1.0f}, {13.0f, -14.5f, 0.0f}};
 const KZS_VECTOR kLamp = {8.0f, 4.0f, 0.0f};
 
+// The head its display draws is the one a broken camera throws off.
+CamHead Head(bool h) {
+    const s32 k = h ? 1 : 0;
+    return {Mesh(&g_head[k], kHeadNames[k]),
+            static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg27_camera", "stage 27 camera"))};
+}
+
 void Disp(Task* task, s32 k) {
     const TaskData1* d = task->data1;
     if (!d) return;
@@ -54,9 +61,17 @@ void Disp(Task* task, s32 k) {
 namespace stg27 {
 void CamVCreate(Task* task) {
     CamSetup(task, false, CamVDisp);
+    if (task && task->exec == ::CamVExec) task->exec = CamVExec;
 }
 void CamHCreate(Task* task) {
     CamSetup(task, true, CamHDisp);
+    if (task && task->exec == ::CamHExec) task->exec = CamHExec;
+}
+void CamVExec(Task* task) {
+    CamExecWith(task, false, Head);
+}
+void CamHExec(Task* task) {
+    CamExecWith(task, true, Head);
 }
 void CamVDisp(Task* task) {
     Disp(task, 0);

@@ -12,6 +12,7 @@
 #include "src/Camera/camera.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/OBJECT/o_dynamite.h"
@@ -477,6 +478,15 @@ TEST_F(Stage27Scenario, ASwitchShutterAndTheCameras) {
     Frame();
     EXPECT_EQ(camH->data1->action, CAMERA_BROKEN);
     EXPECT_EQ(Score, score + CAMERA_POINTS);
+    // The piece that flies off is the head this stage's camera showed, with this stage's list.
+    const void* head = GetDataExport("mesh_stg27_camh_head");
+    const void* list = GetDataExport("texlist_stg27_camera");
+    ASSERT_NE(head, nullptr);
+    const CrashPiece* piece = nullptr;
+    for (auto* q = CrashManager ? SlotAs<CrashPiece*>(CrashManager->work16) : nullptr; q; q = q->next) piece = q;
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(piece->meshModel, head);
+    EXPECT_EQ(piece->texList, list);
     const KZS_VECTOR at = camH->data1->pos;
     Frame();
     EXPECT_EQ(camH->data1->pos.x, at.x);
