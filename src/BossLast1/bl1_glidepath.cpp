@@ -224,9 +224,11 @@ void GlideChainFree(Task* task) {
     ChainLink* link = Link(task);
     PathCtrlWork* w = PathCtrlWorkOf(task);
     PathData* copy = link ? link->copy : (w ? w->path : nullptr);
+    // A task whose link could not be had never joined the chain: the chain and the rider's
+    // path bit stay as they are.
     if (link && link->next) {
         TaskRetire(link->next);
-    } else {
+    } else if (link) {
         if (TaskData1* p = PlayerData1Tbl[0]) p->status &= (u16)~PLST_PATH;
         GlideChainFirst = nullptr;
         GlidePathFirst = nullptr;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "src/BossLast1/last1.h"
@@ -294,6 +295,35 @@ TEST_F(Last1Parts, TheTopChainHasNoEndMarkerAndTheInhaleChainFollowsTheHeading) 
     TaskRetire(inhale);
     Steps(2);
     EXPECT_EQ(GlideChainFirst, nullptr);
+}
+
+namespace {
+int g_linkCalls = 0;
+// The second chain link record of a use finds no memory.
+void* SecondLinkFailingAlloc(u32 size, const char* file, s32 line) {
+    if (file && std::string(file) == "glidepath" && line == 265 && ++g_linkCalls == 2) return nullptr;
+    return MemTableAlloc(size, file, line);
+}
+const MemManager kSecondLinkFailing = {SecondLinkFailingAlloc, MemFreeDeferred, MemTableCalloc, MemTableRealloc};
+} // namespace
+
+// A path whose link record cannot be had goes alone; the other three stay the named chain.
+TEST_F(Last1Parts, AFailedLinkLeavesTheOtherPathsTheNamedChain) {
+    const MemManager* kept = MemManagerPtr;
+    MemManagerPtr = &kSecondLinkFailing;
+    g_linkCalls = 0;
+    Task* chain = GlideChainCreate(LastBoss1TopList, 4, 0);
+    MemManagerPtr = kept;
+    ASSERT_NE(chain, nullptr);
+    PathData* first = GlidePathFirst;
+    Steps(1); // the refused task is freed
+    EXPECT_EQ(GlideChainFirst, chain);
+    EXPECT_EQ(GlidePathFirst, first);
+    EXPECT_EQ(GlideChainCreate(LastBoss1TopList, 4, 0), nullptr); // still one chain at a time
+    TaskRetire(chain);
+    Steps(5);
+    EXPECT_EQ(GlideChainFirst, nullptr);
+    EXPECT_EQ(GlidePathFirst, nullptr);
 }
 
 TEST_F(Last1Parts, TheUpdraftRisesTwoAFrameToItsTopAndEndsWithTheRain) {
