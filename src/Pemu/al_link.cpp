@@ -215,6 +215,12 @@ void RaceLevelRaise2(u8* block, s32 kind, s32 level) {
     if (stored < level && level < LevelCap(kind)) block[19 + kind] = static_cast<u8>(level);
 }
 
+s32 RaceRecordCopy(const u8* block, s32 n, u8* out) {
+    if (!block || !out || n < 0 || n >= RACE_RECORD_COUNT) return 0;
+    std::memcpy(out, block + 32 + n * RACE_RECORD_BYTES, RACE_RECORD_BYTES);
+    return 1;
+}
+
 void PlayTimeTick(PlayTimeCounter* t) {
     ClockTick(t);
 }

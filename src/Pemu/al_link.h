@@ -72,6 +72,10 @@ s32 LinkTakeItems();
 // Race and karate block helpers (on a 592-byte working block).
 void RaceLevelRaise(u8* block, s32 kind, s32 level);
 void RaceLevelRaise2(u8* block, s32 kind, s32 level);
+// Record n (0-9) of the block's table of 56-byte course records (from byte 32) copied to out;
+// 0 and nothing copied for another n.
+enum : s32 { RACE_RECORD_BYTES = 56, RACE_RECORD_COUNT = 10 };
+s32 RaceRecordCopy(const u8* block, s32 n, u8* out);
 struct PlayTimeCounter {
     s32 frames, seconds, minutes;
 };

@@ -10,6 +10,7 @@
 #include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_joyinput.h"
+#include "src/Pemu/al_link.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -549,8 +550,8 @@ Task* RaceTimeHudCreate() {
     t->disp2 = TimeDisplay;
     t->dest = TimeFree;
     g_recordValid = 0;
-    if (RaceType <= 1 && RaceCourseIndex >= 0 && RaceCourseIndex <= 9) {
-        const u8* rec = GardenRecordCurrent()->raceBlock + 32 + RaceCourseIndex * 56;
+    u8 rec[RACE_RECORD_BYTES];
+    if (RaceType <= 1 && RaceRecordCopy(GardenRecordCurrent()->raceBlock, RaceCourseIndex, rec)) {
         if (rec[0]) {
             g_record = {rec[1], rec[2], rec[3]};
             g_recordValid = 1;

@@ -659,6 +659,17 @@ TEST(GardenLink, NothingConnectsAndTheQueriesTakeOnce) {
     EXPECT_EQ(block[29], 0xFF);
     RaceLevelRaise2(block, 10, 11);
     EXPECT_EQ(block[29], 11);
+    // The course records: ten of 56 bytes from byte 32; no other number is copied.
+    block[32 + 9 * 56] = 1;
+    block[32 + 9 * 56 + 55] = 7;
+    u8 rec[56] = {};
+    EXPECT_EQ(RaceRecordCopy(block, 9, rec), 1);
+    EXPECT_EQ(rec[0], 1);
+    EXPECT_EQ(rec[55], 7);
+    std::memset(rec, 0xAB, sizeof rec);
+    for (const s32 n : {-1, 10})
+        EXPECT_EQ(RaceRecordCopy(block, n, rec), 0) << n;
+    EXPECT_EQ(rec[0], 0xAB);
     PlayTimeCounter t = {59, 59, 99};
     PlayTimeTick(&t);
     EXPECT_EQ(t.minutes, 99);
