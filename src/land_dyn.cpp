@@ -44,10 +44,20 @@ s32 LandModelTrianglesCheck(const LandColliModel* model) {
 // ---------------------------------------------------------------------------------------------
 // Dynamic collision list and land slots
 
+// A turned object (any angle past its lowest four bits) whose model centre lies 15 or more from
+// its origin: its world centre must turn with it.
+static bool OffCentre(const KZS_OBJECT* object) {
+    const LandColliModel* m = LandModelOf(object);
+    if (!m) return false;
+    const bool turned = ((object->ang[0] | object->ang[1] | object->ang[2]) & 0xFFF0) != 0;
+    const KZS_VECTOR& c = m->centre;
+    return turned && c.x * c.x + c.y * c.y + c.z * c.z >= 15.0f * 15.0f;
+}
+
 void DynColliAdd(u32 flags, KZS_OBJECT* object, Task* owner) {
     if (!DynColliList || DynColliCount >= DYN_COLLI_MAX) return;
     DynColliEntry& e = DynColliList[DynColliCount++];
-    e.flags = flags;
+    e.flags = flags | (OffCentre(object) ? LAND_OFF_CENTRE : 0u);
     e.object = object;
     e.owner = owner;
     if (owner && owner->data1) owner->data1->status |= DYN_OWNER_ACTIVE;

@@ -123,6 +123,9 @@ void StoryListsInit() {
     r.panels[0].panelIn = 1;
     r.panels[1].panelIn = 1;
     r.panels[2].panelIn = StoryCleared(0) && StoryCleared(1) ? 1 : 0;
+    // A cursor left on the last story while another file was in use (one where it was open) goes
+    // back to the first story: a story not on offer is never started.
+    if (r.storyCursor > 2 || (r.storyCursor == 2 && !r.panels[2].panelIn)) r.storyCursor = 0;
     r.panels[0].sceneCount = 15;
     r.panels[1].sceneCount = 15;
     r.panels[2].sceneCount = 4;
@@ -291,6 +294,9 @@ void BossAttackEnter() {
     MenuEnter(kRows, 3, "advsng_4.adx", 0);
     ScreenEffectRec.h.show = 1;
     ScreenEffectLoad(3);
+    // As in the story select: the last course is reached only once its story is cleared.
+    BossAttackRecord& r = BossAttackRec;
+    if (r.storyCursor < 0 || r.storyCursor > 2 || (r.storyCursor == 2 && !BossModeUnlocked(2))) r.storyCursor = 0;
 }
 
 s32 BossAttackHandler() {

@@ -227,7 +227,8 @@ bool Player1Z(f32* z) {
     return true;
 }
 
-const ColliShape kInputColiShape = {0, COLLI_FORM_BOX, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 20.0f, 20.0f, 20.0f, 0, {0, 0, 0}};
+// The lock pushes no one (players pass through it while they touch it).
+const ColliShape kInputColiShape = {0, COLLI_FORM_BOX, 0x70, 0x0C, 0x2000, {0.0f, 0.0f, 0.0f}, 20.0f, 20.0f, 20.0f, 0, {0, 0, 0}};
 } // namespace
 
 const SeParamTable WendrelSeTable = {24, kSe.entries};

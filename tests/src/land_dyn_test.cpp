@@ -176,6 +176,38 @@ TEST_F(LandDyn, GatherReachUsesTheSmallestScale) {
     EXPECT_EQ(LandObjGather(40.9f, 0, 0, 1.0f), 1);
 }
 
+// A turned mover whose model centre lies well off its origin is found where its centre turned to;
+// a barely turned one, or one whose centre lies close to its origin, keeps the plain centre.
+TEST_F(LandDyn, ATurnedOffCentreMoverIsFoundWhereItsCentreTurned) {
+    struct Case {
+        f32 centreX;
+        KZS_ANGLE turnY;
+        bool turnsCentre;
+        KZS_VECTOR world; // where the gather finds the centre
+    };
+    const Case cases[] = {{100.0f, 0x8000, true, {-100.0f, 0.0f, 0.0f}},
+                          {100.0f, 0x000F, false, {100.0f, 0.0f, 0.0f}},
+                          {14.0f, 0x8000, false, {14.0f, 0.0f, 0.0f}},
+                          {15.0f, 0x0010, true, {15.0f, 0.0f, 0.0f}}};
+    for (const Case& c : cases) {
+        LandManagerCreate(nullptr);
+        TestColliModel m;
+        KZS_OBJECT o = MakeObject(FlatGround(m, 5.0f), {0, 0, 0});
+        m.model.centre = {c.centreX, 0.0f, 0.0f};
+        m.model.radius = 5.0f;
+        o.ang[1] = c.turnY;
+        DynColliAdd(1, &o, Owner());
+        EXPECT_EQ((DynColliList[0].flags & 0x10000000u) != 0, c.turnsCentre) << c.centreX << " " << c.turnY;
+        PlayerAt({0, 0, 0});
+        LandPolyCacheUpdate();
+        ASSERT_EQ(LandDynWorkCount, 1);
+        // Reach 30 + 5 + 1 about that centre.
+        const KZS_VECTOR& w = c.world;
+        EXPECT_EQ(LandObjGather(w.x, w.y, w.z + 35.9f, 1.0f), 1) << c.centreX << " " << c.turnY;
+        EXPECT_EQ(LandObjGather(w.x, w.y, w.z + 36.1f, 1.0f), 0) << c.centreX << " " << c.turnY;
+    }
+}
+
 TEST_F(LandDyn, FlaggedObjectsAreRecachedEveryStep) {
     LandManagerCreate(nullptr);
     TestColliModel m;

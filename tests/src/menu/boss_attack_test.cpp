@@ -70,6 +70,12 @@ TEST_F(BossAttackScreen, TwoModesWhileTheThirdIsLockedAndHelpOnceFadedIn) {
     EXPECT_EQ(BossAttackItemFrame(2, 1), 9);
     Press("DOWN", 2);
     EXPECT_EQ(BossAttackRec.storyCursor, 2);
+
+    // Another file is loaded, where the last story is not cleared: boss attack opens again on the
+    // first course, not on the locked one.
+    SaveImageBuf[13461] = 0;
+    BossAttackEnter();
+    EXPECT_EQ(BossAttackRec.storyCursor, 0);
 }
 
 // The screen's sprites: the title frames 1-3 as a row from x 120 on a 4:3 window, the modes as a

@@ -106,6 +106,27 @@ TEST_F(StoryScreens, PanelsMakeRoomForTheThirdStoryAndAnOpenedOneMovesToTheList)
     EXPECT_EQ(frames.count(3), 1u);
 }
 
+// A cursor left on the last story by a file where it was open (another file loaded since, with
+// the last story locked) comes back to the first story: confirming starts story 0, not the last.
+TEST_F(StoryScreens, ACursorLeftOnALockedLastStoryStartsOnTheFirst) {
+    SaveImageBuf[13459] = SaveImageBuf[13460] = 1;
+    ToStorySelect();
+    Press("RIGHT"); // story 0 to the last story
+    ASSERT_EQ(StorySelectRec.storyCursor, 2);
+    Press("Z");
+    ASSERT_EQ(MenuId, MENU_MAIN);
+    // Another file is loaded, where neither story is cleared; the story select is opened again.
+    SaveImageBuf[13459] = SaveImageBuf[13460] = 0;
+    StorySelectEnter();
+    MenuId = MENU_STORY;
+    ASSERT_GE(Until(200, [] { return MenuStep == 2; }), 0);
+    EXPECT_EQ(StorySelectRec.panels[2].panelIn, 0);
+    EXPECT_EQ(StorySelectRec.storyCursor, 0);
+    Press("X");
+    EXPECT_EQ(MenuId, MENU_SYNOPSIS);
+    EXPECT_EQ(Progress.currentStory, 1);
+}
+
 // A story not cleared yet starts at its reached position through the synopsis.
 // Opened from the emblem results, back returns there (once); opened from the main menu, back
 // returns to the main menu.

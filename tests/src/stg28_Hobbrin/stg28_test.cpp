@@ -932,7 +932,9 @@ TEST_F(Stage28Scenario, SceneryStandsOnItsLandNodesLiveOnlyNearAndTheWallTurnsSe
         u32 flags;
         f32 sx;
         KZS_ANGLE ay;
-    } solid[] = {{wall, 0x20000001u, 1.0625f, 0}, {block, 0x00000001u, 2.0f, 0x2000}, {statue, 0x20000001u, 1.0f, 0x4000},
+    } solid[] = {{wall, 0x20000001u, 1.0625f, 0}, {block, 0x00000001u, 2.0f, 0x2000},
+                 // turned, with its model centre high above its origin: its centre turns with it
+                 {statue, 0x30000001u, 1.0f, 0x4000},
                  {rail, 0x40000001u, 1.0f, 0}, {eye, 0x40000001u, 1.0f, 0}};
     for (const auto& c : solid) {
         const DynColliEntry* e = DynEntryOf(c.task);

@@ -389,6 +389,12 @@ TEST_F(Stage34Scenario, TheInputLockTheAreaAndTheMusicWatcher) {
     // Player 1 cannot steer until the hero touches the lock.
     Task* lock = TaskFindByName("InputColi");
     ASSERT_NE(lock, nullptr);
+    // A box that pushes no one, guarded.
+    ASSERT_NE(lock->data1->colli, nullptr);
+    const ColliShape& box = lock->data1->colli->shapes[0];
+    EXPECT_EQ(box.pushMask, 0x70);
+    EXPECT_EQ(box.state, 0x0C);
+    EXPECT_EQ(box.attr, 0x2000u);
     HoldAt({0.0f, G, 0.0f}, 2);
     EXPECT_EQ(PlayerPadOn[0], 0);
     HoldAt({0.0f, -480.0f, -1125.0f}, 3);
