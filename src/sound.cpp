@@ -312,6 +312,13 @@ void StopMatching(SeSlot& s) {
     s.flags = (u16)((s.flags & ~SE_TASK_TIED) | SE_STOP_AT_ZERO);
 }
 
+// The stop of a sound whose task retires: it no longer follows the task's position.
+void TaskTiedStop(SeSlot& s, u16* flags) {
+    s.timer = 0;
+    s.positionSource = nullptr;
+    *flags = (u16)((*flags & ~SE_TASK_TIED) | SE_STOP_AT_ZERO);
+}
+
 f32 SendLevel(s8 value) {
     return ((f32)value + 128.0f) / 256.0f;
 }
@@ -612,6 +619,13 @@ void SeStopOwner(const void* owner) {
     }
 }
 
+void SeForgetTask(const Task* task) {
+    if (!SeTable || !task) return;
+    for (SeSlot& s : SeTable->slots) {
+        if (s.id >= 0 && s.owner == task && (s.flags & SE_TASK_TIED)) TaskTiedStop(s, &s.flags);
+    }
+}
+
 void SeStop(const void* owner, SeId id) {
     ForMatching(owner, id, false, StopMatching);
 }
@@ -706,9 +720,7 @@ void SeUpdate() {
             const Task* task = static_cast<const Task*>(s.owner);
             // A released task (exec cleared) counts as retiring too.
             if (!task || !task->exec || task->exec == TaskRelease) {
-                s.timer = 0;
-                s.positionSource = nullptr;
-                flags = (u16)((flags & ~SE_TASK_TIED) | SE_STOP_AT_ZERO);
+                TaskTiedStop(s, &flags);
             } else if ((flags & (SE_POS_CHANGED | SE_POSITIONAL)) && s.positionSource) {
                 s.position = *s.positionSource;
             }

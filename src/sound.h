@@ -151,6 +151,8 @@ s32 SeStartLong(SeId id);
 // ---- Stops and changes ----
 void SeStopId(SeId id);
 void SeStopOwner(const void* owner);
+// A task being freed: its tied sounds stop as for a retiring task and no longer read it.
+void SeForgetTask(const Task* task);
 void SeStop(const void* owner, SeId id);
 void SeStopAll();
 // id -1 matches any id of the owner.

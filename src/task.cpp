@@ -8,6 +8,7 @@
 #include "src/memmgr.h"
 #include "src/player.h"
 #include "src/set.h"
+#include "src/sound.h"
 
 Task* TaskLevelHeads[TASK_LEVEL_COUNT];
 TaskRoutine TaskCurrentRoutine;
@@ -193,6 +194,7 @@ void TaskRelease(Task* task) {
     LateDrawForgetTask(task);
     DynColliForgetOwner(task);
     PlayersForgetTask(task);
+    SeForgetTask(task);
     if (task->setStatus) {
         SetStatusMarkDead(task->setStatus);
         task->setStatus = nullptr;

@@ -51,13 +51,17 @@ s32 LinePitch(const MsgCanvas* c) {
 }
 
 // The next character of a stream: a single-byte code or a double-byte code of the record's
-// lead range; 0 at the end (a lead byte whose trail is the terminator ends the text too).
+// lead range; 0 at the end (a lead byte whose trail is the terminator ends the text too, and
+// is passed so that a reader looping to the text's end meets the terminator).
 s32 NextCode(const char*& p, const MsgFontRecord& f) {
     const u8 b = (u8)*p;
     if (b == 0) return 0;
     if (f.leadHigh != 0 && b >= f.leadLow && b <= f.leadHigh) {
         const u8 trail = (u8)p[1];
-        if (trail == 0) return 0;
+        if (trail == 0) {
+            p += 1;
+            return 0;
+        }
         p += 2;
         return (b << 8) | trail;
     }

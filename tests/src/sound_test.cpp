@@ -452,4 +452,25 @@ TEST_F(SoundTest, TaskTiedSoundStopsWhenTheTaskRetires) {
     EXPECT_EQ(Slot(slot).id, -1);
 }
 
+// A task freed at once (a parent's release takes its children without a retiring frame): its
+// tied sounds stop and no longer name the freed task or its position.
+TEST_F(SoundTest, TaskTiedSoundForgetsAFreedTask) {
+    Task* task = TaskSpawn(TASK_DATA1, 3, NullRoutine, "tied");
+    ASSERT_NE(task, nullptr);
+    const s32 loop = SeOnTaskLoop(task, 0x100D, 0);
+    const s32 keep = SeOnTaskKeep(task, 0x100E, 0);
+    ASSERT_GE(loop, 0);
+    ASSERT_GE(keep, 0);
+    SeUpdate();
+    TaskRelease(task);
+    for (s32 slot : {loop, keep}) {
+        EXPECT_EQ(Slot(slot).flags & SE_TASK_TIED, 0) << slot;
+        EXPECT_EQ(Slot(slot).positionSource, nullptr) << slot;
+        EXPECT_EQ(Slot(slot).timer, 0) << slot;
+    }
+    SeUpdate();
+    EXPECT_EQ(Slot(loop).id, -1);
+    EXPECT_EQ(Slot(keep).id, -1);
+}
+
 } // namespace

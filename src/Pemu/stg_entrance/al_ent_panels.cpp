@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_garden_record.h"
@@ -291,7 +292,11 @@ void KindBarDisplay(Task* task) {
             Piece(20, r->x, r->y, 24.0f, 24.0f, -31.5f);
             const f32 s3 = Sin16(r->angle[2]);
             Tint(0.7f + 0.3f * s3, 0.09f, 0.67f, 0.92f);
+            kzSetBlend(8, 0); // the glow is added onto the screen
+            kzSetBlend(10, 1);
             Piece(150, r->x, r->y, 32.0f * (1.0f + 0.2f * s3), 32.0f * (1.0f + 0.2f * s3), -32.0f);
+            kzSetBlend(8, 0);
+            kzSetBlend(6, 1);
         }
     } else {
         if (b->type == ENT_EXIT_BAR) Tint(1.0f, 0.97f, 0.79f, 0.23f);

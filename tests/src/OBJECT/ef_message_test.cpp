@@ -161,6 +161,21 @@ TEST_F(Canvas, CentredLinesAndCentredBlock) {
     }
 }
 
+// A Japanese text that ends in a lone lead byte ends there: a line read through it stops at the
+// text's end, and the centred renderers come to an end instead of reading the byte again.
+TEST_F(Canvas, ALoneLeadByteAtTheEndEndsTheText) {
+    const char lone[] = {'A', char(0x82), 0};
+    MsgCanvas& c = Blank(100, 28);
+    const char* end = MsgTextRenderLine(lone, 0, &c);
+    ASSERT_EQ(end, lone + 2);
+    for (const char lead : {'\t', '\a'}) {
+        const char text[] = {lead, 'A', char(0x82), 0};
+        MsgCanvas& d = Blank(100, 28);
+        MsgTextRender(text, 0, &d);
+        EXPECT_EQ(d.penX, (100 - MsgGlyphWidth('A', 0)) / 2 + MsgGlyphWidth('A', 0)) << int(lead);
+    }
+}
+
 TEST_F(Canvas, TextureSizesSlotsAndTheWorkBufferLimit) {
     MsgCanvas& c = Blank(300, 28);
     EXPECT_EQ(c.texWidth, 512);

@@ -659,6 +659,13 @@ TEST_F(GardenModels, EntranceMenuPanelsDrawTheirSprites) {
     manager->data1->action = 3; // the list is live: the cursor's bar (row 0) lights up
     settle(1);
     EXPECT_EQ(sprites(bars[0]), 3 + 3 + 3 + 1);
+    {
+        // The ring's glow (the ninth piece) is added onto the screen; the label after it blends again.
+        const size_t end = fx.gpu.draws.size();
+        EXPECT_EQ(fx.gpu.draws[end - 2].destBlend, (uint32_t)plat::GpuBlendOne);
+        EXPECT_NE(fx.gpu.draws[end - 3].destBlend, (uint32_t)plat::GpuBlendOne);
+        EXPECT_NE(fx.gpu.draws[end - 1].destBlend, (uint32_t)plat::GpuBlendOne);
+    }
     EXPECT_EQ(sprites(bars[1]), 3 + 1 + 1 + 1);
     for (Task* t : bars)
         TaskRelease(t);
