@@ -789,8 +789,8 @@ TEST_F(EventModeScenario, TheScenesDrawWithTheEventsOwnTextureList) {
 TEST_F(EventModeScenario, AnAttachmentTreeInNoImageIsLeftOut) {
     WriteEvent(2);
     StartQueue({2});
-    ASSERT_GE(Until(60, [] { return EventScene == 1 && EventFrame > 2.0f; }), 0);
-    ASSERT_NE(EventData, nullptr);
+    // The event's own scene 1 (the scene and frame of an event before this one may still stand).
+    ASSERT_GE(Until(60, [] { return EventData && EventModeState == EVMODE_PLAY && EventScene == 1 && EventFrame > 2.0f; }), 0);
     KZS_OBJECT* carrier = EventData->scenes[1].entities[0].tree;
     ASSERT_NE(carrier, nullptr);
     ASSERT_NE(EventData->scenes[1].entities[0].motion, nullptr);
