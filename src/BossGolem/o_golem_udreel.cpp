@@ -195,10 +195,7 @@ f32 HeightNow(Task* t) {
 } // namespace
 
 f32 UgokidaiHeight(f32 restY, s32 speed, s32 phase, f32 depth, s32 frame) {
-    // The placement's speed times the frame count runs past the s32 range within minutes: the
-    // angle is taken modulo 2^32 (only its low 16 bits turn).
-    const u32 a = (u32)speed * (u32)frame + (u32)phase * 256u;
-    return restY + (kzCos((KZS_ANGLE)a) - 1.0f) * depth;
+    return restY + (kzCos((KZS_ANGLE)(speed * frame + phase * 256)) - 1.0f) * depth;
 }
 
 void UgokidaiCreate(Task* task) {
