@@ -34,6 +34,8 @@ const char kFile[] = "o_golem_udreel";
 constexpr f32 kNoGround = -1000000.0f;
 // The ride states of the reel's steps: 0 at the top (the handle hangs longest), 4 going up.
 constexpr s32 kTopState = REEL_REST_B, kUpState = REEL_DESCENDING;
+// Status bit: the lift has taken player 1's controller for the ride (given back when it ends).
+constexpr u16 kPadTaken = 0x200;
 const ColliShape kHandleShape = {0, COLLI_FORM_SPHERE, 0xF0, 0x00, 0x8000, {0, 0, 0}, 8.0f, 0, 0, 0, {0, 0, 0}};
 
 // The lift's land entry, its texture list and its pulley, chain and handle models (the data
@@ -102,6 +104,12 @@ void UdreelExec(Task* task) {
         w->ground = LandGetGroundHeight(d->pos.x, d->pos.y + w->handleY, d->pos.z, nullptr);
     if (StageCleared == 1) d->action &= (u8) ~(REEL_HELD | REEL_LET_GO);
     if (d->action & REEL_LET_GO) ReelThrow(d);
+    // A ride that ends before the way up (the rider out of the hang, the stage cleared) gives
+    // the controller back as the way up does.
+    if ((d->status & kPadTaken) && !(d->action & REEL_HELD)) {
+        PlayerPadOn[0] = 1;
+        d->status &= (u16)~kPadTaken;
+    }
     ReelShape(w);
     const s32 state = d->index;
     const bool held = (d->action & REEL_HELD) != 0;
@@ -112,8 +120,14 @@ void UdreelExec(Task* task) {
         else
             hd->colli->flags &= (u16)~0x40;
     }
-    if (state == kTopState && held) PlayerPadOn[0] = 0;
-    if (state == kUpState && held) PlayerPadOn[0] = 1;
+    if (state == kTopState && held) {
+        PlayerPadOn[0] = 0;
+        d->status |= kPadTaken;
+    }
+    if (state == kUpState && held) {
+        PlayerPadOn[0] = 1;
+        d->status &= (u16)~kPadTaken;
+    }
     ReelRideStep(task, d, w);
     hd->pos = {d->pos.x, d->pos.y + w->handleY, d->pos.z};
     ReelHandleStep(task, handle, w, ComObjLandRadius(g_lift.Object(LIFT_LAND)) + 32.0f, 11, !StageCleared);
@@ -133,6 +147,7 @@ void UdreelDisplay(Task* task) {
 void UdreelFree(Task* task) {
     UdreelWork* w = UdreelWorkOf(task);
     if (!w) return;
+    if (task->data1 && (task->data1->status & kPadTaken)) PlayerPadOn[0] = 1; // freed mid-ride
     if (Task* handle = task->child) TaskRelease(handle);
     DynColliRemove(task, &w->reel.node);
     MemFreeG(w, kFile, __LINE__);

@@ -3,10 +3,11 @@
 //
 // The lift is a handle on a chain under a pulley: the player grabs the handle at the top (player
 // 1's controller off), rides it down to its lower stop and back up (controller on), and can let
-// go or be thrown off. Its ride follows the rope reel's states, springs, hang heights and throw
-// (src/OBJECT/o_udreel.h); its own are the handle as a child task with the collision, the
-// handle's lock-on flag at the top only, the grab's short vibration, the arena's models and its
-// wider ground blob, no grab once the stage is cleared, and no distance cull of its own.
+// go or be thrown off (a ride that ends before the way up gives the controller back as well).
+// Its ride follows the rope reel's states, springs, hang heights and throw (src/OBJECT/o_udreel.h);
+// its own are the handle as a child task with the collision, the handle's lock-on flag at the top
+// only, the grab's short vibration, the arena's models and its wider ground blob, no grab once the
+// stage is cleared, and no distance cull of its own.
 #pragma once
 #include "src/OBJECT/o_udreel.h"
 #include "src/gametypes.h"

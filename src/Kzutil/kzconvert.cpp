@@ -1282,7 +1282,15 @@ void ByteSwapEventHeader(void* header) {
     }
     s32 scenes = (s32)Rd32(At(header, 8));
     //! scenes 0 to the scene count: count + 1 records
-    u8* sceneArr = scenes >= 0 ? ArrayTake(header, scenes + 1, 32, 4, "event scenes") : nullptr;
+    u8* sceneArr = nullptr;
+    if (scenes >= 0 && scenes < 0x7FFFFFFF) {
+        sceneArr = ArrayTake(header, scenes + 1, 32, 4, "event scenes");
+    } else if (scenes > 0 && PtrAt(header, 0)) {
+        // count + 1 is past every s32 count and every image: refused as a list that runs past it
+        GameLogRefuse("event scenes", "convert: %d event scenes at %p run past the image; left out", scenes,
+                      PtrAt(header, 0));
+        Wr32(header, 0);
+    }
     if (sceneArr)
         for (s32 i = 0; i <= scenes; i++)
             ByteSwapEventScene(sceneArr + 32 * i);

@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/player.h"
@@ -64,8 +65,10 @@ RolTutaWork* RolTutaSetup(Task* task) {
     task->dest = VineWorkDestroy;
     RolTutaWork* w = RolTutaWorkOf(task);
     const f32 p2 = d->scale.y + 1.0f;
-    w->start = d->scale.z * 360.0f;
-    w->end = (std::trunc(d->scale.z) + 1.0f) * 360.0f;
+    // A P3 that is no number would never end the ride: read as 0 turns.
+    const f32 turns = SetParamFloat(d->scale.z);
+    w->start = turns * 360.0f;
+    w->end = (std::trunc(turns) + 1.0f) * 360.0f;
     w->progress = 0.0f;
     w->amplitude = (f32)(s16)d->ang[0] * 180.0f / 32768.0f;
     w->hub = {d->pos.x - (kzSin(d->ang[0]) * p2 * 100.0f + d->scale.x), d->pos.y + kzCos(d->ang[0]) * p2 * 100.0f,

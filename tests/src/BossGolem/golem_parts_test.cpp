@@ -359,6 +359,48 @@ TEST_F(GolemParts, ALiftTakesARiderOnlyAfterItsWaitAndNeverOnceTheStageIsCleared
     UdreelTable[0] = nullptr;
 }
 
+// The lift takes player 1's controller at the grab on top and hands it back on the way up; a
+// ride that ends otherwise (the rider knocked out of the hang on the way down, or the lift freed
+// with him on it) must hand it back too, or the player stands without control for good.
+TEST_F(GolemParts, ARideThatEndsOffTheHangGivesPlayerOneTheControllerBack) {
+    for (const bool freed : {false, true}) {
+        Hero({0.0f, 200.0f, 210.0f});
+        UdreelRingCreate(237.5f, 9.0f);
+        Task* lift = UdreelTable[0];
+        ASSERT_NE(lift, nullptr);
+        Task* handle = UdreelHandle(lift);
+        hero->data1->pos = lift->data1->pos;
+        PlayerPadOn[0] = 1;
+        for (int f = 0; f < 100 && !(lift->data1->action & REEL_HELD); f++) {
+            ColliInjectHit(handle, 0, hero, 0);
+            Steps(1);
+        }
+        ASSERT_TRUE(lift->data1->action & REEL_HELD);
+        hero->data1->action = REEL_HOLD_ACTION;
+        Steps(2);
+        ASSERT_EQ(PlayerPadOn[0], 0) << freed;
+        if (freed) {
+            TaskRelease(lift);
+        } else {
+            for (int f = 0; f < 200 && lift->data1->index != REEL_RISING; f++)
+                Steps(1);
+            ASSERT_EQ(lift->data1->index, REEL_RISING);
+            hero->data1->action = 0; // knocked out of the hang on the way down
+            for (int f = 0; f < 10; f++)
+                Steps(1);
+            EXPECT_EQ(lift->data1->index, REEL_REST_B);
+            EXPECT_EQ(lift->data1->action & REEL_HELD, 0);
+        }
+        EXPECT_EQ(PlayerPadOn[0], 1) << freed;
+        if (hero) hero->work16 = nullptr;
+        PlayerTaskTbl[0] = nullptr;
+        TaskReleaseAll();
+        for (Task*& t : UdreelTable)
+            t = nullptr;
+        hero = nullptr;
+    }
+}
+
 TEST_F(GolemParts, LiftStopsAreOrderedAndABobbingPlatformRunsOnItsPhaseAndLook) {
     Task* lift = TaskSpawn(TASK_DATA1, 2, NullRoutine, "lift");
     lift->data1->scale = {3.0f, 1.0f, 0.0f}; // lower 3, upper 1: taken as lower 1, upper 3

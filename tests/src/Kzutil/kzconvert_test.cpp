@@ -633,6 +633,20 @@ TEST_F(ConvertTest, RefusedRecordsAreCutOffFromWhatLeadsToThem) {
         cases.push_back({"event entities past the image", img,
                          [scene](Loaded& l) { ByteSwapEventScene(l.at<void>(scene)); }, scene, 0});
     }
+    {
+        // An event header whose scene count is the largest s32: count + 1 scenes are more than
+        // any image holds.
+        ConsoleImage img(kConsole);
+        img.Put32(0);
+        const uint32_t scenes = img.Reserve(64);
+        const uint32_t hdr = img.PutPtr(scenes);
+        img.PutPtr(0);
+        img.Put32(0x7FFFFFFF);
+        for (int i = 0; i < 8; i++)
+            img.PutPtr(0);
+        cases.push_back({"event scenes of the largest count", img,
+                         [hdr](Loaded& l) { ByteSwapEventHeader(l.at<void>(hdr)); }, hdr, 0});
+    }
     // Event header fields leading two bytes into a word (or, for the texture sizes, with no list
     // of the file's own to count them): each is cut off.
     for (uint32_t field : {4u, 12u, 16u, 24u, 28u, 32u, 36u}) {

@@ -761,6 +761,19 @@ TEST_F(Stage3Vines, RevolvingVineWithoutTurnsLetsGoWithoutAThrow) {
     Leave();
 }
 
+// A damaged placement whose P3 is not a number rides as one of no turns: the rider is let go
+// once the speed has decayed, not carried round for good.
+TEST_F(Stage3Vines, RevolvingVineOfNoNumberTurnsLetsItsRiderGo) {
+    Play({{0, {0, 0, 0}, {0.0f, kFloor + kBody + 41.0f, 600.0f}, {50.0f, 0.0f, std::nanf("")}, "ROLTUTA   "}});
+    Task* vine = Ready("ROLTUTA   ", {0.0f, kFloor, 300.0f}, ROLTUTA_WAIT, RolTutaWorkOf);
+    ASSERT_NE(vine, nullptr);
+    RolTutaWork* w = RolTutaWorkOf(vine);
+    ASSERT_GE(RunAlongZ({0.0f, kFloor, 530.0f}, 30, [&] { return w->hold < 0; }), 0);
+    EXPECT_GE(Until(400, [&] { return w->hold >= 0; }), 0);
+    EXPECT_FLOAT_EQ(w->progress, 360.0f);
+    Leave();
+}
+
 // The log vine with P1 = 0 winds at once and throws at its limit 0x18000 - rotation z; the
 // wrapping vine with W = 0 swings up at once and throws at P3 - 3.
 TEST_F(Stage3Vines, LogVineWindsAtOnceAndWrappingVineThrowsAtP3LessThree) {
