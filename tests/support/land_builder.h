@@ -118,3 +118,28 @@ class LandTestBase : public ::testing::Test {
     MemoryProbe probe;
     TaskData1 player1{};
 };
+
+// For its life, a data module's land table counts one entry that lies outside the module (a
+// damaged entries word); the table is put back after. Null table: ok() is false.
+class LandTableLeadsElsewhere {
+  public:
+    explicit LandTableLeadsElsewhere(LandTable* table) : table_(table) {
+        if (!table_) return;
+        kept_ = *table_;
+        elsewhere_[0] = {{0.0f, 0.0f, 0.0f}, 10.0f, &node_, 0, 0, LAND_DRAWN};
+        table_->entries = elsewhere_;
+        table_->count = 1;
+    }
+    ~LandTableLeadsElsewhere() {
+        if (table_) *table_ = kept_;
+    }
+    LandTableLeadsElsewhere(const LandTableLeadsElsewhere&) = delete;
+    LandTableLeadsElsewhere& operator=(const LandTableLeadsElsewhere&) = delete;
+    bool ok() const { return table_ != nullptr; }
+
+  private:
+    LandTable* table_;
+    LandTable kept_{};
+    KZS_OBJECT node_{};
+    LandEntry elsewhere_[1] = {};
+};

@@ -39,6 +39,7 @@
 #include "src/task.h"
 #include "platform/system.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/land_builder.h"
 #include "tests/support/log_count.h"
 #include "tests/support/made_block.h"
 #include "tests/support/task_find.h"
@@ -883,17 +884,8 @@ TEST_F(Stage30Scenario, HeroGrindsAlongARail) {
 // table of the module (the background's own far distance and texture list change nothing of that).
 TEST_F(Stage30Scenario, TheScrolledLandReadsNoEntriesOutsideTheModule) {
     Play();
-    auto* uv = static_cast<LandTable*>(GetDataExport("objLandTable0030_uv"));
-    ASSERT_NE(uv, nullptr);
-    struct Keep {
-        LandTable* table;
-        LandTable kept;
-        ~Keep() { *table = kept; }
-    } keep{uv, *uv};
-    KZS_OBJECT node{};
-    LandEntry elsewhere[1] = {{{0.0f, 0.0f, 0.0f}, 10.0f, &node, 0, 0, LAND_DRAWN}};
-    uv->entries = elsewhere;
-    uv->count = 1;
+    const LandTableLeadsElsewhere away(static_cast<LandTable*>(GetDataExport("objLandTable0030_uv")));
+    ASSERT_TRUE(away.ok());
     plat::DebugCaptureStart();
     Frame();
     EXPECT_GE(Occurrences(plat::DebugCaptureTake(), "land table entries"), 1u);

@@ -29,6 +29,7 @@
 #include "src/stg33_grothavsvireen/stg33.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/land_builder.h"
 #include "tests/support/log_count.h"
 #include "tests/support/made_block.h"
 #include "tests/support/scripted_random.h"
@@ -323,17 +324,8 @@ TEST_F(Stage33Scenario, UpdraftLiftsPlayerOneFromThePitFloor) {
 // nothing there read.
 TEST_F(Stage33Scenario, TheScrolledLandReadsNoEntriesOutsideTheModule) {
     ASSERT_TRUE(StartAndPlay(33, 4, 0));
-    auto* uv = static_cast<LandTable*>(GetDataExport("objLandTable0033_uv"));
-    ASSERT_NE(uv, nullptr);
-    struct Keep {
-        LandTable* table;
-        LandTable kept;
-        ~Keep() { *table = kept; }
-    } keep{uv, *uv};
-    KZS_OBJECT node{};
-    LandEntry elsewhere[1] = {{{0.0f, 0.0f, 0.0f}, 10.0f, &node, 0, 0, LAND_DRAWN}};
-    uv->entries = elsewhere;
-    uv->count = 1;
+    const LandTableLeadsElsewhere away(static_cast<LandTable*>(GetDataExport("objLandTable0033_uv")));
+    ASSERT_TRUE(away.ok());
     plat::DebugCaptureStart();
     Frame();
     EXPECT_GE(Occurrences(plat::DebugCaptureTake(), "land table entries"), 1u);
