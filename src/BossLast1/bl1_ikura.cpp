@@ -529,7 +529,14 @@ void RoeDropExec(Task* t) {
         }
         break;
     default:
-        UpdraftBuoy(&r->upV, &r->bob, &d->pos);
+        if (UpdraftTask && UpdraftTask->data1) {
+            UpdraftBuoy(&r->upV, &r->bob, &d->pos);
+        } else {
+            // No updraft to carry it (it could not be made): the bubble rises as if the column
+            // were ending, so it still leaves and the rain can end.
+            r->upV += 0.05f;
+            d->pos.y += r->upV;
+        }
         SpinTurn(d, SpinStepOf(t));
         if (d->pos.y > 400.0f) {
             TaskRetire(t);

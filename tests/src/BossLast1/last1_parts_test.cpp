@@ -243,6 +243,25 @@ TEST_F(Last1Parts, ARaiseCutShortEndsAtHalfOfTheBubblesItMade) {
     EXPECT_EQ(rain->data1->action, 6);
 }
 
+// The last rain sends its bubbles up and away and ends once they have all left; without the
+// updraft (it could not be made) they still rise and leave, where they hung in the air and kept
+// the boss waiting for good.
+TEST_F(Last1Parts, TheLastRainEndsWhenItsBubblesRiseAwayWithoutTheUpdraft) {
+    ASSERT_EQ(UpdraftTask, nullptr);
+    Task* owner = TaskSpawn(TASK_DATA1, 2, NullRoutine, "owner");
+    Task* rain = RoeRainCreate(owner, 0, 1, nullptr);
+    ASSERT_NE(rain, nullptr);
+    Steps(1);
+    rain->data1->action = 2;
+    RoeRainRecOf(rain)->remaining = 27;
+    Steps(1);
+    ASSERT_EQ(rain->data1->action, 7);
+    Steps(300);
+    EXPECT_EQ(rain->child, nullptr);
+    EXPECT_EQ(rain->data1->action, 4);
+    EXPECT_EQ(RoeRainDone(rain), 1);
+}
+
 TEST_F(Last1Parts, AFullAttackBouncesOffABubbleWhileATouchPausesTheBoss) {
     Task* owner = TaskSpawn(TASK_DATA1, 2, NullRoutine, "owner");
     struct Case {
