@@ -199,7 +199,9 @@ void WhiteBreathExec(Task* task) {
     const PlayerWork* pw = PlayerWorkTbl[d->byte3];
     const f32 frame = v.frame;
     const bool looped = frame <= d->scale.x;
-    if (!(v.upperFlags & 0x2002) && looped && d->timer > 180) {
+    // The timer is an unsigned word, as the footstep watchers read theirs: a long spell without a
+    // puff (in water) must not wrap it below the threshold.
+    if (!(v.upperFlags & 0x2002) && looped && (u16)d->timer > 180) {
         d->timer = 0;
         const KZS_VECTOR dir = {kzCos(pd->ang[1]), 0.0f, kzSin(pd->ang[1])};
         const f32 k = 0.6f * pw->spd.x + 0.2f;

@@ -214,3 +214,20 @@ TEST_F(PlayerWatch, BreathPuffsWhenTheMotionLoopsAfterThreeSecondsTwiceAsOftenRu
     work.probe.upperFlags = 0x2;             // in water: no breath
     EXPECT_TRUE(run(0.0f).empty());
 }
+
+TEST_F(PlayerWatch, BreathComesBackAfterALongSpellInWater) {
+    ScriptedRandom random({0});
+    Task* t = WhiteBreathCreate(0);
+    ASSERT_NE(t, nullptr);
+    work.spd.x = 3.0f; // running: the timer grows by 2
+    work.probe.upperFlags = 0x2;
+    t->data1->timer = 32766; // four and a half minutes in water, running
+    work.motion.frame = 0.0f;
+    TaskRunLevel(1);
+    work.probe.upperFlags = 0;
+    for (int f = 1; f <= 30; f++) {
+        work.motion.frame = (f32)(f % 30);
+        TaskRunLevel(1);
+    }
+    EXPECT_EQ(Count(BreathPuffKind), 1); // out of the water, the next loop of the motion puffs
+}
