@@ -224,8 +224,14 @@ void ShadowDestruct(Task* task) {
 }
 
 void ShadowTexWorkInit(Task* task) {
+    // The destructor first: a task left without its work still lets go of the shadow list and of
+    // the current-task pointer when it ends.
+    task->dest = ShadowDestruct;
     auto* w = static_cast<ShadowWork*>(MEM_CALLOC(1, sizeof(ShadowWork)));
-    if (!w) return;
+    if (!w) {
+        GameLogWarn("al_draw: no room for the garden shadows' work; no shadows this area");
+        return;
+    }
     w->textureSize = 480;
     w->rangeBase = 30.0f;
     w->viewSize = 1.5f;
@@ -237,7 +243,6 @@ void ShadowTexWorkInit(Task* task) {
     task->data1->pos = {0.0f, 0.0f, 0.0f};
     RenderTexCreate(0, nullptr, &w->renderTexture, 512);
     w->blob = PortDiscModelCreate();
-    task->dest = ShadowDestruct;
     task->dispExtra = ShadowDisplay;
 }
 } // namespace

@@ -889,6 +889,27 @@ TEST_F(PemuLookTest, ShadowsStopAt64AndNoneLeaveTheLightsAlone) {
     ShadowAdd(&p, 0.3f); // no task: nothing
 }
 
+// A shadow task whose work record could not be had still lets go of the current-task pointer
+// when it ends, so that a later ShadowAdd names no freed task.
+TEST_F(PemuLookTest, ShadowTaskWithoutItsWorkLeavesNoCurrentTaskBehind) {
+    GpuFixture gpu;
+    const KZS_VECTOR p = {1, 0, 2};
+    for (int ok = 0; ok < 24; ++ok) {
+        Task* t = nullptr;
+        {
+            MemoryProbe probe;
+            probe.failAfter(ok);
+            t = ShadowTexTaskCreate();
+            probe.failAfter(-1);
+        }
+        if (!t) continue;
+        TaskRelease(t);
+        EXPECT_EQ(ShadowTexTask, nullptr) << "with " << ok << " allocations granted";
+        ShadowTexTask = nullptr;
+        ShadowAdd(&p, 0.3f);
+    }
+}
+
 // A creature built with part bytes wears the rows' parts at the positions' nodes; a row without
 // an object for a node, rows 15..17 and rows out of range leave the node its own model.
 TEST_F(PemuLookTest, AnimalPartsFollowTheSlotsBytesAndTheKindsTable) {
