@@ -207,7 +207,7 @@ s32 Follow(TaskData1* d, TaskWork64* work64, PlayerWork* pw, bool freeFrame) {
 
         if (freeFrame) {
             if ((d->status & PLST_GROUND2) || (c.flags & (0x1000 | 0x400000))) {
-                result = PlayerWallResponseFree(d, work64, pw, q, &start, &lift, &probe, result, c.flags);
+                result = PlayerWallResponseFree(d, work64, pw, q, &start, &probe, result, c.flags);
                 continue;
             }
             const s32 tilt = VecAngleBetween(nullptr, &N, &q->up);
@@ -216,7 +216,7 @@ s32 Follow(TaskData1* d, TaskWork64* work64, PlayerWork* pw, bool freeFrame) {
                             (Dot(N, g) <= 0.0f || groundLast) &&
                             (pw->spd.y <= 0.005f || (pw->spd.y > 0.005f && !groundLast));
             if (!ok) {
-                result = PlayerWallResponseFree(d, work64, pw, q, &start, &lift, &probe, result, c.flags);
+                result = PlayerWallResponseFree(d, work64, pw, q, &start, &probe, result, c.flags);
                 continue;
             }
             floorFound = true;
@@ -329,7 +329,7 @@ s32 Follow(TaskData1* d, TaskWork64* work64, PlayerWork* pw, bool freeFrame) {
             }
         }
         if (wall) {
-            result = PlayerWallResponse(d, work64, pw, q, &start, &lift, &probe, result, c.flags);
+            result = PlayerWallResponse(d, work64, pw, q, &start, &probe, result, c.flags);
             continue;
         }
         // g. floor

@@ -55,11 +55,9 @@ s32 PlayerWallsAhead(const LandSphereQuery* q);
 s32 PlayerStepProbe(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, LandSphereQuery* q,
                     KZS_OBJECT* object, u32 flags, bool dynamicCandidate);
 s32 PlayerWallResponse(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, LandSphereQuery* q,
-                       const KZS_VECTOR* start, const KZS_VECTOR* lift, const KZS_VECTOR* probe, s32 result,
-                       u32 flags);
+                       const KZS_VECTOR* start, const KZS_VECTOR* probe, s32 result, u32 flags);
 s32 PlayerWallResponseFree(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, LandSphereQuery* q,
-                           const KZS_VECTOR* start, const KZS_VECTOR* lift, const KZS_VECTOR* probe, s32 result,
-                           u32 flags);
+                           const KZS_VECTOR* start, const KZS_VECTOR* probe, s32 result, u32 flags);
 void PlayerSlideAlongWall(TaskData1* data1, PlayerWork* pw, LandSphereQuery* q, const KZS_VECTOR* back);
 void PlayerSlideAlongWallFree(TaskData1* data1, PlayerWork* pw, LandSphereQuery* q, const KZS_VECTOR* back);
 s32 PlayerFloorResponse(TaskData1* data1, TaskWork64* work64, PlayerWork* pw, LandSphereQuery* q, u32 flags);

@@ -318,8 +318,7 @@ void PlayerSlideAlongWallFree(TaskData1* d, PlayerWork* pw, LandSphereQuery* q, 
 }
 
 s32 PlayerWallResponse(TaskData1* d, TaskWork64* work64, PlayerWork* pw, LandSphereQuery* q,
-                       const KZS_VECTOR* start, const KZS_VECTOR* lift, const KZS_VECTOR* probe, s32 c,
-                       u32 flags) {
+                       const KZS_VECTOR* start, const KZS_VECTOR* probe, s32 c, u32 flags) {
     PlayerWork64* mv = PlayerMove(work64);
     const KZS_VECTOR N = q->orientedNormal;
     pw->wallNormal = N;
@@ -406,7 +405,6 @@ s32 PlayerWallResponse(TaskData1* d, TaskWork64* work64, PlayerWork* pw, LandSph
         //! back with the full lift, a player touching a wall in the air would sink by the probe
         //! depth every frame.
         d->pos = Sub(q->pushedCentre, *probe);
-        (void)lift;
         if ((d->action == 10 || d->action == 13) && Len(q->tangentMove) > 3.0f)
             q->tangentMove = Mul(Unit(q->tangentMove), 3.0f);
         q->move = q->tangentMove;
@@ -415,8 +413,7 @@ s32 PlayerWallResponse(TaskData1* d, TaskWork64* work64, PlayerWork* pw, LandSph
 }
 
 s32 PlayerWallResponseFree(TaskData1* d, TaskWork64* work64, PlayerWork* pw, LandSphereQuery* q,
-                           const KZS_VECTOR* start, const KZS_VECTOR* lift, const KZS_VECTOR* probe, s32 c,
-                           u32 flags) {
+                           const KZS_VECTOR* start, const KZS_VECTOR* probe, s32 c, u32 flags) {
     PlayerWork64* mv = PlayerMove(work64);
     const KZS_VECTOR N = q->orientedNormal;
     pw->wallNormal = N;
@@ -445,7 +442,6 @@ s32 PlayerWallResponseFree(TaskData1* d, TaskWork64* work64, PlayerWork* pw, Lan
     //! As in the upright response: the centre was built with the lowered probe, so the position
     //! comes back with it (with the full lift the player would sink by the probe depth a frame).
     d->pos = Sub(q->pushedCentre, *probe);
-    (void)lift;
     q->move = q->tangentMove;
     return c;
 }
