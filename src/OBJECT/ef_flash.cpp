@@ -31,7 +31,7 @@ void FlashManagerClear(Task* task) {
 
 TaskData1* Start(const FlashHookState* state, f32 x, f32 y, f32 z, f32 size, s32 sparks, f32 extra) {
     const KZS_VECTOR point = {x, y, z};
-    if (StageFlashHook) StageFlashHook(&point, state, size, 0.0f);
+    if (SparkHook) SparkHook(&point, state, size, 0.0f);
     Task* task = TaskNewLinked(3, FlashManagerExec, "FlashManager");
     if (!task) return nullptr;
     task->data1 = TaskData1New();

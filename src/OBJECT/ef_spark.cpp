@@ -10,7 +10,7 @@
 #include "src/land.h"
 #include "src/random.h"
 
-void (*StageFlashHook)(const KZS_VECTOR* point, const void* state, f32 size, f32 extra) = nullptr;
+void (*SparkHook)(const KZS_VECTOR* point, const void* state, f32 size, f32 extra) = nullptr;
 
 namespace {
 KZS_TEXTURE_NAME g_bombNames[12] = {{"bomb03", 0, nullptr}, {"bomb04", 0, nullptr}, {"bomb05", 0, nullptr},
@@ -253,7 +253,7 @@ const Jitter kClodJitter = {180.0f, 0.4f, 0.0f, false, 0.2f};
 Particle* SparkWithHook(ParticleKind* kind, const KZS_VECTOR* position, const KZS_VECTOR* velocity, f32 scale,
                         const Jitter& j, f32 phase) {
     Particle* p = Spawn(kind, position, velocity, scale, j, phase);
-    if (StageFlashHook) StageFlashHook(position, velocity, scale, 0.0f);
+    if (SparkHook) SparkHook(position, velocity, scale, 0.0f);
     return p;
 }
 } // namespace

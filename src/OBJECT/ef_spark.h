@@ -53,7 +53,7 @@ void ParticleSpinSet(Particle* p, KZS_ANGLE spin);
 
 // Installed by a stage to react to sparks and flash bursts: (point, the emitter's velocity or
 // state record, size, 0.0). Null: none.
-extern void (*StageFlashHook)(const KZS_VECTOR* point, const void* state, f32 size, f32 extra);
+extern void (*SparkHook)(const KZS_VECTOR* point, const void* state, f32 size, f32 extra);
 
 // The kinds.
 extern ParticleKind SparkKind, SparkKindB, SparkKindC;

@@ -233,7 +233,7 @@ void Background() {
 
 void Extras() {
     BrokenDownSmokeCreate(); // player 1's damaged-walker smoke, made once
-    StageFlashHook = LightBombSpawn;
+    SparkHook = LightBombSpawn;
 }
 
 void FreeTail() {
@@ -252,7 +252,7 @@ void Stage11Init() {
 }
 
 void Stage11Free() {
-    StageFlashHook = nullptr;
+    SparkHook = nullptr;
     StageFrameFree(kFrame);
 }
 

@@ -247,7 +247,7 @@ void Background() {
 
 void Extras() {
     FogFileLoad("stg27_fogB.bin", &g_fogB);
-    StageFlashHook = Stage27FlashHook;
+    SparkHook = Stage27FlashHook;
     ExplosionTexLoad();
 }
 
@@ -362,7 +362,7 @@ void Stage27Init() {
 }
 
 void Stage27Free() {
-    StageFlashHook = nullptr;
+    SparkHook = nullptr;
     StageFrameFree(kFrame);
 }
 

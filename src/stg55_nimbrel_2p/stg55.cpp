@@ -105,7 +105,7 @@ void Setup() {
 }
 
 void Extras() {
-    StageFlashHook = Stage55FlashHook;
+    SparkHook = Stage55FlashHook;
     ExplosionTexLoad();
 }
 
@@ -145,7 +145,7 @@ void Stage55Init() {
 // starts during the rest of the free; the fog is switched off without a reset.
 void Stage55Free() {
     if (Stage55LiTask) TaskRelease(Stage55LiTask);
-    StageFlashHook = nullptr;
+    SparkHook = nullptr;
     StageFogSwitch(0);
     StageFrameFree(kFrame);
 }

@@ -99,7 +99,7 @@ void Setup() {
 
 void Extras() {
     if (!FootstepTasks[FOOTSTEP_BLACKSMOKE][0]) BrokenDownSmokeCreate();
-    StageFlashHook = Stage58FlashHook;
+    SparkHook = Stage58FlashHook;
 }
 
 void FreeTail() {
@@ -137,7 +137,7 @@ void Stage58Init() {
 }
 
 void Stage58Free() {
-    StageFlashHook = nullptr;
+    SparkHook = nullptr;
     StageFrameFree(kFrame);
 }
 

@@ -94,7 +94,7 @@ class Stage11 : public ObjectStage {
 TEST_F(Stage11, ModuleInstallsItsHooksAndReleasesThem) {
     Start({{kShelth, {0, 0, 0}, {0.0f, kObjectGround, 2000.0f}, {0, 0, 50}}});
     EXPECT_TRUE(ModeIs("STG11   "));
-    EXPECT_EQ(StageFlashHook, LightBombSpawn);
+    EXPECT_EQ(SparkHook, LightBombSpawn);
     EXPECT_NE(Stage11BgTask, nullptr);
     const Task* smoke = TaskFindByName("BrokenDownSmokeExec");
     ASSERT_NE(smoke, nullptr);
@@ -111,7 +111,7 @@ TEST_F(Stage11, ModuleInstallsItsHooksAndReleasesThem) {
     Stage11Free();
     FrozenPlayer = 0;
     EXPECT_EQ(PlayerData1Tbl[0]->action, 54);
-    EXPECT_EQ(StageFlashHook, nullptr);
+    EXPECT_EQ(SparkHook, nullptr);
     EXPECT_EQ(KzSpriteAltPixelPath, 0);
     EXPECT_FALSE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
 }
@@ -397,16 +397,16 @@ TEST_F(Stage11, HeadlightAndSweepingAlarmLights) {
 TEST_F(Stage11, LightBombs) {
     Start({});
     const KZS_VECTOR a = {0, 0, 0}, near = {100, 0, 0}, far = {300, 0, 0};
-    StageFlashHook(&a, nullptr, 1.0f, 0.0f); // s = 0.1: no light
+    SparkHook(&a, nullptr, 1.0f, 0.0f); // s = 0.1: no light
     EXPECT_EQ(LightBombMask, 0u);
-    StageFlashHook(&a, nullptr, 40.0f, 0.0f); // s = 4: 2 x min(4, 3) = 6
+    SparkHook(&a, nullptr, 40.0f, 0.0f); // s = 4: 2 x min(4, 3) = 6
     ASSERT_NE(LightSlotTasks[3], nullptr);
     EXPECT_FLOAT_EQ(LightBombIntensity(LightSlotTasks[3]), 6.0f);
     Frame();
     EXPECT_FLOAT_EQ(LightBombIntensity(LightSlotTasks[3]), 5.0f); // capped by its exec
-    StageFlashHook(&near, nullptr, 20.0f, 0.0f);                  // within 130: brightens (already >= 2)
+    SparkHook(&near, nullptr, 20.0f, 0.0f);                  // within 130: brightens (already >= 2)
     EXPECT_EQ(LightSlotTasks[4], nullptr);
-    StageFlashHook(&far, nullptr, 30.0f, 0.0f); // 300 away: the second light, min(3, 2)
+    SparkHook(&far, nullptr, 30.0f, 0.0f); // 300 away: the second light, min(3, 2)
     ASSERT_NE(LightSlotTasks[4], nullptr);
     EXPECT_FLOAT_EQ(LightBombIntensity(LightSlotTasks[4]), 2.0f);
     EXPECT_EQ(LightBombMask, 0x18u);
@@ -420,7 +420,7 @@ TEST_F(Stage11, LightBombs) {
 TEST_F(Stage11, LightBombGoesInTheStepItFallsBelowATenth) {
     Start({});
     const KZS_VECTOR at = {0, 0, 0};
-    StageFlashHook(&at, nullptr, 40.0f, 0.0f);
+    SparkHook(&at, nullptr, 40.0f, 0.0f);
     Task* bomb = LightSlotTasks[3];
     ASSERT_NE(bomb, nullptr);
     for (int f = 1; f < 130; f++) {

@@ -271,7 +271,7 @@ TEST_F(Stage17Street, SlabFallsBinBreaksIntoPaperAndCarCrashes) {
     // each of the eleven points after the first of the stage's spark chain (the writers' chain:
     // x = -44 + 8k on the near edge, z -48) on the odd counter frames 57 to 77.
     g_sparksAt.clear();
-    StageFlashHook = SparkRecord;
+    SparkHook = SparkRecord;
     pads.Key("UP", true);
     s32 peakTimer = 0;
     for (int f = 0; f < 100; f++) {
@@ -286,7 +286,7 @@ TEST_F(Stage17Street, SlabFallsBinBreaksIntoPaperAndCarCrashes) {
     EXPECT_EQ(peakTimer, 59); // refreshed to 60 each triggered frame, then counted down once
     EXPECT_EQ(column->data1->index, 1);
     ASSERT_GE(Until(200, [&] { return slab->data1->action == SLANE_FALLING; }), 0);
-    StageFlashHook = nullptr;
+    SparkHook = nullptr;
     EXPECT_EQ(column->data1->timer, SLANE_FALL_COUNT);
     ASSERT_EQ(g_sparksAt.size(), 11u);
     for (size_t k = 1; k <= 11; k++) {

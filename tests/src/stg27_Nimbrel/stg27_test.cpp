@@ -137,7 +137,7 @@ TEST_F(Stage27Scenario, DynamiteLightsTheStageBreaksTheBridgeAndOpensTheShutter)
     EXPECT_EQ(CurrentMode->init, Stage27Init);
     EXPECT_EQ(exec->exec, Stage27Exec);
     EXPECT_EQ(Stage27Objects.count, 80u);
-    EXPECT_EQ(StageFlashHook, Stage27FlashHook);
+    EXPECT_EQ(SparkHook, Stage27FlashHook);
     EXPECT_EQ(DarkStageFlag, 1);
     ASSERT_NE(stg27::BgInitTask, nullptr);
     EXPECT_EQ(stg27::BgInitTask->exec, stg27::Stage27BgExec);
@@ -214,7 +214,7 @@ TEST_F(Stage27Scenario, DynamiteLightsTheStageBreaksTheBridgeAndOpensTheShutter)
 
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
-    EXPECT_EQ(StageFlashHook, nullptr);
+    EXPECT_EQ(SparkHook, nullptr);
     EXPECT_EQ(stg27::BgInitTask, nullptr);
 }
 

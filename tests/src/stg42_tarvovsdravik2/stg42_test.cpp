@@ -315,9 +315,9 @@ void MineSparkSeen(const KZS_VECTOR* at, const void* direction, f32 size, f32) {
 
 TEST_F(Stage42Mines, FusesBurstsWrapAndHurry) {
     ASSERT_TRUE(StartAndPlay(42, 0, 0));
-    auto* const keptHook = StageFlashHook;
+    auto* const keptHook = SparkHook;
     g_mineSparks.clear();
-    StageFlashHook = MineSparkSeen;
+    SparkHook = MineSparkSeen;
     const s32 armed = StatusOf(TYPE_FIREBALL, 1000.0f), touched = StatusOf(TYPE_FIREBALL, 1400.0f);
     ASSERT_GE(armed, 0);
     ASSERT_GE(touched, 0);
@@ -351,7 +351,7 @@ TEST_F(Stage42Mines, FusesBurstsWrapAndHurry) {
             touchedBurst = frame;
         }
     }
-    StageFlashHook = keptHook;
+    SparkHook = keptHook;
     // Each spark's direction takes a random number of its own for x, y and z.
     ASSERT_FALSE(g_mineSparks.empty());
     for (const KZS_VECTOR& v : g_mineSparks)

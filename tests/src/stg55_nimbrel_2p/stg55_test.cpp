@@ -121,7 +121,7 @@ TEST_F(Stage55Scenario, LightTaskLightsAndLightBombs) {
     ASSERT_NE(Stage55LiTask, nullptr);
     ASSERT_NE(Stage55BgTask, nullptr);
     EXPECT_EQ(DarkStageFlag, 1);
-    EXPECT_EQ(StageFlashHook, Stage55FlashHook);
+    EXPECT_EQ(SparkHook, Stage55FlashHook);
     DynamiteBlownCount = 3;
     Frame();
     EXPECT_EQ(DynamiteBlownCount, 0);
@@ -183,7 +183,7 @@ TEST_F(Stage55Scenario, LightTaskLightsAndLightBombs) {
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
     EXPECT_EQ(KzDefaultLightVectors[0].y, 0.0f); // back to (0, 0, 1) with the display defaults
     EXPECT_EQ(KzDefaultLightVectors[0].z, 1.0f);
-    EXPECT_EQ(StageFlashHook, nullptr);
+    EXPECT_EQ(SparkHook, nullptr);
     EXPECT_EQ(Stage55BgTask, nullptr);
     EXPECT_EQ(KzLightModel, 2);
     EXPECT_EQ(DarkStageFlag, 1);

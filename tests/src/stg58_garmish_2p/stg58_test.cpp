@@ -66,7 +66,7 @@ TEST_F(Stage58Scenario, LazersFlickerSwingAndCountTouchesWithLightBombs) {
     EXPECT_EQ(KzDefaultLightVectors[0].x, 0.0f);
     EXPECT_EQ(KzDefaultLightVectors[0].y, 1.0f);
     EXPECT_EQ(KzDefaultLightVectors[0].z, 0.0f);
-    EXPECT_EQ(StageFlashHook, Stage58FlashHook);
+    EXPECT_EQ(SparkHook, Stage58FlashHook);
     ASSERT_NE(Stage58BgTask, nullptr);
     EXPECT_EQ(KzLightModel, 1);
     EXPECT_NE(TaskFindByName("BgmStart"), nullptr);
@@ -136,7 +136,7 @@ TEST_F(Stage58Scenario, LazersFlickerSwingAndCountTouchesWithLightBombs) {
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
     EXPECT_EQ(KzDefaultLightVectors[0].y, 0.0f); // back to (0, 0, 1) with the display defaults
     EXPECT_EQ(KzDefaultLightVectors[0].z, 1.0f);
-    EXPECT_EQ(StageFlashHook, nullptr);
+    EXPECT_EQ(SparkHook, nullptr);
     EXPECT_EQ(Stage58BgTask, nullptr);
     EXPECT_EQ(KzLightModel, 2);
     EXPECT_EQ(KzLightMask & 0x1Eu, 0u);
