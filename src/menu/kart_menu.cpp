@@ -262,7 +262,9 @@ void KartMenuBack() {
 
 s32 KartHandler() {
     KartRaceState& r = KartRaceRec;
-    if (r.twoPlayers && PlayerPort[1] == -1 && !KartPad2Lost) {
+    // The opener's choice: the race's own flag is copied from it only once the screen is up, and
+    // until then still holds the race before (a two-player one would send a one-driver entry back).
+    if (r.twoPlayerRace && PlayerPort[1] == -1 && !KartPad2Lost) {
         KartPad2Lost = 1;
         ListScreenClose();
         MenuStep = 10;

@@ -189,6 +189,19 @@ TEST_F(KartMenu, TwoDriversNeverShareAKartAndLosingPadTwoReturnsToTheBattleMenu)
     noSecondPad = true;
     ASSERT_GE(Until(100, [] { return MenuId == MENU_BATTLE; }), 0);
     EXPECT_EQ(KartRaceRec.returnMenu, 0);
+
+    // Opened again for one driver in the same menu run (as the main menu opens it), still without
+    // player 2's controller: the two-player race before is no reason to leave.
+    for (int i = 0; i < 60; i++)
+        Frame();
+    KartMenuEnter();
+    KartRaceRec.twoPlayerRace = 0;
+    KartRaceRec.returnMenu = 0;
+    MenuId = MENU_KART;
+    MenuStep = 0;
+    ASSERT_GE(Until(200, [] { return MenuId != MENU_KART || (MenuStep == 3 && KartRaceRec.helpOn); }), 0);
+    EXPECT_EQ(MenuId, MENU_KART);
+    EXPECT_EQ(KartRaceRec.twoPlayers, 0);
 }
 
 // Draws into the recording device, with the synthetic data module (light stand and karts).
