@@ -272,9 +272,14 @@ void KillPlayerFallingDownStageP(Task* task) {
             continue;
         }
         const u32 charBit = 1u << (PlayerCharOf(i) & 31);
+        // A player watched after its miss (the holding stages) is counted out already, by a miss
+        // the watcher may not see (a hit without rings starts one on level 0): only a pit, which
+        // holds the falling body, still takes it; a second miss would respawn it once more.
+        const bool missed = HasMissed(i);
         for (const FallZone* z = w->zones; z && z->model; z++) {
             if (z->flags & FALLZONE_DRAW) continue; // drawn by the display, never tested
             if (!(z->flags & FALLZONE_CHAR_MASK & charBit)) continue;
+            if (missed && !(z->flags & FALLZONE_PIT)) continue;
             LandUpDownQuery q = {};
             q.pos = d->pos;
             LandRayUpDownModel(&q, z->model);

@@ -744,6 +744,45 @@ TEST_F(PlayerMissRules, ARestartEndsTheMissesOfTheLifeBefore) {
     }
 }
 
+// On the stages that still watch a player who has missed (so that a pit holds the falling body),
+// a player whose miss is already counting (hit without rings, its miss task on level 0) and who
+// then falls through a kill or water zone gets no second miss: in two-player play a second one
+// would put the respawned player back at the start once more. A pit still holds the body.
+TEST_F(PlayerMissRules, AMissedPlayerOnAHoldingStageMissesOnce) {
+    const s16 stageWas = StageNumber;
+    StageNumber = 45;
+    TwoPlayerMode = 1;
+    ASSERT_NE(TestCharacterCreate(1, 0, 0), nullptr);
+    for (const u32 kind : {0u, (u32)FALLZONE_WATER, (u32)FALLZONE_PIT}) {
+        SCOPED_TRACE(kind);
+        PlayerData1Tbl[1]->pos = {1000.0f, 0.0f, 0.0f}; // off the zone
+        Watch(0x1 | kind);
+        pw->life = 0.0f;
+        d->pos = {1000.0f, 0.0f, 0.0f};
+        PlayerMiss(0);
+        ASSERT_TRUE(pw->status & PLWS_MISSED);
+        for (int n = 0; n < 30; n++)
+            Frame();
+        d->pos = {0.0f, -10.0f, 0.0f}; // the body falls into the zone
+        KillPlayerFallingDownStageP(FallKillTask);
+        EXPECT_EQ(MissTasks(), 0);
+        EXPECT_EQ(FallKillTask->child != nullptr, kind == FALLZONE_PIT); // the pit's hold
+        for (int n = 0; n < 92; n++)
+            Frame(); // the first miss respawns the player
+        EXPECT_FALSE(pw->status & PLWS_MISSED);
+        Rings[0] = 5;
+        for (int n = 0; n < 130; n++) {
+            d->pos = {1000.0f, 0.0f, 0.0f};
+            Frame();
+        }
+        EXPECT_EQ(Rings[0], 5); // not respawned a second time
+        EXPECT_FALSE(pw->status & PLWS_MISSED);
+        TaskRelease(FallKillTask);
+        Frame();
+    }
+    StageNumber = stageWas;
+}
+
 TEST_F(PlayerMissRules, CatchUpLevelByDistance) {
     TwoPlayerMode = 1;
     ASSERT_NE(TestCharacterCreate(1, 1, 1), nullptr);
