@@ -62,7 +62,7 @@ void Arrive(Task* task, s32 player) {
     p->ang[1] = heading;
     p->ang[2] = 0;
     if (PlayerWork64Tbl[player]) PlayerMove(PlayerWork64Tbl[player])->target[1] = heading;
-    StageLightPlayer[0] = StageLightPlayer[1] = StageLightObjIndex;
+    StageLightPlayer[0] = StageLightPlayer[1] = StageLightPlayerDefault;
     ScreenFadeColor = 0xFF000000u;
     FadeColourAux = 0;
     if (StageParticleHook) {

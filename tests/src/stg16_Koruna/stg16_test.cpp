@@ -338,6 +338,9 @@ TEST_F(Stage16Scenario, DigsThroughAHoleRidesTheWindBreaksARockAndFreesCleanly) 
     EXPECT_EQ(hole->spare, (u32)WARPHOLE_ARRIVAL);
     EXPECT_NEAR(PlayerData1Tbl[0]->pos.z, 600.0f, 1.0f);
     EXPECT_EQ((u16)PlayerData1Tbl[0]->ang[1], 0);
+    // Both players take the light players start with (not the objects' light).
+    ASSERT_NE(StageLightPlayerDefault, StageLightObjIndex);
+    EXPECT_EQ(StageLightPlayer[1], StageLightPlayerDefault);
     ASSERT_GE(Until(45, [&] { return hole->spare == 0; }), 0);
     EXPECT_EQ(PlayEnded, 0);
     EXPECT_EQ(HudShown, 1);
