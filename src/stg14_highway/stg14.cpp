@@ -197,7 +197,7 @@ const StageFrame kFrame = {
     .textures = g_tex.rows, .textureGroups = g_objGroups, .textures2 = g_texBg.rows,
     .setMin = 2048, .objects = &Stage14Objects, .setBlock = &Stage14SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg14_light.bin", .lightUp = 1,
-    .music = "r_hwy.adx", .demoMusic = "t9_dravi.adx", .bgmStart = BattleMusicStart,
+    .music = "r_hwy.adx", .demoMusic = "t9_dravi.adx", .bgmStart = BattleMusicStart, .bgmStartNoDemo = 1,
     .world = &kWorld, .hooks = STAGE_HOOKS_EVERY,
     .fogKind = STAGE_FOG_MANAGER, .fogName = "stg14_fog.bin", .fogRecord = &g_fog,
     .fogSwitch = STAGE_FOG_SWITCH_ON,

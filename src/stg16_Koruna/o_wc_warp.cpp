@@ -62,7 +62,7 @@ void Arrive(Task* task, s32 player) {
     p->ang[1] = heading;
     p->ang[2] = 0;
     if (PlayerWork64Tbl[player]) PlayerMove(PlayerWork64Tbl[player])->target[1] = heading;
-    StageLightPlayer[0] = StageLightPlayer[1] = StageLightObjIndex;
+    StageLightPlayer[0] = StageLightPlayer[1] = StageLightPlayerDefault;
     ScreenFadeColor = 0xFF000000u;
     FadeColourAux = 0;
     if (StageParticleHook) {
@@ -99,6 +99,8 @@ void WarpHoleSetUp(Task* task) {
     d->ang[0] &= 0x1F;
     d->timer = (s16)(d->ang[2] & 0xFFFF);
     d->ang[2] = 0;
+    // The destination a player is put at: an unreadable coordinate reads as 0.
+    d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
     const f32 k = (f32)d->byte3 / 60.0f;
     const ColliShape box = {0, COLLI_FORM_BOX, 0x70, 0x0C, 0x2000, {0.0f, -10.0f * k, 0.0f}, 10.0f * k, 10.0f * k, 10.0f * k, 0, {0, 0, 0}};
     ColliAttach(task, &box, 1, 4);

@@ -62,6 +62,11 @@ void LightsBack() {
     StageLightPlayer[1] = StageLightPlayerDefault;
 }
 
+// The destination a player is put at: an unreadable coordinate reads as 0.
+void DestinationRead(TaskData1* d) {
+    d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
+}
+
 void Create(Task* task, f32 centreY, TaskRoutine exec, TaskRoutine disp) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
@@ -69,6 +74,7 @@ void Create(Task* task, f32 centreY, TaskRoutine exec, TaskRoutine disp) {
     task->disp = disp;
     d->timer = (s16)(d->ang[2] & 0xFFFF);
     d->ang[2] = 0;
+    DestinationRead(d);
     d->byte3 = kSizes[std::abs((s32)(s16)d->ang[0]) % 3];
     d->ang[0] = 0;
     const f32 k = (f32)d->byte3 / 60.0f;
@@ -173,6 +179,7 @@ void WarpZoneCreate(Task* task, void (*exec)(Task*), const ColliShape* shape) {
     StageObjectStart(task, exec, NullRoutine);
     d->timer = (s16)(d->ang[2] & 0xFFFF);
     d->ang[2] = 0;
+    DestinationRead(d);
     ColliAttach(task, shape, 1, 4);
     Counter(task) = 0;
 }

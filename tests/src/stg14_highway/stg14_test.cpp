@@ -465,6 +465,27 @@ TEST_F(Stage14Scenario, TwoPlayerBattleMusicAtTheThirtiethFrame) {
     TwoPlayerMode = 0;
 }
 
+// Demo playback runs as a two-player start: the stage takes the rival's theme and makes no battle
+// music holder.
+TEST_F(Stage14Scenario, DemoPlaybackTakesTheThemeWithoutTheHolder) {
+    pads.input.SetPadConnected(0, true);
+    pads.input.SetPadConnected(1, true);
+    DirectStart = {14, 1, 0};
+    ASSERT_GE(Until(5, [] { return GameModeState == GM_SESSION_NEW; }), 0);
+    TwoPlayerMode = 1;
+    BattleKind = 0;
+    Player2Char = 0;
+    DemoKind = 1;
+    const bool started = Until(90, [] { return StageLoopState == 16; }) >= 0;
+    const bool holder = TaskFindByName("BgmStart") != nullptr;
+    const std::string music = MusicStatePtr && MusicStatePtr->fileName ? MusicStatePtr->fileName : "";
+    DemoKind = 0;
+    TwoPlayerMode = 0;
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(holder);
+    EXPECT_EQ(music, "t9_dravi.adx");
+}
+
 // The highway bar's throw: while the player somersaults the motion frame follows the bar's turn
 // by at most one frame a step (the shorter way round the loop), and not while the motion blends;
 // the flight camera stays through the landing frame and goes in the next, the first not thrown.

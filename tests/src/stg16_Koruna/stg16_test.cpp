@@ -338,6 +338,9 @@ TEST_F(Stage16Scenario, DigsThroughAHoleRidesTheWindBreaksARockAndFreesCleanly) 
     EXPECT_EQ(hole->spare, (u32)WARPHOLE_ARRIVAL);
     EXPECT_NEAR(PlayerData1Tbl[0]->pos.z, 600.0f, 1.0f);
     EXPECT_EQ((u16)PlayerData1Tbl[0]->ang[1], 0);
+    // Both players take the light players start with (not the objects' light).
+    ASSERT_NE(StageLightPlayerDefault, StageLightObjIndex);
+    EXPECT_EQ(StageLightPlayer[1], StageLightPlayerDefault);
     ASSERT_GE(Until(45, [&] { return hole->spare == 0; }), 0);
     EXPECT_EQ(PlayEnded, 0);
     EXPECT_EQ(HudShown, 1);
@@ -472,6 +475,22 @@ TEST_F(Stage16Scenario, OnlyADiggingPlayerTouchingTheHoleStartsTheWarp) {
               true);
     g_dig = false;
     EXPECT_EQ(hole->data1->index, 0);
+}
+
+// A damaged destination (not a number) puts the player at 0 on that axis, never at no place.
+TEST_F(Stage16Scenario, AHoleWithAnUnreadableDestinationSendsThePlayerToAPlace) {
+    stage.setObjects = {{0, {0, 0, 0x4000}, {0.0f, G + 10.0f, 40.0f}, {std::nanf(""), G, 600.0f}, "WARP"}};
+    Begin();
+    Task* hole = Placed(stg16::TYPE_WARP);
+    ASSERT_NE(hole, nullptr);
+    PlayerData1Tbl[0]->pos = {0.0f, G, 40.0f};
+    g_dig = true;
+    ASSERT_NE(StageTaskCreate(1, DigPose, "DigPose"), nullptr);
+    ASSERT_GE(Until(10, [&] { return hole->spare > 0; }), 0);
+    g_dig = false;
+    ASSERT_GE(Until(80, [&] { return hole->spare >= (u32)WARPHOLE_ARRIVAL; }), 0);
+    EXPECT_EQ(PlayerData1Tbl[0]->pos.x, 0.0f);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.z, 600.0f, 1.0f);
 }
 
 // The time limit runs out in the middle of a warp (play stopped, the HUD hidden): the restarted
