@@ -279,10 +279,10 @@ void Crash(Task* task, TaskData1* d, TruckWork* w) {
     }
 }
 
-// An angle turned by a step in angle units: the step truncated (a speed beyond any angle as the
-// processor's 0x80000000) and added with wrap-around.
+// An angle turned by a step in angle units that comes from the SET cruise speed: converted
+// without an undefined cast (SetParamInt) and added with wrap-around.
 KZS_ANGLE Turned(KZS_ANGLE a, f32 step) {
-    return (KZS_ANGLE)((u32)a + (u32)kzFloatToInt(step));
+    return (KZS_ANGLE)((u32)a + (u32)SetParamInt(step));
 }
 
 void CrashSpin(Task* task, TaskData1* d, TruckWork* w) {
