@@ -116,7 +116,9 @@ void Stg12TruckExec(Task* task) {
     Stg12SlideSpring(d, p1, top, &w->offset.z, &speed, wrecked);
     if (travelling) {
         const f32 turn = d->action == SLIDE_BACK ? -65536.0f : 65536.0f;
-        w->wheelAngle = (s32)((u32)w->wheelAngle + (u32)(s32)(speed * 7.0f * turn / 360.0f)); // wraps
+        // The step comes from the SET top speed: converted without an undefined cast, added
+        // with wrap-around.
+        w->wheelAngle = (s32)((u32)w->wheelAngle + (u32)SetParamInt(speed * 7.0f * turn / 360.0f));
     }
     // The hop.
     w->offset.y += w->hopVel;

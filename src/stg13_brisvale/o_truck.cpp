@@ -279,6 +279,12 @@ void Crash(Task* task, TaskData1* d, TruckWork* w) {
     }
 }
 
+// An angle turned by a step in angle units that comes from the SET cruise speed: converted
+// without an undefined cast (SetParamInt) and added with wrap-around.
+KZS_ANGLE Turned(KZS_ANGLE a, f32 step) {
+    return (KZS_ANGLE)((u32)a + (u32)SetParamInt(step));
+}
+
 void CrashSpin(Task* task, TaskData1* d, TruckWork* w) {
     f32& speed = Speed(task);
     w->tumble += speed;
@@ -290,9 +296,9 @@ void CrashSpin(Task* task, TaskData1* d, TruckWork* w) {
     speed *= 0.97f;
     const KZS_VECTOR pivot = {0.0f, 20.0f, -70.0f};
     const KZS_VECTOR before = Turn(pivot, d->ang[1], 0, 0);
-    d->ang[1] += (s32)(std::fabs(speed) * 0.7f * kDeg);
-    w->trailer[1] += (s32)(-std::fabs(speed) * 0.14f * kDeg);
-    d->ang[2] += (s32)(-std::fabs(speed) * 0.1f * kDeg);
+    d->ang[1] = Turned(d->ang[1], std::fabs(speed) * 0.7f * kDeg);
+    w->trailer[1] = Turned(w->trailer[1], -std::fabs(speed) * 0.14f * kDeg);
+    d->ang[2] = Turned(d->ang[2], -std::fabs(speed) * 0.1f * kDeg);
     const KZS_VECTOR after = Turn(pivot, d->ang[1], 0, 0);
     d->pos = {d->pos.x + before.x - after.x, d->pos.y + before.y - after.y, d->pos.z + before.z - after.z};
 }

@@ -572,6 +572,23 @@ TEST_F(Stage12Equipment, TruckDrivesCarriesAndIsWreckedByOneHit) {
     EXPECT_EQ(SetStatusTbl[0].userByte, 1);
 }
 
+// A top speed beyond any wheel angle turns the wheels by the largest step a frame, with
+// wrap-around, not by an undefined cast.
+TEST_F(Stage12Equipment, TruckWithAHugeTopSpeedTurnsItsWheelsByADefinedWrap) {
+    Start({{0, {0, 0, 0}, {0.0f, kObjectGround, 150.0f}, {100.0f, 3.0e9f, 0.0f}, "TRUCK"}});
+    Task* truck = Placed(0);
+    ASSERT_NE(truck, nullptr);
+    Stg12TruckWork* w = Stg12TruckWorkOf(truck);
+    ASSERT_NE(w, nullptr);
+    truck->data1->timer = 0; // on the move again from the centre, toward +p1
+    truck->data1->action = 0;
+    w->offset.z = 0.0f;
+    Stg12SlideSpeedSet(truck, 0.0f);
+    const s32 before = w->wheelAngle;
+    Frame();
+    EXPECT_EQ((u32)w->wheelAngle, (u32)before + 0x7FFFFFFFu);
+}
+
 // The figures: the walker stands on the large one, which stays shootable; a hit breaks a figure
 // into one piece per node of its tree for 20 points and it never returns; with 10 or more pieces
 // flying each node gives its piece only with probability 0.4; the large one uses its far tree from

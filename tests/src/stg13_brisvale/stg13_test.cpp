@@ -851,6 +851,13 @@ TEST_F(Stage13Truck, StartsRamsRollsBackAndCrashesAtTheRoadsEnd) {
     EXPECT_EQ(truck->child->next, truck->child);
     ASSERT_NE(truck->child->data1->colli, nullptr);
     EXPECT_EQ(truck->child->data1->colli->shapes[0].b, 260.0f);
+    // A spin speed beyond any angle (a cruise speed of that size from the SET data) turns the
+    // wreck by the largest step, with wrap-around.
+    const f32 huge = -3.0e9f;
+    std::memcpy(&TruckTask->work16, &huge, sizeof(huge));
+    const u32 yaw = (u32)truck->data1->ang[1];
+    Until(1, [] { return false; });
+    EXPECT_EQ((u32)truck->data1->ang[1], yaw + 0x7FFFFFFFu);
 
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
