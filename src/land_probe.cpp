@@ -180,6 +180,12 @@ void LandFloorProbe(const KZS_VECTOR* point, LandFloorRecord* r) {
         f32 reach = m->radius * LandScaleMax(e.object) + 30.0f;
         if (reach < std::sqrt(dx * dx + dz * dz)) continue;
         if (!LandRayUpDown(e.object, &q)) continue;
+        // A plane exactly at the probe height is the up-down probe's ceiling (its floors lie
+        // strictly below the point); for the walker it is the floor under its feet.
+        if (q.ceiling.hit && q.ceiling.height == probeY) {
+            q.floor = q.ceiling;
+            q.ceiling.hit = 0;
+        }
         f32 lift = OwnerLift(e.owner);
         q.floor.height += lift;
         q.ceiling.height += lift;

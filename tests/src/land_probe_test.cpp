@@ -78,6 +78,11 @@ TEST_F(LandProbe, FloorRoofAndWaterSurface) {
     EXPECT_FLOAT_EQ(r.floorHeight, 15.0f);
     r = Probe({10, 14.5f, 10});
     EXPECT_FLOAT_EQ(r.floorHeight, 15.0f);
+    // Exactly one unit below the roof the probe point lies on it: still the floor, not a ceiling.
+    r = Probe({10, 14.0f, 10});
+    EXPECT_EQ(r.floorHeight, 15.0f);
+    EXPECT_EQ(r.floorFlags, 1u);
+    EXPECT_FLOAT_EQ(r.upperHeight, 20.0f); // the water above
 
     // The ground height ignores water and takes the highest floor at or below the point.
     KZS_ANGLE rot[3] = {5, 5, 5};
