@@ -19,6 +19,7 @@
 #include "src/stage_object_start.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
+#include "src/stg16_Koruna/o_wc_warp.h"
 #include "src/stg18_Teskara/stg18_warp.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -167,6 +168,8 @@ void Warp2Display(Task* task) {
 
 void WarpCreate(Task* task) {
     Create(task, -10.0f, Stage18WarpExec, WarpDisplay);
+    // Stage 18's warp hides the HUD while it runs: a ring freed in the middle of it gives it back.
+    if (task->exec == Stage18WarpExec) task->dest = WarpHoleFree;
 }
 
 void WarpDisplay(Task* task) {

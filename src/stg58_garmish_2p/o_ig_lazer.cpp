@@ -32,11 +32,12 @@ namespace {
 const char kFile[] = "o_ig_lazer.cpp";
 
 // The collision child's shapes: the two emitters and the beam between them (centres and the
-// beam's half length are set every frame).
+// beam's half length are set every frame). The beam capsule is turned a quarter turn about z, so
+// that its axis runs along x from one emitter to the other.
 const ColliShape kShapes[3] = {
     {0, COLLI_FORM_SPHERE, 0x77, 0, 0x800200, {0, 0, 0}, 4.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
     {0, COLLI_FORM_SPHERE, 0x77, 0, 0x800200, {0, 0, 0}, 4.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
-    {0, COLLI_FORM_CAPSULE, 0x77, 230, 0x800600, {0, 0, 0}, 1.5f, 5.0f, 0.0f, 0x4000, {0, 0, 0}},
+    {0, COLLI_FORM_CAPSULE, 0x77, 230, 0x800600, {0, 0, 0}, 1.5f, 5.0f, 0.0f, 0, {0, 0, 0x4000}},
 };
 
 // The emitters' and the beam's models come from the data module by name (a missing one is

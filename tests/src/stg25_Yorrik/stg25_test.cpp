@@ -59,6 +59,7 @@
 #include "src/stg25_Yorrik/o_dc_map.h"
 #include "src/stg25_Yorrik/o_dc_biribiri.h"
 #include "src/player_request.h"
+#include "src/score.h"
 #include "platform/system.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/log_count.h"
@@ -803,6 +804,37 @@ TEST_F(Stage25Scenario, AWarpHoleCarriesPlayerOneToItsDestinationBetweenTwoFades
     ASSERT_GE(Until(45, [&] { return WarpCounter(hole) == 0; }), 0);
     EXPECT_EQ(PlayEnded, 0);
     EXPECT_EQ(InPlayFlag, 1);
+}
+
+// Poses player 1 in the hunter's digging action at motion frame 10 (a level-1 task made after the
+// player, so it runs after the player's own step).
+void RingDigPose(Task*) {
+    if (!PlayerData1Tbl[0] || !PlayerWorkTbl[0]) return;
+    PlayerData1Tbl[0]->action = 65;
+    PlayerWorkTbl[0]->motion.frame = 10.0f;
+}
+
+// The upright ring runs stage 18's warp, which hides the HUD for its sequence: a ring freed in the
+// middle of it (the stage left, a demo ended by a button) gives the HUD back for the next play.
+TEST_F(Stage25Scenario, ARingWarpFreedInTheMiddleGivesTheHudBack) {
+    stage.stage = 25;
+    stage.objectList = &Stage25Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {40.0f, G + 10.0f, 0.0f}, {200.0f, G, 150.0f}, "WARP"}};
+    u16 type = 0;
+    while (type < Stage25Objects.count && std::string(Stage25Objects.entries[type].name) != "WARP") type++;
+    ASSERT_LT(type, Stage25Objects.count);
+    Start();
+    DirectStart = {25, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    Task* ring = Placed(type);
+    ASSERT_NE(ring, nullptr);
+    PlayerData1Tbl[0]->pos = {40.0f, G, 0.0f};
+    ASSERT_NE(StageTaskCreate(1, RingDigPose, "RingDigPose"), nullptr);
+    ASSERT_GE(Until(10, [&] { return WarpCounter(ring) > 0; }), 0);
+    EXPECT_EQ(HudShown, 0);
+    StageLeave();
+    TaskReleaseAll();
+    EXPECT_EQ(HudShown, 1);
 }
 
 TEST_F(Stage25Scenario, SpinnersStepTheirMotionAndATorchLightOfNoRangeIsCulledAtOnce) {

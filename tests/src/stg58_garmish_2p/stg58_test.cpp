@@ -1,8 +1,9 @@
 // Stage 58, the two-player prison arena, through the program's own path: two LAZERs flicker on
-// opposite frames, one swings by the clock and one (scale y 0) stands; a touch by a partner's
-// shape 2 flashes once (which starts a light bomb on the stage's own slots) and sets the hit timer,
-// a touch by another shape does not; the headlight, the light mode and the flash hook come and go
-// with the stage; in two-player play both players have headlights and a placed animal only culls.
+// opposite frames, one swings by the clock and one (scale y 0) stands; the beam shape lies
+// between the emitters; a touch by a partner's shape 2 flashes once (which starts a light bomb on
+// the stage's own slots) and sets the hit timer, a touch by another shape does not; the
+// headlight, the light mode and the flash hook come and go with the stage; in two-player play
+// both players have headlights and a placed animal only culls.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -90,6 +91,27 @@ TEST_F(Stage58Scenario, LazersFlickerSwingAndCountTouchesWithLightBombs) {
     EXPECT_FLOAT_EQ(a->child->data1->colli->shapes[2].b, 10.0f);
     EXPECT_FLOAT_EQ(Stage58LazerPoseOf(b)->emitterB.x, -20.0f);
     EXPECT_FLOAT_EQ(b->child->data1->colli->shapes[2].b, 20.0f);
+    {
+        // The beam runs from emitter to emitter: its axis lies along x, and a small ball on the
+        // line 12 from the centre (clear of both emitters) touches the beam shape.
+        TaskData1* beamOwner = b->child->data1;
+        ColliShape* beam = &beamOwner->colli->shapes[2];
+        KZS_VECTOR axis;
+        ColliShapeAxis(beamOwner, beam, &axis);
+        EXPECT_NEAR(std::fabs(axis.x), 1.0f, 1e-5f);
+        EXPECT_NEAR(axis.y, 0.0f, 1e-5f);
+        const ColliShape small = ColliTestShape(COLLI_FORM_SPHERE, 1.0f);
+        Task* onBeam = ColliTestObject(3, &small, 1, {72.0f, G + 10.0f, 60.0f});
+        ASSERT_NE(onBeam, nullptr);
+        const s32 before = ColliHitCount(b->child);
+        ColliShapePairTest(onBeam, onBeam->data1->colli->shapes, b->child, beam);
+        bool touched = false;
+        for (const ColliHit& h : beamOwner->colli->hits)
+            touched = touched || (h.otherShape != 255 && h.other == onBeam && h.ownShape == 2);
+        EXPECT_TRUE(touched);
+        EXPECT_GT(ColliHitCount(b->child), before);
+        TaskRelease(onBeam);
+    }
     for (int f = 0; f < 5; f++) {
         Frame();
         const f32 swing = kzSin((KZS_ANGLE)(910 * (GameFrameCount - 1))) * 10.0f;
