@@ -14,7 +14,9 @@
 #include "src/stage_play.h"
 #include "src/stg07_coalmine/o_cm_mine.h"
 #include "src/stg07_coalmine/suimen.h"
+#include "src/stg10_juvaro/mh_sea.h"
 #include "src/stg10_juvaro/o_board.h"
+#include "src/stg10_juvaro/stg10.h"
 #include "src/stg12_kelvash/o_wb_cont.h"
 #include "src/stg12_kelvash/sea.h"
 #include "src/stg12_kelvash/stg12.h"
@@ -99,6 +101,9 @@ KZS_TEXTURE_LIST* WbContainer() {
 KZS_TEXTURE_LIST* Sea() {
     return &Stage12SeaTextures;
 }
+KZS_TEXTURE_LIST* OpenSea() {
+    return &MhSeaTextures;
+}
 KZS_TEXTURE_LIST* Stage12Sky() {
     return Stage12SkyTextureLists[0];
 }
@@ -172,8 +177,15 @@ INSTANTIATE_TEST_SUITE_P(
              {"x", "zud128_mh001"},
              {{WbContainer, 0, "zud128_mh001", 1}, {WbContainer, 1, "zud128_wb003", -1}}},
         Case{20, &Stage20Objects, "objtex_stg15p.PRS", {"zud128_mh001"}, {{WbContainer, 0, "zud128_mh001", 0}}},
-        // Stage 57: stage 10's boards, through the background archive.
-        Case{57, &Stage57Objects, "bgtex10.PRS", {"ZUD32_MHBOARD"}, {{Board, 0, "zud32_mhboard", 0}}},
+        // Stage 10's open sea, there and in stage 57 (with stage 10's boards), through the background
+        // archive.
+        Case{10, &Stage10Objects, "bgtex10.PRS", {"tx_sea002", "TX_SEA001"},
+             {{OpenSea, 0, "tx_sea001", 1}, {OpenSea, 1, "tx_sea002", 0}, {OpenSea, 2, "tx_sea003", -1}}},
+        Case{57,
+             &Stage57Objects,
+             "bgtex10.PRS",
+             {"ZUD32_MHBOARD", "tx_sea001"},
+             {{Board, 0, "zud32_mhboard", 0}, {OpenSea, 0, "tx_sea001", 1}}},
         // Stage 58: the laser's own list.
         Case{58,
              &Stage58Objects,
