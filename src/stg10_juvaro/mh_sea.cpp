@@ -234,5 +234,5 @@ void Stg10MotionsRelease() {
     g_motions = nullptr;
 }
 
-// The model lists above, for the stage's texture binding.
-KZS_TEXTURE_LIST* SeaSkyTextureLists[] = {&g_skyTex, nullptr};
+// The model lists above (the sky's and the sea's), for the stage's texture binding.
+KZS_TEXTURE_LIST* SeaSkyTextureLists[] = {&g_skyTex, &MhSeaTextures, nullptr};

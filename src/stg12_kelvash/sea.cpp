@@ -26,6 +26,7 @@ bool g_warnedSide = false;
 
 KZS_OBJECT* Stage12SeaObject = nullptr;
 KZS_TEXTURE_LIST Stage12SeaTextures = {g_seaNames, SEA_TEXTURES};
+KZS_TEXTURE_LIST* Stage12SeaTextureLists[] = {&Stage12SeaTextures, nullptr};
 u32 SeaWorkVertices[2 + 4 * SEA_MAX_SIDE * SEA_MAX_SIDE + 1];
 
 KZS_OBJECT* Stage12SeaTake() {

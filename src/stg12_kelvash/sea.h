@@ -15,6 +15,9 @@ enum : s32 {
 // data module's, taken by the sea display; null draws nothing.
 extern KZS_OBJECT* Stage12SeaObject;
 extern KZS_TEXTURE_LIST Stage12SeaTextures;
+// The sea's named list as a group of the stages that draw the sea: bound by name to the archives
+// of their tables (the sea's textures lie in one of them).
+extern KZS_TEXTURE_LIST* Stage12SeaTextureLists[];
 // The frame's copy of the vertex list: header word, count word, S x S vertices, end word.
 extern u32 SeaWorkVertices[2 + 4 * SEA_MAX_SIDE * SEA_MAX_SIDE + 1];
 

@@ -149,9 +149,10 @@ KZS_TEXTURE_NAME g_skyNames[3] = {{"neoweponnbg", 0, nullptr}, {"neoweponnbg2", 
 KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 3};
 // The stage's own model lists, bound by texture name to the archives of its tables.
 KZS_TEXTURE_LIST* g_modelLists[] = {&g_skyTex, nullptr};
-KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists,          WbContainerTextureLists, WbFigureTextureLists,
-                                      WbLampTextureLists,    WbShutterTextureLists,   WbSignalTextureLists,
-                                      WbStopperTextureLists, WbTruckTextureLists,     nullptr};
+KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists,          Stage12SeaTextureLists,  WbContainerTextureLists,
+                                      WbFigureTextureLists,  WbLampTextureLists,      WbShutterTextureLists,
+                                      WbSignalTextureLists,  WbStopperTextureLists,   WbTruckTextureLists,
+                                      nullptr};
 // The sky object tree, from the data module.
 DataExportCache g_sky;
 
@@ -190,6 +191,10 @@ ModeRecord g_mode = {{'S', 'T', 'G', '1', '2', ' ', ' ', ' '}, 0, Stage12Init, S
 SetObjList Stage12Objects = {g_objects.kCount, g_objects.rows};
 // The sky's named list, for the arenas that draw this stage's sky (bound there by their stage).
 KZS_TEXTURE_LIST* Stage12SkyTextureLists[] = {&g_skyTex, nullptr};
+KZS_TEXTURE_LIST** Stage12HarbourTextureGroups[] = {
+    Stage12SeaTextureLists, WbContainerTextureLists, WbFigureTextureLists,
+    WbLampTextureLists,     WbShutterTextureLists,   WbSignalTextureLists,
+    WbStopperTextureLists,  WbTruckTextureLists,     nullptr};
 
 void Stage12Prolog() {
     CurrentMode = &g_mode;

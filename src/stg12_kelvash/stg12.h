@@ -23,6 +23,9 @@ void Stg12BgExec(Task* task);
 void Stg12BgDisplay(Task* task);
 // The named list Stg12BgDisplay draws the sky with (null-ended), for a stage's archive binding.
 extern KZS_TEXTURE_LIST* Stage12SkyTextureLists[];
+// The named lists of the sea and of the objects the arenas on this harbour place (stages 15 and
+// 20), as texture groups of their tables: bound there by name to their archives.
+extern KZS_TEXTURE_LIST** Stage12HarbourTextureGroups[];
 // The harbour sky around the camera's (x, 0, z) with the given texture list, fog off while it draws
 // (the main display draws it with the stage's own sky list).
 void Stg12SkyDraw(KZS_TEXTURE_LIST* list);

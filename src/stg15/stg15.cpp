@@ -102,7 +102,8 @@ constinit ObjListRows<83> g_objects = {
 };
 static_assert(g_objects.kCount == 83);
 
-// The archives, then "texlist_landtx15" from the data module.
+// The archives, then "texlist_landtx15" from the data module; stage 12's sea and objects bind
+// their own named lists by name to both tables' archives.
 constinit StageTextures<3> g_tex{{"efftex_common", "objtex_common", "objtex_stg15p"}};
 constinit StageTextures<1, 0> g_texBg{{"bgtex15"}};
 const char* const kTextureExports[] = {"texlist_landtx15", nullptr};
@@ -132,7 +133,8 @@ void Extras() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
     .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
-    .textures = g_tex.rows, .textures2 = g_texBg.rows,
+    .textures = g_tex.rows, .textureGroups = Stage12HarbourTextureGroups, .textures2 = g_texBg.rows,
+    .textureGroups2 = Stage12HarbourTextureGroups,
     .setFirst = "set0015_s.bin", .setSecond = "set0015_u.bin", .setMin = 2048, .objects = &Stage15Objects,
     .setBlock = &Stage15SetBlock,
     .lightFile = "stg15_light.bin",

@@ -275,6 +275,9 @@ s32 Stg16WindContains(const Task* wind, f32 x, f32 y, f32 z, bool* cone) {
 void Stg16WindCreate(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
+    // SET sizes that are no number (or endless) read as 0: a wind that takes in nobody, so that no
+    // lift of the player becomes no number.
+    d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
     StageObjectStart(task, Stg16WindExec, Stg16WindDraw, Stg16WindFree);
     SetHead(task, nullptr);
     d->timer = 0;

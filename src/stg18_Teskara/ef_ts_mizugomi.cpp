@@ -172,9 +172,18 @@ s32 stg18::WindContains(const Task* wind, const KZS_VECTOR* p, f32 lift, KZS_VEC
     return UpstreamContains(wind, p, lift, push);
 }
 
+namespace {
+// The SET sizes of a current as numbers: one that is not (or is endless) reads as 0, a current
+// that takes in nobody and has no bubbles, so that no push of the player becomes no number.
+void CurrentSizes(TaskData1* d) {
+    d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
+}
+} // namespace
+
 void stg18::WindCreate(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
+    CurrentSizes(d);
     StageObjectStart(task, WindExec, NullRoutine, WindFree);
     SlotSet(task->work64, static_cast<Task*>(nullptr));
     if ((d->ang[0] & 1) && PlayerData1Tbl[0]) {
@@ -239,6 +248,7 @@ void stg18::WindFree(Task* task) {
 void stg18::SideWindCreate(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
+    CurrentSizes(d);
     StageObjectStart(task, SideWindExec, NullRoutine, SideWindFree);
     SlotSet(task->work16, static_cast<Task*>(nullptr));
     if (!PlayerData1Tbl[0]) return;

@@ -82,7 +82,8 @@ constinit ObjListRows<56> g_objects = {
 static_assert(g_objects.kCount == 56);
 
 // ---- Textures ---------------------------------------------------------------------------------
-// The archives, then "texlist_landtx20" from the data module.
+// The archives, then "texlist_landtx20" from the data module; stage 12's sea and objects bind
+// their own named lists by name to both tables' archives.
 constinit StageTextures<4> g_tex{{"efftex_common", "objtex_common", "objtex_stg15p", "boss_pwguage_tex"}};
 constinit StageTextures<1, 0> g_texBg{{"bgtex12"}};
 const char* const kTextureExports[] = {"texlist_landtx20", nullptr};
@@ -118,7 +119,8 @@ void Background() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
     .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
-    .textures = g_tex.rows, .textures2 = g_texBg.rows,
+    .textures = g_tex.rows, .textureGroups = Stage12HarbourTextureGroups, .textures2 = g_texBg.rows,
+    .textureGroups2 = Stage12HarbourTextureGroups,
     .setFirst = "set0020_s.bin", .setSecond = "set0020_u.bin", .setMin = 1024, .objects = &Stage20Objects,
     .setBlock = &Stage20SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg20_light.bin", .lightUp = 1,

@@ -20,6 +20,7 @@
 #include "src/stg12_kelvash/o_wb_signl.h"
 #include "src/stg12_kelvash/o_wb_stopper.h"
 #include "src/stg12_kelvash/o_wb_truck.h"
+#include "src/stg12_kelvash/sea.h"
 #include "src/stg12_kelvash/stg12.h"
 #include "src/stg20_ewvstw/stg20.h"
 #include "src/stage_textures.h"
@@ -31,10 +32,11 @@ namespace {
 // The archives, then "texlist_landtx51" from the data module.
 constinit StageTextures<4> g_tex{{"objtex_stg12", "objtex_stg51", "efftex_common", "objtex_common"}};
 constinit StageTextures<1, 0> g_texBg{{"bgtex12"}};
-// Stage 12's sky and objects bring their own named lists: bound by name to both tables' archives.
-KZS_TEXTURE_LIST** g_modelGroups[] = {Stage12SkyTextureLists, WbContainerTextureLists, WbFigureTextureLists,
-                                      WbLampTextureLists,     WbShutterTextureLists,   WbSignalTextureLists,
-                                      WbStopperTextureLists,  WbTruckTextureLists,     nullptr};
+// Stage 12's sky, sea and objects bring their own named lists: bound by name to both tables' archives.
+KZS_TEXTURE_LIST** g_modelGroups[] = {Stage12SkyTextureLists, Stage12SeaTextureLists, WbContainerTextureLists,
+                                      WbFigureTextureLists,   WbLampTextureLists,     WbShutterTextureLists,
+                                      WbSignalTextureLists,   WbStopperTextureLists,  WbTruckTextureLists,
+                                      nullptr};
 const char* const kTextureExports[] = {"texlist_landtx51", nullptr};
 
 FogRecord g_fog;

@@ -1,5 +1,5 @@
-// Named texture lists that stages take from other stages' objects (or keep for one object of their
-// own) bind by name, through each stage's own start, to the archives of its tables: a list entry
+// Named texture lists that stages take from other stages' objects (or keep for one object or a
+// background of their own) bind by name, through each stage's own start, to the archives of its tables: a list entry
 // whose name (letter case aside) the archive holds takes that texture's slot, an entry whose name
 // it lacks stays unbound, and the stage's free unbinds them all. Stage 32's 13-frame land list
 // from the data module binds to its background archive the same way.
@@ -14,9 +14,14 @@
 #include "src/stage_play.h"
 #include "src/stg07_coalmine/o_cm_mine.h"
 #include "src/stg07_coalmine/suimen.h"
+#include "src/stg10_juvaro/mh_sea.h"
 #include "src/stg10_juvaro/o_board.h"
+#include "src/stg10_juvaro/stg10.h"
 #include "src/stg12_kelvash/o_wb_cont.h"
+#include "src/stg12_kelvash/sea.h"
 #include "src/stg12_kelvash/stg12.h"
+#include "src/stg15/stg15.h"
+#include "src/stg20_ewvstw/stg20.h"
 #include "src/stg28_Hobbrin/o_containers.h"
 #include "src/stg32_Castiv/stg32.h"
 #include "src/stg47_ulmaro_2p/stg47.h"
@@ -93,6 +98,12 @@ KZS_TEXTURE_LIST* WaterDebris() {
 KZS_TEXTURE_LIST* WbContainer() {
     return WbContainerTextureLists[0];
 }
+KZS_TEXTURE_LIST* Sea() {
+    return &Stage12SeaTextures;
+}
+KZS_TEXTURE_LIST* OpenSea() {
+    return &MhSeaTextures;
+}
 KZS_TEXTURE_LIST* Stage12Sky() {
     return Stage12SkyTextureLists[0];
 }
@@ -145,16 +156,36 @@ INSTANTIATE_TEST_SUITE_P(
              "objtex_stg12.PRS",
              {"x", "zud128_mh001"},
              {{WbContainer, 0, "zud128_mh001", 1}, {WbContainer, 1, "zud128_wb003", -1}}},
-        // Stage 51: stage 12's sky, through the background archive.
+        // Stage 51: stage 12's sky and sea, through the background archive.
         Case{51,
              &Stage12Objects,
              "bgtex12.PRS",
-             {"NEOWEPONNBG2", "prnbg8_1"},
+             {"NEOWEPONNBG2", "prnbg8_1", "tx_sea001"},
              {{Stage12Sky, 0, "neoweponnbg", -1},
               {Stage12Sky, 1, "neoweponnbg2", 0},
-              {Stage12Sky, 2, "prnbg8_1", 1}}},
-        // Stage 57: stage 10's boards, through the background archive.
-        Case{57, &Stage57Objects, "bgtex10.PRS", {"ZUD32_MHBOARD"}, {{Board, 0, "zud32_mhboard", 0}}},
+              {Stage12Sky, 2, "prnbg8_1", 1},
+              {Sea, 0, "tx_sea001", 2}}},
+        // Stage 12's sea, in every stage that draws it, through the archive that holds it.
+        Case{12, &Stage12Objects, "bgtex12.PRS", {"TX_SEA002", "tx_sea001"},
+             {{Sea, 0, "tx_sea001", 1}, {Sea, 1, "tx_sea002", 0}, {Sea, 2, "tx_sea003", -1}}},
+        Case{15, &Stage15Objects, "bgtex15.PRS", {"tx_sea001"}, {{Sea, 0, "tx_sea001", 0}}},
+        Case{20, &Stage20Objects, "bgtex12.PRS", {"tx_sea001"}, {{Sea, 0, "tx_sea001", 0}}},
+        // Stages 15 and 20: stage 12's containers, through their harbour archive.
+        Case{15,
+             &Stage15Objects,
+             "objtex_stg15p.PRS",
+             {"x", "zud128_mh001"},
+             {{WbContainer, 0, "zud128_mh001", 1}, {WbContainer, 1, "zud128_wb003", -1}}},
+        Case{20, &Stage20Objects, "objtex_stg15p.PRS", {"zud128_mh001"}, {{WbContainer, 0, "zud128_mh001", 0}}},
+        // Stage 10's open sea, there and in stage 57 (with stage 10's boards), through the background
+        // archive.
+        Case{10, &Stage10Objects, "bgtex10.PRS", {"tx_sea002", "TX_SEA001"},
+             {{OpenSea, 0, "tx_sea001", 1}, {OpenSea, 1, "tx_sea002", 0}, {OpenSea, 2, "tx_sea003", -1}}},
+        Case{57,
+             &Stage57Objects,
+             "bgtex10.PRS",
+             {"ZUD32_MHBOARD", "tx_sea001"},
+             {{Board, 0, "zud32_mhboard", 0}, {OpenSea, 0, "tx_sea001", 1}}},
         // Stage 58: the laser's own list.
         Case{58,
              &Stage58Objects,

@@ -515,6 +515,22 @@ TEST_F(Stage16Scenario, ARestartDuringAWarpGivesTheHudBack) {
 
 // A rock's bob period comes from its placement: one so long that four periods pass 32 bits
 // still bobs (the cycle is worked out without wrapping).
+// A wind whose height in the SET data is not a number lifts nobody: the player standing in it keeps
+// a position that is a number.
+TEST_F(Stage16Scenario, AWindWhoseHeightIsNotANumberLiftsNobody) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, 150.0f}, {40.0f, std::nanf(""), 40.0f}, "WIND"}};
+    Begin();
+    Task* wind = Placed(stg16::TYPE_WIND);
+    ASSERT_NE(wind, nullptr);
+    for (int f = 0; f < 5; f++) {
+        PlayerSetPosition(0, 0.0f, G + 1.0f, 150.0f);
+        Frame();
+    }
+    const KZS_VECTOR& p = PlayerData1Tbl[0]->pos;
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    EXPECT_EQ(wind->data1->ang[2] & 1, 0);
+}
+
 TEST_F(Stage16Scenario, ARockOfAHugePeriodStillBobs) {
     stage.setObjects = {{0, {0, 0xFF, 0}, {0.0f, G + 10.0f, 300.0f}, {0.0f, 1.0f, 1073741823.0f}, "ROCK"}};
     Begin();

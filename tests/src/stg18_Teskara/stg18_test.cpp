@@ -387,6 +387,27 @@ TEST_F(Stage18Scenario, ACameraDeepInsideAWideCurrentHearsItLoudest) {
     EXPECT_EQ((s32)SeTable->slots[slot].volume, 127);
 }
 
+// A column whose height in the SET data is not a number lifts nobody: the player standing in it
+// keeps a position that is a number, and the current keeps no bubbles.
+TEST_F(Stage18Scenario, AColumnWhoseHeightIsNotANumberLiftsNobody) {
+    stage.stage = 18;
+    stage.objectList = &Stage18Objects;
+    stage.setObjects = {{0, {1, 0, 0}, {150.0f, G, -100.0f}, {30.0f, std::nanf(""), 30.0f}, "WIND"}};
+    Start();
+    DirectStart = {18, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Task* current = Placed(stg18::TYPE_WIND);
+    ASSERT_NE(current, nullptr);
+    for (int f = 0; f < 5; f++) {
+        PlayerSetPosition(0, 150.0f, G + 1.0f, -100.0f);
+        Frame();
+    }
+    const KZS_VECTOR& p = PlayerData1Tbl[0]->pos;
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    EXPECT_EQ(current->data1->ang[2] & 1, 0);
+}
+
 TEST_F(Stage18Scenario, TheSideCurrentSparesTheRiderAndCratesAboveABrokenOneDrop) {
     stage.stage = 18;
     stage.objectList = &Stage18Objects;
