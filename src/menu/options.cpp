@@ -239,7 +239,8 @@ void VibrationConfirm() {
         if (InStage()) {
             VibrationTestOn = 1;
             VibrationTestFrames = 0;
-            VibStart(0, 10, 1, 7);
+            // The controller in use: the one whose pause menu runs the screen.
+            VibStart(PausedBy == 2 ? 1 : 0, 10, 1, 7);
         } else {
             VibStart(0, 59, 1, 7);
         }
