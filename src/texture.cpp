@@ -35,6 +35,12 @@ static TexTableEntry SessionTextureTableData[] = {
 };
 TexTableEntry* SessionTextureTable = SessionTextureTableData;
 
+KZS_TEXTURE_LIST* SessionTextureList(const char* archive) {
+    for (const TexTableEntry* p = SessionTextureTable; p && p->list; p++)
+        if (p->name && archive && TexNameEqualNoCase(p->name, archive)) return p->list;
+    return nullptr;
+}
+
 enum : u32 { ARCHIVE_PATH_MAX = 256, PACKAGE_NAME_MAX = 127 };
 
 // The texture names of one load: one 28-byte buffer per scratch entry (not always terminated).

@@ -21,6 +21,9 @@ static_assert(sizeof(TexTableEntry) == 8);
 extern KZS_TEXTURE_NAME TexArchiveScratch[TEX_ARCHIVE_SCRATCH_COUNT];
 // The archives loaded before every stage start (null: none).
 extern TexTableEntry* SessionTextureTable;
+// The list of the session table's archive of that name (letter case aside); null when the table
+// has none.
+KZS_TEXTURE_LIST* SessionTextureList(const char* archive);
 // The lists ModeTexturesRelease will release, ended by the first null.
 extern KZS_TEXTURE_LIST* ModeTexturesLoaded[MODE_TEXTURES_MAX];
 
