@@ -9,6 +9,7 @@
 #include "engine/resource_file.h"
 #include "port/texture_file.h"
 #include "src/Kzutil/kzconvert.h"
+#include "src/OBJECT/common_textures.h"
 #include "src/datalib.h"
 #include "src/file_ctl.h"
 #include "src/gamelog.h"
@@ -33,6 +34,12 @@ static TexTableEntry SessionTextureTableData[] = {
     {nullptr, nullptr},
 };
 TexTableEntry* SessionTextureTable = SessionTextureTableData;
+
+KZS_TEXTURE_LIST* SessionTextureList(const char* archive) {
+    for (const TexTableEntry* p = SessionTextureTable; p && p->list; p++)
+        if (p->name && archive && TexNameEqualNoCase(p->name, archive)) return p->list;
+    return nullptr;
+}
 
 enum : u32 { ARCHIVE_PATH_MAX = 256, PACKAGE_NAME_MAX = 127 };
 
@@ -409,8 +416,33 @@ static void TexTableLoadedAdd(TexTableEntry* table) {
                 (u32)TEX_TABLES_LOADED_MAX);
 }
 
+// Clears the list's entries that hold a slot of the table's lists.
+static void ListUnbindTable(KZS_TEXTURE_LIST* list, const TexTableEntry* table) {
+    const u32 n = TexListEntriesWithin(list);
+    KZS_TEXTURE_NAME* const entries = n ? list->entries : nullptr; // read once: they may lie over the list
+    for (u32 i = 0; i < n; i++) {
+        KZS_TEXTURE_NAME* e = &entries[i];
+        bool held = false;
+        // The table's lists (a data module's one among them) within what holds their entries.
+        for (const TexTableEntry* p = table; e->slot && p->list && !held; p++) {
+            const u32 m = TexListEntriesWithin(p->list);
+            for (u32 j = 0; j < m && !held; j++)
+                held = p->list->entries[j].slot == e->slot;
+        }
+        if (held) {
+            e->attributes = 0;
+            e->slot = nullptr;
+        }
+    }
+}
+
+template <typename F>
+static void GroupListsEach(KZS_TEXTURE_LIST*** groups, F&& each);
+
 // Clears the bound lists' entries that hold a slot of the table's lists; when no table is left
-// loaded, the bound lists are forgotten (they hold no slot of ours any more).
+// loaded, the bound lists are forgotten (they hold no slot of ours any more). The common objects'
+// lists lose the table's slots as well and are bound again to the tables still loaded (a name
+// another table holds too goes back to that one's texture).
 static void TexTableUnbindLists(TexTableEntry* table) {
     TexTableEpoch++;
     bool loaded = false;
@@ -418,25 +450,12 @@ static void TexTableUnbindLists(TexTableEntry* table) {
         if (t == table) t = nullptr;
         loaded = loaded || t;
     }
-    for (u32 b = 0; b < TexBoundCount; b++) {
-        KZS_TEXTURE_LIST* list = TexBoundLists[b].list;
-        const u32 n = TexListEntriesWithin(list);
-        KZS_TEXTURE_NAME* const entries = n ? list->entries : nullptr; // read once: they may lie over the list
-        for (u32 i = 0; i < n; i++) {
-            KZS_TEXTURE_NAME* e = &entries[i];
-            bool held = false;
-            // The table's lists (a data module's one among them) within what holds their entries.
-            for (const TexTableEntry* p = table; e->slot && p->list && !held; p++) {
-                const u32 m = TexListEntriesWithin(p->list);
-                for (u32 j = 0; j < m && !held; j++)
-                    held = p->list->entries[j].slot == e->slot;
-            }
-            if (held) {
-                e->attributes = 0;
-                e->slot = nullptr;
-            }
-        }
-    }
+    for (u32 b = 0; b < TexBoundCount; b++) ListUnbindTable(TexBoundLists[b].list, table);
+    GroupListsEach(CommonObjectTextureGroups, [table](KZS_TEXTURE_LIST* m) {
+        ListUnbindTable(m, table);
+        for (const TexTableEntry* t : TexTablesLoaded)
+            for (const TexTableEntry* p = t; p && p->list; p++) TexListBindByName(m, p->list);
+    });
     if (!loaded) {
         TexBoundCount = 0;
         TexBoundFullLogged = false;
@@ -522,7 +541,10 @@ void TexTableLoad(TexTableEntry* table, KZS_TEXTURE_LIST*** groups) {
             // lists can be bound (TexArchiveLoad).
             TexArchiveLoad(p->name, p->list);
         }
-        GroupListsEach(groups, [p](KZS_TEXTURE_LIST* m) { TexListBindByName(m, p->list); });
+        const auto bind = [p](KZS_TEXTURE_LIST* m) { TexListBindByName(m, p->list); };
+        GroupListsEach(groups, bind);
+        // The common objects' lists bind to every table (their textures lie in the stage's archives).
+        GroupListsEach(CommonObjectTextureGroups, bind);
     }
 }
 

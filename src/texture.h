@@ -21,6 +21,9 @@ static_assert(sizeof(TexTableEntry) == 8);
 extern KZS_TEXTURE_NAME TexArchiveScratch[TEX_ARCHIVE_SCRATCH_COUNT];
 // The archives loaded before every stage start (null: none).
 extern TexTableEntry* SessionTextureTable;
+// The list of the session table's archive of that name (letter case aside); null when the table
+// has none.
+KZS_TEXTURE_LIST* SessionTextureList(const char* archive);
 // The lists ModeTexturesRelease will release, ended by the first null.
 extern KZS_TEXTURE_LIST* ModeTexturesLoaded[MODE_TEXTURES_MAX];
 
@@ -41,9 +44,11 @@ s32 TexArchivePrsLoad(KZS_TEXTURE_LIST* list, const char* name);
 // reading result, or -1 when the file is missing.
 s32 TexArchiveLoadFile(KZS_TEXTURE_LIST* list, const char* fileName, void* buffer, u32 bufferSize);
 
-// Loads each named archive of the table and binds every pair's list into the model lists.
+// Loads each named archive of the table and binds every pair's list into the model lists, and
+// into the common objects' lists (src/OBJECT/common_textures.h) of every table.
 void TexTableLoad(TexTableEntry* table, KZS_TEXTURE_LIST*** groups);
-// Clears the model lists' words, then releases the textures of each named pair.
+// Clears the model lists' words, takes the table's slots back from the common objects' lists
+// (which bind again to the tables still loaded), then releases the textures of each named pair.
 void TexTableRelease(KZS_TEXTURE_LIST*** groups, TexTableEntry* table);
 // Binds a texture list taken from the data module by name to every table loaded now (a table's
 // own lists and lists already holding textures are left alone), once until another table is

@@ -1,5 +1,6 @@
 // Draw and screen helpers of common objects.
 #include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/common_textures.h"
 
 #include <cmath>
 
@@ -442,3 +443,6 @@ void FixedModelDrawScaled() {
     kzDrawMeshModel(model);
     kzPopMatrix();
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonShadowTextureLists[] = {&g_shadowList, nullptr};

@@ -1,5 +1,6 @@
 // EFFOBJ0 and the snow, breath and splash particles.
 #include "src/OBJECT/ef_effobj.h"
+#include "src/OBJECT/common_textures.h"
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
@@ -214,3 +215,6 @@ void WhiteBreathExec(Task* task) {
     d->timer = (s16)(d->timer + (pw->spd.x > pw->phys.runSpeed ? 2 : 1));
     d->scale.x = frame;
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonEffObjTextureLists[] = {&g_snowList, &g_splashList, nullptr};

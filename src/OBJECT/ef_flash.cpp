@@ -1,5 +1,6 @@
 // Flash bursts: the "FlashManager" task, its flash particle and the spark strands it throws.
 #include "src/OBJECT/ef_flash.h"
+#include "src/OBJECT/common_textures.h"
 
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_spark.h"
@@ -106,3 +107,6 @@ void FlashManagerExec(Task* task) {
         break;
     }
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonFlashTextureLists[] = {&g_expList, nullptr};

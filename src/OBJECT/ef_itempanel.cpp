@@ -1,5 +1,6 @@
 // The item panel ("itemBoxManager", one per player) and the item icon drawers.
 #include "src/OBJECT/ef_itempanel.h"
+#include "src/OBJECT/common_textures.h"
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
@@ -209,3 +210,6 @@ s32 ItemIconDraw(s32 kind, const KZS_VECTOR* point, KZS_ANGLE yaw, f32 scale) {
     kzPopMatrix();
     return 1;
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonItemPanelTextureLists[] = {&g_iconList, nullptr};

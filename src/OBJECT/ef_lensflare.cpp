@@ -1,5 +1,6 @@
 // Lens flare: the ghost table, the registered sources and the flare's sprites.
 #include "src/OBJECT/ef_lensflare.h"
+#include "src/OBJECT/common_textures.h"
 
 #include <cmath>
 
@@ -167,3 +168,6 @@ void ModModMatrix(Task* task) {
     kzScale(1.0f + d->scale.x, 1.0f + d->scale.y, 1.0f + d->scale.z);
     kzPopMatrix();
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonLensFlareTextureLists[] = {&g_list, nullptr};

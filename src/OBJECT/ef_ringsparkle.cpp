@@ -1,5 +1,6 @@
 // Ring sparkles: two particle kinds on the sine sway of the common effects.
 #include "src/OBJECT/ef_ringsparkle.h"
+#include "src/OBJECT/common_textures.h"
 
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_spark.h"
@@ -24,3 +25,6 @@ Particle* RingBurstSparkleSpawn(const KZS_VECTOR* velocity, const KZS_VECTOR* po
     return EffectSpawn(&RingBurstSparkleKind, position, velocity, scale, {5.0f, 0.5f, 0.0f, false, 0.5f},
                        0.0f);
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonRingSparkleTextureLists[] = {&g_ringList, nullptr};

@@ -1,5 +1,6 @@
 // Spark and dust particles: kinds, move routines and spawners of the common effects.
 #include "src/OBJECT/ef_spark.h"
+#include "src/OBJECT/common_textures.h"
 
 #include <bit>
 #include <cmath>
@@ -471,3 +472,6 @@ s32 DustRingF(const KZS_VECTOR* position, const KZS_VECTOR* baseVelocity, f32 ra
     return Ring(DustFSpawner, position, baseVelocity, n, radius, 0.03f * speed, 0.05f * speed, speed, false,
                 false);
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonSparkTextureLists[] = {&g_bombList, &g_dustList, &g_clodList, &g_flameList, &g_waterList, &g_kiranList, nullptr};

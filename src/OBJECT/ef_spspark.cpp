@@ -1,5 +1,6 @@
 // Spark strands: the ring pool of the "SpSparkExec" task.
 #include "src/OBJECT/ef_spspark.h"
+#include "src/OBJECT/common_textures.h"
 
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
@@ -105,3 +106,6 @@ void SpSparkDestroy(Task* task) {
     if (SpSparkPoolPtr) MemFreeG(SpSparkPoolPtr, kFile, 319);
     SpSparkPoolPtr = nullptr;
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonSpSparkTextureLists[] = {&g_expList, nullptr};

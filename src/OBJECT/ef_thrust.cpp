@@ -1,6 +1,7 @@
 // Thrust flames: the three flame kinds and their floor-hugging motion. The floor height of a
 // flame rides in its phase word (these kinds draw without a depth offset).
 #include "src/OBJECT/ef_thrust.h"
+#include "src/OBJECT/common_textures.h"
 
 #include <cmath>
 
@@ -85,3 +86,6 @@ s32 ThrustMoveFloorFade(ParticleKind* kind, Particle* p) {
     p->colour = (p->colour & 0x00FFFFFFu) | (alpha << 24);
     return alive && alpha > 3;
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonThrustTextureLists[] = {&g_thrustList, nullptr};

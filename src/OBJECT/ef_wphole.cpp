@@ -1,5 +1,6 @@
 // Warp-hole vortex "WpHoleExec" and the rising motes.
 #include "src/OBJECT/ef_wphole.h"
+#include "src/OBJECT/common_textures.h"
 
 #include <cmath>
 
@@ -211,3 +212,6 @@ s32 WarpMoteMove(ParticleKind* kind, Particle* p) {
     p->colour = (p->colour & 0x00FFFFFFu) | (alpha << 24);
     return alpha >= 10 && p->size >= 0.0f;
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonWarpHoleTextureLists[] = {&g_moteList, &g_glowList, nullptr};

@@ -1,5 +1,6 @@
 // Bubbles: the air-bubble vent, the small-bubble column, the burst and the surface rings.
 #include "src/OBJECT/o_bubble.h"
+#include "src/OBJECT/common_textures.h"
 
 #include <cmath>
 
@@ -517,3 +518,6 @@ Task* BubbleRipple(const KZS_VECTOR* point, f32 growth, f32 start, f32 size) {
     task->dest = NullRoutine;
     return task;
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonBubbleTextureLists[] = {&g_bubbleList, nullptr};

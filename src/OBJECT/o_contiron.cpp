@@ -1,5 +1,6 @@
 // The iron container and the steps all breakable boxes share.
 #include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/common_textures.h"
 
 #include <cmath>
 
@@ -277,3 +278,6 @@ void ContIronDraw(Task* task, bool pointLights) {
     if (pointLights) PointLightSwitchOff();
     kzPopMatrix();
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonContIronTextureLists[] = {&g_ironTex, nullptr};

@@ -1,5 +1,6 @@
 // The Pemu container, its dropped key and the key's flight into the screen corner.
 #include "src/OBJECT/o_contpemu.h"
+#include "src/OBJECT/common_textures.h"
 
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
@@ -306,3 +307,6 @@ Task* PemuKeyTaskCreate(const KZS_VECTOR* position) {
     SeStartAt(kSeKey, position, nullptr, 0, 127);
     return t;
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonContPemuTextureLists[] = {&g_boxTex, &g_keyTex, nullptr};

@@ -1,5 +1,6 @@
 // The wooden crate.
 #include "src/OBJECT/o_contwood.h"
+#include "src/OBJECT/common_textures.h"
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzgeom.h"
@@ -160,3 +161,6 @@ void ContWoodNearDisplay(Task* task) {
     StripFlagOrMask = orMask;
     ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonContWoodTextureLists[] = {&g_woodTex, &g_pieceTex, nullptr};

@@ -1,6 +1,7 @@
 // Dynamite charges: the group table, the blast on a player's attack or explosive shot, the flash
 // and the blinking screen marker.
 #include "src/OBJECT/o_dynamite.h"
+#include "src/OBJECT/common_textures.h"
 
 #include <cstring>
 
@@ -245,3 +246,6 @@ void DynamiteTargetBoxDraw(const KZS_VECTOR& screen) {
     kzDrawBox2D(&box, screen.z);
     ConstMaterialColour = kept;
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonDynamiteTextureLists[] = {&g_markList, nullptr};

@@ -4,6 +4,7 @@
 // animated tree with its glow and marker, the shadow disc, and on two stages its picture in a
 // render texture cast as a point light.
 #include "src/OBJECT/o_goalring.h"
+#include "src/OBJECT/common_textures.h"
 
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
@@ -343,3 +344,6 @@ void GoalRingFree(Task* task) {
     MEM_FREE(w);
     SlotSet(task->work16, static_cast<GoalWork*>(nullptr));
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonGoalRingTextureLists[] = {&g_ringTex, &g_ringTexB, &g_shadowTex, &g_markTex, &g_emblemTex, nullptr};

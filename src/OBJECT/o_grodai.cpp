@@ -1,6 +1,7 @@
 // Key platform: the key table and flags and their look-ups; the platform that offers its action,
 // activates its key once, shows its hints and turns the player toward itself while one is shown.
 #include "src/OBJECT/o_grodai.h"
+#include "src/OBJECT/common_textures.h"
 
 #include <cmath>
 
@@ -232,3 +233,6 @@ void GrodaiDestroy(Task* task) {
     for (s32 n = 0; n < KDKEY_COUNT; n++)
         if (KdKeyTable[n] == task) KdKeyTable[n] = nullptr;
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonGrodaiTextureLists[] = {&g_grodaiList, nullptr};

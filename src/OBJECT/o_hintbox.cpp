@@ -1,6 +1,7 @@
 // The hint box: states 0 (start), 1 (waiting for a reader), 2 (lighting up, then opening the
 // window), 3 (window open), back to 0 with a rest counted only while nothing touches the box.
 #include "src/OBJECT/o_hintbox.h"
+#include "src/OBJECT/common_textures.h"
 
 #include <cmath>
 #include <cstdio>
@@ -224,3 +225,6 @@ void HintBoxDestroy(Task* task) {
     MemFreeG(w, kHintBoxFile, 212);
     SlotSet(task->work64, static_cast<HintBoxWork*>(nullptr));
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonHintBoxTextureLists[] = {&g_frameList, &g_screenList, nullptr};

@@ -2,6 +2,7 @@
 // height), turning p2 + 1 degrees a step with its balls rolling like wheels of circumference
 // 69.08, dust from both balls every 8 steps.
 #include "src/OBJECT/o_ironball2.h"
+#include "src/OBJECT/common_textures.h"
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -204,3 +205,6 @@ void IronBall2Destroy(Task* task) {
     if (IronBall2Work* w = IronBall2WorkOf(task)) MemFreeG(w, kFile, 236);
     task->work64 = nullptr;
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonIronBall2TextureLists[] = {&g_barList, &g_ballList, nullptr};

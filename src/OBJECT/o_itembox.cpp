@@ -1,5 +1,6 @@
 // Item boxes: contents tables, item handlers, the standing and the floating box.
 #include "src/OBJECT/o_itembox.h"
+#include "src/OBJECT/common_textures.h"
 
 #include "src/Camera/camera.h"
 #include "src/Enemy/enemy.h"
@@ -751,3 +752,6 @@ s32 PointInTurnedBox(const KZS_VECTOR* point, const KZS_VECTOR* centre, KZS_ANGL
     const f32 lx = dx * c + dz * s, lz = -dx * s + dz * c;
     return lx > -hx && lx < hx && dy > -hy && dy < hy && lz > -hz && lz < hz ? 1 : 0;
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonItemBoxTextureLists[] = {&g_boxTex, &g_balloonTex, nullptr};

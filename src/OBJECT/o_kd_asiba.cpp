@@ -2,6 +2,7 @@
 // distance from the key's place, at most 160), fading in over 80 steps, then solid and bobbing;
 // each step's height change goes to its moving-land record so that riders move with it.
 #include "src/OBJECT/o_kd_asiba.h"
+#include "src/OBJECT/common_textures.h"
 
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
@@ -181,3 +182,6 @@ void KdFootholdDestroy(Task* task) {
     MemFreeG(w, kFile, 277);
     task->work64 = nullptr;
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonKdAsibaTextureLists[] = {&g_footList, nullptr};

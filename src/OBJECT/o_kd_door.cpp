@@ -1,6 +1,7 @@
 // Key doors: closed until the key is found, then the leaf travels (p2 + 1) x 55 units at 1/12 a
 // step, shaking, raising dust under a rising leaf, and the door retires for good.
 #include "src/OBJECT/o_kd_door.h"
+#include "src/OBJECT/common_textures.h"
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -200,3 +201,6 @@ void KdDoorDestroy(Task* task) {
     if (KdDoorWork* w = KdDoorWorkOf(task)) MemFreeG(w, kFile, 209);
     task->work64 = nullptr;
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonKdDoorTextureLists[] = {&g_doorList, nullptr};

@@ -3,6 +3,7 @@
 // step from there (the line at the latest after 160 steps, at once on stage 34); the glow at
 // every live ring that the switch rings share.
 #include "src/OBJECT/o_kd_ring.h"
+#include "src/OBJECT/common_textures.h"
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzgeom.h"
@@ -119,3 +120,6 @@ void KdRingDisplay(Task* task) {
         kzUpdateFog();
     }
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonKdRingTextureLists[] = {&g_ringList, nullptr};

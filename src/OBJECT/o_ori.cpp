@@ -1,5 +1,6 @@
 // The cage: opened by a missile's body or by the blast of a missile of its key.
 #include "src/OBJECT/o_ori.h"
+#include "src/OBJECT/common_textures.h"
 
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzlight.h"
@@ -157,3 +158,6 @@ void OriDestroy(Task* task) {
     if (word) MemFreeG(word, kFile, 165);
     task->work64 = nullptr;
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonOriTextureLists[] = {&g_oriTex, nullptr};

@@ -1,5 +1,6 @@
 // The Pemu pipe.
 #include "src/OBJECT/o_pemupipe.h"
+#include "src/OBJECT/common_textures.h"
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
@@ -104,3 +105,6 @@ void PemuPipeDisplay(Task* task) {
 void PemuPipeDestroy(Task* task) {
     ComObjSlotsClear(task);
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonPemuPipeTextureLists[] = {&g_pipeTex, nullptr};

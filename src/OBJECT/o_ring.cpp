@@ -1,6 +1,7 @@
 // Rings: placed rings, scattered rings and the ring damage hook, the ring draw batch, the ring
 // magnet, the collect burst and the gravity-axis helper.
 #include "src/OBJECT/o_ring.h"
+#include "src/OBJECT/common_textures.h"
 
 #include <cmath>
 #include <cstring>
@@ -774,3 +775,6 @@ void RingShadowDisplay(Task*) {
         kzPopMatrix();
     }
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonRingTextureLists[] = {&g_ringTex, &g_shadowTex, nullptr};

@@ -4,6 +4,7 @@
 // grab and 20 steps of fade; the rocket flies 9 units a step with its rider until within 9 of the
 // target or the stage is cleared, and lets the rider go there.
 #include "src/OBJECT/o_rocket.h"
+#include "src/OBJECT/common_textures.h"
 
 #include <cmath>
 
@@ -450,3 +451,6 @@ void RocketDestroy(Task* task) {
         if (w->rocket == task) w->rocket = nullptr;
     }
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonRocketTextureLists[] = {&g_padList, &g_rocketList, nullptr};

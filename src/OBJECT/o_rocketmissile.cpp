@@ -1,6 +1,7 @@
 // Rocket missile: the launcher with its hatch and button, the missile's rise, aim, flight and
 // blast, the body child that carries its collision, and the link table its watchers hold.
 #include "src/OBJECT/o_rocketmissile.h"
+#include "src/OBJECT/common_textures.h"
 
 #include <cmath>
 
@@ -459,3 +460,6 @@ void RocketMissileBodyExec(Task* task) {
     }
     ColliEnlist(task);
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonRocketMissileTextureLists[] = {&g_launcherList, &g_buttonList, &g_missileList, &g_flameList, nullptr};

@@ -2,6 +2,7 @@
 // event), the spinning bar settling and the lit lamps; the gate's base and lamps, the posts'
 // bars and the passing time on the passer's screen.
 #include "src/OBJECT/o_savepoint.h"
+#include "src/OBJECT/common_textures.h"
 
 #include <cmath>
 
@@ -293,3 +294,6 @@ void SavePointExec(Task* task) {
     for (s32 i = 0; i < 2; i++)
         if (w->timeShown[i] > 0) w->timeShown[i]--;
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonSavePointTextureLists[] = {&g_gateTex, nullptr};

@@ -3,6 +3,7 @@
 // frames the boxes stay dimmed after a read; the pause-hint task shows the hints read while the
 // game is paused.
 #include "src/OBJECT/o_searchbox.h"
+#include "src/OBJECT/common_textures.h"
 
 #include <cmath>
 
@@ -387,3 +388,6 @@ void PauseHintDestroy(Task* task) {
     if (Task* window = *OwnSlot(task)) TaskRelease(window);
     if (PauseHintCurrent == task) PauseHintCurrent = nullptr;
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonSearchBoxTextureLists[] = {&g_screenList, &g_bodyList, nullptr};

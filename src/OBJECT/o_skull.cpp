@@ -1,5 +1,6 @@
 // Skulls: liftable, static, and popping out of the ground.
 #include "src/OBJECT/o_skull.h"
+#include "src/OBJECT/common_textures.h"
 
 #include <cstring>
 
@@ -236,3 +237,6 @@ void SkullStaticExec(Task* task) {
     if (ComObjCull(task)) return;
     if (task->data1->scale.x < 1.0f && task->data1->colli) ColliEnlist(task);
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonSkullTextureLists[] = {&g_skullTex, nullptr};

@@ -1,5 +1,6 @@
 // The solid box: never breaks, drops with the boxes below it.
 #include "src/OBJECT/o_solidbox.h"
+#include "src/OBJECT/common_textures.h"
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
@@ -54,3 +55,6 @@ void SolidBoxDisplay(Task* task) {
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonSolidBoxTextureLists[] = {&g_solidTex, nullptr};

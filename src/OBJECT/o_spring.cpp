@@ -1,6 +1,7 @@
 // Springs A and B: set-up, the idle wobble and re-arm count, the trigger, the launch and the
 // display of base, coil and head.
 #include "src/OBJECT/o_spring.h"
+#include "src/OBJECT/common_textures.h"
 
 #include <cmath>
 
@@ -280,3 +281,6 @@ void LaunchFrom(Task* task, s32 mode, bool sg) {
     }
 }
 } // namespace
+
+// The named lists above, bound by name to the archives of every texture table (common_textures.h).
+KZS_TEXTURE_LIST* CommonSpringTextureLists[] = {&g_springTex, nullptr};

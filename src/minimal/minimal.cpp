@@ -28,6 +28,7 @@
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 const MinimalTypeRow MinimalTypeTable[MINIMAL_TYPE_COUNT] = {
     {"PEN", 0.75f},  {"GOMA", 0.45f}, {"RAKO", 0.45f}, {"USA", 0.42f},  {"CHIT", 0.45f}, {"INO", 0.45f},
@@ -62,8 +63,6 @@ const ColliShape kAnimalShape = {
 
 // The bubble that carries an animal released by an enemy, from the data module.
 DataExportCache g_bubble = {};
-KZS_TEXTURE_NAME g_bubbleTexNames[1] = {{"VENDRADRIVE_TEX", 0, nullptr}};
-KZS_TEXTURE_LIST g_bubbleTex = {g_bubbleTexNames, 1};
 
 bool UpNormal() {
     return GravityAxis == 3;
@@ -539,7 +538,7 @@ void MinimalDisplay3(Task* task) {
     const TaskData1* d = task->data1;
     if (!w || !d) return;
     if (w->mode == MINIMAL_FLYING && kzPushMatrix()) {
-        kzSetTextureList(&g_bubbleTex);
+        kzSetTextureList(SessionTextureList("VENDRADRIVE_TEX")); // the session's archive of that name
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + 2.5f, d->pos.z);
         if (auto* bubble = static_cast<KZS_OBJECT*>(DataExportOnce(&g_bubble, "object_minimal_bubble", "animal bubble")))
             kzDrawObjectCallback(bubble, kzNodeDrawModel);

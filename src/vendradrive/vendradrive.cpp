@@ -26,6 +26,7 @@
 #include "src/score.h"
 #include "src/set.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 const char kFile[] = "vendradrive";
@@ -37,9 +38,6 @@ const ColliShape kShape = {20, COLLI_FORM_SPHERE, 0x70, 0x0C, 0x8000, {0, 0, 0},
 const char* const kDriveNames[VDRIVE_KINDS] = {"object_vendradrive0", "object_vendradrive1",
                                                "object_vendradrive2", "object_vendradrive3"};
 DataExportTable<VDRIVE_KINDS> g_drives = {kDriveNames, "power drive"};
-
-KZS_TEXTURE_NAME g_glowNames[1] = {{"VENDRADRIVE_TEX", 0, nullptr}};
-KZS_TEXTURE_LIST g_glowList = {g_glowNames, 1};
 
 // Per kind: the glow's red, green and blue; the trails' head and tail colours.
 struct DriveLook {
@@ -204,7 +202,8 @@ void VendraDriveDisplay(Task* task) {
     const f32 pulse = ((kzCos(d->ang[2]) - 1.0f) * 0.3f + 0.6f) * opacity;
     const u32 colour = (u32)(pulse * 255.0f) << 24 | (u32)(look.r * 255.0f) << 16 |
                        (u32)(look.g * 255.0f) << 8 | (u32)(look.b * 255.0f);
-    kzSetTextureList(&g_glowList);
+    // The glow is entry 0 of the session's "VENDRADRIVE_TEX" archive.
+    kzSetTextureList(SessionTextureList("VENDRADRIVE_TEX"));
     SpriteDrawBegin(1);
     BillboardDraw(&glow, 0.0f, 1.6f * pulse * 4.0f, 0.5f * pulse * 4.0f, 0, colour, 0);
     const VendraDriveWork* w = VendraDriveWorkOf(task);

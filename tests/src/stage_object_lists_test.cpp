@@ -1,7 +1,8 @@
 // Named texture lists that stages take from other stages' objects (or keep for one object or a
 // background of their own) bind by name, through each stage's own start, to the archives of its tables: a list entry
 // whose name (letter case aside) the archive holds takes that texture's slot, an entry whose name
-// it lacks stays unbound, and the stage's free unbinds them all. Stage 32's 13-frame land list
+// it lacks stays unbound, and the stage's free unbinds them all. The common objects' own lists
+// bind to the common archives of every stage the same way. Stage 32's 13-frame land list
 // from the data module binds to its background archive the same way.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/common_textures.h"
 #include "src/datalib.h"
 #include "src/stage_play.h"
 #include "src/stg07_coalmine/o_cm_mine.h"
@@ -24,6 +26,7 @@
 #include "src/stg20_ewvstw/stg20.h"
 #include "src/stg28_Hobbrin/o_containers.h"
 #include "src/stg32_Castiv/stg32.h"
+#include "src/stg42_tarvovsdravik2/stg42.h"
 #include "src/stg47_ulmaro_2p/stg47.h"
 #include "src/stg49_belcor_2p/stg49.h"
 #include "src/stg54_hobbrin_2p/stg54.h"
@@ -123,6 +126,23 @@ KZS_TEXTURE_LIST* TaniFrames() {
     return static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_landtx32_tani"));
 }
 
+// The common objects' and effects' own lists (made by the program, loaded into by no archive).
+KZS_TEXTURE_LIST* Ring() {
+    return CommonRingTextureLists[0];
+}
+KZS_TEXTURE_LIST* RingShadow() {
+    return CommonRingTextureLists[1];
+}
+KZS_TEXTURE_LIST* GoalRing() {
+    return CommonGoalRingTextureLists[0];
+}
+KZS_TEXTURE_LIST* GoalEmblem() {
+    return CommonGoalRingTextureLists[4];
+}
+KZS_TEXTURE_LIST* Dust() {
+    return CommonSparkTextureLists[1];
+}
+
 // The stage containers' panels, as stages 47, 48, 54 and 59 take them from their siblings.
 Case Panels(s32 stage, SetObjList* objects, const char* archive) {
     return Case{stage,
@@ -192,6 +212,19 @@ INSTANTIATE_TEST_SUITE_P(
              "objtex_stg58.PRS",
              {"zud64_ig017", "zud32_sh001"},
              {{Laser, 0, "zud32_sh001", 1}, {Laser, 1, "zud64_ig015", -1}, {Laser, 2, "zud64_ig017", 0}}},
+        // The common objects' lists, through the common archives of the stage's land table (a
+        // stage of the frame, and stage 42 with tables of its own start).
+        Case{12,
+             &Stage12Objects,
+             "objtex_common.PRS",
+             {"x", "SIKAKE_05_64", "kyotu32_marukage", "sikake_10_128"},
+             {{Ring, 0, "sikake_05_64", 1},
+              {RingShadow, 0, "kyotu32_marukage", 2},
+              {GoalEmblem, 0, "sikake_10_128", 3},
+              {GoalRing, 0, "sikake_43_32", -1}}},
+        Case{42, &Stage42Objects, "efftex_common.PRS", {"DUST02", "dust01"},
+             {{Dust, 0, "dust01", 1}, {Dust, 1, "dust02", 0}, {Dust, 2, "dust03", -1}}},
+        Case{42, &Stage42Objects, "objtex_common.PRS", {"sikake_05_64"}, {{Ring, 0, "sikake_05_64", 0}}},
         Panels(47, &Stage47Objects, "objtex_stg47.PRS"), Panels(48, &Stage48Objects, "objtex_stg23.PRS"),
         Panels(54, &Stage54Objects, "objtex_stg28.PRS"), Panels(59, &Stage59Objects, "objtex_stg25.PRS")),
     [](const ::testing::TestParamInfo<Case>& info) {

@@ -11,6 +11,7 @@
 #include <vector>
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/common_textures.h"
 #include "src/memmgr.h"
 #include "src/texture.h"
 #include "tests/support/prs_encoder.h"
@@ -177,6 +178,35 @@ TEST_F(TextureTest, DataListsBindToTheLoadedTablesAndLoseOnlyTheReleasedTablesSl
     TexTableListBind(&data); // no table loaded any more
     EXPECT_EQ(dataEntries[0].slot, nullptr);
     EXPECT_EQ(ownedEntries[0].slot, &owned);
+}
+
+// The common objects' own lists bind by name to every table at its load; a table's release takes
+// back only its own slots and gives a name the other table holds back to that one's texture.
+TEST_F(TextureTest, CommonObjectListsBindToEveryTableAndLoseOnlyTheReleasedTablesSlots) {
+    KZS_TEXTURE_SLOT stageRing = {}, stageShadow = {}, eventRing = {};
+    KZS_TEXTURE_NAME stageEntries[2] = {{"SIKAKE_05_64", 0, &stageRing}, {"kyotu32_marukage", 0, &stageShadow}};
+    KZS_TEXTURE_LIST stageList = {stageEntries, 2};
+    KZS_TEXTURE_NAME eventEntries[1] = {{"sikake_05_64", 0, &eventRing}};
+    KZS_TEXTURE_LIST eventList = {eventEntries, 1};
+    TexTableEntry stage[] = {{nullptr, &stageList}, {nullptr, nullptr}};
+    TexTableEntry event[] = {{nullptr, &eventList}, {nullptr, nullptr}};
+    KZS_TEXTURE_NAME& ring = CommonRingTextureLists[0]->entries[0];
+    KZS_TEXTURE_NAME& shadow = CommonRingTextureLists[1]->entries[0];
+    ASSERT_STREQ(ring.name, "sikake_05_64");
+    ASSERT_STREQ(shadow.name, "kyotu32_marukage");
+
+    TexTableLoad(stage, nullptr);
+    EXPECT_EQ(ring.slot, &stageRing);
+    EXPECT_EQ(shadow.slot, &stageShadow);
+    TexTableLoad(event, nullptr); // the later table wins a name both hold
+    EXPECT_EQ(ring.slot, &eventRing);
+    EXPECT_EQ(shadow.slot, &stageShadow);
+    TexTableRelease(nullptr, event);
+    EXPECT_EQ(ring.slot, &stageRing);
+    EXPECT_EQ(shadow.slot, &stageShadow);
+    TexTableRelease(nullptr, stage);
+    EXPECT_EQ(ring.slot, nullptr);
+    EXPECT_EQ(shadow.slot, nullptr);
 }
 
 // The stages that step a land's texture through a data list (stages 24, 27, 31 and 32) take entry k

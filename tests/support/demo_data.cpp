@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "port/texture_file.h"
+#include "src/OBJECT/common_textures.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/BossLast2/last2.h"
 #include "src/Cart/ModeMain/cart_objects.h"
@@ -18,6 +19,7 @@
 #include "src/player_file.h"
 #include "src/player_motion.h"
 #include "src/stg13_brisvale/stg13.h"
+#include "src/texture.h"
 #include "src/figure/corvin/corvin.h"
 #include "src/figure/drumlow/drumlow.h"
 #include "src/figure/ewalker/ewalker.h"
@@ -532,6 +534,27 @@ void GardenTextures(const Put& put) {
           }))));
 }
 
+// The common objects' and effects' archive "objtex_common": one flat colour of a darker frame per
+// name their lists give (the program's own lists, letter case aside each name once), so that the
+// rings, springs, boxes and the rest draw textured in every stage whose table loads it.
+void CommonObjectTextures(const Put& put) {
+    std::vector<std::string> names;
+    const auto known = [&](const char* name) {
+        for (const std::string& n : names)
+            if (TexNameEqualNoCase(n.c_str(), name)) return true;
+        return false;
+    };
+    for (KZS_TEXTURE_LIST*** g = CommonObjectTextureGroups; *g; g++)
+        for (KZS_TEXTURE_LIST** list = *g; *list; list++)
+            for (u32 i = 0; i < (*list)->count; i++) {
+                const char* name = (*list)->entries[i].name;
+                if (name && !known(name)) names.push_back(name);
+            }
+    PutGd(put, "objtex_common.PRS", Bytes(PrsEncode(TextureArchiveNamedChunks(names, 3000, [](int i) {
+              return FramedChunk(HueColour(i), 16);
+          }))));
+}
+
 // The object list a stage places its SET types by: its own module's (stages 51 and 56 use those
 // of 12 and 29), or the plain stage world's.
 const SetObjList& StageList(s32 stage) {
@@ -1041,6 +1064,7 @@ void DemoDataWrite(const Put& put) {
     put("resource/shader/win32/obj.pak", Bytes(ShaderPackageImage()));
     Textures(put);
     GardenTextures(put);
+    CommonObjectTextures(put);
     LifeIcons(put);
     Stages(put);
     KartSets(put);

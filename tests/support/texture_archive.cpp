@@ -39,6 +39,13 @@ std::vector<uint8_t> TextureArchiveParts(const std::vector<TextureArchivePart>& 
 }
 
 std::vector<uint8_t> TextureArchiveNamed(const std::vector<std::string>& names, uint32_t firstIndex) {
+    return TextureArchiveNamedChunks(names, firstIndex, [](int) {
+        return std::vector<uint8_t>{'G', 'V', 'R', 'T', 4, 0, 0, 0, 1, 2, 3, 4};
+    });
+}
+
+std::vector<uint8_t> TextureArchiveNamedChunks(const std::vector<std::string>& names, uint32_t firstIndex,
+                                               const std::function<std::vector<uint8_t>(int i)>& chunk) {
     const uint16_t n = (uint16_t)names.size();
     const uint32_t len = 4 + 34u * n;
     std::vector<uint8_t> v = {'P', 'V', 'M', 'H'};
@@ -55,8 +62,10 @@ std::vector<uint8_t> TextureArchiveNamed(const std::vector<std::string>& names, 
         v.insert(v.end(),
                  {(uint8_t)(index >> 24), (uint8_t)(index >> 16), (uint8_t)(index >> 8), (uint8_t)index});
     }
-    for (uint16_t i = 0; i < n; i++)
-        v.insert(v.end(), {'G', 'V', 'R', 'T', 4, 0, 0, 0, 1, 2, 3, 4});
+    for (uint16_t i = 0; i < n; i++) {
+        const std::vector<uint8_t> c = chunk(i);
+        v.insert(v.end(), c.begin(), c.end());
+    }
     return v;
 }
 

@@ -23,6 +23,9 @@ std::vector<uint8_t> TextureArchiveParts(const std::vector<TextureArchivePart>& 
 // An archive whose header names its textures (flags 9: a 28-byte name and the global index
 // firstIndex + i per entry), followed by one tiny texture chunk per name.
 std::vector<uint8_t> TextureArchiveNamed(const std::vector<std::string>& names, uint32_t firstIndex = 500);
+// The same header with the given texture chunks (texture i is chunk(i), a whole "PVRT" or "GVRT" chunk).
+std::vector<uint8_t> TextureArchiveNamedChunks(const std::vector<std::string>& names, uint32_t firstIndex,
+                                               const std::function<std::vector<uint8_t>(int i)>& chunk);
 
 // An archive of one part whose texture chunks are given (texture i is chunk(i), a whole "PVRT" or
 // "GVRT" chunk such as GvrtChunk writes).

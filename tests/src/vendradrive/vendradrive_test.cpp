@@ -1,18 +1,24 @@
 // Power drives in the stage frame loop: the direct start plays the synthetic stage 12 (whose init
 // installs the trail hooks) and a drive is made as a defeated enemy makes it. It shoots up,
 // settles, is collected by the test character's touch once it no longer rises, and fades out; a
-// drive made while the stage has no trail hooks goes without trails.
+// drive made while the stage has no trail hooks goes without trails. The drive's glow and the
+// freed animal's bubble draw with the list of the session's archive "VENDRADRIVE_TEX".
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_trail.h"
 #include "src/c_colli.h"
+#include "src/minimal/minimal.h"
 #include "src/play_counters.h"
 #include "src/stage_loop.h"
 #include "src/player.h"
 #include "src/score.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/vendradrive/vendradrive.h"
 #include "tests/support/object_stage.h"
 #include "tests/support/scripted_random.h"
@@ -83,6 +89,31 @@ TEST_F(Drives, WithoutTrailHooksADriveGoesWithoutTrails) {
     EXPECT_EQ(w->trail[0], nullptr);
     EXPECT_EQ(w->trail[1], nullptr);
     EXPECT_EQ(drive->data1->action, VDRIVE_FLOATING);
+}
+
+TEST_F(Drives, TheGlowAndTheAnimalsBubbleDrawWithTheSessionsDriveArchive) {
+    Start({});
+    KZS_TEXTURE_LIST* archive = nullptr;
+    for (const TexTableEntry* p = SessionTextureTable; p && p->list; p++)
+        if (p->name && std::strcmp(p->name, "VENDRADRIVE_TEX") == 0) archive = p->list;
+    ASSERT_NE(archive, nullptr);
+    ASSERT_EQ(archive->count, 8u);
+    const KZS_VECTOR at = {0.0f, kObjectGround + 5.0f, 200.0f};
+    Task* drive = VendraDriveCreate(&at);
+    ASSERT_NE(drive, nullptr);
+    Frame();
+    GardenHooks[TRAIL_HOOK_DRAW_SLOT] = nullptr; // the glow is the display's last list
+    kzSetTextureList(nullptr);
+    VendraDriveDisplay(drive);
+    EXPECT_EQ(kzCurrentTexState->texList, archive);
+    // The bubble, while the animal in it blinks (it draws nothing more then).
+    Task* animal = MinimalSpawnFlying(&at);
+    ASSERT_NE(animal, nullptr);
+    ASSERT_EQ(MinimalWorkOf(animal)->mode, MINIMAL_FLYING);
+    MinimalWorkOf(animal)->timer |= 1;
+    kzSetTextureList(nullptr);
+    MinimalDisplay3(animal);
+    EXPECT_EQ(kzCurrentTexState->texList, archive);
 }
 
 } // namespace
