@@ -51,15 +51,19 @@ void StreamPlayerTable::Init(plat::InstanceId instance, plat::WindowId window) {
     ready = 1;
 }
 
+void StreamPlayerTable::SystemSlotsClear() {
+    //! The other banks are not the table's to release, but a slot left pointing at a player the
+    //! sound system deletes with itself would dangle: such slots are cleared.
+    for (StreamPlayer*& p : players)
+        if (p && adx->Owns(p)) p = nullptr;
+}
+
 void StreamPlayerTable::Shutdown() {
     if (!ready) return;
     for (int i = 0; i < kStreamBankSlots; ++i)
         players[i] = nullptr;
     if (adx) {
-        //! The other banks are not the table's to release, but a slot left pointing at a player
-        //! the sound system deletes now would dangle: such slots are cleared too.
-        for (StreamPlayer*& p : players)
-            if (p && adx->Owns(p)) p = nullptr;
+        SystemSlotsClear();
         adx->Shutdown();
     }
     ready = 0;
@@ -75,6 +79,7 @@ void StreamPlayerTable::ReleaseAll() {
         if (adx && adx->Owns(p)) adx->RemoveNow(p);
         players[i] = nullptr;
     }
+    if (adx) SystemSlotsClear();
     delete adx;
     adx = nullptr;
     ready = 0;

@@ -34,9 +34,15 @@ class StreamPlayerTable {
     // When initialised: clears the first bank, shuts the sound system down (releasing every
     // player it owns) and clears every slot that held one of them.
     void Shutdown();
-    // At process end: releases the second bank's players and deletes the sound system.
+    // At process end: releases the second bank's players and deletes the sound system; the
+    // slots of the other banks that held its players are cleared.
     void ReleaseAll();
 
+  private:
+    // Clears every slot that holds a player of the sound system (before the system lets them go).
+    void SystemSlotsClear();
+
+  public:
     uint8_t ready = 0;                         // 1 after Init with a sound system, 0 after Shutdown
     StreamPlayer* players[kStreamPlayerSlots]; // slots 0-35, 36-71 and 72-107
     AdxSystem* adx = nullptr;                  // slot 108

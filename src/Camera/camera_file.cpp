@@ -177,7 +177,7 @@ static void LoadFromPack(s32 len) {
     u64 at = CAMERA_PACK_HEADER_BYTES; // wide: blob sizes come from the file
     u32 blob = 0;
     if ((DemoKind == 1 || DemoKind == 3) && count > 3) {
-        at += sizes[0] + sizes[1];
+        at += (u64)sizes[0] + sizes[1];
         blob = 2;
         count -= 2;
     }

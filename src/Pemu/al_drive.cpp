@@ -222,7 +222,9 @@ void VendraDriveGlowDisplay(Task* task) {
 }
 
 void VendraDriveDestruct(Task* task) {
-    if (AlDriveWork* w = AlDriveWorkOf(task)) {
+    // Read directly, not through AlDriveWorkOf: a drive that retired (taken by a creature, or
+    // dropped from the player's hands) is released with its exec already gone.
+    if (AlDriveWork* w = task && task->data1 ? reinterpret_cast<AlDriveWork*>(task->data1) : nullptr) {
         for (TrailRec*& t : w->trail) {
             if (t) TrailBufFree(nullptr, t);
             t = nullptr;

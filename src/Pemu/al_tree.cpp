@@ -595,7 +595,11 @@ void GrowTreeDisplay(Task* task) {
 }
 
 void GrowTreeDestruct(Task* task) {
-    GrowTreeMorphRelease(task);
+    // Read directly, not through AlTreeWorkOf: a tree that retired is released with its exec gone.
+    if (auto* w = task && task->data1 ? reinterpret_cast<AlTreeWork*>(task->data1) : nullptr; w && w->morph) {
+        AlObjectFree(w->morph);
+        w->morph = nullptr;
+    }
     ALW_Remove(task);
 }
 

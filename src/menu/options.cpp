@@ -24,6 +24,7 @@
 #include "src/pad.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stage_session.h"
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/uvanim.h"
@@ -93,7 +94,7 @@ void HelpShow(s32 index, f32 scale, bool kept) {
 
 u32 Input() {
     u32 press = PadPress[0];
-    if (TwoPlayerMode) press |= PadPress[1];
+    if (TwoPlayerMode || SecondPadActive) press |= PadPress[1];
     return press;
 }
 
@@ -238,7 +239,8 @@ void VibrationConfirm() {
         if (InStage()) {
             VibrationTestOn = 1;
             VibrationTestFrames = 0;
-            VibStart(0, 10, 1, 7);
+            // The controller in use: the one whose pause menu runs the screen.
+            VibStart(PausedBy == 2 ? 1 : 0, 10, 1, 7);
         } else {
             VibStart(0, 59, 1, 7);
         }

@@ -89,10 +89,10 @@ void BoardTreeDraw(const TaskData1* d, const BoardFollowWork* w, const PlayerWor
         if (pw->motion.mode != 2) {
             kzDrawMotion(motion, board, pw->motion.frame);
         } else if (w && BoardMotion(w->savedEntry) && saved) {
-            kzSetMotion(saved, (f32)w->savedFrame);
-            kzSetMotion2(motion, 0.0f);
-            kzBlendRatio = pw->motion.frame;
-            kzDrawMotionLinkTree(board);
+            // Both pose states set here: the motion left at its saved frame, the one entered from
+            // its start, blended by the controller's value.
+            const KZS_MOTION_LINK link = {saved, motion, (f32)w->savedFrame, 0.0f};
+            kzDrawMotionLinkModel(&link, board, pw->motion.frame);
         } else {
             kzSetDrawMatrices();
             kzDrawObject(board);

@@ -389,10 +389,17 @@ TEST_F(StreamTableTest, SlotsThroughTheLifecycle) {
     table->players[40] = table->adx->CreatePlayer(path.c_str(), nullptr);
     table->players[41] = table->adx->CreateEmptyPlayer();
     table->players[42] = &stranger;
+    table->players[1] = table->adx->CreatePlayer(path.c_str(), nullptr);
+    table->players[90] = table->adx->CreateEmptyPlayer();
+    table->players[81] = &stranger;
     table->ReleaseAll();
     EXPECT_EQ(table->adx, nullptr);
     for (int i = 36; i < 72; ++i)
         EXPECT_EQ(table->players[i], nullptr);
+    // The other banks' players went with the system: their slots do not point at them.
+    EXPECT_EQ(table->players[1], nullptr);
+    EXPECT_EQ(table->players[90], nullptr);
+    EXPECT_EQ(table->players[81], &stranger);
     table->Shutdown(); // nothing left to shut down
 }
 

@@ -5,7 +5,9 @@
 
 #include "src/Pemu/pemu_main.h"
 #include "src/card.h"
+#include "src/main_gc.h"
 #include "src/menu/frontend.h"
+#include "src/menu/menu.h"
 #include "src/pad.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
@@ -113,6 +115,30 @@ TEST_F(Vibration, RefusedRequests) {
         const bool any = VibTasks[0] || VibTasks[1] || VibTasks[2] || VibTasks[3];
         EXPECT_EQ(any, c.accepted);
     }
+}
+
+// The options' vibration test over a paused stage shakes the controller that paused it.
+TEST_F(Vibration, TheOptionsTestOverAPauseShakesThePausingController) {
+    const auto modeWas = GameModeState;
+    GameModeState = GM_SESSION_RUN;
+    TwoPlayerMode = 1;
+    for (const u8 pausedBy : {1, 2}) {
+        SCOPED_TRACE(pausedBy);
+        TaskReleaseAll();
+        PausedBy = pausedBy;
+        MenuStep = 7;
+        OptionsRec.vibrationWin.open = OptionsRec.vibrationWin.active = 1;
+        PadPress[0] = PadPress[1] = 0;
+        PadPress[pausedBy - 1] = MENU_CONFIRM;
+        OptionsHandler();
+        EXPECT_EQ(VibTasks[pausedBy - 1] != nullptr, true);
+        EXPECT_EQ(VibTasks[2 - pausedBy], nullptr);
+    }
+    PadPress[0] = PadPress[1] = 0;
+    VibrationTestOn = 0;
+    PausedBy = 0;
+    MenuStep = 0;
+    GameModeState = modeWas;
 }
 
 TEST_F(Vibration, MotorsRunFromTheSecondFrameUntilTheTaskEnds) {

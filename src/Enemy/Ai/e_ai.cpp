@@ -6,6 +6,7 @@
 
 #include "src/Enemy/Bullet/e_bullet.h"
 #include "src/Enemy/Capt/e_capt.h"
+#include "src/Enemy/Emi/e_emi.h"
 #include "src/Enemy/Jet/e_jet.h"
 #include "src/Enemy/Laser/e_laser.h"
 #include "src/Enemy/Light/e_light.h"
@@ -143,10 +144,7 @@ void Turn(EnemyWork* w, TaskData1* d, Task* task) {
         if (!ColliWasHit(task)) d->ang[1] = AngleApproach(d->ang[1], w->wantAngle, w->turnStep);
     }
     if (w->word0 < 0) {
-        const f32 r = Leash(w);
-        const f32 rx = EffectRandom(), rz = EffectRandom();
-        w->target = {w->home.x + (rx - 0.5f) * r * 0.2f, w->home.y, w->home.z + (rz - 0.5f) * r * 0.2f};
-        EnemyAngleToTarget(d, w);
+        EmiPickWanderTarget(w, d);
         w->word0 = (s32)(EffectRandom() * 3.0f * 60.0f + 60.0f);
     }
 }

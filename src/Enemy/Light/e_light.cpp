@@ -106,7 +106,10 @@ void EnemyLightDisp(Task* task) {
     ConstMaterialSet(alpha, 1.0f, 1.0f, 1.0f);
     KzFogEnable = 0;
     kzUpdateFog();
-    KZS_SPRITE sprite = {d->pos, d->scale.z, d->scale.z, 0, &EnemyLightTexList, nullptr};
+    // The whole glow texture on a 16-unit square: scaled by the sprite size it is as wide as
+    // the glow's batch square.
+    static const KZS_SPRITE_FRAME kFrame = {16, 16, 8, 8, 0, 0, 255, 255, 0, 0};
+    KZS_SPRITE sprite = {d->pos, d->scale.z, d->scale.z, 0, &EnemyLightTexList, &kFrame};
     kzDrawSprite3D(0, &sprite, 0x32);
     ConstMaterialSet(0.0f, 0.0f, 0.0f, 0.0f);
     KzFogEnable = 1;

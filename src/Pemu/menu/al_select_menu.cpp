@@ -79,9 +79,18 @@ PemuSlot* TwoSidedEntry(const PemuSelectSide& s) {
 }
 
 // Cursor moves of a two-sided grid (2 rows x 8 columns and the button row); the tab buttons act on
-// the half the cursor is in while it is in the grid.
-void TwoSidedMove(PemuSelectSide& s, u32 press) {
-    if (s.row < 2 && TabStep(&s.tab[s.column >= 4 ? 1 : 0], press)) s.tabChanged = 1;
+// the half the cursor is in while it is in the grid. The one select window shows each half's tab to
+// every side, so a tab turned by any side is the tab of that half for all of them (the window
+// rebuilds on side 0's mark).
+void TwoSidedMove(PemuSelectWork* w, s32 side, u32 press) {
+    PemuSelectSide& s = w->side[side];
+    const s32 half = s.column >= 4 ? 1 : 0;
+    if (s.row < 2 && TabStep(&s.tab[half], press)) {
+        for (PemuSelectSide& other : w->side)
+            other.tab[half] = s.tab[half];
+        s.tabChanged = 1;
+        w->side[0].tabChanged = 1;
+    }
     if (press & SELECT_UP && s.row > 0) {
         --s.row;
         MoveSound();
@@ -499,7 +508,7 @@ void PemuSelectStepPair(PemuSelectWork* w, s32 player, u32 press) {
     PemuSelectPort& mine = w->port[player];
     const PemuSelectPort& other = w->port[player ^ 1];
     LentFollow(w, player);
-    TwoSidedMove(s, press);
+    TwoSidedMove(w, player, press);
     if (press & SELECT_CONFIRM) {
         if (s.row == 2) {
             SeStart(AL_SE_MENU_BACK, nullptr, 0, 0);
@@ -540,7 +549,7 @@ void PemuSelectStepPorts(PemuSelectWork* w, s32 port, u32 press) {
     PemuSelectSide& s = w->side[port];
     PemuSelectPort& mine = w->port[port];
     LentFollow(w, port);
-    TwoSidedMove(s, press);
+    TwoSidedMove(w, port, press);
     if (press & SELECT_CONFIRM) {
         if (s.row < 2) {
             PemuSlot* e = TwoSidedEntry(s);

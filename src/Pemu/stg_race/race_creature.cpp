@@ -14,6 +14,7 @@
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_race/al_race.h"
 #include "src/Pemu/stg_race/race_course.h"
+#include "src/Pemu/stg_race/race_hud.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/move.h"
@@ -508,7 +509,7 @@ s32 RaceRest(Task* task) {
         break;
     case 1:
         if (++w->bhvCountA > 71) {
-            PemuEmoteSet(task, 6, 240);
+            PemuEmoteSet(task, RACE_MARK_DOWN, 240);
             w->bhvCountA = 0;
             w->bhvState = 2;
         }
@@ -688,17 +689,17 @@ s32 RaceLosePose(Task* task) {
 }
 
 s32 RaceStopEmote(Task* task) {
-    Pose(task, M_SURPRISE, 2, 120, false, true);
+    Pose(task, M_SURPRISE, RACE_MARK_START, 120, false, true);
     return 0;
 }
 
 s32 RaceEmoteWait(Task* task) {
-    Pose(task, M_STAND, 4, 40, false, false);
+    Pose(task, M_STAND, RACE_MARK_GLAD, 40, false, false);
     return ++PemuWorkOf(task)->bhvCountA > 61 ? 1 : 0;
 }
 
 s32 RaceThink(Task* task) {
-    Pose(task, M_THINK, 5, 60, false, true);
+    Pose(task, M_THINK, RACE_MARK_DOWN, 60, false, true);
     return 0;
 }
 
@@ -726,7 +727,7 @@ s32 RaceFall(Task* task) {
     if (w->bhvState == 0) {
         Motion(task, M_FALL);
         PemuMouthSet(300, task, 8);
-        PemuEmoteSet(task, 7, 300);
+        PemuEmoteSet(task, RACE_MARK_DOWN, 300);
         w->flags &= ~F_RUNNING;
         w->bhvState = 1;
     }
@@ -806,7 +807,7 @@ s32 RaceFruitTake(Task* task) {
 s32 RaceToySearch(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     RaceCreatureWork* r = RaceCreatureWorkOf(task);
-    Pose(task, M_THINK, 5, 60, false, true);
+    Pose(task, M_THINK, RACE_MARK_DOWN, 60, false, true);
     if (++w->bhvCountA % 61 != 0) return 0;
     ++w->bhvCountB;
     for (s32 n = 0; n < 8; n++) {

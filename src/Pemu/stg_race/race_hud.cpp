@@ -503,7 +503,7 @@ void RaceStaminaStep(Task* task) {
                     d->timer = RACE_CHEER_COOLDOWN;
                     r->staminaTarget -= RACE_CHEER_COST;
                     if (r->staminaTarget < 0) r->staminaTarget = 0;
-                    PemuEmoteSet(c, 90, 0);
+                    PemuEmoteSet(c, RACE_MARK_GLAD, 90);
                     PemuEyeSet(-1, 0, c);
                 }
                 static const s32 kCheer[4] = {16392, 16391, 16401, 16400};

@@ -16,6 +16,11 @@ enum : s32 {
     RACE_SIGN_SPRITES = 69,
 };
 
+// The emotion-ball marks the race shows (the ball runs marks 1, 3, 4 and 5 only): the start mark
+// for a surprise, the glad mark for a cheer or a wait, the downcast mark for a rest, a fall or a
+// think.
+enum : s32 { RACE_MARK_START = 1, RACE_MARK_GLAD = 4, RACE_MARK_DOWN = 5 };
+
 extern KZS_SPRITE_FRAME RaceSignSprites[RACE_SIGN_SPRITES];
 
 Task* RaceRankHudCreate(s32 slot);

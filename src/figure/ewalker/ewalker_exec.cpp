@@ -290,7 +290,7 @@ void WalkerFreeMove(TaskData1* d) {
             d->pos.x += m.x / l * 5.0f;
             d->pos.z += m.z / l * 5.0f;
         }
-    } else {
+    } else if (sy != 0) {
         d->pos.y += sy > 0 ? -5.0f : 5.0f;
     }
 }

@@ -228,6 +228,21 @@ TEST_F(CameraFile, BadFilesAreRefused) {
     CameraFilesLoad();
     EXPECT_EQ(Rec(0, 0)->mode, 0);
 
+    // Demo playback skips blobs 0 and 1; sizes whose sum wraps around 32 bits do not lead it
+    // back to the start of the blobs.
+    ConsoleImage wrap;
+    wrap.Put32(4);
+    wrap.Put32(0xFFFFFF00u), wrap.Put32(0x100u), wrap.Put32(152), wrap.Put32(0);
+    wrap.Reserve(12);
+    raw = wrap.Bytes();
+    raw.insert(raw.end(), sets.Bytes().begin(), sets.Bytes().end());
+    const std::vector<uint8_t> wrapEnc = PrsEncode(raw);
+    res_.Put("stg05cam.prs", std::string(wrapEnc.begin(), wrapEnc.end()));
+    DemoKind = 1;
+    CameraFilesLoad();
+    DemoKind = 0;
+    EXPECT_EQ(Rec(0, 0)->mode, 0);
+
     // Records naming modes, levels or adjusts outside the tables are emptied.
     ConsoleImage bad;
     SetDesc d = kSphere;

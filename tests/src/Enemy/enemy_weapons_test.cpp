@@ -423,6 +423,26 @@ TEST_F(EnemyWeapons, The513thGlowOfAFrameIsNotQueued) {
     EXPECT_EQ(EnemyLightBatchTask, nullptr);
 }
 
+// A glow the full queue cannot take draws itself: one sprite of the glow texture at its point,
+// as wide as its batch square would be.
+TEST_F(EnemyWeapons, AGlowTheQueueCannotTakeDrawsItselfAsASprite) {
+    GpuFixture fx;
+    const KZS_VECTOR at = {0.0f, 5.0f, 0.0f};
+    for (int i = 0; i < ENEMY_LIGHT_QUEUE_MAX; i++)
+        ASSERT_EQ(EnemyLightQueueAdd(&at, 0xff000001u), 1) << i;
+    Task* glow = EnemyLightCreate(nullptr, &at, 1);
+    ASSERT_NE(glow, nullptr);
+    kzInitMatrixStack();
+    kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, -60.0f);
+    const size_t first = fx.gpu.draws.size();
+    EnemyLightDisp(glow);
+    ASSERT_EQ(fx.gpu.draws.size(), first + 1);
+    EXPECT_EQ(fx.gpu.draws[first].vertexCount, 4u);
+    EXPECT_EQ(EnemyLightCount, ENEMY_LIGHT_QUEUE_MAX);
+    TaskRelease(glow);
+    TaskRelease(EnemyLightBatchTask);
+}
+
 // Each queued glow is a square of the glow texture (the pixel program reads stage 0) facing the
 // camera at its point: the world registers carry the point's place under the camera.
 TEST_F(EnemyWeapons, EachQueuedGlowIsATexturedSquareAtItsPoint) {

@@ -23,6 +23,7 @@
 #include "src/Pemu/pemu_main.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/memmgr.h"
 #include "src/task.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Pemu/al_draw2d.h"
@@ -186,6 +187,20 @@ TEST_F(GardenModels, TreesDrawByStateWithTheirFruitAtTheirNodes) {
 
 // A fruit falls from its slot's node of the tree as drawn: the node's place turned by the tree's
 // yaw, 1.5 below it; a model without the slot's node lets it start at the tree's place.
+TEST_F(GardenModels, ARetiredTreeFreesItsGrowingModel) {
+    // A young tree grows on a copy of its model; retired and released by its own exec, the copy
+    // goes back with it.
+    u8 young[8] = {2, 2, 50, 60, 0, 0, 0, 0};
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+    const int before = MemLiveBlockCount();
+    Task* t = GrowTreeCreate(&at, young);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(AlTreeWorkOf(t)->morph, nullptr);
+    TaskRetire(t);
+    t->exec(t);
+    EXPECT_EQ(MemLiveBlockCount(), before);
+}
+
 TEST_F(GardenModels, FruitPositionsAreTheModelsSlotNodes) {
     HangSlots("object_al_tree2_young");
     u8 record[8] = {2, 3, 30, 60, 40, 40, 40, 0x40}; // a quarter turn

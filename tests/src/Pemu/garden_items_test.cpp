@@ -16,6 +16,7 @@
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_kinder/kinder_shop.h"
 #include "src/c_colli.h"
+#include "src/memmgr.h"
 #include "src/move.h"
 #include "src/player.h"
 #include "src/task.h"
@@ -373,6 +374,20 @@ TEST_F(GardenItems, DriveSettlesAfterItsSlowFramesAndIsConsumedWhenLetGo) {
     for (int i = 0; i < 14; ++i)
         Frame();
     EXPECT_EQ(TaskFindByName("ALO_VendraDriveExecutor"), nullptr); // shrunk away and gone
+}
+
+TEST_F(GardenItems, ADriveThatRetiresGivesBackItsTrails) {
+    // Taken by a creature or dropped from the player's hands, a drive retires and is released by
+    // its own exec: every block it made goes back.
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+    const int before = MemLiveBlockCount();
+    Task* t = VendraDriveCreate(2, &at, nullptr, nullptr);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(AlDriveWorkOf(t)->trail[0], nullptr);
+    TaskRetire(t);
+    Frame();
+    EXPECT_EQ(TaskFindByName("ALO_VendraDriveExecutor"), nullptr);
+    EXPECT_EQ(MemLiveBlockCount(), before);
 }
 
 TEST_F(GardenItems, FruitLastBiteFinishesInTheSameFrame) {

@@ -1211,6 +1211,34 @@ TEST_F(CreatureSelect, OnePlayerTabsCursorEmptyCellsAndTheButton) {
     }
 }
 
+// The one select window shows each half's tab: a tab turned by any player or port is the tab every
+// side sees and chooses from, and the window rebuilds its cells.
+TEST_F(CreatureSelect, ATabTurnedByAnySideIsTheTabEverySideSeesAndChoosesFrom) {
+    GardenRecords[0].openAreas = 0x10 | 0x40;
+    const struct {
+        s32 type, turner, chooser;
+    } cases[] = {{PEMU_SELECT_PAIR, 1, 0}, {PEMU_SELECT_PORTS, 3, 0}, {PEMU_SELECT_PORTS, 0, 2}};
+    for (const auto& c : cases) {
+        SetUp();
+        GardenRecords[0].openAreas = 0x10 | 0x40;
+        w.type = c.type;
+        auto step = [&](s32 side, u32 press) {
+            if (c.type == PEMU_SELECT_PAIR)
+                PemuSelectStepPair(&w, side, press);
+            else
+                PemuSelectStepPorts(&w, side, press);
+        };
+        step(c.turner, SELECT_TAB_LEFT); // the left half to the hero garden
+        for (const PemuSelectSide& s : w.side) {
+            EXPECT_EQ(s.tab[0], 2) << c.type << " " << c.turner;
+            EXPECT_EQ(s.tab[1], 1) << c.type << " " << c.turner;
+        }
+        EXPECT_EQ(w.side[0].tabChanged, 1) << c.type << " " << c.turner;
+        step(c.chooser, SELECT_CONFIRM);
+        EXPECT_EQ(w.port[c.chooser].chosen, &GardenRecords[0].slots[5]) << c.type << " " << c.turner;
+    }
+}
+
 TEST_F(CreatureSelect, TwoPlayersCannotShareACreatureAndTheSecondChoiceDecides) {
     PemuSelectResult[5] = &GardenRecords[0].slots[9];
     PemuSelectStepPair(&w, 0, SELECT_CONFIRM); // player 1: cell 0 of record 0

@@ -11,6 +11,7 @@
 
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_joyinput.h"
+#include "src/Pemu/al_look.h"
 #include "src/Pemu/al_object.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/menu/al_select_menu.h"
@@ -514,7 +515,7 @@ TEST_F(RaceTest, CheeringSpendsStaminaAndWaitsForItsCoolDown) {
         r->stamina = stamina;
         r->staminaTarget = 0;
         w->flags |= 0x100u;
-        PemuEmoteSet(c, 90, 0);
+        PemuEmoteSet(c, RACE_MARK_GLAD, 90);
         RaceStaminaStep(hud);
         EXPECT_EQ(r->stamina, 0) << stamina;
         EXPECT_EQ(w->flags & 0x100u, 0u) << stamina;
@@ -529,6 +530,49 @@ TEST_F(RaceTest, CheeringSpendsStaminaAndWaitsForItsCoolDown) {
     EXPECT_EQ(r->staminaTarget, 5000);
     EXPECT_EQ(RaceCameraRequest, -1);
     PadPress[0] = 0;
+    RaceEntrants[0] = {};
+    RaceMasterTask = nullptr;
+}
+
+// Every mark a race behaviour or the cheer shows is one the emotion ball runs (1, 3, 4 or 5):
+// an unknown one falls back to the idle state, shows nothing and is logged each time.
+TEST_F(RaceTest, RaceEmotesShowMarksTheBallRuns) {
+    struct Case {
+        PemuBhvRoutine routine;
+        int frames; // calls until the emote is set
+        s16 mark;
+    };
+    const Case cases[] = {
+        {RaceRest, 73, RACE_MARK_DOWN},      {RaceFall, 1, RACE_MARK_DOWN},
+        {RaceStopEmote, 1, RACE_MARK_START}, {RaceEmoteWait, 1, RACE_MARK_GLAD},
+        {RaceThink, 1, RACE_MARK_DOWN},
+    };
+    for (const Case& k : cases) {
+        Task* c = Runner(1000);
+        ASSERT_NE(c, nullptr);
+        PemuBehaviorSet(c, k.routine, -1);
+        for (int i = 0; i < k.frames; i++) k.routine(c);
+        PemuEmoteStep(c);
+        EXPECT_EQ(PemuBallOf(c)->state, k.mark) << k.frames;
+        TaskRelease(c);
+    }
+    // The cheer: the glad mark for 90 frames.
+    Task* c = Runner(1000);
+    ASSERT_NE(c, nullptr);
+    Task master{};
+    RaceMasterTask = &master;
+    RaceMasterStateSet(3);
+    RaceType = 0;
+    RaceEntrants[0] = {1, 0, 1, 0, c};
+    Task* hud = RaceStaminaHudCreate(0);
+    ASSERT_NE(hud, nullptr);
+    RaceCreatureWorkOf(c)->stamina = RaceCreatureWorkOf(c)->staminaTarget = 10000;
+    PadPress[0] = 4;
+    RaceStaminaStep(hud);
+    PadPress[0] = 0;
+    PemuEmoteStep(c);
+    EXPECT_EQ(PemuBallOf(c)->state, RACE_MARK_GLAD);
+    EXPECT_EQ(PemuWorkOf(c)->emoteTimer, 89);
     RaceEntrants[0] = {};
     RaceMasterTask = nullptr;
 }

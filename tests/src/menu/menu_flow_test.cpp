@@ -393,6 +393,27 @@ TEST_F(MenuFlow, OptionsRefuseVibrationOnTheKeyboardAndReportAFailedSave) {
     SysMessageNumber = 0;
 }
 
+// With the second controller taking part in one-player play, its presses drive the options too.
+TEST_F(MenuFlow, OptionsTakeTheSecondControllerWhenItTakesPart) {
+    ToMainMenu();
+    ToOptions();
+    ASSERT_GE(Until(100, [] { return OptionsRec.h.busy == 0; }), 0);
+    const s8 cursor = OptionsRec.listCursor;
+    const s32 twoPlayersWas = TwoPlayerMode;
+    TwoPlayerMode = 0;
+    for (const s32 second : {0, 1}) {
+        SCOPED_TRACE(second);
+        SecondPadActive = second;
+        PadPress[0] = 0;
+        PadPress[1] = MENU_RIGHT;
+        OptionsHandler();
+        PadPress[1] = 0;
+        EXPECT_EQ(OptionsRec.listCursor, second ? cursor + 1 : cursor);
+    }
+    SecondPadActive = 0;
+    TwoPlayerMode = twoPlayersWas;
+}
+
 TEST_F(MenuFlow, DamagedPicturesDrawNothingAndTheFlowsGoOn) {
     for (const char* name : {"alphaTitle_e.PRS", "newMenu.PRS", "options.PRS", "BG_default_e.PRS"})
         res.Put(name, "PRS?");

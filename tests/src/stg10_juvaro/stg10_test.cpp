@@ -8,6 +8,9 @@
 #include <cstring>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmotionblend.h"
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
 #include "src/land.h"
@@ -194,6 +197,55 @@ TEST(Stage10DemoData, TheMotionTableIsThere) {
     EXPECT_NE(rows[0].motion, nullptr);
     EXPECT_EQ(rows[1].slot, -1);
     DataLibraryUnload();
+}
+
+// A rider switching from one board motion to another: the board is posed by the blend of the
+// motion it leaves (at its saved frame) and the one it enters, by the controller's blend value,
+// whatever pose states the draws before it left behind.
+namespace {
+f32 g_boardX;
+s32 BoardNodeSeen(KZS_OBJECT*) {
+    g_boardX = kzMatrixStack.current->m[3];
+    return 0;
+}
+} // namespace
+
+TEST(BoardBlend, PosedByTheMotionItLeavesAndTheOneItEnters) {
+    KZS_KEY_VECTOR left[] = {{0, 0.0f, 0.0f, 0.0f}}, entered[] = {{0, 10.0f, 0.0f, 0.0f}},
+                   other[] = {{0, 99.0f, 0.0f, 0.0f}};
+    uintptr_t tLeft[] = {(uintptr_t)left, 1}, tEntered[] = {(uintptr_t)entered, 1}, tOther[] = {(uintptr_t)other, 1};
+    KZS_MOTION mLeft = {tLeft, 10, KZMOT_POSITION, 1}, mEntered = {tEntered, 10, KZMOT_POSITION, 1},
+               mOther = {tOther, 10, KZMOT_POSITION, 1};
+    KZS_OBJECT board{};
+    board.scale[0] = board.scale[1] = board.scale[2] = 1.0f;
+    const s32 leaving = BOARD_MOTION_FIRST + 1, entering = BOARD_MOTION_FIRST;
+    PlayerMotionTbl[leaving + BOARD_MOTION_SHIFT].motion = &mLeft;
+    PlayerMotionTbl[entering + BOARD_MOTION_SHIFT].motion = &mEntered;
+    TaskData1 d{};
+    d.action = BOARD_RIDDEN;
+    BoardFollowWork w{};
+    w.savedEntry = leaving;
+    w.savedFrame = 0;
+    PlayerWork pw{};
+    pw.motion.cur = (s16)entering;
+    pw.motion.mode = 2;
+    kzInitMatrixStack();
+    kzSetNodeHook(BoardNodeSeen);
+    for (const f32 ratio : {0.0f, 0.25f, 1.0f}) {
+        // Another object's blend drawn first leaves its states behind.
+        KZS_MOTION_LINK stale = {&mOther, &mOther, 0.0f, 0.0f};
+        kzDrawMotionLink(&stale, &board, 0.5f, nullptr);
+        pw.motion.frame = ratio;
+        g_boardX = -1.0f;
+        BoardTreeDraw(&d, &w, &pw, &board);
+        EXPECT_NEAR(g_boardX, 10.0f * ratio, 1e-4f) << ratio;
+    }
+    kzSetNodeHook(nullptr);
+    // The pose states name this test's motions no longer.
+    const KZS_MOTION_LINK empty = {nullptr, nullptr, 0.0f, 0.0f};
+    kzDrawMotionLink(&empty, nullptr, 0.0f, nullptr);
+    PlayerMotionTbl[leaving + BOARD_MOTION_SHIFT].motion = nullptr;
+    PlayerMotionTbl[entering + BOARD_MOTION_SHIFT].motion = nullptr;
 }
 
 TEST(MhMissileNumbers, GrabBonusAndCountdownDisplay) {

@@ -77,6 +77,38 @@ TEST_F(Walker, RequestThirtySixWhileDrownedOrKnockedOut) {
     }
 }
 
+// The free move: the stick moves the walker 5 a frame along the ground; with pad bit 0x400 held
+// the stick's y moves it down or up, and a stick pushed only sideways moves it not at all.
+TEST_F(Walker, FreeMoveByStickAndButtons) {
+    Play();
+    struct Case {
+        int x, y;
+        bool vertical; // pad bit 0x400 held
+        f32 dx, dy;
+    };
+    const Case cases[] = {{100, 0, false, 5.0f, 0.0f},
+                          {14, -14, false, 0.0f, 0.0f},
+                          {0, -100, true, 0.0f, 5.0f},
+                          {0, 100, true, 0.0f, -5.0f},
+                          {-100, 0, true, 0.0f, 0.0f}};
+    const auto yaw = PadCameraYaw;
+    PadCameraYaw = [](s32) { return 0; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.vertical);
+        PlayerPad[0] = {};
+        PlayerPad[0].x1 = (s16)c.x;
+        PlayerPad[0].y1 = (s16)c.y;
+        PlayerPad[0].on = c.vertical ? 0x400u : 0u;
+        const KZS_VECTOR at = d->pos;
+        WalkerFreeMove(d);
+        EXPECT_NEAR(d->pos.x - at.x, c.dx, 1e-4f);
+        EXPECT_NEAR(d->pos.y - at.y, c.dy, 1e-4f);
+        EXPECT_NEAR(d->pos.z - at.z, 0.0f, 1e-4f);
+    }
+    PadCameraYaw = yaw;
+    PlayerPad[0] = {};
+}
+
 // The save's upgrades (here every walker upgrade) stay in one-player play; two-player play and
 // demos give only the hover, and the battle stages' computer walker (player 2) its own set.
 TEST_F(Walker, SavedUpgradesByPlayAndStage) {
