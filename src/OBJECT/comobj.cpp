@@ -68,6 +68,11 @@ f32 SetParamFloat(f32 value) {
     return std::isfinite(value) ? value : 0.0f;
 }
 
+f32 SetParamSpeed(f32 value, f32 add) {
+    const f32 v = SetParamFloat(value) + add;
+    return v >= 0.01f ? v : 0.01f;
+}
+
 s32 SetParamMod(f32 value, s32 m) {
     if (m <= 0) return 0;
     return SetParamInt(std::fabs(SetParamFloat(value))) % m;

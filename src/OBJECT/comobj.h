@@ -24,6 +24,10 @@ inline constexpr KZS_MATRIX ComObjIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 
 s32 SetParamInt(f32 value);
 // A SET float as a number: a value that is not finite (NaN, infinities) reads as 0.
 f32 SetParamFloat(f32 value);
+// A speed or step a frame from a SET float: SetParamFloat(value) + add, at least 0.01. An object
+// that arrives only by crossing an end (a lift, a sliding platform, a closing shutter, an opening
+// gate) reads its speed through this, so that no SET value leaves it standing or moving away.
+f32 SetParamSpeed(f32 value, f32 add);
 // A kind or look chosen by a SET float: the integer part of |value| mod m (m > 0; 0 otherwise).
 s32 SetParamMod(f32 value, s32 m);
 

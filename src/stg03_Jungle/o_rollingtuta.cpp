@@ -31,6 +31,12 @@ const f32 kLengths[ROLTUTA_NODES] = {0, 0, 0, 132, 3, 3, 3, 9};
 f32 DegreesPerFrame(f32 v, f32 r) {
     return r != 0.0f ? v / (r * 2.0f * 3.14f) * 360.0f : 0.0f;
 }
+
+// The ride's turn a frame at radius P1: a vine of no radius turns as one of radius 1, so that its
+// ride still ends (no turn at all would hold its rider at the vine's end for good).
+f32 RideDegreesPerFrame(f32 v, f32 r) {
+    return DegreesPerFrame(v, r != 0.0f ? r : 1.0f);
+}
 } // namespace
 
 const KZS_OBJECT* RolTutaTemplate() {
@@ -146,7 +152,7 @@ void RolTutaExec(Task* task) {
             held = 0;
         }
         task->userWord = (task->userWord & ~VINE_WORD_HELD) | (held << 8);
-        f32 dd = DegreesPerFrame(w->speed, d->scale.x);
+        f32 dd = RideDegreesPerFrame(w->speed, d->scale.x);
         w->progress += std::fabs(dd);
         if (w->progress >= w->end) {
             w->progress = w->end;

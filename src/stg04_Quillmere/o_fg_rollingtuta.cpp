@@ -28,6 +28,12 @@ f32 DegreesPerFrame(f32 v, f32 r) {
     return r != 0.0f ? v / (r * 2.0f * 3.14f) * 360.0f : 0.0f;
 }
 
+// The ride's turn a frame at radius P1: a vine of no radius turns as one of radius 1, so that its
+// ride still ends (no turn at all would hold its rider at the vine's end for good).
+f32 RideDegreesPerFrame(f32 v, f32 r) {
+    return DegreesPerFrame(v, r != 0.0f ? r : 1.0f);
+}
+
 void RideReset(RolTutaWork* w) {
     w->progress = 0.0f;
     w->roll = 0;
@@ -48,7 +54,7 @@ void Revolve(Task* task, RolTutaWork* w) {
         held = 0;
     }
     task->userWord = (task->userWord & 0xFFFFu) | (held << 16);
-    f32 dd = DegreesPerFrame(w->speed, d->scale.x);
+    f32 dd = RideDegreesPerFrame(w->speed, d->scale.x);
     w->progress += std::fabs(dd);
     const f32 old = w->lean;
     if (w->progress >= w->end) {

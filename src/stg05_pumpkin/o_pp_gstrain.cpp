@@ -134,6 +134,14 @@ void TrainChildrenPlace(Task* task, const TaskData1* d, const TrainWork* w) {
         } while (c && c != first);
     }
 }
+
+// The target speed (parameter 1 + 2; its sign the direction), at least 0.01 either way: a target
+// of nothing would stand the train for ever, never crossing an end; it runs forward.
+f32 TargetSpeed(const TaskData1* d) {
+    const f32 t = SetParamFloat(d->scale.x) + 2.0f;
+    if (t < 0.0f) return t <= -0.01f ? t : -0.01f;
+    return t >= 0.01f ? t : 0.01f;
+}
 } // namespace
 
 PathData* TrainRails[TRAIN_RAIL_COUNT] = {&g_rails[0], &g_rails[1], &g_rails[0], &g_rails[2], &g_rails[3]};
@@ -439,7 +447,7 @@ void TrainExec(Task* task) {
     const s32 backCrossed = Follow(d, &bs, &bf, step, &back, &bh);
     // Reversal at the ends of a straight track.
     if (d->timer != 0 && !frontCrossed && !backCrossed) d->timer--;
-    const f32 target = SetParamFloat(d->scale.x) + 2.0f;
+    const f32 target = TargetSpeed(d);
     if (((target > 0.0f && frontCrossed) || (!(target > 0.0f) && backCrossed)) && d->timer == 0) {
         w->speed = 0.0f;
         d->timer = 2;
@@ -538,7 +546,7 @@ void TrainExec(Task* task) {
         const KZS_VECTOR np = {w->node.pos[0], w->node.pos[1], w->node.pos[2]};
         ComObjNearBit(d, &np, LandTemplateRadius(&w->node) + 32.0f);
         // Speed toward the target.
-        const f32 t = SetParamFloat(d->scale.x) + 2.0f;
+        const f32 t = TargetSpeed(d);
         if (t > 0.0f)
             w->speed = w->speed < t ? w->speed + 0.1f : t;
         else

@@ -155,7 +155,7 @@ void CageExec(Task* task) {
         }
         break;
     case CAGE_OPENING:
-        w->travel += d->scale.x;
+        w->travel += SetParamSpeed(d->scale.x, 0.0f);
         if (w->travel < k.travel) {
             SeKeepOwned(SE_CAGE_MOVE, d, &d->pos, 1, 100, 3);
             break;

@@ -199,7 +199,7 @@ void PiWallExec(Task* task) {
         }
         break;
     case 1:
-        w->height -= SetParamFloat(d->scale.x);
+        w->height -= SetParamSpeed(d->scale.x, 0.0f);
         if (w->height <= 0.0f) {
             const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
             DustRectBurstD(&d->pos, ang, 30.0f, 5.0f, 6.0f, 1.0f, 0.5f);

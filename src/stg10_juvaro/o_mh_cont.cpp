@@ -96,8 +96,8 @@ void Sound(const Kind& k, const TaskData1* d, SeId id) {
 // One frame of the slide along the kind's axis.
 void Slide(Task* task, Kind& k, MhContWork* w) {
     TaskData1* d = task->data1;
-    const f32 p1 = d->scale.x;
-    const f32 V = d->scale.y + 0.1f;
+    const f32 p1 = SetParamFloat(d->scale.x);
+    const f32 V = SetParamSpeed(d->scale.y, 0.1f);
     f32 v = MhContSpeed(task);
     f32& o = k.axis == AXIS_X ? w->offset.x : w->offset.z;
     const bool out = d->action != MH_CONT_BACK;

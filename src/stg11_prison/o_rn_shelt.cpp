@@ -277,12 +277,12 @@ void ShutterExec(Task* task) {
         }
         break;
     case SHUTTER_STEP1:
-        w->slide -= d->scale.x + 0.05f;
+        w->slide -= SetParamSpeed(d->scale.x, 0.05f);
         ShutterHalfHold(d, &w->slide);
         break;
     case SHUTTER_STEP2:
         SeKeep(SE_SHUTTER_SLIDE, d, 1, 0, 20);
-        w->slide -= d->scale.y + 0.05f;
+        w->slide -= SetParamSpeed(d->scale.y, 0.05f);
         if (w->slide <= 0.0f) {
             w->slide = 0.0f;
             d->timer = 0;

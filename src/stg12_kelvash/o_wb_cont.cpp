@@ -222,7 +222,7 @@ void Stg12ContExec(Task* task) {
     if (!d || !w || ComObjCull(task)) return;
     const ContKind k = KindOf(task);
     const Kind& kind = kKinds[k];
-    const f32 p1 = d->scale.x, top = d->scale.y + 0.1f;
+    const f32 p1 = SetParamFloat(d->scale.x), top = SetParamSpeed(d->scale.y, 0.1f);
     f32 speed = Stg12SlideSpeed(task);
     f32* o = &Axis(w->offset, kind.zAxis);
     if (kind.spring) {

@@ -107,7 +107,7 @@ void Stg12TruckExec(Task* task) {
     TaskData1* d = task->data1;
     Stg12TruckWork* w = Stg12TruckWorkOf(task);
     if (!d || !w || ComObjCull(task)) return;
-    const f32 p1 = d->scale.x, top = d->scale.y + 0.1f;
+    const f32 p1 = SetParamFloat(d->scale.x), top = SetParamSpeed(d->scale.y, 0.1f);
     const bool wrecked = d->byte3 != 0;
     f32 speed = Stg12SlideSpeed(task);
     // The drive.

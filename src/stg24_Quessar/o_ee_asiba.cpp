@@ -120,8 +120,7 @@ bool StepStanding(const Task* task) {
 }
 
 f32 StepLiftStep(const TaskData1* d) {
-    const f32 v = SetParamFloat(d->scale.y) + 0.1f;
-    return v >= 0.01f ? v : 0.01f;
+    return SetParamSpeed(d->scale.y, 0.1f);
 }
 
 s32 StepWait(const TaskData1* d) {

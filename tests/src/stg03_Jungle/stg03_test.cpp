@@ -774,6 +774,22 @@ TEST_F(Stage3Vines, RevolvingVineOfNoNumberTurnsLetsItsRiderGo) {
     Leave();
 }
 
+// A revolving vine of no radius (P1 0) turns as one of radius 1: its ride ends and the rider is
+// let go, where a turn of no degrees a frame held him at the vine's end for good.
+TEST_F(Stage3Vines, RevolvingVineOfNoRadiusLetsItsRiderGo) {
+    Play({{0, {0, 0, 0}, {0.0f, kFloor + kBody + 41.0f, 600.0f}, {0.0f, 0.0f, 0.0f}, "ROLTUTA   "}});
+    Task* vine = Ready("ROLTUTA   ", {0.0f, kFloor, 300.0f}, ROLTUTA_WAIT, RolTutaWorkOf);
+    ASSERT_NE(vine, nullptr);
+    RolTutaWork* w = RolTutaWorkOf(vine);
+    ASSERT_GE(RunAlongZ({0.0f, kFloor, 530.0f}, 30, [&] { return w->hold < 0; }), 0);
+    const f32 speed = w->speed;
+    Frame();
+    EXPECT_FLOAT_EQ(w->progress, std::fmin(360.0f, speed / (2.0f * 3.14f) * 360.0f));
+    EXPECT_GE(Until(400, [&] { return w->hold >= 0; }), 0);
+    EXPECT_FLOAT_EQ(w->progress, 360.0f);
+    Leave();
+}
+
 // The log vine with P1 = 0 winds at once and throws at its limit 0x18000 - rotation z; the
 // wrapping vine with W = 0 swings up at once and throws at P3 - 3.
 TEST_F(Stage3Vines, LogVineWindsAtOnceAndWrappingVineThrowsAtP3LessThree) {

@@ -312,6 +312,26 @@ TEST_F(Stage4Vines, RevolvingVineWithoutTurnsLetsItsRiderGo) {
     Leave();
 }
 
+// A revolving vine of no radius (P1 0): its ride ends all the same and the rider is let go.
+TEST_F(Stage4Vines, RevolvingVineOfNoRadiusLetsItsRiderGo) {
+    constexpr f32 kFloor = -20.0f;
+    Play({{0, {0, 0, 0}, {0.0f, kFloor + 5.4f + 141.0f - 100.0f, 600.0f}, {0.0f, 0.0f, 0.0f}, "ROLTUTA   "}});
+    Task* rol = nullptr;
+    ASSERT_GE(Until(200,
+                    [&] {
+                        PlayerSetPosition(0, 0.0f, kFloor, 400.0f);
+                        rol = Placed("ROLTUTA   ");
+                        return rol && RolTutaWorkOf(rol) && RolTutaWorkOf(rol)->hold >= ROLTUTA_WAIT &&
+                               PlayerData1Tbl[0]->action == 0;
+                    }),
+              0);
+    RolTutaWork* rw = RolTutaWorkOf(rol);
+    ASSERT_GE(RunAlongZ({0.0f, kFloor, 530.0f}, 30, [&] { return rw->hold < 0; }), 0);
+    ASSERT_GE(Until(400, [&] { return rw->hold >= 0; }), 0);
+    EXPECT_FLOAT_EQ(rw->progress, 360.0f);
+    Leave();
+}
+
 // The bungee vine: its rider is thrown up by a press of jump while the vine rises, or without any
 // input once it has hit the bottom twice and is on its way down; a rider who misses is let go.
 TEST_F(Stage4Vines, BungeeThrowsOnAPressOrAfterTwoBottomHitsAndLetsAMissedRiderGo) {

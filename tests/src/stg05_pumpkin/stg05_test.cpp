@@ -475,6 +475,40 @@ TEST_F(Stage05Trains, ShuttlesAtUpToTwoAndTheEleventhIsNotRegistered) {
     }
 }
 
+// A straight-track train whose target speed (parameter 1 + 2) is nothing does not stand for ever:
+// it runs forward at 0.01 a frame and turns at the end.
+class Stage05SlowTrain : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 5;
+        stage.setObjects = {{T_GSTRAIN, {0, 0, 0}, {0.0f, -20.0f, 300.0f}, {-2.0f, 0, 0}}};
+    }
+};
+
+TEST_F(Stage05SlowTrain, ATargetSpeedOfNothingStillRunsAndTurns) {
+    ASSERT_TRUE(StartAndPlay(5, 4));
+    Task* train = nullptr;
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (Task* t = SetStatusTask(i); t && t->exec == TrainExec) train = t;
+    ASSERT_NE(train, nullptr);
+    TrainWork* w = TrainWorkOf(train);
+    // Its front bogie (50 ahead of the back one) 0.2 short of the end of the 100-unit track.
+    w->refSegment = 0;
+    w->refFraction = 0.498f;
+    w->speed = 0.0f;
+    train->data1->timer = 0;
+    Frame();
+    const f32 from = w->centre.z;
+    for (int i = 0; i < 10; i++)
+        Frame();
+    EXPECT_NEAR(w->centre.z - from, 0.1f, 1e-3f); // forward, 0.01 a frame
+    for (int i = 0; i < 30; i++)
+        Frame();
+    EXPECT_FLOAT_EQ(train->data1->scale.x, -2.01f); // turned: its target is now 0.01 backward
+    EXPECT_FLOAT_EQ(w->speed, -0.01f);
+    EXPECT_LT(w->centre.z, from + 0.2f);
+}
+
 // The rails' points come from the data module: the fixture loads the stage data module and
 // takes them as a train's creation does, and puts the empty records back afterwards.
 class Stage05Rails : public ::testing::Test {

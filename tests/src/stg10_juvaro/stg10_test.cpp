@@ -924,3 +924,51 @@ TEST_F(Stage10Truck, AnOutOfRangeTopSpeedKeepsTheWheelAngleDefined) {
         EXPECT_LE(w->wheel, 0xFFFF);
     }
 }
+
+namespace {
+// Each sliding kind with a top speed (scale y) of -0.1 (nothing), -3 and no number.
+class Stage10Slides : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 10;
+        stage.objectList = &Stage10Objects;
+        stage.setObjects.clear();
+        const char* const kinds[] = {"MHCONT", "MHCONTB", "MHCONT0", "TRUCK"};
+        const f32 tops[] = {-0.1f, -3.0f, std::nanf("")};
+        for (s32 k = 0; k < 4; k++)
+            for (s32 t = 0; t < 3; t++)
+                stage.setObjects.push_back({0, {0, 0, 0}, {-150.0f + 100.0f * k, -20.0f, 100.0f + 60.0f * t}, {0.5f, tops[t], 0.0f}, kinds[k]});
+    }
+};
+} // namespace
+
+// From the middle of its track every sliding kind reaches its end: at least 0.01 a frame, a top
+// speed of no number read as 0 (so 0.1).
+TEST_F(Stage10Slides, ATopSpeedOfNothingOrNoNumberStillReachesTheEnd) {
+    ASSERT_TRUE(StartAndPlay(10, 0, 0));
+    std::vector<Task*> slides;
+    for (const char* k : {"MHCONT", "MHCONTB", "MHCONT0", "TRUCK"})
+        for (Task* t : TaskRingLive(TaskLevelHeads[2], k))
+            slides.push_back(t);
+    ASSERT_EQ(slides.size(), 12u);
+    for (Task* t : slides) {
+        ASSERT_NE(MhContWorkOf(t), nullptr);
+        MhContWorkOf(t)->offset = {0.0f, 0.0f, 0.0f};
+        t->data1->action = MH_CONT_OUT;
+        t->data1->timer = 0;
+        t->userWord = 0; // speed 0.0
+    }
+    std::vector<s32> arrived(slides.size(), 0);
+    for (s32 f = 1; f <= 80; f++) {
+        Frame();
+        for (size_t i = 0; i < slides.size(); i++) {
+            const KZS_VECTOR& o = MhContWorkOf(slides[i])->offset;
+            if (!arrived[i] && o.x + o.z == 0.5f) arrived[i] = f;
+        }
+    }
+    for (size_t i = 0; i < slides.size(); i++) {
+        // Ten frames of ramp to the top speed, then 0.01 a frame: 55 frames; to 0.1: 10 frames.
+        const bool noNumber = std::isnan(slides[i]->data1->scale.y);
+        EXPECT_NEAR(arrived[i], noNumber ? 10 : 55, 2) << i;
+    }
+}

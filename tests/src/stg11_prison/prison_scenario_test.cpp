@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,51 @@ TEST_F(Stage11, ShutterRespawnedClosedKeepsItsWall) {
     ASSERT_GE(Until(3, [] { return Placed(0)->data1->action == SHUTTER_BROKEN; }), 0);
     Frame();
     EXPECT_FALSE(wall());
+}
+
+// A closing step whose SET speed is -0.05 or less, or no number, still closes the shutter and the
+// last shutter, at least 0.01 a frame (no number reads as 0, so 0.05): one that never closed left
+// its panel sliding away for ever and, for a last shutter, its missile waiting.
+TEST_F(Stage11, AClosingStepOfNothingOrNoNumberStillCloses) {
+    constexpr u16 kLShelth = 73;
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    struct Case {
+        u16 kind;
+        f32 first, second;
+        s32 framesPerUnit; // the frames for one unit of slide
+    } const cases[] = {{kShelth, -0.05f, -1.0f, 100}, {kShelth, nan, nan, 20}, {kLShelth, -3.0f, -0.05f, 100},
+                       {kLSheltv, nan, nan, 20}};
+    std::vector<StageFixtureSetObject> set;
+    for (s32 i = 0; i < 4; i++)
+        set.push_back({cases[i].kind, {0, 0, 0}, {-150.0f + 100.0f * i, kObjectGround, 200.0f}, {cases[i].first, cases[i].second, 100.0f}});
+    Start(set);
+    auto slide = [](s32 i) -> f32& {
+        return i < 2 ? ShutterWorkOf(Placed(i))->slide : LastShutterWorkOf(Placed(i))->slide;
+    };
+    Put(0, {0.0f, kObjectGround, 120.0f});
+    ASSERT_GE(Until(5, [] {
+        for (s32 i = 0; i < 4; i++)
+            if (!Placed(i) || Placed(i)->data1->action != SHUTTER_STEP1) return false;
+        return true;
+    }), 0);
+    // Each step from one unit short of its end.
+    for (const u8 step : {SHUTTER_STEP1, SHUTTER_STEP2}) {
+        for (s32 i = 0; i < 4; i++)
+            slide(i) = step == SHUTTER_STEP1 ? 26.0f : 1.0f;
+        s32 reached[4] = {};
+        for (s32 f = 1; f <= 110; f++) {
+            Frame();
+            for (s32 i = 0; i < 4; i++)
+                if (!reached[i] && Placed(i)->data1->action > step) reached[i] = f;
+        }
+        for (s32 i = 0; i < 4; i++)
+            EXPECT_NEAR(reached[i], cases[i].framesPerUnit + 1, 2) << i << " step " << (s32)step;
+    }
+    for (s32 i = 0; i < 4; i++) {
+        EXPECT_EQ(Placed(i)->data1->action, SHUTTER_CLOSED) << i;
+        EXPECT_GE(slide(i), 0.0f) << i;
+        EXPECT_LE(slide(i), 1.0f) << i; // its bounce at the end
+    }
 }
 
 // A blast hands its point for one frame: the countdown is the distance / 10 plus 0 to 9 frames,
@@ -946,6 +992,39 @@ TEST_F(Stage9Platforms, AWallDownStaysDownThroughCulling) {
     for (s32 f = 0; f < 10; f++)
         Frame();
     EXPECT_EQ(Placed(1)->data1->action, 2);
+}
+
+// A gate whose opening speed, or a wall whose dropping speed, is nothing, below it or no number
+// still gets there, at least 0.01 a frame (each from half a unit short of its end).
+TEST_F(Stage9Platforms, AGateOrWallWithASpeedOfNothingStillArrives) {
+    constexpr u16 kCageD = 74, kCageC = 77;
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    struct Case {
+        u16 kind;
+        f32 speed, end; // the SET speed; travel (gates) or height (walls) at the end
+    } const cases[] = {{kCageB, 0.0f, 39.0f}, {kCageC, -2.0f, 39.0f}, {kCage, nan, 48.0f}, {kCageD, -0.5f, 50.0f},
+                       {kWall9, 0.0f, 0.0f},  {kWall9, -2.0f, 0.0f}};
+    std::vector<StageFixtureSetObject> set;
+    for (s32 i = 0; i < 6; i++)
+        set.push_back({cases[i].kind, {9, 0, 0}, {-250.0f + 100.0f * i, kObjectGround, 150.0f}, {cases[i].speed, 0, 0}});
+    Start(set);
+    for (s32 i = 0; i < 6; i++) {
+        ASSERT_NE(Placed(i), nullptr) << i;
+        Placed(i)->data1->action = 1; // opening, dropping
+        if (i < 4) *CageWorkOf(Placed(i)) = {cases[i].end - 0.5f, 0.0f};
+        else SlotAs<PiWallWork*>(Placed(i)->work64)->height = 0.5f;
+    }
+    s32 arrived[6] = {};
+    for (s32 f = 1; f <= 60; f++) {
+        Frame();
+        for (s32 i = 0; i < 6; i++)
+            if (!arrived[i] && Placed(i)->data1->action == 2) arrived[i] = f;
+    }
+    for (s32 i = 0; i < 6; i++) {
+        EXPECT_NEAR(arrived[i], 50, 1) << i;
+        const f32 at = i < 4 ? CageWorkOf(Placed(i))->travel : SlotAs<PiWallWork*>(Placed(i)->work64)->height;
+        EXPECT_NEAR(at, cases[i].end, 1.0f) << i; // settling at its stop
+    }
 }
 
 // Stage 9's bridge and lift keep no state: culled away from home they come back at home, while

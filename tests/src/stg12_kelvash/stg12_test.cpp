@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "src/Kzutil/kzchunk.h"
@@ -512,6 +513,45 @@ TEST_F(Stage12Equipment, ContainersSlideSilentlyInTwoPlayerPlay) {
     EXPECT_NE(Stg12PlatformWorkOf(Placed(1))->offset.x, 0.0f); // "CONTC" slides along its x
     EXPECT_EQ(Stg12PlatformWorkOf(Placed(1))->offset.z, 0.0f);
     EXPECT_EQ(ObjectStage::Sounds(4), 0);
+}
+
+// A top speed at or below nothing, or no number, still brings every sliding deck and the truck to
+// the end of its track: at least 0.01 a frame, a speed of no number read as 0 (so 0.1).
+TEST_F(Stage12Equipment, ASlideWhoseTopSpeedIsNothingOrNoNumberStillReachesItsEnd) {
+    const char* kinds[] = {"CONTA", "CONTB", "CONTC", "TRUCK"};
+    const f32 tops[] = {-0.1f, -3.0f, std::numeric_limits<f32>::quiet_NaN()};
+    std::vector<StageFixtureSetObject> set;
+    for (s32 k = 0; k < 4; k++)
+        for (s32 t = 0; t < 3; t++)
+            set.push_back({0, {0, 0, 0}, {-300.0f + 200.0f * k, kObjectGround, 150.0f + 150.0f * t}, {0.5f, tops[t], 0.0f}, kinds[k]});
+    Start(set);
+    auto offset = [](Task* task, s32 k) -> f32& {
+        if (k == 3) return Stg12TruckWorkOf(task)->offset.z;
+        return k == 2 ? Stg12PlatformWorkOf(task)->offset.x : Stg12PlatformWorkOf(task)->offset.z;
+    };
+    s32 arrived[12] = {};
+    for (s32 i = 0; i < 12; i++) { // from the middle of the track, toward +p1
+        Task* task = Placed(i);
+        ASSERT_NE(task, nullptr) << i;
+        offset(task, i / 3) = 0.0f;
+        task->data1->action = 0;
+        task->data1->timer = 0;
+        Stg12SlideSpeedSet(task, 0.0f);
+    }
+    for (s32 f = 1; f <= 80; f++) {
+        Frame();
+        for (s32 i = 0; i < 12; i++) {
+            Task* task = Placed(i);
+            ASSERT_NE(task, nullptr) << i;
+            if (!arrived[i] && offset(task, i / 3) == 0.5f) arrived[i] = f;
+        }
+    }
+    for (s32 i = 0; i < 12; i++) {
+        const s32 t = i % 3;
+        // Ten frames of ramp to the top speed, then 0.01 a frame: 55 frames; to 0.1: 10 frames.
+        if (t < 2) EXPECT_NEAR(arrived[i], 55, 2) << kinds[i / 3] << " " << tops[t];
+        else EXPECT_NEAR(arrived[i], 10, 2) << kinds[i / 3] << " no number";
+    }
 }
 
 // The truck drives to its end, settles 31 frames and turns, carrying the walker on its bed; one
