@@ -328,7 +328,10 @@ void TrainCreate(Task* task) {
     w->alpha = 1.0f;
     StageObjectStart(task, TrainExec, TrainDisplay, TrainDestroy);
     d->action = TRAIN_RUNNING;
-    d->timer = 2;
+    // A train starts with its back bogie at the back end of its track. One placed to run backward
+    // crosses that end on its first move: it takes no reversal lock, so it turns there and stays
+    // on its track (with the lock it ran on, a track's length behind where it was laid).
+    d->timer = TargetSpeed(d) > 0.0f ? 2 : 0;
     if (d->index) {
         d->action = TRAIN_FADE_IN;
         w->alpha = 0.0f;

@@ -509,6 +509,35 @@ TEST_F(Stage05SlowTrain, ATargetSpeedOfNothingStillRunsAndTurns) {
     EXPECT_LT(w->centre.z, from + 0.2f);
 }
 
+// A straight-track train placed to run backward (target speed parameter 1 + 2 = -1) turns at its
+// track's back end and shuttles on the track it was laid on, as a forward one does.
+class Stage05BackwardTrain : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 5;
+        stage.setObjects = {{T_GSTRAIN, {0, 0, 0}, {0.0f, -20.0f, 300.0f}, {-3.0f, 0, 0}}};
+    }
+};
+
+TEST_F(Stage05BackwardTrain, TurnsAtItsBackEndAndStaysOnItsTrack) {
+    ASSERT_TRUE(StartAndPlay(5, 4));
+    Task* train = nullptr;
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (Task* t = SetStatusTask(i); t && t->exec == TrainExec) train = t;
+    ASSERT_NE(train, nullptr);
+    const TrainWork* w = TrainWorkOf(train);
+    f32 lo = w->centre.z, hi = w->centre.z;
+    for (int i = 0; i < 200; i++) {
+        Frame();
+        lo = std::fmin(lo, w->centre.z);
+        hi = std::fmax(hi, w->centre.z);
+    }
+    // The bogies stay on the 100-unit track about the SET position (z 250..350).
+    EXPECT_GE(lo, 275.0f - 2.5f);
+    EXPECT_LE(hi, 325.0f + 2.5f);
+    EXPECT_GT(hi - lo, 40.0f);
+}
+
 // The rails' points come from the data module: the fixture loads the stage data module and
 // takes them as a train's creation does, and puts the empty records back afterwards.
 class Stage05Rails : public ::testing::Test {
