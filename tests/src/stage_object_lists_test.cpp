@@ -36,12 +36,14 @@
 #include "src/stg16_Koruna/o_wc_wind.h"
 #include "src/stg17_mission/o_ms_car.h"
 #include "src/stg17_mission/o_ms_robj.h"
+#include "src/stg18_Teskara/ef_ts_mizugomi.h"
 #include "src/stg19_tarvovsdravik/stg19.h"
 #include "src/stg20_ewvstw/stg20.h"
 #include "src/stg28_Hobbrin/o_containers.h"
 #include "src/stg32_Castiv/stg32.h"
 #include "src/stg39_Mission2P/stg39.h"
 #include "src/stg41_koruna_2p/stg41.h"
+#include "src/stg46_teskara_2p/stg46.h"
 #include "src/stg47_ulmaro_2p/stg47.h"
 #include "src/stg49_belcor_2p/stg49.h"
 #include "src/stg54_hobbrin_2p/stg54.h"
@@ -173,6 +175,9 @@ KZS_TEXTURE_LIST* StreetPaper() {
 KZS_TEXTURE_LIST* StreetCar() {
     return Stg17CarTextureLists[0];
 }
+KZS_TEXTURE_LIST* CurrentBubbles() {
+    return Stg18DebrisTextureLists[0];
+}
 KZS_TEXTURE_LIST* TaniFrames() {
     return static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_landtx32_tani"));
 }
@@ -273,6 +278,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{11, &Stg11Objects, "objtex_stg11.PRS", {"x", "pr128_26"}, {{PrisonPanel, 1, "pr128_26", 1}}},
         // Stage 16's wind in stage 41.
         Case{41, &Stage41Objects, "objtex_stg16.PRS", {"DZ_ISI"}, {{Wind, 0, "dz_isi", 0}}},
+        // Stage 18's current bubbles in stage 46.
+        Case{46, &Stage46Objects, "objtex_stg18.PRS", {"TS_AWA"}, {{CurrentBubbles, 0, "ts_awa", 0}}},
         // Stage 17's street objects in stage 39.
         Case{39,
              &Stage39Objects,
