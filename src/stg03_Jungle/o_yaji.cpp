@@ -54,7 +54,7 @@ void SignDraw(Task* task, KZS_MESH_MODEL* model, bool flags) {
 } // namespace
 
 // The model lists above, for the stage's texture binding.
-KZS_TEXTURE_LIST* SignTextureLists[] = {&g_signTex, nullptr};
+KZS_TEXTURE_LIST* SignTextureLists[] = {&g_signTex, &g_fenceTex, nullptr};
 
 f32 YajiRadiusScale(const TaskData1* d) {
     return std::max({d->scale.x, d->scale.y, d->scale.z}) + 1.0f;

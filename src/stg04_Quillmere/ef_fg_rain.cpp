@@ -22,6 +22,9 @@ KZS_TEXTURE_NAME g_texNames[1] = {{"zud32_wj002_x", 0, nullptr}};
 KZS_TEXTURE_LIST g_tex = {g_texNames, 1};
 } // namespace
 
+// The named lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* FgRainTextureLists[] = {&g_tex, nullptr};
+
 Task* RainTaskCreate(s32 player, s32 n, Task** slot) {
     Task* task = FocusCloudCreate(player, n, RAIN_LAYERS, RAIN_RADIUS, RainExec, "AmeExec", slot);
     if (task) task->disp4 = RainDisplay;

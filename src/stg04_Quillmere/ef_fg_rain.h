@@ -22,3 +22,6 @@ extern Task* Stage4RainTask[2];
 Task* RainTaskCreate(s32 player, s32 n, Task** slot);
 void RainExec(Task* task);
 void RainDisplay(Task* task);
+// The drops' named texture list (null-terminated), bound by the stage to its archives.
+struct KZS_TEXTURE_LIST;
+extern KZS_TEXTURE_LIST* FgRainTextureLists[];

@@ -85,6 +85,9 @@ void Setup(Task* task, f32 cull, TaskRoutine exec, bool zeroFirst) {
 }
 } // namespace
 
+// The named lists above (the second and third variants share their entries), for the stage's texture binding.
+KZS_TEXTURE_LIST* FgJoTextureLists[] = {&g_tex[0], &g_tex[1], nullptr};
+
 void FgJoCreate(Task* task) {
     Setup(task, StatusCull(task), Exec, true);
 }

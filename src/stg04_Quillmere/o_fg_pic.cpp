@@ -11,6 +11,9 @@ KZS_TEXTURE_LIST g_tex = {g_names, 2};
 DataExportCache g_model; // from the data module
 } // namespace
 
+// The named lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* FgPicTextureLists[] = {&g_tex, nullptr};
+
 void FgPicCreate(Task* task) {
     ComObjHoldableSetup(task, &g_tex, static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg04_pic", "PIC")),
                         0x1800, 12);

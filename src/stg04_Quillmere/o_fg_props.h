@@ -39,3 +39,13 @@ void FgShoukouLiftBoxCreate(Task* task); // "BOXSHOUKOU"
 void FgTaimatuCreate(Task* task); // "TAIMATU"
 void FgTakiCreate(Task* task);    // "TAKI"
 void FgPicCreate(Task* task);     // "PIC"
+
+// The named texture lists of these props (null-terminated), bound by the stage to its archives.
+struct KZS_TEXTURE_LIST;
+extern KZS_TEXTURE_LIST* FgJoTextureLists[];
+extern KZS_TEXTURE_LIST* FgPicTextureLists[];
+extern KZS_TEXTURE_LIST* FgShoukouTextureLists[];
+extern KZS_TEXTURE_LIST* FgSlGateTextureLists[];
+extern KZS_TEXTURE_LIST* FgTaimatuTextureLists[];
+extern KZS_TEXTURE_LIST* FgTakiTextureLists[];
+extern KZS_TEXTURE_LIST* FgTobokuTextureLists[];

@@ -29,6 +29,9 @@ void Create(Task* task, u8 kind) {
 }
 } // namespace
 
+// The named lists above (the third holds the entries of all three), for the stage's texture binding.
+KZS_TEXTURE_LIST* FgShoukouTextureLists[] = {&g_tex[2], nullptr};
+
 void FgShoukouLiftCreate(Task* task) {
     Create(task, 0);
 }

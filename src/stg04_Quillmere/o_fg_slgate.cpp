@@ -42,6 +42,9 @@ void Display(Task* task) {
 }
 } // namespace
 
+// The named lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* FgSlGateTextureLists[] = {&g_tex, nullptr};
+
 void FgSlGateCreate(Task* task) {
     if (!task->data1 || SetObjectCullFar(task, StatusCull(task))) return;
     StageObjectStart(task, Exec, Display, LandSlotDestroy);

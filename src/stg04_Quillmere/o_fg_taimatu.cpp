@@ -86,6 +86,9 @@ void Destroy(Task* task) {
 }
 } // namespace
 
+// The named lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* FgTaimatuTextureLists[] = {&g_torchTex, &g_flameTex, nullptr};
+
 void FgTaimatuCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || SetObjectCullFar(task, StatusCull(task))) return;

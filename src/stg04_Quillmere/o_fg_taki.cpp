@@ -30,6 +30,9 @@ void Display(Task* task) {
 }
 } // namespace
 
+// The named lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* FgTakiTextureLists[] = {&g_tex, nullptr};
+
 void FgTakiCreate(Task* task) {
     if (!task->data1 || SetObjectCullFarSet(task)) return;
     StageObjectStart(task, ObjectDeleteOutOfRange, Display);

@@ -32,6 +32,9 @@ const KZS_OBJECT* Land() {
 }
 } // namespace
 
+// The named lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* FgTobokuTextureLists[] = {&g_tex, nullptr};
+
 void FgTobokuCreate(Task* task) {
     TobokuSetup(task, false, Display, Land());
 }

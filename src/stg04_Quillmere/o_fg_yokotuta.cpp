@@ -291,6 +291,9 @@ void Run(Task* task, s32 kind) {
 }
 } // namespace
 
+// The named lists above, for the stage's texture binding.
+KZS_TEXTURE_LIST* FgYokoTutaTextureLists[] = {&g_yokoTex, nullptr};
+
 SwingVineWork* SwingVineWorkOf(const Task* task) {
     return task ? reinterpret_cast<SwingVineWork*>(task->work16) : nullptr;
 }

@@ -39,3 +39,6 @@ SwingVineWork* SwingVineWorkOf(const Task* task);
 // end's pitch and roll) from the current swing.
 void SwingVineGeometry(Task* task, s32 kind);
 void SwingVineDestroy(Task* task);
+// The vines' named texture list (null-terminated), bound by the stage to its archives.
+struct KZS_TEXTURE_LIST;
+extern KZS_TEXTURE_LIST* FgYokoTutaTextureLists[];

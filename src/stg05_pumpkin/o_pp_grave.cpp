@@ -51,6 +51,9 @@ f32 Reach(const GraveWork* w) {
 }
 } // namespace
 
+// The named list above, for the stage's texture binding.
+KZS_TEXTURE_LIST* PumpkinGraveTextureLists[] = {&g_tex, nullptr};
+
 void GraveStoneCreate(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;

@@ -23,6 +23,9 @@ const ColliShape kShapes[3] = {
     {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 3.8f, 0.0f, 0.0f, 0, {0, 0, 0}}};
 } // namespace
 
+// The named list above, for the stage's texture binding.
+KZS_TEXTURE_LIST* PumpkinPickTextureLists[] = {&g_tex, nullptr};
+
 void PickPumpkinCreate(Task* task) {
     if (ComObjCull(task)) return;
     HoldableAnimalSetUp(task, kShapes);

@@ -62,3 +62,6 @@ bool Stage05LandAdd(u32 flags, KZS_OBJECT* node, Task* owner);
 struct KZS_TEXTURE_LIST;
 // The named texture lists its models draw with (null-terminated), bound by the stage.
 extern KZS_TEXTURE_LIST* PumpkinPropTextureLists[];
+// Those of the grave stone and of the liftable pumpkin.
+extern KZS_TEXTURE_LIST* PumpkinGraveTextureLists[];
+extern KZS_TEXTURE_LIST* PumpkinPickTextureLists[];

@@ -232,7 +232,8 @@ KZS_TEXTURE_LIST g_cloudTex = {g_cloudNames, 1};
 KZS_TEXTURE_LIST* g_modelLists[] = {&g_skyTex, &g_cloudTex, nullptr};
 KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists,            PumpkinDrumTextureLists, PumpkinStatueTextureLists,
                                       GhostTrainTextureLists,  PumpkinPropTextureLists, PumpkinWallTextureLists,
-                                      TerminalTextureLists,    nullptr};
+                                      TerminalTextureLists,    PumpkinGraveTextureLists, PumpkinPickTextureLists,
+                                      nullptr};
 // The sky and the two cloud layers from the data module.
 DataExportCache g_skyModel, g_cloudModelA, g_cloudModelB;
 

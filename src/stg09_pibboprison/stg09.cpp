@@ -155,8 +155,11 @@ const KZS_VECTOR kAttrCell = {10.03937f, 0.0f, 9.953704f};
 const char* const kTexExports[] = {"texlist_landtx09", nullptr};
 constinit StageTextures<3> g_tex{{"objtex_stg09", "efftex_common", "objtex_common"}};
 // The model lists of the stage's objects, bound by texture name to the table's archives.
+// The elevators', bridges', lifts' and walls' lists, bound with the other objects' groups.
+KZS_TEXTURE_LIST* g_platformLists[] = {&Stage09ElvTextures, &Stage09BridgeTextures, &Stage09LiftTextures,
+                                       &Stage09WallTextures, nullptr};
 KZS_TEXTURE_LIST** g_modelGroups[] = {CageTextureLists, PrisonLightTextureLists, PrisonPropTextureLists,
-                                      TankTextureLists, nullptr};
+                                      TankTextureLists, g_platformLists,         nullptr};
 
 // The stage's own world data from the data module: its three fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 9, .zoneCount = 3, .zoneFlags = 0x3FFFF};

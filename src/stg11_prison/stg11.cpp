@@ -163,6 +163,8 @@ const KZS_VECTOR kAttrCell = {12.721443f, 0.0f, 12.712389f};
 // table there).
 const char* const kTexExports[] = {"texlist_landtx11", nullptr};
 constinit StageTextures<3> g_tex{{"objtex_stg11", "efftex_common", "objtex_common"}};
+// Stage 9's panels bind their named lists by name to the archives.
+KZS_TEXTURE_LIST** g_objGroups[] = {PrisonPropTextureLists, nullptr};
 
 // The stage's own world data from the data module: its three fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 11, .zoneCount = 3, .zoneFlags = 0x3FFFF};
@@ -195,6 +197,7 @@ const StageFrame kFrame = {
     .textureExports = kTexExports,
     .textureExportTable = g_tex.Slot(0),
     .textures = g_tex.rows,
+    .textureGroups = g_objGroups,
     .setMin = 2048,
     .objects = &Stg11Objects,
     .setBlock = &Stg11SetBlock,

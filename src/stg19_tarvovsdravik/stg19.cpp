@@ -112,6 +112,9 @@ constinit StageTextures<5, 0> g_tex{{"objtex_stg19", "efftex_common", "objtex_co
                                      "landtx19_suimen"}};
 enum : s32 { TEX_WATER = 4 }; // the row the water draws with
 constinit StageTextures<1, 0> g_texBg{{"bgtex03"}};
+// Stage 3's rocks, plants, trunks, lifts and fence bind their named lists by name to both tables'
+// archives, as in stage 3.
+KZS_TEXTURE_LIST** g_modelGroups[] = {JoTextureLists, ShoukouTextureLists, SignTextureLists, nullptr};
 
 // ---- Lights, fog, sound -----------------------------------------------------------------------
 const StageLightRecord kLightMain = {{0.0f, -0.707f, 0.707f}, 1.0f, 0.2f, {1.0f, 1.0f, 1.0f}};
@@ -146,7 +149,8 @@ void FreeTail() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_FX, .landFxValue = 128,
-    .textures = g_tex.rows, .textures2 = g_texBg.rows,
+    .textures = g_tex.rows, .textureGroups = g_modelGroups, .textures2 = g_texBg.rows,
+    .textureGroups2 = g_modelGroups,
     .setMin = 2048, .objects = &Stage19Objects, .setBlock = &Stage19SetBlock,
     .lightA = &kLightMain, .lightB = &kLightSecond, .lightUp = 1,
     .music = "BOSS_04.ADX",

@@ -80,9 +80,13 @@ constinit ObjListRows<51> g_objects = {
 };
 static_assert(g_objects.kCount == stg39::TYPE_COUNT);
 
-// The archives, then "texlist_landtx39" from the data module.
+// The archives, then "texlist_landtx39" from the data module; stage 17's objects bind their own
+// named lists by name to the object table's archives, as they do in stage 17.
 constinit StageTextures<3> g_tex{{"objtex_stg39", "efftex_common", "objtex_common"}};
 constinit StageTextures<1, 0> g_texBg{{"bgtex17"}};
+KZS_TEXTURE_LIST** g_objGroups[] = {Stg17CarTextureLists,       Stg17FixtureTextureLists, Stg17Hammer3TextureLists,
+                                    Stg17LightTextureLists,     Stg17RoadObjTextureLists, Stg17ShakeLaneTextureLists,
+                                    Stg17SignTextureLists,      nullptr};
 const char* const kTextureExports[] = {"texlist_landtx39", nullptr};
 
 FogRecord g_fog;
@@ -114,7 +118,7 @@ void FreeTail() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_PLAIN,
     .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
-    .textures = g_tex.rows, .textures2 = g_texBg.rows,
+    .textures = g_tex.rows, .textureGroups = g_objGroups, .textures2 = g_texBg.rows,
     .setFirst = "set0039_s.bin", .setSecond = "set0039_u.bin", .setMin = 1024, .objects = &Stage39Objects,
     .setBlock = &Stage39SetBlock,
     .lightFile = "stg39_light.bin",

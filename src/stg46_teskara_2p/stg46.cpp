@@ -34,6 +34,7 @@
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
+#include "src/stg18_Teskara/ef_ts_mizugomi.h"
 #include "src/stg18_Teskara/stg18.h"
 #include "src/stg46_teskara_2p/o_dl2_butterfly.h"
 #include "src/task.h"
@@ -94,6 +95,9 @@ const bool g_objectsMade = [] {
 constinit StageTextures<9> g_tex{{"levupdai_tmtex", "objtex_stg18", "objtex_stg46", "efftex_common", "objtex_common",
                                   "stg18_suimenanim", "stg46_water", "stg46_hamon", "stg46_boko"}};
 constinit StageTextures<1, 0> g_texBg{{"bgtex46"}};
+// Stage 18's currents draw their bubbles with its debris list: bound by name to the object
+// archives, as in stage 18.
+KZS_TEXTURE_LIST** g_objGroups[] = {Stg18DebrisTextureLists, nullptr};
 const char* const kTextureExports[] = {"texlist_landtx46", nullptr};
 FogRecord g_fog; // "stg18_fog.bin", applied under water
 // Each id plays the cue of its number from the stage's sheet (stage 18's turtles, plants and pots use ids
@@ -200,7 +204,7 @@ void FreeTail() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
     .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
-    .textures = g_tex.rows, .textures2 = g_texBg.rows,
+    .textures = g_tex.rows, .textureGroups = g_objGroups, .textures2 = g_texBg.rows,
     .setMin = 2048, .objects = &Stage46Objects, .setBlock = &Stage46SetBlock,
     .lightA = &kStageLightA, .lightB = &kStageLightB, .lightFile = "stg46_light.bin",
     .music = "t_eskara.adx", .demoMusic = "t9_vireen.adx",

@@ -14,19 +14,39 @@
 #include "src/OBJECT/common_textures.h"
 #include "src/datalib.h"
 #include "src/stage_play.h"
+#include "src/stg03_Jungle/o_jo.h"
+#include "src/stg03_Jungle/o_yaji.h"
+#include "src/stg03_Jungle/stg03.h"
+#include "src/stg04_Quillmere/ef_fg_rain.h"
+#include "src/stg04_Quillmere/o_fg_props.h"
+#include "src/stg04_Quillmere/stg04.h"
+#include "src/stg05_pumpkin/o_pp_prop.h"
+#include "src/stg05_pumpkin/stg05.h"
 #include "src/stg07_coalmine/o_cm_mine.h"
 #include "src/stg07_coalmine/suimen.h"
+#include "src/stg09_pibboprison/o_pi_props.h"
+#include "src/stg09_pibboprison/o_tp_elv.h"
+#include "src/stg09_pibboprison/stg09.h"
 #include "src/stg10_juvaro/mh_sea.h"
 #include "src/stg10_juvaro/o_board.h"
 #include "src/stg10_juvaro/stg10.h"
 #include "src/stg12_kelvash/o_wb_cont.h"
 #include "src/stg12_kelvash/sea.h"
+#include "src/stg11_prison/stg11.h"
 #include "src/stg12_kelvash/stg12.h"
 #include "src/stg15/stg15.h"
+#include "src/stg16_Koruna/o_wc_wind.h"
+#include "src/stg17_mission/o_ms_car.h"
+#include "src/stg17_mission/o_ms_robj.h"
+#include "src/stg18_Teskara/ef_ts_mizugomi.h"
+#include "src/stg19_tarvovsdravik/stg19.h"
 #include "src/stg20_ewvstw/stg20.h"
 #include "src/stg28_Hobbrin/o_containers.h"
 #include "src/stg32_Castiv/stg32.h"
 #include "src/stg42_tarvovsdravik2/stg42.h"
+#include "src/stg39_Mission2P/stg39.h"
+#include "src/stg41_koruna_2p/stg41.h"
+#include "src/stg46_teskara_2p/stg46.h"
 #include "src/stg47_ulmaro_2p/stg47.h"
 #include "src/stg49_belcor_2p/stg49.h"
 #include "src/stg54_hobbrin_2p/stg54.h"
@@ -121,6 +141,45 @@ KZS_TEXTURE_LIST* WoodPanels() {
 }
 KZS_TEXTURE_LIST* IronPanels() {
     return stg28::ContainerTextureLists[1];
+}
+KZS_TEXTURE_LIST* JungleRock() {
+    return JoTextureLists[0];
+}
+KZS_TEXTURE_LIST* JungleFence() {
+    return SignTextureLists[1];
+}
+KZS_TEXTURE_LIST* RainDrops() {
+    return FgRainTextureLists[0];
+}
+KZS_TEXTURE_LIST* Liftable() {
+    return FgPicTextureLists[0];
+}
+KZS_TEXTURE_LIST* GraveStone() {
+    return PumpkinGraveTextureLists[0];
+}
+KZS_TEXTURE_LIST* PickPumpkin() {
+    return PumpkinPickTextureLists[0];
+}
+KZS_TEXTURE_LIST* Elevator() {
+    return &Stage09ElvTextures;
+}
+KZS_TEXTURE_LIST* PrisonPanel() {
+    return PrisonPropTextureLists[3];
+}
+KZS_TEXTURE_LIST* Wind() {
+    return Stg16WindTextureLists[0];
+}
+KZS_TEXTURE_LIST* StreetRoadObj() {
+    return Stg17RoadObjTextureLists[0];
+}
+KZS_TEXTURE_LIST* StreetPaper() {
+    return Stg17RoadObjTextureLists[1];
+}
+KZS_TEXTURE_LIST* StreetCar() {
+    return Stg17CarTextureLists[0];
+}
+KZS_TEXTURE_LIST* CurrentBubbles() {
+    return Stg18DebrisTextureLists[0];
 }
 KZS_TEXTURE_LIST* TaniFrames() {
     return static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_landtx32_tani"));
@@ -225,6 +284,41 @@ INSTANTIATE_TEST_SUITE_P(
         Case{42, &Stage42Objects, "efftex_common.PRS", {"DUST02", "dust01"},
              {{Dust, 0, "dust01", 1}, {Dust, 1, "dust02", 0}, {Dust, 2, "dust03", -1}}},
         Case{42, &Stage42Objects, "objtex_common.PRS", {"sikake_05_64"}, {{Ring, 0, "sikake_05_64", 0}}},
+        // Stage 3's fence, there, in stage 4 (with its own props and rain) and in stage 19 (with
+        // stage 3's rocks), through the object archive.
+        Case{3, &Stage3Objects, "objtex_stg03.PRS", {"x", "JUNGLE128_9"}, {{JungleFence, 0, "jungle128_9", 1}}},
+        Case{4,
+             &Stage4Objects,
+             "objtex_stg04.PRS",
+             {"jungle128_9", "zud64_green008", "zud32_wj002_x"},
+             {{JungleFence, 0, "jungle128_9", 0},
+              {Liftable, 0, "zud32_wj001", -1},
+              {Liftable, 1, "zud64_green008", 1},
+              {RainDrops, 0, "zud32_wj002_x", 2}}},
+        Case{19,
+             &Stage19Objects,
+             "objtex_stg19.PRS",
+             {"zud128_green005", "jungle128_9"},
+             {{JungleRock, 0, "zud128_green005", 0}, {JungleFence, 0, "jungle128_9", 1}}},
+        // Stage 5's grave stone and liftable pumpkin.
+        Case{5,
+             &Stage05Objects,
+             "objtex_stg05.PRS",
+             {"zud64_mo007", "zud128_mo001"},
+             {{GraveStone, 0, "zud128_mo001", 1}, {PickPumpkin, 0, "zud64_mo007", 0}}},
+        // Stage 9's elevators, and stage 9's panels in stage 11.
+        Case{9, &Stg09Objects, "objtex_stg09.PRS", {"zud128_ig001"}, {{Elevator, 0, "zud128_ig001", 0}}},
+        Case{11, &Stg11Objects, "objtex_stg11.PRS", {"x", "pr128_26"}, {{PrisonPanel, 1, "pr128_26", 1}}},
+        // Stage 16's wind in stage 41.
+        Case{41, &Stage41Objects, "objtex_stg16.PRS", {"DZ_ISI"}, {{Wind, 0, "dz_isi", 0}}},
+        // Stage 18's current bubbles in stage 46.
+        Case{46, &Stage46Objects, "objtex_stg18.PRS", {"TS_AWA"}, {{CurrentBubbles, 0, "ts_awa", 0}}},
+        // Stage 17's street objects in stage 39.
+        Case{39,
+             &Stage39Objects,
+             "objtex_stg39.PRS",
+             {"nox128_ce007", "nox64_ms_car", "nox128_ce002"},
+             {{StreetRoadObj, 0, "nox128_ce002", 2}, {StreetPaper, 0, "nox128_ce007", 0}, {StreetCar, 0, "nox64_ms_car", 1}}},
         Panels(47, &Stage47Objects, "objtex_stg47.PRS"), Panels(48, &Stage48Objects, "objtex_stg23.PRS"),
         Panels(54, &Stage54Objects, "objtex_stg28.PRS"), Panels(59, &Stage59Objects, "objtex_stg25.PRS")),
     [](const ::testing::TestParamInfo<Case>& info) {

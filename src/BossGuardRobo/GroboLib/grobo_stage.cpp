@@ -59,6 +59,7 @@
 #include "src/OBJECT/o_modmod.h"
 #include "src/stg17_mission/o_ms_car.h"
 #include "src/stg17_mission/o_ms_light.h"
+#include "src/stg17_mission/o_ms_robj.h"
 #include "src/stg17_mission/o_ms_sign.h"
 #include "src/stg17_mission/o_vq_robj.h"
 #include "src/task.h"
@@ -109,9 +110,11 @@ TexTableEntry g_commonTextures[] = {{"efftex_common", &g_effCommon},
 TexTableEntry g_brommikTextures[] = {{"efftex_common", &g_effCommon}, {"objtex_common", &g_objCommon},
                                      {"grobo_eff_tex", &GroboEffTex},  {"objtex_stgbbf", &g_objBbf},
                                      {"objtex_stg17", &g_obj17},      {nullptr, nullptr}};
-// The street objects the first arena places bind their named lists to its archives by name.
-KZS_TEXTURE_LIST** g_brommikGroups[] = {Stg17CarTextureLists, Stg17LightTextureLists, Stg17SignTextureLists,
-                                        VqRoadObjTextureLists, nullptr};
+// The street objects the first arena places bind their named lists to its archives by name (the
+// road objects' broken signs throw stage 17's paper sheets).
+KZS_TEXTURE_LIST** g_brommikGroups[] = {Stg17CarTextureLists,     Stg17LightTextureLists,
+                                        Stg17SignTextureLists,    VqRoadObjTextureLists,
+                                        Stg17RoadObjTextureLists, nullptr};
 
 // Light records: A white, B half grey, C the red light of the 3D cursor.
 const StageLightRecord kLightA = {{0.0f, 0.707f, 0.707f}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};

@@ -36,6 +36,7 @@
 #include "tests/support/task_find.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/stg17_mission/o_ms_car.h"
+#include "src/stg17_mission/o_ms_robj.h"
 #include "src/stg17_mission/o_vq_robj.h"
 #include "src/stage_play.h"
 #include "tests/support/prs_encoder.h"
@@ -75,11 +76,12 @@ class BrommikScenario : public walker_test::Walker {
     }
 };
 
-// The street objects the arena places bind their named texture lists to the arena's street
-// archive by name at its start (a name the archive lacks stays unbound) and lose them at its free.
+// The street objects the arena places (and the paper sheets its broken signs throw) bind their
+// named texture lists to the arena's street archive by name at its start (a name the archive lacks
+// stays unbound) and lose them at its free.
 TEST_F(BrommikScenario, TheStreetObjectsListsBindToTheArenasArchiveByName) {
     textureSlots.emplace();
-    const std::vector<uint8_t> archive = PrsEncode(TextureArchiveNamed({"NOX64_CE041", "nox64_ms_car"}, 700));
+    const std::vector<uint8_t> archive = PrsEncode(TextureArchiveNamed({"NOX64_CE041", "nox64_ms_car", "nox128_ce007"}, 700));
     res.Put("objtex_stg17.PRS", std::string(archive.begin(), archive.end()));
     const struct {
         KZS_TEXTURE_LIST* list;
@@ -87,7 +89,8 @@ TEST_F(BrommikScenario, TheStreetObjectsListsBindToTheArenasArchiveByName) {
         s32 id;
     } cases[] = {{VqRoadObjTextureLists[0], 2, 700},
                  {VqRoadObjTextureLists[0], 0, -1},
-                 {Stg17CarTextureLists[0], 0, 701}};
+                 {Stg17CarTextureLists[0], 0, 701},
+                 {Stg17RoadObjTextureLists[1], 0, 702}};
     ASSERT_TRUE(StartAndPlay(60, PLBASE_VILLAIN_WALKER));
     for (const auto& c : cases) {
         ASSERT_LT(c.entry, c.list->count);
