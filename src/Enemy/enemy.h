@@ -152,6 +152,13 @@ EnemyWork* EnemyInit(Task* task);
 void EnemyProbeSet(EnemyWork* work, const KZS_VECTOR& offset, f32 ceiling, f32 wall, f32 floor);
 // The reach of the far and of the near player test (kept squared).
 void EnemyRangeSet(EnemyWork* work, f32 farReach, f32 nearReach);
+// A fire interval or attack period read from the SET data (a 16-bit rotation word, 0-65535
+// frames, or a whole parameter) as the owner s16 the state timer is measured against: at least
+// `least`, and at most 32767. Kept as it stood, a word of 0x8000 or more turned negative and the
+// enemy fired at every chance.
+//! An interval of 32767 frames or more (over nine minutes) holds fire for good: the s16 timer
+//! never passes it.
+s16 EnemyIntervalFit(s32 frames, s32 least = 0);
 // lastPos = the position; keeps a hunt piece hidden in the enemy with it. Returns the hunt slot
 // (1-3, 0 none, 4 no manager) or 255 for radar kind 255.
 u8 EnemyPositionSave(EnemyWork* work, const TaskData1* data1);
