@@ -153,9 +153,9 @@ void EnemyProbeSet(EnemyWork* work, const KZS_VECTOR& offset, f32 ceiling, f32 w
 // The reach of the far and of the near player test (kept squared).
 void EnemyRangeSet(EnemyWork* work, f32 farReach, f32 nearReach);
 // A fire interval or attack period read from the SET data (a 16-bit rotation word, 0-65535
-// frames, or a whole parameter) as the owner s16 the state timer is measured against: at least
-// `least`, and at most 32767. Kept as it stood, a word of 0x8000 or more turned negative and the
-// enemy fired at every chance.
+// frames, or a truncated parameter) as the owner s16 the state timer is measured against: at
+// least `least` (-0x8000 keeps a parameter's negative period), and at most 32767. Kept as it
+// stood, a word of 0x8000 or more turned negative and the enemy fired at every chance.
 //! An interval of 32767 frames or more (over nine minutes) holds fire for good: the s16 timer
 //! never passes it.
 s16 EnemyIntervalFit(s32 frames, s32 least = 0);

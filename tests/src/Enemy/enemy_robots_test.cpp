@@ -388,13 +388,16 @@ TEST_F(RobotScenario, AFireIntervalPastTheSignedWordWaitsTheLongestInsteadOfFiri
         {"E 1000", {2, 0x00ff, kLong}, {0.0f, 2.0f, 0.0f}, 0x7FFF},
         {"E BEETON", {2, 0, kLong}, {0.0f, 0.0f, 0.0f}, 0x7FFF},
         {"E VENDRA", {0, 0, kLong}, {0.0f, 0.0f, 0.0f}, 0x7FFF}, // attack period
-        {"E EMI", {0, 0, 0}, {3.0f, 40000.0f, 0.0f}, 0x7FFF},    // mortar, a whole parameter
+        {"E EMI", {0, 0, 0}, {3.0f, 40000.0f, 0.0f}, 0x7FFF},    // mortar, a truncated parameter
+        {"E EMI", {0, 0, 0}, {3.0f, -5.0f, 0.0f}, -5},           // a negative one is kept
+        {"E KUMI", {0, 0, 0}, {2.0f, 40000.0f, 0.0f}, 0x7FFF},   // discharge period
+        {"E KUMI", {0, 0, 0}, {7.0f, 40000.0f, 0.0f}, 0x7FFF},   // bomb period
     };
     std::vector<StageFixtureSetObject> objects;
     for (const Row& r : rows) {
         const u16 type = StageFixtureObjectType(r.name);
         ASSERT_NE(type, 0xFFFF) << r.name;
-        const f32 x = -250.0f + 50.0f * (f32)objects.size();
+        const f32 x = -195.0f + 30.0f * (f32)objects.size();
         objects.push_back({type, {r.rot[0], r.rot[1], r.rot[2]}, {x, kObjectGround + 15.0f, 300.0f},
                            {r.param[0], r.param[1], r.param[2]}});
     }
