@@ -165,7 +165,7 @@ void EnemyRangeSet(EnemyWork* work, f32 farReach, f32 nearReach) {
 
 s16 EnemyIntervalFit(s32 frames, s32 least) {
     if (frames < least) frames = least;
-    return (s16)(frames > 0x7FFF ? 0x7FFF : frames);
+    return (s16)(frames > 0x7FFE ? 0x7FFE : frames);
 }
 
 EnemyWork* EnemyInit(Task* task) {

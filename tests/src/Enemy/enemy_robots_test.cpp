@@ -11,6 +11,7 @@
 #include "src/Enemy/Akahige/e_akahige.h"
 #include "src/Enemy/E1000/e_1000.h"
 #include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Vendra/e_vendra.h"
 #include "src/Enemy/enemy.h"
 #include "src/Enemy/enemy_parts.h"
 #include "src/Kzutil/kzlight.h"
@@ -368,7 +369,7 @@ TEST_F(RobotScenario, ABallOrObjectThatGoesIsNamedByNoPlayer) {
 
 // The fire intervals and attack periods the SET data gives in a 16-bit rotation word (or a
 // whole parameter), read by each kind's own exec: a word of 0x8000 or more is the longest wait
-// the owner's s16 holds, not a negative one that fires at every chance.
+// the s16 timer can pass, not a negative one that fires at every chance.
 TEST_F(RobotScenario, AFireIntervalPastTheSignedWordWaitsTheLongestInsteadOfFiringAtOnce) {
     struct Row {
         const char* name;
@@ -378,20 +379,20 @@ TEST_F(RobotScenario, AFireIntervalPastTheSignedWordWaitsTheLongestInsteadOfFiri
     };
     const s16 kLong = (s16)0x9000; // 36864 frames
     const Row rows[] = {
-        {"E NAMIE", {0, 0, kLong}, {3.0f, 1.0f, 0.0f}, 0x7FFF},  // laser robot
+        {"E NAMIE", {0, 0, kLong}, {3.0f, 1.0f, 0.0f}, 0x7FFE},  // laser robot
         {"E NAMIE", {0, 0, 0x1234}, {3.0f, 1.0f, 0.0f}, 0x1234}, // a word that fits is kept
-        {"E KYOKO", {3, 0, kLong}, {0.0f, 1.0f, 0.0f}, 0x7FFF},  // charging laser
-        {"E AI", {0, 0, kLong}, {2.0f, 1.0f, 0.0f}, 0x7FFF},     // laser type: no minimum
-        {"E AI", {0, 0, kLong}, {0.0f, 1.0f, 0.0f}, 0x7FFF},     // bullets: at least 60
+        {"E KYOKO", {3, 0, kLong}, {0.0f, 1.0f, 0.0f}, 0x7FFE},  // charging laser
+        {"E AI", {0, 0, kLong}, {2.0f, 1.0f, 0.0f}, 0x7FFE},     // laser type: no minimum
+        {"E AI", {0, 0, kLong}, {0.0f, 1.0f, 0.0f}, 0x7FFE},     // bullets: at least 60
         {"E AI", {0, 0, 30}, {0.0f, 1.0f, 0.0f}, 60},
-        {"E SARU", {0, 0, kLong}, {0.0f, 0.0f, 0.0f}, 0x7FFF},
-        {"E 1000", {2, 0x00ff, kLong}, {0.0f, 2.0f, 0.0f}, 0x7FFF},
-        {"E BEETON", {2, 0, kLong}, {0.0f, 0.0f, 0.0f}, 0x7FFF},
-        {"E VENDRA", {0, 0, kLong}, {0.0f, 0.0f, 0.0f}, 0x7FFF}, // attack period
-        {"E EMI", {0, 0, 0}, {3.0f, 40000.0f, 0.0f}, 0x7FFF},    // mortar, a truncated parameter
+        {"E SARU", {0, 0, kLong}, {0.0f, 0.0f, 0.0f}, 0x7FFE},
+        {"E 1000", {2, 0x00ff, kLong}, {0.0f, 2.0f, 0.0f}, 0x7FFE},
+        {"E BEETON", {2, 0, kLong}, {0.0f, 0.0f, 0.0f}, 0x7FFE},
+        {"E VENDRA", {0, 0, kLong}, {0.0f, 0.0f, 0.0f}, 0x7FFE}, // attack period
+        {"E EMI", {0, 0, 0}, {3.0f, 40000.0f, 0.0f}, 0x7FFE},    // mortar, a truncated parameter
         {"E EMI", {0, 0, 0}, {3.0f, -5.0f, 0.0f}, -5},           // a negative one is kept
-        {"E KUMI", {0, 0, 0}, {2.0f, 40000.0f, 0.0f}, 0x7FFF},   // discharge period
-        {"E KUMI", {0, 0, 0}, {7.0f, 40000.0f, 0.0f}, 0x7FFF},   // bomb period
+        {"E KUMI", {0, 0, 0}, {2.0f, 40000.0f, 0.0f}, 0x7FFE},   // discharge period
+        {"E KUMI", {0, 0, 0}, {7.0f, 40000.0f, 0.0f}, 0x7FFE},   // bomb period
     };
     std::vector<StageFixtureSetObject> objects;
     for (const Row& r : rows) {
@@ -432,6 +433,30 @@ TEST_F(RobotScenario, ALaserRobotWithALongIntervalDoesNotFireAtOnce) {
     EXPECT_TRUE(quickFired); // the near one, every 20 frames
     EXPECT_FALSE(slowFired);
     EXPECT_EQ(slow->data1->action, NAMIE_PATROL);
+}
+
+// The liquid creature's first attack follows at once whatever its period; a long one then waits.
+TEST_F(RobotScenario, ALongPeriodCreatureStillAttacksAtOnceAndThenWaits) {
+    const u16 type = StageFixtureObjectType("E VENDRA");
+    ASSERT_NE(type, 0xFFFF);
+    Start({{type, {0, 0, (s16)0x9000}, {0.0f, kObjectGround, 30.0f}, {0.0f, 0.0f, 0.0f}}});
+    Task* t = Placed(0);
+    ASSERT_NE(t, nullptr);
+    int attacks = 0, first = -1;
+    bool attacking = false;
+    for (int f = 0; f < 400; f++) {
+        Guard();
+        Frame();
+        const bool now = t->data1->action == VENDRA_ARM_ATTACK;
+        if (now && !attacking) {
+            attacks++;
+            if (first < 0) first = f;
+        }
+        attacking = now;
+    }
+    EXPECT_GE(first, 0);
+    EXPECT_LE(first, 5);
+    EXPECT_EQ(attacks, 1);
 }
 
 } // namespace
