@@ -99,7 +99,9 @@ void SpeedToWorld(s32 i) {
 void Launch(s32 i, u8 code, const KZS_VECTOR* localSpeed, const KZS_ANGLE angles[3], s32 frames) {
     Post(i, code);
     PlayerWork* w = PlayerWorkTbl[i];
-    w->noCtrl = (s16)frames;
+    // The lock comes from the SET data of springs and panels: one longer than the s16 holds is
+    // its longest, not a wrapped count that locks nothing.
+    w->noCtrl = (s16)(frames > 0x7FFF ? 0x7FFF : frames < -0x8000 ? -0x8000 : frames);
     w->spd = localSpeed ? *localSpeed : KZS_VECTOR{0.0f, 0.0f, 0.0f};
     if (angles) LaunchAngles(i, angles);
     SpeedToWorld(i);

@@ -163,6 +163,11 @@ void EnemyRangeSet(EnemyWork* work, f32 farReach, f32 nearReach) {
     work->nearRangeSq = nearReach * nearReach;
 }
 
+s16 EnemyIntervalFit(s32 frames, s32 least) {
+    if (frames < least) frames = least;
+    return (s16)(frames > 0x7FFE ? 0x7FFE : frames);
+}
+
 EnemyWork* EnemyInit(Task* task) {
     EnemyWork* work = EnemyWorkNew(task);
     if (!work) return nullptr;

@@ -152,6 +152,13 @@ EnemyWork* EnemyInit(Task* task);
 void EnemyProbeSet(EnemyWork* work, const KZS_VECTOR& offset, f32 ceiling, f32 wall, f32 floor);
 // The reach of the far and of the near player test (kept squared).
 void EnemyRangeSet(EnemyWork* work, f32 farReach, f32 nearReach);
+// A fire interval or attack period read from the SET data (a 16-bit rotation word, 0-65535
+// frames, or a truncated parameter) as the owner s16 the state timer is measured against: at
+// least `least` (-0x8000 keeps a parameter's negative period), and at most 32766, the longest
+// the s16 timer can pass (a first attack that follows at once still does). Kept as it stood, a
+// word of 0x8000 or more turned negative and the enemy fired at every chance.
+//! A longer interval (over nine minutes) is shortened to that.
+s16 EnemyIntervalFit(s32 frames, s32 least = 0);
 // lastPos = the position; keeps a hunt piece hidden in the enemy with it. Returns the hunt slot
 // (1-3, 0 none, 4 no manager) or 255 for radar kind 255.
 u8 EnemyPositionSave(EnemyWork* work, const TaskData1* data1);

@@ -497,8 +497,7 @@ void AiInit(Task* task, TaskData1* d) {
         return;
     }
     w->byte71 = (u8)(d->ang[0] & 0xff);
-    w->short72 = (s16)(u16)d->ang[2];
-    if (!LaserType(type) && type != SHIELDED && w->short72 < 60) w->short72 = 60;
+    w->short72 = EnemyIntervalFit((u16)d->ang[2], !LaserType(type) && type != SHIELDED ? 60 : 0);
     w->float148 = d->scale.y;
     d->scale.y = 2.0f;
     if (LaserType(type) || type == SHIELDED)

@@ -96,8 +96,7 @@ void Init(Task* task, TaskData1* d) {
         return;
     }
     Shots(w) = (u8)(d->ang[0] & 0xff);
-    const s16 interval = (s16)d->ang[2];
-    Interval(w) = interval < 60 ? (s16)60 : interval;
+    Interval(w) = EnemyIntervalFit((u16)d->ang[2], 60);
     w->float148 = 5.0f;
     w->motion.object = Model();
     w->leash = d->scale.y;

@@ -360,8 +360,7 @@ void E1000Init(TaskData1* d, Task* task) {
     }
     ColliSetRadius(task, nullptr, 22.0f);
     Shots(w) = (u8)(d->ang[0] & 0xff);
-    const s16 interval = (s16)(u16)d->ang[2];
-    Interval(w) = interval < 60 ? 60 : interval;
+    Interval(w) = EnemyIntervalFit((u16)d->ang[2], 60);
     w->float148 = d->scale.y;
     BulletTexturesLoad();
     d->scale.y = 1.0f;

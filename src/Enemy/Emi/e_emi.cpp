@@ -429,7 +429,7 @@ void EmiInit(Task* task) {
     if (type == 3) {
         const s32 kind = d->ang[0] & 0xff;
         w->byte71 = (u8)(kind <= 4 ? kind : 0);
-        w->short72 = (s16)SetParamInt(d->scale.y);
+        w->short72 = EnemyIntervalFit(SetParamInt(d->scale.y), -0x8000);
         BombTexturesLoad();
     }
     d->action = type == 2 ? EMI_SIT : type == 3 ? EMI_MORTAR : EMI_WANDER;

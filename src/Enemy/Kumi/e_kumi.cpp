@@ -406,7 +406,7 @@ void EKumiInit(TaskData1* d, Task* task) {
     switch (d->index) {
     case KUMI_ELECTRIC:
     case KUMI_ELECTRIC_FLIER: {
-        Period(w) = (s16)kzFloatToInt(d->scale.y);
+        Period(w) = EnemyIntervalFit(kzFloatToInt(d->scale.y), -0x8000);
         d->scale.y = 2.0f;
         //! A period of -302 or less would leave no length to take the start offset modulo:
         //! those robots start their timer at 0.
@@ -434,7 +434,7 @@ void EKumiInit(TaskData1* d, Task* task) {
     case KUMI_BOMBER:
         w->byte71 = (u8)(low > 4 ? 0 : low);
         CircleBase(w) = d->ang[1] & 0xff00;
-        Period(w) = (s16)kzFloatToInt(d->scale.y);
+        Period(w) = EnemyIntervalFit(kzFloatToInt(d->scale.y), -0x8000);
         d->scale.y = 2.0f;
         BombTexturesLoad();
         break;

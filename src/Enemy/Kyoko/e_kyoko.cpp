@@ -318,7 +318,7 @@ void KyokoInit(Task* task) {
         break;
     case KYOKO_LASER:
         w->byte71 = (u8)((d->ang[0] >> 8) & 0xff);
-        w->short72 = (s16)(u16)d->ang[2];
+        w->short72 = EnemyIntervalFit((u16)d->ang[2]);
         LaserTexturesLoad();
         break;
     case KYOKO_CAPTURE:

@@ -178,7 +178,7 @@ void NamieFamilyInit(TaskData1* d, Task* task, const NamieRobotKind* kind) {
     }
     if (type == 3) {
         w->byte71 = (u8)(d->ang[0] & 0xff);
-        w->short72 = (s16)(u16)d->ang[2];
+        w->short72 = EnemyIntervalFit((u16)d->ang[2]);
         w->float148 = d->scale.y;
         w->leash = 60.0f;
         LaserTexturesLoad();

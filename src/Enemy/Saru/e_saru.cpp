@@ -133,7 +133,7 @@ void Init(Task* task, TaskData1* d) {
     if (variant == 0) {
         const s32 kind = d->ang[0] & 0xff;
         BombKind(w) = (u8)(kind <= 4 ? kind : 0);
-        Interval(w) = (s16)d->ang[2];
+        Interval(w) = EnemyIntervalFit((u16)d->ang[2]);
     }
     d->timer = 0;
     d->action = variant == 0 ? SARU_CIRCLE_THROWER : SARU_CIRCLE_HOPPER;

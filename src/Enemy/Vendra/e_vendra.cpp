@@ -585,7 +585,7 @@ void EVendraInit(TaskData1* d, Task* task) {
         VendraPeriod(w) = (s16)SetParamInt((d->scale.y - whole) * 100.0f);
     } else {
         VendraLaserSpeed(w) = d->scale.y;
-        VendraPeriod(w) = (s16)rz;
+        VendraPeriod(w) = EnemyIntervalFit(rz);
         if (type >= 1 && type <= 4) VendraSweepRate(w) = (f32)(rx >> 8) / 256.0f;
         if (type == 5) w->word0 = rx & 0xFF00;
     }

@@ -11,6 +11,7 @@
 #include "src/Enemy/Akahige/e_akahige.h"
 #include "src/Enemy/E1000/e_1000.h"
 #include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/Vendra/e_vendra.h"
 #include "src/Enemy/enemy.h"
 #include "src/Enemy/enemy_parts.h"
 #include "src/Kzutil/kzlight.h"
@@ -364,6 +365,98 @@ TEST_F(RobotScenario, ABallOrObjectThatGoesIsNamedByNoPlayer) {
     pw->touched = t;
     TaskRelease(t);
     EXPECT_EQ(pw->touched, nullptr);
+}
+
+// The fire intervals and attack periods the SET data gives in a 16-bit rotation word (or a
+// whole parameter), read by each kind's own exec: a word of 0x8000 or more is the longest wait
+// the s16 timer can pass, not a negative one that fires at every chance.
+TEST_F(RobotScenario, AFireIntervalPastTheSignedWordWaitsTheLongestInsteadOfFiringAtOnce) {
+    struct Row {
+        const char* name;
+        s16 rot[3];
+        f32 param[3];
+        s16 interval;
+    };
+    const s16 kLong = (s16)0x9000; // 36864 frames
+    const Row rows[] = {
+        {"E NAMIE", {0, 0, kLong}, {3.0f, 1.0f, 0.0f}, 0x7FFE},  // laser robot
+        {"E NAMIE", {0, 0, 0x1234}, {3.0f, 1.0f, 0.0f}, 0x1234}, // a word that fits is kept
+        {"E KYOKO", {3, 0, kLong}, {0.0f, 1.0f, 0.0f}, 0x7FFE},  // charging laser
+        {"E AI", {0, 0, kLong}, {2.0f, 1.0f, 0.0f}, 0x7FFE},     // laser type: no minimum
+        {"E AI", {0, 0, kLong}, {0.0f, 1.0f, 0.0f}, 0x7FFE},     // bullets: at least 60
+        {"E AI", {0, 0, 30}, {0.0f, 1.0f, 0.0f}, 60},
+        {"E SARU", {0, 0, kLong}, {0.0f, 0.0f, 0.0f}, 0x7FFE},
+        {"E 1000", {2, 0x00ff, kLong}, {0.0f, 2.0f, 0.0f}, 0x7FFE},
+        {"E BEETON", {2, 0, kLong}, {0.0f, 0.0f, 0.0f}, 0x7FFE},
+        {"E VENDRA", {0, 0, kLong}, {0.0f, 0.0f, 0.0f}, 0x7FFE}, // attack period
+        {"E EMI", {0, 0, 0}, {3.0f, 40000.0f, 0.0f}, 0x7FFE},    // mortar, a truncated parameter
+        {"E EMI", {0, 0, 0}, {3.0f, -5.0f, 0.0f}, -5},           // a negative one is kept
+        {"E KUMI", {0, 0, 0}, {2.0f, 40000.0f, 0.0f}, 0x7FFE},   // discharge period
+        {"E KUMI", {0, 0, 0}, {7.0f, 40000.0f, 0.0f}, 0x7FFE},   // bomb period
+    };
+    std::vector<StageFixtureSetObject> objects;
+    for (const Row& r : rows) {
+        const u16 type = StageFixtureObjectType(r.name);
+        ASSERT_NE(type, 0xFFFF) << r.name;
+        const f32 x = -195.0f + 30.0f * (f32)objects.size();
+        objects.push_back({type, {r.rot[0], r.rot[1], r.rot[2]}, {x, kObjectGround + 15.0f, 300.0f},
+                           {r.param[0], r.param[1], r.param[2]}});
+    }
+    Start(objects);
+    Frame();
+    for (size_t i = 0; i < objects.size(); i++) {
+        SCOPED_TRACE(rows[i].name);
+        Task* t = Placed((s32)i);
+        ASSERT_NE(t, nullptr);
+        ASSERT_NE(EnemyWorkOf(t), nullptr);
+        EXPECT_EQ(EnemyWorkOf(t)->short72, rows[i].interval) << rows[i].rot[2];
+    }
+}
+
+// A laser robot with a long interval and the character right under it holds its fire.
+TEST_F(RobotScenario, ALaserRobotWithALongIntervalDoesNotFireAtOnce) {
+    const u16 type = StageFixtureObjectType("E NAMIE");
+    ASSERT_NE(type, 0xFFFF);
+    Start({{type, {0, 0, (s16)0x9000}, {0.0f, kObjectGround + 15.0f, 30.0f}, {3.0f, 1.0f, 0.0f}},
+           {type, {0, 0, 20}, {0.0f, kObjectGround + 15.0f, -30.0f}, {3.0f, 1.0f, 0.0f}}});
+    Task* slow = Placed(0);
+    Task* quick = Placed(1);
+    ASSERT_NE(slow, nullptr);
+    ASSERT_NE(quick, nullptr);
+    bool slowFired = false, quickFired = false;
+    for (int f = 0; f < 90; f++) {
+        Guard();
+        Frame();
+        slowFired |= slow->data1->action == NAMIE_ATTACK;
+        quickFired |= quick->data1->action == NAMIE_ATTACK;
+    }
+    EXPECT_TRUE(quickFired); // the near one, every 20 frames
+    EXPECT_FALSE(slowFired);
+    EXPECT_EQ(slow->data1->action, NAMIE_PATROL);
+}
+
+// The liquid creature's first attack follows at once whatever its period; a long one then waits.
+TEST_F(RobotScenario, ALongPeriodCreatureStillAttacksAtOnceAndThenWaits) {
+    const u16 type = StageFixtureObjectType("E VENDRA");
+    ASSERT_NE(type, 0xFFFF);
+    Start({{type, {0, 0, (s16)0x9000}, {0.0f, kObjectGround, 30.0f}, {0.0f, 0.0f, 0.0f}}});
+    Task* t = Placed(0);
+    ASSERT_NE(t, nullptr);
+    int attacks = 0, first = -1;
+    bool attacking = false;
+    for (int f = 0; f < 400; f++) {
+        Guard();
+        Frame();
+        const bool now = t->data1->action == VENDRA_ARM_ATTACK;
+        if (now && !attacking) {
+            attacks++;
+            if (first < 0) first = f;
+        }
+        attacking = now;
+    }
+    EXPECT_GE(first, 0);
+    EXPECT_LE(first, 5);
+    EXPECT_EQ(attacks, 1);
 }
 
 } // namespace

@@ -37,15 +37,16 @@ TEST_F(Gimmicks, DashPanelLaunchesGroundedPlayersOncePerNoControlTime) {
     ASSERT_NE(panel, 0xFFFF);
     Start({{panel, {0, 0x2000, 0}, {0.0f, kObjectGround, 40.0f}, {0, 0, 0}},
            {panel, {0, 0, 0}, {100.0f, kObjectGround, 40.0f}, {20.0f, 10.2f, 0}},
-           {panel, {0, 0, 0}, {-100.0f, kObjectGround, 40.0f}, {std::nanf(""), -3.0f, 0}}},
+           {panel, {0, 0, 0}, {-100.0f, kObjectGround, 40.0f}, {std::nanf(""), -3.0f, 0}},
+           {panel, {0, 0, 0}, {0.0f, kObjectGround, 140.0f}, {20.0f, 40000.0f, 0}}},
           true);
     // Zero, negative or unreadable parameters give 14 and 60 frames; given ones are taken (the
-    // time rounded up).
+    // time rounded up), one past the no-control word as its longest.
     const struct {
         s32 entry;
         f32 speed;
         s16 frames;
-    } cases[] = {{0, 14.0f, 60}, {1, 20.0f, 11}, {2, 14.0f, 60}};
+    } cases[] = {{0, 14.0f, 60}, {1, 20.0f, 11}, {2, 14.0f, 60}, {3, 20.0f, 0x7FFF}};
     for (const auto& c : cases) {
         const KZS_VECTOR at = Placed(c.entry)->data1->pos;
         Sounds(SE_DASH_PANEL);
