@@ -405,6 +405,10 @@ void RoeBubbleBurst(Task* drop) {
     if (d->action == DROP_RISE || d->action == DROP_HOVER)
         if (RoeRainRec* c = RoeRainRecOf(drop->parent))
             if (c->remaining > 0) c->remaining--;
+    // A burst bubble leaves the slot table at once: it is freed only on its next step, after the
+    // controller's, which would otherwise fire or pick it again and count it a second time.
+    for (Task*& slot : RoeSlots)
+        if (slot == drop) slot = nullptr;
     const KZS_VECTOR up = {0.0f, 0.2f, 0.0f};
     SparkSpawn(&d->pos, &up, 5.0f);
     TaskRetire(drop);

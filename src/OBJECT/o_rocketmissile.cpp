@@ -182,11 +182,13 @@ void PlaceBody(Task* body, const Task* parent, const RocketMissileWork* w) {
 } // namespace
 
 ObjLink* ObjLinkWatch(s32 key, void** out) {
+    // The word starts empty whether or not a slot is free: a drum keeps its word in the field that
+    // held a SET parameter, which a refused watch would leave to read as an announced link.
+    if (out) *out = nullptr;
     for (ObjLink& l : ObjLinkTable) {
         if (l.out) continue;
         l.key = key;
         l.out = out;
-        if (out) *out = nullptr;
         return &l;
     }
     return nullptr;

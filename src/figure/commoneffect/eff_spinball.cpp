@@ -65,7 +65,9 @@ void FireSparkDisplay(Task* task) {
     const PlayerWork* pw = EffPlayerWork(r->pl);
     if (!pw) return;
     KZS_SPRITE_FRAME frame = {32, 32, 16, 16, 0, 0, 255, 255, (s16)(EFFTEX_FIRE01 + 1 + r->count / 2), 0};
-    KZS_SPRITE sprite = {r->pos, r->size, r->size, 0, EffTexListFor(pw), &frame};
+    // The flame is the hero's or the rival's by the base character alone, whatever the character.
+    KZS_TEXTURE_LIST* list = pw->baseChar != 0 ? &EffTexListDravik : &EffTexListTarvo;
+    KZS_SPRITE sprite = {r->pos, r->size, r->size, 0, list, &frame};
     EffBlendNormal();
     kzDrawSprite3D(0, &sprite, 0x30);
 }

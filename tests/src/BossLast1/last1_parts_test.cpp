@@ -285,6 +285,14 @@ TEST_F(Last1Parts, AFullAttackBouncesOffABubbleWhileATouchPausesTheBoss) {
         EXPECT_EQ(LastBoss1StunRequest, c.stun) << (int)c.defence;
         EXPECT_EQ(drop->exec, TaskRelease) << (int)c.defence; // burst either way
         EXPECT_EQ(RoeRainRecOf(rain)->remaining, 79) << (int)c.defence;
+        // The burst bubble has left the slot table: the rain's next shot, before the bubble is
+        // freed, neither fires it nor counts it again.
+        EXPECT_EQ(RoeSlots[0], nullptr) << (int)c.defence;
+        rain->data1->action = 2;
+        rain->data1->timer = 0;
+        RoeRainExec(rain);
+        EXPECT_EQ(RoeRainRecOf(rain)->remaining, 79) << (int)c.defence;
+        EXPECT_NE(drop->data1->action, 2) << (int)c.defence;
         TaskRelease(hero);
         TaskRelease(rain);
     }

@@ -21,7 +21,9 @@ TEST(ObjectLinks, WatchTakesFreeSlotsAndUnwatchFreesThem) {
         ASSERT_EQ(ObjLinkWatch(i, &words[i]), &ObjLinkTable[i]);
         EXPECT_EQ(words[i], nullptr);
     }
+    words[OBJ_LINK_MAX] = &words[0]; // what the watcher's field held before (a SET parameter)
     EXPECT_EQ(ObjLinkWatch(3, &words[OBJ_LINK_MAX]), nullptr); // all sixteen taken
+    EXPECT_EQ(words[OBJ_LINK_MAX], nullptr); // refused, the word still reads as no link
     EXPECT_EQ(ObjLinkUnwatch(&words[OBJ_LINK_MAX]), nullptr);
     EXPECT_EQ(ObjLinkUnwatch(&words[4]), &ObjLinkTable[4]);
     EXPECT_EQ(ObjLinkTable[4].key, -1);

@@ -94,6 +94,31 @@ TEST_F(SpinBall, ASparkLivesFromItsRandomStartToFourteen) {
     EXPECT_EQ(TaskLevelHeads[3], nullptr);
 }
 
+// A spark takes its flame from the hero's or the rival's list by the base character alone: Lirra
+// and the metal double (hero-type, base 0) burn the hero's flames, not their own lists' entries.
+TEST_F(SpinBall, ASparkDrawsFromTheHeroOrRivalListByBaseCharacter) {
+    struct Case {
+        s8 charId, baseChar;
+        KZS_TEXTURE_LIST* list;
+    } cases[] = {{0, PLBASE_HERO, &EffTexListTarvo},
+                 {8, PLBASE_HERO, &EffTexListTarvo},
+                 {12, PLBASE_HERO, &EffTexListTarvo},
+                 {1, PLBASE_RIVAL, &EffTexListDravik}};
+    for (const Case& c : cases) {
+        TaskReleaseAll();
+        PlayerTablesFree();
+        PlayerTablesReset();
+        ASSERT_NE(TestFigureCreate(0, c.charId, c.baseChar), nullptr);
+        FireSparkSpawn(0);
+        Task* t = TaskLevelHeads[3];
+        ASSERT_NE(t, nullptr);
+        kzInitMatrixStack();
+        kzSetTextureList(nullptr);
+        FireSparkDisplay(t);
+        EXPECT_EQ(kzCurrentTexState->texList, c.list) << (int)c.charId;
+    }
+}
+
 } // namespace
 
 namespace {
