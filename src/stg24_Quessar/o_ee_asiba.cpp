@@ -190,7 +190,8 @@ void Travel(Task* task, StepWork* w, s32 away, bool effects) {
             d->pos.y += up ? step : -step;
             if (up ? d->pos.y > farY : d->pos.y < farY) {
                 d->pos.y = farY;
-                d->index = STEP_AT_FAR;
+                // The lift flags only: a last step's hold ends by its release alone.
+                d->index = (u8)((d->index & ~(STEP_AT_FAR | STEP_MOVING)) | STEP_AT_FAR);
                 if (effects) {
                     SeStart(0x14, nullptr, 0, 0);
                     w->clunk = 10;
@@ -201,7 +202,7 @@ void Travel(Task* task, StepWork* w, s32 away, bool effects) {
             d->pos.y += up ? -step : step;
             if (up ? d->pos.y < w->start.y : d->pos.y > w->start.y) {
                 d->pos.y = w->start.y;
-                d->index = 0;
+                d->index &= (u8)~(STEP_AT_FAR | STEP_MOVING);
                 if (effects) {
                     SeStart(0x14, nullptr, 0, 0);
                     if (!up) w->clunk = 10;
