@@ -45,12 +45,15 @@ f32 StepPeriodRatio(s32 f, s32 C, s32 W) {
     if (C < 1) C = 1;
     if (C > 0x3FFFFFFF) C = 0x3FFFFFFF;
     const s32 d = (s32)((u32)f % (u32)(2 * C));
+    // The wait comes from the SET data: the differences are taken in 64 bits, where a wait near
+    // the lowest whole number cannot wrap them.
+    const f32 span = (f32)((s64)C - W);
     f32 ratio;
     if (d < C) {
-        ratio = d < W ? 0.0f : (f32)(d - W) / (f32)(C - W);
+        ratio = d < W ? 0.0f : (f32)((s64)d - W) / span;
     } else {
         const s32 e = d - C;
-        ratio = e < W ? 1.0f : 1.0f - (f32)(e - W) / (f32)(C - W);
+        ratio = e < W ? 1.0f : 1.0f - (f32)((s64)e - W) / span;
     }
     if (!(ratio >= 0.0f)) ratio = 0.0f;
     if (ratio > 1.0f) ratio = 1.0f;

@@ -720,6 +720,10 @@ TEST(Stage24PlatformTravel, RatioByFrame) {
     };
     for (const Case& k : cases)
         EXPECT_NEAR(StepTravelRatio(k.frame, k.distance, k.speed, k.wait), k.ratio, 1e-5f) << k.frame << " " << k.wait;
+    // A wait at the lowest whole number (a damaged parameter 3) against the longest period: the
+    // ratio is the plain quotient (2^31 / (2^31 + 0x3FFFFFFF)), not one of wrapped differences.
+    EXPECT_NEAR(StepPeriodRatio(0, 0x3FFFFFFF, INT32_MIN), 2147483648.0 / 3221225471.0, 1e-4);
+    EXPECT_NEAR(StepPeriodRatio(0x3FFFFFFF, 0x3FFFFFFF, INT32_MIN), 1.0 - 2147483648.0 / 3221225471.0, 1e-4);
     EXPECT_EQ(StepTravelType(0x0107), 1); // bits 0-3 mod 6
     EXPECT_EQ(StepTravelType(0x000B), 5);
 }
