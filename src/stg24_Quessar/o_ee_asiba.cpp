@@ -45,12 +45,15 @@ f32 StepPeriodRatio(s32 f, s32 C, s32 W) {
     if (C < 1) C = 1;
     if (C > 0x3FFFFFFF) C = 0x3FFFFFFF;
     const s32 d = (s32)((u32)f % (u32)(2 * C));
+    // The wait comes from the SET data: the differences are taken in 64 bits, where a wait near
+    // the lowest whole number cannot wrap them.
+    const f32 span = (f32)((s64)C - W);
     f32 ratio;
     if (d < C) {
-        ratio = d < W ? 0.0f : (f32)(d - W) / (f32)(C - W);
+        ratio = d < W ? 0.0f : (f32)((s64)d - W) / span;
     } else {
         const s32 e = d - C;
-        ratio = e < W ? 1.0f : 1.0f - (f32)(e - W) / (f32)(C - W);
+        ratio = e < W ? 1.0f : 1.0f - (f32)((s64)e - W) / span;
     }
     if (!(ratio >= 0.0f)) ratio = 0.0f;
     if (ratio > 1.0f) ratio = 1.0f;
@@ -189,7 +192,8 @@ void Travel(Task* task, StepWork* w, s32 away, bool effects) {
             d->pos.y += up ? step : -step;
             if (up ? d->pos.y > farY : d->pos.y < farY) {
                 d->pos.y = farY;
-                d->index = STEP_AT_FAR;
+                // The lift flags only: a last step's hold ends by its release alone.
+                d->index = (u8)((d->index & ~(STEP_AT_FAR | STEP_MOVING)) | STEP_AT_FAR);
                 if (effects) {
                     SeStart(0x14, nullptr, 0, 0);
                     w->clunk = 10;
@@ -200,7 +204,7 @@ void Travel(Task* task, StepWork* w, s32 away, bool effects) {
             d->pos.y += up ? -step : step;
             if (up ? d->pos.y < w->start.y : d->pos.y > w->start.y) {
                 d->pos.y = w->start.y;
-                d->index = 0;
+                d->index &= (u8)~(STEP_AT_FAR | STEP_MOVING);
                 if (effects) {
                     SeStart(0x14, nullptr, 0, 0);
                     if (!up) w->clunk = 10;

@@ -720,6 +720,10 @@ TEST(Stage24PlatformTravel, RatioByFrame) {
     };
     for (const Case& k : cases)
         EXPECT_NEAR(StepTravelRatio(k.frame, k.distance, k.speed, k.wait), k.ratio, 1e-5f) << k.frame << " " << k.wait;
+    // A wait at the lowest whole number (a damaged parameter 3) against the longest period: the
+    // ratio is the plain quotient (2^31 / (2^31 + 0x3FFFFFFF)), not one of wrapped differences.
+    EXPECT_NEAR(StepPeriodRatio(0, 0x3FFFFFFF, INT32_MIN), 2147483648.0 / 3221225471.0, 1e-4);
+    EXPECT_NEAR(StepPeriodRatio(0x3FFFFFFF, 0x3FFFFFFF, INT32_MIN), 1.0 - 2147483648.0 / 3221225471.0, 1e-4);
     EXPECT_EQ(StepTravelType(0x0107), 1); // bits 0-3 mod 6
     EXPECT_EQ(StepTravelType(0x000B), 5);
 }
@@ -830,6 +834,51 @@ TEST_F(Stage24Platforms, UpAndDownLiftAndLastStepHold) {
         EXPECT_EQ(g_attribCallsLit, g_attribCalls);
     }
     KzPort.attribSourceSet = hook;
+}
+
+// A last step that is a rising lift and holds player 1 while it moves (release mode 1).
+class Stage24LastStepLift : public Stage24Scenario {
+  protected:
+    void Prepare() override {
+        objects = {{0, {0x104, 0, 0}, {200.0f, 0.0f, -200.0f}, {20.0f, 0.9f, 0.0f}, "LASTSTEP"}};
+        Stage24Scenario::Prepare();
+    }
+};
+
+// The lift's arrival at its far end leaves the hold to the clamps: they let go with the release
+// request once the platform has stopped and the hold has lasted its 121 frames, and the player
+// is not left posed on it for good.
+TEST_F(Stage24LastStepLift, ArrivalKeepsTheHoldUntilTheRelease) {
+    ASSERT_TRUE(Play());
+    Task* last = Placed(0);
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(last->exec, LastStepExec);
+    PlayerWork* pw = PlayerWorkTbl[0];
+    TaskData1* p = PlayerData1Tbl[0];
+    TaskData1* d = last->data1;
+    pw->carrier = nullptr;
+    for (int f = 0; f < 35; f++)
+        LastStepExec(last); // more than 30 frames off it
+    s32 held = 0, arrivedAt = -1;
+    bool releasedAtFar = false;
+    for (int f = 0; f < 300; f++) {
+        pw->carrier = last;
+        p->status |= PLST_GROUND;
+        LastStepExec(last);
+        if (arrivedAt < 0 && (d->index & STEP_AT_FAR)) arrivedAt = f;
+        if (!(d->index & STEP_HOLDING)) {
+            releasedAtFar = (d->index & STEP_AT_FAR) != 0 && !(d->index & STEP_MOVING);
+            break;
+        }
+        held++;
+    }
+    ASSERT_GE(arrivedAt, 0);
+    EXPECT_LT(arrivedAt, 30); // 20 up by 1 a frame
+    EXPECT_TRUE(releasedAtFar);
+    EXPECT_GE(held, 121);
+    EXPECT_EQ(p->index, PLREQ_RELEASE);
+    EXPECT_NE(p->status & PLST_REQUEST, 0);
+    pw->carrier = nullptr;
 }
 
 TEST(Stage24Lamps, BlinkLevelOverTwentySteps) {
