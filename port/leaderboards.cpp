@@ -265,6 +265,9 @@ void LeaderboardScreenReset(QELLB* manager) {
     manager->rangeMode = QELLB::RANGE_GLOBAL;
     manager->entries.clear();
     manager->screenOpen = 0;
+    // A download still on its way belongs to the screen being closed: a screen opened again
+    // before its answer comes must not take it for its own.
+    LeaderboardCallClear(&manager->downloadResult);
 }
 
 void QELLB::UserEntryRequest() {

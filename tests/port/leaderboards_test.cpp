@@ -264,3 +264,24 @@ TEST_F(LeaderboardsTest, LoggedOffOrALateAnswerAfterLeaving) {
     store.RunCallbacks();
     EXPECT_EQ(m->screenState, QELLB::SCREEN_SETUP);
 }
+
+// A screen left by logging off while its own entry is on its way, and opened again before the
+// answer comes: the late answer belongs to the closed screen and does not move the new one on.
+TEST_F(LeaderboardsTest, ALateAnswerDoesNotReachTheScreenOpenedAgain) {
+    QELLB* m = Ready();
+    for (int i = 0; i < 4; ++i)
+        m->RunScreen(); // set-up, stop sync, idle, own entry requested
+    ASSERT_EQ(m->screenState, QELLB::SCREEN_WAIT_USER);
+    store.LoggedOnSet(false);
+    EXPECT_EQ(m->RunScreen(), 1);
+    store.LoggedOnSet(true);
+    m->RunScreen(); // opened again: set-up
+    ASSERT_EQ(m->screenState, QELLB::SCREEN_STOP_SYNC);
+    store.RunCallbacks();
+    EXPECT_EQ(m->screenState, QELLB::SCREEN_STOP_SYNC);
+    for (int i = 0; i < 8 && m->screenState < QELLB::SCREEN_PAGE; ++i) {
+        m->RunScreen();
+        store.RunCallbacks();
+    }
+    EXPECT_GE(m->screenState, QELLB::SCREEN_PAGE); // its own requests are answered
+}
