@@ -160,6 +160,9 @@ void QELLB::FindDone(const plat::StoreCallResult& result) {
 
 void LeaderboardSyncStart(QELLB* manager) {
     if (!manager || manager->syncState != 0) return;
+    // An upload answer still on its way belongs to the sync before: the new one starts from
+    // board 0 and must not be moved on by it.
+    LeaderboardCallClear(&manager->uploadResult);
     const SaveImage* image = StoreGameSvc.saveImage();
     for (s32 i = 0; i < LEADERBOARD_COUNT; ++i) {
         manager->bestScore[i] = 0;
@@ -265,6 +268,9 @@ void LeaderboardScreenReset(QELLB* manager) {
     manager->rangeMode = QELLB::RANGE_GLOBAL;
     manager->entries.clear();
     manager->screenOpen = 0;
+    // A download still on its way belongs to the screen being closed: a screen opened again
+    // before its answer comes must not take it for its own.
+    LeaderboardCallClear(&manager->downloadResult);
 }
 
 void QELLB::UserEntryRequest() {
@@ -492,6 +498,8 @@ s32 QELLB::RunScreen() {
     case SCREEN_STOP_SYNC:
         if (StoreGameSvc.portScreenFlag()) StoreGameSvc.streamPlayerRestart(1);
         if (syncState != 0) syncState = 6;
+        // A sync idle between an upload and its answer runs too: the answer must not resume it.
+        LeaderboardCallClear(&uploadResult);
         screenState = SCREEN_WAIT_IDLE;
         break;
     case SCREEN_WAIT_IDLE:

@@ -264,3 +264,71 @@ TEST_F(LeaderboardsTest, LoggedOffOrALateAnswerAfterLeaving) {
     store.RunCallbacks();
     EXPECT_EQ(m->screenState, QELLB::SCREEN_SETUP);
 }
+
+// A screen left by logging off while its own entry is on its way, and opened again before the
+// answer comes: the late answer belongs to the closed screen and does not move the new one on.
+TEST_F(LeaderboardsTest, ALateAnswerDoesNotReachTheScreenOpenedAgain) {
+    QELLB* m = Ready();
+    for (int i = 0; i < 4; ++i)
+        m->RunScreen(); // set-up, stop sync, idle, own entry requested
+    ASSERT_EQ(m->screenState, QELLB::SCREEN_WAIT_USER);
+    store.LoggedOnSet(false);
+    EXPECT_EQ(m->RunScreen(), 1);
+    store.LoggedOnSet(true);
+    m->RunScreen(); // opened again: set-up
+    ASSERT_EQ(m->screenState, QELLB::SCREEN_STOP_SYNC);
+    store.RunCallbacks();
+    EXPECT_EQ(m->screenState, QELLB::SCREEN_STOP_SYNC);
+    for (int i = 0; i < 8 && m->screenState < QELLB::SCREEN_PAGE; ++i) {
+        m->RunScreen();
+        store.RunCallbacks();
+    }
+    EXPECT_GE(m->screenState, QELLB::SCREEN_PAGE); // its own requests are answered
+}
+
+// An upload's answer still on its way when the sync is stopped by the screen, or when a new sync
+// starts from board 0, belongs to the abandoned sync: it neither resumes the sync under the open
+// screen nor moves the new one past a board.
+TEST_F(LeaderboardsTest, AnUploadAnswerAfterTheSyncWasStoppedOrStartedAgain) {
+    StageSet(13, 500, 1, 0, 0); // board 0
+    StageSet(16, 700, 1, 0, 0); // board 1
+    for (const bool screen : {true, false}) {
+        SCOPED_TRACE(screen ? "screen opened" : "sync started again");
+        LeaderboardRelease();
+        plat::LocalStore s(std::string("SAVEDATA/late") + (screen ? "1" : "2") + ".txt");
+        plat::StoreSet(&s);
+        ASSERT_TRUE(s.Init());
+        QELLB* m = QELLB::Instance();
+        for (int i = 0; i < 40; ++i)
+            s.RunCallbacks();
+        LeaderboardSyncStart(m);
+        for (int i = 0; i < 10 && m->syncState != 7; ++i)
+            LeaderboardSync(m); // no answer delivered yet
+        ASSERT_EQ(m->syncState, 7);
+        LeaderboardSync(m); // idle until the answer comes
+        ASSERT_EQ(m->syncState, 0);
+        if (screen) {
+            m->RunScreen(); // set-up
+            m->RunScreen(); // the sync stops
+            s.RunCallbacks();
+            EXPECT_EQ(m->syncState, 0);
+            for (int i = 0; i < 20; ++i) {
+                LeaderboardSync(m);
+                s.RunCallbacks();
+            }
+            EXPECT_TRUE(s.Rows("LBBOARD_HERO2").empty());
+        } else {
+            LeaderboardSyncStart(m);
+            s.RunCallbacks();
+            EXPECT_EQ(m->syncState, 1);
+            EXPECT_EQ(m->syncIndex, 0);
+            for (int i = 0; i < 200; ++i) {
+                LeaderboardSync(m);
+                s.RunCallbacks();
+            }
+            EXPECT_EQ(s.Rows("LBBOARD_HERO2").size(), 1u);
+        }
+        plat::StoreSet(&store);
+        LeaderboardRelease();
+    }
+}
