@@ -105,12 +105,14 @@ void DebrisDisplay(Task* task) {
         const f32 alpha = t < d.fadeStart ? 1.0f : (1.0f - t) / (1.0f - d.fadeStart);
         ConstMaterialColour = {alpha, 1.0f - t, 1.0f - t, 1.0f - t};
         DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
+        AdditiveBlendBegin(); // the blend of the golem's other effects
         if (d.texList) kzSetTextureList(d.texList);
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, d.pos.x, d.pos.y, d.pos.z);
         kzRotateZYX(m, d.ang[2], d.ang[1], d.ang[0]);
         const KZS_VECTOR s = {d.scale.x * (1.0f - t * 0.5f), d.scale.y * (1.0f - t * 0.5f), d.scale.z * (1.0f - t * 0.5f)};
         DrawModelScaled(&s, d.model);
+        AdditiveBlendEnd();
         DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
         kzPopMatrix();
     }

@@ -17,8 +17,9 @@
 Task* GCylManager = nullptr;
 
 namespace {
-// The collision shape: a cylinder whose radius and half height come from parameters 1 and 2.
-const ColliShape kShape = {17, COLLI_FORM_CYLINDER, 0, 0, 0x302200u, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
+// The collision shape: a flat-ended segment along the cylinder's own (tilted) axis, its radius
+// and half length from parameters 1 and 2; its rotation order (Y, Z, X) is the placement's.
+const ColliShape kShape = {17, COLLI_FORM_SEGMENT, 0, 0, 0x302200u, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
 constexpr f32 kAngleUnits = 65536.0f / 6.2831855f;
 
 u32 Low(const Task* m) {

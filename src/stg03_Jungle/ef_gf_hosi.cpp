@@ -144,11 +144,13 @@ void HosiExec(Task* task) {
         if (TimeStopMask == 0) {
             const s32 t = GameFrameCount + 160 * i;
             const KZS_ANGLE a = (KZS_ANGLE)(t * 112);
-            const f32 up = std::fabs(WaveAt(t));
-            // (0, up, 0) turned about X by 2a, then about Z by a.
-            const f32 y1 = up * kzCos((KZS_ANGLE)(2 * a));
-            const f32 z1 = up * kzSin((KZS_ANGLE)(2 * a));
-            const KZS_VECTOR v = {-y1 * kzSin(a), y1 * kzCos(a), z1};
+            const KZS_VECTOR rise = {0.0f, std::fabs(WaveAt(t)), 0.0f};
+            // Turned by the matrix rotated about X by 2a, then about Z by a.
+            KZS_MATRIX m = kzUnitMatrix;
+            kzRotateX(&m, (KZS_ANGLE)(2 * a));
+            kzRotateZ(&m, a);
+            KZS_VECTOR v;
+            kzCalcVector(&rise, &v, &m);
             s = {v.x + shift.x, std::fabs(v.y * 0.3f) + shift.y + 0.03f * (f32)i, v.z + shift.z};
         }
         FocusCloudMove(w->points + i * w->groupSize, w->groupSize, s, HOSI_RADIUS);

@@ -11,6 +11,7 @@
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_hunt.h"
+#include "src/player_miss.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -69,6 +70,27 @@ TEST_F(HuntScenario, TreasureHunterFindsThreePiecesAndClears) {
     EXPECT_EQ(Score - score0, 1500);
     ASSERT_GE(Until(3, [] { return StageCleared == 1; }), 0);
     EXPECT_EQ(m->state, 6);
+}
+
+// A miss after the first piece: the stage restarts, its places register again as they are
+// placed anew, and the two pieces not found are chosen again among them; the found one stays
+// found, so the hunt can still be finished.
+TEST_F(HuntScenario, AMissKeepsTheFoundPieceAndChoosesTheOthersAgain) {
+    ASSERT_TRUE(StartAndPlay(12, 4)); // Grotha
+    ASSERT_GE(Until(30, [] { return HuntManager && HuntManager->state == 4; }), 0);
+    HuntManagerWork* m = HuntManager;
+    PlayerData1Tbl[0]->pos.x = m->piece[0].pos.x;
+    PlayerData1Tbl[0]->pos.z = m->piece[0].pos.z;
+    ASSERT_GE(Until(3, [&] { return m->piece[0].kind == HUNT_SLOT_FOUND; }), 0);
+    PlayerMissStart(0);
+    ASSERT_GE(Until(300, [] { return StageLoopState == 9; }), 0);
+    ASSERT_GE(Until(300, [] { return StageLoopState == 16; }), 0);
+    ASSERT_GE(Until(30, [&] { return HuntManager == m && m->state == 4; }), 0);
+    EXPECT_EQ(m->count[HUNT_TABLE_C] + m->count[HUNT_TABLE_B] + m->count[HUNT_TABLE_A], 3);
+    EXPECT_EQ(m->piece[0].kind, HUNT_SLOT_FOUND);
+    EXPECT_GE(m->piece[1].kind, 0);
+    EXPECT_GE(m->piece[2].kind, 0);
+    EXPECT_EQ(m->left, 2);
 }
 
 // A hiding place whose SET position is not a number (damaged stage data) is not placed, with the

@@ -459,6 +459,11 @@ TEST_F(GolemScenario, ShockRingHeadRingAndFireballDrawAndPutTheBlendBack) {
     const size_t before = harness.gpu.draws.size();
     stone->disp(stone);
     EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), (Counts{{10, 1}})); // a sprite shape
+    // ... under the golem effects' additive blend, which is put back after it.
+    ASSERT_GT(harness.gpu.draws.size(), before);
+    EXPECT_EQ(harness.gpu.draws.back().destBlend, (uint32_t)plat::GpuBlendOne);
+    EXPECT_EQ((kzCurrentTexState->attribute >> KZATTR_DST_SHIFT) & 7u, 5u);
+    EXPECT_EQ(DrawCtrlFlags & DRAWCTRL_KEEP_BLEND, 0u);
 }
 
 // The common explosion's display runs the model set's UV animation on each of its three shells

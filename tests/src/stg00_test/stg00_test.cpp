@@ -211,6 +211,27 @@ TEST_F(TestStage, ZoneEdgesAxisAndCarry) {
     }
 }
 
+// A tilted cylinder touches the player along its tilted axis in the collision pass, so that the
+// player it pulls is carried: a quarter turn of rotation z lays it along x; the player beside
+// that axis, 80 units out along x from its centre (beyond an upright cylinder's radius), is hit.
+TEST_F(TestStage, TiltedCylinderTouchesAlongItsAxis) {
+    StageFixtureSetObject tilted = Cylinder(0.0f, 600.0f, 1);
+    tilted.rot[2] = 0x4000;
+    Play({tilted});
+    Task* cylinder = TaskFindByName("G CYL");
+    ASSERT_NE(cylinder, nullptr);
+    const KZS_VECTOR at = {80.0f, 10.0f, 600.0f}; // 30 above the axis, within its half length
+    bool touched = false;
+    for (int frame = 0; frame < 3 && !touched; frame++) {
+        PutCentre(at);
+        PlayerWorkTbl[0]->spd = {0.0f, 0.0f, 0.0f};
+        Frame();
+        ColliHitCursorReset();
+        touched = ColliHitByPlayerTask(cylinder) == PlayerTaskTbl[0];
+    }
+    EXPECT_TRUE(touched);
+}
+
 // A stage module runs its own init, and a test's own object list puts even a built stage on the
 // plain stage world's init (one seam).
 TEST_F(TestStage, OwnObjectListPutsTheStageOnTheStandIn) {

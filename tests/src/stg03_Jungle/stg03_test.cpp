@@ -152,6 +152,34 @@ TEST_F(Stage3, InitSetsTheJungleUpAndTheFreeTakesItDown) {
     EXPECT_EQ(PlayerDamageHook, nullptr);
 }
 
+// A step of the lights: the points of group i move by the rise |wave(t)| (t = frame + 160 i)
+// turned by the matrix rotated about X by 2a, then about Z by a (a = 112 t), its height
+// |0.3 y| plus 0.03 i, plus the focus shift with its 0.05 of lift.
+TEST_F(Stage3, LightsSwayByTheTurnedRise) {
+    Play({});
+    Task* task = Stage3HosiTask[0];
+    ASSERT_NE(task, nullptr);
+    HosiWork* w = HosiWorkOf(task);
+    ASSERT_EQ(TimeStopMask, 0);
+    GameFrameCount = 73; // a near an eighth turn: the order of the two turns shows
+    ScreenFocusPoint(&task->data1->pos, 0);
+    for (s32 g : {0, 3})
+        w->points[g * w->groupSize] = {0.0f, 0.0f, 0.0f};
+    HosiExec(task);
+    for (s32 g : {0, 3}) {
+        SCOPED_TRACE(g);
+        const s32 t = 73 + 160 * g;
+        const KZS_ANGLE a = t * 112;
+        const f32 up = std::fabs(kzSin((t & 0xFFFF) * 368) * 0.15f + kzSin((t & 0xFFFF) * 176) * 0.1f +
+                                 kzSin((t & 0xFFFF) * 21) * 0.25f);
+        const KZS_VECTOR v = {-up * kzSin(a), up * kzCos(2 * a) * kzCos(a), up * kzSin(2 * a) * kzCos(a)};
+        const KZS_VECTOR& p = w->points[g * w->groupSize];
+        EXPECT_NEAR(p.x, v.x, 1e-4f);
+        EXPECT_NEAR(p.y, std::fabs(v.y * 0.3f) + 0.05f + 0.03f * (f32)g, 1e-4f);
+        EXPECT_NEAR(p.z, v.z, 1e-4f);
+    }
+}
+
 // The lights draw on their player's screen only; afterwards the blend fields of the texture
 // attribute word hold 0x94000000 again, whatever they held before, the rest of the word kept.
 TEST_F(Stage3, LightsDrawOnTheirOwnScreenAndRestoreTheBlendFields) {
