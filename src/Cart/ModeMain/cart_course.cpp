@@ -564,8 +564,8 @@ s32 KartSeaListWords(const u32* src, const KZS_CHUNK_MODEL* model) {
 }
 
 void KartSeaColoursStep(const u32* src, u32* out, s32 words, s32 frame) {
-    std::memcpy(out, src, (size_t)words * 4);
     if (words <= 0) return;
+    std::memcpy(out, src, (size_t)words * 4);
     // The grid is the first chunk's vertices, read as the draw reads them: only the vertices the
     // chunk holds take a colour, never the words of the chunks after it.
     u32 at = 0;
