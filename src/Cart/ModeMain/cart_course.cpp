@@ -564,26 +564,35 @@ s32 KartSeaListWords(const u32* src, const KZS_CHUNK_MODEL* model) {
 }
 
 void KartSeaColoursStep(const u32* src, u32* out, s32 words, s32 frame) {
+    if (words <= 0) return;
     std::memcpy(out, src, (size_t)words * 4);
-    const u32 type = src[0] & 0xFF;
-    const s32 per = type == 35 ? 4 : type == 42 ? 7 : 0;
-    if (!per) {
+    // The grid is the first chunk's vertices, read as the draw reads them: only the vertices the
+    // chunk holds take a colour, never the words of the chunks after it.
+    u32 at = 0;
+    KzVertexChunk chunk{};
+    if (kzVertexChunkNext(src, (u32)words, &at, &chunk, "kart sea") != KZ_VCHUNK_READY) {
+        WarnSea("opens with no whole vertex chunk");
+        return;
+    }
+    if (chunk.type != 35 && chunk.type != 42) {
         WarnSea("has no coloured vertices");
         return;
     }
-    const s32 n = (s32)(src[1] >> 16);
+    const s32 per = (s32)chunk.per;
+    const s32 n = (s32)chunk.count;
     s32 side = 0;
     while ((side + 1) * (side + 1) <= n)
         ++side;
-    if (side < 1 || 2 + per * side * side > words) return;
+    if (side < 1) return;
+    const s32 base = (s32)(chunk.vertices - src) + per - 1; // the first vertex's colour word
     const s32 t = ((frame % (50 * side)) + 50 * side) % (50 * side);
     const s32 k = t / 50;
     const f32 f = (f32)(t % 50) / 50.0f;
     for (s32 r = 0; r < side; ++r) {
         const s32 a = (k + r) % side, b = (k + r + 1) % side;
         for (s32 c = 0; c < side; ++c)
-            out[2 + per * (r * side + c) + per - 1] =
-                ArgbLerp(src[2 + per * (a * side + c) + per - 1], src[2 + per * (b * side + c) + per - 1], f);
+            out[base + per * (r * side + c)] =
+                ArgbLerp(src[base + per * (a * side + c)], src[base + per * (b * side + c)], f);
     }
 }
 

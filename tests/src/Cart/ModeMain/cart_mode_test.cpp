@@ -1142,6 +1142,27 @@ TEST(KartScenery, SeaColoursMoveOneRowEveryFiftySteps) {
     }
 }
 
+// A first chunk that says more vertices than it holds colours only the vertices it holds: the
+// chunks after it and the end word stay as they are (the draw walks the copy as a list of the
+// program's own, so a colour over a header or the end word would lead it past the copy).
+TEST(KartScenery, SeaColoursStayWithinTheFirstChunk) {
+    const u32 colour = 0xFF0000FEu;
+    // A type-35 chunk that says 4 vertices (a 2 x 2 grid) but holds 1, two chunks of another
+    // kind (the second's header where the grid's second colour would be) and the end word: 23
+    // words, room enough for the grid it says.
+    std::vector<u32> src = {35u | (5u << 16), 4u << 16, 0u, 0u, 0u, colour, 1u | (2u << 16), 7u, 8u,
+                            1u | (12u << 16)};
+    for (u32 w = 10; w < 22; ++w)
+        src.push_back(0xFF000000u | w);
+    src.push_back(0xFFu);
+    for (s32 frame : {0, 25, 50}) {
+        std::vector<u32> out(src.size(), 0xDEADBEEFu);
+        KartSeaColoursStep(src.data(), out.data(), (s32)src.size(), frame);
+        for (size_t i = 6; i < src.size(); ++i)
+            EXPECT_EQ(out[i], src[i]) << "frame " << frame << " word " << i;
+    }
+}
+
 // The sea's vertex list is measured within its own image: a list whose end word lies past the
 // image is not read there (its colours stay as they are).
 TEST(KartScenery, TheSeaListIsMeasuredWithinItsImage) {
