@@ -1905,6 +1905,29 @@ TEST(PemuTreeWalks, ALoopingTreeIsWalkedToItsLimits) {
         AlModelMorph(&a, &b, &w, 0.5f);
     }
 }
+
+// A tree deeper than the matrix stack (a chain of 40 transformed nodes under a caller's two
+// levels): the garden's walk leaves the caller's levels where it left them.
+TEST(PemuTreeWalks, ATreeDeeperThanTheMatrixStackLeavesTheCallersLevelsInPlace) {
+    std::vector<KZS_OBJECT> chain(40);
+    for (size_t i = 0; i < chain.size(); ++i) {
+        chain[i] = {0, nullptr, {1, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+        if (i + 1 < chain.size()) chain[i].child = &chain[i + 1];
+    }
+    for (void (*draw)(KZS_OBJECT*) : {AlChunkObjectDraw, AlChunkObjectDrawTop}) {
+        ASSERT_EQ(kzInitMatrixStack(), 1);
+        ASSERT_EQ(kzPushMatrix(), 1);
+        kzTranslate(kzMatrixStack.current, 0, 5, 0);
+        ASSERT_EQ(kzPushMatrix(), 1);
+        kzTranslate(kzMatrixStack.current, 0, 0, 7);
+        KZS_MATRIX* const before = kzMatrixStack.current;
+        draw(chain.data());
+        EXPECT_EQ(kzMatrixStack.current, before);
+        EXPECT_EQ(kzMatrixStack.current->m[3], 0.0f);
+        EXPECT_EQ(kzMatrixStack.current->m[7], 5.0f);
+        EXPECT_EQ(kzMatrixStack.current->m[11], 7.0f);
+    }
+}
 } // namespace
 
 namespace {
