@@ -293,7 +293,11 @@ void PemuNodeTreeDraw(Task* task, PemuNode* node) {
     const s32 slot = l->paletteSlot;
     const s32 headwear = s->lookD[0], ghost = s->lookD[1] && s->kind < 20, jewel = s->lookD[2];
     for (; node; node = PemuNodeSibling(node)) {
-        kzPushMatrix();
+        // A node beyond the stack's last slot ends the walk: it pops only what it pushed.
+        if (!kzPushMatrix()) {
+            GameLogRefuse("garden body", "PemuNodeTreeDraw: body deeper than the matrix stack; the rest is not drawn");
+            return;
+        }
         PemuNodeMotionApply(node);
         if (node->attached) {
             kzSetTextureList(node->attachedTex);

@@ -410,7 +410,11 @@ f32 Length(f32 x, f32 y, f32 z) {
 
 void RestWalk(PemuNode* node) {
     for (; node; node = PemuNodeSibling(node)) {
-        kzPushMatrix();
+        // A node beyond the stack's last slot ends the walk: it pops only what it pushed.
+        if (!kzPushMatrix()) {
+            GameLogRefuse("garden body", "rest matrices: body deeper than the matrix stack; the rest is left");
+            return;
+        }
         LocalTransform(node->object, false);
         if (node->matrix) kzGetMatrix(node->matrix);
         RestWalk(PemuNodeChild(node));

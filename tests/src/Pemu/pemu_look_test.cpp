@@ -454,6 +454,44 @@ TEST_F(PemuLookTest, AMorphShapeWithMoreVerticesThanItsChunksHoldIsRefused) {
 // A bad garden model drawn frame after frame is named once for each fault, not once a draw:
 // a strip index beyond the model's vertices, a strip past its chunk, a chunk without a size, and a
 // vertex count the first chunk cannot hold (then nothing is drawn from it).
+// A body whose nodes run as one chain deeper than the matrix stack (damaged data): the motion
+// pass, the rest matrices and the node draw leave the caller's two levels where it left them.
+TEST_F(PemuLookTest, ABodyDeeperThanTheMatrixStackLeavesTheCallersLevelsInPlace) {
+    Task* t = Child(0.0f, 0.0f, 0.0f, 0.0f);
+    ASSERT_NE(t, nullptr);
+    PemuBody* b = PemuBodyOf(t);
+    std::vector<PemuNode*> chain;
+    for (PemuNode* n : b->nodes)
+        if (n) chain.push_back(n);
+    ASSERT_GT(chain.size(), 32u);
+    for (size_t i = 0; i < chain.size(); ++i) {
+        chain[i]->object.child = i + 1 < chain.size() ? &chain[i + 1]->object : nullptr;
+        chain[i]->object.sibling = nullptr;
+        chain[i]->parent = i ? chain[i - 1] : nullptr;
+    }
+    b->root = chain[0];
+    const struct {
+        const char* walk;
+        void (*run)(Task*);
+    } walks[] = {
+        {"motion", PemuMotionPass},
+        {"rest", PemuNodeMatricesRest},
+        {"draw", [](Task* task) { PemuNodeTreeDraw(task, PemuBodyOf(task)->root); }},
+    };
+    for (const auto& w : walks) {
+        ASSERT_EQ(kzInitMatrixStack(), 1);
+        ASSERT_EQ(kzPushMatrix(), 1);
+        kzTranslate(kzMatrixStack.current, 0, 5, 0);
+        ASSERT_EQ(kzPushMatrix(), 1);
+        kzTranslate(kzMatrixStack.current, 0, 0, 7);
+        KZS_MATRIX* const before = kzMatrixStack.current;
+        w.run(t);
+        EXPECT_EQ(kzMatrixStack.current, before) << w.walk;
+        EXPECT_EQ(kzMatrixStack.current->m[7], 5.0f) << w.walk;
+        EXPECT_EQ(kzMatrixStack.current->m[11], 7.0f) << w.walk;
+    }
+}
+
 TEST_F(PemuLookTest, ABadGardenModelIsNamedOnceOverManyDraws) {
     const struct {
         const char* what;
