@@ -299,10 +299,11 @@ void PemuNodeTreeDraw(Task* task, PemuNode* node) {
             return;
         }
         PemuNodeMotionApply(node);
-        if (node->attached) {
+        // The attached object's own level only where the stack has one (it pops only what it
+        // pushed).
+        if (node->attached && kzPushMatrix()) {
             kzSetTextureList(node->attachedTex);
             AlColourModeFlags = 4;
-            kzPushMatrix();
             if (node->attachedOffsetOn) {
                 kzTranslate(kzMatrixStack.current, node->attachedOffset.x, node->attachedOffset.y,
                             node->attachedOffset.z);

@@ -293,7 +293,7 @@ void PemuMotionPass(Task* task) {
     if (!b->root) return;
     g_nodeNumber = 0;
     PemuMotionFrameBegin(task);
-    kzPushMatrix();
+    if (!kzPushMatrix()) return; // no level left: the caller's own is not overwritten
     *kzMatrixStack.current = kzUnitMatrix;
     kzTranslate(kzMatrixStack.current, w->common.pos.x, w->common.pos.y, w->common.pos.z);
     kzRotateYOpt(w->common.ang[1], nullptr);

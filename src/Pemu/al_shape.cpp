@@ -625,7 +625,7 @@ void PemuShapeSpringParams(Task* task) {
 
 void PemuNodeMatricesRest(Task* task) {
     PemuWork* w = PemuWorkOf(task);
-    kzPushMatrix();
+    if (!kzPushMatrix()) return; // no level left: the caller's own is not overwritten
     *kzMatrixStack.current = kzUnitMatrix;
     kzTranslate(kzMatrixStack.current, w->common.pos.x, w->common.pos.y, w->common.pos.z);
     kzRotateYOpt(w->common.ang[1], nullptr);

@@ -460,6 +460,8 @@ TEST_F(PemuLookTest, ABodyDeeperThanTheMatrixStackLeavesTheCallersLevelsInPlace)
     Task* t = Child(0.0f, 0.0f, 0.0f, 0.0f);
     ASSERT_NE(t, nullptr);
     PemuBody* b = PemuBodyOf(t);
+    KZS_OBJECT attached{};
+    attached.evalFlags = 7; // an attached object on every node: drawn in a level of its own
     std::vector<PemuNode*> chain;
     for (PemuNode* n : b->nodes)
         if (n) chain.push_back(n);
@@ -468,6 +470,8 @@ TEST_F(PemuLookTest, ABodyDeeperThanTheMatrixStackLeavesTheCallersLevelsInPlace)
         chain[i]->object.child = i + 1 < chain.size() ? &chain[i + 1]->object : nullptr;
         chain[i]->object.sibling = nullptr;
         chain[i]->parent = i ? chain[i - 1] : nullptr;
+        chain[i]->attached = &attached;
+        chain[i]->attachedGrow = 1;
     }
     b->root = chain[0];
     const struct {
@@ -489,6 +493,15 @@ TEST_F(PemuLookTest, ABodyDeeperThanTheMatrixStackLeavesTheCallersLevelsInPlace)
         EXPECT_EQ(kzMatrixStack.current, before) << w.walk;
         EXPECT_EQ(kzMatrixStack.current->m[7], 5.0f) << w.walk;
         EXPECT_EQ(kzMatrixStack.current->m[11], 7.0f) << w.walk;
+        // Under any number of the caller's levels: every node in turn takes the last slot.
+        for (int depth = 0; depth < KZ_MATRIX_STACK_SLOTS; ++depth) {
+            ASSERT_EQ(kzInitMatrixStack(), 1);
+            for (int k = 0; k < depth; ++k)
+                ASSERT_EQ(kzPushMatrix(), 1);
+            KZS_MATRIX* const mark = kzMatrixStack.current;
+            w.run(t);
+            EXPECT_EQ(kzMatrixStack.current, mark) << w.walk << " " << depth;
+        }
     }
 }
 
