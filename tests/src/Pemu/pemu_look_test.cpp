@@ -481,6 +481,7 @@ TEST_F(PemuLookTest, ABodyDeeperThanTheMatrixStackLeavesTheCallersLevelsInPlace)
         {"motion", PemuMotionPass},
         {"rest", PemuNodeMatricesRest},
         {"draw", [](Task* task) { PemuNodeTreeDraw(task, PemuBodyOf(task)->root); }},
+        {"body", PemuBodyDraw},
     };
     for (const auto& w : walks) {
         ASSERT_EQ(kzInitMatrixStack(), 1);
