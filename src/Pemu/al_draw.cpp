@@ -293,12 +293,17 @@ void PemuNodeTreeDraw(Task* task, PemuNode* node) {
     const s32 slot = l->paletteSlot;
     const s32 headwear = s->lookD[0], ghost = s->lookD[1] && s->kind < 20, jewel = s->lookD[2];
     for (; node; node = PemuNodeSibling(node)) {
-        kzPushMatrix();
+        // A node beyond the stack's last slot ends the walk: it pops only what it pushed.
+        if (!kzPushMatrix()) {
+            GameLogRefuse("garden body", "PemuNodeTreeDraw: body deeper than the matrix stack; the rest is not drawn");
+            return;
+        }
         PemuNodeMotionApply(node);
-        if (node->attached) {
+        // The attached object's own level only where the stack has one (it pops only what it
+        // pushed).
+        if (node->attached && kzPushMatrix()) {
             kzSetTextureList(node->attachedTex);
             AlColourModeFlags = 4;
-            kzPushMatrix();
             if (node->attachedOffsetOn) {
                 kzTranslate(kzMatrixStack.current, node->attachedOffset.x, node->attachedOffset.y,
                             node->attachedOffset.z);
@@ -383,23 +388,25 @@ void PemuBodyDraw(Task* task) {
     kzSetTextureList(AlTexList("AL_BODY"));
     PemuPaletteBind(task, l->paletteSlot);
     if (w->lookFlags & 8) DrawCtrlFlags |= 0x2400;
-    kzPushMatrix();
-    KZS_MATRIX* c = kzMatrixStack.current;
-    if (w->common.status & 0x8000) kzTranslate(c, 0.0f, -1.0f, 0.0f);
-    kzTranslate(c, w->common.pos.x, w->common.pos.y, w->common.pos.z);
-    if (w->common.ang[2]) kzRotateZOpt(w->common.ang[2], nullptr);
-    if (w->common.ang[0]) kzRotateXOpt(w->common.ang[0], nullptr);
-    if (w->common.ang[1]) kzRotateYOpt(w->common.ang[1], nullptr);
-    kzTranslate(c, 0.0f, -1.0f, 0.0f);
-    if (l->tiltX) kzRotateXOpt(l->tiltX, nullptr);
-    kzTranslate(c, 0.0f, 1.0f, 0.0f);
-    PemuNodeTreeDraw(task, b->root);
-    kzPopMatrix();
+    // The body and each held item in a level of their own, only where the stack has one.
+    if (kzPushMatrix()) {
+        KZS_MATRIX* c = kzMatrixStack.current;
+        if (w->common.status & 0x8000) kzTranslate(c, 0.0f, -1.0f, 0.0f);
+        kzTranslate(c, w->common.pos.x, w->common.pos.y, w->common.pos.z);
+        if (w->common.ang[2]) kzRotateZOpt(w->common.ang[2], nullptr);
+        if (w->common.ang[0]) kzRotateXOpt(w->common.ang[0], nullptr);
+        if (w->common.ang[1]) kzRotateYOpt(w->common.ang[1], nullptr);
+        kzTranslate(c, 0.0f, -1.0f, 0.0f);
+        if (l->tiltX) kzRotateXOpt(l->tiltX, nullptr);
+        kzTranslate(c, 0.0f, 1.0f, 0.0f);
+        PemuNodeTreeDraw(task, b->root);
+        kzPopMatrix();
+    }
     for (s32 i = 0; i < 2; ++i) {
         PemuHeldItem& h = l->held[i];
         if (!h.object) continue;
         kzSetTextureList(h.tex);
-        kzPushMatrix();
+        if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, w->handPoint[i].x, w->handPoint[i].y, w->handPoint[i].z);
         kzRotateYOpt(w->common.ang[1], nullptr);
         kzScale(h.scale, h.scale, h.scale);

@@ -492,7 +492,12 @@ void ChunkObjectDraw(KZS_OBJECT* object, const void* holder, s32 depth) {
                 ChunkObjectDraw(o->child, o, depth + 1);
             continue;
         }
-        kzPushMatrix();
+        // A node beyond the stack's last slot ends the walk there: it pops only what it pushed,
+        // so the caller's levels stay where it left them.
+        if (!kzPushMatrix()) {
+            GameLogRefuse("garden model", "AlChunkObjectDraw: tree deeper than the matrix stack; the rest is not drawn");
+            return;
+        }
         AlNodeTransform(o);
         if (!(f & KZOBJ_HIDE)) AlChunkModelDraw(kzNodeChunkModel(o, "garden model draw"));
         if (!(f & KZOBJ_SKIP_CHILDREN)) ChunkObjectDraw(o->child, o, depth + 1);

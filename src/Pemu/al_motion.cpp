@@ -14,6 +14,7 @@
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/pemu.h"
 #include "src/datalib.h"
+#include "src/gamelog.h"
 #include "src/motionctrl.h"
 
 namespace {
@@ -220,7 +221,11 @@ void Springs(PemuNode* node, s32 n) {
 void Walk(Task* task, PemuNode* node) {
     PemuWork* w = PemuWorkOf(task);
     for (; node; node = PemuNodeSibling(node)) {
-        kzPushMatrix();
+        // A node beyond the stack's last slot ends the walk: it pops only what it pushed.
+        if (!kzPushMatrix()) {
+            GameLogRefuse("garden body", "motion pass: body deeper than the matrix stack; the rest keeps its pose");
+            return;
+        }
         PemuNodeMotionApply(node);
         const s32 n = g_nodeNumber;
         AttachPoint(task, n);
@@ -288,7 +293,7 @@ void PemuMotionPass(Task* task) {
     if (!b->root) return;
     g_nodeNumber = 0;
     PemuMotionFrameBegin(task);
-    kzPushMatrix();
+    if (!kzPushMatrix()) return; // no level left: the caller's own is not overwritten
     *kzMatrixStack.current = kzUnitMatrix;
     kzTranslate(kzMatrixStack.current, w->common.pos.x, w->common.pos.y, w->common.pos.z);
     kzRotateYOpt(w->common.ang[1], nullptr);

@@ -410,7 +410,11 @@ f32 Length(f32 x, f32 y, f32 z) {
 
 void RestWalk(PemuNode* node) {
     for (; node; node = PemuNodeSibling(node)) {
-        kzPushMatrix();
+        // A node beyond the stack's last slot ends the walk: it pops only what it pushed.
+        if (!kzPushMatrix()) {
+            GameLogRefuse("garden body", "rest matrices: body deeper than the matrix stack; the rest is left");
+            return;
+        }
         LocalTransform(node->object, false);
         if (node->matrix) kzGetMatrix(node->matrix);
         RestWalk(PemuNodeChild(node));
@@ -621,7 +625,7 @@ void PemuShapeSpringParams(Task* task) {
 
 void PemuNodeMatricesRest(Task* task) {
     PemuWork* w = PemuWorkOf(task);
-    kzPushMatrix();
+    if (!kzPushMatrix()) return; // no level left: the caller's own is not overwritten
     *kzMatrixStack.current = kzUnitMatrix;
     kzTranslate(kzMatrixStack.current, w->common.pos.x, w->common.pos.y, w->common.pos.z);
     kzRotateYOpt(w->common.ang[1], nullptr);

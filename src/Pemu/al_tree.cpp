@@ -371,9 +371,11 @@ void WalkNodes(KZS_OBJECT* object, TreeWalk* k, const void* holder = nullptr) {
         if (!kzPushMatrix()) return;
         if ((f & 7) != 7) AlNodeTransform(o);
         if (!o->model) {
-            kzPushMatrix();
-            FruitNode(k);
-            kzPopMatrix();
+            // The fruit's own level only where the stack has one: it pops only what it pushed.
+            if (kzPushMatrix()) {
+                FruitNode(k);
+                kzPopMatrix();
+            }
         } else if (k->draw && !(f & KZOBJ_HIDE)) {
             AlChunkModelDraw(kzNodeChunkModel(o, "garden tree"));
         }

@@ -227,6 +227,26 @@ TEST_F(GardenModels, FruitPositionsAreTheModelsSlotNodes) {
     TaskRelease(t);
 }
 
+// Whatever levels the caller holds, a slot node that takes the matrix stack's last slot leaves
+// them in place: the fruit's own level is taken only where the stack has one.
+TEST_F(GardenModels, FruitPositionsLeaveTheCallersLevelsAtAnyDepth) {
+    HangSlots("object_al_tree2_young");
+    u8 record[8] = {2, 3, 30, 60, 40, 40, 40, 0x40};
+    const KZS_VECTOR at = {10.0f, 1.1f, 20.0f};
+    Task* t = GrowTreeCreate(&at, record);
+    ASSERT_NE(t, nullptr);
+    for (int depth = 0; depth < KZ_MATRIX_STACK_SLOTS; ++depth) {
+        ASSERT_EQ(kzInitMatrixStack(), 1);
+        for (int k = 0; k < depth; ++k)
+            ASSERT_EQ(kzPushMatrix(), 1);
+        KZS_MATRIX* const before = kzMatrixStack.current;
+        KZS_VECTOR p{};
+        GrowTreeFruitPos(&p, t, 0);
+        EXPECT_EQ(kzMatrixStack.current, before) << depth;
+    }
+    TaskRelease(t);
+}
+
 // A chain of slot nodes that loops (damaged data): the tree export is not taken whole, so no slot
 // is found on it and every slot gives the tree's place.
 TEST_F(GardenModels, ALoopingSlotChainEnds) {

@@ -454,6 +454,58 @@ TEST_F(PemuLookTest, AMorphShapeWithMoreVerticesThanItsChunksHoldIsRefused) {
 // A bad garden model drawn frame after frame is named once for each fault, not once a draw:
 // a strip index beyond the model's vertices, a strip past its chunk, a chunk without a size, and a
 // vertex count the first chunk cannot hold (then nothing is drawn from it).
+// A body whose nodes run as one chain deeper than the matrix stack (damaged data): the motion
+// pass, the rest matrices and the node draw leave the caller's two levels where it left them.
+TEST_F(PemuLookTest, ABodyDeeperThanTheMatrixStackLeavesTheCallersLevelsInPlace) {
+    Task* t = Child(0.0f, 0.0f, 0.0f, 0.0f);
+    ASSERT_NE(t, nullptr);
+    PemuBody* b = PemuBodyOf(t);
+    KZS_OBJECT attached{};
+    attached.evalFlags = 7; // an attached object on every node: drawn in a level of its own
+    std::vector<PemuNode*> chain;
+    for (PemuNode* n : b->nodes)
+        if (n) chain.push_back(n);
+    ASSERT_GT(chain.size(), 32u);
+    for (size_t i = 0; i < chain.size(); ++i) {
+        chain[i]->object.child = i + 1 < chain.size() ? &chain[i + 1]->object : nullptr;
+        chain[i]->object.sibling = nullptr;
+        chain[i]->parent = i ? chain[i - 1] : nullptr;
+        chain[i]->attached = &attached;
+        chain[i]->attachedGrow = 1;
+    }
+    b->root = chain[0];
+    const struct {
+        const char* walk;
+        void (*run)(Task*);
+    } walks[] = {
+        {"motion", PemuMotionPass},
+        {"rest", PemuNodeMatricesRest},
+        {"draw", [](Task* task) { PemuNodeTreeDraw(task, PemuBodyOf(task)->root); }},
+        {"body", PemuBodyDraw},
+    };
+    for (const auto& w : walks) {
+        ASSERT_EQ(kzInitMatrixStack(), 1);
+        ASSERT_EQ(kzPushMatrix(), 1);
+        kzTranslate(kzMatrixStack.current, 0, 5, 0);
+        ASSERT_EQ(kzPushMatrix(), 1);
+        kzTranslate(kzMatrixStack.current, 0, 0, 7);
+        KZS_MATRIX* const before = kzMatrixStack.current;
+        w.run(t);
+        EXPECT_EQ(kzMatrixStack.current, before) << w.walk;
+        EXPECT_EQ(kzMatrixStack.current->m[7], 5.0f) << w.walk;
+        EXPECT_EQ(kzMatrixStack.current->m[11], 7.0f) << w.walk;
+        // Under any number of the caller's levels: every node in turn takes the last slot.
+        for (int depth = 0; depth < KZ_MATRIX_STACK_SLOTS; ++depth) {
+            ASSERT_EQ(kzInitMatrixStack(), 1);
+            for (int k = 0; k < depth; ++k)
+                ASSERT_EQ(kzPushMatrix(), 1);
+            KZS_MATRIX* const mark = kzMatrixStack.current;
+            w.run(t);
+            EXPECT_EQ(kzMatrixStack.current, mark) << w.walk << " " << depth;
+        }
+    }
+}
+
 TEST_F(PemuLookTest, ABadGardenModelIsNamedOnceOverManyDraws) {
     const struct {
         const char* what;
@@ -1903,6 +1955,29 @@ TEST(PemuTreeWalks, ALoopingTreeIsWalkedToItsLimits) {
         AlChunkObjectDraw(&a);
         EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
         AlModelMorph(&a, &b, &w, 0.5f);
+    }
+}
+
+// A tree deeper than the matrix stack (a chain of 40 transformed nodes under a caller's two
+// levels): the garden's walk leaves the caller's levels where it left them.
+TEST(PemuTreeWalks, ATreeDeeperThanTheMatrixStackLeavesTheCallersLevelsInPlace) {
+    std::vector<KZS_OBJECT> chain(40);
+    for (size_t i = 0; i < chain.size(); ++i) {
+        chain[i] = {0, nullptr, {1, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+        if (i + 1 < chain.size()) chain[i].child = &chain[i + 1];
+    }
+    for (void (*draw)(KZS_OBJECT*) : {AlChunkObjectDraw, AlChunkObjectDrawTop}) {
+        ASSERT_EQ(kzInitMatrixStack(), 1);
+        ASSERT_EQ(kzPushMatrix(), 1);
+        kzTranslate(kzMatrixStack.current, 0, 5, 0);
+        ASSERT_EQ(kzPushMatrix(), 1);
+        kzTranslate(kzMatrixStack.current, 0, 0, 7);
+        KZS_MATRIX* const before = kzMatrixStack.current;
+        draw(chain.data());
+        EXPECT_EQ(kzMatrixStack.current, before);
+        EXPECT_EQ(kzMatrixStack.current->m[3], 0.0f);
+        EXPECT_EQ(kzMatrixStack.current->m[7], 5.0f);
+        EXPECT_EQ(kzMatrixStack.current->m[11], 7.0f);
     }
 }
 } // namespace
