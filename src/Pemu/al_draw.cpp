@@ -100,8 +100,8 @@ void DrawExport(const char* name, bool top) {
 void HeadwearDraw(s32 kind) {
     if (kind >= 16) {
         KZS_OBJECT* shell = Export("object_al_egghead_egghead");
-        if (shell) {
-            kzPushMatrix();
+        // A level of its own only where the stack has one: a failed push must not pop the caller's.
+        if (shell && kzPushMatrix()) {
             kzTranslate(kzMatrixStack.current, 0.0f, shell->pos[1], 0.0f);
             AlChunkModelDrawMode(kzNodeChunkModel(shell, "garden headwear"), kind - 16);
             kzPopMatrix();
