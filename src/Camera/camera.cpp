@@ -462,7 +462,9 @@ void CameraLookCheck(s32 s) {
         return;
     const KZS_PAD& pad = PlayerPad[s];
     if (pad.trigger1 > 30 || pad.trigger2 > 30) {
-        if (!CameraPushMode(s, CAMERA_GROTHA)) return;
+        // A full stack has no room for the look camera: the push would be refused (and said)
+        // on every frame the trigger is held.
+        if (cs.top + 1 >= CAMERA_LEVELS || !CameraPushMode(s, CAMERA_GROTHA)) return;
         CameraSetAdjust(s, cs.top, CAMERA_ADJ_RELATIVE1);
         cs.lookPushed = 1;
     }

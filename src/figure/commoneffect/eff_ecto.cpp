@@ -102,10 +102,11 @@ void GlowDisplay(Task* task) {
     const f32 cy = 240.0f + kzScreen.scaleY * v.y * h;
     const f32 k = h * kzScreen.dist;
     const f32 dx = 0.8f * k * m, dy = 0.8f * k;
-    const KzScreenTexVertex q[4] = {{cx - dx, cy - dy, v.z, 0.0f, 0.0f, colour},
-                                    {cx + dx, cy - dy, v.z, 1.0f, 0.0f, colour},
-                                    {cx - dx, cy + dy, v.z, 0.0f, 1.0f, colour},
-                                    {cx + dx, cy + dy, v.z, 1.0f, 1.0f, colour}};
+    // The vertex depth is h (1 / distance): the screen set-up turns it back into the view z.
+    const KzScreenTexVertex q[4] = {{cx - dx, cy - dy, h, 0.0f, 0.0f, colour},
+                                    {cx + dx, cy - dy, h, 1.0f, 0.0f, colour},
+                                    {cx - dx, cy + dy, h, 0.0f, 1.0f, colour},
+                                    {cx + dx, cy + dy, h, 1.0f, 1.0f, colour}};
     EffFogOff();
     EffBlendAdd();
     kzSetTextureList(PlayerEffTex());

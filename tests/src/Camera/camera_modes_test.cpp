@@ -873,6 +873,31 @@ TEST_F(CameraModes, NoGakugakuPushIsTriedOnAFullStack) {
     EXPECT_EQ(Screen().modes[CAMERA_LEVELS - 1].counter, 200);
 }
 
+// The stand-still look camera on a full stack: a still player holding a trigger under a POINT
+// camera at the top level gets no look camera (no room above it), and the camera does not try
+// (and log a full stack) on every frame he holds it.
+TEST_F(CameraModes, NoLookCameraPushIsTriedOnAFullStack) {
+    StageNumber = 10;
+    CameraSetRecord* r = Rec(0);
+    *r = {};
+    r->mode = CAMERA_POINT;
+    r->point = {0, 0, 100};
+    r->dist = 50.0f;
+    Place(CAMERA_LEVELS - 1, r);
+    const s32 padOn = PlayerPadOn[0];
+    PlayerPadOn[0] = 1;
+    PlayerPad[0].trigger1 = 40;
+    Frame(300); // the look camera waits for the camera's first 300 frames
+    plat::DebugCaptureStart();
+    Frame(30);
+    const std::string log = plat::DebugCaptureTake();
+    PlayerPadOn[0] = padOn;
+    EXPECT_EQ(Occurrences(log, "stack is full"), 0u) << log;
+    EXPECT_EQ(CameraGetLevel(0), CAMERA_LEVELS - 1);
+    EXPECT_EQ(Screen().modes[CAMERA_LEVELS - 1].id, CAMERA_POINT);
+    EXPECT_EQ(Screen().lookPushed, 0);
+}
+
 TEST(CameraSpace, ChainsStopAtThirtyNodesAndAtLinksOutsideTheFile) {
     std::vector<CameraLineRecord> nodes(40);
     for (s32 i = 0; i < 40; i++) {

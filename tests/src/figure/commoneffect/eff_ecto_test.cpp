@@ -4,10 +4,12 @@
 // 13 frames apart and ends after the last one is freed.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -104,6 +106,29 @@ TEST_F(Ecto, NothingIsDrawnOnTheCameraPlaneOrBehindIt) {
         before = fx.gpu.draws.size();
         ring->disp4(ring);
         EXPECT_EQ(fx.gpu.draws.size() > before, c.drawn) << c.z;
+        TaskReleaseStageLevels();
+    }
+}
+
+// A glow's quad lies at the glow's own view depth, in front of the camera: its screen vertices
+// carry the depth 1 / distance, which the screen-space set-up turns back into the view z.
+TEST_F(Ecto, AGlowsQuadLiesAtItsViewDepth) {
+    GpuFixture fx;
+    for (const f32 z : {-50.0f, -400.0f}) {
+        const KZS_VECTOR up = {0.0f, 0.0f, 0.0f}, at = {0.0f, 0.0f, z};
+        EctoplasmGlowSpawn(&up, &at);
+        Task* glow = TaskLevelHeads[3];
+        ASSERT_NE(glow, nullptr);
+        kzInitMatrixStack();
+        fx.gpu.draws.clear();
+        glow->disp2(glow);
+        ASSERT_EQ(fx.gpu.draws.size(), 1u) << z;
+        ASSERT_GE(fx.gpu.draws[0].vertices.size(), 4 * sizeof(KzWorldTexVertex));
+        for (int i = 0; i < 4; i++) {
+            KzWorldTexVertex v;
+            std::memcpy(&v, fx.gpu.draws[0].vertices.data() + i * sizeof v, sizeof v);
+            EXPECT_NEAR(v.z, z, 1e-3f * -z) << z << " vertex " << i;
+        }
         TaskReleaseStageLevels();
     }
 }
