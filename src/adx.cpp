@@ -672,6 +672,10 @@ s32 MusicStatus() {
     return AdxStatusToState(PlayerStatus(MusicPlayer()));
 }
 
+s32 MusicBusy() {
+    return Busy(MusicStatus()) ? 1 : 0;
+}
+
 s32 AdxStatusToState(s32 status) {
     switch (status) {
     case 0:

@@ -105,6 +105,8 @@ void MusicFadeIn(s32 level);
 void MusicFadeOut();
 void MusicSetVolume(s32 level);
 s32 MusicStatus();
+// 1 while the music stream is busy (MusicStatus 2 or 3: starting, playing or paused), else 0.
+s32 MusicBusy();
 s32 AdxStatusToState(s32 status);
 void JingleStart(const char* name);
 // Releases every running jingle task (its destructor brings the selected music back).

@@ -83,7 +83,7 @@ const SubtitleEntry* InterviewSubtitles() {
 }
 
 void InterviewOpen() {
-    if (MusicStatePtr && MusicStatus() == MUSIC_PLAYING) MusicStop();
+    if (MusicStatePtr && MusicBusy()) MusicStop();
     if (SoundSystem* s = SoundSystem::Instance()) {
         if (s->movie && !s->current) s->current = s->movie->CreatePlayer();
         if (MoviePlayer* p = s->current) {

@@ -139,8 +139,8 @@ void MusicBegin(const char* name) {
 }
 
 bool MusicOver() {
-    const s32 s = MusicStatus();
-    return s != MUSIC_PLAYING && s != MUSIC_FADING_IN;
+    // Ended or not playing: the stream is no longer busy.
+    return !MusicBusy();
 }
 
 // ---- Master ----

@@ -509,7 +509,7 @@ void RaceMasterExec(Task* task) {
 
 void RaceMasterFree(Task* task) {
     SeStopAll();
-    if (MusicStatePtr && MusicStatus() == MUSIC_PLAYING) MusicStop();
+    if (MusicStatePtr && MusicBusy()) MusicStop();
     PlayerTaskResume();
     AreaMessageFree();
     GardenTexGroupRelease(1);
@@ -551,7 +551,7 @@ void RaceSetup(Task* task) {
     GardenTexLoad(1, "AL_RACE_OBJ_C_TEX", &g_raceTex[3]);
     RaceMapTexCreate(RaceCourseMap);
     // The music: a playing stream stops; the race's music fades in to the mono setting's level.
-    if (MusicStatePtr && MusicStatus() == MUSIC_PLAYING) MusicStop();
+    if (MusicStatePtr && MusicBusy()) MusicStop();
     MusicFadeIn(0);
     kzSetBackColor3(0xFF000000u, 0xFF000000u, 0xFF000000u);
     ALW_ControlCreate();

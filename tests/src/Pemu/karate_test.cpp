@@ -3,10 +3,14 @@
 // judge's signal and the drum roll.
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/stream_player_table.h"
+#include "platform/audio.h"
+#include "platform/system.h"
 #include "src/Camera/camera.h"
 #include "src/Pemu/al_joyinput.h"
 #include "src/Pemu/al_link.h"
@@ -15,6 +19,7 @@
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_karate/karate.h"
+#include "src/adx.h"
 #include "src/c_colli.h"
 #include "src/land.h"
 #include "src/card.h"
@@ -27,6 +32,7 @@
 #include "tests/support/garden_save_writer.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/task_find.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 // The judge's motion in use (-1 none): the first word of its 56-byte record.
@@ -808,5 +814,56 @@ TEST_F(KarateTest, AReactionEndsInThePoseTheFighterIsIn) {
         EXPECT_EQ(f->action->row, c.nextRow) << c.action << " " << c.down;
         TaskRelease(t);
     }
+}
+} // namespace
+
+namespace {
+// The bout's result over the music streams of the headless kit: the result waits while the
+// jingle it started plays, and goes on once the jingle has ended.
+class KarateMusic : public KarateTest {
+  protected:
+    void SetUp() override {
+        KarateTest::SetUp();
+        oldDir_ = plat::CurrentDirectory();
+        plat::CurrentDirectorySet(folder_.Path());
+        // Half a second of jingle (30 frames).
+        folder_.Write("resource/gd_PC/ADX/c_btl_wn.adx", plat::StreamHeaderImage({48000, 2, 24000}));
+        StreamPlayerTable::InstanceSet(&table_);
+        table_.Init(0, 0);
+        MusicOn = 1;
+        ASSERT_NE(AdxTaskCreate(), nullptr);
+    }
+    void TearDown() override {
+        KarateTest::TearDown();
+        table_.Shutdown();
+        StreamPlayerTable::InstanceSet(nullptr);
+        plat::CurrentDirectorySet(oldDir_);
+    }
+    // One logic step of the tasks and the stream system, then the flow.
+    void Frame() {
+        TaskRunLevels();
+        table_.adx->Update();
+        KarateFlowStep(main);
+    }
+    TempFolder folder_;
+    std::string oldDir_;
+    StreamPlayerTable table_;
+};
+
+TEST_F(KarateMusic, TheResultWaitsForItsJingleToEnd) {
+    work.result = 0; // a win against opponent 2 goes on to the fade
+    work.opponent = 2;
+    FlowFrom(main, KARATE_FLOW_RESULT, 0, 0); // the win jingle starts
+    int frames = 0;
+    while (main->data1->action == KARATE_FLOW_RESULT && frames < 200) {
+        Frame();
+        ++frames;
+        if (frames == 20) {
+            EXPECT_EQ(MusicBusy(), 1); // the jingle plays: the result still shows
+        }
+    }
+    EXPECT_EQ(main->data1->action, KARATE_FLOW_FADE);
+    EXPECT_GE(frames, 30);
+    EXPECT_LT(frames, 100);
 }
 } // namespace

@@ -4,10 +4,16 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "engine/stream_player_table.h"
+#include "platform/audio.h"
+#include "platform/system.h"
+#include "src/adx.h"
 
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_joyinput.h"
@@ -35,6 +41,7 @@
 #include "tests/support/scripted_random.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 class RaceTest : public ::testing::Test {
@@ -1184,5 +1191,54 @@ TEST_F(RaceTest, TheMultiPlayerCameraTakesCheersAndThenRandomEntrants) {
     RaceType = 0;
     RaceResults = {};
     RaceMasterTask = nullptr;
+}
+} // namespace
+
+namespace {
+// The race's set-up and its leaving over the music streams of the headless kit: each stops the
+// music stream that plays.
+class RaceMusic : public RaceTest {
+  protected:
+    void SetUp() override {
+        RaceTest::SetUp();
+        oldDir_ = plat::CurrentDirectory();
+        plat::CurrentDirectorySet(folder_.Path());
+        folder_.Write("resource/gd_PC/ADX/title.adx", plat::StreamHeaderImage({48000, 2, 48000 * 60}));
+        StreamPlayerTable::InstanceSet(&table_);
+        table_.Init(0, 0);
+        MusicOn = 1;
+        ASSERT_NE(AdxTaskCreate(), nullptr);
+    }
+    void TearDown() override {
+        RaceTest::TearDown();
+        table_.Shutdown();
+        StreamPlayerTable::InstanceSet(nullptr);
+        plat::CurrentDirectorySet(oldDir_);
+    }
+    // The music started and run until its stream plays.
+    bool MusicPlays() {
+        MusicSelect("title.adx");
+        MusicStart();
+        for (int i = 0; i < 20 && !MusicBusy(); ++i) {
+            TaskRunLevel(0);
+            table_.adx->Update();
+        }
+        return MusicBusy() == 1;
+    }
+    TempFolder folder_;
+    std::string oldDir_;
+    StreamPlayerTable table_;
+};
+
+TEST_F(RaceMusic, TheSetUpAndTheLeavingStopTheMusicThatPlays) {
+    ASSERT_TRUE(MusicPlays());
+    RaceModuleProlog();
+    Task* master = TaskFindByName("AL_RaceMaster");
+    ASSERT_NE(master, nullptr);
+    master->exec(master); // the set-up
+    EXPECT_EQ(MusicBusy(), 0);
+    ASSERT_TRUE(MusicPlays());
+    TaskRelease(master); // the area is left
+    EXPECT_EQ(MusicBusy(), 0);
 }
 } // namespace

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "engine/asyn_do.h"
+#include "engine/stream_player_table.h"
 #include "engine/vertex_batch.h"
+#include "platform/audio.h"
 #include "platform/system.h"
 #include "port/leaderboards.h"
 #include "port/render_glue.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Text.h"
+#include "src/adx.h"
 #include "src/card.h"
 #include "src/menu/menu.h"
 #include "src/menu/port_screens.h"
@@ -308,4 +311,33 @@ TEST(PortPages, OverAPausedStageClosingReturnsOneAndNeverEntersTheMainMenu) {
     }
 }
 
+} // namespace
+
+namespace {
+// The bonus video over music streams that play: the menus' music stream stops when it opens.
+class PortScreensMusic : public MenuModeTest {
+  protected:
+    void TearDown() override {
+        MenuModeTest::TearDown();
+        table.Shutdown();
+        StreamPlayerTable::InstanceSet(nullptr);
+    }
+    StreamPlayerTable table;
+};
+
+TEST_F(PortScreensMusic, TheBonusVideoStopsTheMusicThatPlays) {
+    res.Put("ADX/advsng_1.adx", plat::StreamHeaderImage({48000, 2, 48000 * 60}));
+    StreamPlayerTable::InstanceSet(&table);
+    table.Init(0, 0);
+    streamsRun = true;
+    ToMainMenu();
+    ASSERT_GE(Until(60, [] { return MusicBusy() == 1; }), 0); // the main menu's music plays
+    const u32 frames = 1080000;
+    std::memcpy(&SaveImageBuf[44], &frames, 4);
+    ToHelpEntry(1);
+    Press("X");
+    ASSERT_GE(Until(60, [] { return MenuId == MENU_INTERVIEW && InterviewRec.h.show == 1; }), 0);
+    Frame();
+    EXPECT_EQ(MusicBusy(), 0);
+}
 } // namespace
