@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "src/Kzutil/kzchunk.h"
 #include "src/adx.h"
@@ -98,7 +99,10 @@ TEST_F(Sea, ADataModuleSeaWhoseGridLiesOutsideTheModuleIsNotRead) {
     const u32 size = (u32)((const u8*)(&node + 1) - (const u8*)&model);
     ConvertModuleSpansSet(&base, &size, 1);
     EXPECT_FALSE(SeaGridOf(&model, &grid, "test"));
-    node.model = reinterpret_cast<void*>(0x40A66666u); // a float, not a model
+    // A word that leads to memory of no image (a heap block: where the program's own image lies
+    // depends on the machine, so no fixed number is used).
+    std::vector<u8> elsewhere(sizeof(KZS_CHUNK_MODEL));
+    node.model = elsewhere.data();
     EXPECT_EQ(kzNodeChunkModel(&node, "test"), nullptr);
     ConvertModuleSpansSet(nullptr, nullptr, 0);
     node.model = &model;
