@@ -740,11 +740,15 @@ KZS_OBJECT* TreeNode(KZS_OBJECT* node, s32* n) {
     return nullptr;
 }
 
-// Hangs a prop under a node as its last child.
-void PropFix(RobotWork* w, s32 slot, s32 node, KZS_OBJECT* prop) {
+// Node n of the robot's own tree, or null.
+KZS_OBJECT* RobotNode(RobotWork* w, s32 node) {
     s32 n = node;
-    KZS_OBJECT* at = prop ? TreeNode(w->tree, &n) : nullptr;
-    if (!at) return;
+    return TreeNode(w->tree, &n);
+}
+
+// Hangs a prop under a node as its last child.
+void PropFix(RobotWork* w, s32 slot, KZS_OBJECT* at, KZS_OBJECT* prop) {
+    if (!at || !prop) return;
     KZS_OBJECT** link = &at->child;
     while (*link)
         link = &(*link)->sibling;
@@ -779,17 +783,21 @@ void RobotBuild(Task* task, s32 kind) {
                                               "object_race_obj_batsu_batsu", "object_race_obj_pistol_pistol"};
         return static_cast<KZS_OBJECT*>(DataExportOnce(&g_robotProps[i], kProps[i], "race robot"));
     };
-    // A tree hangs under one node only: kind 0's second flag is a copy of the flag's tree.
+    // Nodes 6 and 8 are found in the robot's own tree before any prop hangs in it (a prop under
+    // node 6 would otherwise be counted on the way to node 8). A tree hangs under one node only:
+    // kind 0's second flag is a copy of the flag's tree, made only when node 8 is there to hold it.
+    KZS_OBJECT* six = RobotNode(w, 6);
+    KZS_OBJECT* eight = RobotNode(w, 8);
     switch (kind) {
     case 0:
-        PropFix(w, 0, 6, prop(0));
-        PropFix(w, 1, 8, TreeCopy(prop(0)));
+        PropFix(w, 0, six, prop(0));
+        PropFix(w, 1, eight, eight ? TreeCopy(prop(0)) : nullptr);
         break;
-    case 1: PropFix(w, 0, 8, prop(1)); break;
-    case 2: PropFix(w, 0, 6, prop(1)); break;
-    case 3: PropFix(w, 0, 8, prop(2)); break;
-    case 4: PropFix(w, 0, 6, prop(2)); break;
-    default: PropFix(w, 0, 6, prop(3)); break;
+    case 1: PropFix(w, 0, eight, prop(1)); break;
+    case 2: PropFix(w, 0, six, prop(1)); break;
+    case 3: PropFix(w, 0, eight, prop(2)); break;
+    case 4: PropFix(w, 0, six, prop(2)); break;
+    default: PropFix(w, 0, six, prop(3)); break;
     }
 }
 
@@ -846,6 +854,11 @@ void RaceCrab(Task* task) {
     w->origin = task->data1->pos;
     MotionCtrlInit(&w->motion, g_crabMotions);
     SlotSet(task->work56, w);
+}
+
+const KZS_OBJECT* RaceRobotPropNode(const Task* robot, s32 slot) {
+    const RobotWork* w = robot ? Robot(const_cast<Task*>(robot)) : nullptr;
+    return w && slot >= 0 && slot < 2 ? w->at[slot] : nullptr;
 }
 
 void RaceRobot(Task* task) {

@@ -100,6 +100,8 @@ struct RaceCrabWork {
 RaceCrabWork* RaceCrabWorkOf(const Task* task);
 void RaceCrab(Task* task);
 void RaceRobot(Task* task);
+// The node of the robot's copied tree that its prop of slot 0 or 1 hangs under, or null.
+const KZS_OBJECT* RaceRobotPropNode(const Task* robot, s32 slot);
 extern Task* RaceStarterRobot; // the robot with the starter's pistol, or null
 // The item stages the race fruit and the quiz toys share (action byte): 0 settling (11 frames of
 // movement; a toy taken meanwhile goes to 3), 1 lying (pushed: 2), 2 moving until on the ground

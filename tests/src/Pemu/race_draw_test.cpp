@@ -342,6 +342,45 @@ TEST_F(RaceDrawShapes, ARobotTreeWithALongSiblingChainIsCopied) {
     TaskRelease(robot);
     *end = nullptr;
 }
+
+// The flag robot (kind 0) holds a flag under node 6 and one under node 8 of its own tree: both
+// nodes are counted before a flag hangs in it, so the flag under node 6 (a leaf here) does not
+// move the second one onto another node.
+TEST_F(RaceDrawShapes, TheFlagRobotHangsItsFlagsOnNodesSixAndEightOfItsOwnTree) {
+    auto* tree = static_cast<KZS_OBJECT*>(GetDataExport("object_race_vqk_original_original"));
+    ASSERT_NE(tree, nullptr);
+    KZS_OBJECT** end = &tree->child;
+    while (*end)
+        end = &(*end)->sibling;
+    std::vector<KZS_OBJECT> chain(10);
+    for (size_t i = 0; i < chain.size(); i++) {
+        chain[i].pos[0] = 1000.0f + (f32)i;
+        if (i + 1 < chain.size()) chain[i].sibling = &chain[i + 1];
+    }
+    const MadeBlock lent(chain.data(), static_cast<u32>(chain.size() * sizeof(KZS_OBJECT)));
+    *end = chain.data();
+    // The tree's nodes in drawing order (the node, its children, then its siblings).
+    std::vector<const KZS_OBJECT*> order;
+    std::function<void(const KZS_OBJECT*)> walk = [&](const KZS_OBJECT* n) {
+        for (; n; n = n->sibling) {
+            order.push_back(n);
+            walk(n->child);
+        }
+    };
+    walk(tree);
+    ASSERT_GT(order.size(), 8u);
+    ASSERT_EQ(order[6]->child, nullptr); // a leaf: what hangs under it comes before node 7
+    Task* robot = Placed(TASK_DATA1 | TASK_WORK56, RaceRobot, 0.0f);
+    ASSERT_NE(robot, nullptr);
+    const KZS_OBJECT* first = RaceRobotPropNode(robot, 0);
+    const KZS_OBJECT* second = RaceRobotPropNode(robot, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->pos[0], order[6]->pos[0]);
+    EXPECT_EQ(second->pos[0], order[8]->pos[0]);
+    TaskRelease(robot);
+    *end = nullptr;
+}
 } // namespace
 
 namespace {
