@@ -66,7 +66,7 @@
 f32 GolemArenaRadius = 233.333f;
 const GolemStageKind* GolemStageCurrent = nullptr;
 void* GolemSetBlock = nullptr;
-Task* GolemSmokeTask = nullptr;
+Task*& GolemSmokeTask = FootstepTasks[FOOTSTEP_SMOKE][0];
 
 namespace {
 using namespace objrow;
@@ -140,7 +140,7 @@ void GolemArenaInit(const GolemArenaData& a) {
     GolemTitleList = titles ? titles : &GolemTitleTexList;
     TexArchiveLoad("titletex_golem", GolemTitleList);
     if (a.early) a.early();
-    if (!GolemSmokeTask) GolemSmokeTask = SmokeTaskCreate(0);
+    if (!GolemSmokeTask) SmokeTaskCreate(0);
     StageMusicStart("boss_02b.adx");
     MessengerLoad(a.messenger);
     if (Task* bg = StageTaskCreate(1, NullRoutine, "BgExec")) bg->disp = GolemBgDisplay;

@@ -30,7 +30,9 @@ struct GolemArenaData {
 
 extern SetObjList GolemObjects;
 extern void* GolemSetBlock;
-extern Task* GolemSmokeTask;
+// The arena's foot smoke: player 1's smoke slot, which the task's destructor empties (also when the
+// task ends itself for want of a player).
+extern Task*& GolemSmokeTask;
 extern KZS_TEXTURE_LIST GolemTitleTexList;
 // The title card's letters: the data module's "texlist_titletex_golem" (or GolemTitleTexList when
 // it has none), into which the arena loads the archive "titletex_golem".

@@ -1,5 +1,6 @@
-// Golem E's arena (stage 67) through the program's own path: the damaged-walker smoke task that
-// ends itself is not released again by the stage's end, and a destroyed plate throws its dust
+// Golem E's arena (stage 67) through the program's own path: a smoke task (the damaged-walker
+// smoke, the foot smoke of both golem arenas) that ends itself is not released again by the
+// stage's end, and a destroyed plate throws its dust
 // within an eighth of a turn of the plate's own facing, whatever way the golem is turned.
 #include <gtest/gtest.h>
 
@@ -40,22 +41,31 @@ class GolemEArena : public GameScenario {
 
 TEST_F(GolemEArena, ASmokeTaskThatEndedItselfIsNotReleasedAgainAtTheStageEnd) {
     Play();
-    Task* smoke = FootstepTasks[FOOTSTEP_BLACKSMOKE][0];
-    ASSERT_NE(smoke, nullptr);
-    EXPECT_STREQ(smoke->name, "BrokenDownSmokeExec");
-    // For one step the smoke finds no player: it ends itself, and its destructor empties the slot.
-    PlayerWork* pw = PlayerWorkTbl[0];
-    PlayerWorkTbl[0] = nullptr;
-    smoke->exec(smoke);
-    PlayerWorkTbl[0] = pw;
-    EXPECT_EQ(smoke->exec, TaskRelease);
+    // The damaged-walker smoke of this arena and the foot smoke that both golem arenas make.
+    const struct {
+        s32 kind;
+        const char* name;
+    } kSmokes[] = {{FOOTSTEP_BLACKSMOKE, "BrokenDownSmokeExec"}, {FOOTSTEP_SMOKE, "SmokeExec"}};
+    for (const auto& k : kSmokes) {
+        Task* smoke = FootstepTasks[k.kind][0];
+        ASSERT_NE(smoke, nullptr) << k.name;
+        EXPECT_STREQ(smoke->name, k.name);
+        // For one step the smoke finds no player: it ends itself, and its destructor empties the slot.
+        PlayerWork* pw = PlayerWorkTbl[0];
+        PlayerWorkTbl[0] = nullptr;
+        smoke->exec(smoke);
+        PlayerWorkTbl[0] = pw;
+        EXPECT_EQ(smoke->exec, TaskRelease) << k.name;
+    }
     Frame();
-    EXPECT_EQ(FootstepTasks[FOOTSTEP_BLACKSMOKE][0], nullptr);
+    for (const auto& k : kSmokes)
+        EXPECT_EQ(FootstepTasks[k.kind][0], nullptr) << k.name;
     plat::DebugCaptureStart();
     ModuleEnd(); // the stage's end, as the program leaves it
     const std::string log = plat::DebugCaptureTake();
     EXPECT_EQ(Occurrences(log, "already released"), 0u) << log;
-    EXPECT_EQ(FootstepTasks[FOOTSTEP_BLACKSMOKE][0], nullptr);
+    for (const auto& k : kSmokes)
+        EXPECT_EQ(FootstepTasks[k.kind][0], nullptr) << k.name;
 }
 
 TEST_F(GolemEArena, ADestroyedPlatesDustFliesWithinAnEighthTurnOfThePlatesFacing) {
