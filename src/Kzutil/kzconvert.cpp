@@ -466,12 +466,14 @@ static bool AtImageEnd(const void* p) {
     return false;
 }
 
-// The program's own image (its code and static data, from its ELF header to the end of its
-// zero-filled data), as the linker marks it.
-extern "C" const char __ehdr_start[];
+// The program's own writable static data (from the start of its data to the end of its
+// zero-filled data), as the linker marks it: where the program keeps the work lists it puts in
+// place of a data module's. Its code and read-only data are no list of the program's: a damaged
+// module word leading there (to a literal, say) is refused like one leading nowhere.
+extern "C" const char __data_start[];
 extern "C" const char _end[];
 static bool InProgramImage(const void* p) {
-    return (uintptr_t)p >= (uintptr_t)__ehdr_start && (uintptr_t)p < (uintptr_t)_end;
+    return (uintptr_t)p >= (uintptr_t)__data_start && (uintptr_t)p < (uintptr_t)_end;
 }
 
 u32 ConvertRoomHeld(const void* holder, const void* p, const char* who) {

@@ -226,6 +226,7 @@ TEST(TextureList, AModuleListIsReadWithinItsImage) {
         KZS_TEXTURE_NAME entries[3];
         uint32_t object[6]; // a picture in memory of 1 x 1
         uint32_t pixel;
+        char named[12];  // a name of the module's text
         char unended[8]; // a name without its end, the segment's last bytes
     };
     struct Block {
@@ -240,17 +241,22 @@ TEST(TextureList, AModuleListIsReadWithinItsImage) {
         Module& m = b->module;
         m.object[0] = uint32_t(uintptr_t(&m.pixel));
         m.object[4] = m.object[5] = 1;
+        std::memcpy(m.named, "landtx04", 9);
         std::memcpy(m.unended, "landtx04", 8);
         m.entries[0] = {reinterpret_cast<const char*>(row == 1 ? far.data() : m.object), kMemory,
                         reinterpret_cast<KZS_TEXTURE_SLOT*>(uintptr_t(900))};
-        m.entries[1] = {row == 2 ? m.unended : "landtx04", 0, nullptr};
+        // Row 3: a module word leading into the program's read-only data (a literal): no name.
+        m.entries[1] = {row == 2 ? m.unended : row == 3 ? "landtx04" : m.named, 0, nullptr};
         b->past = {"landtx04", 0, nullptr};
     };
     const struct {
         const char* name;
         bool first, second; // whether entries 0 and 1 bind a slot
-    } rows[] = {{"all within", true, true}, {"object in no image", false, true}, {"name without an end", true, false}};
-    for (int row = 0; row < 3; ++row) {
+    } rows[] = {{"all within", true, true},
+                {"object in no image", false, true},
+                {"name without an end", true, false},
+                {"name in the program's read-only data", true, false}};
+    for (int row = 0; row < 4; ++row) {
         SCOPED_TRACE(rows[row].name);
         lay(row);
         far = {uint32_t(uintptr_t(&b->module.pixel)), 0, 0, 0, 1, 1, 0};

@@ -107,16 +107,18 @@ TEST_F(TextureTest, ADataModuleGroupIsReadWithinTheModule) {
         KZS_TEXTURE_LIST* group[2]; // second segment: the group, without its null
         KZS_TEXTURE_LIST* past;     // past the second segment: another list, then the null
         KZS_TEXTURE_LIST* end;
+        char rock[8];               // third segment: the module's name text
     } b = {};
+    std::memcpy(b.rock, "rock", 5);
     b.model = {b.entries, 2};
-    b.entries[0] = {"rock", 0, nullptr};
+    b.entries[0] = {b.rock, 0, nullptr};
     b.beyond = {"rock", 0, &marker};
     b.group[0] = &b.model;
     b.group[1] = &outside;
     b.past = &stray;
-    const void* bases[2] = {&b.model, b.group};
-    const u32 sizes[2] = {sizeof b.model + sizeof b.entries, sizeof b.group};
-    ConvertModuleSpansSet(bases, sizes, 2);
+    const void* bases[3] = {&b.model, b.group, b.rock};
+    const u32 sizes[3] = {sizeof b.model + sizeof b.entries, sizeof b.group, sizeof b.rock};
+    ConvertModuleSpansSet(bases, sizes, 3);
     KZS_TEXTURE_LIST** groups[] = {b.group, nullptr};
     TexTableLoad(table, groups);
     EXPECT_EQ(b.entries[0].slot, &rock);
@@ -245,11 +247,15 @@ TEST_F(TextureTest, ADataListBindsOnlyTheEntriesWithinItsSegment) {
     KZS_TEXTURE_NAME stageEntries[1] = {{"rock", 0, &rock}};
     KZS_TEXTURE_LIST stageList = {stageEntries, 1};
     TexTableEntry stage[] = {{nullptr, &stageList}, {nullptr, nullptr}};
-    KZS_TEXTURE_NAME dataEntries[3] = {{"rock", 0, nullptr}, {"sand", 0, nullptr}, {"rock", 0, nullptr}};
+    struct Names {
+        char rock[8];
+        char sand[8];
+    } text = {"rock", "sand"}; // the module's name text, a segment of its own
+    KZS_TEXTURE_NAME dataEntries[3] = {{text.rock, 0, nullptr}, {text.sand, 0, nullptr}, {text.rock, 0, nullptr}};
     KZS_TEXTURE_LIST lists[2] = {{dataEntries, 3}, {reinterpret_cast<KZS_TEXTURE_NAME*>(reinterpret_cast<u8*>(dataEntries) + 2), 1}};
-    const void* base = dataEntries;
-    const u32 size = 2 * sizeof(KZS_TEXTURE_NAME); // the third entry lies past the segment
-    ConvertModuleSpansSet(&base, &size, 1);
+    const void* bases[2] = {dataEntries, &text};
+    const u32 sizes[2] = {2 * sizeof(KZS_TEXTURE_NAME), sizeof text}; // the third entry lies past the segment
+    ConvertModuleSpansSet(bases, sizes, 2);
     TexTableLoad(stage, nullptr);
     TexTableListBind(&lists[0]);
     TexTableListBind(&lists[1]);
@@ -374,14 +380,16 @@ TEST_F(TextureTest, ATableListOfTheModuleIsReadWithinTheModule) {
     struct Block {
         KZS_TEXTURE_NAME entries[3];
         char whole[8];
+        char leaf[8];
         char cut[4]; // the segment's last bytes: no end
         char past[4]; // past the segment
     } b = {};
     std::memcpy(b.whole, "sand", 5);
+    std::memcpy(b.leaf, "leaf", 5);
     std::memcpy(b.cut, "rock", 4);
     b.entries[0] = {b.cut, 0, &g_slots[7]};
     b.entries[1] = {b.whole, 0, &stray};
-    b.entries[2] = {"leaf", 0, &g_slots[9]};
+    b.entries[2] = {b.leaf, 0, &g_slots[9]};
     KZS_TEXTURE_LIST stageList = {b.entries, 3};
     KZS_TEXTURE_NAME names[3] = {{"rock", 0, nullptr}, {"sand", 0, nullptr}, {"leaf", 0, nullptr}};
     KZS_TEXTURE_LIST list = {names, 3};
