@@ -408,6 +408,11 @@ void SetRingTotal() {
     if (HudRecord) HudRecord->ringTotal = (s16)total;
 }
 
+void RingTotalAdd(s32 n) {
+    RingTotal += n;
+    if (HudRecord) HudRecord->ringTotal = (s16)RingTotal;
+}
+
 s32 SetRecordWordsSwap(void* record) {
     if (!record) return 0;
     u8* p = static_cast<u8*>(record);

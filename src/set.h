@@ -107,6 +107,8 @@ void SetStatusStageReset();
 void SetStatusRestartKeep();
 void SetStatusRestartAll();
 void SetRingTotal();
+// Rings that enter play outside the SET layout (a dig, a post's bonus): RingTotal += n, mirrored.
+void RingTotalAdd(s32 n);
 // Byte-swaps the eight 32-bit words of a 32-byte record in place, each once per pass; 0 for null.
 s32 SetRecordWordsSwap(void* record);
 

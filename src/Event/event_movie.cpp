@@ -421,6 +421,9 @@ void MoviePlayBlocking(const char* name, s32 number) {
     PlayerRelease();
     EntryRestore();
     PlaneRelease();
+    // The overlay belongs to the movie it was asked for: a later movie played without the
+    // loader (the one after an event) does not inherit it.
+    MoviePlaneOverlay = 0;
     MoviePlaying = 0;
 }
 

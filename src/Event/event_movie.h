@@ -15,7 +15,7 @@ enum : u32 { MOVIE_PARAM_BLOCK_SIZE = 568 };
 
 extern u8 MovieParamBlock[MOVIE_PARAM_BLOCK_SIZE]; // the movie player's parameter block
 extern s32 MoviePlaying;     // 1 while the blocking player runs (the event tasks wait)
-extern s32 MoviePlaneOverlay; // the plane overlay drawn over movie 409 in story 1
+extern s32 MoviePlaneOverlay; // the plane overlay over the next blocking movie (409 in story 1); cleared as it ends
 extern u8 MovieAllPads;      // any of the four pads may skip the next movie
 
 extern Task* TextureMovieTask; // at most one of the two movie tasks exists

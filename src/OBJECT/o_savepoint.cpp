@@ -131,11 +131,6 @@ void SavePointTimeDisplay(Task* task) {
     }
 }
 
-void RingTotalAdd(s32 n) {
-    RingTotal += n;
-    if (HudRecord) HudRecord->ringTotal = (s16)RingTotal;
-}
-
 void PostsPlace(Task* task, SavePointWork* w) {
     const TaskData1* d = task->data1;
     KZS_MATRIX m = ComObjIdentity;

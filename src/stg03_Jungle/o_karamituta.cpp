@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/player.h"
@@ -76,7 +77,7 @@ void Throw(Task* task, KaramiWork* w) {
     KZS_MATRIX m = kzUnitMatrix;
     kzRotateY(&m, d->ang[1] + KaramiSignedWrap(task));
     kzCalcPoint(&m, &dir, &dir, 1);
-    VineThrow(task, rider, dir, d->scale.z + w->speed);
+    VineThrow(task, rider, dir, SetParamFloat(d->scale.z) + w->speed); // P3: a damaged value adds nothing
     w->hold = 0;
 }
 

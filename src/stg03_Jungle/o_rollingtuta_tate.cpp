@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/player.h"
@@ -75,7 +76,7 @@ void Throw(Task* task, LogVineWork* w) {
     const KZS_VECTOR down = {0.0f, -1.0f, 0.0f};
     KZS_VECTOR dir;
     kzCalcPoint(&m, &dir, &down, 1);
-    VineThrow(task, rider, dir, d->scale.z + w->speed);
+    VineThrow(task, rider, dir, SetParamFloat(d->scale.z) + w->speed); // P3: a damaged value adds nothing
     w->hold = 0;
     w->speed = 0.0f;
 }

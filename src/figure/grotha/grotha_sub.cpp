@@ -119,7 +119,7 @@ void Item(const PlayerWork* pw, s32 code) {
 
 void RingGain(const PlayerWork* pw, s32 n) {
     RingsAdd(pw->pl, n);
-    RingTotal += n;
+    RingTotalAdd(n);
 }
 
 } // namespace

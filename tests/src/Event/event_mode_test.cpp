@@ -226,6 +226,36 @@ TEST_F(EventModeScenario, TheFirstStorysPlaneAfterAnEventDrawsThroughNoFreedText
     EXPECT_EQ(g_statesKeepingFreed, 0);
 }
 
+// The first story's movie 409 draws the plane; the movie after event 28 later in the same run
+// draws none, though a plane file lies in its folder too.
+TEST_F(EventModeScenario, ThePlaneOfMovie409IsNotDrawnOverALaterEventsMovie) {
+    SoundSystem* sound = SoundSystem::Instance();
+    ASSERT_TRUE(sound && sound->movie && sound->movie->Initialize(0, 1));
+    res.Put("EVENT/e0409_m.sfd", plat::MovieHeaderImage({64, 32, 4, 30000}));
+    res.Put("e0428_m.sfd", plat::MovieHeaderImage({64, 32, 4, 30000}));
+    const std::vector<uint8_t> plane = PrsEncode(MoviePlaneImage(false));
+    res.Put("EVENT/pibboPlain.prs", std::string(plane.begin(), plane.end()));
+    res.Put("pibboPlain.prs", std::string(plane.begin(), plane.end()));
+    WriteEvent(28);
+    g_freedList = reinterpret_cast<const KZS_TEXTURE_LIST*>(&g_now); // any list: binds are counted
+    g_movieBinds = 0;
+    g_bindWas = KzPort.textureBind;
+    KzPort.textureBind = RecordMovieBind;
+    StartQueue({409, 28});
+    const int toEvent = UntilState(EVMODE_PLAY);
+    const int planeBinds = g_movieBinds;
+    g_movieBinds = 0;
+    const int frames = Until(400, [] { return EventModeState == EVMODE_SAVE_WAIT || GameModeState != GM_EVENT_RUN; });
+    KzPort.textureBind = g_bindWas;
+    g_freedList = nullptr;
+    sound->movie->Shutdown();
+    ASSERT_GE(toEvent, 0);
+    ASSERT_GE(frames, 0);
+    EXPECT_EQ(EventCurrent, 28);
+    EXPECT_GT(planeBinds, 0);   // movie 409 drew the plane
+    EXPECT_EQ(g_movieBinds, 0); // movie 428 did not
+}
+
 TEST_F(EventModeScenario, LoaderWaitsThreeCallsCountsViewingsAndTurns360Into361) {
     WriteEvent(361);
     Emblems[361] = EVENT_SEEN_MAX;

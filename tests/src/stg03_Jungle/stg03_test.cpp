@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -846,6 +847,40 @@ TEST_F(Stage3Vines, LogVineWindsAtOnceAndWrappingVineThrowsAtP3LessThree) {
     EXPECT_EQ(k->wrap, 0);
     const KZS_VECTOR v = PlayerMove(PlayerWork64Tbl[0])->velocity;
     EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), 10.0f, 0.01f);
+    Leave();
+}
+
+// A throw bonus (P3) that is not a number throws the rider as a bonus of 0 would: the log vine at
+// its catch speed, the wrapping vine at 0 less three; never with a velocity that is not a number.
+TEST_F(Stage3Vines, AThrowBonusThatIsNotANumberThrowsAsZero) {
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    Play({{0, {0, 0, 0x4000}, {0.0f, kFloor + kBody - 8.0f, 600.0f}, {0.0f, 0.0f, nan}, "ROLTUTAT "},
+          {0, {0, 0, 0}, {3000.0f, kFloor + kBody - 8.0f, 600.0f}, {0.0f, 0.0f, nan}, "KARAMI "}});
+    const struct {
+        const char* name;
+        f32 x;
+        f32 least; // the least throw speed a bonus of 0 gives
+    } cases[] = {{"ROLTUTAT ", 0.0f, 1.0f}, {"KARAMI ", 3000.0f, 2.99f}};
+    for (const auto& c : cases) {
+        s32* hold = nullptr;
+        Task* vine = nullptr;
+        if (c.x == 0.0f) {
+            vine = Ready(c.name, {c.x, kFloor, 300.0f}, LOGVINE_WAIT, LogVineWorkOf);
+            if (vine) hold = &LogVineWorkOf(vine)->hold;
+        } else {
+            vine = Ready(c.name, {c.x, kFloor, 300.0f}, LOGVINE_WAIT, KaramiWorkOf);
+            if (vine) hold = &KaramiWorkOf(vine)->hold;
+        }
+        ASSERT_NE(hold, nullptr) << c.name;
+        PlayerData1Tbl[0]->ang[0] = PlayerData1Tbl[0]->ang[1] = PlayerData1Tbl[0]->ang[2] = 0;
+        ASSERT_GE(RunAlongZ({c.x, kFloor, 530.0f}, 30, [&] { return *hold < 0; }), 0) << c.name;
+        ASSERT_GE(Until(200, [&] { return *hold >= 0; }), 0) << c.name;
+        ASSERT_NE(vine->userWord & VINE_WORD_THROWN, 0u) << c.name;
+        const KZS_VECTOR v = PlayerMove(PlayerWork64Tbl[0])->velocity;
+        const f32 speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        EXPECT_TRUE(std::isfinite(speed)) << c.name;
+        EXPECT_GE(speed, c.least) << c.name;
+    }
     Leave();
 }
 

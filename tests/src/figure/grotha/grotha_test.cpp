@@ -6,6 +6,8 @@
 // climb-over's push into it); and the climb-over's floor clip and contact rules.
 #include "tests/src/figure/grotha/grotha_fixture.h"
 
+#include "src/set.h"
+
 namespace {
 
 TEST_F(Grotha, StageStartMakesTheHunterAndTheHeroine) {
@@ -490,6 +492,7 @@ TEST_F(Grotha, DigRewardByRowAndDistance) {
             c.near ? KZS_VECTOR{d->pos.x + 5.0f, d->pos.y, d->pos.z} : KZS_VECTOR{d->pos.x + 50.0f, 0, 0};
         Rings[0] = 0;
         Lives[0] = 3;
+        const s32 total = RingTotal;
         {
             ScriptedRandom random({c.draw});
             GrothaDigReward(d, gw);
@@ -497,6 +500,10 @@ TEST_F(Grotha, DigRewardByRowAndDistance) {
         }
         EXPECT_EQ(Rings[0], c.rings);
         EXPECT_EQ(Lives[0], 3 + c.lives);
+        // The rings dug up count in the stage's tally and in the HUD's copy of it.
+        EXPECT_EQ(RingTotal, total + c.rings);
+        ASSERT_NE(HudRecord, nullptr);
+        EXPECT_EQ(HudRecord->ringTotal, (s16)RingTotal);
     }
     Mission = mission;
     TwoPlayerMode = 0;
