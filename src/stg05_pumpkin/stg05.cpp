@@ -242,9 +242,11 @@ void FogSend(u8 on) {
     if (!KzFogLock) kzUpdateFog();
 }
 
+// A turning cloud layer: over the camera's x and z when a view is given, else about the world's
+// origin (the second layer is drawn there, under the caller's matrix alone).
 void CloudLayer(void* model, s32 speed, const CameraView* v) {
     if (!kzPushMatrix()) return;
-    kzTranslate(kzMatrixStack.current, v->pos.x, 0.0f, v->pos.z);
+    if (v) kzTranslate(kzMatrixStack.current, v->pos.x, 0.0f, v->pos.z);
     kzSetTextureList(&g_cloudTex);
     kzRotateY(kzMatrixStack.current, FrameAngle(GameFrameCount, speed));
     DrawCtrlFlags |= 0x8000u;
@@ -401,7 +403,8 @@ void Stage05BgDisplay(Task*) {
         kzPopMatrix();
     }
     CloudLayer(StageObjectModel(&g_cloudModelA, "object_stg05_cloud0", "stage 5 background"), 2, v);
-    CloudLayer(StageObjectModel(&g_cloudModelB, "object_stg05_cloud1", "stage 5 background"), 5, v);
+    //! The second layer takes no translation to the camera: it turns about the world's origin.
+    CloudLayer(StageObjectModel(&g_cloudModelB, "object_stg05_cloud1", "stage 5 background"), 5, nullptr);
     DrawCtrlFlags = flags;
     FogSend(1);
 }

@@ -143,6 +143,7 @@
 #include "src/stage_loop.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/made_block.h"
+#include "tests/support/raster.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/screen_quads.h"
 #include "tests/support/stage_fixture.h"
@@ -271,6 +272,24 @@ TEST_F(StageDisplays, Stage23WallBindsTheListOfEachModel) {
     foot->model = footModel;
 }
 
+// Stage 5's sky and first cloud layer stand over the camera's x and z; the second layer turns
+// about the world's origin under the caller's matrix alone.
+TEST_F(StageDisplays, Stage5SecondCloudLayerTurnsAboutTheOrigin) {
+    raster::DrawHarness harness;
+    view.pos = {3000.0f, 40.0f, -2000.0f};
+    kzInitMatrixStack();
+    Stage05BgDisplay(nullptr);
+    ASSERT_EQ(harness.gpu.extras.size(), 3u);
+    const f32 want[3][2] = {{3000.0f, -2000.0f}, {3000.0f, -2000.0f}, {0.0f, 0.0f}};
+    for (size_t i = 0; i < 3; i++) {
+        const float* w = harness.gpu.extras[i].world;
+        // The world registers in the library's column-vector form: the translation in 3, 7, 11.
+        EXPECT_NEAR(w[3], want[i][0], 0.01f) << i;
+        EXPECT_NEAR(w[7], 0.0f, 0.01f) << i;
+        EXPECT_NEAR(w[11], want[i][1], 0.01f) << i;
+    }
+}
+
 TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
     const struct Case {
         const char* what;
@@ -292,7 +311,7 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         // The two-player skies: stage 39's tree 886.5 above the camera, stage 52's mesh object.
         {"stage 39 sky", Stage39BgDisplay, nullptr, {0.0f, 886.5248f, 0.0f}, {{kSprite, 1}}},
         {"stage 52 sky", Stage52SkyDisplay, nullptr, {}, {{kSprite, 1}}},
-        // The sky (a sky shape) and the two turning cloud layers, at the camera.
+        // The sky (a sky shape) and the two turning cloud layers.
         {"stage 5 background", Stage05BgDisplay, nullptr, {}, {{kSprite, 1}, {kBox, 2}}},
         // Stage 3's sky, 15 below the camera.
         {"stage 3 sky", Stage3SkyDisplay, nullptr, {0.0f, -15.0f, 0.0f}, {{kSprite, 1}}},
