@@ -468,6 +468,12 @@ s32 LandPolyGather(LandSphereQuery* q) {
     f32 moveLen = std::sqrt(q->move.x * q->move.x + q->move.y * q->move.y + q->move.z * q->move.z);
     f32 a = q->radius + moveLen;
     LandObjGather(q->pos.x, q->pos.y, q->pos.z, q->radius);
+    // Every slot starts without candidates: one that a full list keeps the gather from reaching
+    // must not keep an earlier gather's range, which now holds other objects' polygons.
+    for (LandCacheSlot* s = LandCacheActive; s; s = s->next) {
+        s->candidates = nullptr;
+        s->candidateCount = 0;
+    }
     for (LandCacheSlot* s = LandCacheActive; s; s = s->next) {
         s->candidates = &LandCandidates[LandCandidateCount];
         s->candidateCount = 0;

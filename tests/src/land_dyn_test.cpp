@@ -97,6 +97,37 @@ TEST_F(LandDyn, WorkingSetTakesTheStaticEntriesNearThePlayer) {
     EXPECT_EQ(LandNearCount, 0);
 }
 
+// A gather that fills the candidate list before it reaches a slot leaves that slot without
+// candidates: it must not keep the range an earlier gather gave it, which now holds another
+// object's polygons.
+TEST_F(LandDyn, ASlotTheFullCandidateListDidNotReachHasNoCandidates) {
+    TestColliModel lowM, denseM;
+    KZS_OBJECT low = MakeObject(FlatGround(lowM, 50.0f, -10.0f), {0, 0, 0});
+    for (s32 i = 0; i < 100; i++) // 200 triangles at one place, more than the list holds
+        denseM.Quad({-1, 0, -1}, {-1, 0, 1}, {1, 0, -1}, {1, 0, 1});
+    KZS_OBJECT dense = MakeObject(denseM.Finish({0, 0, 0}, 1.5f), {0, 0, 0});
+    // The dense object is cached last, so the gather meets its slot first.
+    std::vector<LandEntry> entries = {MakeEntry(&low, {0, -10, 0}, 71.0f, 1),
+                                      MakeEntry(&dense, {0, 0, 0}, 10.0f, 1)};
+    LandTable t = MakeTable(entries, 0);
+    Use(&t);
+    PlayerAt({0, 5, 0});
+    LandPolyCacheUpdate();
+    ASSERT_EQ(LandCacheActive->object, &dense);
+
+    LandSphereQuery q{};
+    q.radius = 2.0f;
+    q.pos = {40, 1, 0}; // away from the dense object: only the low floor's polygons
+    LandPolyGather(&q);
+    ASSERT_GT(LandCacheSlotOf(&low)->candidateCount, 0);
+
+    q.pos = {0, 1, 0}; // on the dense object, well above the low floor
+    ASSERT_EQ(LandPolyGather(&q), (s32)LAND_CANDIDATE_MAX);
+    EXPECT_EQ(LandCacheSlotOf(&low)->candidateCount, 0);
+    EXPECT_EQ(LandSphereHit(&low, &q, 0), 0);
+    EXPECT_NE(LandSphereHit(&dense, &q, 0), 0);
+}
+
 TEST_F(LandDyn, DynamicEntriesKeepTheirOrderAndNeedAnActiveOwner) {
     LandManagerCreate(nullptr);
     TestColliModel m;
