@@ -85,8 +85,9 @@ KZS_TEXTURE_LIST* TexList(bool vertical) {
                                               : DataExportOnce(&g_texList[0], "texlist_stg11_shelth", "shutter"));
 }
 
+// Read by the display routine, which stays when a culled shutter's exec is already the release.
 bool Vertical(const Task* task) {
-    return task->exec == ShutterExec ? (task->userWord & 1) != 0 : false;
+    return task->disp == ShutterDisplay ? (task->userWord & 1) != 0 : false;
 }
 
 u32* Flags() {

@@ -35,14 +35,14 @@ bool Culled(Task* task) {
 }
 
 bool IsWide(const Task* task) {
-    return task->exec == BlastShutterExec;
+    return task->disp == BlastShutterDisplay;
 }
 
 void CommonCreate(Task* task, bool wide) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d || Culled(task)) return;
     task->exec = wide ? BlastShutterExec : BlastShutterSmallExec;
-    task->disp = BlastShutterDisplay;
+    task->disp = wide ? BlastShutterDisplay : BlastShutterSmallDisplay;
     task->dest = CamEnd;
     ColliAttach(task, wide ? kWide : kNarrow, 1, 4);
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};
@@ -96,14 +96,25 @@ void BlastShutterSmallExec(Task* task) {
     CommonExec(task);
 }
 
+KZS_MESH_MODEL* BlastShutterModel(const Task* task) {
+    if (!task) return nullptr;
+    if (task->disp == BlastShutterDisplay) return g_models.Mesh(M_WIDE);
+    if (task->disp == BlastShutterSmallDisplay) return g_models.Mesh(M_NARROW);
+    return nullptr;
+}
+
 void BlastShutterDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !kzPushMatrix()) return;
     kzSetTextureList(&g_tex);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModel(g_models.Mesh(IsWide(task) ? M_WIDE : M_NARROW));
+    LateDrawModel(BlastShutterModel(task));
     kzPopMatrix();
+}
+
+void BlastShutterSmallDisplay(Task* task) {
+    BlastShutterDisplay(task);
 }
 
 // The model lists above, for the stage's texture binding.

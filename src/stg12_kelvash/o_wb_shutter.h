@@ -18,6 +18,11 @@ void BlastShutterSmallCreate(Task* task); // "SHUTS"
 void BlastShutterExec(Task* task);
 void BlastShutterSmallExec(Task* task);
 void BlastShutterDisplay(Task* task);
+void BlastShutterSmallDisplay(Task* task);
+struct KZS_MESH_MODEL;
+// The shutter model a shutter task draws (its kind is kept by its display routine, which stays
+// when a retiring or culled shutter's exec is replaced); null without the model or for no shutter.
+KZS_MESH_MODEL* BlastShutterModel(const Task* task);
 
 struct KZS_TEXTURE_LIST;
 // The named texture lists its models draw with (null-terminated), bound by the stage.

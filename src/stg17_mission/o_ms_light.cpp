@@ -89,7 +89,9 @@ void Stg17GLightCreate(Task* task) {
 }
 
 void Stg17GLight2Create(Task* task) {
-    if (GLightCreate(task)) task->exec = Stg17GLight2Exec;
+    if (!GLightCreate(task)) return;
+    task->exec = Stg17GLight2Exec;
+    task->disp3 = Stg17GLight2Halo;
 }
 
 void Stg17GLight2Exec(Task* task) {
@@ -111,7 +113,8 @@ void Stg17GLightHaloAt(Task* task, const KZS_VECTOR* view, f32 depth) {
     TaskData1* d = task->data1;
     Stg17LightRecord* rec = Stg17LightRecordOf(task);
     if (!d || !rec || depth < -GLIGHT_BEHIND) return;
-    const bool second = task->exec == Stg17GLight2Exec;
+    // Told by the halo routine: a culled light's exec is already the release while it draws.
+    const bool second = task->disp3 == Stg17GLight2Halo;
     const f32 a = std::fabs(depth) * 0.1f;
     const f32 x = view->x / (a + 5.0f), y = view->y / (a + 5.0f);
     const f32 r = std::sqrt(x * x + y * y);
@@ -133,6 +136,10 @@ void Stg17GLightHaloAt(Task* task, const KZS_VECTOR* view, f32 depth) {
     EffBlendNormal();
     KzFogEnable = 1;
     kzUpdateFog();
+}
+
+void Stg17GLight2Halo(Task* task) {
+    Stg17GLightHalo(task);
 }
 
 void Stg17GLightFree(Task* task) {

@@ -29,6 +29,7 @@ void Stg17GLightCreate(Task* task);
 void Stg17GLight2Create(Task* task);
 void Stg17GLight2Exec(Task* task);
 void Stg17GLightHalo(Task* task);
+void Stg17GLight2Halo(Task* task); // "GLIGHT2": the halo and trail in the light's own colour
 void Stg17GLightFree(Task* task);
 // The halo pass of a light whose view-space depth is given (positive in front of the camera).
 void Stg17GLightHaloAt(Task* task, const KZS_VECTOR* view, f32 depth);

@@ -52,8 +52,10 @@ void LateParam(s32 n, u32 colour) {
     if (auto* m = g_models.As<KZS_MESH_MODEL>(n)) LateDrawModelParam(m, colour);
 }
 
+// The kind is kept by the display routine: a culled hatch's exec is already the release on the
+// frame it still draws.
 bool IsB(const Task* task) {
-    return task->exec == HatchBExec;
+    return task->disp == HatchBDraw;
 }
 
 KZS_MATRIX Placement(const TaskData1* d) {
@@ -69,7 +71,7 @@ void Create(Task* task, bool b) {
     auto* h = static_cast<HatchBlock*>(MemCallocG(1, sizeof(HatchBlock), "o_ee_hatch", b ? 407 : 714));
     if (!h) return;
     SlotSet(task->userWord, h);
-    task->disp = HatchDraw;
+    task->disp = b ? HatchBDraw : HatchDraw;
     task->exec = b ? HatchBExec : HatchAExec;
     task->dest = HatchFree;
     task->disp2 = NullRoutine;
@@ -242,6 +244,10 @@ void HatchDraw(Task* task) {
         kzPopMatrix();
     }
     kzPopMatrix();
+}
+
+void HatchBDraw(Task* task) {
+    HatchDraw(task);
 }
 
 void HatchFree(Task* task) {

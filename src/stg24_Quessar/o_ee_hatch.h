@@ -22,7 +22,8 @@ void HatchACreate(Task* task);
 void HatchBCreate(Task* task);
 void HatchAExec(Task* task);
 void HatchBExec(Task* task);
-void HatchDraw(Task* task);
+void HatchDraw(Task* task);  // "HATCH_A"
+void HatchBDraw(Task* task); // "HATCH_B"
 void HatchFree(Task* task);
 HatchBlock* HatchBlockOf(const Task* task);
 // The gravity routines: what an open hatch adds for a point.

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "port/render_glue.h"
@@ -1388,6 +1389,32 @@ TEST_F(StageDisplays, StreetLightHalosAddLight) {
             adding += fx.gpu.draws[i].destBlend == plat::GpuBlendOne;
         EXPECT_EQ(adding, 1) << c.what;
         EXPECT_EQ(kzCurrentTexState->attribute >> KZATTR_DST_SHIFT, 0x94u >> 2) << c.what;
+    }
+}
+
+// The coloured street light (stage 17's "GLIGHT2") draws its halo in its own colour, also on its
+// culled frame, when its exec is already the release.
+TEST_F(StageDisplays, ColouredStreetLightHaloKeepsItsColourWhenCulled) {
+    const u32 colour = 0xFFFF7F00u;
+    for (const bool culled : {false, true}) {
+        Object o;
+        GlowLightRecord lights{};
+        o.task.work64 = reinterpret_cast<TaskWork64*>(&lights);
+        o.task.exec = culled ? TaskRelease : Stg17GLight2Exec;
+        o.task.disp3 = Stg17GLight2Halo;
+        o.data.ang[0] = (KZS_ANGLE)colour;
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+        const size_t before = fx.gpu.draws.size();
+        o.task.disp3(&o.task);
+        LateDrawFlush();
+        bool found = false;
+        for (size_t i = before; i < fx.gpu.draws.size(); i++) {
+            const std::vector<uint8_t>& v = fx.gpu.draws[i].vertices;
+            for (size_t at = 0; at + 4 <= v.size() && !found; at += 4)
+                found = std::memcmp(&v[at], &colour, 4) == 0;
+        }
+        EXPECT_TRUE(found) << (culled ? "culled" : "live");
     }
 }
 

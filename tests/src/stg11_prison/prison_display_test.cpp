@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/comobj.h"
 #include "src/datalib.h"
@@ -160,6 +161,20 @@ TEST_F(PrisonDisplay11, ShutterPanelSeeThroughAndBroken) {
     EXPECT_EQ(gpu->VertexCountsSince(before, 1, 1000), (Draws{{34, 2}}));
     t->data1->action = SHUTTER_BROKEN;
     EXPECT_EQ(DrawsOf(t), (Draws{{34, 1}}));
+}
+
+// A vertical shutter on its culled frame (its exec already the release while it still draws)
+// keeps the vertical shutter's texture list.
+TEST_F(PrisonDisplay11, ACulledShutterKeepsItsTextureList) {
+    const DisplayCase vertical[] = {{57, "SHELTV", {}}};
+    StartAll(vertical, 1);
+    Task* t = Placed(0);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(GetDataExport("texlist_stg11_sheltv"), nullptr);
+    t->exec = TaskRelease; // as the cull leaves it
+    kzCurrentTexState->texList = nullptr;
+    DrawsOf(t);
+    EXPECT_EQ(kzCurrentTexState->texList, GetDataExport("texlist_stg11_sheltv"));
 }
 
 // The stage installs the glow slot's default: the common glow model drawn at the current matrix,

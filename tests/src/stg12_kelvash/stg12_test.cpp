@@ -274,6 +274,41 @@ TEST_F(Stage12Shutters, GroupZeroStandsEmptyGroupsBreakAndOnlyTheWideScores) {
     EXPECT_EQ(SetStatusTask(0)->data1->action, 0);
 }
 
+// A broken shutter's last frame (its exec already the release, as a cull makes it too) still draws
+// its own model: the wide one does not turn narrow as it goes. Two shutters of empty groups stand
+// far off, made only once player 1 comes near.
+class Stage12GoingShutters : public Stage12Shutters {
+  protected:
+    void Prepare() override {
+        Stage12Shutters::Prepare();
+        stage.setObjects = {{0, {3, 0, 0}, {0.0f, -20.0f, 4000.0f}, {0, 0, 0}, "SHUT"},
+                            {0, {4, 0, 0}, {60.0f, -20.0f, 4000.0f}, {0, 0, 0}, "SHUTS"}};
+    }
+};
+
+TEST_F(Stage12GoingShutters, AGoingShutterDrawsItsOwnModelToTheLast) {
+    ASSERT_TRUE(StartAndPlay(12, 0, 0));
+    auto* wide = static_cast<KZS_MESH_MODEL*>(GetDataExport("mesh_stg12_shutter_wide"));
+    auto* narrow = static_cast<KZS_MESH_MODEL*>(GetDataExport("mesh_stg12_shutter_narrow"));
+    ASSERT_NE(wide, nullptr);
+    ASSERT_NE(narrow, nullptr);
+    ASSERT_NE(wide, narrow);
+    ASSERT_EQ(SetStatusTask(0), nullptr);
+    Task* going[2] = {nullptr, nullptr};
+    for (int i = 0; i < 30 && !(going[0] && going[0]->exec == TaskRelease); i++) {
+        PlayerData1Tbl[0]->pos = {30.0f, -20.0f, 3950.0f};
+        Frame();
+        if (!going[0]) going[0] = SetStatusTask(0);
+        if (!going[1]) going[1] = SetStatusTask(1);
+    }
+    ASSERT_NE(going[0], nullptr);
+    ASSERT_NE(going[1], nullptr);
+    ASSERT_EQ(going[0]->exec, TaskRelease); // broken, and gone on the next frame
+    ASSERT_EQ(going[1]->exec, TaskRelease);
+    EXPECT_EQ(BlastShutterModel(going[0]), wide);
+    EXPECT_EQ(BlastShutterModel(going[1]), narrow);
+}
+
 // The signal post's head follows a player within 300 at most 160 a frame and flies off for 20
 // points when its part is hit; the post remembers it.
 class Stage12SignalPost : public StageSessionTest {

@@ -578,6 +578,25 @@ class Stage24Doors : public Stage24Scenario {
     }
 };
 
+// A hatch on its culled frame (its exec already the release while it still draws) keeps its own
+// texture list: the wall hatch does not draw as a floor hatch.
+TEST_F(Stage24Doors, ACulledHatchDrawsWithItsOwnList) {
+    ASSERT_TRUE(Play());
+    const struct {
+        s32 placed;
+        const char* list;
+    } cases[] = {{0, "texlist_stg24_hatch_b"}, {1, "texlist_stg24_hatch_a"}};
+    for (const auto& k : cases) {
+        Task* hatch = Placed(k.placed);
+        ASSERT_NE(hatch, nullptr);
+        ASSERT_NE(GetDataExport(k.list), nullptr);
+        hatch->exec = TaskRelease; // as the cull leaves it
+        kzCurrentTexState->texList = nullptr;
+        hatch->disp(hatch);
+        EXPECT_EQ(kzCurrentTexState->texList, GetDataExport(k.list)) << k.list;
+    }
+}
+
 TEST_F(Stage24Doors, HatchesPullAndShuttersRunTheirSequence) {
     ASSERT_TRUE(Play());
     Task* wall = Placed(0);
