@@ -610,6 +610,15 @@ static bool TimelineTask(const Task* t) {
 }
 
 void EventTimelineTasksRelease() {
+    // The opening text's canvases kept for their last frames on screen: an event ended in the
+    // middle of its text (a soft reset) would leave them naming texture slots that the mode's
+    // exit frees for the next mode's lists.
+    for (WaitingCanvas& w : g_canvases) {
+        if (w.canvas) MsgCanvasFree(w.canvas);
+        w = {0, nullptr};
+    }
+    g_openText = nullptr;
+    g_openState = OPEN_FIRST;
     for (;;) {
         Task* found = nullptr;
         if (Task* head = TaskLevelHeads[2]) {

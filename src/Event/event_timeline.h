@@ -38,7 +38,8 @@ extern EventGlare EventGlares[EVENT_GLARES];
 
 void EventTimelineClear(); // the timeline state, at each event load
 // Releases the tasks the timeline made for the event (after-images and their maker, screen sprites,
-// model pieces): they name the event's object trees and texture lists, which its end frees.
+// model pieces): they name the event's object trees and texture lists, which its end frees; and
+// the opening text's waiting canvases with it.
 void EventTimelineTasksRelease();
 // Event start: the glares freed, the light channels back to kind 1 for a new event, the colours
 // and the lens flare cleared, one logic step per frame.

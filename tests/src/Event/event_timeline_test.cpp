@@ -16,6 +16,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/ef_message.h"
 #include "src/Text.h"
 #include "src/task.h"
 #include "platform/system.h"
@@ -324,6 +325,39 @@ TEST_F(Timeline, OpeningTextTypesAndEndsOnTheSeventhFinishCall) {
     EXPECT_EQ(calls + 1, 3 * 7 + 7);
     EventEffectTables.subtitles[0] = {10, 100};
     EXPECT_EQ(EventOpeningTextStart(), 0);
+}
+
+// The message texture slots held now (each taken and given back to count the free ones).
+int MsgSlotsHeld() {
+    s32 taken[MSG_TEX_SLOT_COUNT];
+    int n = 0;
+    while (n < MSG_TEX_SLOT_COUNT && (taken[n] = MsgTexSlotAlloc()) != 0)
+        n++;
+    for (int i = 0; i < n; i++)
+        MsgTexSlotFree(taken[i]);
+    return MSG_TEX_SLOT_COUNT - n;
+}
+
+TEST_F(Timeline, AnEventEndedInItsOpeningTextGivesBackTheWaitingCanvases) {
+    // Ended mid-text (a soft reset): the canvases kept for their last frames on screen name
+    // texture slots that the mode's exit frees for the next mode; they go with the event.
+    char text[] = "\x82\xa0\x82\xa2\x82\xa4";
+    EventMessageEntry entries[1] = {{0, text}};
+    EventMessageList list = {2, entries, 1};
+    EventMessages = &list;
+    EventEffectTables.subtitles[0] = {-1, 100};
+    const int before = MsgSlotsHeld();
+    ASSERT_EQ(EventOpeningTextStart(), 1);
+    for (int i = 0; i < 4; i++)
+        ASSERT_EQ(EventOpeningTextStep(), 0);
+    ASSERT_GT(MsgSlotsHeld(), before);
+    EventEnd();
+    EXPECT_EQ(MsgSlotsHeld(), before);
+    // The next opening text starts with every waiting place free.
+    ASSERT_EQ(EventOpeningTextStart(), 1);
+    EXPECT_EQ(EventOpeningTextStep(), 0);
+    EXPECT_EQ(MsgSlotsHeld(), before + 1);
+    EventEnd();
 }
 
 TEST_F(Timeline, TheOpeningMovieTakesTheEnglishNameInEnglish) {
