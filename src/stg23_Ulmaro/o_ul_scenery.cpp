@@ -275,8 +275,9 @@ void Stg23WallExec(Task* task) {
             SeStartAt(0x02, &d->pos, nullptr, 0, 127);
             d->index = WALL_CRACKED;
             Counter(task) = 0;
+        } else {
+            ColliEnlist(task);
         }
-        ColliEnlist(task);
         break;
     case WALL_CRACKED:
     case WALL_BROKEN:

@@ -49,6 +49,14 @@ f32 HashiraLandFrame(const Task* block) {
     return block && block->data1 ? block->data1->scale.x : 0.0f;
 }
 
+// Whether a task stands in this frame's collision list of its kind.
+bool InColliList(const Task* t) {
+    const ColliInfo* ci = t && t->data1 ? t->data1->colli : nullptr;
+    if (!ci || ci->kind >= COLLI_KIND_COUNT) return false;
+    const ColliFrameList& list = ColliFrameLists[ci->kind];
+    return std::find(list.tasks, list.tasks + list.count, t) != list.tasks + list.count;
+}
+
 TEST(Stage23Helpers, AreasHumDrumStandsFenceAndColumn) {
     struct Area {
         f32 x, y, z;
@@ -269,6 +277,8 @@ TEST_F(Stage23Scenario, CratesColumnsBlocksWallsAndPotsBreakAsTheyShould) {
     };
     strike(block);
     strike(wall);
+    // A whole wall struck this frame asks to crack and stays out of the collision list.
+    EXPECT_FALSE(InColliList(wall));
     strike(pot);
     Frame();
     EXPECT_EQ(block->data1->action, BLOCK_CRACKED);
@@ -277,6 +287,7 @@ TEST_F(Stage23Scenario, CratesColumnsBlocksWallsAndPotsBreakAsTheyShould) {
     for (int f = 0; f < 3; f++) {
         strike(block);
         strike(wall);
+        EXPECT_TRUE(InColliList(wall)); // a cracked wall takes part whether struck or not
         Frame();
     }
     EXPECT_EQ(block->data1->action, BLOCK_CRACKED);
