@@ -393,8 +393,9 @@ void PemuZivDisplay(Task* task) {
     const s32 mode = d->action;
     KZS_OBJECT* object = g_ziv.Object(mode == 8 || mode == 9 ? ZX_BROKEN : ZX_EGG);
     if (!object) return; // a missing model draws nothing
+    // A level of its own only where the stack has one: a failed push must not pop the caller's.
+    if (!kzPushMatrix()) return;
     StageLightSetForPlayer(0);
-    kzPushMatrix();
     KZS_MATRIX* c = kzMatrixStack.current;
     kzTranslate(c, d->pos.x, d->pos.y - ((d->status & CARRIED) ? 2.2f : 0.0f), d->pos.z);
     kzRotateYOpt(d->ang[1], nullptr);

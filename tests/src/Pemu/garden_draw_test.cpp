@@ -528,6 +528,18 @@ TEST_F(GardenModels, AnEggDrawsItsModelsByState) {
         t->data1->action = state;
         EXPECT_EQ(Draw([&] { t->disp(t); }), (Counts{{kFace, 6}})) << int(state);
     }
+    // At a full matrix stack the egg takes no level and leaves the caller's one as it was.
+    ASSERT_EQ(kzInitMatrixStack(), 1);
+    while (kzPushMatrix()) {
+    }
+    KZS_MATRIX* top = kzMatrixStack.current;
+    kzTranslate(top, 0.0f, 7.0f, 0.0f);
+    const KZS_MATRIX before = *top;
+    t->data1->action = 0;
+    t->disp(t);
+    EXPECT_EQ(kzMatrixStack.current, top);
+    EXPECT_EQ(std::memcmp(top, &before, sizeof before), 0);
+    ASSERT_EQ(kzInitMatrixStack(), 1);
     TaskRelease(t);
 }
 
