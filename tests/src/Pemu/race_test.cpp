@@ -502,6 +502,9 @@ TEST_F(RaceTest, CheeringSpendsStaminaAndWaitsForItsCoolDown) {
     EXPECT_EQ(r->stamina, 10000 - (2000 / 1000 + 18));
     EXPECT_EQ(hud->data1->timer, 20);
     EXPECT_NE(w->flags & 0x100u, 0u);
+    PemuEmoteStep(c); // the cheer shows the glad mark for 90 frames
+    EXPECT_EQ(PemuBallOf(c)->state, RACE_MARK_GLAD);
+    EXPECT_EQ(w->emoteTimer, 89);
     RaceStaminaStep(hud); // pressed again in the cool-down
     EXPECT_EQ(r->staminaTarget, 8000);
     EXPECT_EQ(hud->data1->timer, 19);
@@ -563,25 +566,7 @@ TEST_F(RaceTest, RaceEmotesShowMarksTheBallRuns) {
         EXPECT_EQ(PemuBallOf(c)->state, k.mark) << k.frames;
         TaskRelease(c);
     }
-    // The cheer: the glad mark for 90 frames.
-    Task* c = Runner(1000);
-    ASSERT_NE(c, nullptr);
-    Task master{};
-    RaceMasterTask = &master;
-    RaceMasterStateSet(3);
-    RaceType = 0;
-    RaceEntrants[0] = {1, 0, 1, 0, c};
-    Task* hud = RaceStaminaHudCreate(0);
-    ASSERT_NE(hud, nullptr);
-    RaceCreatureWorkOf(c)->stamina = RaceCreatureWorkOf(c)->staminaTarget = 10000;
-    PadPress[0] = 4;
-    RaceStaminaStep(hud);
-    PadPress[0] = 0;
-    PemuEmoteStep(c);
-    EXPECT_EQ(PemuBallOf(c)->state, RACE_MARK_GLAD);
-    EXPECT_EQ(PemuWorkOf(c)->emoteTimer, 89);
-    RaceEntrants[0] = {};
-    RaceMasterTask = nullptr;
+    // The cheer's glad mark: CheeringSpendsStaminaAndWaitsForItsCoolDown.
 }
 
 // The multi-player race: slots 2 to 5 hold players 1 to 4, and each slot cheers on its own
