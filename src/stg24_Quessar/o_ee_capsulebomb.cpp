@@ -227,6 +227,7 @@ void CapsuleBombDraw(Task* task) {
         }
     } else if (d->action == CAPSULE_EXPLODED && d->timer < 30) {
         const u32 colour = ArgbLerp(0x00FF1010u, 0xFFFFFFFFu, 1.0f - (f32)d->timer / 30.0f);
+        g_models.SetList(M_TEX_C); // the fading halves keep the halves' list of the fuse
         *m = base;
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
         if (d->ang[1]) kzRotateY(m, d->ang[1]);

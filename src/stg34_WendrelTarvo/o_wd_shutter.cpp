@@ -173,7 +173,7 @@ bool ShutterCanOpen(Task* task, const ShutterStyle* style) {
         return n < SWITCH_COUNT && (SwitchFlags[n] & SWITCH_ON);
     case WDSHUT_MODE_ENEMIES:
         if (EnemyKindCount[n] != 0) return false;
-        return !style->stage22 || PlayerInSphere(&d->pos, d->scale.x + 100.0f) != 0;
+        return !style->stage22 || PlayerInSphere(&d->pos, SetParamFloat(d->scale.x) + 100.0f) != 0;
     case WDSHUT_MODE_DYNAMITE:
         return DynamiteCountGroup(n) == 0;
     default:

@@ -17,6 +17,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
+#include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_crash3D.h"
@@ -986,6 +987,48 @@ TEST_F(StageObjectShapes, Stage16FlagStepsDownItsSetsChain) {
     set->child = keptChild;
     GameFrameCount = 0;
     TaskRelease(flag);
+}
+
+// After the blast a capsule's fading shell halves are queued under the halves' own list (as in the
+// fuse), whatever list the display before it left current.
+TEST_F(StageObjectShapes, CapsuleHalvesAfterTheBlastTakeTheirOwnList) {
+    Task* bomb = Make({"CAPSULE", D1, CapsuleBombCreate, nullptr, {}});
+    ASSERT_NE(bomb, nullptr);
+    auto* halves = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_stg24_capsule_halves"));
+    auto* other = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_stg24_cont"));
+    ASSERT_TRUE(halves && other);
+    // The halves made translucent here, so that each queues the texture state it is drawn with.
+    KZS_MESH_MODEL* const shell[2] = {static_cast<KZS_MESH_MODEL*>(GetDataExport("mesh_stg24_capsule_upper")),
+                                      static_cast<KZS_MESH_MODEL*>(GetDataExport("mesh_stg24_capsule_lower"))};
+    ASSERT_TRUE(shell[0] && shell[1]);
+    auto swapSets = [&] {
+        for (KZS_MESH_MODEL* m : shell) {
+            std::swap(m->opaqueMeshes, m->translucentMeshes);
+            std::swap(m->opaqueCount, m->translucentCount);
+        }
+    };
+    swapSets();
+    const bool listMade = LateDrawList.capacity == 0;
+    if (listMade) LateListCreate(16);
+    for (const s16 timer : {0, 29}) {
+        bomb->data1->action = CAPSULE_EXPLODED;
+        bomb->data1->timer = timer;
+        kzInitMatrixStack();
+        kzSetTextureList(other);
+        const s32 before = LateDrawList.count;
+        CapsuleBombDraw(bomb);
+        ASSERT_GE(LateDrawList.count - before, 2) << timer;
+        for (s32 i = before; i < before + 2; i++) {
+            KZS_TEXTURE_LIST* queued;
+            std::memcpy(&queued, (const u8*)LateDrawList.entries[i].textureState + offsetof(KzTexState, texList),
+                        sizeof queued);
+            EXPECT_EQ(queued, halves) << timer << " " << i;
+        }
+        LateDrawFlush();
+    }
+    if (listMade) LateListRelease();
+    swapSets();
+    TaskRelease(bomb);
 }
 
 // Stage 21's footing picks the point lights within 71 and its turntable within 150, whatever their

@@ -3,6 +3,7 @@
 // lock, the music watcher, the global light switch and the time-stop switch.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "src/OBJECT/comobj_draw.h"
 #include "src/stg34_WendrelTarvo/stg34_helpers.h"
 #include "src/adx.h"
+#include "src/Enemy/enemy.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
@@ -134,6 +136,39 @@ TEST(Stage34Shutter, TheProximityBoxIsStrict) {
         const KZS_VECTOR p = {d.pos.x + c.z, d.pos.y + c.y, d.pos.z - c.x};
         EXPECT_EQ(WdShutterNearBox(&d, &p, &ShutterStyle34), c.in) << c.x << " " << c.y << " " << c.z;
     }
+}
+
+// Stage 22's door of the enemies mode opens, its enemies gone, for a player within parameter 1 +
+// 100; a damaged parameter (not a number) reads as 0, so the door still opens within 100.
+TEST(Stage34Shutter, TheStage22EnemiesDoorOpensWithinItsRadius) {
+    ColliShape body{};
+    ColliInfo info{};
+    info.shapes = &body;
+    info.shapeCount = 1;
+    TaskData1 player{};
+    player.colli = &info;
+    TaskData1* const kept = PlayerData1Tbl[0];
+    PlayerData1Tbl[0] = &player;
+    TaskData1 d{};
+    d.pos = {0.0f, 0.0f, 0.0f};
+    d.ang[0] = 200; // the enemy kind, none left
+    d.ang[2] = WDSHUT_MODE_ENEMIES;
+    const u8 keptCount = EnemyKindCount[200];
+    EnemyKindCount[200] = 0;
+    Task door{};
+    door.data1 = &d;
+    const struct {
+        f32 param, distance;
+        bool opens;
+    } cases[] = {{0.0f, 90.0f, true}, {0.0f, 110.0f, false}, {50.0f, 140.0f, true},
+                 {std::nanf(""), 90.0f, true}, {std::nanf(""), 110.0f, false}};
+    for (const auto& c : cases) {
+        d.scale.x = c.param;
+        player.pos = {c.distance, 0.0f, 0.0f};
+        EXPECT_EQ(stg34::ShutterCanOpen(&door, &ShutterStyle22), c.opens) << c.param << " " << c.distance;
+    }
+    EnemyKindCount[200] = keptCount;
+    PlayerData1Tbl[0] = kept;
 }
 
 // The panels' fade over a cycle of 100 frames: e = 10, f = 30.
