@@ -548,10 +548,12 @@ s32 SaveRead(s32 skip) {
     if (r == -3) return 3;
     SaveImageBuf = read;
     if (SaveImageChecksum(SaveImageBuf) != SaveImageBuf.checksum) {
-        GameLogWarn("save %s: checksum does not match; the file is damaged",
-                    SaveFileName ? SaveFileName : "");
+        if (CardReadFaultNews(SaveFileName, 4))
+            GameLogWarn("save %s: checksum does not match; the file is damaged",
+                        SaveFileName ? SaveFileName : "");
         return 2;
     }
+    CardReadFaultNews(SaveFileName, 0);
     if (!(skip & 0x2)) {
         Progress = SaveImageBuf.progress;
         LoadedProgressCheck();

@@ -251,6 +251,10 @@ s32 CardSaveWriteNow(const char* fileName, const SaveImage* image, s32 slot);
 // 0 read; -1 no save file (missing or empty); -2 the file is not a whole save file; -3 the file is
 // there but cannot be read now.
 s32 CardSaveRead(s32 slot, const char* fileName, SaveImage* destination);
+// Whether a save file's state (0 read whole and good or absent, else a fault kind of the
+// caller's) is news for the log: each file's fault is said once, until the file reads good or is
+// gone, so the file list's rescans every tenth frame do not repeat it.
+bool CardReadFaultNews(const char* fileName, s32 fault);
 s32 WriteTaskWithWaiting(s32 slot, s32 size, s32 spare);
 void CardCloseOperation(s32 slot, s32 failed);
 s32 CardSlotReset(s32 slot);

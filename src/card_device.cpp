@@ -240,6 +240,7 @@ s32 CardSaveWriteQueued(const char* fileName, const SaveImage* image, s32 slot) 
     const s32 prepared = WritePrepare(fileName, image, slot, 1385);
     if (prepared == -2) return -1;
     if (prepared != 0) return -1;
+    CardReadFaultNews(fileName, 0); // a file written afresh has its faults said again
     std::snprintf(SlotFileName[slot], sizeof(SlotFileName[slot]), "%s", fileName);
     if (WriteTaskWithWaiting(slot, CARD_FILE_SIZE, 0) != 0) {
         BlockFree(CardSlots[slot], 1385);
@@ -254,6 +255,7 @@ s32 CardSaveWriteQueued(const char* fileName, const SaveImage* image, s32 slot) 
 s32 CardSaveWriteNow(const char* fileName, const SaveImage* image, s32 slot) {
     const s32 prepared = WritePrepare(fileName, image, slot, 1630);
     if (prepared != 0) return -1;
+    CardReadFaultNews(fileName, 0);
     CardSlot& s = CardSlots[slot];
     s.state = CARD_STATE_WRITTEN;
     const s32 result = kzWriteFile(fileName, s.block, CARD_FILE_SIZE);
@@ -268,9 +270,37 @@ s32 CardSaveWriteNow(const char* fileName, const SaveImage* image, s32 slot) {
     return 0;
 }
 
+bool CardReadFaultNews(const char* fileName, s32 fault) {
+    struct Said {
+        char name[64];
+        s32 fault;
+    };
+    static Said said[16];
+    static s32 next = 0;
+    if (!fileName) return fault != 0;
+    Said* known = nullptr;
+    for (Said& s : said)
+        if (s.name[0] && std::strncmp(s.name, fileName, sizeof(s.name)) == 0) known = &s;
+    if (fault == 0) {
+        if (known) known->name[0] = 0;
+        return false;
+    }
+    if (known && known->fault == fault) return false;
+    if (!known) {
+        known = &said[next];
+        next = (next + 1) % 16;
+        std::snprintf(known->name, sizeof(known->name), "%s", fileName);
+    }
+    known->fault = fault;
+    return true;
+}
+
 s32 CardSaveRead(s32 slot, const char* fileName, SaveImage* destination) {
     if (!fileName || !destination || !SlotValid(slot)) return -1;
-    if (kzFileCheck(fileName) != KZ_FILE_OK) return -1;
+    if (kzFileCheck(fileName) != KZ_FILE_OK) {
+        CardReadFaultNews(fileName, 0);
+        return -1;
+    }
     PendingWriteFinish(slot);
     CardSlot& s = CardSlots[slot];
     s.status = 0;
@@ -278,17 +308,19 @@ s32 CardSaveRead(s32 slot, const char* fileName, SaveImage* destination) {
     s.block = static_cast<u8*>(MemCallocG(1, CARD_BLOCK_SIZE, "card", 2108));
     s32 got = 0, more = 0;
     if (!s.block || kzReadFileCount(fileName, s.block, CARD_FILE_SIZE, &got, &more) != KZ_FILE_OK) {
-        GameLogWarn("save %s: cannot be read", fileName);
+        if (CardReadFaultNews(fileName, 1)) GameLogWarn("save %s: cannot be read", fileName);
         BlockFree(s, 2239);
         CardBusy = CARD_ENDED_READ;
         return -3; // there, but not readable now: never taken for a free slot
     }
     if (got == 0) {
         BlockFree(s, 2239);
+        CardReadFaultNews(fileName, 0);
         return -1; // an empty file is a save not made yet
     }
     if (got != static_cast<s32>(CARD_FILE_SIZE) || more) {
-        GameLogWarn("save %s: %s; the file is damaged", fileName, more ? "too long" : "truncated");
+        if (CardReadFaultNews(fileName, more ? 3 : 2))
+            GameLogWarn("save %s: %s; the file is damaged", fileName, more ? "too long" : "truncated");
         BlockFree(s, 2239);
         return -2;
     }

@@ -414,6 +414,30 @@ TEST_F(SaveFlow, ChangedFilesRestartTheFlowAndAFileDamagedBeforeLoadingIsNotLoad
     EXPECT_TRUE(SlotExists(2));
 }
 
+// The list rescans every tenth frame: a damaged file is said once, and again only once it has
+// been written afresh and damaged anew.
+TEST_F(SaveFlow, ADamagedFileIsReportedOnceWhileTheListRescans) {
+    GoodSave(3);
+    Damage(3);
+    res.Put("SAVEDATA/TARVO2B__S05", std::string(100, 'x'));
+    const auto count = [](const std::string& log, const char* what) {
+        int n = 0;
+        for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1))
+            n++;
+        return n;
+    };
+    testing::internal::CaptureStderr();
+    ToFileList();
+    Until(60, [] { return false; });
+    GoodSave(3);
+    Damage(3);
+    Until(60, [] { return false; });
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(At(MENU_FILE, 3));
+    EXPECT_EQ(count(log, "S03: checksum does not match"), 2) << log;
+    EXPECT_EQ(count(log, "S05: truncated"), 1) << log;
+}
+
 // A save file that is there but cannot be read at this moment (here: no memory for the read) is
 // not a free slot: a new file goes to the next slot that has no file, and the list does not offer
 // the unreadable one for formatting.
