@@ -792,6 +792,8 @@ Task* MessengerSpawn(Task* parent, const f32* position, s32 value, s32 index) {
     t->userWord = 2;
     TaskData1* d = t->data1;
     if (position) d->pos = {position[0], position[1], position[2]};
+    // A child starts with its parent's angles: the flier starts unturned all the same.
+    d->ang[0] = d->ang[1] = d->ang[2] = 0;
     d->scale = {(f32)index, 1.0f, 0.0f};
     MsgerCreate(t);
     MsgerWork* w = Work(t);

@@ -128,3 +128,24 @@ TEST_F(Messenger, AFlierWhosePlayerHasNoCommonRecordTakesTheSmallOffsets) {
     EXPECT_EQ(w->anchor.x, point.x);
     TaskRelease(flier);
 }
+
+// A boss's hint messenger is its child: it appears at the point given and unturned, whatever the
+// boss's own angles and position.
+TEST_F(Messenger, AFlierUnderAParentStartsUnturnedAtItsPoint) {
+    ASSERT_EQ(MessengerLoad("mh0012"), 13);
+    Task* boss = TaskSpawn(TASK_DATA1, 2, NullRoutine, "boss");
+    ASSERT_NE(boss, nullptr);
+    boss->data1->pos = {100.0f, 200.0f, 300.0f};
+    boss->data1->ang[0] = 0x1000;
+    boss->data1->ang[1] = 0x2000;
+    boss->data1->ang[2] = 0x3000;
+    const f32 at[3] = {5.0f, 6.0f, 7.0f};
+    Task* flier = MessengerShow(2, boss, at, 0, 1);
+    ASSERT_NE(flier, nullptr);
+    EXPECT_EQ(flier->parent, boss);
+    EXPECT_EQ(flier->data1->pos.x, 5.0f);
+    EXPECT_EQ(flier->data1->pos.z, 7.0f);
+    for (s32 i = 0; i < 3; i++)
+        EXPECT_EQ(flier->data1->ang[i], 0) << "angle " << i;
+    TaskRelease(boss); // the flier goes with its parent
+}
