@@ -443,6 +443,7 @@ void TarvoTrickLandRule(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
         const KZS_VECTOR& v = PlayerMove(w)->velocity;
         const f32 len = plv::Len(v);
         TarvoMotion(pw, len < 1.0f ? 1 : len < 2.5f ? 16 : 17);
+        if (len >= 2.5f) tarvo::Vib(pw, 15, 6); // the speed-stop motion's rumble
     } else {
         d->action = PLACT_RUN;
         PlayerRunMotionSelect(d, pw);

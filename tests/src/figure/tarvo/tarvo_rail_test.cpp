@@ -10,6 +10,7 @@
 #include "platform/input.h"
 #include "src/Camera/camera_modes.h"
 #include "src/figure/tarvo/tarvo.h"
+#include "src/vibration.h"
 #include "src/path.h"
 #include "src/player_accel.h"
 #include "src/player_action.h"
@@ -175,6 +176,31 @@ TEST_F(TarvoRail, TrickJumpRanksBySpeedAndScoresOnLanding) {
         } else {
             EXPECT_EQ(popup, nullptr);
         }
+    }
+}
+
+// A trick landing that stops the hero takes the speed-stop motion by the landing speed, with the
+// pad's rumble at the fastest.
+TEST_F(TarvoRail, TrickLandingStopsWithTheSpeedStopMotion) {
+    Play();
+    struct Case {
+        f32 fall; // downward speed at the landing
+        s16 motion;
+        bool rumble;
+    };
+    const Case cases[] = {{0.5f, 1, false}, {2.0f, 16, false}, {3.0f, 17, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fall);
+        if (VibTasks[0]) TaskRelease(VibTasks[0]);
+        VibTasks[0] = nullptr;
+        d->action = 73;
+        tw->head.spd = {0.0f, 0.0f, 0.0f};
+        d->status |= PLST_GROUND;
+        PlayerMove(PlayerTaskTbl[0]->work64)->velocity = {0.0f, -c.fall, 0.0f};
+        TarvoTrickLandRule(d, PlayerTaskTbl[0]->work64, tw);
+        EXPECT_EQ(d->action, PLACT_STAND);
+        EXPECT_EQ(tw->head.motion.request, c.motion);
+        EXPECT_EQ(VibTasks[0] != nullptr, c.rumble);
     }
 }
 
