@@ -468,9 +468,16 @@ void BattleALoad() {
 
 void BattleAUnload() {
     if (!BattleARec.h.loaded) return;
+    // The wording follows the input in use and the text language at each load: a picture kept
+    // over to the next load would show the last visit's.
+    MenuPictureFree(&g_pressStart);
     if (KZS_TEXTURE_LIST* list = List()) kzReleaseTextureList(list);
     if (KZS_TEXTURE_LIST* list = CharaList()) kzReleaseTextureList(list);
     BattleARec.h.loaded = 0;
+}
+
+const TextureBinding* BattleAPressStart() {
+    return g_pressStart;
 }
 
 void BattleAExec(Task*) {

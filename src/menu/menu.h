@@ -1100,6 +1100,8 @@ extern s32 BattleCursorDrawn[2]; // the players' 3-D cursors drawn this frame (t
 void BattleACreate();
 void BattleAReset();
 void BattleALoad();
+// The press-start picture the screen holds; null while none is loaded.
+const TextureBinding* BattleAPressStart();
 void BattleAUnload();
 void BattleAExec(Task* task);
 void BattleADisplay(Task* task);

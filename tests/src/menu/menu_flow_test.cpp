@@ -216,6 +216,27 @@ TEST_F(MenuLabels, TitlePictureOfTheTextLanguageLoadsOnce) {
     TextLanguage = language;
 }
 
+// The battle select's press-start picture is that of the input in use at each load: back on
+// the screen after a switch from the keyboard to a pad, the keyboard's wording is not kept over.
+TEST_F(MenuLabels, BattleSelectPressStartFollowsTheInputAtEachLoad) {
+    const std::vector<uint8_t> dds = DdsA8R8G8B8(4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu));
+    res.Put("QEL/2PBattleK/2P_pressstart_1.dds", std::string(dds.begin(), dds.end()));
+    const u8 language = TextLanguage;
+    const s32 way = PlayerInputWay[0];
+    TextLanguage = 1;
+    PlayerInputWay[0] = 0; // the keyboard
+    BattleALoad();
+    EXPECT_NE(BattleAPressStart(), nullptr);
+    BattleAUnload();
+    EXPECT_EQ(BattleAPressStart(), nullptr);
+    PlayerInputWay[0] = 1; // a pad: its wording has no picture here
+    BattleALoad();
+    EXPECT_EQ(BattleAPressStart(), nullptr);
+    BattleAUnload();
+    PlayerInputWay[0] = way;
+    TextLanguage = language;
+}
+
 // In French the main menu's labels are rows of the language's label picture (32 of its 768
 // lines each, 256 x 32 on screen at full size, 0.9 of it off the cursor, greyed at 40% alpha);
 // the extras entry shows the bonus picture whole.
