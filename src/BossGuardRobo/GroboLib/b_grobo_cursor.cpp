@@ -36,11 +36,12 @@ using kzvec::Add;
 using kzvec::Scale;
 using kzvec::Sub;
 
-// Toward target by at most step (0: at once), signed.
+// Toward target by at most step (0: at once), signed; the move is the short way round and lands
+// next to value, so a target a whole turn off (a boss yaw past a half turn) is not taken as far.
 s32 Approach(s32 value, s32 target, s32 step) {
-    const s32 e = (s16)(target - value);
-    if (!step || (e >= -step && e <= step)) return target;
-    return value + (e < 0 ? -step : step);
+    s32 e = (s16)(target - value);
+    if (step) e = e < -step ? -step : e > step ? step : e;
+    return value + e;
 }
 
 Task* Child(Task* parent, u8 flags, TaskRoutine exec) {
@@ -199,6 +200,9 @@ Task* GroboCursorCreate(const GroboCursorDesc* desc, Task* boss) {
     w->bossAngles = boss->data1->ang;
     TaskData1* d = GroboPartStart(t, w, CursorDisplay, GROBO_CURSOR_HOME);
     d->pos = {boss->data1->pos.x, 1.0f, boss->data1->pos.z};
+    // Its yaw and pitch are its own, relative to the boss: they start at 0, not at the angles a
+    // child takes from its parent.
+    d->ang[0] = d->ang[1] = d->ang[2] = 0;
     ColliAttach(t, &kCursorShape, 1, 3);
     if (d->colli) d->colli->flags &= (u16)~COLLI_NEAR_LIST;
     return t;

@@ -371,6 +371,36 @@ TEST_F(GroboParts, TheCursorSwingsAtItsStepAndItsBeamHurtsOnlyBelowTheGun) {
     }
 }
 
+// The cursor's yaw is relative to the boss, whose own yaw may be any whole number (0xA000 after a
+// put-back, or past a turn): a player straight ahead keeps the cursor ahead, a player a little to
+// the right turns it right, whichever way round the angles wrap.
+TEST_F(GroboParts, TheCursorTracksAPlayerAheadWhateverTheBossYawHolds) {
+    KZS_VECTOR gun = {0.0f, 20.0f, 0.0f};
+    const GroboCursorDesc desc = {40.0f, 0x20, 0, 0x1400, 0x1800, 0, -0x1400, -0xC00, &gun};
+    const struct {
+        s32 bossYaw;
+        f32 offDegrees; // the player's direction from the boss's facing
+        s32 yaw;        // the cursor's yaw after one frame from 0
+    } cases[] = {
+        {0xA000, 0.0f, 0},        // ahead, boss yaw above a half turn
+        {0x7000, 0.0f, 0},        // ahead, on the far side of the half-turn seam
+        {0x7000, 11.25f, 0x20},   // 0x800 to the right across the seam: one step right
+        {-0x9000, -11.25f, -0x20},
+        {0x4000, 0.0f, 0},
+    };
+    for (const auto& c : cases) {
+        boss->data1->ang[1] = c.bossYaw;
+        Task* cursor = GroboCursorCreate(&desc, boss);
+        ASSERT_NE(cursor, nullptr);
+        cursor->data1->action = GROBO_CURSOR_TRACK;
+        const f32 a = ((f32)(u16)c.bossYaw / 65536.0f * 360.0f + c.offDegrees) * 3.14159265f / 180.0f;
+        player.pos = {200.0f * std::sin(a), 0.0f, 200.0f * std::cos(a)};
+        cursor->exec(cursor);
+        EXPECT_EQ(cursor->data1->ang[1], c.yaw) << std::hex << c.bossYaw << " " << c.offDegrees;
+        TaskRelease(cursor);
+    }
+}
+
 TEST_F(GroboParts, ATracerTenBelowItsMuzzleReachesTheGroundInAbout14Frames) {
     KZS_VECTOR muzzle = {0.0f, 10.2f, 0.0f}, target = {-2.0f, 0.0f, 30.0f}, v = {};
     Task* cursor = TaskSpawn(TASK_DATA1, 3, NullRoutine, "cursor");
