@@ -283,7 +283,9 @@ void Items(Task* t) {
     f32* x = reinterpret_cast<f32*>(t->work56);
     const s32 count = d->ang[0];
     if (!x) return;
-    ++d->timer;
+    // While the plates wait for the phase the count stops well past their slide-in: a menu left
+    // open for minutes must not wrap it negative and miss the phase that sends them off.
+    if (d->action != 0 || d->timer < 1000) ++d->timer;
     if (d->action == 0 && d->timer > 2 && K()) {
         const u8 p = K()->phase;
         if (p == 1) {

@@ -171,6 +171,22 @@ TEST_F(KarateScreen, ClassPlatesFollowTheOfferAndTheCursorPulses) {
     }
 }
 
+// A menu left open for minutes: the item plates still leave on the phase that ends the menu.
+TEST_F(KarateScreen, ItemPlatesLeaveOnThePhaseAfterALongWait) {
+    Task* list = KarateItemListCreate(main, 0);
+    ASSERT_NE(list, nullptr);
+    work.phase = 0;
+    for (int f = 0; f < 40000; ++f) // over 11 minutes in the menu
+        list->exec(list);
+    work.phase = 1; // a phase lasts one frame
+    list->exec(list);
+    work.phase = 0;
+    for (int f = 0; f < 100 && list->exec != TaskRelease; ++f)
+        list->exec(list);
+    EXPECT_EQ(list->exec, TaskRelease);
+    if (list->exec == TaskRelease) TaskRelease(list);
+}
+
 // The ticker joins messages of an entry's chain while they fit within 1024 px, starts the line at
 // the right screen edge and lays each following text out where the one before ends, less the
 // language's spacing (-60 in English), once the newest text's end has come left of x = 900.
