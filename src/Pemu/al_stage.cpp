@@ -71,8 +71,9 @@ void WarpExec(Task* task, s32 area) {
     if (SetObjectCullFar(task, clip)) return;
     if (d->action == 0) {
         if (!ColliAttach(task, &kWarpShape, 1, 4) || !d->colli || !d->colli->shapes) return;
+        // The box turns with the object's own rotation (the SET rotation); a shape angle too
+        // would turn it twice.
         ColliPrimSizeSet(task, &d->colli->shapes[0]);
-        d->colli->shapes[0].angle[1] = d->ang[1];
         d->action = 1;
         return;
     }
@@ -94,7 +95,7 @@ void ClimbExec(Task* task) {
     if (SetObjectCullFar(task, clip)) return;
     if (d->action == 0) {
         const ColliShape shape = {203, COLLI_FORM_BOX, 0x77, 0xE0, 0x2000, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0,
-                                  {0, d->ang[1], 0}};
+                                  {0, 0, 0}};
         if (!ColliAttach(task, &shape, 1, 4) || !d->colli || !d->colli->shapes) return;
         ColliPrimSizeSet(task, &d->colli->shapes[0]);
         d->action = 1;

@@ -1250,6 +1250,28 @@ TEST_F(GardenEntry, EntryKindsWarpsAndTheStoryLeave) {
     ASSERT_GE(frames, 0);
     EXPECT_TRUE(faded);
 }
+
+// A warp box turned about y by its SET rotation is turned once: a LOBBY box 50 by 10, turned a
+// quarter, lies along z; 45 to its side along x the player is outside it, 45 along z inside.
+TEST_F(GardenEntry, ATurnedWarpBoxIsTurnedOnceByItsRotation) {
+    stage.objectList = &GardenNeutObjects;
+    stage.setObjects = {{0, {0, 0x4000, 0}, {-100.0f, 0.0f, 100.0f}, {40.0f, 20.0f, 0.0f}, "LOBBY"}};
+    Enter(0, false);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 7; }), 0);
+    GardenAreaChangeRequest(1);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 1; }), 0);
+    const auto standAt = [](KZS_VECTOR at) {
+        PlayerData1Tbl[0]->pos = at;
+        ColliSetHistoryPos(&at, PlayerTaskTbl[0]); // put there, not swept through the box
+    };
+    ASSERT_NE(PlayerData1Tbl[0], nullptr);
+    standAt({-55.0f, 0.0f, 100.0f});
+    for (int i = 0; i < 10; ++i)
+        Frame();
+    EXPECT_EQ(GardenAreaRequested, 1);
+    standAt({-100.0f, 0.0f, 145.0f});
+    EXPECT_GE(Until(10, [] { return GardenAreaRequested == 7; }), 0);
+}
 } // namespace
 
 namespace {
