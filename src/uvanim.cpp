@@ -136,8 +136,9 @@ void WriteKeys(const UvAnim* anim, KZS_CHUNK_MODEL* model, s32 k, f32 w, s32 du,
     }
 }
 
+// v within lo..hi; a value that is not a number takes lo.
 f32 Clamp(f32 v, f32 lo, f32 hi) {
-    return v < lo ? lo : v > hi ? hi : v;
+    return !(v >= lo) ? lo : v > hi ? hi : v;
 }
 
 // The key count of a keyed animation, with the position clamped to its keys; 0 where there is
@@ -216,7 +217,8 @@ void UvKeyLerpTimed(const UvAnim* anim, KZS_CHUNK_MODEL* model, f32 position) {
         f32 len = anim->keyTimes[i];
         sum += len;
         if (sum > position) {
-            keyPos = (f32)(i + 1) - (len != 0.0f ? (sum - position) / len : 0.0f);
+            // Within the interval: an infinite or damaged length holds the position at its start.
+            keyPos = (f32)(i + 1) - (len != 0.0f ? 1.0f - Clamp(1.0f - (sum - position) / len, 0.0f, 1.0f) : 0.0f);
             break;
         }
     }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "engine/vertex_batch.h"
@@ -98,6 +99,32 @@ TEST_F(UvAnimTest, KeyPositions) {
     UvOffsetApply(&anim_, &model_, -5, 70000);
     EXPECT_EQ(U(), -5);
     EXPECT_EQ(V(), (s16)70000);
+}
+
+// Damaged key times or a position that is not a number: the keys written are still keys of the
+// set (an infinite interval holds the position at its first key; no number reads key 0).
+TEST_F(UvAnimTest, DamagedKeyTimesOrPositionWriteAKeyOfTheSet) {
+    const f32 inf = std::numeric_limits<f32>::infinity();
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    const f32 firstInfinite[] = {inf, 2, 3};
+    const f32 secondInfinite[] = {1, inf, 3};
+    const f32 notANumber[] = {nan, nan, nan};
+    struct Case {
+        const f32* times;
+        f32 pos;
+        s16 u;
+    } cases[] = {{firstInfinite, 0.5f, 0}, {secondInfinite, 2.0f, 100}, {notANumber, 1.0f, 300}, {nullptr, nan, 0}};
+    for (const Case& c : cases) {
+        anim_.keyTimes = nullptr;
+        UvKeyLerp(&anim_, &model_, 2.0f); // key 2 first, so the write shows
+        ASSERT_EQ(U(), 200);
+        anim_.keyTimes = c.times;
+        if (c.times)
+            UvKeyLerpTimed(&anim_, &model_, c.pos);
+        else
+            UvKeyLerp(&anim_, &model_, c.pos);
+        EXPECT_EQ(U(), c.u) << c.pos;
+    }
 }
 
 TEST_F(UvAnimTest, IndexAnimation) {
