@@ -85,6 +85,7 @@
 #include "src/stg14_highway/o_rh_light.h"
 #include "src/stg14_highway/o_rh_rblock_rail.h"
 #include "src/stg14_highway/o_rh_scenery.h"
+#include "src/stg17_mission/o_ms_fixtures.h"
 #include "src/stg14_highway/o_rh_hammer.h"
 #include "src/stg14_highway/o_rh_hammer2.h"
 #include "src/stg14_highway/o_rh_pic.h"
@@ -155,10 +156,11 @@ const KZS_VECTOR kAttrCell = {46.0251f, 0.0f, 46.0526f};
 // The archives, then "texlist_landtx14" from the data module.
 constinit StageTextures<3> g_tex{{"objtex_stg14", "efftex_common", "objtex_common"}};
 constinit StageTextures<1, 0> g_texBg{{"bgtex14"}};
-// The object archives bind the stage objects' own named lists.
+// The object archives bind the stage objects' own named lists; the revolving lamp draws with the
+// street's lamp and glow lists, which this stage's archive binds as well.
 KZS_TEXTURE_LIST** g_objGroups[] = {Stg14LightTextureLists, Stg14PaliskTextureLists, Stg14PicTextureLists,
                                     Stg14PlainTextureLists, Stg14RailBlockTextureLists, Stg14RoadObjTextureLists,
-                                    Stg14SceneryTextureLists, nullptr};
+                                    Stg14SceneryTextureLists, Stg17FixtureTextureLists, nullptr};
 const char* const kTextureExports[] = {"texlist_landtx14", nullptr};
 
 // ---- Lights, fog, sound, paths, motions --------------------------------------------------------

@@ -54,7 +54,7 @@ Colony ColonyOf(const Task* task) {
     c.dir = d->ang[0] & 0xFF00;
     c.n = d->ang[1] & 0xFF;
     c.g = (f32)(d->ang[1] & 0xFF00);
-    c.h = (f32)(d->ang[2] % 1000);
+    c.h = (f32)((u16)d->ang[2] % 1000); // of the 16-bit angle: a stored -496 is 65040, never negative
     c.v = c.g / 8192.0f * c.h * 0.0333f;
     return c;
 }

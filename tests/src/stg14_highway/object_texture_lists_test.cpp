@@ -55,7 +55,8 @@ struct StageCase {
 // Archive textures 700, 701, ... in the order of each case's names.
 const StageCase kCases[] = {
     {14, 1, &Stage14Objects, "objtex_stg14.PRS",
-     {"nox128_rh004", "NOX32_RH001", "nox64_rh017", "nox128_rh013", "nox128_rh011", "nox64_rh019"},
+     {"nox128_rh004", "NOX32_RH001", "nox64_rh017", "nox128_rh013", "nox128_rh011", "nox64_rh019", "nox64_rh007",
+      "nox64_rh013"},
      {{Stg14LightTextureLists, 0, 0, 700},
       {Stg14PaliskTextureLists, 0, 0, 701},
       {Stg14PaliskTextureLists, 0, 1, -1},
@@ -64,7 +65,10 @@ const StageCase kCases[] = {
       {Stg14SceneryTextureLists, 0, 0, 703},
       {Stg14PlainTextureLists, 2, 0, 704},
       {Stg14RoadObjTextureLists, 10, 0, 705},
-      {Stg14RailBlockTextureLists, 0, 0, -1}}},
+      {Stg14RailBlockTextureLists, 0, 0, -1},
+      // The revolving lamp draws with the street's lamp and glow lists.
+      {Stg17FixtureTextureLists, 0, 0, 706},
+      {Stg17FixtureTextureLists, 1, 0, 707}}},
     {16, 0, &Stage16Objects, "objtex_stg16.PRS", {"DZ_ISI"}, {{Stg16WindTextureLists, 0, 0, 700}}},
     {17, 6, &Stage17Objects, "objtex_stg17.PRS",
      {"nox64_ms_car", "nox64_ms011", "shcity256_5", "nox128_ce007", "nox128_ms2p_a", "nox64_rh012", "nox64_ce041"},

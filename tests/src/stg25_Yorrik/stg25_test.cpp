@@ -1220,4 +1220,26 @@ TEST_F(Stage25Scenario, BatsWakeOnlyWithinFiftyOfTheirRoostFlyToTheTargetAndCirc
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
 
+TEST_F(Stage25Scenario, BatsReadTheirFlightRadiusFromTheSixteenBitAngleAndStillReachTheirTarget) {
+    // Rotation z 0xFE10 (-496 as stored) is the 16-bit angle 65040: radius 40, as 40 itself.
+    // Taken signed it was -496, a negative speed that flew the bats away from their target.
+    struct Zero {
+        Zero() { GameRandomHook = [] { return 0; }; }
+        ~Zero() { GameRandomHook = nullptr; }
+    } zero;
+    stage.stage = 25;
+    stage.objectList = &Stage25Objects;
+    stage.setObjects = {{0, {20, 0x1003, -496}, {100.0f, G, 0.0f}, {120.0f, G + 40.0f, 0.0f}, "BAT"}};
+    Start();
+    DirectStart = {25, 0, 0};
+    TestCharacterTakesOver({120.0f, G, 25.0f}); // Manhattan 45 from the roost point
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Task* bat = Placed(71);
+    ASSERT_NE(bat, nullptr);
+    for (const BatNode* b = BatListOf(bat); b; b = b->next) EXPECT_NEAR(b->target.y, G + 30.0f, 0.01f);
+    ASSERT_GE(Until(40, [&] { return BatListOf(bat)->state == BAT_CIRCLING; }), 0);
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
 } // namespace
