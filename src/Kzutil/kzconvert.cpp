@@ -472,7 +472,7 @@ static bool AtImageEnd(const void* p) {
 // module word leading there (to a literal, say) is refused like one leading nowhere.
 extern "C" const char __data_start[];
 extern "C" const char _end[];
-static bool InProgramImage(const void* p) {
+static bool InProgramStaticData(const void* p) {
     return (uintptr_t)p >= (uintptr_t)__data_start && (uintptr_t)p < (uintptr_t)_end;
 }
 
@@ -487,7 +487,7 @@ u32 ConvertRoomHeld(const void* holder, const void* p, const char* who) {
     }
     // The data module's records are static data of its image: they lead only into it, or to a
     // list the program put in place of one of its own (a static work list, a registered block).
-    if (holder && ModuleRoomFrom(holder) && !InProgramImage(p)) {
+    if (holder && ModuleRoomFrom(holder) && !InProgramStaticData(p)) {
         GameLogRefuse(who,
                       "%s: %p, named by a record of the data module at %p, lies outside its image; not read",
                       who, p, holder);
