@@ -899,9 +899,10 @@ void VecSub(KZS_VECTOR* out, const KZS_VECTOR* a, const KZS_VECTOR* b) {
     *out = {b->x - a->x, b->y - a->y, b->z - a->z};
 }
 
-void MatrixPushUnit() {
-    kzPushMatrix();
-    if (kzMatrixStack.current) *kzMatrixStack.current = kzUnitMatrix;
+s32 MatrixPushUnit() {
+    if (!kzPushMatrix()) return 0;
+    *kzMatrixStack.current = kzUnitMatrix;
+    return 1;
 }
 
 f32 PointDistance(const KZS_VECTOR* a, const KZS_VECTOR* b) {

@@ -71,6 +71,6 @@ void DrawLine3D(const KZS_VECTOR* points, const u32* colour, s32 kind);
 // ---- Vector helpers ----
 f32 PointDot(const KZS_VECTOR* origin, const KZS_VECTOR* a, const KZS_VECTOR* b);
 void VecSub(KZS_VECTOR* out, const KZS_VECTOR* a, const KZS_VECTOR* b); // out := b - a
-void MatrixPushUnit();
+s32 MatrixPushUnit(); // 1 with a unit level pushed; 0 (nothing changed) at a full stack
 f32 PointDistance(const KZS_VECTOR* a, const KZS_VECTOR* b);
 void ConstMaterialSet(f32 alpha, f32 red, f32 green, f32 blue);

@@ -309,7 +309,7 @@ void PathDraw(Task* task) {
     const u32 line = 0xFF000000u | (k(256 - c) << 16) | (k(256 - c) << 8) | 255u;
     const u32 marker = 0xFF000000u | (k(c) << 16) | (k(256 - c) << 8) | k(c);
     const f32 lift = 2.0f + (f32)((w->drawCount >> 2) & 15) * 0.3f;
-    kzPushMatrix();
+    if (!kzPushMatrix()) return;
     kzBeginPolygon3D(0);
     for (s32 i = 0; i + 1 < path->count; i++) {
         const PathPoint1 *a = P1(path, i), *b = P1(path, i + 1);

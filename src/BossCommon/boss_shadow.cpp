@@ -29,8 +29,7 @@ void BossShadowFree(BossShadow* shadow) {
 
 bool BossShadowBegin(BossShadow* shadow, const KZS_VECTOR& eye, const KZS_VECTOR& at, const KZS_VECTOR& up) {
     if (!shadow || !shadow->texture) return false;
-    DrawToTargetFrom(kTargetSize, eye, at, up, kNear, kFar, &shadow->view, shadow->texture);
-    return true;
+    return DrawToTargetFrom(kTargetSize, eye, at, up, kNear, kFar, &shadow->view, shadow->texture) != 0;
 }
 
 void BossShadowEnd() {

@@ -140,7 +140,7 @@ void EneSparkDisplay(Task* t) {
     KZS_OBJECT* const* models = LastBoss1Exports.spark;
     if (!d || !models[d->index & 1]) return;
     kzSetTextureList(&LastBoss1EffTex);
-    kzPushMatrix();
+    if (!kzPushMatrix()) return;
     kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[0]) kzRotateXOpt(d->ang[0], nullptr);
     if (d->ang[1]) kzRotateYOpt(d->ang[1], nullptr);

@@ -374,24 +374,25 @@ void EnergyShotDisplay(Task* t) {
         else if (flat < 130.0f)
             ConstMaterialColour = {-0.5f, 1.0f, 1.0f, 1.0f};
     }
-    kzPushMatrix();
-    kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateYOpt(o->heading, nullptr);
-    kzScale(d->scale.x, d->scale.x, d->scale.x);
-    if (body && motion) kzDrawMotion(motion, body, d->scale.z);
-    if (ring && kzPushMatrix()) {
-        kzRotateZOpt(o->spin[2], nullptr);
-        kzRotateYOpt(o->spin[1], nullptr);
-        kzRotateXOpt(o->spin[0], nullptr);
-        kzSetDrawMatrices();
-        kzDrawObjectCallback(ring, kzNodeDrawModel);
+    if (kzPushMatrix()) {
+        kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
+        kzRotateYOpt(o->heading, nullptr);
+        kzScale(d->scale.x, d->scale.x, d->scale.x);
+        if (body && motion) kzDrawMotion(motion, body, d->scale.z);
+        if (ring && kzPushMatrix()) {
+            kzRotateZOpt(o->spin[2], nullptr);
+            kzRotateYOpt(o->spin[1], nullptr);
+            kzRotateXOpt(o->spin[0], nullptr);
+            kzSetDrawMatrices();
+            kzDrawObjectCallback(ring, kzNodeDrawModel);
+            kzPopMatrix();
+        }
+        if (shell) {
+            if (uv) UvAnimApply(uv, shell, (u32)(s32)d->scale.z);
+            kzDrawModel(shell);
+        }
         kzPopMatrix();
     }
-    if (shell) {
-        if (uv) UvAnimApply(uv, shell, (u32)(s32)d->scale.z);
-        kzDrawModel(shell);
-    }
-    kzPopMatrix();
     ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
     LastBoss1FadeEnd(kept);
     StageLightSet(StageLightObjIndex);

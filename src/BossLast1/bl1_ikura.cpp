@@ -590,13 +590,14 @@ void RoeDropDisplay(Task* t) {
     DrawCtrlSet(0x2400);
     kzSetTextureList(&LastBoss1EffTex);
     StageLightSet(9);
-    kzPushMatrix();
-    kzTranslateOpt(nullptr, d->pos.x, d->pos.y + 10.0f * kzSin(r->spinPhase), d->pos.z);
-    kzRotateYOpt(0x4000, nullptr);
-    kzScale(r->scale, r->scale, r->scale);
-    kzScale(r->axis.x, r->axis.y, r->axis.z);
-    kzDrawModel(model);
-    kzPopMatrix();
+    if (kzPushMatrix()) {
+        kzTranslateOpt(nullptr, d->pos.x, d->pos.y + 10.0f * kzSin(r->spinPhase), d->pos.z);
+        kzRotateYOpt(0x4000, nullptr);
+        kzScale(r->scale, r->scale, r->scale);
+        kzScale(r->axis.x, r->axis.y, r->axis.z);
+        kzDrawModel(model);
+        kzPopMatrix();
+    }
     ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
     LastBoss1FadeEnd(kept);
     StageLightSet(StageLightObjIndex);
@@ -641,7 +642,7 @@ void RoeSmokeDraw(const TaskData1* d, const u32* colours, s32 count, s32 turned)
         v[i * 2] = {kXY[i][0], kXY[i][1], 1.0f, newer};
         v[i * 2 + 1] = {kXY[i][0], kXY[i][1], 0.0f, older};
     }
-    kzPushMatrix();
+    if (!kzPushMatrix()) return;
     kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
     kzRotateYOpt(d->ang[1], nullptr);
     kzRotateXOpt(d->ang[0], nullptr);
@@ -725,11 +726,12 @@ void FlashDisplay(Task* t) {
     ConstMaterialColour = {d->scale.z, d->scale.z, d->scale.z, d->scale.z};
     const LastBoss1Fade kept = LastBoss1FadeBegin();
     kzSetTextureList(look->texlist);
-    kzPushMatrix();
-    kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
-    kzSetDrawMatrices();
-    kzDrawObjectCallback(model, kzNodeDrawModel);
-    kzPopMatrix();
+    if (kzPushMatrix()) {
+        kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
+        kzSetDrawMatrices();
+        kzDrawObjectCallback(model, kzNodeDrawModel);
+        kzPopMatrix();
+    }
     ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
     LastBoss1FadeEnd(kept);
 }

@@ -208,15 +208,16 @@ void LastBoss1WeakPointDisplay(Task* t) {
     ConstMaterialColour = {d->scale.x, d->scale.x, d->scale.x, d->scale.x};
     const LastBoss1Fade kept = LastBoss1FadeBegin();
     StageLightSet(6);
-    kzPushMatrix();
-    kzTranslateOpt(nullptr, d->pos.x, d->pos.y - 11.0f, d->pos.z);
-    if (w->boss && w->boss->data1) kzRotateYOpt(w->boss->data1->ang[1], nullptr);
-    kzSetDrawMatrices();
-    if (base) kzDrawObjectCallback(base, kzNodeDrawModel);
-    if (glow && glowMotion) {
-        kzDrawMotion(glowMotion, glow, d->scale.z); // its own motion state and node routine
+    if (kzPushMatrix()) {
+        kzTranslateOpt(nullptr, d->pos.x, d->pos.y - 11.0f, d->pos.z);
+        if (w->boss && w->boss->data1) kzRotateYOpt(w->boss->data1->ang[1], nullptr);
+        kzSetDrawMatrices();
+        if (base) kzDrawObjectCallback(base, kzNodeDrawModel);
+        if (glow && glowMotion) {
+            kzDrawMotion(glowMotion, glow, d->scale.z); // its own motion state and node routine
+        }
+        kzPopMatrix();
     }
-    kzPopMatrix();
     ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
     LastBoss1FadeEnd(kept);
     StageLightSet(StageLightObjIndex);

@@ -619,7 +619,7 @@ void LastBoss1Display(Task* task) {
     LastBoss1State* s = LastBoss1StateOf(task);
     BossWork* b = BossWorkOf(task);
     if (!d || !s || !b) return;
-    kzPushMatrix();
+    if (!kzPushMatrix()) return;
     KZS_MATRIX view;
     kzGetMatrix(&view);
     kzInvertMatrix(&view, &LastBoss1InverseView);

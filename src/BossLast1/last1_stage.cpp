@@ -237,7 +237,7 @@ void LastBoss1WaterDisplay(Task*) {
     if (!LastBoss1Exports.water) return;
     kzSetTextureList(&LastBoss1WaterTex);
     if (auto* model = static_cast<KZS_CHUNK_MODEL*>(LastBoss1Exports.water->model)) ModelTextureNumberSet(model, GameFrameCount & 15);
-    kzPushMatrix();
+    if (!kzPushMatrix()) return;
     kzTranslateOpt(nullptr, 0.0f, 0.0f, 0.0f);
     kzSetDrawMatrices();
     kzDrawObjectCallback(LastBoss1Exports.water, kzNodeDrawModel);

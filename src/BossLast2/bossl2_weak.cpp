@@ -391,15 +391,16 @@ void WeakPointDisplay(Task* t) {
     ConstMaterialColour = {r->glow, 1.0f, 1.0f, 1.0f};
     DrawCtrlSet(0x820 | 0x800 | 1);
     kzSetTextureList(&LastBoss2ModelTex);
-    kzPushMatrixFrom(&LastBoss2NodeMatrices[m.node >= 0 && m.node < L2_NODE_MATRICES ? m.node : 0]);
-    kzTranslateOpt(nullptr, m.offset.x, m.offset.y, m.offset.z);
-    if (m.ang[2]) kzRotateZOpt(m.ang[2] & 0xFFFF, nullptr);
-    if (m.ang[1]) kzRotateYOpt(m.ang[1] & 0xFFFF, nullptr);
-    if (m.ang[0]) kzRotateXOpt(m.ang[0] & 0xFFFF, nullptr);
-    kzScale(d->scale.x, d->scale.y, d->scale.z);
-    kzSetDrawMatrices();
-    kzDrawObjectCallback(model, kzNodeDrawModel);
-    kzPopMatrix();
+    if (kzPushMatrixFrom(&LastBoss2NodeMatrices[m.node >= 0 && m.node < L2_NODE_MATRICES ? m.node : 0])) {
+        kzTranslateOpt(nullptr, m.offset.x, m.offset.y, m.offset.z);
+        if (m.ang[2]) kzRotateZOpt(m.ang[2] & 0xFFFF, nullptr);
+        if (m.ang[1]) kzRotateYOpt(m.ang[1] & 0xFFFF, nullptr);
+        if (m.ang[0]) kzRotateXOpt(m.ang[0] & 0xFFFF, nullptr);
+        kzScale(d->scale.x, d->scale.y, d->scale.z);
+        kzSetDrawMatrices();
+        kzDrawObjectCallback(model, kzNodeDrawModel);
+        kzPopMatrix();
+    }
     DrawCtrlClear(0x820 | 0x800 | 1);
     ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
 }

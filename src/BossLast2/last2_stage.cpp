@@ -129,23 +129,20 @@ void LastBoss2BgDisplay(Task* task) {
     KzFogEnable = 0;
     kzUpdateFog();
     kzSetTextureList(&g_space);
-    if (g_sky) {
-        kzPushMatrix();
+    if (g_sky && kzPushMatrix()) {
         kzRotateZOpt(5461, nullptr);
         kzSetDrawMatrices();
         kzDrawObjectCallback(g_sky, kzNodeDrawModel);
         kzPopMatrix();
     }
-    if (g_planet) {
-        kzPushMatrix();
+    if (g_planet && kzPushMatrix()) {
         kzTranslateOpt(nullptr, cam.x + g_planet->pos[0], cam.y + g_planet->pos[1], cam.z + g_planet->pos[2]);
         kzRotateYOpt((3 * GameFrameCount) & 0xFFFF, nullptr);
         kzScale(2.0f, 2.0f, 2.0f);
         DrawPlain(g_planet);
         kzPopMatrix();
     }
-    if (g_haze) {
-        kzPushMatrix();
+    if (g_haze && kzPushMatrix()) {
         kzTranslateOpt(nullptr, cam.x + g_haze->pos[0], cam.y + g_haze->pos[1], cam.z + g_haze->pos[2]);
         kzScale(1.6f, 1.0f, 1.6f);
         if (auto* m = static_cast<KZS_CHUNK_MODEL*>(g_haze->model)) {

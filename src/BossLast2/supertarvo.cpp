@@ -670,11 +670,12 @@ void SuperTarvoDisplay(Task* task) {
     // the effects, the look-at task and the afterimage, and the rival's shoe matrices.
     kzSetNodeHook(TarvoNodeHookOf(pw));
     if (sw->hero.texList) kzSetTextureList(sw->hero.texList);
-    kzPushMatrix();
-    FootPoseBase(d);
-    kzScale(d->scale.x, d->scale.y, d->scale.z);
-    kzDrawMotion(motion, model, m.frame);
-    kzPopMatrix();
+    if (kzPushMatrix()) {
+        FootPoseBase(d);
+        kzScale(d->scale.x, d->scale.y, d->scale.z);
+        kzDrawMotion(motion, model, m.frame);
+        kzPopMatrix();
+    }
     FootStateEnd();
 }
 
@@ -704,7 +705,7 @@ void EffectModelDraw(s32 n, const TaskData1* d, const KZS_VECTOR& at, const KZS_
     KZS_OBJECT* obj = ModelOf(n);
     if (!obj || !obj->model) return;
     if (tex >= 0) ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(obj->model), tex);
-    kzPushMatrix();
+    if (!kzPushMatrix()) return;
     kzTranslateOpt(nullptr, at.x, at.y, at.z);
     kzRotateYOpt(-d->ang[1] & 0xFFFF, nullptr);
     if (d->ang[0]) kzRotateXOpt(d->ang[0], nullptr);
@@ -722,7 +723,7 @@ void AuraDraw(SuperTarvoWork* sw, const TaskData1* d, u32 colour) {
     // The aura brightens through its own materials' colours (those opaque as loaded).
     SuperAuraMaterialsSet(sw->aura->copy, sw->auraLit, colour);
     const KZS_VECTOR b = BodyPoint(&sw->hero.head, d);
-    kzPushMatrix();
+    if (!kzPushMatrix()) return;
     kzTranslateOpt(nullptr, b.x, b.y, b.z);
     kzRotateZOpt(0xD800, nullptr);
     kzSetDrawMatrices();

@@ -350,21 +350,22 @@ void AfterImageDisplay(Task* task) {
         e.flags = a->flags;
         EventEntityLights(&e);
     }
-    kzPushMatrix();
-    switch (a->kind) {
-    case 2:
-    case 6:
-        kzDrawMotion(a->motion, a->tree, a->frame);
-        break;
-    case 3:
-    case 7:
-        kzDrawShapeMotionHooked(a->motion, a->shape, a->tree, EventSceneFrame);
-        break;
-    default:
-        kzDrawObject(a->tree);
-        break;
+    if (kzPushMatrix()) {
+        switch (a->kind) {
+        case 2:
+        case 6:
+            kzDrawMotion(a->motion, a->tree, a->frame);
+            break;
+        case 3:
+        case 7:
+            kzDrawShapeMotionHooked(a->motion, a->shape, a->tree, EventSceneFrame);
+            break;
+        default:
+            kzDrawObject(a->tree);
+            break;
+        }
+        kzPopMatrix();
     }
-    kzPopMatrix();
     ConstMaterialColour = colourWas;
     DrawCtrlFlags = flagsWas;
 }

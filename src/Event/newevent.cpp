@@ -138,10 +138,11 @@ void AttachmentsDraw() {
             const KZS_OBJECT keep = *t;
             t->pos[0] = t->pos[1] = t->pos[2] = 0.0f;
             t->ang[0] = t->ang[1] = t->ang[2] = 0;
-            kzPushMatrix();
-            *kzMatrixStack.current = g_attach[k].matrix[j];
-            kzDrawObject(t);
-            kzPopMatrix();
+            if (kzPushMatrix()) {
+                *kzMatrixStack.current = g_attach[k].matrix[j];
+                kzDrawObject(t);
+                kzPopMatrix();
+            }
             std::memcpy(t->pos, keep.pos, sizeof(keep.pos));
             std::memcpy(t->ang, keep.ang, sizeof(keep.ang));
         }
@@ -200,7 +201,7 @@ void EntityDrawMain(const EventEntity* e, s32 kind) {
     AttachHookFor(e->tree);
     switch (kind) {
     case 1:
-        kzPushMatrix();
+        if (!kzPushMatrix()) break;
         EntityUvAnim(e);
         if (!e->tree) {
             if (e->mesh) MeshDrawLit(e->mesh);
@@ -214,13 +215,13 @@ void EntityDrawMain(const EventEntity* e, s32 kind) {
     case 6:
     case 7:
         if (kind >= 6) EntityLightsOn(e);
-        kzPushMatrix();
+        if (!kzPushMatrix()) break;
         EntityUvAnim(e);
         EntityPose(e, kind);
         kzPopMatrix();
         break;
     case 4:
-        kzPushMatrix();
+        if (!kzPushMatrix()) break;
         FogSwitch(0);
         EntityUvAnim(e);
         if (!e->tree) {
@@ -232,7 +233,7 @@ void EntityDrawMain(const EventEntity* e, s32 kind) {
         kzPopMatrix();
         break;
     case 9:
-        kzPushMatrix();
+        if (!kzPushMatrix()) break;
         EntityUvAnim(e);
         kzPopMatrix();
         break;
@@ -256,7 +257,7 @@ void EntityDrawShadow(const EventEntity* e, s32 kind) {
     } else {
         centre = EventCameraTarget;
     }
-    DrawToSquareTarget(256, &centre, &slot.matrix, nullptr, nullptr, slot.binding.texture);
+    if (!DrawToSquareTarget(256, &centre, &slot.matrix, nullptr, nullptr, slot.binding.texture)) return;
     switch (kind) {
     case 1:
     case 4:
@@ -282,7 +283,7 @@ void CutListDraw(const EventSceneRec* sc) {
     const EventCutList* cl = sc ? sc->cuts : nullptr;
     if (!cl || cl->count <= 0 || !cl->tree || EventCutIndex < 0 || EventCutIndex >= cl->count) return;
     const EventCutPair& pair = cl->cuts[EventCutIndex];
-    kzPushMatrix();
+    if (!kzPushMatrix()) return;
     if (pair.shape)
         kzDrawShapeMotionHooked(pair.motion, pair.shape, cl->tree, EventCutTimer);
     else
@@ -317,18 +318,19 @@ void ReflectionsDraw(s32 scene) {
             const s32 kind = EventEntityKind(e);
             if (kind != 1 && kind != 2 && kind != 3 && kind != 6 && kind != 7) continue;
             if (kind >= 6) EntityLightsOn(e);
-            kzPushMatrix();
-            kzTranslateOpt(nullptr, c0[0], c0[1], c0[2]);
-            if (w) kzRotateYOpt(w, nullptr);
-            if (t) kzRotateXOpt(t, nullptr);
-            kzScaleOpt(nullptr, 1.0f, 1.0f, -1.0f);
-            if (t) kzRotateXOpt((KZS_ANGLE)-t, nullptr);
-            if (w) kzRotateYOpt((KZS_ANGLE)-w, nullptr);
-            kzTranslateOpt(nullptr, -c0[0], -c0[1], -c0[2]);
-            DrawCtrlFlags |= DRAWCTRL_CONST_MATERIAL;
-            ConstMaterialColour = {pl->opacity[p] / 100.0f - 1.0f, 0.0f, 0.0f, 0.0f};
-            EntityPose(e, kind == 1 ? 0 : kind);
-            kzPopMatrix();
+            if (kzPushMatrix()) {
+                kzTranslateOpt(nullptr, c0[0], c0[1], c0[2]);
+                if (w) kzRotateYOpt(w, nullptr);
+                if (t) kzRotateXOpt(t, nullptr);
+                kzScaleOpt(nullptr, 1.0f, 1.0f, -1.0f);
+                if (t) kzRotateXOpt((KZS_ANGLE)-t, nullptr);
+                if (w) kzRotateYOpt((KZS_ANGLE)-w, nullptr);
+                kzTranslateOpt(nullptr, -c0[0], -c0[1], -c0[2]);
+                DrawCtrlFlags |= DRAWCTRL_CONST_MATERIAL;
+                ConstMaterialColour = {pl->opacity[p] / 100.0f - 1.0f, 0.0f, 0.0f, 0.0f};
+                EntityPose(e, kind == 1 ? 0 : kind);
+                kzPopMatrix();
+            }
         }
         DrawCtrlFlags = ctrlWas;
         ConstMaterialColour = colourWas;

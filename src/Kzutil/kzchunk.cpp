@@ -581,12 +581,14 @@ s32 kzDrawChunkLists(KZS_CHUNK_MODEL* model) {
     if (!model) return 0;
     if (!KzVertexWork && !kzChunkWorkInit()) return 0;
     bool modelSpace = KzDrawingModel && !(KzPort.cacheTransformHas && KzPort.cacheTransformHas(model));
-    kzPushMatrix();
+    // The walk runs deep in node trees: where no level is left it reads the caller's matrix
+    // and hands back every level as it found it.
+    const bool pushed = kzPushMatrix() != 0;
     KZS_MATRIX remembered = kzMatrixStack.current ? *kzMatrixStack.current : kzUnitMatrix;
     if (kzChunkModelListHeld(model, model->vertexChunks))
         VertexWalk((const u32*)model->vertexChunks, modelSpace ? nullptr : kzMatrixStack.current,
                    KzRenderTargetMode != 0);
-    kzPopMatrix();
+    if (pushed) kzPopMatrix();
     if (modelSpace) ShaderModelMatrixSet(0, &remembered);
     if (kzChunkModelListHeld(model, model->polygonChunks)) {
         PolyWalk w = {};

@@ -350,16 +350,18 @@ static void FogForEntry(const LateDrawEntry* e) {
     }
 }
 
-static void LoadSaved(const LateDrawEntry* e) {
-    kzPushMatrix();
-    if (kzMatrixStack.current) *kzMatrixStack.current = e->matrix;
+// A level holding the entry's saved matrix; false (nothing changed) where no level is left.
+static bool LoadSaved(const LateDrawEntry* e) {
+    if (!kzPushMatrix()) return false;
+    *kzMatrixStack.current = e->matrix;
+    return true;
 }
 
 static void DrawEntry(const LateDrawEntry* e) {
     if (e->task) {
         TaskRoutine routine = SlotAs<TaskRoutine>(e->routine);
         if (e->kind != 0) {
-            LoadSaved(e);
+            if (!LoadSaved(e)) return;
             if (routine) routine(e->task);
             kzPopMatrix();
         } else if (routine) {
@@ -371,8 +373,7 @@ static void DrawEntry(const LateDrawEntry* e) {
         return;
     }
     KZS_MESH_MODEL* model = (KZS_MESH_MODEL*)e->routine;
-    if (!model) return;
-    LoadSaved(e);
+    if (!model || !LoadSaved(e)) return;
     bool lights = (e->flags & LATE_FLAG_POINTLIGHTS) && LightsOnForModel(model);
     if (e->kind != -1)
         MeshModelDrawParam(model, (u32)e->kind);

@@ -157,13 +157,12 @@ void PointLightProjector(const KZS_VECTOR& eye, const KZS_VECTOR& at, const KZS_
     kzPopMatrix();
 }
 
-void DrawToTargetFrom(s32 n, const KZS_VECTOR& eye, const KZS_VECTOR& at, const KZS_VECTOR& up, f32 near, f32 far,
-                      KZS_MATRIX* out, Orvex::RenderCore::Texture* target) {
+s32 DrawToTargetFrom(s32 n, const KZS_VECTOR& eye, const KZS_VECTOR& at, const KZS_VECTOR& up, f32 near,
+                     f32 far, KZS_MATRIX* out, Orvex::RenderCore::Texture* target) {
+    if (!kzPushMatrix()) return 0;
     ViewportSet(0.0f, 0.0f, (f32)n, (f32)n, 0.0f, 1.0f);
     ScissorSet(0.0f, 0.0f, (f32)n, (f32)n);
-    kzPushMatrix();
     KZS_MATRIX* cur = kzMatrixStack.current;
-    if (!cur) return;
     *cur = kzUnitMatrix;
     kzLookAt(&eye, &at, &up);
     f32 projection[16];
@@ -171,11 +170,12 @@ void DrawToTargetFrom(s32 n, const KZS_VECTOR& eye, const KZS_VECTOR& at, const 
     ShaderProjectionSet(projection);
     if (out) ProjectorFromTop(near, out);
     RenderTargetBegin(target);
+    return 1;
 }
 
-void DrawToSquareTarget(s32 n, const KZS_VECTOR* point, KZS_MATRIX* out, const KZS_ANGLE* angleX,
-                        const KZS_ANGLE* angleY, Orvex::RenderCore::Texture* target) {
-    if (!point || !out) return;
+s32 DrawToSquareTarget(s32 n, const KZS_VECTOR* point, KZS_MATRIX* out, const KZS_ANGLE* angleX,
+                       const KZS_ANGLE* angleY, Orvex::RenderCore::Texture* target) {
+    if (!point || !out) return 0;
     KZS_VECTOR offset = {0.0f, n == 128 ? 8000.0f : 13000.0f, 0.0f};
     if (angleX || angleY) {
         KZS_MATRIX turn = kzUnitMatrix;
@@ -184,5 +184,5 @@ void DrawToSquareTarget(s32 n, const KZS_VECTOR* point, KZS_MATRIX* out, const K
         kzCalcVector(&offset, &offset, &turn);
     }
     const KZS_VECTOR eye = {point->x + offset.x, point->y + offset.y, point->z + offset.z};
-    DrawToTargetFrom(n, eye, *point, {0.0f, 0.0f, 1.0f}, 500.0f, 15000.0f, out, target);
+    return DrawToTargetFrom(n, eye, *point, {0.0f, 0.0f, 1.0f}, 500.0f, 15000.0f, out, target);
 }

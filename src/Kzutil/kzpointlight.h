@@ -59,9 +59,11 @@ void PointLightProjector(const KZS_VECTOR& eye, const KZS_VECTOR& at, const KZS_
 // Drawing into a square target of n pixels (viewport and scissor) as seen from eye toward at
 // through the frustum -1..1 at near..far: pushes a matrix holding that view, uploads the
 // projection and begins the target; out (when given) gets the projector's texture matrix. The
-// caller draws, ends the target and pops the matrix.
-void DrawToTargetFrom(s32 n, const KZS_VECTOR& eye, const KZS_VECTOR& at, const KZS_VECTOR& up, f32 near, f32 far,
-                      KZS_MATRIX* out, Orvex::RenderCore::Texture* target);
-// The same from 8000 (n 128) or 13000 above a point, the offset turned by the angles when given.
-void DrawToSquareTarget(s32 size, const KZS_VECTOR* point, KZS_MATRIX* out, const KZS_ANGLE* angleX,
-                        const KZS_ANGLE* angleY, Orvex::RenderCore::Texture* target);
+// caller draws, ends the target and pops the matrix. 1 when begun; 0 when no level is left, and
+// then nothing is set, begun or pushed (the caller neither draws nor ends nor pops).
+s32 DrawToTargetFrom(s32 n, const KZS_VECTOR& eye, const KZS_VECTOR& at, const KZS_VECTOR& up, f32 near,
+                     f32 far, KZS_MATRIX* out, Orvex::RenderCore::Texture* target);
+// The same from 8000 (n 128) or 13000 above a point, the offset turned by the angles when given
+// (0 also without a point or an out matrix).
+s32 DrawToSquareTarget(s32 size, const KZS_VECTOR* point, KZS_MATRIX* out, const KZS_ANGLE* angleX,
+                       const KZS_ANGLE* angleY, Orvex::RenderCore::Texture* target);

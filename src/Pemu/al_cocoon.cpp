@@ -334,13 +334,14 @@ void PemuCocoonDisplay(Task* task) {
         AlTranslucent = 1;
         AlAlphaOffset = opacity - 1.0f;
     }
-    kzPushMatrix();
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    if (d->ang[1]) kzRotateYOpt(d->ang[1], nullptr);
-    const f32 k = d->scale.x * 1.4f;
-    kzScale(k, k, k);
-    AlChunkObjectDrawTop(model);
-    kzPopMatrix();
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        if (d->ang[1]) kzRotateYOpt(d->ang[1], nullptr);
+        const f32 k = d->scale.x * 1.4f;
+        kzScale(k, k, k);
+        AlChunkObjectDrawTop(model);
+        kzPopMatrix();
+    }
     AlAlphaOffset = 0.0f;
     AlTranslucent = 0;
     StageLightSetForPlayer(0);

@@ -196,7 +196,7 @@ void ShadowDisplay(Task* task) {
     kzSetTextureList(&g_kageList);
     for (s32 i = 0; i < w->count; ++i) {
         const ShadowEntry& s = w->shadows[i];
-        kzPushMatrix();
+        if (!kzPushMatrix()) break;
         PortModelDraw(w->blob, s.x, p.y, s.z, 0, 0, 0, 5.0f * s.radius, 5.0f * s.radius, 5.0f * s.radius, 0);
         kzPopMatrix();
     }
@@ -271,10 +271,9 @@ s32 AlObjVisible(Task* task, f32 radius, f32 halfHeight, f32 lift) {
     }
     // A camera on the object sees it without projecting (500 / dist has no value there).
     if (dist < 0.001f) return 1;
-    if (kzMatrixStack.base) {
+    if (kzMatrixStack.base && kzPushMatrix()) {
         const f32 s = 500.0f / dist, sr = s * radius, sh = s * halfHeight;
         f32 sxy[2] = {0.0f, 0.0f};
-        kzPushMatrix();
         *kzMatrixStack.current = *kzMatrixStack.base;
         kzProjectPoint(sxy, &p);
         kzPopMatrix();

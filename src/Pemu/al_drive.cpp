@@ -174,22 +174,23 @@ void GardenDriveDisplay(Task* task) {
         kzUpdateFog();
     }
     StageLightSetForPlayer(0);
-    kzPushMatrix();
-    KZS_MATRIX* c = kzMatrixStack.current;
-    kzTranslate(c, d->pos.x, d->pos.y + (carried ? 0.7f : 0.0f), d->pos.z);
-    const KZS_VECTOR zero = {0.0f, 0.0f, 0.0f};
-    if (carried) {
-        kzRotateY(c, d->ang[1]);
-        const f32 s[3] = {1.1f, 1.1f, 1.1f};
-        DrawModelTransformed(&zero, nullptr, s, w->kind);
-    } else if (d->scale.x > 0.05f) {
-        kzRotateY(c, d->ang[1]);
-        kzRotateX(c, 5461);
-        kzRotateY(c, d->ang[1] / 2);
-        const f32 s[3] = {d->scale.x, d->scale.x, d->scale.x};
-        DrawModelTransformed(&zero, nullptr, s, w->kind);
+    if (kzPushMatrix()) {
+        KZS_MATRIX* c = kzMatrixStack.current;
+        kzTranslate(c, d->pos.x, d->pos.y + (carried ? 0.7f : 0.0f), d->pos.z);
+        const KZS_VECTOR zero = {0.0f, 0.0f, 0.0f};
+        if (carried) {
+            kzRotateY(c, d->ang[1]);
+            const f32 s[3] = {1.1f, 1.1f, 1.1f};
+            DrawModelTransformed(&zero, nullptr, s, w->kind);
+        } else if (d->scale.x > 0.05f) {
+            kzRotateY(c, d->ang[1]);
+            kzRotateX(c, 5461);
+            kzRotateY(c, d->ang[1] / 2);
+            const f32 s[3] = {d->scale.x, d->scale.x, d->scale.x};
+            DrawModelTransformed(&zero, nullptr, s, w->kind);
+        }
+        kzPopMatrix();
     }
-    kzPopMatrix();
     StageLightSet(StageLightObjIndex);
     if (!KzFogLock) {
         KzFogEnable = fog;

@@ -194,7 +194,7 @@ void LiftDisplay(Task* task) {
     for (const auto& p : parts) {
         KZS_OBJECT* m = Model(p.model);
         if (!m) continue;
-        kzPushMatrix();
+        if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, p.x, p.y, 0.0f);
         AlChunkObjectDrawTop(m);
         kzPopMatrix();

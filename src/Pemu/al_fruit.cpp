@@ -159,18 +159,19 @@ void FruitDisplay(Task* task) {
     f32 s = (static_cast<f32>(d->ang[2]) * 0.3f + 0.3f) * 0.8f;
     if (kind == 9) s *= 0.8f;
     StageLightSetForPlayer(0);
-    kzPushMatrix();
-    KZS_MATRIX* c = kzMatrixStack.current;
-    kzTranslate(c, d->pos.x, d->pos.y + (AlItemCarried(task) ? 0.4f : s * 0.55f + 0.8f), d->pos.z);
-    if (d->ang[2] > 0) {
-        kzRotateYOpt(d->ang[1], nullptr);
-        kzScale(s, s, s);
-        const bool shaded = ColliFirstHitOnShapeByTag(task, 1, AL_TAG_CANOPY) != nullptr;
-        if (shaded) DrawCtrlSet(0x2400);
-        if (KZS_OBJECT* o = AlFruitModel(kind)) AlChunkObjectDrawTop(o);
-        if (shaded) DrawCtrlClear(0x2400);
+    if (kzPushMatrix()) {
+        KZS_MATRIX* c = kzMatrixStack.current;
+        kzTranslate(c, d->pos.x, d->pos.y + (AlItemCarried(task) ? 0.4f : s * 0.55f + 0.8f), d->pos.z);
+        if (d->ang[2] > 0) {
+            kzRotateYOpt(d->ang[1], nullptr);
+            kzScale(s, s, s);
+            const bool shaded = ColliFirstHitOnShapeByTag(task, 1, AL_TAG_CANOPY) != nullptr;
+            if (shaded) DrawCtrlSet(0x2400);
+            if (KZS_OBJECT* o = AlFruitModel(kind)) AlChunkObjectDrawTop(o);
+            if (shaded) DrawCtrlClear(0x2400);
+        }
+        kzPopMatrix();
     }
-    kzPopMatrix();
     StageLightSet(StageLightObjIndex);
 }
 

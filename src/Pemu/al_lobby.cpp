@@ -99,7 +99,7 @@ void GateDisplay(Task* task) {
         for (s32 part : {N_HERO_PART0, N_HERO_PART1}) {
             KZS_OBJECT* p = Model(part);
             if (!p) continue;
-            kzPushMatrix();
+            if (!kzPushMatrix()) break;
             kzRotateYOpt(d->timer, nullptr);
             AlChunkObjectDrawTop(p);
             kzPopMatrix();

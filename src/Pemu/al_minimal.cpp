@@ -434,15 +434,16 @@ void GardenMinimalDisplay(Task* task) {
     }
     w->offScreen = 200;
     StageLightSetForPlayer(0);
-    kzPushMatrix();
-    KZS_MATRIX* c = kzMatrixStack.current;
-    kzTranslate(c, d->pos.x, d->pos.y - (AlItemCarried(task) ? 1.2f : 1.0f), d->pos.z);
-    kzRotateYOpt(d->ang[1], nullptr);
-    const bool shaded = ColliFirstHitOnShapeByTag(task, 1, AL_TAG_CANOPY) != nullptr;
-    if (shaded) DrawCtrlSet(0x2400);
-    if (KZS_OBJECT* o = SpeciesModel(d->byte3)) MotionCtrlDraw(&w->motion, o);
-    if (shaded) DrawCtrlClear(0x2400);
-    kzPopMatrix();
+    if (kzPushMatrix()) {
+        KZS_MATRIX* c = kzMatrixStack.current;
+        kzTranslate(c, d->pos.x, d->pos.y - (AlItemCarried(task) ? 1.2f : 1.0f), d->pos.z);
+        kzRotateYOpt(d->ang[1], nullptr);
+        const bool shaded = ColliFirstHitOnShapeByTag(task, 1, AL_TAG_CANOPY) != nullptr;
+        if (shaded) DrawCtrlSet(0x2400);
+        if (KZS_OBJECT* o = SpeciesModel(d->byte3)) MotionCtrlDraw(&w->motion, o);
+        if (shaded) DrawCtrlClear(0x2400);
+        kzPopMatrix();
+    }
     StageLightSet(StageLightObjIndex);
 }
 

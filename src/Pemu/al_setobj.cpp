@@ -79,10 +79,11 @@ void Draw(Task* task, const char* texture, f32 baseDrop) {
     kzRotateYOpt(d->ang[1], nullptr);
     if (KZS_OBJECT* base = BaseModel(task)) {
         if (baseDrop != 0.0f) {
-            kzPushMatrix();
-            kzTranslate(kzMatrixStack.current, 0.0f, -baseDrop, 0.0f);
-            kzDrawObjectCallback(base, kzChunkNodeDraw);
-            kzPopMatrix();
+            if (kzPushMatrix()) {
+                kzTranslate(kzMatrixStack.current, 0.0f, -baseDrop, 0.0f);
+                kzDrawObjectCallback(base, kzChunkNodeDraw);
+                kzPopMatrix();
+            }
         } else {
             kzDrawObjectCallback(base, kzChunkNodeDraw);
         }

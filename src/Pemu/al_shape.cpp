@@ -587,7 +587,7 @@ void PemuShapeSpringParams(Task* task) {
             const f32* x = m->positions + v * 3;
             f32 s;
             if (listed) {
-                kzPushMatrix();
+                if (!kzPushMatrix()) continue;
                 *kzMatrixStack.current = kzUnitMatrix;
                 if (g) LocalTransform(g->object, true);
                 LocalTransform(node->object, false);

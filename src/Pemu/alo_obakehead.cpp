@@ -52,7 +52,7 @@ void ModelDraw(s32 kind) {
             DataExportOnce(&g_models[AL_HEADWEAR_KINDS], "object_al_egghead_egghead", "garden headwear"));
         KZS_CHUNK_MODEL* model = shell ? kzNodeChunkModel(shell, "garden headwear") : nullptr;
         if (!model) return;
-        kzPushMatrix();
+        if (!kzPushMatrix()) return;
         kzTranslate(kzMatrixStack.current, 0.0f, 0.4f, 0.0f);
         AlChunkModelDrawMode(model, kind - AL_HEADWEAR_KINDS);
         kzPopMatrix();
@@ -108,15 +108,16 @@ void ObakeHeadDisplay(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d || !AlObjVisible(task, 2.5f, 2.5f, 2.0f)) return;
     StageLightSetForPlayer(0);
-    kzPushMatrix();
-    KZS_MATRIX* c = kzMatrixStack.current;
-    kzTranslate(c, d->pos.x, d->pos.y, d->pos.z);
-    if (AlItemCarried(task)) kzTranslate(c, 0.0f, -0.35f, 0.0f);
-    kzRotateYOpt(d->ang[1], nullptr);
-    if (ColliFirstHitOnShapeByTag(task, 1, AL_TAG_CANOPY)) DrawCtrlSet(0x2400);
-    ModelDraw(d->ang[0]);
-    DrawCtrlClear(0x2400);
-    kzPopMatrix();
+    if (kzPushMatrix()) {
+        KZS_MATRIX* c = kzMatrixStack.current;
+        kzTranslate(c, d->pos.x, d->pos.y, d->pos.z);
+        if (AlItemCarried(task)) kzTranslate(c, 0.0f, -0.35f, 0.0f);
+        kzRotateYOpt(d->ang[1], nullptr);
+        if (ColliFirstHitOnShapeByTag(task, 1, AL_TAG_CANOPY)) DrawCtrlSet(0x2400);
+        ModelDraw(d->ang[0]);
+        DrawCtrlClear(0x2400);
+        kzPopMatrix();
+    }
     StageLightSet(StageLightObjIndex);
 }
 

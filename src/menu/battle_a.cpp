@@ -260,7 +260,7 @@ void CursorDraw(s32 player) {
     KZS_OBJECT* cursor = CursorRoot(Cursors(), player);
     const BattleCharaRecord* charas = Charas();
     if (!cursor) return;
-    kzPushMatrix();
+    if (!kzPushMatrix()) return;
     kzTranslate(nullptr, kPlaces[slot].x, -1.0f, kPlaces[slot].z);
     const f32 s = charas ? charas[slot].cursorScale : 1.0f;
     kzScale(s, s, s);
@@ -317,7 +317,7 @@ void SceneDraw() {
             g_carrierLight = r.slots[slot].shown ? 1 : 0;
             g_carrier = &c;
             StageLightSet(g_carrierLight);
-            kzPushMatrix();
+            if (!kzPushMatrix()) break;
             kzTranslate(nullptr, kPlaces[slot].x, 0.0f, kPlaces[slot].z);
             const f32 s = BattleAWork.slotScale[slot];
             kzScale(s, s, s);

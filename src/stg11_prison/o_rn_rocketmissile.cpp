@@ -282,8 +282,7 @@ void RnMissileDisplay(Task* task) {
             LateDrawModelParam(lamp, FrameBlinkGrey());
     }
     KZS_MESH_MODEL* gadget = Gadget();
-    if (gadget && (state < RMISSILE_AIMING || state > RMISSILE_BLAST)) {
-        kzPushMatrix();
+    if (gadget && (state < RMISSILE_AIMING || state > RMISSILE_BLAST) && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, kGadget.x, kGadget.y, kGadget.z);
         kzRotateY(kzMatrixStack.current, w->spin);
         LateDrawModel(gadget);

@@ -221,7 +221,7 @@ void CartLimousineExec(Task* task) {
 void KartLimousineDraw(Task* task) {
     const TaskData1* d = task->data1;
     if (!d) return;
-    kzPushMatrix();
+    if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (KartCourseKind == 1) {
         kzRotateY(kzMatrixStack.current, 0x8000);

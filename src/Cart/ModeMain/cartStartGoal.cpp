@@ -345,7 +345,7 @@ DataExportCache g_gateTex = {};
 
 // A gate model with the course textures at the gate's place, turned by z, x, then y.
 void GateModelDraw(const TaskData1* d, KZS_OBJECT* model) {
-    kzPushMatrix();
+    if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(m, d->ang[2]);

@@ -403,7 +403,7 @@ void KartCourseDraw(Task*) {
     for (s32 i = 0; i < KartCourseLength; ++i) {
         if (!KartPartVisible(i)) continue;
         const KartPart& p = KartParts[i];
-        kzPushMatrix();
+        if (!kzPushMatrix()) break;
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, p.pos.x, p.pos.y, p.pos.z);
         kzRotateY(m, p.yaw);
@@ -499,7 +499,7 @@ void KartPosterDraw(const KartPosterPlace& place, s32 variant) {
     if (!model || variant < 0 || variant > 3) return;
     static const s32 kFaces[4] = {12, 39, 67, 68};
     KartMaterialTexSet(KartPlistTable(), kFaces[variant], model, 39);
-    kzPushMatrix();
+    if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, place.x, place.y, place.z);
     kzRotateY(m, place.yaw);

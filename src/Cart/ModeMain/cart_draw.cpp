@@ -221,7 +221,7 @@ void KartSignDraw(const KartWork* w, s32 screen) {
     auto* tex = static_cast<KZS_TEXTURE_LIST*>(
         DataExportOnce(&g_specialTex, "texlist_cartData_cartSpecial", "KartDraw"));
     if (!sign || !tex) return;
-    kzPushMatrix();
+    if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, 0.0f, KartSignRaise, 0.0f);
     kzRotateY(m, CameraScreens[screen].view.ang[1]);
@@ -252,7 +252,7 @@ void KartDraw(Task* task) {
     const KZS_VECTOR& c = CameraScreens[s].view.pos;
     const f32 dx = prev.pos.x - c.x, dy = prev.pos.y - c.y, dz = prev.pos.z - c.z;
     if (dx * dx + dy * dy + dz * dz > 25000000.0f) return;
-    kzPushMatrix();
+    if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, prev.pos.x, prev.pos.y - 5.0f, prev.pos.z);
     if (w->args.isPlayer) KartSignDraw(w, s);
@@ -332,18 +332,21 @@ void KartReflectDraw(Task* task) {
     std::memcpy(&prev, w->prev, sizeof prev);
     auto* matrix = reinterpret_cast<KZS_MATRIX*>(w->reflectMatrix);
     static_assert(sizeof(KZS_MATRIX) == sizeof w->reflectMatrix);
-    DrawToSquareTarget(128, &prev.pos, matrix, nullptr, nullptr, static_cast<PortTextureObj*>(w->reflectTex));
-    kzPushMatrix();
-    KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, prev.pos.x, prev.pos.y - 5.0f, prev.pos.z);
-    kzRotateZ(m, prev.ang[2]);
-    kzRotateX(m, prev.ang[0]);
-    kzRotateY(m, w->yawOffset + prev.ang[1] - 0x8000);
-    kzRotateZ(m, w->tilt3 + w->bodyRoll);
-    kzRotateX(m, w->airPitch + w->bodyPitch);
-    kzRotateY(m, w->tilt2 + w->bodyYaw);
-    kzDrawObject(shadow);
-    kzPopMatrix();
+    if (!DrawToSquareTarget(128, &prev.pos, matrix, nullptr, nullptr,
+                            static_cast<PortTextureObj*>(w->reflectTex)))
+        return;
+    if (kzPushMatrix()) {
+        KZS_MATRIX* m = kzMatrixStack.current;
+        kzTranslate(m, prev.pos.x, prev.pos.y - 5.0f, prev.pos.z);
+        kzRotateZ(m, prev.ang[2]);
+        kzRotateX(m, prev.ang[0]);
+        kzRotateY(m, w->yawOffset + prev.ang[1] - 0x8000);
+        kzRotateZ(m, w->tilt3 + w->bodyRoll);
+        kzRotateX(m, w->airPitch + w->bodyPitch);
+        kzRotateY(m, w->tilt2 + w->bodyYaw);
+        kzDrawObject(shadow);
+        kzPopMatrix();
+    }
     RenderTargetEnd();
     kzPopMatrix();
     const auto* binding = reinterpret_cast<const TextureBinding*>(w->reflect);

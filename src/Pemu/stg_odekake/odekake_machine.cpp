@@ -470,8 +470,7 @@ void OdekakeMachineDisplay(Task* task) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         kzRotateYOpt(d->ang[1], nullptr);
         if (KZS_OBJECT* body = Model(N_BODY)) AlChunkObjectDrawTop(body);
-        if (KZS_OBJECT* button = Model(N_BUTTON)) {
-            kzPushMatrix();
+        if (KZS_OBJECT* button = Model(N_BUTTON); button && kzPushMatrix()) {
             kzTranslate(kzMatrixStack.current, 0.0f, w ? w->depth : 0.0f, 0.0f);
             AlChunkObjectDrawTop(button);
             kzPopMatrix();

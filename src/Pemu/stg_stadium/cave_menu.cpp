@@ -230,11 +230,12 @@ void BlinketDisplay(Task* task) {
     if (!model) return;
     StageLightSetForPlayer(0);
     kzSetTextureList(&StadiumObjTexList);
-    kzPushMatrix();
-    kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateYOpt(d->ang[1], nullptr);
-    MotionCtrlDraw(b->motion, model);
-    kzPopMatrix();
+    if (kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
+        kzRotateYOpt(d->ang[1], nullptr);
+        MotionCtrlDraw(b->motion, model);
+        kzPopMatrix();
+    }
     StageLightSet(StageLightObjIndex);
 }
 

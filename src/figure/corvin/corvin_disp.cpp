@@ -72,7 +72,7 @@ void Pose(TaskData1* d, PlayerWork* pw, KZS_OBJECT* object) {
 void TailsDraw(CorvinWork* cw) {
     for (ModelDeform* tail : {cw->tailA, cw->tailB}) {
         if (!tail || !tail->copy) continue;
-        kzPushMatrix();
+        if (!kzPushMatrix()) break;
         *kzMatrixStack.current = TailRoot;
         if (cw->tailTilt & 0xFFFF) kzRotateZ(kzMatrixStack.current, cw->tailTilt);
         if (cw->spinAngle & 0xFFFF) kzRotateX(kzMatrixStack.current, cw->spinAngle);

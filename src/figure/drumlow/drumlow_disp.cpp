@@ -179,9 +179,10 @@ void FootBodyDisplay(TaskData1* d, PlayerWork* pw, KZS_TEXTURE_LIST* texList, co
                                                                     : r.bodyModel;
         KZS_OBJECT* object = FigureModel(model);
         kzSetTextureList(texList);
-        kzPushMatrix();
-        r.pose(d, pw, object);
-        kzPopMatrix();
+        if (kzPushMatrix()) {
+            r.pose(d, pw, object);
+            kzPopMatrix();
+        }
         if (r.after) r.after(pw);
     }
     FootStateEnd();
@@ -214,12 +215,13 @@ void FootSilhouetteWith(TaskData1* d, PlayerWork* pw, KZS_TEXTURE_LIST* texList,
     PlayerSilhouette& rt = pw->silhouetteRT;
     // Without its render target (its creation failed) the player has no silhouette.
     if (!rt.binding.texture) return;
-    DrawToSquareTarget(o.side, &d->pos, &rt.lightMatrix, o.tiltX, o.tiltY, rt.binding.texture);
+    if (!DrawToSquareTarget(o.side, &d->pos, &rt.lightMatrix, o.tiltX, o.tiltY, rt.binding.texture)) return;
     if (o.drawBlinking || !FootBlinkHidden(d)) {
         kzSetTextureList(texList);
-        kzPushMatrix();
-        pose(d, pw);
-        kzPopMatrix();
+        if (kzPushMatrix()) {
+            pose(d, pw);
+            kzPopMatrix();
+        }
     }
     RenderTargetEnd();
     kzPopMatrix();

@@ -775,7 +775,7 @@ void WalkerSilhouetteDraw(Task* task) {
     if (!d || !ww) return;
     PlayerSilhouette& rt = ww->head.silhouetteRT;
     if (!rt.binding.texture) return; // no render target was made: no silhouette
-    DrawToSquareTarget(256, &d->pos, &rt.lightMatrix, nullptr, nullptr, rt.binding.texture);
+    if (!DrawToSquareTarget(256, &d->pos, &rt.lightMatrix, nullptr, nullptr, rt.binding.texture)) return;
     if (!Blinking(d)) BodyDraw(d, ww, nullptr);
     RenderTargetEnd();
     kzPopMatrix();

@@ -33,7 +33,7 @@ void GrothaSpinAfterimage(TaskData1* d, GrothaWork* gw) {
     KZS_OBJECT* model = Model(Base4(pw) ? 170 : 207);
     if (!model) return;
     const f32 step = Base4(pw) ? 4096.0f : 8192.0f;
-    kzPushMatrix();
+    if (!kzPushMatrix()) return;
     // A frame beyond any angle (the motion file's numbers) turns nothing.
     PlaceAt(d, (KZS_ANGLE)(u16)kzFloatToInt(pw->motion.frame * step));
     PlayerAfterimageCreate(model, nullptr, gw->texList, 0.0f, pw->pl);
@@ -51,7 +51,7 @@ void GrothaBodyAfterimage(TaskData1* d, GrothaWork* gw) {
     if (!model) return;
     KZS_MOTION* motion =
         e.motion >= 0 && e.motion < PLAYER_MOTION_MAX ? PlayerMotionTbl[e.motion].motion : nullptr;
-    kzPushMatrix();
+    if (!kzPushMatrix()) return;
     PlaceAt(d, 0);
     PlayerAfterimageCreate(model, motion, gw->texList, pw->motion.frame, pw->pl);
     kzPopMatrix();

@@ -177,10 +177,11 @@ void DrawAt(s32 slot, s32 model, bool translucent = false) {
     if (!o || !SlotKept[slot]) return;
     const u8 blend = KzForceBlend;
     if (translucent) KzForceBlend = 1;
-    kzPushMatrix();
-    *kzMatrixStack.current = SlotMatrix[slot];
-    kzDrawObject(o);
-    kzPopMatrix();
+    if (kzPushMatrix()) {
+        *kzMatrixStack.current = SlotMatrix[slot];
+        kzDrawObject(o);
+        kzPopMatrix();
+    }
     KzForceBlend = blend;
 }
 
@@ -190,7 +191,7 @@ void DrawShades(s32 model, const GrothaWork* gw) {
     KZS_OBJECT* root = Model(model);
     KZS_OBJECT* child = root ? root->child : nullptr;
     if (!child || !child->model || !SlotKept[3]) return;
-    kzPushMatrix();
+    if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     *m = SlotMatrix[3];
     kzTranslate(m, child->pos[0], child->pos[1], child->pos[2]);
@@ -251,7 +252,7 @@ void DrawFace(const GrothaWork* gw, const KZS_MATRIX* at) {
     if (gw->faceState == 2) {
         const KZS_MOTION_LINK link = LinkOf(gw->faceBlend[0]), shapes = LinkOf(gw->faceBlend[1]);
         if (!link.motionA || !link.motionB) return;
-        kzPushMatrix();
+        if (!kzPushMatrix()) return;
         *kzMatrixStack.current = *at;
         kzDrawMotionLinkShape(face, &link, shapes.motionA && shapes.motionB ? &shapes : nullptr, gw->faceFrame,
                               kzNodeDrawModel, 0);
@@ -260,7 +261,7 @@ void DrawFace(const GrothaWork* gw, const KZS_MATRIX* at) {
     }
     const KZS_MOTION* motion = EntryMotion(&gw->head, gw->faceMotion);
     if (!motion) return;
-    kzPushMatrix();
+    if (!kzPushMatrix()) return;
     *kzMatrixStack.current = *at;
     kzDrawMotion(motion, face, gw->faceFrame);
     kzPopMatrix();
@@ -392,16 +393,17 @@ void Display(Task* task) {
     const bool vendra = IsVendra0(pw);
     if (BodyShows(d) && !(vendra && pw->motion.cur == 180)) {
         kzSetTextureList(gw->texList);
-        kzPushMatrix();
-        Pose(d, gw, true);
-        const DeformSwap swap = DeformsIn(gw);
-        KZS_OBJECT* body = BodyModel(pw);
-        WaterSkin skin = {};
-        if (vendra && BodyModelNo(pw) == 507) skin = WaterSkinSet(body, gw->faceState / 2 + 2);
-        BodyDraw(d, pw, body);
-        WaterSkinPutBack(skin);
-        DeformsOut(swap);
-        kzPopMatrix();
+        if (kzPushMatrix()) {
+            Pose(d, gw, true);
+            const DeformSwap swap = DeformsIn(gw);
+            KZS_OBJECT* body = BodyModel(pw);
+            WaterSkin skin = {};
+            if (vendra && BodyModelNo(pw) == 507) skin = WaterSkinSet(body, gw->faceState / 2 + 2);
+            BodyDraw(d, pw, body);
+            WaterSkinPutBack(skin);
+            DeformsOut(swap);
+            kzPopMatrix();
+        }
         kzSetNodeHook(nullptr);
         if (pw->charId == VIREEN_ID && SlotKept[SLOT_FACE]) DrawFace(gw, &SlotMatrix[SLOT_FACE]);
         if (pw->motion.cur != 30) DrawItems(gw);
@@ -428,9 +430,10 @@ void SilhouettePose(TaskData1* d, PlayerWork* pw) {
 void VireenSilhouettePose(TaskData1* d, PlayerWork* pw) {
     HeadKept = false;
     kzSetNodeHook(GrothaHeadMatrixHook);
-    kzPushMatrix();
-    SilhouettePose(d, pw);
-    kzPopMatrix();
+    if (kzPushMatrix()) {
+        SilhouettePose(d, pw);
+        kzPopMatrix();
+    }
     kzSetNodeHook(nullptr);
     if (HeadKept) DrawFace(Gw(pw), &HeadMatrix);
 }
@@ -486,25 +489,26 @@ void Vendra0DisplayLate(Task* task) {
     PlayerDrawLightSet(pw->pl);
     if (BodyShows(d) && !(d->action == PLACT_SPECIAL_POSE && pw->parts)) {
         kzSetTextureList(gw->texList);
-        kzPushMatrix();
-        Pose(d, gw, false);
-        const PlayerMotionCtrl& mc = pw->motion;
-        const bool water = BodyModelNo(pw) == 507;
-        KZS_OBJECT* body = water ? Model(525) : BodyModel(pw);
-        WaterSkin skin = {};
-        if (water) skin = WaterSkinSet(body, (gw->faceState / 2 + 3) % 7 + 2);
-        if (mc.mode == PLMOT_BLEND) {
-            if (body) kzDrawMotion(mc.keys, body, mc.frame);
-        } else if (mc.cur == 179) {
-            if (body) kzDrawMotion(EntryMotion(pw, 179), body, mc.frame);
-            if (KZS_OBJECT* outer = Model(526)) kzDrawMotion(EntryMotion(pw, 249), outer, mc.frame);
-        } else if (mc.cur == 180) {
-            if (KZS_OBJECT* outer = Model(526)) kzDrawMotion(EntryMotion(pw, 251), outer, mc.frame);
-        } else if (body) {
-            kzDrawMotion(EntryMotion(pw, mc.cur), body, mc.frame);
+        if (kzPushMatrix()) {
+            Pose(d, gw, false);
+            const PlayerMotionCtrl& mc = pw->motion;
+            const bool water = BodyModelNo(pw) == 507;
+            KZS_OBJECT* body = water ? Model(525) : BodyModel(pw);
+            WaterSkin skin = {};
+            if (water) skin = WaterSkinSet(body, (gw->faceState / 2 + 3) % 7 + 2);
+            if (mc.mode == PLMOT_BLEND) {
+                if (body) kzDrawMotion(mc.keys, body, mc.frame);
+            } else if (mc.cur == 179) {
+                if (body) kzDrawMotion(EntryMotion(pw, 179), body, mc.frame);
+                if (KZS_OBJECT* outer = Model(526)) kzDrawMotion(EntryMotion(pw, 249), outer, mc.frame);
+            } else if (mc.cur == 180) {
+                if (KZS_OBJECT* outer = Model(526)) kzDrawMotion(EntryMotion(pw, 251), outer, mc.frame);
+            } else if (body) {
+                kzDrawMotion(EntryMotion(pw, mc.cur), body, mc.frame);
+            }
+            WaterSkinPutBack(skin);
+            kzPopMatrix();
         }
-        WaterSkinPutBack(skin);
-        kzPopMatrix();
     }
     FootStateEnd();
     EffBlendNormal();

@@ -104,7 +104,7 @@ void TarvoDashGhost(TaskData1* d, TarvoWork* tw) {
     if (TwoPlayerMode || (GameFrameCount & 1) || d->index != 0) return;
     KZS_OBJECT* body = PlayerModelTbl[30].model;
     if (!body) return;
-    kzPushMatrix();
+    if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     *m = kzUnitMatrix;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);

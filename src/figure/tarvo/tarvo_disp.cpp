@@ -268,7 +268,7 @@ bool Body(TaskData1* d, TarvoWork* tw, bool lowest) {
 void DrawAt(s32 slot, s32 model, const KZS_MATRIX* matrices) {
     KZS_OBJECT* o = FigureModel(model);
     if (!o || slot < 0 || !SlotKept[slot]) return;
-    kzPushMatrix();
+    if (!kzPushMatrix()) return;
     *kzMatrixStack.current = matrices[slot];
     kzDrawObject(o);
     kzPopMatrix();
@@ -284,7 +284,7 @@ void Hammer(const PlayerWork* pw) {
     const f32 scale = LirraHammerScale(id, mc.frame, mo ? (f32)mo->frameCount : 0.0f);
     KZS_OBJECT* o = FigureModel(506);
     if (scale < 0.0f || !o || !SlotKept[SLOT_A]) return;
-    kzPushMatrix();
+    if (!kzPushMatrix()) return;
     *kzMatrixStack.current = SlotMatrix[SLOT_A];
     if (scale != 1.0f) kzScale(scale, scale, scale);
     kzDrawObject(o);
@@ -307,10 +307,11 @@ void DrawGlowing(s32 slot, s32 model, s32 phase, bool additive) {
     ConstMaterialColour = {-cosf((f32)(phase & 0xFFFF) * (6.2831855f / 65536.0f)), 0.0f, 0.0f, 0.0f};
     DrawCtrlFlags = (DrawCtrlFlags & ~DRAWCTRL_CONST_MATERIAL) | DRAWCTRL_ADD_MATERIAL;
     if (additive) EffBlendAdd();
-    kzPushMatrix();
-    *kzMatrixStack.current = SlotMatrix[slot];
-    kzDrawObject(child);
-    kzPopMatrix();
+    if (kzPushMatrix()) {
+        *kzMatrixStack.current = SlotMatrix[slot];
+        kzDrawObject(child);
+        kzPopMatrix();
+    }
     if (additive) EffBlendNormal();
     DrawCtrlFlags = flags;
     ConstMaterialColour = kept;
@@ -392,7 +393,7 @@ bool TarvoShoePartsDraw(const s32 (*models)[2], s32 player) {
     const s32 pick = (GameFrameCount & 1) ? 0 : 1;
     for (s32 i = 0; i < 4; i++) {
         if (!later.shoeKept[i]) continue;
-        kzPushMatrix();
+        if (!kzPushMatrix()) break;
         *kzMatrixStack.current = later.shoe[i];
         if (KZS_OBJECT* o = FigureModel(models[i][pick])) kzDrawObject(o);
         kzPopMatrix();
@@ -413,10 +414,11 @@ void TarvoDisplay(Task* task) {
     kzSetNodeHook(TarvoNodeHookOf(pw));
     if (!Blinking(d, pw)) {
         kzSetTextureList(tw->texList);
-        kzPushMatrix();
-        Pose(d, tw);
-        if (BodyWithHead(d, tw, false)) Attachments(tw);
-        kzPopMatrix();
+        if (kzPushMatrix()) {
+            Pose(d, tw);
+            if (BodyWithHead(d, tw, false)) Attachments(tw);
+            kzPopMatrix();
+        }
     }
     FootStateEnd();
     DrumlowHeldPlace(pw, d);
@@ -443,17 +445,19 @@ void MetalJetDraw(s32 player) {
     }
     EffFogOff();
     if (later.jetKept[0] && jet) {
-        kzPushMatrix();
-        *kzMatrixStack.current = later.jet[0];
-        if (uv && jet->model) UvAnimApply(uv, static_cast<KZS_CHUNK_MODEL*>(jet->model), GameFrameCount);
-        kzDrawObject(jet);
-        kzPopMatrix();
+        if (kzPushMatrix()) {
+            *kzMatrixStack.current = later.jet[0];
+            if (uv && jet->model) UvAnimApply(uv, static_cast<KZS_CHUNK_MODEL*>(jet->model), GameFrameCount);
+            kzDrawObject(jet);
+            kzPopMatrix();
+        }
     }
     if (later.jetKept[1] && flame && flameMotion && flameMotion->frameCount > 0) {
-        kzPushMatrix();
-        *kzMatrixStack.current = later.jet[1];
-        kzDrawMotion(flameMotion, flame, (f32)(GameFrameCount % flameMotion->frameCount));
-        kzPopMatrix();
+        if (kzPushMatrix()) {
+            *kzMatrixStack.current = later.jet[1];
+            kzDrawMotion(flameMotion, flame, (f32)(GameFrameCount % flameMotion->frameCount));
+            kzPopMatrix();
+        }
     }
     EffFogRestore();
     if (kzCurrentTexState)
