@@ -266,6 +266,10 @@ Task* GolemBodyBegin(TaskRoutine exec, TaskRoutine dest, const GolemModelNames& 
     Task* task = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, exec, "BossGolemExec");
     if (!task) return nullptr;
     GolemTask = task;
+    // The hand colliders' offsets are moved by the golem's stomps; a fight begins with them at
+    // rest, whatever an earlier fight or attempt left.
+    GolemRightHandOffset = {10.0f, -35.0f, 0.0f};
+    GolemLeftHandOffset = {-10.0f, -35.0f, 0.0f};
     GolemModelsLoad(names);
     GolemShockModelsLoad(e);
     // The destructor goes in first: a golem given up below still clears the golem-task global

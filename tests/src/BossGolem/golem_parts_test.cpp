@@ -463,6 +463,22 @@ TEST_F(GolemParts, AGolemThatCannotBeMadeWholeLeavesNoTaskAndNoGlobalBehind) {
     }
 }
 
+TEST_F(GolemParts, AFightBeginsWithTheHandsAtRestWhateverAStompLeft) {
+    const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
+    for (Task* (*create)(const KZS_VECTOR*) : {GolemCreate, GolemECreate}) {
+        // An attempt or an earlier fight that ended in a stomp's rise leaves the low offsets.
+        GolemRightHandOffset = {10.0f, -60.0f, 0.0f};
+        GolemLeftHandOffset = {-10.0f, -60.0f, 0.0f};
+        ASSERT_NE(create(&origin), nullptr);
+        EXPECT_EQ(GolemRightHandOffset.x, 10.0f);
+        EXPECT_EQ(GolemRightHandOffset.y, -35.0f);
+        EXPECT_EQ(GolemLeftHandOffset.x, -10.0f);
+        EXPECT_EQ(GolemLeftHandOffset.y, -35.0f);
+        TaskReleaseAll();
+        probe.flushAll();
+    }
+}
+
 TEST_F(GolemParts, AStruckHeadTargetHidesFor180Frames) {
     Hero({0.0f, 200.0f, 400.0f});
     Task* golem = TaskSpawn(TASK_DATA1, 2, NullRoutine, "golem");
