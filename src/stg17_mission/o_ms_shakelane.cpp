@@ -134,8 +134,8 @@ void Create(Task* task, bool second) {
     }
     SlotSet(task->work64, w);
     task->exec = second ? Stg17ShakeLane2Exec : Stg17ShakeLaneExec;
-    task->disp = Stg17ShakeLaneDisplay;
-    task->disp3 = Stg17ShakeLaneDisplay3;
+    task->disp = second ? Stg17ShakeLane2Display : Stg17ShakeLaneDisplay;
+    task->disp3 = second ? Stg17ShakeLane2Display3 : Stg17ShakeLaneDisplay3;
     task->dest = Stg17ShakeLaneFree;
     const s32 v = ShakeLaneVariant(d->ang, second);
     // Without its land template the slab shakes and falls but carries nobody.
@@ -346,13 +346,14 @@ bool Lit(const Task* task) {
     }
 }
 
-bool Place(const Task* task, const ShakeLaneWork* w) {
+// The kind (SLANE2 or not) comes from the display routine that draws, not from the exec: a culled
+// slab's exec is already the release while it draws.
+bool Place(const Task* task, const ShakeLaneWork* w, bool second) {
     const TaskData1* d = task->data1;
     if (!kzPushMatrix()) return false;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + w->shakeOffset, d->pos.z);
     kzRotateY(m, d->ang[1]);
-    const bool second = task->exec == Stg17ShakeLane2Exec;
     if (second && d->ang[2]) kzRotateX(m, d->ang[2]);
     Roll(m, ShakeLaneVariant(d->ang, second), (KZS_ANGLE)w->roll);
     return true;
@@ -448,10 +449,11 @@ void Stg17ShakeLane2Exec(Task* task) {
     Exec(task, true);
 }
 
-void Stg17ShakeLaneDisplay(Task* task) {
+namespace {
+void Display(Task* task, bool second) {
     const ShakeLaneWork* w = ShakeLaneWorkOf(task);
     if (!w || !task->data1 || w->fade != 1.0f) return;
-    if (!Place(task, w)) return;
+    if (!Place(task, w, second)) return;
     const bool lit = Lit(task);
     kzSetTextureList(lit ? &g_litTex : &g_normalTex);
     DrawCtrlSet(0x2400);
@@ -462,10 +464,10 @@ void Stg17ShakeLaneDisplay(Task* task) {
     kzPopMatrix();
 }
 
-void Stg17ShakeLaneDisplay3(Task* task) {
+void Display3(Task* task, bool second) {
     const ShakeLaneWork* w = ShakeLaneWorkOf(task);
     if (!w || !task->data1 || w->fade == 1.0f) return;
-    if (!Place(task, w)) return;
+    if (!Place(task, w, second)) return;
     const bool lit = Lit(task);
     kzSetTextureList(lit ? &g_litTex : &g_normalTex);
     f32 a = w->fade * 255.0f;
@@ -481,6 +483,23 @@ void Stg17ShakeLaneDisplay3(Task* task) {
     StripFlagOrMask = orMask;
     DrawCtrlFlags = flags & ~0x2400u;
     kzPopMatrix();
+}
+} // namespace
+
+void Stg17ShakeLaneDisplay(Task* task) {
+    Display(task, false);
+}
+
+void Stg17ShakeLane2Display(Task* task) {
+    Display(task, true);
+}
+
+void Stg17ShakeLaneDisplay3(Task* task) {
+    Display3(task, false);
+}
+
+void Stg17ShakeLane2Display3(Task* task) {
+    Display3(task, true);
 }
 
 void Stg17ShakeLaneFree(Task* task) {

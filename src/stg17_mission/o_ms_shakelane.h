@@ -61,6 +61,8 @@ void Stg17ShakeLaneExec(Task* task);
 void Stg17ShakeLane2Exec(Task* task);
 void Stg17ShakeLaneDisplay(Task* task);
 void Stg17ShakeLaneDisplay3(Task* task);
+void Stg17ShakeLane2Display(Task* task);  // SLANE2: also pitched by its SET rotation z
+void Stg17ShakeLane2Display3(Task* task);
 void Stg17ShakeLaneFree(Task* task);
 
 // The variant 0..5 of a slab's SET rotation.

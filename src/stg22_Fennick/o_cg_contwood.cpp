@@ -70,13 +70,13 @@ Task* NearestPartner(Task* task) {
     return ci && ci->lastOther ? ci->lastOther->owner : nullptr;
 }
 
-void Create(Task* task, s32 kind, TaskRoutine exec) {
+void Create(Task* task, s32 kind, TaskRoutine exec, TaskRoutine disp) {
     if (ComObjCull(task)) return;
     auto* w = static_cast<GravityBoxWork*>(MEM_CALLOC(1, sizeof(GravityBoxWork)));
     if (!w) return;
     SlotSet(task->work16, w);
     task->exec = exec;
-    task->disp = stg22::GravityBoxDraw;
+    task->disp = disp;
     task->dest = stg22::GravityBoxFree;
     TaskData1* d = task->data1;
     d->index = GBOX_WHOLE;
@@ -245,13 +245,13 @@ bool GravityBoxAnimal(u8 contents, f32 r, s32* kind) {
 
 namespace stg22 {
 void SolidBoxCreate(Task* task) {
-    Create(task, GBOX_SOLID, SolidBoxExec);
+    Create(task, GBOX_SOLID, SolidBoxExec, GravityBoxDraw);
 }
 void ContWoodCreate(Task* task) {
-    Create(task, GBOX_WOOD, ContWoodExec);
+    Create(task, GBOX_WOOD, ContWoodExec, WoodBoxDraw);
 }
 void ContIronCreate(Task* task) {
-    Create(task, GBOX_IRON, ContIronExec);
+    Create(task, GBOX_IRON, ContIronExec, IronBoxDraw);
 }
 void SolidBoxExec(Task* task) {
     Exec(task, GBOX_SOLID);
@@ -273,12 +273,12 @@ void ContainerImpact(Task* task) {
     if (const s32 i = PlayerInSphere(&d->pos, 150.0f)) VibStart(i - 1, 25, 0, 3);
 }
 
-void GravityBoxDraw(Task* task) {
+namespace {
+// The kind comes from the display routine, which stays while a culled or retiring box's exec is
+// already the release.
+void BoxDraw(Task* task, s32 kind) {
     const TaskData1* d = task->data1;
     if (!GravityRoomVisible(&d->pos)) return;
-    s32 kind = GBOX_SOLID;
-    if (task->exec == ContWoodExec) kind = GBOX_WOOD;
-    if (task->exec == ContIronExec) kind = GBOX_IRON;
     g_exports.SetList(B_TEX + kind);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
@@ -291,6 +291,19 @@ void GravityBoxDraw(Task* task) {
     PointLightSwitchOff();
     DrawCtrlClear(0x2400);
     kzPopMatrix();
+}
+} // namespace
+
+void GravityBoxDraw(Task* task) {
+    BoxDraw(task, GBOX_SOLID);
+}
+
+void WoodBoxDraw(Task* task) {
+    BoxDraw(task, GBOX_WOOD);
+}
+
+void IronBoxDraw(Task* task) {
+    BoxDraw(task, GBOX_IRON);
 }
 
 void GravityBoxFree(Task* task) {

@@ -29,7 +29,9 @@ void ContIronCreate(Task* task);
 void SolidBoxExec(Task* task);
 void ContWoodExec(Task* task);
 void ContIronExec(Task* task);
-void GravityBoxDraw(Task* task);
+void GravityBoxDraw(Task* task); // SGOLID's; the containers have their own
+void WoodBoxDraw(Task* task);
+void IronBoxDraw(Task* task);
 void GravityBoxFree(Task* task);
 // The landing thump: sound 16, a dust burst on the box's face toward gravity, a rumble for a
 // player within 150.

@@ -1,0 +1,127 @@
+// Objects whose kind (which model, which texture list, which turn) is fixed when they are made
+// draw as that kind on every frame they draw, also on the frame their exec is already the
+// release (culled far off, or retiring): each case makes the object through its own create
+// routine, culls it through its own exec, and looks at what its display drew.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
+#include "src/player.h"
+#include "src/stg17_mission/o_ms_shakelane.h"
+#include "src/stg22_Fennick/o_cg_contwood.h"
+#include "src/task.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
+
+namespace {
+
+class ObjectKindDisplays : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        keptView = CameraViewPtr[0];
+        CameraViewPtr[0] = &view;
+        CameraCurScreen = 0;
+        keptPlayer = PlayerData1Tbl[0];
+        PlayerData1Tbl[0] = &player; // at the origin, beside the camera
+    }
+    void TearDown() override {
+        PlayerData1Tbl[0] = keptPlayer;
+        CameraViewPtr[0] = keptView;
+        DataLibraryUnload();
+    }
+    // Makes the object at `at` through its create routine, and culls it through its exec when
+    // asked (moved far from the camera and the player first); null when it was not made.
+    static Task* Make(u8 records, TaskRoutine create, const char* name, KZS_VECTOR at, const KZS_ANGLE ang[3],
+                      bool cull) {
+        Task* task = TaskSpawn(records, 7, create, name);
+        if (!task || !task->data1) return task;
+        task->data1->pos = at;
+        for (int i = 0; i < 3; i++) task->data1->ang[i] = ang[i];
+        task->exec(task);
+        if (cull) {
+            task->data1->pos = {at.x + 20000.0f, at.y, at.z};
+            if (task->exec) task->exec(task);
+            task->data1->pos = at;
+        }
+        return task;
+    }
+
+    GpuFixture fx;
+    ResourceFolder res;
+    CameraView view{};
+    CameraView* keptView = nullptr;
+    TaskData1 player{};
+    TaskData1* keptPlayer = nullptr;
+};
+
+// The tilted road slab (SLANE2) is pitched by its rotation z on its culled frame too; the plain
+// slab (SLANE, whose rotation z is its variant) never is.
+TEST_F(ObjectKindDisplays, ARoadSlabKeepsItsPitchOnItsCulledFrame) {
+    const struct Case {
+        const char* name;
+        TaskRoutine create;
+        TaskRoutine liveExec;
+        bool pitched;
+    } cases[] = {{"SLANE2", Stg17ShakeLane2Create, Stg17ShakeLane2Exec, true},
+                 {"SLANE", Stg17ShakeLaneCreate, Stg17ShakeLaneExec, false}};
+    for (const Case& c : cases) {
+        for (const bool cull : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (cull ? " culled" : " live"));
+            const KZS_ANGLE ang[3] = {0, 0, 0x4000}; // variant 0; SLANE2: pitched a quarter turn
+            Task* task = Make(TASK_DATA1 | TASK_WORK56, c.create, c.name, {0.0f, 0.0f, -80.0f}, ang, cull);
+            ASSERT_NE(task, nullptr);
+            ASSERT_EQ(task->exec, cull ? TaskRelease : c.liveExec);
+            ASSERT_NE(task->disp, nullptr);
+            kzInitMatrixStack();
+            const size_t before = fx.gpu.extras.size();
+            task->disp(task);
+            ASSERT_GT(fx.gpu.extras.size(), before);
+            // The world registers in column-vector form: row 1 maps the model's y axis.
+            const float* w = fx.gpu.extras[before].world;
+            EXPECT_NEAR(std::fabs(w[5]), c.pitched ? 0.0f : 1.0f, 0.001f);
+            EXPECT_NEAR(std::fabs(w[6]), c.pitched ? 1.0f : 0.0f, 0.001f);
+            EXPECT_NEAR(w[11], -80.0f, 0.01f);
+            TaskRelease(task);
+        }
+    }
+}
+
+// Stage 22's gravity boxes draw with their own texture list, the containers' on their culled
+// frame too (not the solid box's).
+TEST_F(ObjectKindDisplays, AGravityBoxKeepsItsTextureListOnItsCulledFrame) {
+    const struct Case {
+        const char* name;
+        TaskRoutine create;
+        const char* list;
+    } cases[] = {{"SGOLID", stg22::SolidBoxCreate, "texlist_stg22_gbox_solid"},
+                 {"CGWOOD", stg22::ContWoodCreate, "texlist_stg22_gbox_wood"},
+                 {"CGIRON", stg22::ContIronCreate, "texlist_stg22_gbox_iron"}};
+    for (const Case& c : cases) {
+        ASSERT_NE(GetDataExport(c.list), nullptr) << c.list;
+        for (const bool cull : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (cull ? " culled" : " live"));
+            const KZS_ANGLE ang[3] = {0, 0, 0};
+            Task* task = Make(TASK_DATA1, c.create, c.name, {0.0f, 0.0f, -60.0f}, ang, cull);
+            ASSERT_NE(task, nullptr);
+            ASSERT_EQ(task->exec == TaskRelease, cull);
+            ASSERT_NE(task->disp, nullptr);
+            kzInitMatrixStack();
+            kzSetTextureList(nullptr);
+            const size_t before = fx.gpu.extras.size();
+            task->disp(task);
+            EXPECT_GT(fx.gpu.extras.size(), before);
+            EXPECT_EQ(kzCurrentTexState->texList, GetDataExport(c.list));
+            TaskRelease(task);
+        }
+    }
+}
+
+} // namespace
