@@ -203,8 +203,7 @@ void UgokidaiCreate(Task* task) {
     if (!d || !task->work16) return;
     Rest(task) = d->pos;
     d->pos.y = HeightNow(task);
-    const f32 clip = task->setStatus ? 1000.0f * 1000.0f : 168100.0f;
-    if (SetObjectCullFar(task, clip)) return;
+    if (ComObjCull(task)) return;
     task->exec = UgokidaiExec;
     task->disp = UgokidaiDisplay;
     task->dest = UgokidaiFree;
@@ -228,7 +227,7 @@ void UgokidaiCreate(Task* task) {
 
 void UgokidaiExec(Task* task) {
     TaskData1* d = task->data1;
-    if (!d || SetObjectCullFar(task, task->setStatus ? 1000.0f * 1000.0f : 168100.0f)) return;
+    if (!d || ComObjCull(task)) return;
     const f32 y = HeightNow(task);
     const f32 dy = y - d->pos.y;
     d->pos.y = y;

@@ -22,6 +22,7 @@
 #include "src/c_colli.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "tests/support/memory_probe.h"
@@ -432,6 +433,30 @@ TEST_F(GolemParts, LiftStopsAreOrderedAndABobbingPlatformRunsOnItsPhaseAndLook) 
     GameFrameCount = frameWas;
     TaskRelease(lift);
     TaskRelease(dai);
+}
+
+// A bobbing platform placed by its SET entry stays while a player is within the distance the
+// spawner wrote for the entry (its spawn distance + 100); one without an entry, within 168100.
+TEST_F(GolemParts, ABobbingPlatformStaysWithinItsEntrysClipDistance) {
+    const struct {
+        bool entry;
+        f32 x; // the player stands at the origin
+        bool kept;
+    } cases[] = {{true, 1000.02f, true}, {true, 1000.1f, false}, {false, 409.0f, true}, {false, 411.0f, false}};
+    for (const auto& c : cases) {
+        SetStatus status{};
+        status.clip = 1000.0f * 1000.0f + 100.0f;
+        Task* dai = TaskSpawn(14, 2, NullRoutine, "dai");
+        if (c.entry) dai->setStatus = &status;
+        dai->data1->pos = {c.x, 0.0f, 0.0f};
+        UgokidaiCreate(dai);
+        EXPECT_EQ(dai->exec == UgokidaiExec, c.kept) << c.entry << " " << c.x;
+        if (c.kept) {
+            UgokidaiExec(dai);
+            EXPECT_EQ(dai->exec, UgokidaiExec) << c.entry << " " << c.x;
+        }
+        TaskRelease(dai);
+    }
 }
 
 // Whichever allocation fails, a golem is either made whole or given up: a given-up golem leaves
