@@ -539,8 +539,11 @@ void StandSetup(Task* task, TaskData1* d) {
     row = RowAfterRestart(task, ItemBoxTable, row);
     const SetStatus* s = EntryOf(task);
     if (s && (s->flags & kBroken)) {
+        // Made again after it was broken (culled and back, or re-armed): the empty base stands at
+        // its full size at once, as it did when it broke; it does not grow in again.
         AttachBroken(task);
         d->action = BOX_BASE;
+        d->scale.z = 1.0f;
     } else {
         ColliAttachShared(2, task, g_intact, 2);
         ColliCalcRadius(task);

@@ -353,6 +353,7 @@ TEST_F(ItemScenario, ExtraLifeBoxBreaksToABaseAndComesBackEmptyAfterARestart) {
     Frame();
     ASSERT_NE(SetStatusTask(0), nullptr);
     EXPECT_EQ(SetStatusTask(0)->data1->action, 4);
+    EXPECT_FLOAT_EQ(SetStatusTask(0)->data1->scale.z, 1.0f); // drawn at its full size, not shrunk to nothing
     // Loading the stage again clears the broken bit: the box returns, empty.
     SetStatusStageReset();
     TaskRelease(SetStatusTask(0));
