@@ -539,8 +539,11 @@ void StandSetup(Task* task, TaskData1* d) {
     row = RowAfterRestart(task, ItemBoxTable, row);
     const SetStatus* s = EntryOf(task);
     if (s && (s->flags & kBroken)) {
+        // Made again after it was broken (culled and back, or re-armed): the empty base stands at
+        // its full size at once, as it did when it broke; it does not grow in again.
         AttachBroken(task);
         d->action = BOX_BASE;
+        d->scale.z = 1.0f;
     } else {
         ColliAttachShared(2, task, g_intact, 2);
         ColliCalcRadius(task);
@@ -571,9 +574,10 @@ void AirSetup(Task* task, TaskData1* d) {
         return;
     }
     SetupStart(d);
-    //! The row is kept in one unsigned byte: a negative value wraps and becomes 10.
-    u8 row = (u8)SetParamInt(d->scale.x);
-    if (row > 10) row = 10;
+    //! The row is kept in one unsigned byte: a negative value becomes 10, as does any above 10
+    // (also one whose low byte alone would name a row).
+    const s32 v = SetParamInt(d->scale.x);
+    const u8 row = v < 0 || v > 10 ? 10 : (u8)v;
     d->byte3 = (u8)RowAfterRestart(task, ItemBoxAirTable, row);
     if (ColliAttach(task, &kAirShape, 1, 2) && d->colli) {
         KZS_MATRIX m = ComObjIdentity;

@@ -221,7 +221,8 @@ TEST_F(ItemScenario, BoxRowsFromParameters) {
         f32 param;
         s32 row;
     } cases[] = {{box, 2.0f, 2},   {box, 14.0f, 10}, {box, -3.0f, 0},
-                 {air, -3.0f, 10}, {air, 14.0f, 10}, {air, 5.7f, 5}};
+                 {air, -3.0f, 10}, {air, 14.0f, 10}, {air, 5.7f, 5},
+                 {air, 256.0f, 10}, {air, -250.0f, 10}};
     std::vector<StageFixtureSetObject> objects;
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
         objects.push_back(
@@ -353,6 +354,7 @@ TEST_F(ItemScenario, ExtraLifeBoxBreaksToABaseAndComesBackEmptyAfterARestart) {
     Frame();
     ASSERT_NE(SetStatusTask(0), nullptr);
     EXPECT_EQ(SetStatusTask(0)->data1->action, 4);
+    EXPECT_FLOAT_EQ(SetStatusTask(0)->data1->scale.z, 1.0f); // drawn at its full size, not shrunk to nothing
     // Loading the stage again clears the broken bit: the box returns, empty.
     SetStatusStageReset();
     TaskRelease(SetStatusTask(0));
