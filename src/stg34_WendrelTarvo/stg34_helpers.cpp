@@ -78,12 +78,14 @@ bool MaterialHead(const KZS_CHUNK_MODEL* model) {
            (chunk[0] & 0xFF) == MATERIAL_CHUNK_TYPE;
 }
 
-// The tint the node routine of a tinted tree applies to each node's model.
+// The tint the node routine of a tinted tree applies, and the one model it applies it to (the
+// tree's first node's).
 u32 g_nodeTint = 0xFFFFFFFFu;
+const KZS_CHUNK_MODEL* g_tintedModel = nullptr;
 
 s32 TintedNodeDraw(void* m) {
     auto* model = static_cast<KZS_CHUNK_MODEL*>(m);
-    if (!model || g_nodeTint == 0xFFFFFFFFu || !MaterialHead(model) ||
+    if (!model || model != g_tintedModel || g_nodeTint == 0xFFFFFFFFu || !MaterialHead(model) ||
         !MaterialChunkTint(g_nodeTint, static_cast<const u32*>(model->vertexChunks)))
         return kzDrawModelNode(model);
     void* kept = model->vertexChunks;
@@ -137,9 +139,12 @@ void DrawShapeMotionTinted(u32 tint, KZS_OBJECT* object, const KZS_MOTION* motio
                            f32 frame) {
     if (!object || !motion) return;
     const u32 keptTint = g_nodeTint;
+    const KZS_CHUNK_MODEL* keptModel = g_tintedModel;
     g_nodeTint = tint;
+    g_tintedModel = static_cast<const KZS_CHUNK_MODEL*>(object->model);
     kzDrawShapeMotion(motion, shape, object, frame, TintedNodeDraw, 0);
     g_nodeTint = keptTint;
+    g_tintedModel = keptModel;
 }
 
 void MatrixScaleUniform(f32 s) {

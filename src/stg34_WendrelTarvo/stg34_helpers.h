@@ -26,8 +26,9 @@ void DrawModelColourRGBA(KZS_CHUNK_MODEL* model, f32 a, f32 r, f32 g, f32 b);
 // The constant colour is cleared after.
 void DrawModelConstColour(u32 tint, KZS_CHUNK_MODEL* model);
 // An object tree posed by a motion (and a shape motion, when given) at a frame, each node drawn by
-// kzDrawModelNode; with a tint other than 0xFFFFFFFF each node whose model has a material chunk at
-// its head is drawn through a tinted copy of its materials. The draw state is the caller's.
+// kzDrawModelNode; with a tint other than 0xFFFFFFFF the first node's model, when a material chunk
+// heads it, is drawn through a tinted copy of its materials (the other nodes draw their own). The
+// draw state is the caller's.
 void DrawShapeMotionTinted(u32 tint, KZS_OBJECT* object, const KZS_MOTION* motion, const KZS_MOTION* shape, f32 frame);
 // The current matrix times a uniform scale s.
 void MatrixScaleUniform(f32 s);

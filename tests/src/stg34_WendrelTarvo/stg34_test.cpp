@@ -266,6 +266,32 @@ TEST(Stage34Draw, ScaledTintedAndConstantColourDraws) {
     KzPort.cacheDrawEnded = keepHook;
 }
 
+// A posed tree drawn with a tint: only the first node's model goes through a tinted copy of its
+// materials; a child with a material chunk of its own draws its own colours.
+TEST(Stage34Draw, APosedTreeTintsItsFirstNodeOnly) {
+    u32 rootList[7] = {MATERIAL_CHUNK_TYPE | (5u << 16), 1u << 16, 0x3f800000u, 0u, 0u, 0xFFFFFFFFu, MATERIAL_END_WORD};
+    u32 childList[7] = {MATERIAL_CHUNK_TYPE | (5u << 16), 1u << 16, 0x3f800000u, 0u, 0u, 0x40404040u, MATERIAL_END_WORD};
+    KZS_CHUNK_MODEL rootModel{}, childModel{};
+    rootModel.vertexChunks = rootList;
+    childModel.vertexChunks = childList;
+    KZS_OBJECT root{}, child{};
+    for (KZS_OBJECT* o : {&root, &child})
+        o->scale[0] = o->scale[1] = o->scale[2] = 1.0f;
+    root.model = &rootModel;
+    child.model = &childModel;
+    root.child = &child;
+    KZS_MOTION pose{nullptr, 0, 0, 0};
+    MaterialScratch[5] = 0;
+    kzInitMatrixStack();
+    ASSERT_TRUE(kzPushMatrix());
+    DrawShapeMotionTinted(0x80808080u, &root, &pose, nullptr, 0.0f);
+    kzPopMatrix();
+    EXPECT_EQ(MaterialScratch[5], 0x7F7F7F7Fu); // the root's tinted copy, not the child's
+    EXPECT_EQ(rootModel.vertexChunks, rootList);
+    EXPECT_EQ(childModel.vertexChunks, childList);
+    EXPECT_EQ(childList[5], 0x40404040u);
+}
+
 // The swinging wall: a turn starts when the counter is a multiple of 60, takes 40 frames and
 // settles exactly on the old angle plus the step (a multiple of 8192), then rests for 20 frames.
 // r 0.25 gives -4 x 8192, r 0.99 gives 7 x 8192, r 0.5 a step of 0 (the wall still turns "on").
