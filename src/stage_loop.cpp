@@ -955,6 +955,9 @@ s32 StageFrameLoop() {
                 PortScreenFlag = 0;
                 StageLoopState = 17;
             }
+            // The manager's own step once more while its screen runs (the frame's store steps
+            // take one too).
+            LeaderboardSync(lb);
         } else {
             PortScreenFlag = 0;
             StageLoopState = 17;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/vertex_batch.h"
+#include "port/leaderboards.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzpad.h"
 #include "src/Kzutil/kzrender.h"
@@ -387,6 +388,19 @@ TEST_F(StageLoop, SaveTroubleDuringPlayPausesSoundForThreeHundredFrames) {
     EXPECT_EQ(StageLoopState, 16);
     EXPECT_EQ(CardBusy, 0);
     EXPECT_EQ(PausedBy, 0);
+}
+
+// A frame of the leaderboard screen also runs the leaderboard manager's step: a sync that was
+// just asked for moves on to its first board.
+TEST_F(StageLoop, LeaderboardScreenFrameStepsTheManager) {
+    Play();
+    QELLB* lb = QELLB::Instance();
+    ASSERT_NE(lb, nullptr);
+    lb->syncState = 1;
+    StageLoopState = 38;
+    StageFrameLoop();
+    EXPECT_EQ(lb->syncState, 2);
+    EXPECT_EQ(StageLoopState, 17); // no user signed in: the screen closes at once
 }
 
 TEST_F(StageLoop, SoftResetWaitsTenFrames) {
