@@ -1,5 +1,7 @@
 // Item boxes: contents tables, item handlers, the standing and the floating box.
 #include "src/OBJECT/o_itembox.h"
+
+#include <cmath>
 #include "src/OBJECT/common_textures.h"
 
 #include "src/Camera/camera.h"
@@ -182,8 +184,14 @@ s32 Breaker(Task* t) {
     return holder != 255 ? holder : -1;
 }
 
+// The icon's turn in degrees, kept within one turn: a box left turning for hours would otherwise
+// outgrow what an angle can hold.
+void SpinStep(TaskData1* d) {
+    d->scale.y = std::fmod(d->scale.y + 5.0f, 360.0f);
+}
+
 void Spin(TaskData1* d) {
-    if (!TimeStopMask) d->scale.y += 5.0f;
+    if (!TimeStopMask) SpinStep(d);
 }
 
 bool Appear(TaskData1* d, f32 step) {
@@ -664,7 +672,7 @@ void BalloonIntact(Task* task, TaskData1* d) {
         if (task->setStatus) task->setStatus->flags |= kBroken;
     }
     ColliEnlist(task);
-    d->scale.y += 5.0f;
+    SpinStep(d);
 }
 
 void BalloonBroken(Task* task) {

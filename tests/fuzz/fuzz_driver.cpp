@@ -10,7 +10,8 @@
 // small additions, truncation, erased and repeated blocks, splices of other corpus files, numbers
 // in text replaced by extreme ones) until N inputs or S seconds have run, whichever comes first.
 // The inputs depend only on the seed and the corpus. An input that crashes the target, trips a
-// sanitizer or runs longer than the time-out (1 s by default) is saved under
+// sanitizer or takes more processor time than the time-out (1 s by default; an input that only
+// waits is stopped at 30 times it) is saved under
 // <out>/<target>/<kind>-<hash> and the driver stops with a non-zero status. "replay" runs saved
 // inputs (or whole corpus folders) once each, with the program's log lines shown.
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -87,6 +89,7 @@ std::mutex gCurrentLock;
 Bytes gCurrent;                      // copy of the input being run
 std::atomic<bool> gRunning{false};   // a FuzzOne call is under way
 std::atomic<int64_t> gRunStartMs{0}; // when it started
+std::atomic<int64_t> gRunStartCpuMs{0}; // the process's processor time then
 std::string gFindingFolder;          // <out>/<target>; empty: save nothing (replay)
 std::atomic<bool> gSaved{false};
 
@@ -99,6 +102,14 @@ uint64_t Fnv64(const uint8_t* p, size_t n) {
 
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// Processor time of the whole process (every thread): what an input costs, whatever else the
+// machine is doing at the time.
+int64_t CpuMs() {
+    timespec t{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return 0;
+    return (int64_t)t.tv_sec * 1000 + t.tv_nsec / 1000000;
 }
 
 // Saves the current input once; called from the crash paths, so it keeps to plain C calls.
@@ -152,19 +163,26 @@ void InstallCrashHandlers() {
 // A sanitizer's report of a fault can itself take seconds under emulation: an input counts as
 // timed out only when it is still running a grace period after the time-out, with no report come.
 constexpr int64_t kReportGraceMs = 3000;
+// An input times out on the processor time it takes, so that a loaded machine (or one that runs
+// the program under emulation beside other tests) does not make a legal input look hung; an input
+// that waits for ever without working is still caught, after this many times the time-out.
+constexpr int64_t kWaitFactor = 30;
 
 void Watchdog(int64_t timeoutMs) {
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::lock_guard<std::mutex> hold(gCurrentLock);
         const int64_t start = gRunStartMs.load();
-        if (gRunning.load() && NowMs() - start > timeoutMs) {
+        const bool over =
+            CpuMs() - gRunStartCpuMs.load() > timeoutMs || NowMs() - start > kWaitFactor * timeoutMs;
+        if (gRunning.load() && over) {
             gCurrentLock.unlock();
             std::this_thread::sleep_for(std::chrono::milliseconds(kReportGraceMs));
             gCurrentLock.lock();
             if (!gRunning.load() || gRunStartMs.load() != start) continue;
             SaveFinding("timeout");
-            std::fprintf(stderr, "fuzz: an input ran longer than %lld ms\n", (long long)timeoutMs);
+            std::fprintf(stderr, "fuzz: an input took more than %lld ms of processor time (or waited %lld times that)\n",
+                         (long long)timeoutMs, (long long)kWaitFactor);
             std::fflush(stderr);
             std::_Exit(3);
         }
@@ -179,6 +197,7 @@ void RunOne(const FuzzTarget& target, const Bytes& input) {
         std::lock_guard<std::mutex> hold(gCurrentLock);
         gCurrent = input;
         gRunStartMs = NowMs();
+        gRunStartCpuMs = CpuMs();
         gRunning = true;
     }
     target.fuzzOne(block, input.size());

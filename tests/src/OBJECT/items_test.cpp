@@ -325,6 +325,30 @@ TEST_F(ItemScenario, ABoxsIconTiltsWithTheBox) {
     TaskRelease(box);
 }
 
+// A box left turning for twelve hours (13 million degrees: more than an angle holds once turned
+// into angle units) keeps its icon's turn within one turn, and its icon still draws.
+TEST_F(ItemScenario, ABoxLeftTurningForHoursKeepsItsIconTurnWithinATurn) {
+    Start({});
+    raster::DrawHarness harness;
+    Task* box = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, ItemBoxExec, "ITEMBOX   ");
+    ASSERT_NE(box, nullptr);
+    box->data1->scale.x = 3.0f;
+    box->data1->index = 1; // never culled
+    for (int i = 0; i < 12; i++)
+        box->exec(box);
+    ASSERT_EQ(box->data1->action, 2);
+    box->data1->scale.y = 1.3e7f;
+    box->exec(box);
+    EXPECT_GE(box->data1->scale.y, 0.0f);
+    EXPECT_LT(box->data1->scale.y, 360.0f);
+    box->data1->pos = {0.0f, 0.0f, -40.0f};
+    kzInitMatrixStack();
+    const size_t before = harness.gpu.draws.size();
+    box->disp2(box);
+    EXPECT_GT(harness.gpu.draws.size(), before);
+    TaskRelease(box);
+}
+
 TEST_F(ItemScenario, ExtraLifeBoxBreaksToABaseAndComesBackEmptyAfterARestart) {
     const u16 box = StageFixtureObjectType("ITEMBOX   ");
     Start({{box, {0, 0, 0}, {0.0f, kGround, 40.0f}, {2.0f, 0, 0}}});
