@@ -56,9 +56,13 @@ void GroboGunTrack(const KZS_VECTOR* target, GroboGun* gun, const Task* owner, f
     const KZS_VECTOR v = {target->x - gun->point->x, target->y - gun->point->y, target->z - gun->point->z};
     const s32 b = GroboAtan2(v.x, v.z);
     const s32 ownerY = owner && owner->data1 ? owner->data1->ang[1] : 0;
-    s32 e = (s16)(b - ownerY - gun->node->ang[1]);
+    // The node's yaw as a signed angle: the return to rest stores it as an unsigned 16-bit value
+    // (a yaw left of the rest pose reads 0xF000 and up), which the limits would take as far past
+    // the right-hand one.
+    const s32 yaw = (s16)gun->node->ang[1];
+    s32 e = (s16)(b - ownerY - yaw);
     e = Clamp(e, -gun->step[1], gun->step[1]);
-    const s32 y = Clamp(gun->node->ang[1] + e, gun->minimum[1], gun->maximum[1]);
+    const s32 y = Clamp(yaw + e, gun->minimum[1], gun->maximum[1]);
     gun->current[1] = y;
     const f32 d = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     s32 p = 0;

@@ -320,6 +320,24 @@ TEST_F(GroboParts, TheTurretTurnsByItsStepWithinItsLimits) {
     EXPECT_EQ(GroboGunCreate(nullptr, &muzzle), nullptr);
 }
 
+// A turret on its way back to rest from the left (its yaw stored as an unsigned 16-bit value)
+// tracks on from where it is when the boss aims it again, instead of jumping to its right limit.
+TEST_F(GroboParts, ATurretAimedAgainOnItsWayToRestTurnsOnFromWhereItIs) {
+    KZS_OBJECT node = {};
+    KZS_VECTOR muzzle = {0.0f, 10.0f, 0.0f};
+    GroboGun* gun = GroboGunCreate(&node, &muzzle);
+    ASSERT_NE(gun, nullptr);
+    const s32 limits[9] = {0, 0x20, 0x20, 0, 0x1400, 0x1800, 0, -0x1400, -0xC00};
+    GroboGunSetLimits(gun, limits);
+    gun->current[1] = -0x200; // turned left, then sent home
+    GroboGunStep(gun);
+    EXPECT_EQ(node.ang[1], 0xFE20);
+    const KZS_VECTOR ahead = {0.0f, 10.0f, 100.0f}; // straight ahead: the yaw turns toward it by a step
+    GroboGunTrack(&ahead, gun, boss, 500.0f);
+    EXPECT_EQ(node.ang[1], -0x1C0);
+    GroboGunFree(gun);
+}
+
 TEST_F(GroboParts, TheCursorSwingsAtItsStepAndItsBeamHurtsOnlyBelowTheGun) {
     KZS_VECTOR gun = {0.0f, 20.0f, 0.0f};
     const GroboCursorDesc desc = {40.0f, 0x20, 0, 0x1400, 0x1800, 0, -0x1400, -0xC00, &gun};
