@@ -408,6 +408,10 @@ const FrameServices FrameSvcDefault = {
 FrameServices FrameSvc = FrameSvcDefault;
 
 void GameModeInit() {
+    // A new run of the game in this process: the end of the program is reported again, and its
+    // first frame sets the first-frame shader constant on the run's own device.
+    ExitLock = 0;
+    g_firstFramePending = 1;
     GameStartup();
     DeviceWarnInstall();
     FileErrorHook = FileErrorNote;

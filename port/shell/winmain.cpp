@@ -55,6 +55,7 @@ int WinMain(plat::InstanceId instance, plat::InstanceId, const char* commandLine
     PortStep("instance_lock");
     AppActive = 1;
     MetricsActive = 0;
+    ScreenSaverWasOn = 0; // set again below once the start-up is done
 
     RestartFlag = (commandLine && std::strcmp(commandLine, "-r") == 0) ? 1 : 0;
     PortStep(RestartFlag ? "restart_flag 1" : "restart_flag 0");

@@ -79,7 +79,8 @@ void MineCartCreate(Task* task) {
 }
 
 void MineCartExec(Task* task) {
-    if (ComObjCull(task)) return;
+    // Only an intact cart is culled: one that has begun to break ends for good.
+    if (BreakableCull(task)) return;
     TaskData1* d = task->data1;
     MineCartStep(task);
     // The land takes the cart's node only while a player is near it.

@@ -172,6 +172,8 @@ void StRocketCreate(Task* task) {
     StageObjectStart(task, StRocketPadExec, StRocketPadDisplay, RocketPadDestroy);
     d->action = RPAD_READY;
     w->rides = 0;
+    // The target is the SET record's: a value that is no finite number is read as 0.
+    d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
     s32 h, p;
     Aim(d->pos, d->scale, &h, &p);
     d->ang[1] = h;

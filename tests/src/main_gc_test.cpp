@@ -235,6 +235,22 @@ TEST_F(GameModeTest, LogoAbortEndsTheProgramOnlyOnce) {
     EXPECT_EQ(ExitLock, 1);
 }
 
+// A second run of the game in the same process ends its program as the first did: the end the
+// first run reported is not carried into the next.
+TEST_F(GameModeTest, ASecondRunOfTheGameEndsItsProgramAgain) {
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1) {
+            ModuleEnd();
+            GameShutdown();
+            GameModeInit();
+        }
+        GameModeState = GM_LOGO_START;
+        g_results["OTHERPRINT"] = {-3};
+        EXPECT_EQ(FrameRun(), 0) << run; // start
+        EXPECT_EQ(FrameRun(), 1) << run; // abort
+    }
+}
+
 TEST_F(GameModeTest, CardWarningAndEmblemScreenReturnWhereTheyShould) {
     GameModeState = GM_MCWARN_START;
     g_results["MCWARN"] = {1};

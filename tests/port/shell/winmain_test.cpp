@@ -235,6 +235,22 @@ TEST_F(WinMainTest, ARefusedStartUpEndsWithOneAfterTheShutdown) {
     EXPECT_EQ(Count("frame"), 1);
 }
 
+// A second run in the same process whose start-up is refused leaves the screen saver as it
+// found it: what the first run saw of the saver is not the second run's to give back.
+TEST_F(WinMainTest, ARefusedSecondRunLeavesTheScreenSaverAsItFoundIt) {
+    plat::ScreenSaverActiveSet(true);
+    EXPECT_EQ(RunFrames("", 1), 0);
+    EXPECT_TRUE(plat::ScreenSaverActiveGet());
+    plat::ScreenSaverActiveSet(false);
+    plat::ScriptedInput input;
+    input.SetBadScript(true);
+    plat::InputSet(&input);
+    const int result = RunFrames("", 1);
+    plat::InputSet(nullptr);
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(plat::ScreenSaverActiveGet());
+}
+
 TEST(LanguageTest, SettingsMapToTextVoiceAndRegion) {
     const struct {
         s32 language;

@@ -20,6 +20,7 @@
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_hunt.h"
+#include "src/player_request.h"
 #include "src/random.h"
 #include "src/set.h"
 #include "src/sound.h"
@@ -208,6 +209,38 @@ TEST_F(Stage07Scenario, SwitchesChooseTheLevelDeckBobsCartBreaks) {
     EXPECT_EQ(SuimenManagerTask, nullptr);
     EXPECT_EQ(WaterHeightHook, nullptr);
     EXPECT_EQ(HuntPieceRouteCount, -1);
+}
+
+class Stage07Cart : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 7;
+        stage.setObjects = {{T_MITRUCK, {0, 0, 0}, {0.0f, -20.0f, 80.0f}, {0, 0, 0}}};
+    }
+};
+
+// A cart that has begun to break ends for good even when every player leaves its clip distance
+// in those frames: it neither comes back whole nor scores again.
+TEST_F(Stage07Cart, ACartBreakingWhileThePlayerLeavesStaysGone) {
+    ASSERT_TRUE(StartAndPlay(7, 0));
+    Task* cart = nullptr;
+    ASSERT_GE(Until(5, [&] { return (cart = PlacedTask(T_MITRUCK)) != nullptr && cart->exec == MineCartExec; }), 0);
+    Task attacker{};
+    TaskData1 attackerData{};
+    attackerData.kind = 6; // counts as an attack
+    attacker.data1 = &attackerData;
+    const s32 score = Score;
+    cart->data1->colli->flags |= 1;
+    cart->data1->colli->hits[0] = {0, 0, 0, &attacker};
+    cart->data1->colli->hits[1].otherShape = 255;
+    MineCartExec(cart);
+    ASSERT_EQ(cart->data1->byte3, 1);
+    PlayerSetPosition(0, 5000.0f, -20.0f, 5000.0f);
+    Until(10, [] { return false; });
+    PlayerSetPosition(0, 0.0f, -20.0f, 0.0f);
+    Until(10, [] { return false; });
+    EXPECT_EQ(PlacedTask(T_MITRUCK), nullptr);
+    EXPECT_EQ(Score - score, MINECART_POINTS);
 }
 
 TEST_F(Stage07Scenario, TheFirstFramesOfAStageForceLevelZero) {

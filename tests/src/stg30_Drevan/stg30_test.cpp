@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 #include "src/OBJECT/ef_crash3D.h"
@@ -398,6 +399,21 @@ TEST_F(Stage30Scenario, LaunchRocketCarriesThePlayerToItsTarget) {
     EXPECT_EQ(w->rides, 0);
     // A new rocket rises from the pad.
     ASSERT_GE(Until(30, [&] { return w->rocket != nullptr && pad->data1->action == RPAD_RISING; }), 0);
+}
+
+// A pad whose SET target is not a finite number aims at 0 in that axis: its heading is a defined
+// angle and its rocket, once boarded, has a finite point to fly to and end at.
+TEST_F(Stage30Scenario, ALaunchRocketWithADamagedTargetAimsAtZeroThere) {
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, -120.0f}, {inf, G, nan}, "STROCKET"}};
+    Play();
+    Task* pad = Placed(stg30::TYPE_STROCKET, 0);
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->data1->scale.x, 0.0f);
+    EXPECT_EQ(pad->data1->scale.y, G);
+    EXPECT_EQ(pad->data1->scale.z, 0.0f);
+    EXPECT_EQ(pad->data1->ang[1], -0x4000); // toward +z
+    EXPECT_NE(pad->data1->index, RPAD_UPRIGHT);
 }
 
 // A rail piece's path that goes (the piece culled or broken) is first let go by a player riding
