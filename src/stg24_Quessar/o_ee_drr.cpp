@@ -97,6 +97,14 @@ bool Culled(Task* task) {
     return SetObjectCullFar(task, task->setStatus ? task->setStatus->clip : kCullDefault) != 0;
 }
 
+// A core placed by a SET record culls at its entry's distance; the one the stage's manager makes
+// (no SET entry) is the manager's to keep within 1500 and to free: culled at the default distance
+// of 410 it would be made and freed again every frame between the two, out of sight, and lose the
+// targets shot whenever its player stepped back.
+bool CoreCulled(Task* task) {
+    return task->setStatus && Culled(task);
+}
+
 f32 Random01() {
     return (f32)GameRandom() / 32768.0f;
 }
@@ -171,7 +179,7 @@ f32 EngineWaveSum(s32 t) {
 
 void PowerCoreCreate(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
-    if (!d || Culled(task)) return;
+    if (!d || CoreCulled(task)) return;
     auto* node = static_cast<KZS_OBJECT*>(MemCallocG(1, sizeof(KZS_OBJECT), "o_ee_drr", 329));
     if (!node) return; // tried again next frame
     task->work64 = reinterpret_cast<TaskWork64*>(node);
@@ -213,7 +221,7 @@ void PowerCoreCreate(Task* task) {
 
 void PowerCoreExec(Task* task) {
     TaskData1* d = task->data1;
-    if (Culled(task)) return;
+    if (CoreCulled(task)) return;
     const KZS_OBJECT* node = NodeOf(task);
     if (!node) return;
     const KZS_VECTOR p = {node->pos[0], node->pos[1], node->pos[2]};

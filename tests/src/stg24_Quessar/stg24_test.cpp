@@ -209,6 +209,12 @@ TEST_F(Stage24Scenario, CoreNearItsPointVoicesAndGravityBits) {
     stg24::ObjSetManExec(ObjSetManTask);
     ASSERT_NE(ObjSetManTask->child, nullptr);
     EXPECT_EQ(ObjSetManTask->child->data1->pos.z, c.z);
+    // Made at 1400, it stays made there (its own distance is its maker's), frame after frame.
+    Task* core = ObjSetManTask->child;
+    for (int i = 0; i < 3; i++)
+        Frame();
+    EXPECT_EQ(ObjSetManTask->child, core);
+    EXPECT_EQ(core->exec, PowerCoreExec);
     PlayerSetPosition(0, c.x + 1600.0f, c.y, c.z);
     Frame();
     stg24::ObjSetManExec(ObjSetManTask);
