@@ -246,6 +246,9 @@ void PlayerCommonFree(s32 index);
 // cleared (a player keeps these from one frame to the next and reads them before refreshing);
 // a player whose held object goes has empty hands (its holding bit cleared).
 void PlayersForgetTask(const Task* task);
+// Before a task's release: a walker's mark or laser on it (through the enemy record it or its
+// collision's owner holds) lets go of it, whatever its destructor does.
+void WalkerTargetForget(Task* task);
 // gravity from the base character's row (0.07 on the low-gravity stages).
 void PlayerPhysicsRestore(PlayerWork* pw);
 void PlayerHistoryRecord(s32 index);

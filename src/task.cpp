@@ -152,6 +152,7 @@ void TaskRelease(Task* task) {
                     task && task->name ? task->name : "unnamed");
         return;
     }
+    WalkerTargetForget(task);
     TaskCurrentRoutine = task->dest;
     if (task->dest) task->dest(task);
 

@@ -35,7 +35,7 @@ f32 R() {
 using kzvec::Len;
 
 KZS_ANGLE Atan2(f32 y, f32 x) {
-    return (KZS_ANGLE)(std::atan2(y, x) * 10430.38f);
+    return kzAngleFromRadians(std::atan2(y, x));
 }
 
 s32 Wrap(s32 a) {
@@ -45,6 +45,12 @@ s32 Wrap(s32 a) {
 s32 Toward(s32 cur, s32 want) {
     const s32 d = Wrap(want - cur);
     return cur + (d > kAngleStep ? kAngleStep : d < -kAngleStep ? -kAngleStep : d);
+}
+
+// The half sizes of the flock's box from its placement (a value that is not finite reads as 0:
+// such a box holds every bird at its centre).
+KZS_VECTOR HalfSizes(const TaskData1* d) {
+    return {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
 }
 
 GullFlockWork* WorkOf(const Task* task) {
@@ -59,7 +65,8 @@ void GullRetarget(Task* task, GullBird* b) {
     KZS_MATRIX m = kzUnitMatrix;
     kzRotateY(&m, (KZS_ANGLE)((s32)(16.0f * R()) * 16384));
     kzCalcPoint(&m, &v, &v, 1);
-    b->target = {v.x * d->scale.x, v.y * d->scale.y, v.z * d->scale.z};
+    const KZS_VECTOR half = HalfSizes(d);
+    b->target = {v.x * half.x, v.y * half.y, v.z * half.z};
     b->speed += 0.003f + 0.003f * R();
     b->retarget = 120 + (s32)(1000.0f * R());
 }
@@ -109,7 +116,8 @@ void GullFlockCreate(Task* task) {
         return;
     }
     task->work64 = reinterpret_cast<TaskWork64*>(w);
-    const f32 p1 = d->scale.x, p2 = d->scale.y, p3 = d->scale.z;
+    const KZS_VECTOR half = HalfSizes(d);
+    const f32 p1 = half.x, p2 = half.y, p3 = half.z;
     for (s32 i = 0; i < w->count; i++) {
         GullBird& b = w->birds[i];
         GullRetarget(task, &b);
@@ -131,7 +139,8 @@ void GullFlockExec(Task* task) {
     GullFlockWork* w = WorkOf(task);
     if (!d || !w || ComObjCull(task)) return;
     if (R() < 0.03f) {
-        KZS_VECTOR v = {(R() - 0.5f) * 2.0f * d->scale.x, (R() - 0.5f) * 2.0f * d->scale.y, (R() - 0.5f) * 2.0f * d->scale.z};
+        const KZS_VECTOR half = HalfSizes(d);
+        KZS_VECTOR v = {(R() - 0.5f) * 2.0f * half.x, (R() - 0.5f) * 2.0f * half.y, (R() - 0.5f) * 2.0f * half.z};
         KZS_MATRIX m = kzUnitMatrix;
         kzTranslate(&m, d->pos.x, d->pos.y, d->pos.z);
         kzRotateY(&m, d->ang[1]);

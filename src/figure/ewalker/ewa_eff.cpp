@@ -737,6 +737,21 @@ void TargetMarkClear(EnemyWork* work) {
     work->lockOn = nullptr;
 }
 
+void WalkerTargetForget(Task* task) {
+    if (!task) return;
+    if (task->work64) {
+        EnemyWork* own = EnemyWorkKnown(task);
+        if (own && own->lockOn) TargetMarkClear(own);
+    }
+    // A part marked through its collision's owner: the owner keeps the link.
+    const ColliInfo* ci = task->data1 ? task->data1->colli : nullptr;
+    Task* owner = ci ? ci->owner : nullptr;
+    if (!owner || owner == task || !owner->work64) return;
+    EnemyWork* ew = EnemyWorkKnown(owner);
+    const WalkerMark* m = ew ? MarkOf(static_cast<Task*>(ew->lockOn)) : nullptr;
+    if (m && m->target == task) TargetMarkClear(ew);
+}
+
 void WalkerMarkedForget(Task* task, WalkerWork* work) {
     if (!work) return;
     WalkerMark* m = MarkOf(static_cast<Task*>(work->lockedBy));

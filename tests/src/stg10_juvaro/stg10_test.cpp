@@ -743,6 +743,26 @@ TEST_F(Stage10Objects_, FlocksBoardsAndTheEventTrigger) {
     }
     ASSERT_EQ(n, 2);
     EXPECT_EQ(counts[0] + counts[1], 1 + 256);
+    // A placement whose box half sizes are not numbers flies in a box of none: every bird keeps a
+    // place, a target and a heading that are numbers.
+    Task* damaged = TaskSpawn(TASK_DATA1, 2, GullFlockCreate, "KAMOME");
+    ASSERT_NE(damaged, nullptr);
+    damaged->data1->pos = PlayerData1Tbl[0]->pos;
+    damaged->data1->ang[0] = 3;
+    damaged->data1->scale = {std::nanf(""), INFINITY, -INFINITY};
+    for (int i = 0; i < 4; i++)
+        Frame();
+    ASSERT_EQ(damaged->exec, GullFlockExec);
+    const GullFlockWork* fw = reinterpret_cast<GullFlockWork*>(damaged->work64);
+    ASSERT_EQ(fw->count, 4);
+    for (s32 i = 0; i < fw->count; i++) {
+        const GullBird& b = fw->birds[i];
+        for (f32 v : {b.pos.x, b.pos.y, b.pos.z, b.target.x, b.target.y, b.target.z, b.velocity.x, b.velocity.z})
+            EXPECT_TRUE(std::isfinite(v)) << "bird " << i;
+        EXPECT_LE(std::abs(b.yaw), 0x8000) << "bird " << i;
+        EXPECT_LE(std::abs(b.bank), GULL_TURN_LIMIT) << "bird " << i;
+    }
+    damaged->exec = TaskRelease;
 
     // The board of player 2 (rotation x bit 0) does nothing without that player.
     Task* board = TaskFindByName("BOARD");

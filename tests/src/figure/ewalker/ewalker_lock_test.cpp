@@ -126,6 +126,38 @@ TEST_F(WalkerLock, AMarkedWalkerReleasedLeavesNoMarkOnIt) {
     Hold(plat::PAD_SLOT_B, false);
 }
 
+// An enemy released while a mark or a flying laser is on it, by a release that runs no enemy
+// destructor (a part that frees itself with an empty one, a child released with its parent),
+// leaves no mark or laser naming its freed task: they end at their next step.
+TEST_F(WalkerLock, AMarkedEnemyReleasedWithoutItsDestructorLeavesNoMarkOnIt) {
+    Play();
+    for (const bool flying : {false, true}) {
+        SCOPED_TRACE(flying ? "laser" : "mark");
+        Task* enemy = FakeEnemyCreate(FromEye(300.0f, 0.0f));
+        ASSERT_NE(enemy, nullptr);
+        Frame();
+        ww->shotCooldown = 120;
+        ww->sightTime = 360;
+        ww->lockDelay = 0;
+        Sight(1);
+        ASSERT_EQ(ww->lockCount, 1);
+        Task* const mark = ww->markChain;
+        ASSERT_NE(mark, nullptr);
+        if (flying) {
+            Hold(plat::PAD_SLOT_B, false);
+            ASSERT_GE(Until(20, [&] { return Children(HomingLaserStep) == 1; }), 0);
+        }
+        TaskRelease(enemy);
+        EXPECT_EQ(SlotAs<WalkerMark*>(mark->work16)->target, nullptr);
+        Hold(plat::PAD_SLOT_B, false);
+        Frame();
+        Frame();
+        EXPECT_EQ(ww->lockCount, 0);
+        EXPECT_EQ(ww->laserCount, 0);
+        EXPECT_EQ(Children(WalkerMarkStep) + Children(HomingLaserStep), 0);
+    }
+}
+
 // A target in the enemies' lists whose 64-byte slot holds a record of another kind (an object's
 // or a boss's own, not one the enemy routines made) has no mark link to keep: the sight passes it
 // over and writes nothing into that record, where before it took the record for an enemy's.
