@@ -259,8 +259,8 @@ void FireBallDisplay(Task* task) {
     // Landed, toward red where the model has colours to tint; in flight, or without such colours,
     // plainly.
     const s32 landed = (u16)d->timer;
-    if (!landed || !MeshModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFFFF1010u, (f32)landed / (f32)FIREBALL_LANDED_END), ball))
-        kzDrawMeshModel(ball);
+    const u32 tint = ArgbLerp(0xFFFFFFFFu, 0xFFFF1010u, (f32)landed / (f32)FIREBALL_LANDED_END);
+    if (!landed || !MeshModelDrawTinted(tint, ball)) kzDrawMeshModel(ball);
     kzPopMatrix();
 }
 
