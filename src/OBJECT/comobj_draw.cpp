@@ -191,13 +191,14 @@ void ModelDrawSolid(u32 colour, KZS_CHUNK_MODEL* model) {
     model->vertexChunks = kept;
 }
 
-void MeshModelDrawTinted(u32 tint, KZS_MESH_MODEL* model) {
-    if (!model || !model->vertexAttribs) return;
+bool MeshModelDrawTinted(u32 tint, KZS_MESH_MODEL* model) {
+    if (!model || !model->vertexAttribs) return false;
     // Drawn once per tintable colour list; a model with none is not drawn. The attribute list and
     // each colour list are read within the model's image; the recoloured copy is a block the
     // program made, which the draw reads up to its end.
     KZS_MESH_ATTR* attrs = model->vertexAttribs;
     const u32 room = kzMeshAttrRoom(attrs, 256, model);
+    bool drew = false;
     for (u32 i = 0; i < room && attrs[i].kind != 0xFF; i++) {
         KZS_MESH_ATTR* a = &attrs[i];
         if (a->kind != 3 || (a->format & 0xFF) != MESH_TINT_COLOUR_FORMAT) continue;
@@ -211,7 +212,9 @@ void MeshModelDrawTinted(u32 tint, KZS_MESH_MODEL* model) {
         // list kept from the model's plain draw would show the plain colours.
         LateDrawModelAtOnce(model);
         a->data = kept;
+        drew = true;
     }
+    return drew;
 }
 
 void ObjectDrawColour(KZS_OBJECT* object, u32 argb) {

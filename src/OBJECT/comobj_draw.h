@@ -35,9 +35,9 @@ u32 ColourListTint(s32 count, u32 tint, const u32* colours);
 
 void ModelDrawTinted(u32 tint, KZS_CHUNK_MODEL* model);
 void ModelDrawSolid(u32 colour, KZS_CHUNK_MODEL* model);
-// The mesh model through the late list with its vertex colour list tinted; plainly when it has no
-// colour list that can be tinted.
-void MeshModelDrawTinted(u32 tint, KZS_MESH_MODEL* model);
+// The mesh model through the late list, once per vertex colour list that can be tinted, with that
+// list tinted; a model with none is not drawn. Returns whether it drew.
+bool MeshModelDrawTinted(u32 tint, KZS_MESH_MODEL* model);
 // An object tree drawn with every material colour replaced by argb (translucent below alpha 255);
 // nothing for a null tree.
 void ObjectDrawColour(KZS_OBJECT* object, u32 argb);

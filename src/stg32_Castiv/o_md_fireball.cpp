@@ -7,6 +7,7 @@
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzvec.h"
 #include "src/OBJECT/comobj.h"
@@ -255,11 +256,11 @@ void FireBallDisplay(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
+    // Landed, toward red where the model has colours to tint; in flight, or without such colours,
+    // plainly.
     const s32 landed = (u16)d->timer;
-    if (landed)
-        MeshModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFFFF1010u, (f32)landed / (f32)FIREBALL_LANDED_END), ball);
-    else
-        MeshModelDrawTinted(0xFFFFFFFFu, ball);
+    const u32 tint = ArgbLerp(0xFFFFFFFFu, 0xFFFF1010u, (f32)landed / (f32)FIREBALL_LANDED_END);
+    if (!landed || !MeshModelDrawTinted(tint, ball)) kzDrawMeshModel(ball);
     kzPopMatrix();
 }
 

@@ -443,8 +443,10 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
          [](Object& o) { o.data.ang[0] = 0x0101; },
          {},
          {{kBox, 3}, {kQuad, 6}}},
-        // Stage 32's fireball: its ball tinted, built anew from the tinted colours (as six quads).
-        {"stage 32 fireball", stg32::FireBallDisplay, nullptr, {}, {{kQuad, 6}}},
+        // Stage 32's fireball: its ball plain in flight; landed, tinted, built anew from the tinted
+        // colours (as six quads).
+        {"stage 32 fireball", stg32::FireBallDisplay, nullptr, {}, {{kBox, 1}}},
+        {"stage 32 landed fireball", stg32::FireBallDisplay, [](Object& o) { o.data.timer = 30; }, {}, {{kQuad, 6}}},
         {"stage 32 box", stg32::IronDisplay, nullptr, {}, {{kBox, 1}}},
         {"stage 32 container", stg32::ContBoxDisplay, nullptr, {}, {{kBox, 1}, {kQuad, 6}}},
         {"stage 32 tank", stg32::Tank32Display, nullptr, {}, {{kBox, 1}}},

@@ -41,7 +41,12 @@
 #include "src/stg32_Castiv/stg32.h"
 #include "src/task.h"
 #include "src/OBJECT/ef_asioto.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj_draw.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
@@ -81,6 +86,42 @@ TEST(Stage32Levels, CollisionFollowsPlayerOnesHeight) {
         EXPECT_EQ(e[3].flags, 1u); // not a level entry: left alone
     }
     stg32::LevelCollisionSet(nullptr, {0.0f, 0.0f, 0.0f}); // no land: nothing
+}
+
+// A fireball is drawn plainly in flight and tinted toward red once landed; a fireball model with
+// no colour list to tint is drawn plainly in both (it was not drawn at all).
+TEST(Stage32FireBallGpu, AFireBallIsDrawnWithOrWithoutAColourListToTint) {
+    GpuFixture harness;
+    kzInitMatrixStack();
+    ResourceFolder res;
+    StageFixture stage;
+    StageFixtureWrite(res, stage);
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    auto* ball = static_cast<KZS_MESH_MODEL*>(GetDataExport("mesh_stg32_fireball"));
+    ASSERT_NE(ball, nullptr);
+    ASSERT_NE(ball->vertexAttribs, nullptr);
+    std::vector<std::pair<KZS_MESH_ATTR*, u32>> lists;
+    for (KZS_MESH_ATTR* a = ball->vertexAttribs; a->kind != 0xFF; a++)
+        if (a->kind == 3 && (a->format & 0xFF) == MESH_TINT_COLOUR_FORMAT) lists.push_back({a, a->format});
+    ASSERT_FALSE(lists.empty());
+    Task task{};
+    TaskData1 d{};
+    task.data1 = &d;
+    d.pos = {0.0f, 0.0f, -60.0f};
+    const struct {
+        bool tintable;
+        u16 landed;
+    } cases[] = {{true, 0}, {true, 30}, {false, 0}, {false, 30}};
+    for (const auto& c : cases) {
+        for (auto& [a, format] : lists) a->format = c.tintable ? format : 0u;
+        d.timer = (s16)c.landed;
+        const size_t first = harness.gpu.draws.size();
+        stg32::FireBallDisplay(&task);
+        EXPECT_GT(harness.gpu.draws.size(), first) << c.tintable << " " << c.landed;
+        EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+    }
+    for (auto& [a, format] : lists) a->format = format;
+    DataLibraryUnload();
 }
 
 void OwnDamageHook(s32) {}
