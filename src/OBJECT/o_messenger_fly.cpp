@@ -758,6 +758,9 @@ void MsgerTrailDisplay(Task* task) {
 void MsgerScreenDisplay(Task* task) {
     MsgerWork* w = Work(task);
     if (!w || !w->tex.texture) return;
+    KZS_VECTOR at;
+    Body(task, w, &at);
+    if (BehindCamera(at)) return;
     const TaskData1* d = task->data1;
     RenderTexBegin(&w->tex, 1.0f, 1.0f, kzSin((KZS_ANGLE)w->part[2]), &d->pos);
     if (auto* screen = static_cast<KZS_MESH_MODEL*>(g_msger.Get(1)); screen && kzPushMatrix()) {

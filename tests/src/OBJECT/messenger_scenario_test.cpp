@@ -10,6 +10,7 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_message.h"
@@ -311,4 +312,40 @@ TEST_F(MessengerScenario, StruckWhileSpeakingItIsKnockedOutAndItsNextTalkEndsAtH
     TaskRelease(MsgWinCurrent);
     ASSERT_GE(Until(400, [m] { return m->data1->action != 7; }), 0);
     EXPECT_EQ(m->data1->action, 1); // home, not knocked out again
+}
+
+// More than 100 behind the camera none of its three passes draws: its screen pass neither fills
+// its render texture nor adds its light; in front of the camera it does both.
+TEST_F(MessengerScenario, BehindTheCameraItsScreenPassDrawsNothingAndAddsNoLight) {
+    GpuFixture harness;
+    Play({Msger({30.0f, kObjectGround + 4.0f, 0.0f}, 0.0f)});
+    Task* m = Placed(0);
+    ASSERT_NE(m, nullptr);
+    Frame();
+    MsgerWork* w = SlotAs<MsgerWork*>(m->work16);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->tex.texture, nullptr);
+    const struct {
+        f32 z; // the eye at the origin looks down -z
+        bool drawn;
+    } cases[] = {{-30.0f, true}, {90.0f, true}, {110.0f, false}, {400.0f, false}};
+    for (const auto& c : cases) {
+        m->data1->pos = {0.0f, 0.0f, c.z};
+        w->part[2] = 0; // no bob
+        kzInitMatrixStack();
+        *kzMatrixStack.current = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
+        CameraCurScreen = 0;
+        PointLightReset();
+        harness.gpu.draws.clear();
+        MsgerScreenDisplay(m);
+        EXPECT_EQ(PointLightTable.count, c.drawn ? 1 : 0) << c.z;
+        EXPECT_EQ(!harness.gpu.draws.empty(), c.drawn) << c.z;
+        harness.gpu.draws.clear();
+        MsgerDisplay(m);
+        MsgerTrailDisplay(m);
+        if (!c.drawn) {
+            EXPECT_TRUE(harness.gpu.draws.empty()) << c.z;
+        }
+    }
+    PointLightReset();
 }
