@@ -16,6 +16,7 @@
 #include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/o_messenger.h"
 #include "src/Text.h"
+#include "src/c_colli.h"
 #include "src/player.h"
 #include "src/set.h"
 #include "src/sound.h"
@@ -348,4 +349,25 @@ TEST_F(MessengerScenario, BehindTheCameraItsScreenPassDrawsNothingAndAddsNoLight
         }
     }
     PointLightReset();
+}
+
+// Flying fast and not held, its collision child is switched off (a player's attack on the child
+// strikes it only while it is slow); slow again, the child is switched on.
+TEST_F(MessengerScenario, FlyingFastItsCollisionChildIsSwitchedOff) {
+    Play({Msger({30.0f, kObjectGround + 4.0f, 0.0f}, 0.0f)});
+    Task* m = Placed(0);
+    ASSERT_NE(m, nullptr);
+    Frame();
+    ASSERT_NE(m->child, nullptr);
+    const ColliInfo* ci = m->child->data1->colli;
+    ASSERT_NE(ci, nullptr);
+    ASSERT_NE(ci->shapes, nullptr);
+    const u8 state = ci->shapes[0].state;
+    KZS_VECTOR& v = *reinterpret_cast<KZS_VECTOR*>(m->work64->word);
+    for (const auto& c : {std::make_pair(3.0f, true), std::make_pair(0.0f, false)}) {
+        v = {c.first, 0.0f, 0.0f};
+        Frame();
+        EXPECT_EQ((ci->shapes[0].attr & 0x10) != 0, c.second) << c.first << " v " << v.x << " " << v.z;
+        EXPECT_EQ(ci->shapes[0].state, state) << c.first; // no false "hit this step"
+    }
 }
