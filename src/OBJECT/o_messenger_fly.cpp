@@ -392,11 +392,16 @@ void Held(Task* task, MsgerWork* w, s32 holder) {
     if (w->heldFrames < 1000) w->heldFrames++;
 }
 
+// The child's shape switched on or off (its off bit; the state byte's bit 4 is the collision
+// pass's "hit this step" and switches nothing).
 void ChildShapesSet(Task* task, bool on) {
     Task* c = Child(task);
-    if (!c || !c->data1 || !c->data1->colli || !c->data1->colli->shapes) return;
-    ColliShape& s = c->data1->colli->shapes[0];
-    s.state = on ? (u8)(s.state & ~0x10) : (u8)(s.state | 0x10);
+    const ColliInfo* ci = c && c->data1 ? c->data1->colli : nullptr;
+    if (!ci || !ci->shapes || !ci->shapeCount) return;
+    if (on)
+        ColliShapeEnable(c, 0);
+    else
+        ColliShapeDisable(c, 0);
 }
 
 // While held: m turned by the holder's z and x rotations.
@@ -758,6 +763,9 @@ void MsgerTrailDisplay(Task* task) {
 void MsgerScreenDisplay(Task* task) {
     MsgerWork* w = Work(task);
     if (!w || !w->tex.texture) return;
+    KZS_VECTOR at;
+    Body(task, w, &at);
+    if (BehindCamera(at)) return;
     const TaskData1* d = task->data1;
     RenderTexBegin(&w->tex, 1.0f, 1.0f, kzSin((KZS_ANGLE)w->part[2]), &d->pos);
     if (auto* screen = static_cast<KZS_MESH_MODEL*>(g_msger.Get(1)); screen && kzPushMatrix()) {

@@ -81,11 +81,12 @@ void PaliskDraw(Task* task) {
         auto* lamp = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_lamps[i], kLampNames[i], "PALISK"));
         if (!lamp) continue;
         if (i < d->index) {
-            // A lit lamp glows: drawn without fog.
+            // A lit lamp glows: drawn without fog, which comes back as it was.
+            const u8 fog = KzFogEnable;
             KzFogEnable = 0;
             kzUpdateFog();
             LateDrawModel(lamp);
-            KzFogEnable = 1;
+            KzFogEnable = fog;
             kzUpdateFog();
         } else {
             LateDrawModelParam(lamp, 0xFF308030u);

@@ -2,6 +2,7 @@
 #include "src/stg14_highway/o_rh_scenery.h"
 
 #include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzprim.h"
@@ -89,9 +90,10 @@ void AirshipDraw(Task* task) {
         // The rudder swings 30 degrees either way with the phase.
         const KZS_ANGLE e = (KZS_ANGLE)(s32)(kzSin((KZS_ANGLE)(u16)d->timer) * 30.0f * -182.04445f);
         if (rudder->ang[2] != e) kzRotateZ(m, rudder->ang[2] - e);
+        const u8 fog = KzFogEnable;
         StageFogSwitch(0);
         LateDrawModel(static_cast<KZS_MESH_MODEL*>(rudder->model));
-        StageFogSwitch(1);
+        StageFogSwitch(fog);
     }
     if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
     kzPopMatrix();

@@ -14,6 +14,7 @@
 #include "platform/system.h"
 #include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
@@ -789,6 +790,32 @@ TEST_F(StageObjectShapes, Stage23DrumAndStandLeaveTheMatrixAsTheyFoundIt) {
             EXPECT_FLOAT_EQ(kzMatrixStack.current->m[i], kzUnitMatrix.m[i]) << what << " " << i;
         TaskRelease(t);
     }
+}
+
+// The highway's sign and airship draw their glowing parts with the fog off and give the fog back
+// as they found it: on a stage drawn without fog, what they queue after those parts stays unfogged.
+TEST_F(StageObjectShapes, Stage14GlowingPartsGiveTheFogBackAsTheyFoundIt) {
+    for (const char* what : {"PALISK", "AIRSHIP"}) {
+        const DisplayCase* c = nullptr;
+        for (const DisplayCase& k : Cases())
+            if (std::string(k.what) == what) c = &k;
+        ASSERT_NE(c, nullptr) << what;
+        Task* t = Make(*c);
+        ASSERT_NE(t, nullptr) << what;
+        for (u8 fog : {0, 1}) {
+            KzFogEnable = fog;
+            kzUpdateFog();
+            const size_t before = gpu->gpu.draws.size();
+            kzInitMatrixStack();
+            t->disp(t); // its parts are queued with the fog state of their queueing
+            EXPECT_EQ(KzFogEnable, fog) << what;
+            LateDrawFlush();
+            EXPECT_GT(gpu->gpu.draws.size(), before) << what;
+        }
+        TaskRelease(t);
+    }
+    KzFogEnable = 0;
+    kzUpdateFog();
 }
 
 // Holdable objects have their display only with their model: stage 3's fruit and stage 4's PIC

@@ -10,11 +10,13 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/o_messenger.h"
 #include "src/Text.h"
+#include "src/c_colli.h"
 #include "src/player.h"
 #include "src/set.h"
 #include "src/sound.h"
@@ -311,4 +313,61 @@ TEST_F(MessengerScenario, StruckWhileSpeakingItIsKnockedOutAndItsNextTalkEndsAtH
     TaskRelease(MsgWinCurrent);
     ASSERT_GE(Until(400, [m] { return m->data1->action != 7; }), 0);
     EXPECT_EQ(m->data1->action, 1); // home, not knocked out again
+}
+
+// More than 100 behind the camera none of its three passes draws: its screen pass neither fills
+// its render texture nor adds its light; in front of the camera it does both.
+TEST_F(MessengerScenario, BehindTheCameraItsScreenPassDrawsNothingAndAddsNoLight) {
+    GpuFixture harness;
+    Play({Msger({30.0f, kObjectGround + 4.0f, 0.0f}, 0.0f)});
+    Task* m = Placed(0);
+    ASSERT_NE(m, nullptr);
+    Frame();
+    MsgerWork* w = SlotAs<MsgerWork*>(m->work16);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->tex.texture, nullptr);
+    const struct {
+        f32 z; // the eye at the origin looks down -z
+        bool drawn;
+    } cases[] = {{-30.0f, true}, {90.0f, true}, {110.0f, false}, {400.0f, false}};
+    for (const auto& c : cases) {
+        m->data1->pos = {0.0f, 0.0f, c.z};
+        w->part[2] = 0; // no bob
+        kzInitMatrixStack();
+        *kzMatrixStack.current = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
+        CameraCurScreen = 0;
+        PointLightReset();
+        harness.gpu.draws.clear();
+        MsgerScreenDisplay(m);
+        EXPECT_EQ(PointLightTable.count, c.drawn ? 1 : 0) << c.z;
+        EXPECT_EQ(!harness.gpu.draws.empty(), c.drawn) << c.z;
+        harness.gpu.draws.clear();
+        MsgerDisplay(m);
+        MsgerTrailDisplay(m);
+        if (!c.drawn) {
+            EXPECT_TRUE(harness.gpu.draws.empty()) << c.z;
+        }
+    }
+    PointLightReset();
+}
+
+// Flying fast and not held, its collision child is switched off (a player's attack on the child
+// strikes it only while it is slow); slow again, the child is switched on.
+TEST_F(MessengerScenario, FlyingFastItsCollisionChildIsSwitchedOff) {
+    Play({Msger({30.0f, kObjectGround + 4.0f, 0.0f}, 0.0f)});
+    Task* m = Placed(0);
+    ASSERT_NE(m, nullptr);
+    Frame();
+    ASSERT_NE(m->child, nullptr);
+    const ColliInfo* ci = m->child->data1->colli;
+    ASSERT_NE(ci, nullptr);
+    ASSERT_NE(ci->shapes, nullptr);
+    const u8 state = ci->shapes[0].state;
+    KZS_VECTOR& v = *reinterpret_cast<KZS_VECTOR*>(m->work64->word);
+    for (const auto& c : {std::make_pair(3.0f, true), std::make_pair(0.0f, false)}) {
+        v = {c.first, 0.0f, 0.0f};
+        Frame();
+        EXPECT_EQ((ci->shapes[0].attr & 0x10) != 0, c.second) << c.first << " v " << v.x << " " << v.z;
+        EXPECT_EQ(ci->shapes[0].state, state) << c.first; // no false "hit this step"
+    }
 }
