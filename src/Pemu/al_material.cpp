@@ -102,6 +102,11 @@ void WriteStrips(const VertexSource& src, const u16* body, u32 size, u32 type, u
     }
     const u32 per = type == 64 ? 1 : 3;
     const u32 strips = body[0] & 0x3FFF;
+    // A model without vertices has none to stand in for an index beyond its count.
+    if (strips && src.count == 0) {
+        GameLogRefuse("garden model", "AlChunkModelDraw: strips of a model without vertices are not drawn");
+        return;
+    }
     u32 at = 1;
     for (u32 s = 0; s < strips; ++s) {
         if (at >= size) break;

@@ -591,6 +591,21 @@ TEST_F(PemuLookTest, AMadeVertexListIsReadNoFurtherThanItsEnd) {
     EXPECT_EQ(Occurrences(log, "has no room for its first chunk"), 1u) << log;
 }
 
+// A model whose vertex chunk holds no vertices draws no strip: index 0 is no vertex of it, and
+// the words after its count are the list's end, not a vertex.
+TEST_F(PemuLookTest, StripsOfAModelWithoutVerticesAreNotDrawn) {
+    GpuFixture fx;
+    std::vector<u32> empty = {(1u << 16) | 41u, 0u, 255u};
+    WalkerModel m({64, 5, 1, 3, 0, 0, 0, 0x00FF});
+    m.model.vertexChunks = empty.data();
+    plat::DebugCaptureStart();
+    const size_t before = fx.gpu.draws.size();
+    AlChunkModelDraw(&m.model);
+    EXPECT_EQ(fx.VertexCountsSince(before, 3, 3)[3], 0);
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "model without vertices"), 1u) << log;
+}
+
 // A strip reference draws the list at its address with the referring model's vertices; one that
 // names no list, or a reference met inside a referenced list (here a list naming itself), is
 // left with a line and the walk goes on.
