@@ -77,13 +77,14 @@ Task* BogyMinionSpawn(Task* carrier) {
     Task* m = TaskSpawnChild(TASK_DATA1, EGhostExec, carrier);
     if (!m) return nullptr;
     m->data1->scale.x = 6.0f;
+    // Placed at the goal height the carrier had when it lost its minion, then set to follow.
     const KZS_VECTOR p = Placement();
+    m->data1->pos = {p.x, GoalHeight(mw), p.z};
     TaskData1* cd = carrier->data1;
     if (cd->action != 2) {
         cd->action = 0;
         GoalHeight(mw) = -35.0f;
     }
-    m->data1->pos = {p.x, GoalHeight(mw), p.z};
     cd->index = 0;
     cd->timer = 0;
     mw->velocity = {0.0f, 0.0f, 0.0f};

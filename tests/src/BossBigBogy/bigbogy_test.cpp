@@ -691,6 +691,31 @@ TEST_F(BigBogyScenario, TheMinionFleesWithinTheGapOfTheHealthWhenThePlayerIsNotN
     TaskRelease(bare);
 }
 
+// A new minion starts at the goal height its carrier had (waiting, following or fleeing when the
+// last one was lost); a carrier that was not waiting then follows from the resting height -35.
+TEST_F(BigBogyScenario, ANewMinionStartsAtItsCarriersGoalHeightThenFollows) {
+    Play();
+    Task* carrier = BogyWorkOf(BogyTask)->carrier;
+    ASSERT_NE(carrier, nullptr);
+    f32* goal = reinterpret_cast<f32*>(&MoveWorkOf(carrier)->owner76[0]);
+    const struct {
+        u8 action;
+        f32 goal, goalAfter;
+        u8 actionAfter;
+    } cases[] = {{2, -38.0f, -38.0f, 2}, {0, -20.0f, -35.0f, 0}, {1, -36.0f, -35.0f, 0}};
+    for (const auto& c : cases) {
+        while (Task* old = BogyMinion(carrier))
+            TaskRelease(old);
+        carrier->data1->action = c.action;
+        *goal = c.goal;
+        Task* minion = BogyMinionSpawn(carrier);
+        ASSERT_NE(minion, nullptr);
+        EXPECT_FLOAT_EQ(minion->data1->pos.y, c.goal) << (int)c.action;
+        EXPECT_FLOAT_EQ(*goal, c.goalAfter) << (int)c.action;
+        EXPECT_EQ(carrier->data1->action, c.actionAfter) << (int)c.action;
+    }
+}
+
 // The follow camera (a USER level above the top) puts the eye where it was given and looks 5
 // above the point it follows, wherever that point moves. Its adjust is given to the level it
 // rises from, so that level keeps it once the follow camera is released.
