@@ -145,7 +145,7 @@ void WaveSetup(TailRecord* r) {
         if (y <= 50.0f && x >= 40.0f && x > y / 3.0f + 40.0f) {
             const f32 out = x - 40.0f > 0.0f ? x - 40.0f : 0.0f;
             tv.wave = 1;
-            tv.phase = (static_cast<s32>(out) % 8) * 8192;
+            tv.phase = (kzFloatToInt(out) % 8) * 8192; // a vertex far out of any model keeps a defined phase
             tv.amplitude = out < 80.0f ? out : 80.0f;
         }
     });

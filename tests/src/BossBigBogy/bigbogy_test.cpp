@@ -823,6 +823,33 @@ TEST(BigBogyTail, TwoTailsOnOneModelLeaveItItsOwnList) {
     }
 }
 
+// A tail vertex far out along the tail (past what an integer holds) joins the wave with the
+// widest amplitude, so it keeps its place, and its phase is found without an undefined cast.
+TEST(BigBogyTail, AVertexFarOutKeepsItsPlace) {
+    ASSERT_EQ(kzInitMatrixStack(), 1);
+    const f32 pos[3] = {3.0e9f, 0.0f, 0.0f}, normal[3] = {0.0f, 1.0f, 0.0f};
+    std::vector<u32> words = {0x29u | (7u << 16), 1u << 16, 0, 0, 0, 0, 0, 0, 0xFFu};
+    std::memcpy(&words[2], pos, sizeof pos);
+    std::memcpy(&words[5], normal, sizeof normal);
+    ASSERT_EQ(ConvertImageRegister(words.data(), (u32)words.size() * 4), 1);
+    KZS_CHUNK_MODEL model = {words.data(), nullptr, {0.0f, 0.0f, 0.0f}, 0.0f};
+    KZS_OBJECT node{};
+    node.model = &model;
+    node.scale[0] = node.scale[1] = node.scale[2] = 1.0f;
+    Task* boss = TaskSpawn(TASK_DATA1, 2, TailBossExec, "TailBoss");
+    ASSERT_NE(boss, nullptr);
+    Task* tail = BogyTailCreate(boss, &node, &node);
+    ASSERT_NE(tail, nullptr);
+    for (int f = 0; f < 3; f++) BogyTailWave(tail);
+    const f32* drawn = reinterpret_cast<const f32*>(static_cast<const u32*>(model.vertexChunks) + 2);
+    EXPECT_EQ(drawn[0], 3.0e9f);
+    EXPECT_EQ(drawn[2], 0.0f);
+    BogyTailFree(tail);
+    EXPECT_EQ(model.vertexChunks, words.data());
+    TaskReleaseAll();
+    ConvertRegionRelease(words.data());
+}
+
 } // namespace
 
 // The doors' sound volume, base - slope x h / 200 truncated, stays within the volume byte: a
