@@ -333,6 +333,8 @@ void ShutterDrawStyled(Task* task, const ShutterStyle* style) {
     if (far) {
         kzSetTextureList(look.List(LOOK_FAR_LIST));
         LateDrawModel(look.Mesh(LOOK_FAR));
+        // The lamps are the door's own models, made for the door's list.
+        kzSetTextureList(look.List(LOOK_LIST));
         StageDrawFog(0);
         if (!proximity) piece(closedLamp, right, 0.0f, closed, true);
         piece(stateLamp, right, 0.0f, state, true);

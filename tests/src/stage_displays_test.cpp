@@ -1198,6 +1198,27 @@ TEST_F(StageDisplays, Stage10BoardDrawsTheModulesBoardWhileItsPlayerIsThere) {
     PlayerWorkTbl[0] = keptWork;
 }
 
+// Stage 22's closed shutter far in front of the camera and facing it draws its far-view body with
+// the far list, then its closed and state lamps (tinted, six quads each) with the door's own list,
+// the one their models are made for.
+TEST_F(StageDisplays, Stage22ShutterFarViewDrawsItsLampsWithTheDoorsList) {
+    TaskData1* const keptPlayer = PlayerData1Tbl[0];
+    PlayerData1Tbl[0] = nullptr;
+    WdShutterWork work{};
+    Object door;
+    SlotSet(door.task.work64, &work);
+    door.data.action = WDSHUT_CLOSED;
+    door.data.pos = {0.0f, 0.0f, -100.0f}; // 160 in front of the eye
+    door.data.ang[1] = 0x8000;              // its forward axis towards the camera
+    void* const doorList = GetDataExport("texlist_stg22_shutter");
+    ASSERT_NE(doorList, nullptr);
+    ASSERT_NE(doorList, GetDataExport("texlist_stg22_shutter_far"));
+    kzCurrentTexState->texList = nullptr;
+    EXPECT_EQ(Draw([&] { Stg22ShutterDraw(&door.task); }, {}), (Counts{{kBox, 1}, {kQuad, 12}}));
+    EXPECT_EQ(kzCurrentTexState->texList, doorList);
+    PlayerData1Tbl[0] = keptPlayer;
+}
+
 // Stage 13's traffic cars take their kind's look by name: kinds 6 and 12 share one, 18 to 29 have
 // detailed looks of their own (24 shares 18's) and the far looks of 6 to 11. Nearer than 200 the
 // car draws its detailed body, beyond it the far model; with the camera inside its radius the
