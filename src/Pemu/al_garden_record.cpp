@@ -433,7 +433,10 @@ void GardenItemsStore() {
                 }
             } else {
                 if (category == ALW_CAT_FRUIT && ++r->age >= 9) {
+                    // The fruit stays until the area ends, without its record: a later store
+                    // must not write into the freed record another item may take.
                     ItemRegionClear(r, 1);
+                    e.data = nullptr;
                     continue;
                 }
                 r->pos[0] = d->pos.x;
