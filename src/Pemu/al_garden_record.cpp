@@ -459,14 +459,16 @@ void GardenObjectsStore() {
 }
 
 void GardenCarriedItemDiscard() {
-    if (GardenCarriedData && GardenCarriedCategory >= 0)
-        GardenItemRecordClear(static_cast<GardenItemRecord*>(GardenCarriedData));
+    void* const record = GardenCarriedData;
+    if (record && GardenCarriedCategory >= 0) GardenItemRecordClear(static_cast<GardenItemRecord*>(record));
     GardenCarriedCategory = -1;
     GardenCarriedData = nullptr;
     PlayerWork* pw = PlayerWorkTbl[0];
     if (pw && pw->held) {
         Task* held = pw->held;
         pw->held = nullptr;
+        // The item lives until its next exec: it forgets the freed record at once.
+        if (ALW_Entry* e = ALW_EntryOf(held); e && record && e->data == record) e->data = nullptr;
         if (PlayerData1Tbl[0]) PlayerData1Tbl[0]->status &= static_cast<u16>(~0x800u);
         TaskRetire(held);
     }
