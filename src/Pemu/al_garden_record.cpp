@@ -433,7 +433,10 @@ void GardenItemsStore() {
                 }
             } else {
                 if (category == ALW_CAT_FRUIT && ++r->age >= 9) {
+                    // The fruit stays until the area ends, without its record: a later store
+                    // must not write into the freed record another item may take.
                     ItemRegionClear(r, 1);
+                    e.data = nullptr;
                     continue;
                 }
                 r->pos[0] = d->pos.x;
@@ -456,14 +459,16 @@ void GardenObjectsStore() {
 }
 
 void GardenCarriedItemDiscard() {
-    if (GardenCarriedData && GardenCarriedCategory >= 0)
-        GardenItemRecordClear(static_cast<GardenItemRecord*>(GardenCarriedData));
+    void* const record = GardenCarriedData;
+    if (record && GardenCarriedCategory >= 0) GardenItemRecordClear(static_cast<GardenItemRecord*>(record));
     GardenCarriedCategory = -1;
     GardenCarriedData = nullptr;
     PlayerWork* pw = PlayerWorkTbl[0];
     if (pw && pw->held) {
         Task* held = pw->held;
         pw->held = nullptr;
+        // The item lives until its next exec: it forgets the freed record at once.
+        if (ALW_Entry* e = ALW_EntryOf(held); e && record && e->data == record) e->data = nullptr;
         if (PlayerData1Tbl[0]) PlayerData1Tbl[0]->status &= static_cast<u16>(~0x800u);
         TaskRetire(held);
     }

@@ -57,8 +57,12 @@ s32 PemuBhvHeadwearPutOn(Task* task) {
         if (Task* item = ALW_PartnerTask(task)) {
             const s32 kind = item->data1->ang[0];
             w->slot->lookD[0] = static_cast<u8>(kind > 0 && kind < 256 ? kind : 0);
-            ALW_Entry* e = ALW_EntryOf(item);
-            if (e && e->data) GardenItemRecordClear(static_cast<GardenItemRecord*>(e->data));
+            // The record is freed with the item: the entry forgets it, as the item's task lives
+            // on until its next exec and a store in between must not write into a free record.
+            if (ALW_Entry* e = ALW_EntryOf(item); e && e->data) {
+                GardenItemRecordClear(static_cast<GardenItemRecord*>(e->data));
+                e->data = nullptr;
+            }
             ALW_Unpair(task);
             TaskRetire(item);
         }

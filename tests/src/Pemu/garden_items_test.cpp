@@ -442,6 +442,50 @@ TEST_F(GardenItems, FruitLastBiteFinishesInTheSameFrame) {
     EXPECT_EQ(FruitCreate(24, &at, 0, nullptr, nullptr), nullptr);
 }
 
+// A fruit stored for the ninth time loses its record but lives on until the area ends: it no
+// longer names the freed record, so a later store (a save in the garden) writes nothing there.
+TEST_F(GardenItems, AFruitPastItsAgeForgetsItsFreedRecord) {
+    GardenItemRegionClear(ALW_CAT_FRUIT);
+    GardenItemRecord* r = GardenItemRecordFree(ALW_CAT_FRUIT);
+    ASSERT_NE(r, nullptr);
+    const KZS_VECTOR at = {5.0f, 0.0f, 7.0f};
+    Task* f = FruitCreate(3, &at, 0, nullptr, r);
+    ASSERT_NE(f, nullptr);
+    r->age = 8;
+    GardenItemsStore();
+    EXPECT_EQ(r->kind, -1);
+    EXPECT_EQ(ALW_EntryOf(f)->data, nullptr);
+    GardenItemsStore();
+    EXPECT_EQ(r->kind, -1);
+    EXPECT_EQ(r->age, 0);
+    EXPECT_EQ(r->pos[0], 0.0f);
+    TaskRelease(f);
+}
+
+// An item sold from player 1's hands loses its record with it; its task lives until its next
+// exec and no longer names that record for a store in between.
+TEST_F(GardenItems, ASoldItemForgetsItsFreedRecord) {
+    GardenItemRecord* r = GardenItemRecordFree(ALW_CAT_FRUIT);
+    ASSERT_NE(r, nullptr);
+    const KZS_VECTOR at = {5.0f, 0.0f, 7.0f};
+    Task* f = FruitCreate(3, &at, 0, nullptr, r);
+    ASSERT_NE(f, nullptr);
+    static PlayerWork hands{};
+    PlayerWork* kept = PlayerWorkTbl[0];
+    PlayerWorkTbl[0] = &hands;
+    hands.held = f;
+    GardenCarriedCategory = ALW_CAT_FRUIT;
+    GardenCarriedData = r;
+    GardenCarriedItemDiscard();
+    EXPECT_EQ(hands.held, nullptr);
+    EXPECT_EQ(r->kind, -1);
+    GardenItemsStore();
+    EXPECT_EQ(r->kind, -1);
+    EXPECT_EQ(r->pos[0], 0.0f);
+    EXPECT_EQ(r->pos[2], 0.0f);
+    PlayerWorkTbl[0] = kept;
+}
+
 TEST_F(GardenItems, TreesFromTheirRecords) {
     struct Case {
         u8 record[8];

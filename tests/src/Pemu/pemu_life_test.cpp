@@ -913,6 +913,11 @@ TEST_F(PemuLife, HeadwearIsTakenLookedAtAndPutOnOrDown) {
             EXPECT_EQ(PemuBhvHeadwearPutOn(pemu), 1); // the motion stopped: worn, used up at once
             EXPECT_EQ(slots[0].lookD[0], 3);
             EXPECT_EQ(record->kind, -1);
+            // The worn hat no longer names its freed record: a store before its task is gone
+            // writes nothing there (another item may take that record next).
+            GardenItemsStore();
+            EXPECT_EQ(record->kind, -1);
+            EXPECT_EQ(record->pos[2], 0.0f);
             TaskRunLevels();
             EXPECT_EQ(TaskCountByName("ALO_ObakeHeadExecutor"), 0);
         } else {
