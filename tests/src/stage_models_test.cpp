@@ -105,6 +105,7 @@
 #include "src/stg26_Palvane/o_eq_coffin.h"
 #include "src/stg26_Palvane/o_eq_fire.h"
 #include "src/stg28_Hobbrin/o_pc_block.h"
+#include "src/stg22_Fennick/o_cg_shutter.h"
 #include "src/stg34_WendrelTarvo/o_wd_lazer.h"
 #include "src/stg28_Hobbrin/o_pc_board.h"
 #include "src/stg28_Hobbrin/o_pc_chimney.h"
@@ -835,6 +836,7 @@ TEST_F(StageObjectShapes, GlowingPartsGiveTheFogBackAsTheyFoundIt) {
     cases.push_back({"CHIMNEY puffing", D1, stg28::ChimneyCreate,
                      [](Task* t) { t->data1->action = CHIMNEY_PUFFING; }, {}});
     cases.push_back({"LAZER34", TASK_DATA1 | TASK_WORK56, stg34::LazerCreate, nullptr, {}});
+    cases.push_back({"SHUTTER22", D1, Stg22ShutterCreate, nullptr, {}});
     const bool listMade = LateDrawList.capacity == 0;
     if (listMade) LateListCreate(16);
     for (const DisplayCase& c : cases) {
