@@ -771,6 +771,7 @@ void PoseEffectManDraw(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
     kzRotateYXZ(0x8000 - d->ang[1], 0, 0);
+    const u8 fog = KzFogEnable; // off during the draw, then back as it was
     KzFogEnable = 0;
     kzUpdateFog();
     if (KZS_TEXTURE_LIST* list = PoseEffectTexlist(i)) kzSetTextureList(list);
@@ -778,7 +779,7 @@ void PoseEffectManDraw(Task* task) {
         kzDrawMotion(motion, model, w->frame);
     else
         kzDrawObject(model);
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     kzUpdateFog();
     kzPopMatrix();
 }

@@ -250,9 +250,11 @@ void ResultTaskEnd(Task* task, s8 done);
 void ResultRingsIntoTotal();
 // The five time numbers of a result row at y, flashing in while appearing.
 void ResultTimeNumbersDraw(f32 y, s32 appearing, s32 counter);
-// Fog off, the result list, normal blending and the HUD origins held at 0 for its life.
+// Fog off, the result list, normal blending and the HUD origins held at 0 for its life; the fog
+// and the origins come back as they were found.
 struct ResultDrawScope {
     f32 savedX, savedY;
+    u8 savedFog;
     ResultDrawScope();
     ~ResultDrawScope();
 };

@@ -1,5 +1,6 @@
 // Two-player result ("DispWinnerAndContinue"): fades out and in, lets the winner pose, then goes
 // on to the next battle or, once the match is decided, asks whether to play again.
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzviewport.h"
@@ -116,6 +117,7 @@ void WinnerResultExec(Task* task) {
 
 void WinnerResultDisplay(Task* task) {
     WinnerWork* w = Work(task);
+    const u8 fog = KzFogEnable; // given back as found after the screen
     HudFog(0);
     kzSetTextureList(&TwoPlayerTexList);
     HudBlendNormal();
@@ -139,7 +141,7 @@ void WinnerResultDisplay(Task* task) {
             Picture(232, 299, 299, 320, 2, 69, 210, 252);
         }
     }
-    HudFog(1);
+    HudFog(fog);
 }
 
 void WinnerResultEnd(Task*) {

@@ -299,7 +299,7 @@ void ResultRingsIntoTotal() {
     TotalRings = total > 9999999u ? 9999999u : total;
 }
 
-ResultDrawScope::ResultDrawScope() : savedX(HudOriginX), savedY(HudOriginY) {
+ResultDrawScope::ResultDrawScope() : savedX(HudOriginX), savedY(HudOriginY), savedFog(KzFogEnable) {
     HudFog(0);
     kzSetTextureList(&ResultTexList);
     HudBlendNormal();
@@ -309,7 +309,7 @@ ResultDrawScope::ResultDrawScope() : savedX(HudOriginX), savedY(HudOriginY) {
 ResultDrawScope::~ResultDrawScope() {
     HudOriginX = savedX;
     HudOriginY = savedY;
-    HudFog(1);
+    HudFog(savedFog);
 }
 
 void ResultDisplayStart(s32 player) {

@@ -126,6 +126,7 @@ void LastBoss2BgDisplay(Task* task) {
     const f32 t = LastBoss2TimeFactorOf(task);
     const CameraView* v = CameraViewPtr[0];
     const KZS_VECTOR cam = v ? v->pos : KZS_VECTOR{0.0f, 0.0f, 0.0f};
+    const u8 fog = KzFogEnable; // given back as found after the sky
     KzFogEnable = 0;
     kzUpdateFog();
     kzSetTextureList(&g_space);
@@ -152,7 +153,7 @@ void LastBoss2BgDisplay(Task* task) {
         }
         kzPopMatrix();
     }
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     kzUpdateFog();
 }
 

@@ -80,6 +80,7 @@ void RLightGlow(Task* task) {
     KZS_VECTOR view;
     kzCalcPoint(kzMatrixStack.current, &view, &d->pos, 0);
     const f32 l = std::sqrt(view.x * view.x + view.y * view.y + (view.z * 0.001f) * (view.z * 0.001f));
+    const u8 fog = KzFogEnable; // given back as found after the glow
     KzFogEnable = 0;
     kzUpdateFog();
     EffBlendAdd(); // the glow adds light
@@ -88,7 +89,7 @@ void RLightGlow(Task* task) {
     BillboardDrawIndexed(0, &d->pos, 6.0f, 6.0f, (KZS_ANGLE)(s32)(3.0f * l * 182.04445f),
                          ArgbLerp(0xFFFFFFFFu, 0x50FFFFFFu, t), 1, 0.0f);
     EffBlendNormal();
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     kzUpdateFog();
 }
 

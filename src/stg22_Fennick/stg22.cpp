@@ -694,6 +694,7 @@ void Stage22BgDraw(Task* task) {
 }
 
 void Stage22BgDraw2(Task* task) {
+    const u8 fog = KzFogEnable; // given back as found at the end of the pass
     StageDrawFog(0);
     // The land's debug view shows the kill volumes: the unit model under each volume's matrix.
     if (LandDebugView) {
@@ -749,7 +750,7 @@ void Stage22BgDraw2(Task* task) {
     }
     const GravityShadeWork* w = Stage22ShadeOf(task);
     if (w && PlayerData1Tbl[0] && task->data1->scale.x > 0.0f) ShadowDisc(task, w);
-    StageDrawFog(1);
+    StageDrawFog(fog);
 }
 
 void Stage22BgForget(Task* task) {

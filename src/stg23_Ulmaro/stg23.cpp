@@ -331,9 +331,10 @@ void Stage23Hum(Task* task) {
 
 void Stage23BgDraw(Task*) {
     const u32 area = (u32)LandAreaMask[0];
+    const u8 fog = KzFogEnable; // given back as found for the machinery
     StageFogSwitch(0);
     AreaSheetsDraw(FarRows(), 3, area, 0);
-    StageFogSwitch(1);
+    StageFogSwitch(fog);
     AreaSheetsDraw(MachineryRows(), 9, area, (u32)GameFrameCount);
 }
 

@@ -2,6 +2,7 @@
 #include "src/stg28_Hobbrin/o_pc_chimney.h"
 
 #include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
@@ -48,10 +49,11 @@ void DrawBody(s32 k, f32 s) {
 // fog.
 void DrawPuff(s32 n, f32 s) {
     MatrixFaceScreen(kzMatrixStack.current);
+    const u8 fog = KzFogEnable; // given back as found after the puff
     StageFogSwitch(0);
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_puffTex[n], kPuffListNames[n], "CHIMNEY")));
     DrawModelAdditiveScaled(DataChunkModelOnce(&g_puff[n], kPuffNames[n], "CHIMNEY"), s, s, s, 0xFFFFFFFFu);
-    StageFogSwitch(1);
+    StageFogSwitch(fog);
 }
 
 f32 Size(const TaskData1* d) {

@@ -2,6 +2,7 @@
 #include "src/stg28_Hobbrin/o_pc_eye.h"
 
 #include "src/BossCommon/boss_draw.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
@@ -58,8 +59,9 @@ void EyeDisplay(Task* task) {
     if (KZS_CHUNK_MODEL* eye = DataChunkModelOnce(&g_eye, "object_stg28_eye", "EYE")) kzDrawModel(eye);
     MatrixFaceScreen(kzMatrixStack.current);
     kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, -20.0f);
+    const u8 fog = KzFogEnable; // given back as found after the glow
     StageFogSwitch(0);
     DrawModelAdditiveScaled(DataChunkModelOnce(&g_glow, "object_stg28_eye_glow", "EYE"), 1.0f, 1.0f, 1.0f, 0xFFFFFFFFu);
-    StageFogSwitch(1);
+    StageFogSwitch(fog);
     kzPopMatrix();
 }

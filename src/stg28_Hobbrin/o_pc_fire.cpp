@@ -5,6 +5,7 @@
 
 #include "src/BossCommon/boss_draw.h"
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
@@ -273,6 +274,7 @@ void FireBurnerFlameDisplay(Task* task) {
     const FlameAt* flames = r.flames;
     KZS_CHUNK_MODEL* flame = DataChunkModelOnce(&g_flame, "object_stg28_fire_flame", "FIRE");
     if (!flame) return;
+    const u8 fog = KzFogEnable; // given back as found after the flames
     StageFogSwitch(0);
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_flameTex, "texlist_stg28_fire_flame", "FIRE")));
     for (s32 i = 0; i < n; i++) {
@@ -286,5 +288,5 @@ void FireBurnerFlameDisplay(Task* task) {
         DrawModelAdditiveScaled(flame, s.x, s.y, s.z, 0xFFFFFFFFu);
         kzPopMatrix();
     }
-    StageFogSwitch(1);
+    StageFogSwitch(fog);
 }

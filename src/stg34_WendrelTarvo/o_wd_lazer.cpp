@@ -26,9 +26,10 @@ const char* const kNames[N_COUNT] = {"object_stg34_lazer_post_right", "object_st
 DataExportTable<N_COUNT> g_ex = {kNames, "stage 34 laser fence"};
 
 // The fence's frame: its list, at its place turned by rotation y then z, moved down to the lowest
-// row; fog off. False (nothing pushed) when the matrix stack is full.
-bool FrameBegin(const TaskData1* d, s32 rows) {
+// row; fog off, the fog found kept in fog. False (nothing pushed) when the matrix stack is full.
+bool FrameBegin(const TaskData1* d, s32 rows, u8* fog) {
     if (!kzPushMatrix()) return false;
+    *fog = KzFogEnable;
     g_ex.SetList(L_FENCE);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
@@ -39,8 +40,8 @@ bool FrameBegin(const TaskData1* d, s32 rows) {
     return true;
 }
 
-void FrameEnd() {
-    StageDrawFog(1);
+void FrameEnd(u8 fog) {
+    StageDrawFog(fog);
     kzPopMatrix();
 }
 
@@ -69,7 +70,8 @@ void LazerDrawPosts(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
     const s32 rows = LaserBeamCount(d->scale.z);
-    if (!FrameBegin(d, rows)) return;
+    u8 fog = 0;
+    if (!FrameBegin(d, rows, &fog)) return;
     KZS_CHUNK_MODEL* right = g_ex.RootModel(N_POST_RIGHT);
     KZS_CHUNK_MODEL* left = g_ex.RootModel(N_POST_LEFT);
     for (s32 i = 0; i < rows; i++) {
@@ -77,7 +79,7 @@ void LazerDrawPosts(Task* task) {
         ModelAt(left, -d->scale.x);
         kzTranslate(kzMatrixStack.current, 0.0f, d->scale.y + 10.0f, 0.0f);
     }
-    FrameEnd();
+    FrameEnd(fog);
 }
 
 // Each row's beam piece of the frame (row i at frame + 20 i), with the chunks' own blend bits
@@ -86,7 +88,8 @@ void LazerDrawBeams(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
     const s32 rows = LaserBeamCount(d->scale.z);
-    if (!FrameBegin(d, rows)) return;
+    u8 fog = 0;
+    if (!FrameBegin(d, rows, &fog)) return;
     const u32 flags = DrawCtrlFlags;
     DrawCtrlFlags = flags | DRAWCTRL_KEEP_BLEND;
     KZS_CHUNK_MODEL* beam = g_ex.RootModel(N_BEAM);
@@ -104,6 +107,6 @@ void LazerDrawBeams(Task* task) {
     DrawCtrlFlags = flags;
     kzSetBlend(8, 0);
     kzSetBlend(6, 1);
-    FrameEnd();
+    FrameEnd(fog);
 }
 } // namespace stg34

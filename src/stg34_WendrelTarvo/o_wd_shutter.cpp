@@ -330,6 +330,7 @@ void ShutterDrawStyled(Task* task, const ShutterStyle* style) {
         kzCalcVector(&fwd, &v, kzMatrixStack.current);
         far = v.z < 0.0f;
     }
+    const u8 fog = KzFogEnable; // the lamps glow without fog, which comes back as it was
     if (far) {
         kzSetTextureList(look.List(LOOK_FAR_LIST));
         LateDrawModel(look.Mesh(LOOK_FAR));
@@ -338,7 +339,7 @@ void ShutterDrawStyled(Task* task, const ShutterStyle* style) {
         StageDrawFog(0);
         if (!proximity) piece(closedLamp, right, 0.0f, closed, true);
         piece(stateLamp, right, 0.0f, state, true);
-        StageDrawFog(1);
+        StageDrawFog(fog);
         kzPopMatrix();
         return;
     }
@@ -350,7 +351,7 @@ void ShutterDrawStyled(Task* task, const ShutterStyle* style) {
     if (!proximity) piece(closedLamp, right + 20.0f * w->light, 0.0f, closed, true);
     piece(look.Mesh(LOOK_LAMP_OPEN), right + 20.0f * w->light, 0.0f, open, true);
     piece(stateLamp, right, 0.0f, state, true);
-    StageDrawFog(1);
+    StageDrawFog(fog);
     kzPopMatrix();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -373,6 +374,31 @@ TEST_F(PlayerSub, SpecialMovePoseHoldsPlayUntilItsMotionEnds) {
     // Not at all once the stage is cleared.
     StageCleared = 1;
     EXPECT_EQ(PoseEffectManCreate(0, pose), nullptr);
+}
+
+// The pose effect draws with the fog off during the draw and gives the fog back as it found it:
+// on a stage drawn without fog, what is drawn after it stays unfogged.
+TEST_F(PlayerSub, SpecialMovePoseEffectGivesTheFogBackAsItFoundIt) {
+    KZS_MOTION poseMotion = {nullptr, 30, 0, 0};
+    PlayerMotionTbl[2].motion = &poseMotion;
+    KZS_OBJECT effect{};
+    for (s32 n = 440; n < 451; n++)
+        PlayerModelTbl[n].model = &effect;
+    Task* t = PoseEffectManCreate(0, 2);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->disp, nullptr);
+    for (u8 fog : {0, 1}) {
+        KzFogEnable = fog;
+        kzUpdateFog();
+        kzInitMatrixStack();
+        t->disp(t);
+        EXPECT_EQ(KzFogEnable, fog);
+    }
+    for (s32 n = 440; n < 451; n++)
+        PlayerModelTbl[n].model = nullptr;
+    PlayerMotionTbl[2].motion = nullptr;
+    KzFogEnable = 0;
+    kzUpdateFog();
 }
 
 // A pose whose motion is not loaded would never play: it ends at its first frame with one

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/system.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/main_gc.h"
 #include "src/card.h"
 #include "src/pad.h"
@@ -227,6 +228,39 @@ TEST_F(ResultFlow, DispatchByPlayStageAndMission) {
         EXPECT_EQ(reinterpret_cast<const ResultWork*>(t->work16)->player, 1);
     }
     TwoPlayerMode = 0;
+}
+
+// The result screens draw with the fog off and give it back as they found it: on a stage drawn
+// without fog, what is drawn after them stays unfogged.
+TEST_F(ResultFlow, ResultScreensGiveTheFogBackAsTheyFoundIt) {
+    Archive("RESULT", 4);
+    Archive("GAME2PTEX", 1);
+    const struct {
+        const char* what;
+        s32 twoPlayer;
+        const char* task;
+    } cases[] = {{"score result", 0, "CalcTotalScore"}, {"winner", 1, "DispWinnerAndContinue"}};
+    for (const auto& c : cases) {
+        TaskReleaseAll();
+        TwoPlayerMode = c.twoPlayer;
+        RoundWins[0] = 1;
+        RoundWins[1] = 0;
+        ResultDisplayStart(0);
+        Task* t = TaskFindByName(c.task);
+        ASSERT_NE(t, nullptr) << c.what;
+        ResultWork* w = reinterpret_cast<ResultWork*>(t->work16);
+        TaskRoutine& disp = t->disp4;
+        ASSERT_GT(Frames(400, [&] { return disp != nullptr; }), 0) << c.what;
+        if (!c.twoPlayer && w->state < 3) w->state = 3; // the screen drawn from its third state
+        for (u8 fog : {0, 1}) {
+            KzFogEnable = fog;
+            disp(t);
+            EXPECT_EQ(KzFogEnable, fog) << c.what;
+        }
+    }
+    KzFogEnable = 0;
+    TwoPlayerMode = 0;
+    RoundWins[0] = 0;
 }
 
 TEST_F(ResultFlow, TwoPlayerFirstWinPromptTimeoutAndRematch) {

@@ -920,6 +920,38 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
     LandAreaMask[0] = -1;
 }
 
+// Background passes that draw part of themselves with the fog off give the fog back as they found
+// it: on a pass drawn without fog, what is queued after them is queued unfogged; with fog, fogged.
+TEST_F(StageDisplays, BackgroundPassesGiveTheFogBackAsTheyFoundIt) {
+    const struct {
+        const char* what;
+        std::function<void(Task*)> display;
+    } cases[] = {
+        {"stage 22 panels", Stage22BgDraw2},
+        {"stage 23 background in area 1",
+         [](Task* t) {
+             LandAreaMask[0] = 0x2;
+             Stage23BgDraw(t);
+             LandAreaMask[0] = -1;
+         }},
+    };
+    for (const auto& c : cases) {
+        for (u8 fog : {0, 1}) {
+            Object o;
+            KzFogEnable = fog;
+            kzUpdateFog();
+            const size_t before = fx.gpu.draws.size();
+            kzInitMatrixStack();
+            kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+            c.display(&o.task);
+            EXPECT_GT(fx.gpu.draws.size(), before) << c.what;
+            EXPECT_EQ(KzFogEnable, fog) << c.what << (fog ? " fogged" : " unfogged");
+        }
+    }
+    KzFogEnable = 0;
+    kzUpdateFog();
+}
+
 // Hide byte 3 hides every screen: the backgrounds that hide with the object levels draw nothing on
 // the third screen of a four-screen frame either, and draw there as on screen 0 with nothing
 // hidden.

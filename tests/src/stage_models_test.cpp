@@ -105,6 +105,8 @@
 #include "src/stg26_Palvane/o_eq_coffin.h"
 #include "src/stg26_Palvane/o_eq_fire.h"
 #include "src/stg28_Hobbrin/o_pc_block.h"
+#include "src/stg22_Fennick/o_cg_shutter.h"
+#include "src/stg34_WendrelTarvo/o_wd_lazer.h"
 #include "src/stg28_Hobbrin/o_pc_board.h"
 #include "src/stg28_Hobbrin/o_pc_chimney.h"
 #include "src/stg28_Hobbrin/o_pc_eye.h"
@@ -814,6 +816,53 @@ TEST_F(StageObjectShapes, Stage14GlowingPartsGiveTheFogBackAsTheyFoundIt) {
         }
         TaskRelease(t);
     }
+    KzFogEnable = 0;
+    kzUpdateFog();
+}
+
+// Glowing parts drawn with the fog off give the fog back as they found it: on a stage or pass
+// drawn without fog, a late draw queued after them is drawn unfogged; with fog, fogged.
+u8 g_lateFog = 0xFF;
+void LateFogProbe(Task*) {
+    g_lateFog = KzFogEnable;
+}
+
+TEST_F(StageObjectShapes, GlowingPartsGiveTheFogBackAsTheyFoundIt) {
+    std::vector<DisplayCase> cases;
+    for (const char* what : {"EYE28", "FIREPOT28"})
+        for (const DisplayCase& k : Cases())
+            if (std::string(k.what) == what) cases.push_back(k);
+    ASSERT_EQ(cases.size(), 2u);
+    cases.push_back({"CHIMNEY puffing", D1, stg28::ChimneyCreate,
+                     [](Task* t) { t->data1->action = CHIMNEY_PUFFING; }, {}});
+    cases.push_back({"LAZER34", TASK_DATA1 | TASK_WORK56, stg34::LazerCreate, nullptr, {}});
+    cases.push_back({"SHUTTER22", D1, Stg22ShutterCreate, nullptr, {}});
+    const bool listMade = LateDrawList.capacity == 0;
+    if (listMade) LateListCreate(16);
+    for (const DisplayCase& c : cases) {
+        Task* t = Make(c);
+        ASSERT_NE(t, nullptr) << c.what;
+        for (u8 fog : {0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + (fog ? " fogged" : " unfogged"));
+            KzFogEnable = fog;
+            kzUpdateFog();
+            const size_t before = gpu->gpu.draws.size();
+            kzInitMatrixStack();
+            for (TaskRoutine r : {t->disp, t->disp2, t->disp3})
+                if (r) r(t);
+            EXPECT_EQ(KzFogEnable, fog);
+            const KZS_VECTOR at = {0.0f, -20.0f, -120.0f};
+            const s32 queued = LateDrawList.count;
+            LateDrawAddTask(&at, t, LateFogProbe, 1.0f);
+            ASSERT_EQ(LateDrawList.count, queued + 1);
+            g_lateFog = 0xFF;
+            LateDrawFlush();
+            EXPECT_EQ(g_lateFog, fog);
+            EXPECT_GT(gpu->gpu.draws.size(), before);
+        }
+        TaskRelease(t);
+    }
+    if (listMade) LateListRelease();
     KzFogEnable = 0;
     kzUpdateFog();
 }

@@ -107,7 +107,7 @@ KZS_TEXTURE_LIST* EffTexListFor(const PlayerWork* pw);
 KZS_OBJECT* EffBallModelFor(const PlayerWork* pw, s32 stretch);
 // One entry of a list as a one-entry list (count 0 when the entry does not exist).
 void EffTexOneSet(KZS_TEXTURE_LIST* one, KZS_TEXTURE_LIST* list, s32 entry);
-// Fog off for an effect's draw and back on after it (the fog lock is respected).
+// Fog off for an effect's draw and back as it was found after it (the fog lock is respected).
 void EffFogOff();
 void EffFogRestore();
 // Blend bits of the current texture state: additive, or back to normal.

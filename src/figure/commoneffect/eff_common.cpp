@@ -198,14 +198,20 @@ void EffTexOneSet(KZS_TEXTURE_LIST* one, KZS_TEXTURE_LIST* list, s32 entry) {
     one->count = ok ? 1 : 0;
 }
 
+// Set while an effect holds off fog it found on: the restore gives back only what was taken, so
+// an effect on a stage or pass drawn without fog leaves the fog off.
+static bool g_effFogTaken = false;
+
 void EffFogOff() {
+    if (KzFogEnable) g_effFogTaken = true;
     KzFogEnable = 0;
     if (!KzFogLock) ShaderFogSet(0, KzFogNear, KzFogFar, KzFogColour);
 }
 
 void EffFogRestore() {
-    KzFogEnable = 1;
-    if (!KzFogLock) ShaderFogSet(KzFogMode, KzFogNear, KzFogFar, KzFogColour);
+    if (g_effFogTaken) KzFogEnable = 1;
+    g_effFogTaken = false;
+    if (!KzFogLock) ShaderFogSet(KzFogEnable ? KzFogMode : 0, KzFogNear, KzFogFar, KzFogColour);
 }
 
 void EffBlendAdd() {

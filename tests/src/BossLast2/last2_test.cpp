@@ -582,6 +582,13 @@ TEST_F(Last2Fight, ABubbleItsFlashAndAFullBeamDrawTheirModels) {
     const size_t before = harness.gpu.draws.size();
     stageTask->disp(stageTask);
     EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{10, 2}, {70, 1}}));
+    // It draws without fog and gives the fog back as it found it.
+    for (u8 fog : {0, 1}) {
+        KzFogEnable = fog;
+        kzUpdateFog();
+        stageTask->disp(stageTask);
+        EXPECT_EQ(KzFogEnable, fog);
+    }
     // The defend ring a contact with the body shows is the first final boss's effect: it draws
     // its morphed tree in this fight too.
     if (DefendRingTask) TaskRelease(DefendRingTask);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
@@ -108,6 +109,38 @@ TEST_F(Ecto, NothingIsDrawnOnTheCameraPlaneOrBehindIt) {
         EXPECT_EQ(fx.gpu.draws.size() > before, c.drawn) << c.z;
         TaskReleaseStageLevels();
     }
+}
+
+// The glow and the wave ring draw with the fog off and give it back as they found it: on a stage
+// or pass drawn without fog, what is drawn after them stays unfogged.
+TEST_F(Ecto, GlowAndRingGiveTheFogBackAsTheyFoundIt) {
+    GpuFixture fx;
+    KZS_TEXTURE_LIST effTex{};
+    reinterpret_cast<GrothaWork*>(PlayerWorkTbl[1])->effTexList = &effTex;
+    const KZS_VECTOR up = {0.0f, 0.0f, 0.0f}, at = {0.0f, 0.0f, -50.0f};
+    EctoplasmGlowSpawn(&up, &at);
+    Task* glow = TaskLevelHeads[3];
+    Task* gen = BlackWaveGenerator();
+    ASSERT_NE(gen, nullptr);
+    BlackWaveRecord* r = reinterpret_cast<BlackWaveRecord*>(gen->work16);
+    r->texOwner = 1;
+    r->pos = at;
+    BlackWaveRing(gen);
+    Task* ring = gen->child;
+    ASSERT_NE(ring, nullptr);
+    for (u8 fog : {0, 1}) {
+        for (Task* t : {glow, ring}) {
+            KzFogEnable = fog;
+            kzUpdateFog();
+            kzInitMatrixStack();
+            const size_t before = fx.gpu.draws.size();
+            t == glow ? glow->disp2(glow) : ring->disp4(ring);
+            EXPECT_GT(fx.gpu.draws.size(), before);
+            EXPECT_EQ(KzFogEnable, fog) << (t == glow ? "glow" : "ring");
+        }
+    }
+    KzFogEnable = 0;
+    kzUpdateFog();
 }
 
 // A glow's quad lies at the glow's own view depth, in front of the camera: its screen vertices

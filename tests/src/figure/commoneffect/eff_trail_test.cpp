@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/recording_gpu.h"
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/particlecore.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/player.h"
+#include "src/player_file.h"
 #include "src/stage_play.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
@@ -92,6 +96,66 @@ TEST_F(Trail, ARibbonDrawsItsStripTextured) {
         if (fx.gpu.draws[i].vertexCount == t->data1->byte3) strip = i;
     ASSERT_LT(strip, fx.gpu.draws.size());
     EXPECT_FLOAT_EQ(fx.gpu.draws[strip].layerCodes[0], 0.0f);
+}
+
+// The fog a late draw is drawn with when the flush reaches it.
+u8 g_probeFog = 0xFF;
+void FogProbe(Task*) {
+    g_probeFog = KzFogEnable;
+}
+
+// An effect draws with the fog off and gives it back as it found it: on a stage or pass drawn
+// without fog, what is queued after the effect is drawn unfogged; with fog, fogged.
+TEST_F(Trail, EffectsGiveTheFogBackAsTheyFoundIt) {
+    GpuFixture fx;
+    SpiralTrailSpawn(0);
+    Task* ribbon = TaskLevelHeads[3];
+    ASSERT_NE(ribbon, nullptr);
+    for (int i = 0; i < 5; i++)
+        ribbon->exec(ribbon);
+    ASSERT_NE(ribbon->disp2, nullptr);
+    // The hero's flash, one and a half frames into its layers, of an empty model.
+    KZS_OBJECT flashModel{};
+    PlayerModelTbl[29].model = &flashModel;
+    PlayerWorkTbl[0]->motion.frame = 17.5f;
+    VendraControlFlashSpawn(0);
+    static Task* flash;
+    flash = TaskLevelHeads[0];
+    ASSERT_NE(flash, nullptr);
+    ASSERT_NE(flash->disp2, nullptr);
+    const s32 mode = KzFogMode;
+    KzFogMode = 1;
+    LateListCreate(4);
+    const struct {
+        const char* what;
+        void (*draw)(Task* ribbon);
+    } cases[] = {
+        {"ribbon", [](Task* t) { t->disp2(t); }},
+        {"upgrade shell", [](Task*) { UpgradeShellDraw(0); }},
+        {"flash", [](Task*) { flash->disp2(flash); }},
+    };
+    for (const auto& c : cases) {
+        for (u8 fog : {0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + (fog ? " fogged" : " unfogged"));
+            KzFogEnable = fog;
+            kzUpdateFog();
+            kzInitMatrixStack();
+            LateDrawList.count = 0;
+            c.draw(ribbon);
+            EXPECT_EQ(KzFogEnable, fog);
+            const KZS_VECTOR at = {0.0f, 0.0f, -100.0f};
+            LateDrawAddTask(&at, ribbon, FogProbe, 1.0f);
+            ASSERT_EQ(LateDrawList.count, 1);
+            g_probeFog = 0xFF;
+            LateDrawFlush();
+            EXPECT_EQ(g_probeFog, fog);
+        }
+    }
+    LateListRelease();
+    KzFogMode = mode;
+    KzFogEnable = 0;
+    kzUpdateFog();
+    PlayerModelTbl[29].model = nullptr;
 }
 
 TEST_F(Trail, TheVendraFlashLivesSixtyOneFramesOrUntilAMiss) {
