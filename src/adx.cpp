@@ -196,6 +196,8 @@ namespace {
 const char kFile[] = "adx.cpp";
 // Frames the voice archive may take to load before it counts as failed.
 const int kArchiveWaitFrames = 600;
+// Set once a clip went silent for want of the voice archive (one log line per failed load).
+bool g_voiceSilentNoted = false;
 
 void NoWaitFrame(s32) {}
 
@@ -328,6 +330,7 @@ void VoiceArchiveLoad() {
                 GameLogWarn("voice: archive %s never loaded", path.c_str());
             VoiceArchiveLanguage = -1;
             VoiceArchiveLoaded = 0;
+            g_voiceSilentNoted = false;
             return;
         }
         VoiceArchiveWaitFrame((s32)st);
@@ -349,7 +352,14 @@ void VoicesStep(MusicState* ms) {
     for (VoiceChannel& ch : ms->voice) {
         if (!ch.handle || ch.state != 1) continue;
         if (ch.clip >= 0) {
-            kit.StartArchived(ch.handle, VOICE_PARTITION, ch.clip);
+            // Without the archive the clip stays silent: started on the handle it would end in a
+            // stream error, which shows the device warning and stops the music.
+            if (VoiceArchiveLoaded) {
+                kit.StartArchived(ch.handle, VOICE_PARTITION, ch.clip);
+            } else if (!g_voiceSilentNoted) {
+                g_voiceSilentNoted = true;
+                GameLogWarn("voice: no voice archive loaded; clip %d and later clips stay silent", (int)ch.clip);
+            }
             ch.clip = -1;
         }
         const s32 status = (s32)kit.State(ch.handle);

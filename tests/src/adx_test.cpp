@@ -277,4 +277,22 @@ TEST_F(AdxTest, AStreamReadErrorShowsTheDeviceWarningOnce) {
     SysMessageNumber = 0;
 }
 
+TEST_F(AdxTest, AVoiceWithoutItsArchiveStaysSilentAndTheMusicPlaysOn) {
+    ASSERT_EQ(VoiceArchiveLoaded, 0); // the folder holds no voice archive
+    DeviceWarnInstall();
+    DeviceWarnHooks.show = CountingShow;
+    g_warnings = 0;
+    MusicChange("title.adx");
+    Steps(8);
+    ASSERT_TRUE(Plays("title.adx"));
+    const s32 k = VoiceStart(2, 10);
+    ASSERT_GE(k, 0);
+    Steps(3);
+    EXPECT_EQ(g_warnings, 0);
+    EXPECT_TRUE(Plays("title.adx"));
+    EXPECT_EQ(MusicStatePtr->voice[k].clip, -1);
+    EXPECT_TRUE(VoiceChannelAccepts(k, 2)); // the silent channel is free again
+    DeviceWarnHooks = {};
+}
+
 } // namespace
