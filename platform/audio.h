@@ -214,6 +214,8 @@ class StreamKit {
     // Archive partitions (0..63): reads the archive's table of entries.
     virtual bool PartitionLoad(int32_t partition, const char* path) = 0;
     virtual PartitionState PartitionStatus(int32_t partition) = 0;
+    // Entries in the table of a loaded partition's archive; -1 when none is loaded there.
+    virtual int32_t PartitionEntries(int32_t partition) = 0;
     virtual bool Info(StreamHandle handle, StreamInfo* out) = 0;
 };
 StreamKit& StreamKitInstance();

@@ -421,6 +421,13 @@ PartitionState HeadlessStreamKit::PartitionStatus(int32_t partition) {
     return it == partitions_.end() ? PartitionState::None : it->second.state;
 }
 
+int32_t HeadlessStreamKit::PartitionEntries(int32_t partition) {
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = partitions_.find(partition);
+    if (it == partitions_.end() || it->second.state != PartitionState::Loaded) return -1;
+    return (int32_t)it->second.entries.size();
+}
+
 bool HeadlessStreamKit::Info(StreamHandle handle, StreamInfo* out) {
     std::lock_guard<std::mutex> g(lock_);
     Handle* h = Find(handle);

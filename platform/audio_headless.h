@@ -45,6 +45,7 @@ class HeadlessStreamKit : public StreamKit {
     void PitchSet(StreamHandle handle, int32_t whole, int32_t fraction) override;
     bool PartitionLoad(int32_t partition, const char* path) override;
     PartitionState PartitionStatus(int32_t partition) override;
+    int32_t PartitionEntries(int32_t partition) override;
     bool Info(StreamHandle handle, StreamInfo* out) override;
 
     // Script: device opens that fail before one succeeds; the rate the device accepts.

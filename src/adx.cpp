@@ -354,8 +354,14 @@ void VoicesStep(MusicState* ms) {
         if (ch.clip >= 0) {
             // Without the archive the clip stays silent: started on the handle it would end in a
             // stream error, which shows the device warning and stops the music.
-            if (VoiceArchiveLoaded) {
+            // A clip the archive has no entry for stays silent too (an archive shorter than the
+            // game's clips), with one line per clip.
+            const s32 entries = VoiceArchiveLoaded ? kit.PartitionEntries(VOICE_PARTITION) : -1;
+            if (VoiceArchiveLoaded && ch.clip < entries) {
                 kit.StartArchived(ch.handle, VOICE_PARTITION, ch.clip);
+            } else if (VoiceArchiveLoaded) {
+                GameLogRefuse("voice", "voice: clip %d is not in the voice archive (%d clips); it stays silent",
+                              (int)ch.clip, (int)entries);
             } else if (!g_voiceSilentNoted) {
                 g_voiceSilentNoted = true;
                 GameLogWarn("voice: no voice archive loaded; clip %d and later clips stay silent", (int)ch.clip);

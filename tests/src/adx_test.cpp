@@ -295,4 +295,30 @@ TEST_F(AdxTest, AVoiceWithoutItsArchiveStaysSilentAndTheMusicPlaysOn) {
     DeviceWarnHooks = {};
 }
 
+// An archive of fewer clips than asked for (the demo data's holds none) leaves that clip silent
+// too, and the music plays on.
+TEST_F(AdxTest, AVoiceClipPastItsArchiveStaysSilentAndTheMusicPlaysOn) {
+    folder_.Write("resource/gd_PC/event_adx.afs", std::string("ZAFS\0\0\0\0", 8));
+    VoiceLanguage = 0;
+    TaskReleaseAll(); // the sound task again, to load the archive now there
+    ASSERT_NE(AdxTaskCreate(), nullptr);
+    Steps(1);
+    ASSERT_EQ(VoiceArchiveLoaded, 1);
+    DeviceWarnInstall();
+    DeviceWarnHooks.show = CountingShow;
+    g_warnings = 0;
+    MusicChange("title.adx");
+    Steps(8);
+    ASSERT_TRUE(Plays("title.adx"));
+    const s32 k = VoiceStart(2, 10);
+    ASSERT_GE(k, 0);
+    Steps(3);
+    EXPECT_EQ(g_warnings, 0);
+    EXPECT_TRUE(Plays("title.adx"));
+    EXPECT_TRUE(VoiceChannelAccepts(k, 2));
+    DeviceWarnHooks = {};
+    VoiceArchiveLoaded = 0;
+    VoiceArchiveLanguage = -1;
+}
+
 } // namespace
