@@ -20,6 +20,7 @@
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
 #include "src/stagelight.h"
+#include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/stg11_prison/stg11.h"
 #include "src/stg27_Nimbrel/stg27.h"
 #include "src/task.h"
@@ -71,8 +72,9 @@ struct ListMade {
 
 // The archives, then "texlist_landtx58" from the data module.
 constinit StageTextures<4> g_tex{{"objtex_stg11", "objtex_stg58", "efftex_common", "objtex_common"}};
-// The laser's own named list, bound by name to this table's archives.
-KZS_TEXTURE_LIST** g_objGroups[] = {Stage58LazerTextureLists, nullptr};
+// The laser's own named list and the lists of stage 11's rows (stage 9's panel), bound by name
+// to this table's archives.
+KZS_TEXTURE_LIST** g_objGroups[] = {Stage58LazerTextureLists, PrisonPropTextureLists, nullptr};
 const char* const kTextureExports[] = {"texlist_landtx58", nullptr};
 
 // Id n plays cue n of the stage's sheet.

@@ -309,6 +309,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Stage 9's elevators, and stage 9's panels in stage 11.
         Case{9, &Stg09Objects, "objtex_stg09.PRS", {"zud128_ig001"}, {{Elevator, 0, "zud128_ig001", 0}}},
         Case{11, &Stg11Objects, "objtex_stg11.PRS", {"x", "pr128_26"}, {{PrisonPanel, 1, "pr128_26", 1}}},
+        // Stage 58 places stage 11's rows, among them stage 9's panel, over stage 11's archive.
+        Case{58, &Stage58Objects, "objtex_stg11.PRS", {"x", "pr128_26"}, {{PrisonPanel, 1, "pr128_26", 1}}},
         // Stage 16's wind in stage 41.
         Case{41, &Stage41Objects, "objtex_stg16.PRS", {"DZ_ISI"}, {{Wind, 0, "dz_isi", 0}}},
         // Stage 18's current bubbles in stage 46.
