@@ -409,9 +409,13 @@ FrameServices FrameSvc = FrameSvcDefault;
 
 void GameModeInit() {
     // A new run of the game in this process: the end of the program is reported again, and its
-    // first frame sets the first-frame shader constant on the run's own device.
+    // first frame sets the first-frame shader constant on the run's own device. It plays live
+    // (an aborted demo ended the last run without leaving its demo kind) and its title entries
+    // count again (the last run may have ended in the story, where they do not).
     ExitLock = 0;
     g_firstFramePending = 1;
+    DemoKind = 0;
+    LogoPassAllowed = 1;
     GameStartup();
     DeviceWarnInstall();
     FileErrorHook = FileErrorNote;
