@@ -20,6 +20,7 @@
 #include "src/Text.h"
 #include "src/card.h"
 #include "src/file_ctl.h"
+#include "src/screen_fade.h"
 #include "src/stage_loop.h"
 #include "src/utility.h"
 #include "engine/render_resources.h"
@@ -596,6 +597,14 @@ TEST_F(GameModeSessionTest, ASecondRunStartsAsTheFirstWhereverTheFirstEnded) {
                  FrameRun();
              EXPECT_EQ(GameModeState, GM_SESSION_RUN); // the window closes in the story's stage
          }},
+        {"closed in a session the story menu started",
+         [] {
+             ScriptedSession::Install({});
+             MenuReturnScreen = 3; // the story menu reopens once the session is over
+             GameModeState = GM_SESSION_NEW;
+             FrameRun();
+             EXPECT_EQ(GameModeState, GM_SESSION_RUN);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -616,6 +625,28 @@ TEST_F(GameModeSessionTest, ASecondRunStartsAsTheFirstWhereverTheFirstEnded) {
         EXPECT_EQ(GameModeStep(), 0);
         EXPECT_EQ(GameModeState, GM_TO_TITLE);
         ModuleEnd();
+    }
+}
+
+// What a run reads first is as the program's start left it, not as the last run did.
+TEST_F(GameModeTest, ASecondRunFindsTheStartValuesTheFirstFound) {
+    struct Case {
+        const char* name;
+        void (*firstRunLeaves)();
+        bool (*atStart)();
+    } cases[] = {
+        {"the title's intro", [] { TitleIntroPending = 0; }, [] { return TitleIntroPending == 1; }},
+        {"the first fade from black", [] { ScreenFadeColor = 0; },
+         [] { return ScreenFadeColor == 0xFF000000u; }},
+        {"the garden quit wait's capture", [] { CapturePending = 0; }, [] { return CapturePending == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.firstRunLeaves();
+        ModuleEnd();
+        GameShutdown();
+        GameModeInit();
+        EXPECT_TRUE(c.atStart());
     }
 }
 
