@@ -51,6 +51,7 @@
 #include "src/player_start.h"
 #include "src/random.h"
 #include "src/score.h"
+#include "src/screen_fade.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -408,10 +409,21 @@ const FrameServices FrameSvcDefault = {
 FrameServices FrameSvc = FrameSvcDefault;
 
 void GameModeInit() {
-    // A new run of the game in this process: the end of the program is reported again, and its
-    // first frame sets the first-frame shader constant on the run's own device.
+    // A new run of the game in this process starts as the program's first did, wherever the last
+    // run ended: the end of the program is reported again, and its first frame sets the
+    // first-frame shader constant on the run's own device. It plays live (an aborted demo ended
+    // the last run without leaving its demo kind); its title entries count again, with no menu
+    // screen to reopen (a run closed in the story, or in a session a menu started, left them
+    // stopped); the title plays its intro, the first screen fades in from black, and the garden's
+    // first quit wait captures the run's own frame.
     ExitLock = 0;
     g_firstFramePending = 1;
+    DemoKind = 0;
+    LogoPassAllowed = 1;
+    MenuReturnScreen = 0;
+    TitleIntroPending = 1;
+    ScreenFadeColor = 0xFF000000u;
+    CapturePending = 1;
     GameStartup();
     DeviceWarnInstall();
     FileErrorHook = FileErrorNote;

@@ -56,6 +56,7 @@ int WinMain(plat::InstanceId instance, plat::InstanceId, const char* commandLine
     AppActive = 1;
     MetricsActive = 0;
     ScreenSaverWasOn = 0; // set again below once the start-up is done
+    DeviceLostFlag = false; // a loss the last run saw was its own device's, released with it
 
     RestartFlag = (commandLine && std::strcmp(commandLine, "-r") == 0) ? 1 : 0;
     PortStep(RestartFlag ? "restart_flag 1" : "restart_flag 0");

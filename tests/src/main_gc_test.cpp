@@ -20,6 +20,7 @@
 #include "src/Text.h"
 #include "src/card.h"
 #include "src/file_ctl.h"
+#include "src/screen_fade.h"
 #include "src/stage_loop.h"
 #include "src/utility.h"
 #include "engine/render_resources.h"
@@ -568,6 +569,85 @@ TEST_F(GameModeSessionTest, CutScenesReturnToTheirNextStateOrAbort) {
         EXPECT_EQ(g_exits, 1);
     }
     DemoKind = 0;
+}
+
+// A second run of the game in the same process starts as the first did, whatever state the
+// first run ended in: live play (not the demo the first one was aborted in) and a first title
+// entry that counts (not the story the first one was closed in, which had stopped the counting).
+TEST_F(GameModeSessionTest, ASecondRunStartsAsTheFirstWhereverTheFirstEnded) {
+    struct Case {
+        const char* name;
+        void (*firstRunEnd)();
+    } cases[] = {
+        {"aborted demo",
+         [] {
+             ScriptedSession::Install({{-2, 10, 0}});
+             GameModeState = GM_DEMO_NEW;
+             DemoKind = 1;
+             FrameRun();
+             EXPECT_EQ(FrameRun(), 1); // the abort ends the program
+         }},
+        {"closed in the story",
+         [] {
+             ScriptedSession::Install({});
+             GameModeState = GM_EVENT_START;
+             NextGameModeState = GM_SESSION_NEW;
+             g_results["EVENT"] = {1};
+             for (int i = 0; i < 3; ++i)
+                 FrameRun();
+             EXPECT_EQ(GameModeState, GM_SESSION_RUN); // the window closes in the story's stage
+         }},
+        {"closed in a session the story menu started",
+         [] {
+             ScriptedSession::Install({});
+             MenuReturnScreen = 3; // the story menu reopens once the session is over
+             GameModeState = GM_SESSION_NEW;
+             FrameRun();
+             EXPECT_EQ(GameModeState, GM_SESSION_RUN);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.firstRunEnd();
+        ModuleEnd();
+        GameShutdown();
+        GameModeInit();
+        LogoPassCount = 1; // the count is the program's, kept from run to run
+
+        // 0 -> 2 -> 13: the entry counts and the menus open.
+        g_results["ADVERTISE"] = {0, 1};
+        NextGameModeState = GM_EVENT_START;
+        EXPECT_EQ(Steps(3), (std::vector<s32>{GM_TO_TITLE, GM_TITLE_ENTRY, GM_MENU_RUN}));
+        EXPECT_EQ(LogoPassCount, 2);
+        // A cut-scene left from the menus goes back to the title; it does not end the program.
+        g_results["EVENT"] = {-2};
+        EXPECT_EQ(Steps(3), (std::vector<s32>{GM_MENU_RUN, GM_EVENT_START, GM_EVENT_RUN}));
+        EXPECT_EQ(GameModeStep(), 0);
+        EXPECT_EQ(GameModeState, GM_TO_TITLE);
+        ModuleEnd();
+    }
+}
+
+// What a run reads first is as the program's start left it, not as the last run did.
+TEST_F(GameModeTest, ASecondRunFindsTheStartValuesTheFirstFound) {
+    struct Case {
+        const char* name;
+        void (*firstRunLeaves)();
+        bool (*atStart)();
+    } cases[] = {
+        {"the title's intro", [] { TitleIntroPending = 0; }, [] { return TitleIntroPending == 1; }},
+        {"the first fade from black", [] { ScreenFadeColor = 0; },
+         [] { return ScreenFadeColor == 0xFF000000u; }},
+        {"the garden quit wait's capture", [] { CapturePending = 0; }, [] { return CapturePending == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.firstRunLeaves();
+        ModuleEnd();
+        GameShutdown();
+        GameModeInit();
+        EXPECT_TRUE(c.atStart());
+    }
 }
 
 // Makes empty texture objects and remembers the bytes they were made from.

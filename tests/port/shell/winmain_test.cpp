@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/render_device.h"
 #include "engine/stream_player_table.h"
 #include "platform/record.h"
+#include "platform/recording_gpu.h"
 #include "platform/scripted_input.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "port/launch_config.h"
+#include "port/render_glue.h"
 #include "port/shell/port_game.h"
 #include "port/shell/port_steps.h"
 #include "port/shell/winmain.h"
@@ -249,6 +252,40 @@ TEST_F(WinMainTest, ARefusedSecondRunLeavesTheScreenSaverAsItFoundIt) {
     plat::InputSet(nullptr);
     EXPECT_EQ(result, 1);
     EXPECT_FALSE(plat::ScreenSaverActiveGet());
+}
+
+// A first run whose device was lost as it ended leaves no loss to the next run: a second run
+// without a device runs its frames instead of keeping only its sound alive, waiting for that
+// loss to be reset on a device it does not have.
+TEST_F(WinMainTest, ASecondRunTakesNoDeviceLossFromTheFirst) {
+    static plat::RecordingGpu* gpu = nullptr;
+    plat::RecordingGpu recording;
+    gpu = &recording;
+    plat::GpuSet(gpu);
+    PortGame.frameRun = [] {
+        Call("frame");
+        gpu->LoseDevice();
+        ScenePresent();
+        return s32(1);
+    };
+    EXPECT_EQ(RunFrames("", 0), 0);
+    ASSERT_EQ(Count("frame"), 1);
+    ASSERT_TRUE(DeviceLostFlag);
+
+    recording.failCreate = true;
+    g_calls.clear();
+    g_endAfter = 2;
+    PortGame = kRecording;
+    PortGame.seTableUpdate = [] {
+        Call("se_update");
+        if (Count("se_update") == 3) plat::EventPostQuit(0); // ends the run that runs no frame
+    };
+    EXPECT_EQ(RunFrames("", 0), 0);
+    EXPECT_EQ(Count("frame"), 2);
+    EXPECT_EQ(Count("se_update"), 0);
+    PortGame = kRecording;
+    plat::GpuSet(nullptr);
+    DeviceLostFlag = false;
 }
 
 TEST(LanguageTest, SettingsMapToTextVoiceAndRegion) {
