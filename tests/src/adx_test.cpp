@@ -18,6 +18,15 @@
 
 namespace {
 
+// The device warnings shown, counted.
+int g_warnings = 0;
+s32 g_warnKind = 0;
+void CountingShow(s32 kind) {
+    g_warnings++;
+    g_warnKind = kind;
+    DeviceWarnShow(kind);
+}
+
 class AdxTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -56,6 +65,24 @@ class AdxTest : public ::testing::Test {
     StreamPlayer* P0() { return table_.players[0]; }
     bool Plays(const char* name) {
         return P0() && P0()->GetStatus() == STREAM_PLAYING && P0()->fileName.find(name) != std::string::npos;
+    }
+    // With the music playing, a voice clip that cannot be played stays silent: no device warning,
+    // the music plays on and the channel is free again.
+    void VoiceStaysSilentMusicPlaysOn() {
+        DeviceWarnInstall();
+        DeviceWarnHooks.show = CountingShow;
+        g_warnings = 0;
+        MusicChange("title.adx");
+        Steps(8);
+        ASSERT_TRUE(Plays("title.adx"));
+        const s32 k = VoiceStart(2, 10);
+        ASSERT_GE(k, 0);
+        Steps(3);
+        EXPECT_EQ(g_warnings, 0);
+        EXPECT_TRUE(Plays("title.adx"));
+        EXPECT_EQ(MusicStatePtr->voice[k].clip, -1);
+        EXPECT_TRUE(VoiceChannelAccepts(k, 2));
+        DeviceWarnHooks = {};
     }
 
     TempFolder folder_;
@@ -247,13 +274,6 @@ TEST_F(AdxTest, NamesCompareWithoutCase) {
     EXPECT_FALSE(Plays("title"));
 }
 
-int g_warnings = 0;
-s32 g_warnKind = 0;
-void CountingShow(s32 kind) {
-    g_warnings++;
-    g_warnKind = kind;
-    DeviceWarnShow(kind);
-}
 
 TEST_F(AdxTest, AStreamReadErrorShowsTheDeviceWarningOnce) {
     folder_.Write("resource/gd_PC/ADX/broken.adx", std::string("not a stream"));
@@ -279,20 +299,7 @@ TEST_F(AdxTest, AStreamReadErrorShowsTheDeviceWarningOnce) {
 
 TEST_F(AdxTest, AVoiceWithoutItsArchiveStaysSilentAndTheMusicPlaysOn) {
     ASSERT_EQ(VoiceArchiveLoaded, 0); // the folder holds no voice archive
-    DeviceWarnInstall();
-    DeviceWarnHooks.show = CountingShow;
-    g_warnings = 0;
-    MusicChange("title.adx");
-    Steps(8);
-    ASSERT_TRUE(Plays("title.adx"));
-    const s32 k = VoiceStart(2, 10);
-    ASSERT_GE(k, 0);
-    Steps(3);
-    EXPECT_EQ(g_warnings, 0);
-    EXPECT_TRUE(Plays("title.adx"));
-    EXPECT_EQ(MusicStatePtr->voice[k].clip, -1);
-    EXPECT_TRUE(VoiceChannelAccepts(k, 2)); // the silent channel is free again
-    DeviceWarnHooks = {};
+    VoiceStaysSilentMusicPlaysOn();
 }
 
 // An archive of fewer clips than asked for (the demo data's holds none) leaves that clip silent
@@ -304,19 +311,7 @@ TEST_F(AdxTest, AVoiceClipPastItsArchiveStaysSilentAndTheMusicPlaysOn) {
     ASSERT_NE(AdxTaskCreate(), nullptr);
     Steps(1);
     ASSERT_EQ(VoiceArchiveLoaded, 1);
-    DeviceWarnInstall();
-    DeviceWarnHooks.show = CountingShow;
-    g_warnings = 0;
-    MusicChange("title.adx");
-    Steps(8);
-    ASSERT_TRUE(Plays("title.adx"));
-    const s32 k = VoiceStart(2, 10);
-    ASSERT_GE(k, 0);
-    Steps(3);
-    EXPECT_EQ(g_warnings, 0);
-    EXPECT_TRUE(Plays("title.adx"));
-    EXPECT_TRUE(VoiceChannelAccepts(k, 2));
-    DeviceWarnHooks = {};
+    VoiceStaysSilentMusicPlaysOn();
     VoiceArchiveLoaded = 0;
     VoiceArchiveLanguage = -1;
 }
