@@ -555,7 +555,9 @@ s32 PlayerObjectIdle(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
     PlayerObjectOrbit(w, d, pw);
     pw->actCount++;
     const bool pressed = pw->pl >= 0 && pw->pl < 2 && PadActionPressed[pw->pl];
-    if (pw->actCount >= 300 || (pressed && pw->motion.request == 70)) {
+    // The idle motion 70 turns into 71 after 300 frames or on the button; once 71 has run out
+    // (request 0) the player stands again.
+    if (pw->motion.request == 70 && (pw->actCount >= 300 || pressed)) {
         Motion(pw, 71);
         pw->motion.next = 0;
     }

@@ -594,6 +594,25 @@ TEST_F(PlayerRules, BothTreasureHuntersKeepTheirClimbAndDiveLanding) {
     }
 }
 
+TEST_F(PlayerRules, TheRoundObjectIdleEndsInStandingAfterItsLongWait) {
+    d->action = 41;
+    pw->contact = nullptr;
+    pw->motion.request = 70;
+    pw->actCount = 0;
+    for (int n = 0; n < 299; n++)
+        PlayerObjectIdle(d, PlayerWork64Tbl[0], pw);
+    EXPECT_EQ(pw->motion.request, 70);
+    PlayerObjectIdle(d, PlayerWork64Tbl[0], pw); // the 300th frame
+    EXPECT_EQ(pw->motion.request, 71);
+    EXPECT_EQ(pw->motion.next, 0);
+    PlayerObjectIdle(d, PlayerWork64Tbl[0], pw);
+    EXPECT_EQ(pw->motion.request, 71);
+    EXPECT_EQ(d->action, 41);
+    pw->motion.request = 0; // motion 71 has run out into its follow-up
+    PlayerObjectIdle(d, PlayerWork64Tbl[0], pw);
+    EXPECT_EQ(d->action, PLACT_STAND);
+}
+
 TEST_F(PlayerRules, RunMotionsByStrictSpeedThresholds) {
     const PlayerPhysics& p = pw->phys;
     const struct {
