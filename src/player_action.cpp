@@ -128,6 +128,10 @@ void PlayerSpecialAttackClear(s32 player) {
     SpecialAttackLevel[player][0] = SpecialAttackLevel[player][1] = SpecialAttackLevel[player][2] = 0;
 }
 
+bool PlayerTreasureHunter(const PlayerWork* pw) {
+    return pw && (pw->baseChar == PLBASE_HUNTER || pw->baseChar == PLBASE_HEROINE);
+}
+
 KZS_VECTOR PlayerFloorUp(KZS_ANGLE ax, KZS_ANGLE az) {
     const f32 sz = kzSin(az), cz = kzCos(az), sx = kzSin(ax), cx = kzCos(ax);
     return {-sz, cz * cx, cz * sx};
@@ -146,7 +150,7 @@ void PlayerSetStand(TaskData1* d, PlayerWork* pw) {
 void PlayerStandMotion(TaskData1* d, PlayerWork* pw) {
     s16 r = pw->motion.request;
     if (r == 16 || r == 17 || r == 26 || r == 27 || r == 63 || r == 64) return;
-    if (pw->baseChar == PLBASE_HUNTER && r == 116) return;
+    if (PlayerTreasureHunter(pw) && r == 116) return;
     const f32 c = -UpDotGravity(pw);
     if (c > COS_25DEG || (pw->surfaceFlags & 0x100)) {
         if (pw->baseChar == PLBASE_HEROINE && SpecialIdleFlag && SpecialIdleHook && SpecialIdleHook()) {
@@ -551,7 +555,9 @@ s32 PlayerObjectIdle(TaskData1* d, TaskWork64* w, PlayerWork* pw) {
     PlayerObjectOrbit(w, d, pw);
     pw->actCount++;
     const bool pressed = pw->pl >= 0 && pw->pl < 2 && PadActionPressed[pw->pl];
-    if (pw->actCount >= 300 || (pressed && pw->motion.request == 70)) {
+    // The idle motion 70 turns into 71 after 300 frames or on the button; once 71 has run out
+    // (request 0) the player stands again.
+    if (pw->motion.request == 70 && (pw->actCount >= 300 || pressed)) {
         Motion(pw, 71);
         pw->motion.next = 0;
     }
@@ -604,9 +610,7 @@ s32 PlayerFluteOffer(TaskData1*, PlayerWork* pw) {
 
 s32 PlayerPickUpOffer(Task* task, TaskData1* d, PlayerWork* pw) {
     if (!OnGround(d) || Holding(d) || (d->action >= 18 && d->action <= 58)) return 0;
-    if ((pw->baseChar == PLBASE_HUNTER || pw->baseChar == PLBASE_HEROINE) && d->action >= 61 &&
-        d->action <= 76)
-        return 0;
+    if (PlayerTreasureHunter(pw) && d->action >= 61 && d->action <= 76) return 0;
     if ((pw->probe.upperFlags & 0x2) && pw->probe.upperHeight - pw->probe.floorHeight > 7.0f &&
         StageNumber != 90)
         return 0;

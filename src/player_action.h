@@ -60,6 +60,8 @@ enum : s32 {
 bool PlayerPoseFrozen(const TaskData1* data1, const PlayerWork* pw);
 void PlayerSpecialAttackClear(s32 player);
 KZS_VECTOR PlayerFloorUp(KZS_ANGLE angleX, KZS_ANGLE angleZ);
+// A treasure hunter: base character 4 or 5 (every variant of the two).
+bool PlayerTreasureHunter(const PlayerWork* pw);
 
 // The status part of taking up the stop request: the data1 status keeps only its ground bits, the
 // pending request and bits 0x40 and 0x80 (no path, holding or input lock); the barriers, the

@@ -129,7 +129,7 @@ void GravityObjects(Task* task, TaskData1* d, PlayerWork64* m, PlayerWork* pw, b
 void GroundSnap(TaskData1* d, PlayerWork64* m, PlayerWork* pw) {
     if (d->status & (PLST_GROUND | PLST_GROUND2)) return;
     if (d->action == 53 || d->action == PLACT_POSE) return;
-    if (pw->baseChar == PLBASE_HUNTER && d->action == 69) return;
+    if (PlayerTreasureHunter(pw) && d->action == 69) return; // climbing a wall
     if (!(pw->pl >= 0 && pw->pl < 2 && PlayerPadOn[pw->pl])) return;
     if (!(GravityDir.y < -0.99999f)) return;
     if (pw->probe.floorHeight < d->pos.y - pw->phys.gravity || (pw->probe.floorFlags & 0x102102)) return;

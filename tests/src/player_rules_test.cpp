@@ -565,6 +565,54 @@ TEST_F(PlayerRules, AnIdleMotionAfter901StillFrames) {
     EXPECT_EQ(pw->motion.request, 0);
 }
 
+TEST_F(PlayerRules, BothTreasureHuntersKeepTheirClimbAndDiveLanding) {
+    // Base characters 4 and 5 are both treasure hunters: a wall climb (action 69) is not snapped
+    // to the ground just below, and the dive's landing motion 116 stays while they stand.
+    const struct {
+        s32 base;
+        bool hunter;
+    } cases[] = {{PLBASE_HUNTER, true}, {PLBASE_HEROINE, true}, {PLBASE_HERO, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        pw->baseChar = c.base;
+        pw->up = {0.0f, 1.0f, 0.0f};
+        d->status = 0;
+        d->action = 69;
+        d->pos = {0.0f, 0.05f, 0.0f};
+        pw->probe.floorHeight = 0.0f;
+        pw->probe.floorFlags = 0;
+        pw->probe.floorAngleX = pw->probe.floorAngleZ = 0;
+        PlayerPreExec(PlayerTaskTbl[0], d, PlayerWork64Tbl[0], pw);
+        EXPECT_EQ((d->status & PLST_GROUND) != 0, !c.hunter);
+        EXPECT_EQ(d->pos.y, c.hunter ? 0.05f : 0.0f);
+
+        d->status = PLST_GROUND;
+        pw->motion.request = 116;
+        pw->actCount = 0;
+        PlayerStandMotion(d, pw);
+        EXPECT_EQ(pw->motion.request, c.hunter ? 116 : 0);
+    }
+}
+
+TEST_F(PlayerRules, TheRoundObjectIdleEndsInStandingAfterItsLongWait) {
+    d->action = 41;
+    pw->contact = nullptr;
+    pw->motion.request = 70;
+    pw->actCount = 0;
+    for (int n = 0; n < 299; n++)
+        PlayerObjectIdle(d, PlayerWork64Tbl[0], pw);
+    EXPECT_EQ(pw->motion.request, 70);
+    PlayerObjectIdle(d, PlayerWork64Tbl[0], pw); // the 300th frame
+    EXPECT_EQ(pw->motion.request, 71);
+    EXPECT_EQ(pw->motion.next, 0);
+    PlayerObjectIdle(d, PlayerWork64Tbl[0], pw);
+    EXPECT_EQ(pw->motion.request, 71);
+    EXPECT_EQ(d->action, 41);
+    pw->motion.request = 0; // motion 71 has run out into its follow-up
+    PlayerObjectIdle(d, PlayerWork64Tbl[0], pw);
+    EXPECT_EQ(d->action, PLACT_STAND);
+}
+
 TEST_F(PlayerRules, RunMotionsByStrictSpeedThresholds) {
     const PlayerPhysics& p = pw->phys;
     const struct {

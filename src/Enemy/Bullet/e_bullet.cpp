@@ -101,7 +101,7 @@ void EnemyBulletExec(Task* task) {
     if (d->action == BULLET_FLYING) {
         if (d->timer > 20 && (d->status & 0xd)) BurstStart(task, d);
         if (!stop) EnemyShotMove(d, w);
-        if (d->action == BULLET_FLYING && d->index) {
+        if (d->index) { // land is tested also on the frame a hit started the burst
             EnemyLandSteps(w, d);
             if (w->flags & (ENEMY_CEILING | ENEMY_ON_FLOOR | ENEMY_WALL)) {
                 const KZS_VECTOR v = {0.1f * w->vel.x, 0.1f * w->vel.y, 0.1f * w->vel.z};

@@ -258,6 +258,24 @@ TEST_F(EnemyWeapons, BulletIgnoresHitsForTwentyFramesAndCrossesLandWithoutItsFla
     TaskRelease(BulletTexHolder);
 }
 
+TEST_F(EnemyWeapons, ABulletHitAsItMeetsLandStillMeetsTheLand) {
+    // A land-testing bullet past its twentieth frame, hit on the frame it reaches the floor: the
+    // land steps still run, so the floor's sparks fly and the burst stands on the floor.
+    const KZS_VECTOR muzzle = {0.0f, 3.5f, 0.0f}, down = {0.0f, -1.0f, 0.0f};
+    EnemyBulletCreate(nullptr, 1, &muzzle, &down);
+    std::vector<Task*> bullets = TaskRingLive(TaskLevelHeads[3], "EnemyBulletExecutor");
+    ASSERT_EQ(bullets.size(), 1u);
+    TaskData1* d = bullets[0]->data1;
+    d->timer = 21;
+    d->status |= 0x4;
+    const int sparks = TaskCountByName("SparkExecute");
+    Step();
+    EXPECT_EQ(d->action, BULLET_BURSTING);
+    EXPECT_EQ(TaskCountByName("SparkExecute") - sparks, 16);
+    EXPECT_GT(d->pos.y, 2.5f); // put back on the floor (its feet 3 below its centre)
+    TaskRelease(BulletTexHolder);
+}
+
 TEST_F(EnemyWeapons, GunshipBulletLightsAMuzzleFlashAlongItsFlight) {
     const KZS_VECTOR gun = {4.0f, 20.0f, -6.0f}, along = {3.0f, 0.0f, 3.0f};
     Task* bullet = ShoukoBulletCreate(nullptr, &along, &gun);
