@@ -211,6 +211,17 @@ s32 RailFollow(const TaskData1* d, s32* segment, f32* fraction, f32 x, KZS_VECTO
     s32 s = ((*segment % n) + n) % n;
     f32 f = *fraction;
     s32 flag = 0;
+    // A distance of more than a lap (a SET speed far beyond the rail) goes round the whole laps at
+    // once: step by step they would outlast the walk below and leave the point off the rail.
+    if (std::fabs(x) > p->length) {
+        double lap = 0.0;
+        for (s32 i = 0; i < n; i++)
+            lap += Dist(RailPoint(p, i), RailPoint(p, i + 1));
+        if (lap > 0.0 && std::fabs((double)x) >= lap) {
+            x = (f32)std::fmod((double)x, lap);
+            flag = 1;
+        }
+    }
     f32 m;
     if (x > 0.0f) {
         for (s32 guard = 0; guard < 4 * n + 4; guard++) {
@@ -230,6 +241,7 @@ s32 RailFollow(const TaskData1* d, s32* segment, f32* fraction, f32 x, KZS_VECTO
         if (rest < 0.0f) rest = 0.0f;
         m = L > 0.0f ? 1.0f - (rest - x) / L : 0.0f;
         if (m < 0.0f) m = 0.0f;
+        if (m > 1.0f) m = 1.0f;
     } else {
         for (s32 guard = 0; guard < 4 * n + 4; guard++) {
             const f32 L = Dist(RailPoint(p, s), RailPoint(p, s + 1));
