@@ -503,8 +503,11 @@ void TrainExec(Task* task) {
         w->node.pos[2] = origin.z;
         w->node.ang[1] = w->trailHeading;
         const s32 q = (s32)(s16)(w->trailHeading - oldTrail);
-        s32 lean = (s32)(0.97f * (f32)w->lean - 0.5f * w->speed * (f32)q * std::fabs(kzCos((KZS_ANGLE)(2 * w->lean))));
-        w->lean = lean < -3640 ? -3640 : (lean > 3640 ? 3640 : lean);
+        // The speed is the SET's: the lean is bounded before it becomes a whole number, as the
+        // product may lie far beyond an s32.
+        const f32 leanWanted =
+            0.97f * (f32)w->lean - 0.5f * w->speed * (f32)q * std::fabs(kzCos((KZS_ANGLE)(2 * w->lean)));
+        w->lean = leanWanted >= 3640.0f ? 3640 : !(leanWanted > -3640.0f) ? -3640 : (s32)leanWanted;
         const KZS_VECTOR moved = {coupling.x - couplingBefore.x, coupling.y - couplingBefore.y,
                                   coupling.z - couplingBefore.z};
         if (near && d->action == TRAIN_RUNNING) {

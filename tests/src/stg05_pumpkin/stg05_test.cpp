@@ -668,7 +668,7 @@ TEST_F(Stage05RailTrain, AFarTooFastTrainStaysOnItsRailAndLeansAgainstItsTurn) {
     TrainWork* w = TrainWorkOf(train);
     // The last speed falls 50 short of whole laps: a forward speed that puts the train 50 back
     // round its loop each frame, so that it turns against its speed.
-    for (const f32 speed : {1.0e6f, -1.0e6f, 1528.0f * TrainRails[1]->length - 50.0f}) {
+    for (const f32 speed : {1.0e6f, -1.0e6f, 3000.0f * TrainRails[1]->length - 50.0f}) {
         train->data1->scale.x = speed * 10.0f;
         w->speed = speed;
         int turns = 0;
