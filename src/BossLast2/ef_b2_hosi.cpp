@@ -99,6 +99,7 @@ void LastBoss2HosiDisplay(Task* t) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         SetBlendBits(kAdditive);
         kzSetTextureList(&g_starTex);
+        kzSetTexture(0);
         SpriteDrawBegin(1);
         BillboardDrawList(w->points, w->groupSize, 0.0f, 0.5f, 0.5f, kStarColour);
         kzPopMatrix();

@@ -211,6 +211,17 @@ s32 RailFollow(const TaskData1* d, s32* segment, f32* fraction, f32 x, KZS_VECTO
     s32 s = ((*segment % n) + n) % n;
     f32 f = *fraction;
     s32 flag = 0;
+    // A distance of more than a lap (a SET speed far beyond the rail) goes round the whole laps at
+    // once: step by step they would outlast the walk below and leave the point off the rail.
+    if (std::fabs(x) > p->length) {
+        double lap = 0.0;
+        for (s32 i = 0; i < n; i++)
+            lap += Dist(RailPoint(p, i), RailPoint(p, i + 1));
+        if (lap > 0.0 && std::fabs((double)x) >= lap) {
+            x = (f32)std::fmod((double)x, lap);
+            flag = 1;
+        }
+    }
     f32 m;
     if (x > 0.0f) {
         for (s32 guard = 0; guard < 4 * n + 4; guard++) {
@@ -230,6 +241,7 @@ s32 RailFollow(const TaskData1* d, s32* segment, f32* fraction, f32 x, KZS_VECTO
         if (rest < 0.0f) rest = 0.0f;
         m = L > 0.0f ? 1.0f - (rest - x) / L : 0.0f;
         if (m < 0.0f) m = 0.0f;
+        if (m > 1.0f) m = 1.0f;
     } else {
         for (s32 guard = 0; guard < 4 * n + 4; guard++) {
             const f32 L = Dist(RailPoint(p, s), RailPoint(p, s + 1));
@@ -491,8 +503,11 @@ void TrainExec(Task* task) {
         w->node.pos[2] = origin.z;
         w->node.ang[1] = w->trailHeading;
         const s32 q = (s32)(s16)(w->trailHeading - oldTrail);
-        s32 lean = (s32)(0.97f * (f32)w->lean - 0.5f * w->speed * (f32)q * std::fabs(kzCos((KZS_ANGLE)(2 * w->lean))));
-        w->lean = lean < -3640 ? -3640 : (lean > 3640 ? 3640 : lean);
+        // The speed is the SET's: the lean is bounded before it becomes a whole number, as the
+        // product may lie far beyond an s32.
+        const f32 leanWanted =
+            0.97f * (f32)w->lean - 0.5f * w->speed * (f32)q * std::fabs(kzCos((KZS_ANGLE)(2 * w->lean)));
+        w->lean = leanWanted >= 3640.0f ? 3640 : !(leanWanted > -3640.0f) ? -3640 : (s32)leanWanted;
         const KZS_VECTOR moved = {coupling.x - couplingBefore.x, coupling.y - couplingBefore.y,
                                   coupling.z - couplingBefore.z};
         if (near && d->action == TRAIN_RUNNING) {

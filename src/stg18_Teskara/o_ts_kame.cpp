@@ -378,6 +378,17 @@ s32 stg18::TurtleRouteAdvance(s32* segment, f32* fraction, f32 step, KZS_VECTOR*
     if (!(*fraction >= 0.0f && *fraction <= 1.0f)) *fraction = 0.0f;
     f32 at = *fraction * segLen(seg) + step;
     s32 wrapped = 0;
+    // A step of more than a lap (a SET speed far beyond the route) goes round the whole laps at
+    // once: step by step they would outlast the walk below and leave the point off the route.
+    if (std::fabs(step) > segLen(seg)) {
+        double lap = 0.0;
+        for (s32 i = 0; i < n; i++)
+            lap += segLen(i);
+        if (std::fabs((double)at) >= lap) {
+            at = (f32)std::fmod((double)at, lap);
+            wrapped = 1;
+        }
+    }
     for (s32 guard = 0; guard < 4 * n && (at < 0.0f || at >= segLen(seg)); guard++) {
         if (at < 0.0f) {
             seg = seg == 0 ? (wrapped = 1, n - 1) : seg - 1;

@@ -204,6 +204,7 @@ void VendraDriveDisplay(Task* task) {
                        (u32)(look.g * 255.0f) << 8 | (u32)(look.b * 255.0f);
     // The glow is entry 0 of the session's "VENDRADRIVE_TEX" archive.
     kzSetTextureList(SessionTextureList("VENDRADRIVE_TEX"));
+    kzSetTexture(0);
     SpriteDrawBegin(1);
     BillboardDraw(&glow, 0.0f, 1.6f * pulse * 4.0f, 0.5f * pulse * 4.0f, 0, colour, 0);
     const VendraDriveWork* w = VendraDriveWorkOf(task);

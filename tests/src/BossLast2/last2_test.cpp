@@ -9,6 +9,8 @@
 #include "src/BossLast1/last1.h"
 #include "src/BossLast2/last2.h"
 #include "engine/vertex_batch.h"
+#include "engine/render_resources.h"
+#include "port/render_glue.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
@@ -136,6 +138,26 @@ TEST_F(Last2Stars, TheStarsDrawAddedAndLeaveTheUsualBlend) {
     EXPECT_EQ(fx.gpu.renderStates[(int)plat::GpuRenderState::DestBlend], (uint32_t)plat::GpuBlendOne); // added
     EXPECT_EQ(kzCurrentTexState->attribute & 0xFC000000u, 0x94000000u);
     EXPECT_EQ(KzFogEnable, 1);
+}
+
+// The stars take the star list's own picture: what an earlier draw left bound is not theirs.
+TEST_F(Last2Stars, TheStarsDoNotDrawWithThePictureAnEarlierDrawLeftBound) {
+    GpuFixture fx;
+    ASSERT_NE(kzCurrentTexState, nullptr);
+    CameraCurScreen = 0;
+    KZS_TEXTURE_SURFACE earlier = {};
+    earlier.id = 901;
+    earlier.deviceTexture = TextureCreate(4, 4, 0, 0);
+    ASSERT_NE(earlier.deviceTexture, nullptr);
+    kzCurrentTexState->surface = &earlier;
+    kzCurrentTexState->surfaceId = earlier.id;
+    const size_t before = fx.gpu.draws.size();
+    LastBoss2HosiDisplay(HosiTask);
+    ASSERT_GT(fx.gpu.draws.size(), before);
+    for (size_t i = before; i < fx.gpu.draws.size(); i++)
+        EXPECT_NE(fx.gpu.draws[i].textures[0], earlier.deviceTexture->handle) << i;
+    EXPECT_EQ(kzCurrentTexState->entry, 0);
+    kzCurrentTexState->surface = nullptr;
 }
 
 // The fight itself, through the stage loop with the scripted pad: the super forms, the tag team

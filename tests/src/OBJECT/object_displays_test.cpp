@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include "engine/render_resources.h"
+#include "port/render_glue.h"
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
@@ -228,6 +230,30 @@ TEST_F(ObjectDisplays, PowerDriveDrawsItsKindsModel) {
         }
         DataLibraryUnload();
     }
+}
+
+// The drive's glow takes the first picture of its own list, not what an earlier draw left bound.
+TEST_F(ObjectDisplays, PowerDriveGlowDoesNotDrawWithThePictureAnEarlierDrawLeftBound) {
+    const KZS_VECTOR at = {0.0f, 0.0f, -40.0f};
+    Task* drive = VendraDriveCreate(&at);
+    ASSERT_NE(drive, nullptr);
+    drive->exec(drive);
+    ASSERT_EQ(drive->disp2, VendraDriveDisplay);
+    KZS_TEXTURE_SURFACE earlier = {};
+    earlier.id = 902;
+    earlier.deviceTexture = TextureCreate(4, 4, 0, 0);
+    ASSERT_NE(earlier.deviceTexture, nullptr);
+    kzCurrentTexState->surface = &earlier;
+    kzCurrentTexState->surfaceId = earlier.id;
+    kzInitMatrixStack();
+    const size_t before = harness.gpu.draws.size();
+    drive->disp2(drive);
+    ASSERT_GT(harness.gpu.draws.size(), before); // the glow
+    for (size_t i = before; i < harness.gpu.draws.size(); i++)
+        EXPECT_NE(harness.gpu.draws[i].textures[0], earlier.deviceTexture->handle) << i;
+    EXPECT_EQ(kzCurrentTexState->entry, 0);
+    kzCurrentTexState->surface = nullptr;
+    TaskRelease(drive);
 }
 
 // A skull draws its model at every opacity; a fading one is drawn at its opacity through the

@@ -571,6 +571,27 @@ TEST_F(Stage05Rails, RailProgressReadsHundredOnTheClosingSegment) {
     EXPECT_NEAR(p0.z, p1.z, 1e-3f);
 }
 
+// A distance of many laps lands where its part beyond the whole laps does, either way round, and
+// reports the wrap.
+TEST_F(Stage05Rails, ADistanceOfManyLapsLandsWhereItsRestDoes) {
+    TaskData1 d{};
+    d.ang[0] = 1; // rail 1
+    const f32 lap = TrainRails[1]->length;
+    for (const f32 rest : {100.0f, -100.0f}) {
+        s32 seg = 3, segFar = 3, h = 0, hFar = 0;
+        f32 frac = 0.25f, fracFar = 0.25f;
+        KZS_VECTOR p, pFar;
+        RailFollow(&d, &seg, &frac, rest, &p, &h);
+        const s32 wrapped = RailFollow(&d, &segFar, &fracFar, rest + (rest > 0.0f ? 40.0f : -40.0f) * lap, &pFar, &hFar);
+        EXPECT_EQ(wrapped, 1) << rest;
+        EXPECT_EQ(segFar, seg) << rest;
+        EXPECT_NEAR(fracFar, frac, 0.05f) << rest;
+        EXPECT_NEAR(pFar.x, p.x, 1.0f) << rest;
+        EXPECT_NEAR(pFar.z, p.z, 1.0f) << rest;
+        EXPECT_LE(std::abs((s16)(hFar - h)), 512) << rest;
+    }
+}
+
 // The five rails: rails 0 and 2 are one rail; each rail's closed loop of points has the rail's
 // point count and its segments (the last joining the last point to the first) add up to its length;
 // a train on it sets off from the rail frame's origin along +z.
@@ -633,6 +654,37 @@ TEST_F(Stage05RailTrain, ItsCreationTakesTheRailsAndItLapsTheLoop) {
     StageEndCode = 1;
     ASSERT_GE(Until(300, [] { return GameModeState == GM_TO_TITLE; }), 0);
     EXPECT_EQ(TrainRails[1]->points, nullptr); // the empty records are back
+}
+
+// A train whose SET speed is far beyond any rail: it stays on its loop, and it leans against each
+// turn as far as the lean goes, to either side.
+TEST_F(Stage05RailTrain, AFarTooFastTrainStaysOnItsRailAndLeansAgainstItsTurn) {
+    ASSERT_TRUE(StartAndPlay(5, 4));
+    Task* train = nullptr;
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTask(i) && SetStatusTask(i)->exec == TrainExec) train = SetStatusTask(i);
+    ASSERT_NE(train, nullptr);
+    ASSERT_NE(train->work56, nullptr);
+    TrainWork* w = TrainWorkOf(train);
+    // The last speed falls 50 short of whole laps: a forward speed that puts the train 50 back
+    // round its loop each frame, so that it turns against its speed.
+    for (const f32 speed : {1.0e6f, -1.0e6f, 3000.0f * TrainRails[1]->length - 50.0f}) {
+        train->data1->scale.x = speed * 10.0f;
+        w->speed = speed;
+        int turns = 0;
+        for (int f = 0; f < 20; f++) {
+            const s32 before = w->trailHeading;
+            Frame();
+            EXPECT_LT(std::fabs(w->centre.x), 300.0f) << f;
+            EXPECT_LT(std::fabs(w->centre.z - 300.0f), 300.0f) << f;
+            const s32 q = (s16)(w->trailHeading - before);
+            if (f < 2 || q == 0) continue; // the first frames turn from the last speed's lean
+            turns++;
+            // 0.5 x speed x turn far beyond the lean's reach, on the side against the turn.
+            EXPECT_EQ(w->lean, (speed > 0.0f) == (q > 0) ? -3640 : 3640) << speed << " frame " << f << " turn " << q;
+        }
+        EXPECT_GT(turns, 10) << speed;
+    }
 }
 
 // Without the data the rails stay empty: the missing export is named once, and a train on a rail

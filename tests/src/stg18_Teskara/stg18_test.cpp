@@ -266,6 +266,29 @@ TEST_F(Stage18Scenario, TheFerrySurfacesCarriesAPlayerAcrossAndWaitsAtTheFarLand
         EXPECT_NEAR(at.x, pts[5].x + (pts[6].x - pts[5].x) * 0.25f, 0.01f);
         EXPECT_NEAR(at.z, pts[5].z + (pts[6].z - pts[5].z) * 0.25f, 0.01f);
     }
+    // A swim step of many laps (a SET speed far beyond the route) lands where its part beyond the
+    // whole laps does, either way round: the point stays on the route.
+    {
+        const auto* pts = static_cast<const KZS_VECTOR*>(route[0].points);
+        double lap = 0.0;
+        for (s32 i = 0; i < 141; i++) {
+            const KZS_VECTOR &a = pts[i], &b = pts[(i + 1) % 141];
+            lap += std::sqrt((double)(b.x - a.x) * (b.x - a.x) + (double)(b.y - a.y) * (b.y - a.y) +
+                             (double)(b.z - a.z) * (b.z - a.z));
+        }
+        for (const f32 rest : {10.0f, -10.0f}) {
+            s32 seg = 5, segFar = 5, pitch = 0, heading = 0;
+            f32 fraction = 0.25f, fractionFar = 0.25f;
+            KZS_VECTOR at = {}, atFar = {};
+            stg18::TurtleRouteAdvance(&seg, &fraction, rest, &at, &pitch, &heading);
+            stg18::TurtleRouteAdvance(&segFar, &fractionFar, rest + (f32)(rest > 0.0f ? 40.0 * lap : -40.0 * lap),
+                                      &atFar, &pitch, &heading);
+            EXPECT_EQ(segFar, seg) << rest;
+            EXPECT_NEAR(fractionFar, fraction, 0.05f) << rest;
+            EXPECT_NEAR(atFar.x, at.x, 1.0f) << rest;
+            EXPECT_NEAR(atFar.z, at.z, 1.0f) << rest;
+        }
+    }
     // It plays the data module's motions: waiting at A its rest motion, frame by frame; the camera
     // keeps a collision sphere of radius 20 at its carry point.
     {
