@@ -66,7 +66,9 @@ void WendrelAmbientSound(Task* task, bool hall) {
 }
 
 s8 WendrelHumVolume(u32 frame) {
-    return (s8)(s32)(kzSin((KZS_ANGLE)(s32)((f32)frame * 136.53333f)) * 20.0f + 10.0f);
+    // One swell every 480 frames (136.53333 angle units a frame): the phase is taken within the
+    // period, so a stage played for days does not turn a frame count past what an integer holds.
+    return (s8)(s32)(kzSin((KZS_ANGLE)(s32)((f32)(frame % 480u) * 136.53333f)) * 20.0f + 10.0f);
 }
 
 namespace {

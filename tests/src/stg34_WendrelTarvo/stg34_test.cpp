@@ -55,6 +55,15 @@
 
 namespace {
 
+// The hum swells every 480 frames: a quarter period in (16383 angle units, a hair below the
+// peak) gives 29, and so does a quarter period into the last period before the frame count wraps.
+TEST(Stage34Hum, TheSwellRepeatsEvery480FramesUpToTheLastFrameCount) {
+    EXPECT_EQ(WendrelHumVolume(0), 10);
+    EXPECT_EQ(WendrelHumVolume(120), 29);
+    EXPECT_EQ(WendrelHumVolume(120 + 480 * 1000), 29);
+    EXPECT_EQ(WendrelHumVolume(0xFFFFFF78u), 29); // 480 x 8947848 + 120
+}
+
 TEST(Stage34Areas, TheCameraBandsFirstMatchWins) {
     struct Case {
         f32 x, z;
