@@ -98,12 +98,10 @@ s32 ShapeAttack(Task* t) {
 
 // ---- Shared effect sprite ----
 // A camera-facing square sprite of the list at p, frame entry `frame`, half size `size`, drawn
-// additively with the constant colour `alpha` and the fog off.
-namespace {
-// The shared effect sprite with its constant colour: alpha alone, or (for the defend sparkles)
-// alpha in all four channels, so that the sparkle darkens as it fades.
-void SpriteDrawTinted(KZS_TEXTURE_LIST* list, s32 frame, const KZS_VECTOR* p, f32 size, f32 alpha, s16 cell,
-                      bool alphaEverywhere) {
+// additively with the constant colour `alpha` (in all four channels with alphaEverywhere) and
+// the fog off.
+void LastBoss1SpriteDraw(KZS_TEXTURE_LIST* list, s32 frame, const KZS_VECTOR* p, f32 size, f32 alpha, s16 cell,
+                         bool alphaEverywhere) {
     if (!list || !list->entries || frame < 0 || (u32)frame >= list->count) return;
     static KZS_SPRITE_FRAME f = {32, 32, 16, 16, 0, 0, 256, 256, 0, 0};
     f.width = f.height = cell;
@@ -116,12 +114,6 @@ void SpriteDrawTinted(KZS_TEXTURE_LIST* list, s32 frame, const KZS_VECTOR* p, f3
     GroboEffectBeginColour({k, rgb, rgb, rgb});
     kzDrawSprite3D(0, &s, SPRITE_TINT | SPRITE_BLEND);
     GroboEffectEnd();
-}
-} // namespace
-
-void LastBoss1SpriteDraw(KZS_TEXTURE_LIST* list, s32 frame, const KZS_VECTOR* p, f32 size, f32 alpha,
-                         s16 cell) {
-    SpriteDrawTinted(list, frame, p, size, alpha, cell, false);
 }
 
 LastBoss1Fade LastBoss1FadeBegin() {
@@ -451,5 +443,5 @@ void BL1DefendPikaExec(Task* t) {
 
 void BL1DefendPikaDisplay(Task* t) {
     const TaskData1* d = t->data1;
-    if (d) SpriteDrawTinted(&LastBoss1Eff2Tex, d->index, &d->pos, d->scale.x * 0.109f, d->scale.z, 32, true);
+    if (d) LastBoss1SpriteDraw(&LastBoss1Eff2Tex, d->index, &d->pos, d->scale.x * 0.109f, d->scale.z, 32, true);
 }
