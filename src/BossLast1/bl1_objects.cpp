@@ -98,9 +98,10 @@ s32 ShapeAttack(Task* t) {
 
 // ---- Shared effect sprite ----
 // A camera-facing square sprite of the list at p, frame entry `frame`, half size `size`, drawn
-// additively with the constant colour `alpha` and the fog off.
-void LastBoss1SpriteDraw(KZS_TEXTURE_LIST* list, s32 frame, const KZS_VECTOR* p, f32 size, f32 alpha,
-                         s16 cell) {
+// additively with the constant colour `alpha` (in all four channels with alphaEverywhere) and
+// the fog off.
+void LastBoss1SpriteDraw(KZS_TEXTURE_LIST* list, s32 frame, const KZS_VECTOR* p, f32 size, f32 alpha, s16 cell,
+                         bool alphaEverywhere) {
     if (!list || !list->entries || frame < 0 || (u32)frame >= list->count) return;
     static KZS_SPRITE_FRAME f = {32, 32, 16, 16, 0, 0, 256, 256, 0, 0};
     f.width = f.height = cell;
@@ -108,7 +109,9 @@ void LastBoss1SpriteDraw(KZS_TEXTURE_LIST* list, s32 frame, const KZS_VECTOR* p,
     f.textureIndex = (s16)frame;
     KZS_SPRITE s = {*p, size, size, 0, list, &f};
     const s32 a = kzFloatToInt(alpha * 255.0f);
-    GroboEffectBegin(((u32)(a < 0 ? 0 : a > 255 ? 255 : a) << 24) | 0xFFFFFF);
+    const f32 k = (f32)(a < 0 ? 0 : a > 255 ? 255 : a) / 255.0f;
+    const f32 rgb = alphaEverywhere ? k : 1.0f;
+    GroboEffectBeginColour({k, rgb, rgb, rgb});
     kzDrawSprite3D(0, &s, SPRITE_TINT | SPRITE_BLEND);
     GroboEffectEnd();
 }
@@ -440,5 +443,5 @@ void BL1DefendPikaExec(Task* t) {
 
 void BL1DefendPikaDisplay(Task* t) {
     const TaskData1* d = t->data1;
-    if (d) LastBoss1SpriteDraw(&LastBoss1Eff2Tex, d->index, &d->pos, d->scale.x * 0.109f, d->scale.z);
+    if (d) LastBoss1SpriteDraw(&LastBoss1Eff2Tex, d->index, &d->pos, d->scale.x * 0.109f, d->scale.z, 32, true);
 }

@@ -223,10 +223,11 @@ Task* BL1DefendPikaCreate(const KZS_VECTOR* position);
 void BL1DefendPikaExec(Task* task);
 void BL1DefendPikaDisplay(Task* task);
 // A camera-facing square sprite of the list at p (frame entry, half size; the frame cell pixels
-// square about its middle), drawn additively with the constant colour alpha and the fog off;
-// shared by the boss's effects.
+// square about its middle), drawn additively with the fog off and the constant colour alpha:
+// in the alpha channel alone, or with alphaEverywhere in all four (the sprite darkens as it
+// fades); shared by the bosses' effects.
 void LastBoss1SpriteDraw(KZS_TEXTURE_LIST* list, s32 frame, const KZS_VECTOR* p, f32 size, f32 alpha,
-                         s16 cell = 32);
+                         s16 cell = 32, bool alphaEverywhere = false);
 // The faded draw of the boss's effects: draw-control bits 0x820 and texture-attribute bit 0x800
 // on; LastBoss1FadeEnd gives both words back as they were.
 using LastBoss1Fade = RenderWordsKept;

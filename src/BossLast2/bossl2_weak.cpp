@@ -130,7 +130,7 @@ static_assert(sizeof(Emitter) <= sizeof(TaskWork16));
 
 void PtclDisplay(Task* t) {
     const TaskData1* d = t->data1;
-    LastBoss1SpriteDraw(&LastBoss2EffTex, 6 + (d->byte3 & 1), &d->pos, d->scale.x * 0.15625f, d->scale.z);
+    LastBoss1SpriteDraw(&LastBoss2EffTex, 6 + (d->byte3 & 1), &d->pos, d->scale.x * 0.15625f, d->scale.z, 32, true);
 }
 
 void Ptcl(const KZS_VECTOR* at, s32 kind) {

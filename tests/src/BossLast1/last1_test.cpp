@@ -641,6 +641,19 @@ TEST_F(Last1Scenario, TheOrbTheRoeBubbleAndTheBreathPuffsDrawTheirModels) {
     ASSERT_NE(sparkle, nullptr);
     sparkle->data1->scale.x = 0.5f;
     EXPECT_EQ(draw(sparkle, BL1DefendPikaDisplay), (Counts{{4, 1}}));
+    // Half faded, its tint is its alpha in all four channels: it darkens as it fades.
+    sparkle->data1->scale.z = 0.5f;
+    EXPECT_EQ(draw(sparkle, BL1DefendPikaDisplay), (Counts{{4, 1}}));
+    {
+        const plat::GpuDrawRecord& r = harness.gpu.draws.back();
+        ASSERT_GE(r.vertices.size(), 16u);
+        uint32_t tint = 0;
+        std::memcpy(&tint, r.vertices.data() + 12, 4);
+        const uint32_t a = tint >> 24;
+        EXPECT_NEAR((double)a, 127.0, 1.0);
+        EXPECT_EQ(tint, a * 0x01010101u);
+    }
+    EXPECT_EQ(ConstMaterialColour.r, 0.0f); // given back
     LastBoss1Eff2Tex = keptList2;
 }
 } // namespace

@@ -620,5 +620,28 @@ TEST_F(Last2Fight, ABubbleItsFlashAndAFullBeamDrawTheirModels) {
     ASSERT_NE(ring, nullptr);
     EXPECT_EQ(drawsOf(ring, ring->disp), 1u);
     EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+    // A hit burst's particle, half faded, is tinted by its alpha in all four channels (eight
+    // blank names stand in for the effects archive).
+    Task* burst = WeakHitBurst(&contact);
+    ASSERT_NE(burst, nullptr);
+    burst->exec(burst);
+    Task* particle = TaskFindByName("BL2WeakPtclExec");
+    ASSERT_NE(particle, nullptr);
+    particle->data1->scale.z = 0.5f;
+    KZS_TEXTURE_NAME blank[8] = {};
+    const KZS_TEXTURE_LIST keptList = LastBoss2EffTex;
+    LastBoss2EffTex = {blank, 8};
+    const KZS_VECTOR at = particle->data1->pos;
+    kzInitMatrixStack();
+    kzTranslate(kzMatrixStack.current, -at.x, -at.y, -at.z - 60.0f);
+    const size_t drawn = drawsOf(particle, particle->disp3);
+    LastBoss2EffTex = keptList;
+    ASSERT_EQ(drawn, 1u);
+    const plat::GpuDrawRecord& r = harness.gpu.draws.back();
+    ASSERT_GE(r.vertices.size(), 16u);
+    uint32_t tint = 0;
+    std::memcpy(&tint, r.vertices.data() + 12, 4);
+    EXPECT_NEAR((double)(tint >> 24), 127.0, 1.0);
+    EXPECT_EQ(tint, (tint >> 24) * 0x01010101u);
 }
 } // namespace
