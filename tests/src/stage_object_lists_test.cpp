@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "src/Kzutil/kztexture.h"
+#include "src/BossLast2/last2.h"
 #include "src/OBJECT/common_textures.h"
 #include "src/datalib.h"
 #include "src/stage_play.h"
@@ -198,6 +199,9 @@ KZS_TEXTURE_LIST* StreetCar() {
 KZS_TEXTURE_LIST* CurrentBubbles() {
     return Stg18DebrisTextureLists[0];
 }
+KZS_TEXTURE_LIST* SpaceStars() {
+    return LastBoss2HosiTextureLists[0];
+}
 KZS_TEXTURE_LIST* TaniFrames() {
     return static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_landtx32_tani"));
 }
@@ -347,6 +351,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{11, &Stg11Objects, "objtex_stg11.PRS", {"x", "pr128_26"}, {{PrisonPanel, 1, "pr128_26", 1}}},
         // Stage 58 places stage 11's rows, among them stage 9's panel, over stage 11's archive.
         Case{58, &Stage58Objects, "objtex_stg11.PRS", {"x", "pr128_26"}, {{PrisonPanel, 1, "pr128_26", 1}}},
+        // The second final boss's star field (stage 66, no object list of its own), through the
+        // common table.
+        Case{66, nullptr, "efftex_common.PRS", {"x", "HIKARI"}, {{SpaceStars, 0, "hikari", 1}}},
         // Stage 16's wind in stage 41.
         Case{41, &Stage41Objects, "objtex_stg16.PRS", {"DZ_ISI"}, {{Wind, 0, "dz_isi", 0}}},
         // Stage 16's far piece, which stage 41's first frame sets up, through stage 41's background.
