@@ -166,6 +166,9 @@ KZS_TEXTURE_LIST* GraveStone() {
 KZS_TEXTURE_LIST* JungleVine() {
     return VineTextureLists[0];
 }
+KZS_TEXTURE_LIST* QuillmerePlants() {
+    return FgJpTextureLists[0];
+}
 KZS_TEXTURE_LIST* FireStatue() {
     return PumpkinStatueTextureLists[0];
 }
@@ -308,8 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{42, &Stage42Objects, "efftex_common.PRS", {"DUST02", "dust01"},
              {{Dust, 0, "dust01", 1}, {Dust, 1, "dust02", 0}, {Dust, 2, "dust03", -1}}},
         Case{42, &Stage42Objects, "objtex_common.PRS", {"sikake_05_64"}, {{Ring, 0, "sikake_05_64", 0}}},
-        // Stage 3's fence, there, in stage 4 (with its own props and rain, and stage 3's vine that
-        // its forward swing vine hangs from) and in stage 19 (with stage 3's rocks), through the
+        // Stage 3's fence, there, in stage 4 (with its own props, plants and rain, and stage 3's
+        // vine that its forward swing vine hangs from) and in stage 19 (with stage 3's rocks), through the
         // object archive.
         Case{3, &Stage3Objects, "objtex_stg03.PRS", {"x", "JUNGLE128_9"}, {{JungleFence, 0, "jungle128_9", 1}}},
         Case{4,
@@ -320,7 +323,9 @@ INSTANTIATE_TEST_SUITE_P(
               {Liftable, 0, "zud32_wj001", -1},
               {Liftable, 1, "zud64_green008", 1},
               {RainDrops, 0, "zud32_wj002_x", 2},
-              {JungleVine, 0, "zud64_green006", 3}}},
+              {JungleVine, 0, "zud64_green006", 3},
+              {QuillmerePlants, 0, "zud128_green007", -1},
+              {QuillmerePlants, 1, "zud64_green006", 3}}},
         Case{19,
              &Stage19Objects,
              "objtex_stg19.PRS",
