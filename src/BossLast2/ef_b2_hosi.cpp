@@ -52,6 +52,8 @@ void CameraPointAhead(KZS_VECTOR* out, s32 s) {
     *out = {v->pos.x + dir.x * 500.0f, v->pos.y + dir.y * 500.0f, v->pos.z + dir.z * 500.0f};
 }
 
+KZS_TEXTURE_LIST* LastBoss2HosiTextureLists[] = {&g_starTex, nullptr};
+
 Task* LastBoss2HosiCreate() {
     if (HosiTask) return nullptr;
     Task* t = TaskSpawn(TASK_DATA1, 1, LastBoss2HosiExec, "HosiExec");

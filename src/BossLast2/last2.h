@@ -256,6 +256,8 @@ extern KZS_TEXTURE_LIST LastBoss2ModelTex; // "modeltex_bosslast2"
 extern KZS_TEXTURE_LIST LastBoss2EffTex;   // "efftex_bosslast2"
 extern KZS_TEXTURE_LIST LastBoss2Eff2Tex;  // "efftex2_bosslast1"
 extern KZS_TEXTURE_LIST LastBoss2TitleTex; // "titletex_bosslast2"
+// The star field's named list ("hikari"), for the binding of the stage's tables.
+extern KZS_TEXTURE_LIST* LastBoss2HosiTextureLists[];
 // The star field (once: nothing when HosiTask exists or an allocation fails).
 Task* LastBoss2HosiCreate();
 void LastBoss2HosiExec(Task* task);

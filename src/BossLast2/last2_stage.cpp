@@ -39,6 +39,8 @@ TexTableEntry g_textures[] = {{"efftex_common", &g_effCommon},
                               {"boss_pwguage_tex", &BossGaugeTexList},
                               {nullptr, nullptr}};
 TexTableEntry g_bgTextures[] = {{"bgtex_space0", &g_space}, {nullptr, nullptr}};
+// The star field's named list, bound by name to both tables' archives.
+KZS_TEXTURE_LIST** g_starGroups[] = {LastBoss2HosiTextureLists, nullptr};
 
 // The background's models (module data; missing ones are not drawn).
 KZS_OBJECT* g_sky = nullptr;
@@ -73,8 +75,8 @@ void LastBoss2StageInit() {
     if (!ParticleCoreTaskPtr) ParticleCoreTaskCreate();
     BossFinalLightsSet("stg66_light.bin", true);
     StageHooksInstall(StageHookBit(STAGE_HOOK_DAMAGE));
-    TexTableLoad(g_textures, nullptr);
-    TexTableLoad(g_bgTextures, nullptr);
+    TexTableLoad(g_textures, g_starGroups);
+    TexTableLoad(g_bgTextures, g_starGroups);
     StageMusicStart("boss_07.adx");
     StageCallbacksSet();
     // The players become their super forms.
@@ -100,8 +102,8 @@ void LastBoss2StageFree() {
     HosiTask = nullptr;
     StageHooksClear(StageHookBit(STAGE_HOOK_DAMAGE));
     ParticleCoreTaskRelease();
-    TexTableRelease(nullptr, g_bgTextures);
-    TexTableRelease(nullptr, g_textures);
+    TexTableRelease(g_starGroups, g_bgTextures);
+    TexTableRelease(g_starGroups, g_textures);
     MessengerFree();
     LastBoss2TexturesRelease();
     g_sky = g_planet = g_haze = nullptr;

@@ -38,6 +38,8 @@ KZS_TEXTURE_NAME g_names[] = {
 };
 #undef TEX
 const s32 kCounts[FG_JP_VARIANTS] = {2, 1, 1, 2, 2, 1, 2, 1, 1, 3, 4, 3, 5, 2, 2, 1};
+// Every name of the variants, for the binding (their lists are made at the first draw).
+KZS_TEXTURE_LIST g_all = {g_names, sizeof g_names / sizeof g_names[0]};
 static_assert(sizeof(g_names) / sizeof(g_names[0]) == 33);
 KZS_TEXTURE_LIST g_tex[FG_JP_VARIANTS];
 // The plants' models, from the data module.
@@ -95,6 +97,8 @@ void Setup(Task* task, f32 cull, TaskRoutine exec) {
     if (v == 0) ColliAttach(task, &kBush, 1, 4);
 }
 } // namespace
+
+KZS_TEXTURE_LIST* FgJpTextureLists[] = {&g_all, nullptr};
 
 s32 FgJpVariant(f32 p1) {
     return kzFloatToInt(p1) & 15;

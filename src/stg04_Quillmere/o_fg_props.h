@@ -43,6 +43,7 @@ void FgPicCreate(Task* task);     // "PIC"
 // The named texture lists of these props (null-terminated), bound by the stage to its archives.
 struct KZS_TEXTURE_LIST;
 extern KZS_TEXTURE_LIST* FgJoTextureLists[];
+extern KZS_TEXTURE_LIST* FgJpTextureLists[];
 extern KZS_TEXTURE_LIST* FgPicTextureLists[];
 extern KZS_TEXTURE_LIST* FgShoukouTextureLists[];
 extern KZS_TEXTURE_LIST* FgSlGateTextureLists[];

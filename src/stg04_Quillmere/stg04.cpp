@@ -80,6 +80,7 @@
 #include "src/stage_models.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
+#include "src/stg03_Jungle/o_bangietuta.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/stg03_Jungle/o_shoukou.h"
@@ -190,13 +191,15 @@ KZS_TEXTURE_NAME g_curtainNames[10] = {TEX("tx_whiterain001"), TEX("tx_whiterain
 #undef TEX
 KZS_TEXTURE_LIST g_curtainTex[10];
 KZS_TEXTURE_LIST g_curtainAll = {g_curtainNames, 10}; // the curtains' names, for the binding
-// The stage's own model lists, its props', vines' and rain's, and stage 3's signs and fence, bound
-// by texture name to the archives of its tables.
+// The stage's own model lists, its props', plants', vines' and rain's, stage 3's signs and fence,
+// and stage 3's vine that the forward swing vine draws with, bound by texture name to the
+// archives of its tables.
 KZS_TEXTURE_LIST* g_modelLists[] = {&g_skyTex, &g_midTex, &g_curtainAll, nullptr};
-KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists,          FgJoTextureLists,     FgPicTextureLists,
-                                      FgShoukouTextureLists, FgSlGateTextureLists, FgTaimatuTextureLists,
-                                      FgTakiTextureLists,    FgTobokuTextureLists, FgYokoTutaTextureLists,
-                                      FgRainTextureLists,    SignTextureLists,     nullptr};
+KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists,          FgJoTextureLists,      FgJpTextureLists,
+                                      FgPicTextureLists,     FgShoukouTextureLists, FgSlGateTextureLists,
+                                      FgTaimatuTextureLists, FgTakiTextureLists,    FgTobokuTextureLists,
+                                      FgYokoTutaTextureLists, FgRainTextureLists,   SignTextureLists,
+                                      VineTextureLists,      nullptr};
 DataExportCache g_skyModel, g_midModel, g_curtain;
 
 void Background() {

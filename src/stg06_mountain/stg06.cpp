@@ -78,6 +78,7 @@
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/OBJECT/o_modmod.h"
+#include "src/stg05_pumpkin/o_pp_firejizoo.h"
 #include "src/stg06_mountain/o_drum.h"
 #include "src/stg06_mountain/o_firjiz.h"
 #include "src/stg06_mountain/o_kazani.h"
@@ -179,11 +180,12 @@ StageNamedMotions g_motions = {kMotionNames, g_motionCache, g_motionRecords};
 // coordinate records come from the data module -----------------------------------------------------
 KZS_TEXTURE_NAME g_skyNames[1] = {{"s6_sky", 0, nullptr}};
 KZS_TEXTURE_LIST g_skyTex = {g_skyNames, 1};
-// The stage's own model lists, bound by texture name to the archives of its tables.
+// The stage's own model lists, its objects', and stage 5's statue fire that its fire statues
+// breathe, bound by texture name to the archives of its tables.
 KZS_TEXTURE_LIST* g_modelLists[] = {&g_skyTex, nullptr};
 KZS_TEXTURE_LIST** g_modelGroups[] = {
     g_modelLists,        DrumTextureLists, FireStatueTextureLists, KazaniTextureLists, PropellerTextureLists,
-    SceneryTextureLists, nullptr};
+    SceneryTextureLists, PumpkinStatueTextureLists, nullptr};
 DataExportCache g_sky, g_cloudModels[3], g_cloudUv[2];
 KZS_CHUNK_MODEL* CloudModel(s32 i) {
     static const char* const kNames[3] = {"object_stg06_cloud0", "object_stg06_cloud1", "object_stg06_cloud2"};

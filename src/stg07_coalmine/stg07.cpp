@@ -72,6 +72,7 @@
 #include "src/stagelight.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/stg05_pumpkin/o_pp_drum.h"
+#include "src/stg05_pumpkin/o_pp_firejizoo.h"
 #include "src/stg07_coalmine/o_cm_firejizoo.h"
 #include "src/stg07_coalmine/o_cm_mine.h"
 #include "src/stg07_coalmine/o_cm_mitruck.h"
@@ -189,9 +190,11 @@ TexTableEntry g_textures[] = {{"objtex_stg07", &g_objTex},
                               {nullptr, nullptr}, // "texlist_landtx07" from the data module
                               {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx07", nullptr};
-// The model lists of the stage's objects, bound by texture name to the table's archives.
+// The model lists of the stage's objects (among them stage 5's fire statue and its fire), bound by
+// texture name to the table's archives.
 KZS_TEXTURE_LIST** g_modelGroups[] = {MineTextureLists,      MineTruckTextureLists, MinePropTextureLists,
-                                      FloatStepTextureLists, SuimenTextureLists,    nullptr};
+                                      FloatStepTextureLists, SuimenTextureLists,    PumpkinStatueTextureLists,
+                                      nullptr};
 
 // The stage's own sounds 0-6 (the water's two flood sounds and its stop, the deck's splash, the
 // statue's fire, the cart's, the background's drips), each cue n of the stage's sheet.

@@ -240,6 +240,7 @@ ModeRecord g_mode = {{'S', 'T', 'G', '1', '6', ' ', ' ', ' '}, 0, Stage16Init, S
 } // namespace
 
 SetObjList Stage16Objects = {g_objects.kCount, g_objects.rows};
+KZS_TEXTURE_LIST* Stg16FarTextureLists[] = {&g_farTex, nullptr};
 PathData* Stage16HuntRoutes[12] = {&g_routes[0], &g_routes[1], &g_routes[2], &g_routes[3],
                                    &g_routes[4], &g_routes[5], &g_routes[6], &g_routes[7],
                                    &g_routes[8], &g_routes[9], &g_routes[10], &g_routes[11]};

@@ -13,6 +13,7 @@ struct Task;
 struct PathData;
 struct StageMotionRecord;
 struct StageNamedMotions;
+struct KZS_TEXTURE_LIST;
 struct StageLightRecord;
 
 namespace stg16 {
@@ -36,6 +37,8 @@ enum : u16 {
 } // namespace stg16
 
 extern SetObjList Stage16Objects;
+// The far piece's named list (drawn by "Bg2Exec"), for the binding of a stage that makes it.
+extern KZS_TEXTURE_LIST* Stg16FarTextureLists[];
 extern void* Stage16SetBlock;
 // The twelve routes of the travelling hunt pieces.
 extern PathData* Stage16HuntRoutes[12];

@@ -57,8 +57,10 @@ const bool g_objectsMade = [] {
 // The archives, then "texlist_landtx41" from the data module.
 constinit StageTextures<3> g_tex{{"objtex_stg16", "efftex_common", "objtex_common"}};
 constinit StageTextures<1, 0> g_texBg{{"bgtex41"}};
-// Stage 16's wind binds its named list by name to the object archives, as in stage 16.
-KZS_TEXTURE_LIST** g_objGroups[] = {Stg16WindTextureLists, nullptr};
+// Stage 16's wind and far piece (made by the first frame) bind their named lists by name to the
+// object archives, and the far piece to the background archive, as in stage 16.
+KZS_TEXTURE_LIST** g_objGroups[] = {Stg16WindTextureLists, Stg16FarTextureLists, nullptr};
+KZS_TEXTURE_LIST** g_bgGroups[] = {Stg16FarTextureLists, nullptr};
 const char* const kTextureExports[] = {"texlist_landtx41", nullptr};
 FogRecord g_fog;
 const SeParamTable g_seTable = {0, nullptr};
@@ -106,7 +108,8 @@ void FreeTail() {
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
     .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
-    .textures = g_tex.rows, .textureGroups = g_objGroups, .textures2 = g_texBg.rows,
+    .textures = g_tex.rows, .textureGroups = g_objGroups,
+    .textures2 = g_texBg.rows, .textureGroups2 = g_bgGroups,
     .setMin = 2048, .objects = &Stage41Objects, .setBlock = &Stage41SetBlock,
     .lightA = &kStageLightHighA, .lightB = &kStageLightHighB, .lightFile = "stg41_light.bin",
     .music = "k_oruna.adx",

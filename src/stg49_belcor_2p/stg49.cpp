@@ -24,6 +24,7 @@
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
+#include "src/stg05_pumpkin/o_pp_firejizoo.h"
 #include "src/stg07_coalmine/o_cm_mine.h"
 #include "src/stg07_coalmine/o_cm_mitruck.h"
 #include "src/stg07_coalmine/o_cm_props.h"
@@ -61,9 +62,11 @@ TexTableEntry g_textures[] = {{"objtex_stg07", &g_tex[0]},     {"objtex_stg49", 
                               {"objtex_common", &g_tex[3]},    {"stg07_suimenanim", &SuimenWaterTex},
                               {nullptr, nullptr}, // "texlist_landtx49" from the data module
                               {nullptr, nullptr}};
-// Stage 7's objects and water debris bring their own named lists: bound by name to this table.
+// Stage 7's objects (with stage 5's fire statue) and water debris bring their own named lists:
+// bound by name to this table.
 KZS_TEXTURE_LIST** g_modelGroups[] = {MineTextureLists,      MineTruckTextureLists, MinePropTextureLists,
-                                      FloatStepTextureLists, SuimenTextureLists,    nullptr};
+                                      FloatStepTextureLists, SuimenTextureLists,    PumpkinStatueTextureLists,
+                                      nullptr};
 const char* const kTextureExports[] = {"texlist_landtx49", nullptr};
 FogRecord g_fog; // "stg49_fog.bin", applied under water
 // Each id plays the cue of its number from the stage's sheet (stage 7's water, decks, statues and carts use

@@ -11,18 +11,23 @@
 #include <vector>
 
 #include "src/Kzutil/kztexture.h"
+#include "src/BossLast2/last2.h"
 #include "src/OBJECT/common_textures.h"
 #include "src/datalib.h"
 #include "src/stage_play.h"
+#include "src/stg03_Jungle/o_bangietuta.h"
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg03_Jungle/o_yaji.h"
 #include "src/stg03_Jungle/stg03.h"
 #include "src/stg04_Quillmere/ef_fg_rain.h"
 #include "src/stg04_Quillmere/o_fg_props.h"
 #include "src/stg04_Quillmere/stg04.h"
+#include "src/stg05_pumpkin/o_pp_firejizoo.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/stg05_pumpkin/stg05.h"
+#include "src/stg06_mountain/stg06.h"
 #include "src/stg07_coalmine/o_cm_mine.h"
+#include "src/stg07_coalmine/stg07.h"
 #include "src/stg07_coalmine/suimen.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/stg09_pibboprison/o_tp_elv.h"
@@ -36,6 +41,7 @@
 #include "src/stg12_kelvash/stg12.h"
 #include "src/stg15/stg15.h"
 #include "src/stg16_Koruna/o_wc_wind.h"
+#include "src/stg16_Koruna/stg16.h"
 #include "src/stg17_mission/o_ms_car.h"
 #include "src/stg17_mission/o_ms_robj.h"
 #include "src/stg18_Teskara/ef_ts_mizugomi.h"
@@ -157,6 +163,21 @@ KZS_TEXTURE_LIST* Liftable() {
 KZS_TEXTURE_LIST* GraveStone() {
     return PumpkinGraveTextureLists[0];
 }
+KZS_TEXTURE_LIST* JungleVine() {
+    return VineTextureLists[0];
+}
+KZS_TEXTURE_LIST* QuillmerePlants() {
+    return FgJpTextureLists[0];
+}
+KZS_TEXTURE_LIST* FireStatue() {
+    return PumpkinStatueTextureLists[0];
+}
+KZS_TEXTURE_LIST* StatueFlames() {
+    return PumpkinStatueTextureLists[1];
+}
+KZS_TEXTURE_LIST* KorunaFar() {
+    return Stg16FarTextureLists[0];
+}
 KZS_TEXTURE_LIST* PickPumpkin() {
     return PumpkinPickTextureLists[0];
 }
@@ -180,6 +201,9 @@ KZS_TEXTURE_LIST* StreetCar() {
 }
 KZS_TEXTURE_LIST* CurrentBubbles() {
     return Stg18DebrisTextureLists[0];
+}
+KZS_TEXTURE_LIST* SpaceStars() {
+    return LastBoss2HosiTextureLists[0];
 }
 KZS_TEXTURE_LIST* TaniFrames() {
     return static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_landtx32_tani"));
@@ -220,15 +244,18 @@ INSTANTIATE_TEST_SUITE_P(
              "bgtex32.PRS",
              {"sky", "LANDTX32_TANI"},
              {{TaniFrames, 0, "landtx32_tani", 1}}},
-        // Stage 49: stage 7's mine frame and the water debris.
+        // Stage 49: stage 7's mine frame, the water debris and stage 5's fire statue.
         Case{49,
              &Stage49Objects,
              "objtex_stg07.PRS",
-             {"crate", "ZUD64_MI006", "zud64_mi005", "Zud32_Mi001"},
+             {"crate", "ZUD64_MI006", "zud64_mi005", "Zud32_Mi001", "zud64_mo001", "FLAME01"},
              {{MineFrame, 0, "zud64_mi005", 2},
               {MineFrame, 1, "zud64_mi006", 1},
               {MineFrame, 2, "pum128_22", -1},
-              {WaterDebris, 0, "zud32_mi001", 3}}},
+              {WaterDebris, 0, "zud32_mi001", 3},
+              {FireStatue, 1, "zud64_mo001", 4},
+              {StatueFlames, 0, "flame01", 5},
+              {StatueFlames, 1, "flame02", -1}}},
         // Stage 51: stage 12's containers, through the object archive.
         Case{51,
              &Stage12Objects,
@@ -284,22 +311,40 @@ INSTANTIATE_TEST_SUITE_P(
         Case{42, &Stage42Objects, "efftex_common.PRS", {"DUST02", "dust01"},
              {{Dust, 0, "dust01", 1}, {Dust, 1, "dust02", 0}, {Dust, 2, "dust03", -1}}},
         Case{42, &Stage42Objects, "objtex_common.PRS", {"sikake_05_64"}, {{Ring, 0, "sikake_05_64", 0}}},
-        // Stage 3's fence, there, in stage 4 (with its own props and rain) and in stage 19 (with
-        // stage 3's rocks), through the object archive.
+        // Stage 3's fence, there, in stage 4 (with its own props, plants and rain, and stage 3's
+        // vine that its forward swing vine hangs from) and in stage 19 (with stage 3's rocks), through the
+        // object archive.
         Case{3, &Stage3Objects, "objtex_stg03.PRS", {"x", "JUNGLE128_9"}, {{JungleFence, 0, "jungle128_9", 1}}},
         Case{4,
              &Stage4Objects,
              "objtex_stg04.PRS",
-             {"jungle128_9", "zud64_green008", "zud32_wj002_x"},
+             {"jungle128_9", "zud64_green008", "zud32_wj002_x", "ZUD64_GREEN006"},
              {{JungleFence, 0, "jungle128_9", 0},
               {Liftable, 0, "zud32_wj001", -1},
               {Liftable, 1, "zud64_green008", 1},
-              {RainDrops, 0, "zud32_wj002_x", 2}}},
+              {RainDrops, 0, "zud32_wj002_x", 2},
+              {JungleVine, 0, "zud64_green006", 3},
+              {QuillmerePlants, 0, "zud128_green007", -1},
+              {QuillmerePlants, 1, "zud64_green006", 3}}},
         Case{19,
              &Stage19Objects,
              "objtex_stg19.PRS",
              {"zud128_green005", "jungle128_9"},
              {{JungleRock, 0, "zud128_green005", 0}, {JungleFence, 0, "jungle128_9", 1}}},
+        // Stage 5's fire statue: its fireballs in stage 6, and the statue itself in stage 7 (and
+        // through stage 7's rows in stage 49, above).
+        Case{6,
+             &Stage6Objects,
+             "objtex_stg06.PRS",
+             {"flame02", "FLAME01"},
+             {{StatueFlames, 0, "flame01", 1}, {StatueFlames, 1, "flame02", 0}, {StatueFlames, 2, "flame03", -1}}},
+        Case{7,
+             &Stage07Objects,
+             "objtex_stg07.PRS",
+             {"zud64_loco002", "flame01"},
+             {{FireStatue, 0, "zud64_loco002", 0},
+              {FireStatue, 1, "zud64_mo001", -1},
+              {StatueFlames, 0, "flame01", 1}}},
         // Stage 5's grave stone and liftable pumpkin.
         Case{5,
              &Stage05Objects,
@@ -311,8 +356,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{11, &Stg11Objects, "objtex_stg11.PRS", {"x", "pr128_26"}, {{PrisonPanel, 1, "pr128_26", 1}}},
         // Stage 58 places stage 11's rows, among them stage 9's panel, over stage 11's archive.
         Case{58, &Stage58Objects, "objtex_stg11.PRS", {"x", "pr128_26"}, {{PrisonPanel, 1, "pr128_26", 1}}},
+        // The second final boss's star field (stage 66, no object list of its own), through the
+        // common table.
+        Case{66, nullptr, "efftex_common.PRS", {"x", "HIKARI"}, {{SpaceStars, 0, "hikari", 1}}},
         // Stage 16's wind in stage 41.
         Case{41, &Stage41Objects, "objtex_stg16.PRS", {"DZ_ISI"}, {{Wind, 0, "dz_isi", 0}}},
+        // Stage 16's far piece, which stage 41's first frame sets up, through stage 41's background.
+        Case{41, &Stage41Objects, "bgtex41.PRS", {"x", "KD_NDE_HIKARI1"},
+             {{KorunaFar, 0, "kd_nde_hikari1", 1}}},
         // Stage 18's current bubbles in stage 46.
         Case{46, &Stage46Objects, "objtex_stg18.PRS", {"TS_AWA"}, {{CurrentBubbles, 0, "ts_awa", 0}}},
         // Stage 17's street objects in stage 39.
