@@ -11,13 +11,20 @@ PadHistoryEntry PadHistory[PAD_HISTORY_ENTRIES] = {};
 Task* PadHistoryTask = nullptr;
 
 namespace {
+// Player 2's controller switch as the history found it. The garden is one-player play, whose
+// start leaves player 2's record idle; the history's readers (the multi-player race, the
+// two-player bout) read player 2's own controller, so it is switched on while the history runs.
+s32 g_keptPadTwo = 0;
+
 void PadHistoryExec(Task*) {
     for (s32 i = 0; i < 2; ++i)
         PadHistory[i] = {PlayerPad[i].on, PlayerPad[i].press, PlayerPad[i].release};
 }
 
 void PadHistoryDestruct(Task* task) {
-    if (PadHistoryTask == task) PadHistoryTask = nullptr;
+    if (PadHistoryTask != task) return;
+    PadHistoryTask = nullptr;
+    PlayerPadOn[1] = g_keptPadTwo;
 }
 } // namespace
 
@@ -28,6 +35,8 @@ Task* PadHistoryCreate() {
     if (!t) return nullptr;
     t->dest = PadHistoryDestruct;
     PadHistoryTask = t;
+    g_keptPadTwo = PlayerPadOn[1];
+    PlayerPadOn[1] = 1;
     return t;
 }
 
