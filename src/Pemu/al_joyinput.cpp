@@ -11,20 +11,17 @@ PadHistoryEntry PadHistory[PAD_HISTORY_ENTRIES] = {};
 Task* PadHistoryTask = nullptr;
 
 namespace {
-// Player 2's controller switch as the history found it. The garden is one-player play, whose
-// start leaves player 2's record idle; the history's readers (the multi-player race, the
-// two-player bout) read player 2's own controller, so it is switched on while the history runs.
-s32 g_keptPadTwo = 0;
-
+// Player 2's entry comes from its own pad record: the garden is one-player play, whose
+// per-player record of player 2 stays idle, and the history's readers (the multi-player race,
+// the two-player bout) read player 2's own controller.
 void PadHistoryExec(Task*) {
+    const KZS_PAD* pads[2] = {&PlayerPad[0], PortPad[1] ? PortPad[1] : &EmptyPad};
     for (s32 i = 0; i < 2; ++i)
-        PadHistory[i] = {PlayerPad[i].on, PlayerPad[i].press, PlayerPad[i].release};
+        PadHistory[i] = {pads[i]->on, pads[i]->press, pads[i]->release};
 }
 
 void PadHistoryDestruct(Task* task) {
-    if (PadHistoryTask != task) return;
-    PadHistoryTask = nullptr;
-    PlayerPadOn[1] = g_keptPadTwo;
+    if (PadHistoryTask == task) PadHistoryTask = nullptr;
 }
 } // namespace
 
@@ -35,8 +32,6 @@ Task* PadHistoryCreate() {
     if (!t) return nullptr;
     t->dest = PadHistoryDestruct;
     PadHistoryTask = t;
-    g_keptPadTwo = PlayerPadOn[1];
-    PlayerPadOn[1] = 1;
     return t;
 }
 

@@ -18,8 +18,7 @@ enum : s32 { PAD_HISTORY_ENTRIES = 4 };
 extern PadHistoryEntry PadHistory[PAD_HISTORY_ENTRIES]; // entries 2 and 3 stay zero
 extern Task* PadHistoryTask;                             // the "FExec" task, or null
 
-// Creates the task once (the history zeroed; player 2's controller switched on until the task is
-// freed); the task, or null when it cannot be made.
+// Creates the task once (the history zeroed); the task, or null when it cannot be made.
 Task* PadHistoryCreate();
 // The newly pressed buttons of player 1 or 2 (index 0 or 1) this frame; 0 for other indexes.
 u32 PadHistoryPress(s32 player);

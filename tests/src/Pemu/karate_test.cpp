@@ -645,9 +645,8 @@ TEST_F(KarateTest, DizzyRecoveryByMashingOwnControllerOrByItself) {
 }
 
 // In the garden (one-player play: player 2's controller switch off) the pad history still carries
-// player 2's own controller while it runs, so a dizzy side 1 of a two-player bout recovers by
-// mashing; the switch is as it was once the history is gone. Before, player 2's record stayed
-// idle and side 1 never recovered.
+// player 2's own controller, so a dizzy side 1 of a two-player bout recovers by mashing. Before,
+// player 2's entry stayed empty and side 1 never recovered.
 TEST_F(KarateTest, PlayerTwosControllerReachesTheHistoryAndRecoversSideOne) {
     ScriptedPads pads;
     pads.input.SetPadConnected(0, true);
@@ -678,7 +677,6 @@ TEST_F(KarateTest, PlayerTwosControllerReachesTheHistoryAndRecoversSideOne) {
     EXPECT_NEAR(f->spirit, 500.0f - 2000.0f / 1800.0f + 160.0f, 0.01f);
     pads.input.SetPadButton(1, plat::PAD_SLOT_A, false);
     TaskRelease(history);
-    EXPECT_EQ(PlayerPadOn[1], 0);
     PadInputOn = keptInput;
     PlayerPadOn[0] = keptOne;
     PlayerPadOn[1] = keptTwo;
