@@ -211,7 +211,10 @@ void MovieTaskExec(Task* task) {
     SoundSystem* s = SoundSystem::Instance();
     if (s && s->movie) s->movie->Update();
     MoviePlayer* p = Current();
-    if (!p || p->GetStatus() == MOVIE_ENDED || p->GetStatus() == MOVIE_ERROR) TaskRetire(task);
+    // A movie that could not be opened (its player stays closed) ends as the blocking player's
+    // does: waiting for an end it never reaches would refuse the event's later movies.
+    const s32 status = p ? p->GetStatus() : MOVIE_ERROR;
+    if (status == MOVIE_ENDED || status == MOVIE_ERROR || status == MOVIE_CLOSED) TaskRetire(task);
 }
 
 void TextureMovieDisplay(Task*) {

@@ -11,9 +11,13 @@ PadHistoryEntry PadHistory[PAD_HISTORY_ENTRIES] = {};
 Task* PadHistoryTask = nullptr;
 
 namespace {
+// Player 2's entry comes from its own pad record: the garden is one-player play, whose
+// per-player record of player 2 stays idle, and the history's readers (the multi-player race,
+// the two-player bout) read player 2's own controller.
 void PadHistoryExec(Task*) {
+    const KZS_PAD* pads[2] = {&PlayerPad[0], PortPad[1] ? PortPad[1] : &EmptyPad};
     for (s32 i = 0; i < 2; ++i)
-        PadHistory[i] = {PlayerPad[i].on, PlayerPad[i].press, PlayerPad[i].release};
+        PadHistory[i] = {pads[i]->on, pads[i]->press, pads[i]->release};
 }
 
 void PadHistoryDestruct(Task* task) {

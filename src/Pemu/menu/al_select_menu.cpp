@@ -44,8 +44,12 @@ bool TwoSided(const PemuSelectWork* w) {
     return w->type == PEMU_SELECT_PAIR || w->type == PEMU_SELECT_PORTS;
 }
 
+// A side's newly pressed buttons: player 1's record, and for the other sides their ports' own pad
+// records (the garden is one-player play: player 2's record stays idle and the records of players
+// 3 and 4 are never filled).
 u32 PressOf(s32 pad) {
-    return pad >= 0 && pad < 8 ? PlayerPad[pad].press : 0u;
+    if (pad == 0) return PlayerPad[0].press;
+    return pad > 0 && pad < 4 && PortPad[pad] ? PortPad[pad]->press : 0u;
 }
 
 // Tab left from neutral to hero, from dark back to neutral; tab right from neutral to dark, from

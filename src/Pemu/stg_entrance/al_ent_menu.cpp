@@ -58,8 +58,10 @@ u32 MovePress() {
     return PadPress[0] | (SecondPlayer() ? PadPress[1] : 0u);
 }
 
+// Player 2's buttons come from its own pad record: the garden is one-player play, whose
+// per-player record of player 2 stays idle.
 u32 ButtonPress(bool both) {
-    return PlayerPad[0].press | (both && SecondPlayer() ? PlayerPad[1].press : 0u);
+    return PlayerPad[0].press | (both && SecondPlayer() ? PortPad[1]->press : 0u);
 }
 
 s32 ApproachAngle(s32 from, s32 to, s32 step) {

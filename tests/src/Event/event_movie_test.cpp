@@ -228,4 +228,29 @@ TEST_F(MovieScenario, TextureMovieRunsToItsEndAndBlocksFurtherMovies) {
     EXPECT_EQ(SoundSystem::Instance()->current, nullptr);
 }
 
+// A movie task whose file is missing ends in its first frame (freed in the next) and lets the
+// event's next movie record play; before, it stayed until the event's end and refused every later
+// movie.
+TEST_F(MovieScenario, AMovieTaskWithoutItsFileEndsAndLetsTheNextMoviePlay) {
+    Movie("tex.sfd", 3);
+    for (const bool texture : {true, false}) {
+        SCOPED_TRACE(texture ? "texture movie" : "effect movie");
+        if (texture)
+            TextureMovieStart("absent.sfd", 0);
+        else
+            EffectMovieStart("absent.sfd", 0, 0, 1.0f, 1);
+        ASSERT_NE(texture ? TextureMovieTask : EffectMovieTask, nullptr);
+        TaskRunLevels();
+        TaskRunLevels();
+        EXPECT_EQ(TextureMovieTask, nullptr);
+        EXPECT_EQ(EffectMovieTask, nullptr);
+        EXPECT_EQ(SoundSystem::Instance()->current, nullptr);
+        EffectMovieStart("tex.sfd", 0, 0, 1.0f, 1);
+        EXPECT_NE(EffectMovieTask, nullptr);
+        for (int i = 0; i < 30 && EffectMovieTask; i++)
+            TaskRunLevels();
+        EXPECT_EQ(EffectMovieTask, nullptr);
+    }
+}
+
 } // namespace

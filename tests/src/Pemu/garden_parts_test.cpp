@@ -39,6 +39,7 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "tests/support/scripted_pads.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
@@ -1237,6 +1238,42 @@ TEST_F(CreatureSelect, ATabTurnedByAnySideIsTheTabEverySideSeesAndChoosesFrom) {
         step(c.chooser, SELECT_CONFIRM);
         EXPECT_EQ(w.port[c.chooser].chosen, &GardenRecords[0].slots[5]) << c.type << " " << c.turner;
     }
+}
+
+// The open menu reads each side from its own pad: player 1's record and the other ports' pad
+// records. The garden is one-player play (player 2's record idle, players 3 and 4 never have one),
+// so before, only player 1 could choose.
+TEST_F(CreatureSelect, EverySideChoosesWithItsOwnPadInTheOpenMenu) {
+    ScriptedPads pads;
+    for (int i = 0; i < 4; ++i)
+        pads.input.SetPadConnected(i, true);
+    ASSERT_TRUE(pads.Start());
+    PlayerPadOn[1] = 0;
+    for (const s32 type : {s32(PEMU_SELECT_PAIR), s32(PEMU_SELECT_PORTS)}) {
+        SCOPED_TRACE(type);
+        PemuSelectMenuOpen(type);
+        ASSERT_NE(PemuSelect, nullptr);
+        for (int i = 0; i < 200 && !(PemuSelect->ready && PemuSelect->listsBuilt); ++i) {
+            pads.Step();
+            TaskRunLevels();
+        }
+        ASSERT_TRUE(PemuSelect->ready);
+        const s32 last = type == PEMU_SELECT_PAIR ? 1 : 3;
+        for (s32 p = 1; p <= last; ++p) {
+            PemuSelect->side[p].row = 0;
+            PemuSelect->side[p].column = p - 1;
+            pads.input.SetPadButton(p, plat::PAD_SLOT_A, true);
+            pads.Step();
+            TaskRunLevels();
+            pads.input.SetPadButton(p, plat::PAD_SLOT_A, false);
+            pads.Step();
+            TaskRunLevels();
+            EXPECT_NE(PemuSelect->port[p].chosen, nullptr) << p;
+        }
+        TaskReleaseAll();
+        PemuSelect = nullptr;
+    }
+    PlayerPadOn[1] = 1;
 }
 
 TEST_F(CreatureSelect, TwoPlayersCannotShareACreatureAndTheSecondChoiceDecides) {

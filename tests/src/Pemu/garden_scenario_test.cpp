@@ -2459,6 +2459,27 @@ TEST_F(GardenEntry, TheMultiPlayerEntryListsOneRaceAndLeavingEndsTheVisit) {
 } // namespace
 
 namespace {
+// In the multi-player entry the race-type list takes the decide of player 2's own pad: the garden
+// is one-player play, whose per-player record of player 2 stays idle, so the press is read from
+// player 2's pad record. Before, player 2's decide did nothing there.
+TEST_F(GardenEntry, PlayerTwosDecideChoosesTheMultiPlayerRace) {
+    adjust = [](GardenRecord& r) { RaceProgressFresh(r); };
+    pads.input.SetPadConnected(0, true);
+    pads.input.SetPadConnected(1, true);
+    PlayerPadOn[1] = 0; // as the program starts: no two-player play has switched it on
+    Enter(1, false);
+    ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 8 && EntranceMenu; }), 0);
+    ASSERT_EQ(PlayerPadOn[1], 0);
+    ASSERT_GE(Until(400, [] { return EntranceState() == 3; }), 0);
+    EXPECT_EQ(EntranceMenu->row, 0);
+    EXPECT_NE(EntranceMenu->choice, ENT_CHOICE_DECIDED);
+    pads.input.SetPadButton(1, plat::PAD_SLOT_A, true);
+    Frame();
+    pads.input.SetPadButton(1, plat::PAD_SLOT_A, false);
+    Frame();
+    EXPECT_EQ(EntranceMenu->choice, ENT_CHOICE_DECIDED);
+}
+
 // The race entrance reads the other card slot's garden; on this platform both slots hold the one
 // garden file, so the same garden is refused and the other record zeroed, the slot unmounted. A
 // file of another garden (another id, a sound check) read the same way is accepted.

@@ -30,6 +30,7 @@
 #include "src/move.h"
 #include "src/task.h"
 #include "tests/support/garden_save_writer.h"
+#include "tests/support/scripted_pads.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/task_find.h"
 #include "tests/support/temp_folder.h"
@@ -641,6 +642,44 @@ TEST_F(KarateTest, DizzyRecoveryByMashingOwnControllerOrByItself) {
     const f32 gained = f->spirit - (500.0f - 1000.0f / 1800.0f);
     EXPECT_GE(gained, 60.0f - 0.01f);
     EXPECT_LE(gained, 100.0f + 0.01f);
+}
+
+// In the garden (one-player play: player 2's controller switch off) the pad history still carries
+// player 2's own controller, so a dizzy side 1 of a two-player bout recovers by mashing. Before,
+// player 2's entry stayed empty and side 1 never recovered.
+TEST_F(KarateTest, PlayerTwosControllerReachesTheHistoryAndRecoversSideOne) {
+    ScriptedPads pads;
+    pads.input.SetPadConnected(0, true);
+    pads.input.SetPadConnected(1, true);
+    ASSERT_TRUE(pads.Start());
+    const s32 keptInput = PadInputOn, keptOne = PlayerPadOn[0], keptTwo = PlayerPadOn[1];
+    PadInputOn = 1;
+    PlayerPadOn[0] = 1;
+    PlayerPadOn[1] = 0;
+    Task* history = PadHistoryCreate();
+    ASSERT_NE(history, nullptr);
+    work.twoPlayer = 1;
+    Task* t = Fighter(1, {0, 0, 0, 0, 0, 0, 0});
+    ASSERT_NE(t, nullptr);
+    KarateFighter* f = KarateFighterOf(t);
+    f->nerve = 200.0f;
+    f->spirit = 500.0f;
+    t->data1->action = KARATE_FS_DIZZY;
+    f->action->flags |= KARATE_ACT_RECOVER;
+    pads.input.SetPadButton(1, plat::PAD_SLOT_A, true);
+    pads.Step();
+    history->exec(history);
+    EXPECT_NE(PadHistoryPress(1) & 0x4u, 0u);
+    t->data1->byte3 = 4;
+    KarateSpiritStep(t);
+    t->data1->byte3 = 5;
+    KarateSpiritStep(t);
+    EXPECT_NEAR(f->spirit, 500.0f - 2000.0f / 1800.0f + 160.0f, 0.01f);
+    pads.input.SetPadButton(1, plat::PAD_SLOT_A, false);
+    TaskRelease(history);
+    PadInputOn = keptInput;
+    PlayerPadOn[0] = keptOne;
+    PlayerPadOn[1] = keptTwo;
 }
 } // namespace
 
