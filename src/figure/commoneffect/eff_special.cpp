@@ -90,16 +90,17 @@ KZS_VECTOR EffectPointOf(s32 pl) {
 }
 
 // Draws shared model n at the current matrix with the texture owner's body textures and the
-// material-colour offset, fog off; the offset is cleared after.
+// material-colour offset, fog off; the offset is cleared after and the fog given back as found.
 void FadedModel(s32 texOwner, s32 model, f32 a, f32 r, f32 g, f32 b) {
     const TarvoWork* tw = TarvoWorkOf(texOwner);
     if (tw && tw->texList) kzSetTextureList(tw->texList);
     const u32 flags = DrawCtrlFlags;
     DrawCtrlFlags |= DRAWCTRL_ADD_MATERIAL;
     ConstMaterialSet(a, r, g, b);
+    const u8 fog = KzFogEnable;
     KzFogEnable = 0;
     EffDrawModel(EffModel(model));
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     ConstMaterialSet(0.0f, 0.0f, 0.0f, 0.0f);
     DrawCtrlFlags = flags;
 }

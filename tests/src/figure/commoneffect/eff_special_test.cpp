@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/player.h"
 #include "src/task.h"
@@ -75,6 +77,48 @@ TEST_F(Special, SpearsAndBladesStartAfterTheirDelays) {
     TaskReleaseStageLevels();
     WindCutterSpawn(0, 0);
     EXPECT_EQ(Named(3, "EffectWindCutterExecutor").size(), 10u); // six blades and four ring blades
+}
+
+// Every special-move model draws with the fog off and gives it back as it found it: on a stage or
+// pass drawn without fog, what is drawn after a blade, heart, kiss or spear stays unfogged.
+TEST_F(Special, TheModelsGiveTheFogBackAsTheyFoundIt) {
+    const struct {
+        const char* name;
+        s32 level;
+        void (*spawn)();
+    } cases[] = {
+        {"EffectWindCutterExecutor", 3, [] { WindCutterSpawn(0, 0); }},
+        {"EffectKissHeartExecutor", 0, [] { KissHeartSpawn(0); }},
+        {"EffectVendraSpearExecutor", 3, [] {
+             const KZS_ANGLE a[3] = {0, 0, 0};
+             VendraSpearSpawn(a, 0, 0, 0);
+         }},
+        {"EffectStormingHeartExecutor", 3, [] {
+             StormHeartGenerator(0, 0, 1.0f);
+             Task* gen = Named(2, "EffectGeneratorStormingHeartExecutor").at(0);
+             gen->exec(gen);
+         }},
+    };
+    for (const auto& c : cases) {
+        c.spawn();
+        std::vector<Task*> made = Named(c.level, c.name);
+        ASSERT_FALSE(made.empty()) << c.name;
+        for (Task* t : made) {
+            for (int i = 0; i < 16; i++) // past every start delay
+                t->exec(t);
+            const TaskRoutine disp = t->disp ? t->disp : t->disp2;
+            ASSERT_NE(disp, nullptr) << c.name;
+            for (u8 fog : {0, 1}) {
+                KzFogEnable = fog;
+                kzInitMatrixStack();
+                disp(t);
+                EXPECT_EQ(KzFogEnable, fog) << c.name;
+            }
+            TaskRelease(t);
+        }
+        TaskReleaseStageLevels();
+    }
+    KzFogEnable = 0;
 }
 
 } // namespace
