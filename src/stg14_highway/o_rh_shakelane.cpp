@@ -38,7 +38,7 @@ constexpr f32 kDeg = 182.04445f;
 
 // The lane's land template, its intact and broken display models and its debris chain come from
 // the data module.
-DataExportCache g_intactModel, g_brokenModel, g_debris, g_laneLand;
+DataExportCache g_intactModel, g_brokenModel, g_intactChunk, g_brokenChunk, g_debris, g_laneLand;
 const KZS_OBJECT* LaneTemplate() {
     return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_laneLand, "object_stg14_cl_shakelane", "SLANE"));
 }
@@ -366,12 +366,24 @@ void Stg14ShakeLaneExec(Task* task) {
 }
 
 namespace {
-KZS_MESH_MODEL* ModelFor(const Task* task) {
+// The broken lane shows from its first hit in the shake, through the fall to the fade, and once a
+// tilt has reached its limit; the intact one otherwise.
+bool Broken(const Task* task) {
     const u8 s = task->data1->action;
-    const bool broken = (s == RHLANE_SHAKE && (task->userWord & RHLANE_BROKEN)) || (s >= RHLANE_FALL && s <= RHLANE_DOWN) ||
-                        (s == RHLANE_TILT && (task->userWord & RHLANE_BROKEN));
-    return static_cast<KZS_MESH_MODEL*>(broken ? DataExportOnce(&g_brokenModel, "mesh_stg14_shakelane_broken", "SLANE")
-                                                : DataExportOnce(&g_intactModel, "mesh_stg14_shakelane", "SLANE"));
+    return (s == RHLANE_SHAKE && (task->userWord & RHLANE_BROKEN)) || (s >= RHLANE_FALL && s <= RHLANE_DOWN) ||
+           (s == RHLANE_TILT && (task->userWord & RHLANE_BROKEN));
+}
+
+KZS_MESH_MODEL* ModelFor(const Task* task) {
+    return static_cast<KZS_MESH_MODEL*>(Broken(task)
+                                            ? DataExportOnce(&g_brokenModel, "mesh_stg14_shakelane_broken", "SLANE")
+                                            : DataExportOnce(&g_intactModel, "mesh_stg14_shakelane", "SLANE"));
+}
+
+// The see-through copy of the same lane that the fade draws.
+KZS_CHUNK_MODEL* ChunkFor(const Task* task) {
+    return Broken(task) ? DataChunkModelOnce(&g_brokenChunk, "object_stg14_shakelane_broken", "SLANE")
+                        : DataChunkModelOnce(&g_intactChunk, "object_stg14_shakelane", "SLANE");
 }
 
 bool Place(const Task* task, const Stg14LaneWork* w) {
@@ -401,11 +413,12 @@ void Stg14ShakeLaneDraw(Task* task) {
 void Stg14ShakeLaneDrawFade(Task* task) {
     const Stg14LaneWork* w = Stg14LaneWorkOf(task);
     if (!w || !task->data1 || w->fade == 1.0f) return;
-    KZS_MESH_MODEL* model = ModelFor(task);
+    KZS_CHUNK_MODEL* model = ChunkFor(task);
     if (!model || !Place(task, w)) return;
     const f32 a = w->fade * 255.0f;
     const u32 alpha = a <= 0.0f ? 0u : a >= 255.0f ? 255u : (u32)a;
-    LateDrawModelParam(model, (alpha << 24) | 0x00FFFFFFu);
+    // Drawn at once: this pass runs from the late list's flush, which would drop a copy queued now.
+    ModelDrawTinted((alpha << 24) | 0x00FFFFFFu, model);
     kzPopMatrix();
 }
 

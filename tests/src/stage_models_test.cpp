@@ -19,6 +19,7 @@
 #include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/particlecore.h"
+#include "src/task_disp.h"
 #include "src/play_counters.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_crash3D.h"
@@ -1105,6 +1106,28 @@ TEST_F(StageObjectShapes, CapsuleHalvesAfterTheBlastTakeTheirOwnList) {
     if (listMade) LateListRelease();
     swapSets();
     TaskRelease(bomb);
+}
+
+// Stage 14's lane fading away draws its see-through copy in the display passes, as it drew the
+// lane while whole: the fade's pass runs from the late list's flush, so a copy queued there would
+// never be drawn.
+TEST_F(StageObjectShapes, AFadingHighwayLaneDrawsItsCopyInTheDisplayPasses) {
+    Task* lane = Make({"SLANE14", TASK_DATA1 | TASK_WORK56, Stg14ShakeLaneCreate, nullptr, {}});
+    ASSERT_NE(lane, nullptr);
+    Stg14LaneWork* w = Stg14LaneWorkOf(lane);
+    ASSERT_NE(w, nullptr);
+    const bool listMade = LateDrawList.capacity == 0;
+    if (listMade) LateListCreate(16);
+    lane->data1->action = RHLANE_DOWN;
+    for (const f32 fade : {1.0f, 0.5f}) {
+        w->fade = fade;
+        kzInitMatrixStack();
+        const size_t before = gpu->gpu.draws.size();
+        TaskDrawPasses();
+        EXPECT_EQ(gpu->VertexCountsSince(before, 34, 34), (std::map<uint32_t, int>{{34, 1}})) << fade;
+    }
+    if (listMade) LateListRelease();
+    TaskRelease(lane);
 }
 
 // Stage 21's footing picks the point lights within 71 and its turntable within 150, whatever their
