@@ -487,7 +487,8 @@ void CameraModeFollow(CameraScreen*, CameraSlot*) {
     CameraWork.look = 0;
     CameraWork.resolve = 3;
     if (d) CameraWork.target = CameraHeadPoint(0);
-    const KZS_PAD& pad = PlayerPad[1];
+    // The second controller itself: outside two-player play player 2's record stays idle.
+    const KZS_PAD& pad = PortPad[1] ? *PortPad[1] : EmptyPad;
     if (pad.on & FOLLOW_HOLD) {
         s32 x = pad.x1 * 256, y = pad.y1 * 256;
         if (x > -5000 && x < 5000) x = 0;

@@ -241,6 +241,9 @@ s32 EventModeExec() {
     case EVMODE_LOAD: {
         kzResetDrawState();
         PadInputOn = 1;
+        // Start skips the event and its movie through player 1's record, which a stage end (and a
+        // new game, before any stage) leaves switched off.
+        PadControlOn(0);
         const s32 r = EventLoad();
         if (r == -1) return 0;
         EventCurrent = r;

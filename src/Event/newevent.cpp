@@ -726,5 +726,6 @@ void EventDebugExec(Task*) {
         if (press & 0x40) EventSpeed = -10.0f;
     }
     if ((pad.on & (1u << 10)) && (pad.press & (1u << 9))) EventTimeReset();
-    if (PlayerPad[1].press & (1u << 9)) EventCamIndex++;
+    // Player 2's controller itself: outside two-player play its per-player record stays idle.
+    if ((PortPad[1] ? PortPad[1]->press : 0u) & (1u << 9)) EventCamIndex++;
 }

@@ -161,8 +161,10 @@ bool WindowStep(Task* task) {
         return false;
     }
     if (w->displayTime < 0) {
+        // The button is read from the pad itself: the object that opens such a window (the
+        // upgrade stand) switches its player's controller off, which idles the player's record.
         const s32 pad = -w->displayTime - 1;
-        if (pad >= 8 || !(PlayerPad[pad].press & 0x4)) return true;
+        if (pad >= 4 || !PortPad[pad] || !(PortPad[pad]->press & 0x4)) return true;
     }
     if (!w->nextPage)
         w->pageTimer = -1;

@@ -283,10 +283,11 @@ void ThemeStep(u32 press) {
     }
 }
 
-// The hidden unlock of theme 5: the left stick turned around a few times either way.
+// The hidden unlock of theme 5: the left stick turned around a few times either way. The stick
+// is read from player 1's controller itself: the menus leave the per-player record idle.
 void ThemeUnlockGesture() {
     if (Progress.word100[2]) return;
-    const KZS_PAD& pad = PlayerPad[0];
+    const KZS_PAD& pad = PortPad[0] ? *PortPad[0] : EmptyPad;
     const s32 x = pad.x1, y = pad.y1;
     const bool passes[2][4] = {{y > 120, x > 120, y < -120, x < -120}, {y > 120, x < -120, y<-120, x> 120}};
     for (s32 d = 0; d < 2; d++) {

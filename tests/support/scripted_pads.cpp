@@ -34,7 +34,8 @@ void ResetPadGlobals() {
     for (int p = 0; p < 2; ++p) {
         PadJumpHeld[p] = PadJumpPressed[p] = PadJumpReleased[p] = 0;
         PadActionHeld[p] = PadActionPressed[p] = PadActionReleased[p] = 0;
-        PlayerPadOn[p] = 1;
+        // Both players' controllers off, as the program starts: its own play start switches them.
+        PlayerPadOn[p] = 0;
         PlayerInputWay[p] = 1;
     }
     PadInputOn = 1;

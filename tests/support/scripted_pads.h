@@ -5,7 +5,10 @@
 //   pads.input.SetPadConnected(0, true);   // before Start: pads are found at initialisation
 //   pads.Start();
 //   pads.Key("RETURN", true);
-//   pads.Step();                          // PlayerPad[0].press has the Start bit (0x8)
+//   pads.Step();                          // PadPress[0] has the Start bit (0x8)
+//
+// Both players' controller switches (PlayerPadOn) start off, as in the program: its play start
+// switches them; a test that drives the per-player records directly switches them itself.
 #pragma once
 #include "platform/scripted_input.h"
 

@@ -269,23 +269,30 @@ TEST_F(CameraFollow, FollowIsSteeredByTheSecondControllerAndPopsBack) {
     ASSERT_NE(CameraPushMode(0, CAMERA_FOLLOW), nullptr);
     Frame();
     const f32 dist = View().dist; // the stored distance is kept
-    PlayerPad[1].on = 0x8 | 0x20000;
+    // One-player play: player 2's controller is switched off and its record idle; the second
+    // controller's own record steers.
+    PlayerPadOn[1] = 0;
+    KZS_PAD second{};
+    KZS_PAD* const port = PortPad[1];
+    PortPad[1] = &second;
+    second.on = 0x8 | 0x20000;
     for (s32 i = 0; i < 3; i++)
         Frame();
     EXPECT_NEAR(View().dist, dist + 2.0f * 3, 1e-3f);
-    PlayerPad[1].on = 0x8 | 0x400 | 0x10000;
+    second.on = 0x8 | 0x400 | 0x10000;
     for (s32 i = 0; i < 20; i++)
         Frame();
     EXPECT_FLOAT_EQ(View().dist, 5.0f); // never nearer than 5
-    PlayerPad[1].on = 0x8;
-    PlayerPad[1].x1 = 10; // 2560 after scaling: inside the dead zone
+    second.on = 0x8;
+    second.x1 = 10; // 2560 after scaling: inside the dead zone
     const s32 yaw = View().ang[1];
     Frame();
     EXPECT_EQ(View().ang[1], yaw);
-    PlayerPad[1].x1 = 100;
+    second.x1 = 100;
     Frame();
     EXPECT_EQ((s16)(View().ang[1] - yaw), 400);
     EXPECT_NEAR(View().target.y, data->pos.y + CameraHeadHeight(0), 1e-3f);
+    PortPad[1] = port;
     CameraPopTop(0);
     Frame();
     EXPECT_EQ(CameraGetLevel(0), 0);

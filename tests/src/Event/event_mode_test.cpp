@@ -531,6 +531,27 @@ TEST_F(EventModeScenario, OutsideStoryModeAReplayKeepsTheIndexAtZero) {
     EXPECT_EQ(EventModeState, EVMODE_LOAD);
 }
 
+// The viewer outside story mode: player 2's controller moves the scene's camera to its next
+// motion (one-player play leaves player 2's per-player record idle).
+TEST_F(EventModeScenario, TheViewersSecondControllerMovesToTheNextCamera) {
+    EventFiles ev;
+    ev.scenes[1].cameras = {1, 1};
+    ev.scenes[1].frames = 200;
+    WriteEvent(0, ev);
+    StartQueue({}, 0);
+    pads.Key("X", true);
+    ASSERT_GE(UntilState(EVMODE_PLAY, 20), 0);
+    pads.Key("X", false);
+    Frame();
+    ASSERT_EQ(EventCamIndex, 0);
+    EXPECT_EQ(PlayerPadOn[1], 0);
+    pads.Key("NUMPAD3", true); // player 2's keyboard button for library bit 9
+    Frame();
+    pads.Key("NUMPAD3", false);
+    Frame();
+    EXPECT_EQ(EventCamIndex, 1);
+}
+
 TEST_F(EventModeScenario, BadFilesSkipTheEvent) {
     struct Case {
         const char* what;

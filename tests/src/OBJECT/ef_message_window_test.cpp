@@ -55,9 +55,13 @@ TEST_F(Window, ADisplayTimeOfMinusOneWaitsForTheButtonAfterFifteenFrames) {
     for (s32 n = 0; n < 50; ++n)
         TaskRunLevel(3);
     EXPECT_NE(Current()->nextPage, nullptr); // still on page one
-    PlayerPad[0].press = 0x4;
+    // Pad 0's own record: the per-player record may be idle while its controller is switched off.
+    KZS_PAD pad{};
+    KZS_PAD* const port = PortPad[0];
+    PortPad[0] = &pad;
+    pad.press = 0x4;
     TaskRunLevel(3);
-    PlayerPad[0].press = 0;
+    PortPad[0] = port;
     EXPECT_EQ(Current()->nextPage, nullptr);
     EXPECT_EQ(Current()->pageTimer, 15);
     EXPECT_EQ(Alpha(), 255);

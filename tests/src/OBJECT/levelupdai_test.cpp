@@ -3,6 +3,10 @@
 // loop.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "src/Camera/camera.h"
 #include "src/OBJECT/o_levelupdai.h"
 #include "src/card.h"
@@ -12,6 +16,8 @@
 #include "src/player_request.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "src/Text.h"
+#include "tests/support/message_writer.h"
 #include "tests/support/object_stage.h"
 
 namespace {
@@ -79,6 +85,42 @@ TEST_F(UpgradeStand, TouchGivesTheUpgradeForGoodAndPlayResumesAtOnceWithoutItsTe
     EXPECT_EQ(PlayerWorkTbl[1]->upgrades, 1u << 12);
     EXPECT_EQ(Progress.upgrades[12], 1);
     EXPECT_EQ(PlayerData1Tbl[0]->pos.x, -60.0f);
+}
+
+// With the system texts the window explains the upgrade while play stands still with player 1's
+// controller off; player 1's A closes it (the window waits on the controller itself, not on the
+// switched-off per-player record) and play resumes.
+TEST_F(UpgradeStand, PlayerOnesButtonClosesTheExplanationAndPlayResumes) {
+    res.Put("efmsgfont_kanji24.bin", FontFileBytes(8, FontBarTexel));
+    res.Put("efmsgfont_ascii24S.bin", FontFileBytes(96, FontBarTexel));
+    res.Put("efmsgfont_ascii24E.bin", FontFileBytes(96, FontBarTexel));
+    const std::vector<std::optional<std::string>> lines(120, std::string("item"));
+    for (const char* folder : {"Message/", "MessageK/"}) {
+        res.Put(std::string(folder) + "mh0012e.prs", MessageTablePrs({"stage line"}));
+        res.Put(std::string(folder) + "mhsyse.prs", MessageTablePrs(lines));
+    }
+    TextLanguage = 1; // English: the "e" files
+    pads.input.SetPadConnected(0, true);
+    std::fill(std::begin(Progress.upgrades), std::end(Progress.upgrades), 0);
+    Start({{StageFixtureObjectType("LEVUPDAI"), {0, 0, 0}, {0.0f, kObjectGround, 60.0f}, {30.0f, 0, 0}}});
+    Task* s = Placed(0);
+    ASSERT_NE(s, nullptr);
+    for (int f = 0; f < 5 && s->data1->action == UPGRADE_OFFERED; f++) {
+        Put(0, {0.0f, kObjectGround, 60.0f});
+        Frame();
+    }
+    ASSERT_EQ(s->data1->action, UPGRADE_MESSAGE);
+    ASSERT_NE(UpgradeStandWorkOf(s)->window, nullptr);
+    EXPECT_EQ(PlayerPadOn[0], 0);
+    for (int f = 0; f < 30; f++)
+        Frame();
+    EXPECT_EQ(s->data1->action, UPGRADE_MESSAGE); // it waits for the button
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, true);
+    Frame();
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
+    ASSERT_GE(Until(30, [s] { return s->data1->action == UPGRADE_TAKEN; }), 0);
+    EXPECT_EQ(PlayerPadOn[0], 1);
+    EXPECT_EQ(PlayEnded, 0);
 }
 
 // A melody stand sends notes up from above itself while its upgrade is offered: the first kind

@@ -20,6 +20,7 @@
 #include "src/menu/frontend.h"
 #include "src/menu/menu.h"
 #include "src/module_table.h"
+#include "src/pad.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_session.h"
@@ -93,6 +94,36 @@ class MenuScenario : public ::testing::Test {
     StageFixture stage;
     ScriptedPads pads;
 };
+
+// The hidden theme: in the options opened from the title, player 1's left stick turned three
+// times round unlocks theme 5 (the menus leave player 1's per-player record idle).
+TEST_F(MenuScenario, ThreeTurnsOfTheStickInTheOptionsUnlockTheHiddenTheme) {
+    ASSERT_GE(Until(800, [] { return At(MENU_TITLE, 2); }), 0);
+    Press("RETURN");
+    ASSERT_GE(Until(20, [] { return At(MENU_FILE, 3); }), 0);
+    Press("X");
+    Press("LEFT");
+    Press("X");
+    ASSERT_GE(Until(120, [] { return At(MENU_MAIN, 2); }), 0);
+    Press("DOWN", 4);
+    Press("X");
+    ASSERT_GE(Until(120, [] { return At(MENU_MAIN, 16); }), 0);
+    Press("DOWN", 3);
+    Press("X");
+    ASSERT_GE(Until(200, [] { return At(MENU_OPTIONS, 3); }), 0);
+    ASSERT_EQ(Progress.word100[2], 0);
+    EXPECT_EQ(PlayerPadOn[0], 0);
+    // The direction keys push the stick fully; four rounds hold three turns whichever way the
+    // stick's y runs.
+    for (int round = 0; round < 4; round++)
+        for (const char* key : {"UP", "RIGHT", "DOWN", "LEFT"}) {
+            pads.Key(key, true);
+            Frame();
+            pads.Key(key, false);
+        }
+    Frame();
+    EXPECT_EQ(Progress.word100[2], 1);
+}
 
 TEST_F(MenuScenario, TitleOptionsSavedAndStageThirteenFromTheMap) {
     // Logos, then the title's intro; the title waits for Start.
