@@ -2653,7 +2653,7 @@ const Row kStage22Objects[] = {
     {2, 2, 0x0000, 0x00000000u, stg22::RailCreate, "GLIND"},
     {2, 2, 0x0001, 0x49742400u, stg22::Kaz3Create, "KAZ3"},
     {6, 2, 0x0000, 0x00000000u, GravitySwitchCreate, "GSWITCH2"},
-    {2, 2, 0x0000, 0x00000000u, stg22::PoisonCreate, "POISON"},
+    {2, 2, 0x0001, 0x49742400u, stg22::PoisonCreate, "POISON"},
     {2, 2, 0x0000, 0x00000000u, stg22::LightACreate, "LIGHT_A"},
     {2, 2, 0x0000, 0x00000000u, stg22::LightBcdeCreate, "LIGHT_BCDE"},
     {2, 2, 0x0000, 0x00000000u, stg22::DitchCreate, "DITCH"},
