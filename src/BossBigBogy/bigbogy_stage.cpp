@@ -67,9 +67,9 @@ using namespace objrow;
 constexpr f32 kFar = 2000.0f * 2000.0f;
 
 constinit ObjListRows<48> g_objects = {
-    {D1, 2, 0, 0.0f, SampleBlockSCreate, "SAMPLE S"},
-    {D1, 2, 0, 0.0f, SampleBlockMCreate, "SAMPLE M"},
-    {D1, 2, 0, 0.0f, SampleBlockLCreate, "SAMPLE L"},
+    {D1W64, 2, 0, 0.0f, SampleBlockSCreate, "SAMPLE S"},
+    {D1W64, 2, 0, 0.0f, SampleBlockMCreate, "SAMPLE M"},
+    {D1W64, 2, 0, 0.0f, SampleBlockLCreate, "SAMPLE L"},
     ObjArenaHead(3, 4),
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     ObjArenaHead(5, 33),

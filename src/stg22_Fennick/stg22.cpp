@@ -137,7 +137,7 @@ constinit ObjListRows<79> g_objects = {
     {D1, 2, 0, 0.0f, stg22::RailCreate, "GLIND"},
     {D1, 2, C, 1000000.0f, stg22::Kaz3Create, "KAZ3"},
     {D1W56, 2, 0, 0.0f, GravitySwitchCreate, "GSWITCH2"},
-    {D1, 2, 0, 0.0f, stg22::PoisonCreate, "POISON"},
+    {D1, 2, C, 1000000.0f, stg22::PoisonCreate, "POISON"},
     {D1, 2, 0, 0.0f, stg22::LightACreate, "LIGHT_A"}, // 70
     {D1, 2, 0, 0.0f, stg22::LightBcdeCreate, "LIGHT_BCDE"},
     {D1, 2, 0, 0.0f, stg22::DitchCreate, "DITCH"},

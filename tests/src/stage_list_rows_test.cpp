@@ -6,7 +6,9 @@
 // full are checked against the values those tables give. The routines
 // are declared here rather than through their headers: the stage headers do not all fit into one
 // file together.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -2653,7 +2655,7 @@ const Row kStage22Objects[] = {
     {2, 2, 0x0000, 0x00000000u, stg22::RailCreate, "GLIND"},
     {2, 2, 0x0001, 0x49742400u, stg22::Kaz3Create, "KAZ3"},
     {6, 2, 0x0000, 0x00000000u, GravitySwitchCreate, "GSWITCH2"},
-    {2, 2, 0x0000, 0x00000000u, stg22::PoisonCreate, "POISON"},
+    {2, 2, 0x0001, 0x49742400u, stg22::PoisonCreate, "POISON"},
     {2, 2, 0x0000, 0x00000000u, stg22::LightACreate, "LIGHT_A"},
     {2, 2, 0x0000, 0x00000000u, stg22::LightBcdeCreate, "LIGHT_BCDE"},
     {2, 2, 0x0000, 0x00000000u, stg22::DitchCreate, "DITCH"},
@@ -5735,9 +5737,9 @@ const Row kLastBoss1Objects[] = {
     {3, 2, 0x0002, 0x00000000u, MsgerCreate, "MSGER"},
 };
 const Row kBigBogyObjects[] = {
-    {2, 2, 0x0000, 0x00000000u, SampleBlockSCreate, "SAMPLE S"},
-    {2, 2, 0x0000, 0x00000000u, SampleBlockMCreate, "SAMPLE M"},
-    {2, 2, 0x0000, 0x00000000u, SampleBlockLCreate, "SAMPLE L"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockSCreate, "SAMPLE S"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockMCreate, "SAMPLE M"},
+    {3, 2, 0x0000, 0x00000000u, SampleBlockLCreate, "SAMPLE L"},
     {3, 2, 0x0000, 0x00000000u, SampleBlockSwCreate, "SAMPLESW"},
     {2, 2, 0x0000, 0x00000000u, LightZoneCreate, "LIGHT SW"},
     {2, 2, 0x0000, 0x00000000u, ModModCreate, "MODMOD"},
@@ -6033,6 +6035,22 @@ const PathRobotRow kPathRobotRows[] = {
     {"Stage53Objects", 0x5, 490000.0f},   {"Stage54Objects", 0x5, 1000000.0f}, {"Stage55Objects", 0x4, 0.0f},
     {"Stage57Objects", 0x5, 1000000.0f},  {"Stage58Objects", 0x5, 1000000.0f},
 };
+
+// The sample and weight blocks move and take their collision kind through their 64-byte record:
+// every list that places one gives it that record.
+TEST(StageListRows, EveryBlockRowCarriesItsMovementRecord) {
+    const TaskRoutine blocks[] = {SampleBlockSCreate, SampleBlockMCreate, SampleBlockLCreate,
+                                   SampleBlockSwCreate, SampleBlockUCreate, WeightBlockCreate};
+    for (const ListCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        for (u32 i = 0; i < c.list->count; ++i) {
+            const SetObjListEntry& e = c.list->entries[i];
+            if (std::find(std::begin(blocks), std::end(blocks), e.create) == std::end(blocks)) continue;
+            EXPECT_EQ(e.subRecords, TASK_DATA1 | TASK_WORK64) << "row " << i << " " << (e.name ? e.name : "");
+            EXPECT_EQ(e.level, 2) << "row " << i;
+        }
+    }
+}
 
 TEST(StageListRows, PathRobotRowsClipAsTheirTableSays) {
     for (const ListCase& c : kCases) {
