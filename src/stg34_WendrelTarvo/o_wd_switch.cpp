@@ -157,7 +157,9 @@ void WdSwitchExec(Task* task) {
         }
         return;
     }
-    if (Player1Near(d)) WdSwitchLever(task);
+    //! A lever still holding the count (byte 3) springs back out of range too: left over there, it
+    //! would hold the time stopped until player 1 came back.
+    if (Player1Near(d) || d->byte3 != 0) WdSwitchLever(task);
     if (d->ang[0] == 0 && d->ang[2] == 0) ColliEnlist(task);
 }
 

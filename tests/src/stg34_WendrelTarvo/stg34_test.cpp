@@ -601,6 +601,26 @@ TEST_F(Stage34Scenario, ASpinIntoTheKnobStopsTimeForTheSwitchsFrames) {
     End();
 }
 
+// A lever pushed over holds the count until it is back upright; a player who runs off at once
+// leaves it springing back out of range, and the count still starts when it has settled.
+TEST_F(Stage34Scenario, ALeverLeftSpringingBackStartsTheCountOutOfRange) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, -40.0f}, {0.0f, 0.0f, 120.0f}, "WD SWITCH"}};
+    Play();
+    Task* sw = Placed(stg34::TYPE_WDSWITCH);
+    ASSERT_NE(sw, nullptr);
+    ASSERT_NE(WdSwitchLeverOf(sw), nullptr);
+    // Player 1's body against the knob pushes the lever over: the time stands, held.
+    for (int f = 0; f < 30 && CountDownRunning; f++) HoldAt({0.0f, G, -36.0f}, 1);
+    ASSERT_EQ(CountDownRunning, 0);
+    EXPECT_EQ(CountDownTime, 120);
+    // Off beyond the switch's 400 at once.
+    HoldAt({0.0f, G, 500.0f}, 1);
+    ASSERT_GE(Until(120, [] { return CountDownRunning == 1; }), 0);
+    ASSERT_GE(Until(200, [] { return TimeStopMask == 0; }), 0);
+    EXPECT_EQ(CountDownTime, 0);
+    End();
+}
+
 TEST_F(Stage34Scenario, DuringTheStopTheLaserLetsThePlayerThroughAndASwitchOpensTheShutter) {
     stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, -40.0f}, {0.0f, 0.0f, 300.0f}, "WD SWITCH"},
                         {0, {0, 0, 0}, {0.0f, G + 10.0f, -100.0f}, {60.0f, 10.0f, 1.0f}, "LAZER"},
