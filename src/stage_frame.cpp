@@ -179,6 +179,14 @@ void StageHooksClear(u32 set) {
     }
 }
 
+void StageSplashPicturesLoad(u32 set) {
+    if ((set & StageHookBit(STAGE_HOOK_SPLASH)) && !SplashTexList) SplashTexLoad();
+}
+
+void StageSplashPicturesRelease(u32 set) {
+    if (set & StageHookBit(STAGE_HOOK_SPLASH)) SplashTexRelease();
+}
+
 bool StageHookIsDefault(s32 slot) {
     const HookSlot h = Slot(slot);
     return h.slot && h.fallback && *h.slot == h.fallback;
@@ -401,8 +409,7 @@ void StageFrameInit(const StageFrame& f) {
     if (f.namedMotions) StageNamedMotionsAdd(f.namedMotions, "StageFrameInit");
     if (f.setup) f.setup();
     StageHooksInstall(f.hooks);
-    // A stage with the splash slot has the splash pictures even when another routine fills the slot.
-    if ((f.hooks & StageHookBit(STAGE_HOOK_SPLASH)) && !SplashTexList) SplashTexLoad();
+    StageSplashPicturesLoad(f.hooks);
     if (f.fogKind == STAGE_FOG_MANAGER && f.fogName && f.fogRecord) {
         FogTaskManCreate(f.fogName, f.fogRecord);
     } else if (f.fogKind == STAGE_FOG_RECORDS) {
@@ -431,8 +438,7 @@ void StageFrameFree(const StageFrame& f) {
         StageFogSwitch(0);
     }
     StageHooksClear(f.hooks);
-    // ... and gives them back at its exit whoever holds the slot then.
-    if (f.hooks & StageHookBit(STAGE_HOOK_SPLASH)) SplashTexRelease();
+    StageSplashPicturesRelease(f.hooks);
     ParticleCoreTaskRelease();
     if (f.textures) TexTableRelease(f.textureGroups, f.textures);
     if (f.textures2) TexTableRelease(f.textureGroups2, f.textures2);

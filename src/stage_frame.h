@@ -124,6 +124,11 @@ void StageHooksInstall(u32 set);
 // Each slot of the set that still holds its default: emptied (the splash slot also releases the
 // splash textures). A slot holding another routine is left alone.
 void StageHooksClear(u32 set);
+// A stage whose hook set has the splash slot has the splash pictures from its init to its free
+// whoever fills the slot: loaded (when not yet) after its hooks are installed, and given back after
+// they are cleared.
+void StageSplashPicturesLoad(u32 set);
+void StageSplashPicturesRelease(u32 set);
 // Whether the slot holds its default routine (for tests and stage code).
 bool StageHookIsDefault(s32 slot);
 

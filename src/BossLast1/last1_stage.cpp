@@ -178,6 +178,7 @@ void LastBoss1StageInit() {
     ManagePathCreate(g_pathList);
     MessengerLoad("mh0065");
     StageHooksInstall(STAGE_HOOKS_WATER);
+    StageSplashPicturesLoad(STAGE_HOOKS_WATER);
     LastBoss1ExportsBind();
     // Player 1's one-player voice bank comes back with the stage bank.
     SeBossBankLoad("se_ac_lb1.mlt", BossFinalSeTable(true), 1);
@@ -197,6 +198,7 @@ void LastBoss1StageFree() {
     LandManagerFree();
     MessengerFree();
     StageHooksClear(STAGE_HOOKS_WATER);
+    StageSplashPicturesRelease(STAGE_HOOKS_WATER);
     StageMotionTableRemove(g_motions);
     LastBoss1ExportsClear();
 }

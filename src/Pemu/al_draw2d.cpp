@@ -114,7 +114,7 @@ void AreaTitleDisplay(Task* task) {
     if (!w || w->alpha <= 0) return;
     KZS_SPRITE s = {{320.0f, 120.0f, -1.5f}, 1.0f, 1.0f, 0, w->list, &kTitleFrame};
     AlSpriteColourSet((f32)w->alpha / 255.0f, 1.0f, 1.0f, 1.0f);
-    kzDrawSprite2D(0, &s, -1.5f, SPRITE_BLEND);
+    kzDrawSprite2D(0, &s, -1.5f, SPRITE_BLEND | SPRITE_TINT);
 }
 
 void AreaTitleDestruct(Task* task) {

@@ -20,7 +20,9 @@
 #include "src/BossCommon/boss_title.h"
 #include "src/BossLast1/last1.h"
 #include "src/Camera/camera.h"
+#include "src/OBJECT/ef_splash.h"
 #include "src/c_colli.h"
+#include "src/playersub.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
@@ -131,6 +133,24 @@ TEST_F(Last1Scenario, TheBossesListsTakeTheirArchivesTexturesAndTheFreeGivesThem
         EXPECT_EQ(l.list->count, 0u) << l.archive;
         EXPECT_EQ(l.list->entries, nullptr) << l.archive;
     }
+}
+
+// The arena's water has its splash pictures from the stage's init to its free also when another
+// routine fills the splash slot (the slot is then left to it).
+void ForeignSplash(const KZS_VECTOR*, f32, f32) {}
+TEST_F(Last1Scenario, TheSplashPicturesComeAndGoWithTheArenaWhoeverFillsTheSlot) {
+    FakeTextureSlots textureSlots;
+    const std::vector<uint8_t> archive = PrsEncode(TextureArchiveImage(3));
+    res.Put("BSPLASHLB1.PRS", std::string(archive.begin(), archive.end()));
+    PlayerSplashHook = ForeignSplash;
+    Play({265.0f, 10.0f, 0.0f});
+    ASSERT_NE(SplashTexList, nullptr);
+    EXPECT_EQ(SplashTexList->count, 3u);
+    EXPECT_EQ(PlayerSplashHook, ForeignSplash);
+    LastBoss1StageFree();
+    EXPECT_EQ(SplashTexList, nullptr);
+    EXPECT_EQ(PlayerSplashHook, ForeignSplash);
+    PlayerSplashHook = nullptr;
 }
 
 TEST_F(Last1Scenario, SixStrikesOnTheWeakPointKillTheCreatureAndClearTheStage) {

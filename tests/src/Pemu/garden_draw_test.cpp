@@ -406,6 +406,29 @@ TEST_F(GardenModels, ItemIconRowShowsTheCarriedItems) {
     *shop = kept;
 }
 
+// The area title fades in and out: its sprite carries the title's alpha of the frame, 4 more a
+// frame from 0 up to full and 4 less a frame back down.
+TEST_F(GardenModels, AreaTitleSpriteCarriesItsAlpha) {
+    ASSERT_EQ(AreaTitleShow(1, 2), 1);
+    Task* title = AreaTitleTask;
+    ASSERT_NE(title, nullptr);
+    auto alphaAfter = [&](int frames) -> int {
+        for (int i = 0; i < frames; i++) title->exec(title);
+        const size_t before = fx.gpu.draws.size();
+        title->disp(title);
+        if (fx.gpu.draws.size() != before + 1) return -1;
+        const plat::GpuDrawRecord& d = fx.gpu.draws[before];
+        uint32_t colour = 0;
+        std::memcpy(&colour, d.vertices.data() + 12, 4); // A8R8G8B8 after the position
+        return static_cast<int>(colour >> 24);
+    };
+    EXPECT_EQ(alphaAfter(3), 4);    // loaded, waited, the first step of the fade
+    EXPECT_EQ(alphaAfter(10), 44);
+    EXPECT_EQ(alphaAfter(53), 255); // full, then held
+    EXPECT_EQ(alphaAfter(4), 247);  // two frames held, then fading out
+    TaskRelease(title);
+}
+
 // The race entrance's lamp wall, its gate posed by its opening motion and its elevator (frame, two
 // doors and platform) draw their models.
 TEST_F(GardenModels, EntranceLampGateAndElevatorDraw) {
