@@ -1,5 +1,6 @@
 // Stage 22's machinery decorations (see o_cg_mecha.h).
 #include "src/stg22_Fennick/o_cg_mecha.h"
+#include "src/stg27_Nimbrel/o_nb_common.h"
 
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzlight.h"
@@ -378,16 +379,7 @@ void Kaz3Create(Task* task) {
     const auto* list =
         static_cast<const KZS_TEXTURE_LIST*>(DataExportOnce(&g_decoList, "texlist_stg22_kaz3", "KAZ3"));
     g_decoTex = list ? *list : KZS_TEXTURE_LIST{nullptr, 0};
-    SlotSet(task->work16, &kDecoTable);
-    task->exec = DecoObjExec;
-    task->dest = DecoTableFree;
-    TaskData1* d = task->data1;
-    const s32 i = RoadObjIndexClamp(d->scale.x, kDecoTable.count);
-    d->scale.x = (f32)i;
-    const RoadObjRecord& r = kDecoTable.records[i];
-    if (r.shapes && r.shapeCount > 0) ColliAttach(task, r.shapes, r.shapeCount, 4);
-    task->disp = r.display;
-    if (task->setStatus) d->index = task->setStatus->userByte;
+    KazObjSetup(task, &kDecoTable);
 }
 
 void Kaz3Draw(Task* task) {
