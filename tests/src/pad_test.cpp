@@ -31,6 +31,8 @@ struct PortFixture : ::testing::Test {
         std::memset(g_staged, 0, sizeof(g_staged));
         kzPadMerge = StagedMerge;
         PlayerPadOn[0] = 1; // in play: the play start has switched player 1's controller on
+    PadInputOn = 1;     // and the stage's fade-in has switched the controllers on
+        PadInputOn = 1;     // and the stage's fade-in has switched the controllers on
     }
     void TearDown() override { kzPadMerge = PadMerge; }
     void Port(uint32_t buttons, int lx = 0, int ly = 0) {
@@ -284,6 +286,7 @@ TEST_F(PortFixture, TheGameHooksReadTheDemoBufferTheCameraAndThePlayerCount) {
 TEST(PadTimeline, ReturnAtFrame120ReachesPlayerOne) {
     ScriptedPads pads;
     PlayerPadOn[0] = 1; // in play: the play start has switched player 1's controller on
+    PadInputOn = 1;     // and the stage's fade-in has switched the controllers on
     std::string error;
     ASSERT_TRUE(pads.Load("# start the game\n120 key RETURN down\n125 key RETURN up\n", &error)) << error;
     ASSERT_TRUE(pads.Start());
@@ -300,6 +303,7 @@ TEST(PadTimeline, ReturnAtFrame120ReachesPlayerOne) {
 TEST(PadTimeline, PadEventsAndConnection) {
     ScriptedPads pads;
     PlayerPadOn[0] = 1; // in play: the play start has switched player 1's controller on
+    PadInputOn = 1;     // and the stage's fade-in has switched the controllers on
     std::string error;
     ASSERT_TRUE(pads.Load("2 pad0 a down\n2 pad0 LX 40000\n3 pad0 connected 0\n", &error)) << error;
     ASSERT_TRUE(pads.Start()); // pad0 is connected from frame 0

@@ -85,8 +85,6 @@ void MenuFixtureReset() {
 
 void MenuModeTest::SetUp() {
     MenuFixtureWrite(res);
-    WindowWidth = 640.0f;
-    WindowHeight = 480.0f;
     plat::ClockFakeSet(true, 1000);
     Timer::Instance()->Restart();
     GameModeInit();

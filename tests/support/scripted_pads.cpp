@@ -38,7 +38,7 @@ void ResetPadGlobals() {
         PlayerPadOn[p] = 0;
         PlayerInputWay[p] = 1;
     }
-    PadInputOn = 1;
+    PadInputOn = 0; // as the program starts: its start-up warnings and the stage's fade-in switch it
     StickCameraRelative = 0;
     PadSwapTarget = 0;
 }

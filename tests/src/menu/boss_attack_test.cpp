@@ -82,6 +82,7 @@ TEST_F(BossAttackScreen, TwoModesWhileTheThirdIsLockedAndHelpOnceFadedIn) {
 // list from (150, 150) 40 apart with overlay 11 one unit nearer on the cursor's row and 12 on the
 // others; the locked mode under the cursor keeps its normal frame.
 TEST_F(BossAttackScreen, TitleRowAndModeListWithTheirOverlays) {
+    WindowWidth = 640.0f; // a 4:3 window (the fixture's reset restores the program's 853)
     SaveImageBuf[13459] = 1; // modes 0 open, 1 and 2 locked
     Enter();
     ASSERT_GE(Until(60, [] { return BossAttackFade >= 1.0f; }), 0);
