@@ -369,8 +369,11 @@ void LightsApply() {
         //! a zero direction lights nothing new: the light keeps its last vector
         if (kzUnitVector(&d) <= 0.0f) continue;
         kzSetLightColor(i + 1, s.colour[0], s.colour[1], s.colour[2]);
-        if (i == 0 && kzMatrixStack.current) kzCalcPoint(kzMatrixStack.current, &d, &d, 1);
+        // The slot keeps the world direction: a key that holds fills it once, and the view turn
+        // of every frame goes to the light alone (kept in the slot it would be added again each
+        // frame and the light would spin with the camera's turn).
         s.dir[0] = d.x, s.dir[1] = d.y, s.dir[2] = d.z;
+        if (i == 0 && kzMatrixStack.current) kzCalcPoint(kzMatrixStack.current, &d, &d, 1);
         kzSetLightVector(i + 1, d.x * -100000.0f, d.y * -100000.0f, d.z * -100000.0f);
     }
     const EventLightSlot& s0 = EventLightSlots[0];

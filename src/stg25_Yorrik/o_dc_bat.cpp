@@ -34,6 +34,12 @@ f32 Uniform() {
 KZS_ANGLE Ang(f32 a) {
     return (KZS_ANGLE)(s32)a;
 }
+// A circling phase moved on by inc, kept within a turn of zero (the same angle): grown without
+// end over hours of circling it would lose the small steps to the float's precision and at last
+// run past what an integer angle holds.
+void PhaseTurn(f32* phase, f32 inc) {
+    *phase = std::fmod(*phase, 65536.0f) + inc;
+}
 
 // The colony's SET record read apart.
 struct Colony {
@@ -174,10 +180,10 @@ void BatTakeOffState(BatNode* b, const Colony& c) {
 void BatCircleState(BatNode* b, const Colony& c) {
     b->phaseD += 256;
     const f32 wobble = kzCos((KZS_ANGLE)b->phaseD);
-    b->phaseA += b->speedA + 32.0f * wobble;
+    PhaseTurn(&b->phaseA, b->speedA + 32.0f * wobble);
     const f32 y0 = c.h * (0.75f + 0.25f * kzSin(Ang(b->phaseA)));
-    b->phaseB += b->speedB + 64.0f * wobble;
-    b->phaseC += (b->speedC + 64.0f * wobble) * 0.25f;
+    PhaseTurn(&b->phaseB, b->speedB + 64.0f * wobble);
+    PhaseTurn(&b->phaseC, (b->speedC + 64.0f * wobble) * 0.25f);
     const s32 p = (s32)(kzSin(Ang(b->phaseB)) * c.g);
     const s32 q = (s32)(kzSin(Ang(b->phaseC)) * 65536.0f);
     const KZS_VECTOR next = Orbit(c.centre, y0, p, q);

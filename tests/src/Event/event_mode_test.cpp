@@ -4,12 +4,14 @@
 // (skip, replay after a device warning, soft reset, queues) and bad files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/shader_manager.h"
 #include "engine/sound_system.h"
 #include "engine/vertex_batch.h"
 #include "platform/audio.h"
@@ -23,6 +25,7 @@
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzfile.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
@@ -170,6 +173,37 @@ TEST_F(EventModeScenario, EffectRecordsFireAsTheEventPlays) {
     EXPECT_FLOAT_EQ(EventLightSlots[0].ambient, 0.3f);
     ASSERT_GE(Until(10, [] { return EventFrame >= 8.0f; }), 0);
     EXPECT_EQ(EventOverlayColour, 0x86000000u); // 3 a step from frame 6
+}
+
+// A light key that holds (kind 1) fills its slot once; the first light is turned into the view of
+// a camera looking along x every frame, and frame after frame it lights from the same way (the
+// view turn is not added again to what the slot keeps).
+TEST_F(EventModeScenario, AHeldLightKeyLightsFromTheSameWayEveryFrame) {
+    EventFiles ev;
+    ev.lightKeys = {{0, 2, 1, {0, 0, -1, 1, 1, 1, 0.3f, 1, 1, 1}}};
+    for (size_t s = 1; s < ev.scenes.size(); s++)
+        ev.scenes[s].cameras.clear(); // the camera set below stays
+    WriteEvent(2, ev);
+    StartQueue({2});
+    ASSERT_GE(Until(30, [] { return EventModeState == EVMODE_PLAY && EventFrame >= 4.0f; }), 0);
+    EventCamera.pos = {0.0f, 0.0f, 0.0f};
+    EventCamera.vector = {1.0f, 0.0f, 0.0f};
+    EventCamera.roll = 0;
+    const LightRecord* l = kzLightRecord(1);
+    ASSERT_NE(l, nullptr);
+    float first[3] = {};
+    for (int frame = 0; frame < 3; frame++) {
+        EventDisplay(nullptr);
+        if (frame == 0) {
+            std::memcpy(first, &l->f[3], sizeof first);
+            // Turned by the quarter turn of the view: no longer along z.
+            EXPECT_LT(std::fabs(first[2]), 1.0f);
+            EXPECT_NEAR(std::sqrt(first[0] * first[0] + first[1] * first[1] + first[2] * first[2]), 100000.0f, 1.0f);
+            continue;
+        }
+        for (int k = 0; k < 3; k++)
+            EXPECT_NEAR(l->f[3 + k], first[k], 0.5f) << "frame " << frame << " axis " << k;
+    }
 }
 
 // Event 28 is followed by its movie 428, played to its end by the blocking player.

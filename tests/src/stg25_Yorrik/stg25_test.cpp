@@ -1220,6 +1220,42 @@ TEST_F(Stage25Scenario, BatsWakeOnlyWithinFiftyOfTheirRoostFlyToTheTargetAndCirc
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
 
+// A bat that has circled for hours (its path phases grown by whole turns far past what an integer
+// angle holds) flies the same path as one that has just taken off with the same angles.
+TEST_F(Stage25Scenario, ABatCirclingForHoursKeepsItsPath) {
+    struct Zero {
+        Zero() { GameRandomHook = [] { return 0; }; }
+        ~Zero() { GameRandomHook = nullptr; }
+    } zero;
+    stage.stage = 25;
+    stage.objectList = &Stage25Objects;
+    stage.setObjects = {{0, {20, 0x1002, 40}, {100.0f, G, 0.0f}, {120.0f, G + 40.0f, 0.0f}, "BAT"}};
+    Start();
+    DirectStart = {25, 0, 0};
+    TestCharacterTakesOver({120.0f, G, 25.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Task* bat = Placed(71);
+    ASSERT_NE(bat, nullptr);
+    ASSERT_GE(Until(60, [&] { return BatListOf(bat)->state == BAT_CIRCLING && BatListOf(bat)->next->state == BAT_CIRCLING; }), 0);
+    BatNode* fresh = BatListOf(bat);
+    BatNode* old = fresh->next;
+    BatNode* const links[2] = {old->prev, old->next};
+    *old = *fresh;
+    old->prev = links[0];
+    old->next = links[1];
+    fresh->phaseA = 1024.0f, fresh->phaseB = 16384.0f, fresh->phaseC = 8192.0f;
+    const f32 turns = 65536.0f * 40000.0f; // 2.6e9, whole turns
+    old->phaseA = fresh->phaseA + turns, old->phaseB = fresh->phaseB + turns, old->phaseC = fresh->phaseC + turns;
+    for (s32 i = 0; i < 3; i++) {
+        Frame();
+        EXPECT_NEAR(old->pos.x, fresh->pos.x, 0.01f) << i;
+        EXPECT_NEAR(old->pos.y, fresh->pos.y, 0.01f) << i;
+        EXPECT_NEAR(old->pos.z, fresh->pos.z, 0.01f) << i;
+    }
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
 TEST_F(Stage25Scenario, BatsReadTheirFlightRadiusFromTheSixteenBitAngleAndStillReachTheirTarget) {
     // Rotation z 0xFE10 (-496 as stored) is the 16-bit angle 65040: radius 40, as 40 itself.
     // Taken signed it was -496, a negative speed that flew the bats away from their target.
