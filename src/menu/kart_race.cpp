@@ -319,6 +319,11 @@ void KartRaceDisplay(Task*) {
     }
 }
 
+KZS_ANGLE KartStandTurn(s32 frame) {
+    const s32 within = frame % 360;
+    return static_cast<KZS_ANGLE>(static_cast<f32>(within < 0 ? within + 360 : within) * 182.04445f);
+}
+
 void KartRaceModelDisplay(Task*) {
     const KartRaceState& r = KartRaceRec;
     const f32 alpha = KartRaceAnim.modelAlpha;
@@ -336,7 +341,7 @@ void KartRaceModelDisplay(Task*) {
         StageLightRecordSet(0, &kKartLight);
         StageLightSet(0);
         kzTranslate(kzMatrixStack.current, x, -3.0f, 0.0f);
-        kzRotateY(kzMatrixStack.current, static_cast<KZS_ANGLE>(static_cast<s32>(GameFrameCount) * 182.04445f));
+        kzRotateY(kzMatrixStack.current, KartStandTurn(GameFrameCount));
         if (KZS_OBJECT* stand = LightStand()) {
             kzSetTextureList(List());
             kzDrawObject(stand);

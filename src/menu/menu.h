@@ -736,6 +736,9 @@ void KartRaceExec(Task* task);
 void KartRaceDisplay(Task* task);
 // The 3-D pass: the light stand and each player's kart, turning, once the models have faded in.
 void KartRaceModelDisplay(Task* task);
+// The karts' turn at a frame count, a degree a frame: the count is taken within a whole turn
+// first, so a menu left open for days keeps turning instead of outgrowing the angle.
+KZS_ANGLE KartStandTurn(s32 frame);
 // A kart's alternate costume is unlocked by the progress.
 s32 KartCostumeUnlocked(s32 kart);
 // Lists the downloaded courses (files of at least 975 words); their count.

@@ -401,4 +401,14 @@ TEST_F(KartMenu, DownloadedCoursesShorterThanACourseAreRefused) {
     }
 }
 
+// The karts turn a degree a frame, the same angle at every frame count: a whole turn every 360
+// frames, and still so at a count far past what a degree times the count could hold.
+TEST(KartStand, TheTurnRepeatsEvery360FramesAtAnyFrameCount) {
+    struct Case {
+        s32 frame;
+        s32 angle; // low 16 bits
+    } const cases[] = {{0, 0}, {90, 16384}, {361, 182}, {2147483632, 20388}};
+    for (const Case& c : cases) EXPECT_EQ(KartStandTurn(c.frame) & 0xFFFF, c.angle) << c.frame;
+}
+
 } // namespace
