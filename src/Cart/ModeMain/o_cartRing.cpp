@@ -339,7 +339,9 @@ void KartBalloonExec(Task* task) {
             BalloonGive(KartWorkOf(kart), d->ang[0]);
         });
         if (d->action == 3) {
-            const s32 e = (s32)((f32)task->spare * 1.40625f * 182.04445f);
+            // The wobble turns 1.40625 degrees a step, a whole turn in 256 steps: the count is
+            // taken within a turn first, so a balloon waited at for days keeps its wobble.
+            const s32 e = (s32)((f32)(task->spare % 256) * 1.40625f * 182.04445f);
             d->scale = {kzSin((KZS_ANGLE)e) * 0.02f + 1.0f, 1.0f, kzCos((KZS_ANGLE)e) * 0.02f + 1.0f};
             task->spare++;
             ColliEnlist(task);

@@ -1636,4 +1636,28 @@ TEST_F(KartRace, ItemBalloonsGiveRingsAndInvincibility) {
     EXPECT_EQ(rings->data1->timer, 3600);
     EXPECT_EQ(GameFrameCount - popFrame, 61);
 }
+
+// A balloon waiting for a kart wobbles a whole turn every 256 steps: at a step count far past what
+// the count times the step's angle could hold, it wobbles as at the count's remainder.
+TEST_F(KartRace, AWaitingBalloonWobblesAtAnyStepCount) {
+    extraObjects = {{0, {2, 0, 0}, {500.0f, 6.0f, -100.0f}, {0, 0, 0}, "BALOON"}};
+    Race(0, 0);
+    Task* balloon = SetStatusTask(4);
+    ASSERT_NE(balloon, nullptr);
+    ASSERT_EQ(balloon->exec, KartBalloonExec);
+    ASSERT_EQ(balloon->data1->action, 3);
+    struct Case {
+        u32 count;
+        f32 x, z; // 1 + sin and 1 + cos of the wobble's angle, times 0.02
+    } const cases[] = {{64, 1.02f, 1.0f}, {128, 1.0f, 0.98f}, {0xFFFFFFC0u, 0.98f, 1.0f}, {0xFFFFFF40u, 1.02f, 1.0f}};
+    for (const Case& c : cases) {
+        balloon->spare = c.count;
+        KartBalloonExec(balloon);
+        ASSERT_EQ(balloon->data1->action, 3);
+        EXPECT_NEAR(balloon->data1->scale.x, c.x, 1e-4f) << c.count;
+        EXPECT_NEAR(balloon->data1->scale.z, c.z, 1e-4f) << c.count;
+        EXPECT_EQ(balloon->data1->scale.y, 1.0f);
+        EXPECT_EQ(balloon->spare, c.count + 1);
+    }
+}
 } // namespace
