@@ -23,6 +23,7 @@
 #include "src/stagelight.h"
 #include "src/task.h"
 #include "src/texture.h"
+#include "src/utility.h"
 
 KartRaceState KartRaceRec;
 KartRaceWork KartRaceAnim;
@@ -320,8 +321,7 @@ void KartRaceDisplay(Task*) {
 }
 
 KZS_ANGLE KartStandTurn(s32 frame) {
-    const s32 within = frame % 360;
-    return static_cast<KZS_ANGLE>(static_cast<f32>(within < 0 ? within + 360 : within) * 182.04445f);
+    return static_cast<KZS_ANGLE>(static_cast<f32>(CyclePlace(frame, 360)) * 182.04445f);
 }
 
 void KartRaceModelDisplay(Task*) {
