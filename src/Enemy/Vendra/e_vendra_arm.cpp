@@ -33,6 +33,12 @@ s32 Clamp(s32 v, s32 lo, s32 hi) {
     return v < lo ? lo : v > hi ? hi : v;
 }
 
+// A signed joint bend turned toward want by at most 2048 and held within lo..hi; the turned angle
+// is read back as signed (a step below 0 comes back from AngleApproach as a turn near 0x10000).
+s32 BendToward(s32 bend, s32 want, s32 lo, s32 hi) {
+    return Clamp((s16)AngleApproach((KZS_ANGLE)bend, (KZS_ANGLE)want, 2048), lo, hi);
+}
+
 bool NearestCentre(const KZS_VECTOR& from, s32* player, KZS_VECTOR* centre) {
     const s32 p = NearestPlayer(&from);
     const TaskData1* pd = PlayerData1Tbl[p];
@@ -124,16 +130,14 @@ void EVendraArmsAim(TaskData1* d, VendraWork* vw) {
             const s32 along = FlatHeading(arm.joint[j], arm.joint[j + 1]);
             const s32 toward = FlatHeading(arm.joint[j], target);
             const s32 want = sign * AngleDiff((KZS_ANGLE)toward, (KZS_ANGLE)along);
-            arm.bend[j][2] =
-                Clamp(AngleApproach((KZS_ANGLE)arm.bend[j][2], (KZS_ANGLE)want, 2048), -6144, 6144);
+            arm.bend[j][2] = BendToward(arm.bend[j][2], want, -6144, 6144);
             break;
         }
         if (arm.len[2] != 0.0f && arm.len[3] == 0.0f) {
             const KZS_VECTOR& j1 = arm.joint[1];
             const f32 dx = target.x - j1.x, dz = target.z - j1.z;
             const s32 pitch = sign * kzAngleFromRadians(std::atan2(ty - j1.y, std::sqrt(dx * dx + dz * dz)));
-            arm.bend[1][1] =
-                Clamp(AngleApproach((KZS_ANGLE)arm.bend[1][1], (KZS_ANGLE)pitch, 2048), -8192, 8192);
+            arm.bend[1][1] = BendToward(arm.bend[1][1], pitch, -8192, 8192);
         }
     }
 }
