@@ -34,6 +34,7 @@
 #include "src/stage_play.h"
 #include "src/stage_session.h"
 #include "src/task.h"
+#include "src/task_disp.h"
 #include "src/uvanim.h"
 
 namespace {
@@ -185,10 +186,11 @@ bool OwnFreeze(const PlayerWork* pw) {
     return FrozenPlayer != 0 && FrozenPlayer == pw->pl + 1;
 }
 
-// Skip rules shared by the display routines.
+// Skip rules shared by the display routines: on the other half of a split screen only in view,
+// except while a pose draws the single screen (a stage-end pose as well as a special move).
 bool Skip(const TaskData1* d, const PlayerWork* pw) {
     if (FrozenPlayer != 0 && FrozenPlayer != pw->pl + 1) return true;
-    return FrozenPlayer == 0 && SplitScreen == 1 && CameraCurScreen != pw->pl &&
+    return !SplitDrawSingle && SplitScreen == 1 && CameraCurScreen != pw->pl &&
            PointOutOfCameraView(&d->pos, 50.0f);
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -23,6 +24,7 @@
 #include "src/playersub.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/stage_session.h"
 #include "src/stagelight.h"
 #include "src/task_disp.h"
 #include "platform/input.h"
@@ -139,6 +141,46 @@ TEST_F(TarvoDisp, DetailByDistanceBlinkAndRollingBody) {
         EXPECT_EQ(DrawAt(50.0f) == 1.0f, !rolling);
     }
     d->status &= (u16)~PLST_FREE;
+}
+
+// Who sees the body: on the other half of a split screen only in view, except while a pose
+// draws the single screen (a stage-end pose leaves no player frozen); while one player alone
+// moves, only that player is drawn.
+TEST_F(TarvoDisp, VisibilityBySplitScreenAndSingleScreenPose) {
+    ASSERT_TRUE(StartAndPlay(12, 0));
+    FakeBodies();
+    TaskData1* d = PlayerData1Tbl[0];
+    d->timer = 0;
+    d->status &= (u16)~PLST_FREE;
+    ASSERT_NE(CameraViewPtr[0], nullptr);
+    const CameraView kept = *CameraViewPtr[0];
+    CameraViewPtr[0]->pos = {0.0f, 0.0f, 0.0f};
+    CameraViewPtr[0]->dir = {0.0f, 0.0f, -1.0f}; // the body at z 100 lies behind it
+    struct Case {
+        u8 split, single;
+        s32 screen;
+        s8 frozen;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {1, 0, 1, 0, false}, {1, 1, 1, 0, true}, {1, 0, 0, 0, true}, {0, 0, 1, 0, true},
+        {1, 1, 1, 1, false}, {1, 1, 1, 2, true}, {0, 0, 0, 2, false},
+    };
+    PlayerWork* pw = PlayerWorkTbl[0];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (int)c.split << (int)c.single << c.screen << (int)c.frozen);
+        SplitScreen = c.split;
+        SplitDrawSingle = c.single;
+        FrozenPlayer = c.frozen;
+        // Drawn on screen 0: the player of the case's other screen is player 1.
+        pw->pl = (s8)c.screen;
+        CameraCurScreen = 0;
+        EXPECT_EQ(DrawAt(100.0f) != 0.0f, c.drawn);
+    }
+    pw->pl = 0;
+    SplitScreen = SplitDrawSingle = 0;
+    FrozenPlayer = 0;
+    *CameraViewPtr[0] = kept;
 }
 
 TEST_F(TarvoDisp, FrozenPlayerStaysEnlistedAndDoesNotMove) {
