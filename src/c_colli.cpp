@@ -66,6 +66,22 @@ void HitsForget(ColliInfo* info, const Task* gone, const ColliInfo* goneInfo, Co
     }
 }
 
+// The entries of a record in the players' near lists dropped, those behind moving up (the lists
+// are read by the next frame's player execs, before the next pass fills them again).
+void NearForget(const TaskData1* data1) {
+    const auto drop = [data1](ColliNearEntry* list, u16* count) {
+        u16 kept = 0;
+        for (u16 i = 0; i < *count && list[i].data1; i++)
+            if (list[i].data1 != data1) list[kept++] = list[i];
+        *count = kept;
+        list[kept].data1 = nullptr;
+    };
+    for (s32 p = 0; p < 2; p++) {
+        drop(NearTargets[p], &NearTargetCount[p]);
+        drop(NearRings[p], &NearRingCount[p]);
+    }
+}
+
 // A record that goes: no record of the last pass or of this step keeps it as its last other
 // (`replacement` takes its place there). When its task goes too (released), no frame list keeps
 // the task and no hit names it.
@@ -84,6 +100,7 @@ void ColliForget(Task* task, const ColliInfo* info, bool taskGoes, ColliInfo* re
             HitsForget(ColliInfoOf(PassedTasks[i]), nullptr, info, replacement);
         return;
     }
+    if (task && task->data1) NearForget(task->data1);
     // Lists 2 and 3 keep the last pass's entries readable past their counts.
     const u16 kept[2] = {ColliPrevCount2, ColliPrevCount3};
     for (s32 k = 0; k < 2; k++) {

@@ -264,6 +264,9 @@ void Stage34SwingStep(f32 r) {
     if (SwingState == 0) {
         if (SwingCounter % 60 == 0) {
             SwingStep = (-8 - (s32)(r * -16.0f)) * 8192;
+            // The steps lean one way (mean -1/16 turn): the angle is taken within a whole turn
+            // before the turn, or over hours it runs past what the float sums and the integer hold.
+            SwingAngle = (s32)CyclePlace(SwingAngle, 0x10000);
             SwingBase = SwingAngle;
             SwingState = 1;
         }

@@ -502,6 +502,33 @@ TEST_F(ColliTest, PassFillsTheNearListsOfPlayersZeroAndOne) {
     EXPECT_EQ(NearTargets[0][0].data1, nullptr);
 }
 
+// The near lists are read by the players' execs of the next frame: a task released before then
+// (by a manager or a player running first) leaves them, the entries behind it moving up.
+TEST_F(ColliTest, AReleasedTaskLeavesTheNearLists) {
+    Task* p0 = Sphere(0, {0, 0, 0});
+    PlayerData1Tbl[0] = p0->data1;
+    Task* first = Sphere(3, {10, 0, 0});
+    Task* second = Sphere(3, {20, 0, 0});
+    Task* third = Sphere(3, {30, 0, 0});
+    Task* ring = Sphere(7, {5, 0, 0});
+    ring->data1->kind = NEAR_RING_KIND;
+    for (Task* t : {p0, first, second, third, ring})
+        ColliEnlist(t);
+    ColliFrameRun();
+    ASSERT_EQ(NearTargetCount[0], 3);
+    ASSERT_EQ(NearRingCount[0], 1);
+    const TaskData1* kept[2] = {first->data1, third->data1};
+    TaskRelease(second);
+    TaskRelease(ring);
+    ASSERT_EQ(NearTargetCount[0], 2);
+    EXPECT_EQ(NearTargets[0][0].data1, kept[0]);
+    EXPECT_EQ(NearTargets[0][1].data1, kept[1]);
+    EXPECT_NEAR(NearTargets[0][1].distSq, 900.0f, 0.01f);
+    EXPECT_EQ(NearTargets[0][2].data1, nullptr);
+    EXPECT_EQ(NearRingCount[0], 0);
+    EXPECT_EQ(NearRings[0][0].data1, nullptr);
+}
+
 TEST_F(ColliTest, SystemResetClearsCursorListsAndGravity) {
     Task* t = Sphere(2, {0, 0, 0});
     ColliEnlist(t);

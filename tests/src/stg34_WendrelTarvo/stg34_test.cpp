@@ -330,6 +330,29 @@ TEST(Stage34Background, TheWallTurnsAndSettlesExactly) {
     Stage34BgReset();
 }
 
+// The steps lean one way (-8 to 7 eighths of a turn), so over hours of play the wall's angle
+// runs off: a turn begun there is the same turn as from its place within a whole turn, frame
+// for frame, and the angle stays near one turn.
+TEST(Stage34Background, AWallFarRoundTurnsAsFromItsPlaceInATurn) {
+    const s32 place = 1000;
+    const s32 starts[] = {place - 16384 * 65536, place + 16383 * 65536, place - 200 * 65536};
+    for (const s32 start : starts) {
+        std::vector<s32> seen[2];
+        for (int k = 0; k < 2; k++) {
+            Stage34BgReset();
+            SwingAngle = k == 0 ? place : start;
+            for (int i = 0; i < 60; i++) {
+                Stage34SwingStep(0.25f); // a turn of -4 x 8192, in 40 frames of -819.2
+                seen[k].push_back(SwingAngle);
+            }
+        }
+        for (int i = 0; i < 60; i++)
+            EXPECT_EQ((u16)seen[1][i], (u16)seen[0][i]) << start << " frame " << i;
+        EXPECT_LT(std::abs(SwingAngle), 2 * 65536) << start;
+    }
+    Stage34BgReset();
+}
+
 // The background exec draws eight flicker numbers every frame and the wall's turn only in the
 // frame a turn starts (counter a multiple of 60 while resting).
 TEST(Stage34Background, TheExecDrawsTheTurnOnlyWhenOneStarts) {
