@@ -1,7 +1,6 @@
 // Menu draw queues: blended menu sprites are queued during the display pass and drawn sorted by
 // depth by the mode's late-draw task, which then draws the ring of textured rectangles; the
 // button-hint strips at the bottom of menu screens.
-#include <cstring>
 
 #include "port/port_sprite_queue.h"
 #include "port/render_glue.h"
@@ -105,6 +104,12 @@ void MenuSpriteDraw(s32 frame, const KZS_SPRITE* sprite, f32 depth, u32 attribut
         kzDrawSprite2D(frame, sprite, depth, attributes);
         return;
     }
+    // The frame is copied now, so it is refused here as the immediate draw refuses it: a sprite
+    // without a frame table or a frame before it draws nothing.
+    if (!sprite->frames || frame < 0) {
+        GameLogRefuse("sprite", "MenuSpriteDraw: no frame %d", (int)frame);
+        return;
+    }
     const s32 k = MenuSpriteCount;
     if (k >= MENU_SPRITE_QUEUE_SIZE) {
         if (k == MENU_SPRITE_QUEUE_SIZE) GameLogRefuse("menu sprite", "menu sprite queue full: further sprites drawn at once");
@@ -114,8 +119,7 @@ void MenuSpriteDraw(s32 frame, const KZS_SPRITE* sprite, f32 depth, u32 attribut
     }
     MenuSpriteEntry& e = g_sprites[k];
     e.sprite = *sprite;
-    std::memset(&e.frame, 0, sizeof(e.frame));
-    if (sprite->frames) e.frame = sprite->frames[frame];
+    e.frame = sprite->frames[frame];
     e.sprite.frames = &e.frame;
     e.depth = depth;
     e.attributes = attributes;

@@ -357,6 +357,9 @@ void Stage27Init() {
     // The camera's reference vector (the library's first default light vector) points up on this
     // stage; the display defaults put it back to (0, 0, 1) when the module ends.
     KzDefaultLightVectors[0] = {0.0f, 1.0f, 0.0f};
+    // Light gathered since the last stage exec of this module (the light boxes of a stage that
+    // shares them add to the sum and nothing there takes it) is not this stage's.
+    FlashAccum = 0.0f;
     StageFrameInit(kFrame);
     Stage27MotionRegister();
 }

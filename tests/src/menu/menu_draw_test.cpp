@@ -111,6 +111,28 @@ TEST_F(MenuDraw, AFullSpriteQueueDrawsFurtherSpritesAtOnce) {
     EXPECT_EQ(MenuSpriteCount, 0);
 }
 
+// A frame the sprite cannot have (before its table, or no table at all) draws nothing, queued
+// or not, and the queue keeps no entry for it.
+TEST_F(MenuDraw, ASpriteWithoutItsFrameDrawsNothingQueuedOrNot) {
+    struct Case {
+        s32 n;
+        bool table;
+    } cases[] = {{-1, true}, {0, false}};
+    for (const Case& c : cases) {
+        for (u32 attributes : {0x22u, 0x2u}) {
+            harness.gpu.draws.clear();
+            KZS_SPRITE sprite = {};
+            sprite.pos = {40.0f, 100.0f, -1.0f};
+            sprite.scaleX = sprite.scaleY = 1.0f;
+            sprite.frames = c.table ? &frame : nullptr;
+            MenuSpriteDraw(c.n, &sprite, -1.0f, attributes);
+            EXPECT_EQ(MenuSpriteCount, 0) << c.n << " " << attributes;
+            MenuSpriteFlush();
+            EXPECT_TRUE(Xs().empty()) << c.n << " " << attributes;
+        }
+    }
+}
+
 TEST_F(MenuDraw, TheThirtyThirdRectangleReplacesTheFirst) {
     for (int i = 0; i < 33; i++)
         MenuRectQueue(nullptr, 10.0f * i, 0.0f, 5.0f, 5.0f, 0.5f, 0, 0, 1, 1, 0xFFFFFFFFu);

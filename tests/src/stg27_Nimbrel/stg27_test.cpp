@@ -108,14 +108,20 @@ class Stage27Scenario : public GameScenario {
         GameScenario::TearDown();
         DirectStart = {0, 0, 0};
     }
-    void Play() {
+    // The highest light level seen on the way in, when asked.
+    void Play(f32* highest = nullptr) {
         stage.stage = 27;
         stage.objectList = &Stage27Objects;
         pads.input.SetPadConnected(0, true);
         Start();
         DirectStart = {27, 0, 0};
         TestCharacterTakesOver({0.0f, G, 0.0f});
-        ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+        ASSERT_GE(Until(400, [highest] {
+                      if (Task* t = highest ? TaskFindByName("pfo->exec.subprgmanager") : nullptr)
+                          *highest = std::max(*highest, stg27::LightLevel(t));
+                      return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0];
+                  }),
+                  0);
         exec = TaskFindByName("pfo->exec.subprgmanager");
         ASSERT_NE(exec, nullptr);
     }
@@ -295,6 +301,15 @@ TEST_F(Stage27Scenario, FlashesAndLightBombs) {
     DynamiteBlownCount = 4;
     Frame();
     EXPECT_EQ(Level(), 2.0f);
+}
+
+// Light gathered before the stage (a light box of another stage in this process feeds the same
+// sum, and nothing there takes it) does not light the stage's first frames.
+TEST_F(Stage27Scenario, LightGatheredBeforeTheStageIsNotTaken) {
+    stg27::FlashAccum = 50.0f;
+    f32 highest = 0.0f;
+    Play(&highest);
+    EXPECT_EQ(highest, 0.0f);
 }
 
 // A platform's light zone gives player 1 record 3 from the next frame and its own back in the first
