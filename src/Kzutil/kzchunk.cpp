@@ -112,14 +112,24 @@ KzVertexChunkStep kzVertexChunkNext(const u32* w, u32 room, u32* i, KzVertexChun
     return KZ_VCHUNK_READY;
 }
 
-s32 kzFirstVertexChunk(const u32* w, KzVertexChunk* out, const char* who) {
-    if (!w || !out) return 0;
-    const u32 room = kzVertexListRoom(w);
+static s32 FirstVertexChunkWithin(const u32* w, u32 room, KzVertexChunk* out, const char* who) {
     for (u32 i = 0;;) {
         const KzVertexChunkStep step = kzVertexChunkNext(w, room, &i, out, who);
         if (step == KZ_VCHUNK_READY) return 1;
         if (step != KZ_VCHUNK_SKIP) return 0;
     }
+}
+
+s32 kzFirstVertexChunk(const u32* w, KzVertexChunk* out, const char* who) {
+    if (!w || !out) return 0;
+    return FirstVertexChunkWithin(w, kzVertexListRoom(w), out, who);
+}
+
+s32 kzModelFirstVertexChunk(const KZS_CHUNK_MODEL* model, KzVertexChunk* out, const char* who) {
+    const u32* w = model ? static_cast<const u32*>(model->vertexChunks) : nullptr;
+    // A list the model may not name is refused (and logged) by the holding check itself.
+    if (!w || !out || !kzChunkModelListHeld(model, w)) return 0;
+    return FirstVertexChunkWithin(w, kzVertexListRoom(w), out, who);
 }
 
 static void VertexWalk(const u32* w, const KZS_MATRIX* m, bool positionsOnly) {

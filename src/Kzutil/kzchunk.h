@@ -88,6 +88,10 @@ KzVertexChunkStep kzVertexChunkNext(const u32* w, u32 room, u32* i, KzVertexChun
 // The first vertex chunk of the vertex list w, read within its room as kzVertexChunkNext reads
 // it; 1 with *out set, 0 when the list ends or stops before one.
 s32 kzFirstVertexChunk(const u32* w, KzVertexChunk* out, const char* who);
+// The same for a chunk model's vertex list, read only where the model may name it
+// (kzModelVertexListRoom): a file's or the data module's model whose list lies outside every
+// image gives none.
+s32 kzModelFirstVertexChunk(const KZS_CHUNK_MODEL* model, KzVertexChunk* out, const char* who);
 
 // Allocates the vertex work buffer (game start-up); 1 on success.
 s32 kzChunkWorkInit();

@@ -281,7 +281,7 @@ const KZS_VECTOR* ScreenCamera(s32 screen) {
 
 void stg27::VertexColoursSet(const KZS_CHUNK_MODEL* model, u32 colour) {
     KzVertexChunk chunk;
-    if (!model || !kzFirstVertexChunk(static_cast<const u32*>(model->vertexChunks), &chunk, "stg27 colours") ||
+    if (!model || !kzModelFirstVertexChunk(model, &chunk, "stg27 colours") ||
         chunk.type != 35)
         return;
     u32* first = static_cast<u32*>(model->vertexChunks) + (chunk.vertices - static_cast<const u32*>(model->vertexChunks));

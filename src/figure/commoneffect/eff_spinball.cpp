@@ -250,7 +250,7 @@ const s8 kEndFrames[21] = {2, 2, 14, 15, 15, 15, 15, 15, 15, 15, 15, 16, 17, 18,
 const u32* SourceVertices(const KZS_OBJECT* src, u32* count, u32* per) {
     const KZS_CHUNK_MODEL* m = src ? static_cast<const KZS_CHUNK_MODEL*>(src->model) : nullptr;
     KzVertexChunk chunk;
-    if (!m || !kzFirstVertexChunk(static_cast<const u32*>(m->vertexChunks), &chunk, "SpinBallAfterimage")) return nullptr;
+    if (!m || !kzModelFirstVertexChunk(m, &chunk, "SpinBallAfterimage")) return nullptr;
     *count = chunk.count;
     *per = chunk.per;
     return chunk.vertices;

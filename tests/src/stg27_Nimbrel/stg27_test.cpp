@@ -16,6 +16,7 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/OBJECT/o_dynamite.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kztexture.h"
@@ -100,6 +101,23 @@ TEST(Stage27Light, VertexColoursStayWithinTheirChunk) {
     stg27::VertexColoursSet(&model, 0xFF405060u);
     EXPECT_EQ(list[5], 0u);
     EXPECT_EQ(list[13], 0u); // the third vertex's colour word lies past the chunk
+}
+
+// A model of a loaded image names its vertex list only within the images: a list that lies
+// outside every image (a damaged pointer) is neither read nor written.
+TEST(Stage27Light, VertexColoursOnlyWhereTheModelMayNameTheList) {
+    u32 list[2 + 4 * 2 + 1] = {35u | ((1u + 4u * 2u) << 16), 2u << 16};
+    list[2 + 4 * 2] = 0xFFu;
+    // The image holds the model alone, with room after it: the list is not at the image's end.
+    struct {
+        KZS_CHUNK_MODEL model;
+        u32 after[4];
+    } image = {{list, nullptr, {0.0f, 0.0f, 0.0f}, 0.0f}, {}};
+    ASSERT_EQ(ConvertImageRegister(&image.model, sizeof image.model), 1);
+    stg27::VertexColoursSet(&image.model, 0xFF102030u);
+    ConvertRegionRelease(&image.model);
+    EXPECT_EQ(list[5], 0u);
+    EXPECT_EQ(list[9], 0u);
 }
 
 class Stage27Scenario : public GameScenario {

@@ -196,6 +196,18 @@ TEST_F(Afterimage, AModelCutByItsImageGivesNone) {
     TaskReleaseStageLevels();
 }
 
+// A stretch model of a loaded image whose vertex list lies outside every image (a damaged
+// pointer) gives no afterimage: the list is not read.
+TEST_F(Afterimage, AModelNamingAListOutsideTheImagesGivesNone) {
+    ASSERT_EQ(ConvertImageRegister(&stretch.model, sizeof stretch.model), 1);
+    DashAfterimageSpawn(0);
+    Task* t = TaskLevelHeads[3];
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(EffWork(t)->model, nullptr);
+    ConvertRegionRelease(&stretch.model);
+    TaskReleaseStageLevels();
+}
+
 TEST_F(Afterimage, AStillPlayerGivesAFlatCopyAndAMissingOneEndsIt) {
     reinterpret_cast<TarvoWork*>(PlayerWorkTbl[0])->trailHistory = 0x6;
     DashAfterimageSpawn(0);
