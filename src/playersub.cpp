@@ -282,6 +282,7 @@ void PlayerAfterimageDraw(Task* task) {
     *kzMatrixStack.current = w->matrix;
     const KzColourF saved = ConstMaterialColour;
     const u32 savedCtrl = DrawCtrlFlags;
+    const u32 savedAttr = kzCurrentTexState ? kzCurrentTexState->attribute : 0;
     ConstMaterialColour = {w->alpha, 0.0f, 0.0f, 0.0f};
     DrawCtrlFlags |= DRAWCTRL_ADD_MATERIAL;
     if (kzCurrentTexState)
@@ -293,6 +294,7 @@ void PlayerAfterimageDraw(Task* task) {
         kzDrawObject(w->model);
     DrawCtrlFlags = savedCtrl;
     ConstMaterialColour = saved;
+    if (kzCurrentTexState) kzCurrentTexState->attribute = savedAttr; // the blend goes back too
     kzPopMatrix();
 }
 

@@ -39,13 +39,13 @@ void CostumesRefresh() {
     }
 }
 
-// A player's move over karts 0-5, passing over the other driver's kart; true when it moved.
+// A player's move over karts 0-5, passing over the other driver's kart; true when it moved. The
+// costume choice goes with the player: the next refresh drops it where the new kart has none.
 bool KartMove(KartDriverChoice& c, s32 other, s32 direction) {
     s32 k = c.kart + direction;
     if (k == other) k += direction;
     if (k < 0 || k > 5) return false;
     c.kart = static_cast<s8>(k);
-    c.alternate = 0;
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/adx.h"
 #include "src/main_gc.h"
 #include "src/play_counters.h"
@@ -180,6 +181,21 @@ TEST_F(PlayerSub, AfterimageFadesInTwentyFrames) {
         frames++;
     }
     EXPECT_EQ(frames, 20);
+}
+
+// The afterimage draws blended with its alpha and gives back the blend, the colour and the draw
+// flags it found.
+TEST_F(PlayerSub, AfterimageDrawGivesBackTheRenderStateItFound) {
+    KZS_OBJECT model{};
+    Task* t = PlayerAfterimageCreate(&model, nullptr, nullptr, 0.0f, 0);
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(kzCurrentTexState, nullptr);
+    const u32 attr = 0x84000020u, ctrl = DrawCtrlFlags;
+    kzCurrentTexState->attribute = attr;
+    PlayerAfterimageDraw(t);
+    EXPECT_EQ(kzCurrentTexState->attribute, attr);
+    EXPECT_EQ(DrawCtrlFlags, ctrl);
+    EXPECT_EQ(ConstMaterialColour.a, 0.0f);
 }
 
 // Without memory for its own record a sub-task is not made and its task is released again.

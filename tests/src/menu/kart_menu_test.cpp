@@ -144,6 +144,27 @@ TEST_F(KartMenu, OneDriverFromTheMainMenuRacesAndComesBackToTheCourseChoice) {
     EXPECT_EQ(KartRaceRec.players[0].kart, 2);
 }
 
+// The costume choice is the player's own: moving to another kart whose costume is open keeps it,
+// moving to one whose costume is closed drops it.
+TEST_F(KartMenu, TheCostumeChoiceGoesWithThePlayerWhereTheKartHasOne) {
+    SaveImageBuf.completion[1] = 1;
+    SaveImageBuf.completion[2] = 1;
+    Start();
+    KartMenuEnter();
+    KartRaceRec.twoPlayerRace = 0;
+    KartRaceRec.returnMenu = 0;
+    MenuId = MENU_KART;
+    ASSERT_GE(Until(200, [] { return MenuStep == 3; }), 0);
+    Button(0, plat::PAD_SLOT_RIGHT);
+    Button(0, plat::PAD_SLOT_UP);
+    ASSERT_EQ(KartRaceRec.players[0].alternate, 1);
+    Button(0, plat::PAD_SLOT_RIGHT); // kart 2: its costume is open too
+    EXPECT_EQ(KartRaceRec.players[0].kart, 2);
+    EXPECT_EQ(KartRaceRec.players[0].alternate, 1);
+    Button(0, plat::PAD_SLOT_RIGHT); // kart 3: none
+    EXPECT_EQ(KartRaceRec.players[0].alternate, 0);
+}
+
 // Back from the driver choice returns to the opener; opened from the emblem results the screen
 // effect stays up for them, otherwise it fades out with the kart screen.
 TEST_F(KartMenu, BackReturnsToTheOpenerAndKeepsTheEffectOnlyForTheEmblems) {
