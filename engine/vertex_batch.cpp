@@ -565,9 +565,9 @@ int32_t DisplayListDraw(const uint8_t* list, uint32_t size) {
                 int32_t a = active[2];
                 ok = ReadIndex(list, size, &pos, VertexAttrInput[a], &idx);
                 if (ok && idx >= VertexAttrSources[3].count) ok = false;
-                int32_t frac = VertexAttrFormats[a].fracBits;
-                float scale =
-                    frac >= 8 ? 1.0f / (float)(1u << (frac - 8)) : (float)(1u << (8 - std::max(0, frac)));
+                // 1 / 2^(fraction bits - 8) for any count the mesh data give (up to 255): a shift
+                // would run past the width of an integer from 40 bits on.
+                const float scale = std::ldexp(1.0f, 8 - (int32_t)VertexAttrFormats[a].fracBits);
                 uint32_t before = VertexBatchCur.cursor;
                 if (ok) TexCoordWrite((uint16_t)idx, scale);
                 ok = ok && VertexBatchCur.cursor == before + 8;

@@ -302,8 +302,10 @@ void Stage40Sky() {
 
 void Stage40SkyDisplay(Task*) {
     if (TaskLevelsHiddenHere()) return;
+    DrawPassWord = 1;
     Stage40Sky();
     // Then the land models whose textures scroll, placed by the data module.
+    DrawPassWord = 3;
     ModelListDraw(static_cast<const LandTable*>(GetDataExport("objLandTable0040_uv")));
 }
 

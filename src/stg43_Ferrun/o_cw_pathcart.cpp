@@ -365,8 +365,10 @@ s32 RailPlace(TaskData1* t, const PathData* rail, RailAdvanceFn advance, s32* se
     const KZS_VECTOR ab = Sub(pb, pa);
     if (direction) *direction = Unit(ab);
     t->pos = {pa.x + ab.x * 0.5f, pa.y + ab.y * 0.5f, pa.z + ab.z * 0.5f};
-    s32 x = a1 + (s16)((f32)(b1 - a1) * 0.5f);
-    s32 z = a2 + (s16)((f32)(b2 - a2) * 0.5f);
+    // Half the turn between the two places, as a 16-bit angle: the walk's angles may lie past a
+    // 16-bit angle (a point's angle plus a wrapped step), so their gap is halved as an integer.
+    s32 x = a1 + (s16)((b1 - a1) / 2);
+    s32 z = a2 + (s16)((b2 - a2) / 2);
     if (headingOnly) x = z = 0;
     KZS_MATRIX m = ComObjIdentity;
     kzRotateX(&m, (KZS_ANGLE)-x);

@@ -262,6 +262,39 @@ TEST_F(VertexBatchTest, DisplayListReadsAreBounded) {
     VertexAttrSources[0] = {};
 }
 
+// A display list's texture coordinates take the scale of their fraction-bit count, any count the
+// mesh data give: 2^(8 - bits), so that 40 bits and more scale a coordinate down to nothing.
+TEST_F(VertexBatchTest, DisplayListTexCoordsScaleByAnyFractionCount) {
+    const float positions[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const float normals[1][3] = {{0, 1, 0}};
+    const int16_t uv[2] = {256, -256};
+    std::memset(VertexAttrInput, 0, sizeof(VertexAttrInput));
+    VertexAttrInput[0] = VertexAttrInput[1] = VertexAttrInput[4] = 2;
+    VertexAttrSources[0] = {(const uint8_t*)positions, 12, 3};
+    VertexAttrSources[1] = {(const uint8_t*)normals, 12, 1};
+    VertexAttrSources[3] = {(const uint8_t*)uv, 4, 1};
+    VertexDeclCurrent = VertexDeclPresets[7]; // position, normal, texture coordinate: 32 bytes
+    kzDisplayListCacheOn = 0;
+    const std::vector<uint8_t> list = {0x90, 0, 3, 0, 0, 0, 1, 0, 0, 2, 0, 0};
+    const struct {
+        uint8_t bits;
+        float u;
+    } cases[] = {{8, 256.0f / 255.0f}, {12, 16.0f / 255.0f}, {6, 1024.0f / 255.0f}, {40, 0.0f}, {255, 0.0f}};
+    for (const auto& c : cases) {
+        VertexAttrFormats[4] = {0, 13, 1, 3, c.bits};
+        VertexBatchReset();
+        gpu.draws.clear();
+        DisplayListDraw(list.data(), (uint32_t)list.size());
+        ASSERT_EQ(gpu.draws.size(), 1u) << (int)c.bits;
+        float out[2];
+        std::memcpy(out, VertexBatchCur.base + 24, 8); // the first vertex's coordinates
+        EXPECT_FLOAT_EQ(out[0], c.u) << (int)c.bits;
+        EXPECT_FLOAT_EQ(out[1], -c.u) << (int)c.bits;
+    }
+    VertexAttrFormats[4] = {};
+    for (VertexAttrSource& s : VertexAttrSources) s = {};
+}
+
 TEST_F(VertexBatchTest, ModelCacheIsOff) {
     int key = 0;
     EXPECT_EQ(VertexCacheDraw(&key), 0);

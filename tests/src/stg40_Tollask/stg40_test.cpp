@@ -33,6 +33,7 @@
 #include "src/stg40_Tollask/o_fc_meteo.h"
 #include "src/stg40_Tollask/o_fc_stage.h"
 #include "src/stg40_Tollask/stg40.h"
+#include "src/stage_draw.h"
 #include "src/task.h"
 #include "platform/system.h"
 #include "tests/support/game_scenario.h"
@@ -247,6 +248,10 @@ TEST_F(Stage40Scenario, MeteorsWaitForTimeRingsSoundOncePerPassTunnelsHumOnlyDow
                         {0, {0, 0, 0}, {200.0f, G + 10.0f, -200.0f}, {0, 0, 0}, "SE_TUNNEL"},
                         {0, {0, 0, 0}, {-100.0f, G + 10.0f, 100.0f}, {1.0f, 0, 0}, "SIGNEND"}};
     Play();
+    // The background marks its draw passes: 1 while the sky draws, 3 for the scrolled land after.
+    DrawPassWord = 0;
+    Frame();
+    EXPECT_EQ(DrawPassWord, 3);
     // The sign beeps (sound 11 for param 1 of 1) every 32 frames.
     Task* sign = Placed(stg40::TYPE_SIGNEND);
     ASSERT_NE(sign, nullptr);

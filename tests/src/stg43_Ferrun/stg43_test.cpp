@@ -514,6 +514,35 @@ TEST_F(Stage43Scenario, JumpEndsOnAMiss) {
     EXPECT_EQ(PlayerData1Tbl[0]->action, PLACT_STAND); // request 15 from the destructor
 }
 
+// A rail walk may give angles past a 16-bit angle (a point's angle plus a wrapped step): the cart
+// takes half the turn between its two places as a 16-bit angle, whatever their gap.
+s32 g_railAngles[2][2];
+s32 g_railCall;
+s32 FixedAngles(const PathData*, KZS_VECTOR* point, s32*, f32*, f32 d, KZS_VECTOR*, s32* angle1, s32* angle2) {
+    *point = {d, 0.0f, 0.0f};
+    const s32* a = g_railAngles[g_railCall++ & 1];
+    *angle1 = a[0];
+    *angle2 = a[1];
+    return 0;
+}
+
+TEST(Stage43RailPlace, HalvesAnyGapBetweenTheWalksAngles) {
+    const struct {
+        s32 a, b, half; // the walk's angles at the cart and 30 ahead; the angle taken
+    } cases[] = {{100, 300, 200}, {35536, -35536, 65536}, {-65536, 65534, -65537}, {300, 100, 200}};
+    for (const auto& c : cases) {
+        TaskData1 d = {};
+        g_railAngles[0][0] = g_railAngles[0][1] = c.a;
+        g_railAngles[1][0] = g_railAngles[1][1] = c.b;
+        g_railCall = 0;
+        s32 segment = 0;
+        f32 fraction = 0.0f;
+        RailPlace(&d, nullptr, FixedAngles, &segment, &fraction, 0.0f, 30.0f, false, nullptr);
+        EXPECT_EQ(d.ang[0], c.half) << c.a << " " << c.b;
+        EXPECT_EQ(d.ang[2], c.half) << c.a << " " << c.b;
+    }
+}
+
 // The background's texture scroll and pulse: offsets wrap at 512 on the 16-bit product and the
 // pulse runs from 0xFF101010 to white once in 128 frames.
 TEST(Stage43Background, ScrollAndPulse) {
