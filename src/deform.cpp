@@ -38,7 +38,8 @@ struct ListInfo {
 // every image.
 bool VertexListInfo(const void* holder, const void* list, ListInfo* out) {
     *out = {0, 0};
-    if (!list) return false;
+    // A list off a word boundary has no room: none of its words is read.
+    if (!list || (uintptr_t)list % 4 != 0) return false;
     const u32* w = (const u32*)list;
     const u32 bytes = ConvertRoomHeld(holder, list, "deform: vertex list");
     if (bytes == 0) return false;

@@ -86,7 +86,7 @@ s32 NodeDraw(void* model) {
 
 void DrawShapeMotionScaled(KZS_OBJECT* object, const KZS_VECTOR* s, const KZS_MOTION* shape,
                            const KZS_MOTION* motion, f32 f) {
-    if (!object || !s || !shape || !motion) return;
+    if (!object || !s) return;
     auto* model = static_cast<KZS_CHUNK_MODEL*>(object->model);
     const f32 k = s->x > s->y ? (s->x > s->z ? s->x : s->z) : (s->y > s->z ? s->y : s->z);
     const f32 r = model ? model->radius : 0.0f;

@@ -30,7 +30,8 @@ void ParticleSpawnRandomDirAlt(const KZS_VECTOR* p, const KZS_VECTOR* v, f32 len
 // The common explosion's core sphere under a uniform scale k (its culling radius x k for the draw).
 void ExplosionSphereDraw(f32 k);
 // A shape-motion object under the scale s (the object's model radius x the largest component for
-// the draw) at motion frame f, each node drawn by kzDrawModelNode.
+// the draw) at motion frame f, each node drawn by kzDrawModelNode; without a shape motion the
+// tree is drawn posed by the motion alone.
 void DrawShapeMotionScaled(KZS_OBJECT* object, const KZS_VECTOR* s, const KZS_MOTION* shape,
                            const KZS_MOTION* motion, f32 f);
 // The chunk model under the scale s (its culling radius x the largest component for the draw,

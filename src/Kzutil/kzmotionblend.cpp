@@ -238,13 +238,21 @@ static void* Morph(KZS_CHUNK_MODEL* model, const ShapeSource* src, s32 nsrc, boo
     if (!anyKeys) return model->vertexChunks;
     if (!kzMorphBuffer) return model->vertexChunks;
     const u32 cap = KZ_MORPH_BUFFER_BYTES / 4;
+    // A list off a word boundary has no room: none of its words is read.
+    if ((uintptr_t)list % 4 != 0) {
+        GameLogRefuse("vertex list", "kzShapeMorph: vertex list of %p lies off a word boundary; drawn unmorphed",
+                      (const void*)model);
+        return model->vertexChunks;
+    }
     const u32 bytes = ConvertRoomHeld(model, list, "kzMorph: vertex list");
     if (bytes == 0) return model->vertexChunks;
-    const u32 room = bytes == CONVERT_ROOM_MADE ? 0 : bytes / 4; // 0: a list the program made
+    // Words up to the end of the list's image; unbounded only for a list the program made (a
+    // list that ends within its first word has no room at all).
+    const u32 room = bytes == CONVERT_ROOM_MADE ? 0xFFFFFFFFu : bytes / 4;
     u32* out = kzMorphBuffer;
     u32 i = 0, o = 0, first = 0;
     for (;;) {
-        if ((room && i >= room) || o >= cap) break;
+        if (i >= room || o >= cap) break;
         const u32 header = list[i];
         const u32 type = header & 0xFF;
         if (type == 0xFF) {
@@ -252,7 +260,7 @@ static void* Morph(KZS_CHUNK_MODEL* model, const ShapeSource* src, s32 nsrc, boo
             return kzMorphBuffer;
         }
         const u32 size = header >> 16;
-        if ((room && size >= room - i) || size >= cap - o) break;
+        if (size >= room - i || size >= cap - o) break;
         std::memcpy(out + o, list + i, 4 * (size_t)(size + 1));
         const u32 per = WordsPerVertex(type);
         if (per && size >= 1) {

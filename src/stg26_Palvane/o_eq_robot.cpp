@@ -517,10 +517,11 @@ s32 RobotSpotBend(const KZS_CHUNK_MODEL* spot, s32 angZ, s32 angX, std::vector<u
     const u32* w = spot ? static_cast<const u32*>(spot->vertexChunks) : nullptr;
     if (!w) return -1;
     // A list in a loaded image ends with it; one made by the program ends at its end word.
-    const u32 bytes = ConvertRoomHeld(spot, w, "RobotSpotBend: vertex list");
+    // A list off a word boundary has no room, as one at its image's end.
+    const u32 bytes = (uintptr_t)w % 4 == 0 ? ConvertRoomHeld(spot, w, "RobotSpotBend: vertex list") : 0;
     if (bytes == 0) {
-        GameLogRefuse("RobotSpotBend", "RobotSpotBend: the spot's vertex list lies at its image's end or "
-                                       "outside every image; drawn as it is");
+        GameLogRefuse("RobotSpotBend", "RobotSpotBend: the spot's vertex list lies off a word boundary, at its "
+                                       "image's end or outside every image; drawn as it is");
         return -1;
     }
     const u32 room = bytes == CONVERT_ROOM_MADE ? 0x100000u : bytes / 4;

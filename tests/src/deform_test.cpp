@@ -120,6 +120,12 @@ TEST_F(Deform, CreateFailuresFreeWhatWasMade) {
     ModelDeformApply(l);
     ModelDeformFree(l);
     MemFreeG(l, "test", 1);
+    // A list off a word boundary is not read.
+    std::vector<u8> shifted(src.words.size() * 4 + 1);
+    std::memcpy(shifted.data() + 1, src.words.data(), src.words.size() * 4);
+    Node odd{{{{1, 1, 1}}}};
+    odd.model.vertexChunks = shifted.data() + 1;
+    EXPECT_EQ(ModelDeformCreate(&odd.node), nullptr);
 }
 
 TEST_F(Deform, PulseAndModesWithoutEffect) {

@@ -13,7 +13,9 @@
 #include "src/BossGolem/o_golem_ashiba.h"
 #include "src/BossGolem/o_golem_udreel.h"
 #include "src/OBJECT/o_udreel.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotiondraw.h"
 #include "src/motionctrl.h"
 #include "src/pad.h"
 #include "src/stage_play.h"
@@ -271,6 +273,34 @@ TEST_F(GolemParts, TurnStepsOf256AndTheImpactShakeByDistance) {
         EXPECT_NEAR(CameraScreens[0].shakeAmp, s.amplitude, 0.001f);
     }
     CameraScreens[0].shakeState = 0;
+}
+
+// The scaled shape draw poses and draws the tree also without a shape motion; the model's
+// culling radius is the scaled one only for the draw.
+const KZS_OBJECT* HookedNode = nullptr;
+f32 HookedRadius = 0.0f;
+s32 RecordNode(KZS_OBJECT* node) {
+    HookedNode = node;
+    HookedRadius = node && node->model ? static_cast<KZS_CHUNK_MODEL*>(node->model)->radius : 0.0f;
+    return 0;
+}
+
+TEST_F(GolemParts, TheScaledShapeDrawPosesTheTreeWithoutAShapeMotion) {
+    kzInitMatrixStack();
+    KZS_CHUNK_MODEL model = {};
+    model.radius = 4.0f;
+    KZS_OBJECT root = {};
+    root.model = &model;
+    root.scale[0] = root.scale[1] = root.scale[2] = 1.0f;
+    const KZS_MOTION pose = {nullptr, 0, 0, 0};
+    const KZS_VECTOR scale = {1.0f, 3.0f, 2.0f};
+    kzSetNodeHook(RecordNode);
+    HookedNode = nullptr;
+    DrawShapeMotionScaled(&root, &scale, nullptr, &pose, 0.0f);
+    kzSetNodeHook(nullptr);
+    EXPECT_EQ(HookedNode, &root);
+    EXPECT_EQ(HookedRadius, 12.0f);
+    EXPECT_EQ(model.radius, 4.0f);
 }
 
 TEST_F(GolemParts, AStepRetractsOnlyUnderANearPlayerAndReturns180FramesAfterHeLeft) {

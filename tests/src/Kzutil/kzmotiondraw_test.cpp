@@ -500,4 +500,39 @@ TEST_F(MotionDraw, AFileModelDrawsItsMorphedVertices) {
     EXPECT_EQ(model->vertexChunks, image.data());
 }
 
+// A vertex list whose image ends before its first whole word, or that lies off a word boundary,
+// is not read: the shaped node draws its own list (the same list within its room is morphed).
+TEST_F(MotionDraw, AVertexListWithoutRoomIsNotMorphed) {
+    static u32 work[KZ_MORPH_BUFFER_BYTES / 4];
+    kzMorphBufferSet(work);
+    // A type-0x22 chunk of one vertex, then the end, at word 8 of a data-module segment.
+    alignas(4) static u8 image[4 * 24];
+    const u32 words[6] = {0x22u | (4u << 16), 1u << 16, 0, 0, 0, 0xFF};
+    float v0[3] = {1, 2, 3};
+    KZS_SHAPE_KEY keys[] = {{0, v0}};
+    MotionTable t;
+    t.Entry({{keys, 1}});
+    const KZS_MOTION shape = t.Motion(KZMOT_SHAPE_VERTEX, 1);
+    struct Case {
+        u32 at;   // byte offset of the list in the image
+        u32 span; // bytes of the image the module's segment holds
+        bool morphed;
+    };
+    const Case cases[] = {{32, sizeof image, true}, {32, 34, false}, {33, sizeof image, false}};
+    for (const Case& c : cases) {
+        std::memset(image, 0, sizeof image);
+        std::memcpy(image + c.at, words, sizeof words);
+        KZS_CHUNK_MODEL model = {image + c.at, nullptr, {0, 0, 0}, 0};
+        const void* base = image;
+        ConvertModuleSpansSet(&base, &c.span, 1);
+        MotionStateShape = &kzShapeStateA;
+        kzSetMotion2(&shape, 0.0f);
+        void* out = nullptr;
+        kzShapeMorph(&model, &out, 0);
+        EXPECT_EQ(out, c.morphed ? (void*)work : (void*)(image + c.at)) << "list at byte " << c.at << " of " << c.span;
+        ConvertModuleSpansSet(nullptr, nullptr, 0);
+    }
+    kzMorphBufferSet(nullptr);
+}
+
 } // namespace

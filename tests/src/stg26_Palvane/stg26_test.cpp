@@ -329,6 +329,12 @@ TEST(Stage26Robot, SpotBendTurnsACopyOfThePositionChunksBack) {
     EXPECT_EQ(list[4], bits(1.0f)); // the model's own list is untouched
     EXPECT_EQ(RobotSpotBend(nullptr, 0, 0, out), -1);
     EXPECT_TRUE(out.empty());
+    // A list off a word boundary is not read.
+    std::vector<u8> shifted(sizeof list + 1);
+    std::memcpy(shifted.data() + 1, list, sizeof list);
+    KZS_CHUNK_MODEL odd{shifted.data() + 1, nullptr, {0.0f, 0.0f, 0.0f}, 10.0f};
+    EXPECT_EQ(RobotSpotBend(&odd, 0x4000, 0, out), -1);
+    EXPECT_TRUE(out.empty());
 }
 
 TEST(Stage26Robot, LampGlowAndBeamDustFadeWithAge) {
