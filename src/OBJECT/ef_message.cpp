@@ -466,7 +466,12 @@ void MsgCanvasSetup(MsgCanvas* c, s32 height, s32 x, s32 y, s32 width, s32 texSl
 
 u32* MsgCanvasSetupOwnPixels(MsgCanvas* c, s32 width, s32 height, s32 texSlot, u16 colourWord) {
     MsgCanvasSetup(c, height, 0, 0, width, texSlot, nullptr, -1, -1, colourWord);
-    u32* pixels = static_cast<u32*>(MemCallocG(1, (u32)c->texWidth * c->texHeight * 4, kMessageFile, 2322));
+    // Counted as texels of four bytes: the largest texture's byte count does not fit 32 bits, and
+    // the allocator refuses a count it cannot hold.
+    u32* pixels = static_cast<u32*>(MemCallocG((u32)c->texWidth * c->texHeight, 4, kMessageFile, 2322));
+    if (!pixels)
+        GameLogWarn("MsgCanvasSetupOwnPixels: no pixels for a %d x %d texture; the text is not drawn",
+                    (int)c->texWidth, (int)c->texHeight);
     c->pixels = pixels;
     return pixels;
 }

@@ -197,11 +197,13 @@ void StagePlaySet(s32 stage, s32 group, s32 mission) {
     }
 }
 
-// Kinds 1-6: missions 0-4 in order over the group's stages in page order; the first stage that
-// has been played and whose grade for the mission is not the best.
+// Kinds 1-6: missions 0-4 in order over the group's stages of the two side pages in page order
+// (the last story's stage row is no group's); the first stage that has been played and whose
+// grade for the mission is not the best.
 s32 GroupSelect(s32 group) {
     for (s32 m = 0; m < 5; m++)
-        for (const PageDef& page : kPages)
+        for (s32 side = 0; side < 2; side++) {
+            const PageDef& page = kPages[side];
             for (s32 i = 0; i < page.count; i++) {
                 const RowDef& d = page.rows[i];
                 if (d.kind != 0 || d.group != group) continue;
@@ -210,6 +212,7 @@ s32 GroupSelect(s32 group) {
                 StagePlaySet(d.id, group, m);
                 return EMBLEM_PLAY;
             }
+        }
     return EMBLEM_REFUSED;
 }
 

@@ -223,6 +223,20 @@ TEST_F(Canvas, TextureSizesSlotsAndTheWorkBufferLimit) {
     MsgTexSlotFree(MSG_TEX_SLOT_FIRST);
 }
 
+// A text whose texture would be the largest in both directions needs more bytes than 32 bits
+// count: the canvas gets no pixels and no texture instead of a block too short for its texels.
+TEST_F(Canvas, OwnPixelsRefuseATextureNoCountCanHold) {
+    const std::string text = std::string(1700, '@') + std::string(600, '\n');
+    MsgCanvas c{};
+    MsgCanvasSetText(&c, text.c_str(), 1);
+    EXPECT_EQ(c.texWidth, 32768);
+    EXPECT_EQ(c.texHeight, 32768);
+    EXPECT_EQ(c.pixels, nullptr);
+    EXPECT_EQ(c.texList.entries, nullptr);
+    MsgTexSlotFree(c.texSlot);
+    if (c.pixels) MemFreeG(c.pixels, "test", 0);
+}
+
 // A canvas drawn last keeps its list current; once freed, with or without its texture, no texture
 // state names the list in the freed record.
 TEST_F(Canvas, AFreedCanvasLeavesItsListInNoTextureState) {

@@ -130,6 +130,12 @@ TEST_F(ExtrasMenu, RowsOfferTheirPlayOrAreRefused) {
          },
          0, 1, EMBLEM_PLAY, 10, 1, 0},
         {"hero group with nothing played", [] {}, 0, 0, EMBLEM_REFUSED, 0, 0, 0},
+        {"hero group: the last story's stage is not one of the group's",
+         [] {
+             SaveImageBuf.stages[34].attempts[0] = 1;
+             SaveImageBuf.stages[34].grades[0] = 3;
+         },
+         0, 0, EMBLEM_REFUSED, 0, 0, 0},
         {"kart races after a kart play",
          [] {
              SaveImageBuf.stages[60].attempts[0] = 1;
