@@ -469,6 +469,8 @@ void DisplayL(Task* task) {
             EffBlendNormal();
             KzFogEnable = 1;
             kzUpdateFog();
+            // The next lamp's model draws with the record's list again, not the glow's.
+            if (r->texList) kzSetTextureList(r->texList);
         }
     }
     kzPopMatrix();

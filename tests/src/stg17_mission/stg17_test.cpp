@@ -471,6 +471,56 @@ TEST_F(Stage17Road, LeaningPostAndRememberedPoleLamp) {
     EXPECT_EQ(Score, before);
 }
 
+// The glowing signal (record 14): a lamp drawn plainly after another lamp's glow keeps the
+// record's texture list, not the glow's. At frame 6 of the cycle lamp 0 fades (glow only) and
+// lamp 2 comes on past half (model, then glow).
+TEST_F(Stage17Road, GlowingSignalLampKeepsTheRecordsTextures) {
+    ASSERT_TRUE(Play());
+    const RoadObjRecord& r = Stg17RoadObjTable.records[14];
+    ASSERT_TRUE(r.flags & ROBJ_F_EXTRA);
+    auto* mesh = static_cast<KZS_MESH_MODEL*>(GetDataExport("mesh_stg17_buffer"));
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_GT(mesh->opaqueCount, 0);
+    const KZS_OBJECT keptNode = *r.node;
+    KZS_OBJECT lamps[3] = {};
+    for (s32 i = 0; i < 3; i++) {
+        lamps[i].model = mesh;
+        lamps[i].pos[0] = 4.0f * (f32)i;
+        lamps[i].sibling = i < 2 ? &lamps[i + 1] : nullptr;
+    }
+    *r.node = {};
+    r.node->model = mesh;
+    r.node->child = &lamps[0];
+    mesh->translucentMeshes = mesh->opaqueMeshes, mesh->translucentCount = mesh->opaqueCount;
+    Task* sign = Placed(0);
+    ASSERT_NE(sign, nullptr);
+    const TaskData1 keptData = *sign->data1;
+    void* const keptTable = sign->work16;
+    SlotSet(sign->work16, &Stg17RoadObjTable);
+    sign->data1->scale.x = 14.0f;
+    sign->data1->index = 0;
+    const u32 keptFrame = GameFrameCount;
+    GameFrameCount = 90 * 10 + 6;
+    const KZS_VECTOR at = sign->data1->pos;
+    kzInitMatrixStack();
+    kzTranslate(kzMatrixStack.current, -at.x, -at.y, -at.z - 60.0f);
+    LateDrawList.count = 0;
+    r.display(sign);
+    ASSERT_EQ(LateDrawList.count, 2); // the sign and lamp 2
+    for (s32 i = 0; i < LateDrawList.count; i++) {
+        KZS_TEXTURE_LIST* list;
+        std::memcpy(&list, (const u8*)LateDrawList.entries[i].textureState + offsetof(KzTexState, texList),
+                    sizeof(list));
+        EXPECT_EQ(list, r.texList) << i;
+    }
+    LateDrawList.count = 0;
+    mesh->translucentMeshes = nullptr, mesh->translucentCount = 0;
+    GameFrameCount = keptFrame;
+    sign->work16 = static_cast<TaskWork16*>(keptTable);
+    *sign->data1 = keptData;
+    *r.node = keptNode;
+}
+
 // Paper: a sheet far above its floor lives 80 to 84 frames and fades for 15; the manager frees
 // itself with its last sheet, and a spawn after that makes a new one.
 TEST_F(Stage17Scenario, PaperSheetLivesItsTimeAndTheManagerGoesWithIt) {
