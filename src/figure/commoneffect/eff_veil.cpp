@@ -43,6 +43,9 @@ void PlayerScreenVeil(s32 player, bool half, const u32 (&colours)[4], u32 blend)
 void PlayerVeilWithSeconds(s32 victim, s32 frames, s32 duration, bool half, const u32 (&colours)[4],
                            u32 blend) {
     const bool split = CameraScreenCount > 1;
+    // The veil's blend holds for its quad and the seconds; the next screen's pass and the later
+    // draws of this one find the blend as it was.
+    const u32 attribute = kzCurrentTexState ? kzCurrentTexState->attribute : 0;
     if (split) {
         ViewportSave();
         ViewportSetRect(&ViewportDefaultRect);
@@ -64,6 +67,7 @@ void PlayerVeilWithSeconds(s32 victim, s32 frames, s32 duration, bool half, cons
     r.scale = 2.0f;
     r.colour = 0xFF8080FFu;
     DigitsDraw(&r);
+    if (kzCurrentTexState) kzCurrentTexState->attribute = attribute;
     if (split) ViewportRestore();
 }
 

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "platform/input.h"
+#include "src/Camera/camera.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/figure/tarvo/tarvo.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/pad.h"
@@ -239,6 +241,46 @@ TEST_F(TarvoSpecial, TimeStopAndFlashVeilTheVictimsScreenWithTheSecondsLeft) {
     }
     EXPECT_GE(before, 19);
     EXPECT_LE(before, 21);
+}
+
+// The veils of the time stop (other colour onto nothing) and of the Lirra flash (added) draw with
+// their own blend, and the display gives back the blend it found: the passes after it, and in
+// split screen the other screen's, keep theirs.
+TEST_F(TarvoSpecial, VeilsGiveBackTheBlendTheyFound) {
+    Two();
+    HudShown = 0;
+    ASSERT_NE(kzCurrentTexState, nullptr);
+    struct Case {
+        const char* what;
+        const char* task;
+        s32 victim;
+        TaskRoutine Task::*pass; // the display slot the move draws its veil from
+    };
+    for (const Case& c : {Case{"time stop", "Tarvo2PTimeStopMan", 0, &Task::disp4},
+                          Case{"Lirra flash", "Lirra2PLirraFlashMan", 1, &Task::disp2}}) {
+        SCOPED_TRACE(c.what);
+        if (c.victim == 0) {
+            TimeStopMoveStart(TarvoWorkOf(1));
+        } else {
+            TarvoWorkOf(0)->head.charId = LIRRA_ID;
+            LirraFlashMoveStart(TarvoWorkOf(0));
+        }
+        Task* t = TaskFindByName(c.task);
+        ASSERT_NE(t, nullptr);
+        // The flash veils from its frame 20 on, and neither draws while a pose freezes the frame.
+        ASSERT_GE(Until(30, [&] { return t->*c.pass != nullptr && FrozenPlayer == 0; }), 0);
+        const u32 found = 0xA4000020u;
+        kzCurrentTexState->attribute = found;
+        const s32 screen = CameraCurScreen;
+        CameraCurScreen = c.victim;
+        DigitsDrawLast = {};
+        (t->*c.pass)(t);
+        CameraCurScreen = screen;
+        EXPECT_EQ(DigitsDrawLast.y, 224.0f); // the veil and its seconds were drawn
+        EXPECT_EQ(kzCurrentTexState->attribute, found);
+        TaskRelease(t);
+        TarvoWorkOf(0)->head.charId = TARVO_ID;
+    }
 }
 
 // The position bar drawn through the recording device: the grey frame and the yellow bar along
