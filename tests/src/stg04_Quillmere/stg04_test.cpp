@@ -341,7 +341,9 @@ TEST_F(Stage4Vines, BungeeThrowsOnAPressOrAfterTwoBottomHitsAndLetsAMissedRiderG
     // P1 3.4: the resting end 3.4 + 2 above the placement, at the rival's body shape.
     Play({{0, {0, 0, 0}, {0.0f, kFloor, 900.0f}, {3.4f, 2.0f, 300.0f}, "BANGIETUTA "},
           {0, {0, 0, 0}, {3000.0f, kFloor, 900.0f}, {3.4f, 2.0f, 300.0f}, "BANGIETUTA "},
-          {0, {0, 0, 0}, {-3000.0f, kFloor, 900.0f}, {3.4f, 2.0f, 300.0f}, "BANGIETUTA "}});
+          {0, {0, 0, 0}, {-3000.0f, kFloor, 900.0f}, {3.4f, 2.0f, 300.0f}, "BANGIETUTA "},
+          {0, {0, 0, 0}, {1500.0f, kFloor, 900.0f}, {3.4f, std::numeric_limits<f32>::quiet_NaN(), 300.0f},
+           "BANGIETUTA "}});
     // Each vine in turn, ready (120 frames since its creation) and its rider standing.
     auto catchAt = [&](s32 nth, f32 x) -> Task* {
         Task* vine = nullptr;
@@ -349,7 +351,7 @@ TEST_F(Stage4Vines, BungeeThrowsOnAPressOrAfterTwoBottomHitsAndLetsAMissedRiderG
                         [&] {
                             PlayerSetPosition(0, x, kFloor, 500.0f);
                             vine = Placed("BANGIETUTA ", nth);
-                            for (s32 i = 0; i < 3 && vine && std::fabs(vine->data1->pos.x - x) > 1.0f; i++)
+                            for (s32 i = 0; i < 4 && vine && std::fabs(vine->data1->pos.x - x) > 1.0f; i++)
                                 vine = Placed("BANGIETUTA ", i);
                             return vine && BungeeWorkOf(vine) && BungeeWorkOf(vine)->hold >= BUNGEE_WAIT &&
                                    PlayerData1Tbl[0]->action == 0;
@@ -388,6 +390,19 @@ TEST_F(Stage4Vines, BungeeThrowsOnAPressOrAfterTwoBottomHitsAndLetsAMissedRiderG
     }
     EXPECT_GE(w2->hold, 0) << "never thrown";
     EXPECT_GT(PlayerMove(PlayerWork64Tbl[0])->velocity.y, 2.0f);
+
+    // A damaged P2 adds nothing to the throw: the rider leaves upward at a number's speed.
+    Task* fourth = catchAt(3, 1500.0f);
+    ASSERT_NE(fourth, nullptr);
+    BungeeWork* w4 = BungeeWorkOf(fourth);
+    for (int i = 0; i < 20; i++)
+        Frame();
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, true);
+    ASSERT_GE(Until(40, [&] { return w4->hold >= 0; }), 0);
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
+    const KZS_VECTOR v4 = PlayerMove(PlayerWork64Tbl[0])->velocity;
+    EXPECT_TRUE(std::isfinite(v4.x) && std::isfinite(v4.y) && std::isfinite(v4.z));
+    EXPECT_GT(v4.y, 0.0f);
 
     // A miss: the rider is handed back and the vine stays.
     Task* third = catchAt(2, -3000.0f);
