@@ -7,6 +7,7 @@
 
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
@@ -380,7 +381,8 @@ void BangieTutaExec(Task* task) {
     }
     if (!VineFrameGate(task, Retire, false)) return;
     BungeeWork* w = BungeeWorkOf(task);
-    const f32 p1 = d->scale.x, p3 = d->scale.z;
+    // P1 and P3 as numbers: a damaged P3 would never let the sprung vine throw its rider.
+    const f32 p1 = SetParamFloat(d->scale.x), p3 = SetParamFloat(d->scale.z);
     const s32 rider = Rider(task);
     const bool allowed = VineMotionAllowed(task);
     if (allowed) BungeeSway(w);

@@ -7,6 +7,7 @@
 #include "src/pad.h"
 #include "src/player.h"
 #include "src/player_request.h"
+#include "src/OBJECT/comobj.h"
 #include "src/set.h"
 #include "src/stage_play.h"
 #include "src/stg03_Jungle/o_bangietuta.h"
@@ -61,7 +62,8 @@ void Ride(TaskData1* d, BungeeWork* w) {
     VineRiderPose(rider, w->tipPitch, w->tipRoll, 0x8000 - d->ang[1]);
     const bool pressed = rider >= 0 && rider < 8 && (PlayerPad[rider].press & 4);
     if ((w->depthSpeed <= 0.6f && pressed) || ((w->depthSpeed > 0.2f || w->slack > 0.0f) && d->timer >= 2)) {
-        KZS_VECTOR v = {(f32)(s16)d->ang[2] * 0.1f, std::fabs(w->depthSpeed) + d->scale.y, 0.0f};
+        // P2 as a number: a damaged value adds nothing (a launch of NaN would lose the rider).
+        KZS_VECTOR v = {(f32)(s16)d->ang[2] * 0.1f, std::fabs(w->depthSpeed) + SetParamFloat(d->scale.y), 0.0f};
         const f32 speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
         KZS_MATRIX m = kzUnitMatrix;
         kzRotateY(&m, d->ang[1]);

@@ -200,7 +200,9 @@ void Throw(Task* task, s32 kind) {
             p->ang[2] = 0;
         }
     }
-    const f32 speed = kKinds[kind].throwLength * (std::fabs(d->scale.z) / 180.0f) * 3.0f + d->scale.y;
+    // P2 and P3 as numbers: a damaged value adds nothing (a throw of NaN would lose the player).
+    const f32 speed =
+        kKinds[kind].throwLength * (std::fabs(SetParamFloat(d->scale.z)) / 180.0f) * 3.0f + SetParamFloat(d->scale.y);
     PlayerSetPush(holder, dir.x * speed, dir.y * speed, dir.z * speed);
     if (PlayerWork* pw = PlayerWorkTbl[holder]) pw->noCtrl = 60;
     w->swingSpeed *= -0.95f;
@@ -227,7 +229,8 @@ void Run(Task* task, s32 kind) {
     }
     if (TimeStopMask == 0) task->userWord &= ~VINE_WORD_TIMESTOP;
     if (!PlayerInSphere(&d->pos, 3000.0f)) return;
-    const f32 drive = std::fabs(d->scale.z);
+    // A damaged drive (NaN, infinite) is none: the vine then lets its rider jump off.
+    const f32 drive = std::fabs(SetParamFloat(d->scale.z));
     if (VineMotionAllowed(task)) {
         if (w->hold < 0 && VineRiderLost(d->index)) LetGo(d, w);
         //! A vine without drive never swings far enough to throw: its rider leaves by his own

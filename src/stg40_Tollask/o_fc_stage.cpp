@@ -110,12 +110,17 @@ void SeTunnelCreate(Task* task) {
     task->data1->action = 0;
 }
 
+// Either player whose body is in the sphere and falling starts the sound (stage 30's trigger
+// asks both players too): one rising through it beside a falling one does not silence it.
 void SeTunnelExec(Task* task) {
     if (ComObjCull(task) || TimeStopMask) return;
-    const s32 who = PlayerInSphere(&task->data1->pos, 15.0f);
-    if (!who || !PlayerWork64Tbl[who - 1]) return;
-    if (PlayerMove(PlayerWork64Tbl[who - 1])->velocity.y < 0.0f)
-        SeKeep(9, reinterpret_cast<void*>(&SeTunnelExec), 1, 0, 70);
+    for (s32 i = 0; i < 2; i++) {
+        if (!PlayerNInSphere(i, &task->data1->pos, 15.0f) || !PlayerWork64Tbl[i]) continue;
+        if (PlayerMove(PlayerWork64Tbl[i])->velocity.y < 0.0f) {
+            SeKeep(9, reinterpret_cast<void*>(&SeTunnelExec), 1, 0, 70);
+            return;
+        }
+    }
 }
 
 // ---- SIGNEND ----------------------------------------------------------------------------------

@@ -667,7 +667,9 @@ TEST_F(Stage3Vines, BungeeSpringsByTheJumpButtonAndThrowsIntoTheJump) {
     // thrown when the end has come up to 1200 below the anchor.
     const f32 y = kFloor + kBody - 1502.0f;
     Play({{0, {0, 0, 0}, {0.0f, y, 600.0f}, {1500.0f, 0.0f, 1400.0f}, "BANGIETUTA "},
-          {0, {0, 0, 0}, {3000.0f, y, 600.0f}, {1500.0f, 0.0f, 1400.0f}, "BANGIETUTA "}});
+          {0, {0, 0, 0}, {3000.0f, y, 600.0f}, {1500.0f, 0.0f, 1400.0f}, "BANGIETUTA "},
+          {0, {0, 0, 0}, {-3000.0f, y, 600.0f}, {1500.0f, 0.0f, std::numeric_limits<f32>::quiet_NaN()},
+           "BANGIETUTA "}});
     Task* vine = Ready("BANGIETUTA ", {0.0f, kFloor, 300.0f}, BUNGEE_WAIT, BungeeWorkOf);
     ASSERT_NE(vine, nullptr);
     BungeeWork* w = BungeeWorkOf(vine);
@@ -735,6 +737,31 @@ TEST_F(Stage3Vines, BungeeSpringsByTheJumpButtonAndThrowsIntoTheJump) {
     pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
     EXPECT_EQ(second->data1->byte3, 1);
     EXPECT_FLOAT_EQ(deepest, 2600.0f);
+
+    // The third vine's P3 is damaged and reads as none: sprung, it throws its rider at once
+    // instead of holding him for good.
+    ASSERT_GE(Until(600, [] { return TaskFindByName("ObjectTarvoJump") != nullptr; }), 0);
+    Frame();
+    const TarvoJumpWork* jw2 = TaskFindByName("ObjectTarvoJump") ? TarvoJumpWorkOf(TaskFindByName("ObjectTarvoJump")) : nullptr;
+    ASSERT_NE(jw2, nullptr);
+    ASSERT_GE(Until(jw2->totalFrames + 10, [] { return TaskFindByName("ObjectTarvoJump") == nullptr; }), 0)
+        << jw2->totalFrames;
+    Task* third = nullptr;
+    for (int n = 0; n < 3 && !third; n++) {
+        Task* t = Placed("BANGIETUTA ", n);
+        if (t && t->data1->pos.x < -1000.0f) third = t;
+    }
+    ASSERT_NE(third, nullptr);
+    BungeeWork* w3 = BungeeWorkOf(third);
+    ASSERT_NE(w3, nullptr);
+    ASSERT_GE(Until(300,
+                    [&] {
+                        Hold({-3000.0f, kFloor, 300.0f});
+                        return w3->hold >= BUNGEE_WAIT && PlayerData1Tbl[0]->action == 0;
+                    }),
+              0);
+    ASSERT_GE(RunAlongZ({-3000.0f, kFloor, 540.0f}, 20, [&] { return w3->hold < 0; }), 0);
+    EXPECT_GE(Until(600, [] { return TaskFindByName("ObjectTarvoJump") != nullptr; }), 0);
     Leave();
 }
 

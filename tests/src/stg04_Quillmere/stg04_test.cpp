@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -340,7 +341,9 @@ TEST_F(Stage4Vines, BungeeThrowsOnAPressOrAfterTwoBottomHitsAndLetsAMissedRiderG
     // P1 3.4: the resting end 3.4 + 2 above the placement, at the rival's body shape.
     Play({{0, {0, 0, 0}, {0.0f, kFloor, 900.0f}, {3.4f, 2.0f, 300.0f}, "BANGIETUTA "},
           {0, {0, 0, 0}, {3000.0f, kFloor, 900.0f}, {3.4f, 2.0f, 300.0f}, "BANGIETUTA "},
-          {0, {0, 0, 0}, {-3000.0f, kFloor, 900.0f}, {3.4f, 2.0f, 300.0f}, "BANGIETUTA "}});
+          {0, {0, 0, 0}, {-3000.0f, kFloor, 900.0f}, {3.4f, 2.0f, 300.0f}, "BANGIETUTA "},
+          {0, {0, 0, 0}, {1500.0f, kFloor, 900.0f}, {3.4f, std::numeric_limits<f32>::quiet_NaN(), 300.0f},
+           "BANGIETUTA "}});
     // Each vine in turn, ready (120 frames since its creation) and its rider standing.
     auto catchAt = [&](s32 nth, f32 x) -> Task* {
         Task* vine = nullptr;
@@ -348,7 +351,7 @@ TEST_F(Stage4Vines, BungeeThrowsOnAPressOrAfterTwoBottomHitsAndLetsAMissedRiderG
                         [&] {
                             PlayerSetPosition(0, x, kFloor, 500.0f);
                             vine = Placed("BANGIETUTA ", nth);
-                            for (s32 i = 0; i < 3 && vine && std::fabs(vine->data1->pos.x - x) > 1.0f; i++)
+                            for (s32 i = 0; i < 4 && vine && std::fabs(vine->data1->pos.x - x) > 1.0f; i++)
                                 vine = Placed("BANGIETUTA ", i);
                             return vine && BungeeWorkOf(vine) && BungeeWorkOf(vine)->hold >= BUNGEE_WAIT &&
                                    PlayerData1Tbl[0]->action == 0;
@@ -387,6 +390,19 @@ TEST_F(Stage4Vines, BungeeThrowsOnAPressOrAfterTwoBottomHitsAndLetsAMissedRiderG
     }
     EXPECT_GE(w2->hold, 0) << "never thrown";
     EXPECT_GT(PlayerMove(PlayerWork64Tbl[0])->velocity.y, 2.0f);
+
+    // A damaged P2 adds nothing to the throw: the rider leaves upward at a number's speed.
+    Task* fourth = catchAt(3, 1500.0f);
+    ASSERT_NE(fourth, nullptr);
+    BungeeWork* w4 = BungeeWorkOf(fourth);
+    for (int i = 0; i < 20; i++)
+        Frame();
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, true);
+    ASSERT_GE(Until(40, [&] { return w4->hold >= 0; }), 0);
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
+    const KZS_VECTOR v4 = PlayerMove(PlayerWork64Tbl[0])->velocity;
+    EXPECT_TRUE(std::isfinite(v4.x) && std::isfinite(v4.y) && std::isfinite(v4.z));
+    EXPECT_GT(v4.y, 0.0f);
 
     // A miss: the rider is handed back and the vine stays.
     Task* third = catchAt(2, -3000.0f);
@@ -494,6 +510,51 @@ TEST_F(Stage4Vines, SwingLetGoEarlyFallsBack) {
         EXPECT_NEAR(w->swing, moved * 0.9f, 1.0f) << i;
     }
     EXPECT_LT(w->swing, 200);
+    Leave();
+}
+
+// Damaged SET values on the swing vines read as none: YOKOTUTA with P2 NaN flings its rider at the
+// speed of its P3 alone; TATETUTA with P3 NaN has no drive, so its rider may jump off.
+TEST_F(Stage4Vines, SwingVinesReadADamagedThrowOrDriveAsNone) {
+    constexpr f32 kFloor = -20.0f;
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    pads.input.SetPadConnected(0, true);
+    Play({{0, {0, 0, 0x4000}, {0.0f, kFloor + 10.0f + 408.5f, 100.0f}, {1.0f, nan, 20.0f}, "YOKOTUTA"},
+          {0, {0, 0, 0}, {0.0f, kFloor + 10.0f + 206.5f, 600.0f}, {1.0f, 0.0f, nan}, "TATETUTA"}});
+    Task* yoko = nullptr;
+    ASSERT_GE(Until(40,
+                    [&] {
+                        PlayerSetPosition(0, 0.0f, kFloor, -100.0f);
+                        yoko = Placed("YOKOTUTA");
+                        return yoko && SwingVineWorkOf(yoko) && SwingVineWorkOf(yoko)->hold >= SWINGVINE_WAIT;
+                    }),
+              0);
+    SwingVineWork* sw = SwingVineWorkOf(yoko);
+    ASSERT_GE(RunAlongZ({0.0f, kFloor, 40.0f}, 20, [&] { return sw->hold < 0; }), 0);
+    Frame(); // thrown on the first held frame
+    ASSERT_GE(sw->hold, 0);
+    const KZS_VECTOR push = PlayerMove(PlayerWork64Tbl[0])->push;
+    EXPECT_NEAR(std::sqrt(push.x * push.x + push.y * push.y + push.z * push.z), 408.55f * (20.0f / 180.0f) * 3.0f,
+                0.01f);
+
+    ASSERT_GE(Until(200,
+                    [] {
+                        PlayerSetPosition(0, 0.0f, kFloor, 450.0f);
+                        return PlayerData1Tbl[0]->action == 0 && PlayerWorkTbl[0]->noCtrl == 0;
+                    }),
+              0);
+    Task* tate = Placed("TATETUTA");
+    ASSERT_NE(tate, nullptr);
+    SwingVineWork* tw = SwingVineWorkOf(tate);
+    ASSERT_NE(tw, nullptr);
+    ASSERT_GE(RunAlongZ({0.0f, kFloor, 540.0f}, 20, [&] { return tw->hold < 0; }), 0);
+    for (int i = 0; i < 5; i++)
+        Frame();
+    EXPECT_EQ(tw->hold, -1);
+    EXPECT_EQ(tw->swing, 0);
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, true);
+    EXPECT_GE(Until(3, [&] { return tw->hold >= 0; }), 0);
+    pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
     Leave();
 }
 

@@ -295,6 +295,24 @@ TEST_F(Stage40Scenario, MeteorsWaitForTimeRingsSoundOncePerPassTunnelsHumOnlyDow
         return SeFind(reinterpret_cast<void*>(&SeTunnelExec), 9) >= 0;
     };
     EXPECT_FALSE(tunnel(3.0f));
+    // Player 1 rising through it beside a falling player 2: the fall is heard. (Player 2 stands
+    // in by hand for one exec of the trigger: player 1's body record at the same place.)
+    {
+        Task* tunnelTask = Placed(stg40::TYPE_SE_TUNNEL);
+        ASSERT_NE(tunnelTask, nullptr);
+        ASSERT_LT(SeFind(reinterpret_cast<void*>(&SeTunnelExec), 9), 0);
+        TaskData1 second = *PlayerData1Tbl[0];
+        TaskWork64 secondMove{};
+        PlayerMove(&secondMove)->velocity = {0.0f, -3.0f, 0.0f};
+        const std::pair<TaskData1*, TaskWork64*> kept = {PlayerData1Tbl[1], PlayerWork64Tbl[1]};
+        PlayerData1Tbl[1] = &second;
+        PlayerWork64Tbl[1] = &secondMove;
+        SeTunnelExec(tunnelTask);
+        PlayerData1Tbl[1] = kept.first;
+        PlayerWork64Tbl[1] = kept.second;
+        EXPECT_GE(SeFind(reinterpret_cast<void*>(&SeTunnelExec), 9), 0);
+        SeStopOwner(reinterpret_cast<void*>(&SeTunnelExec));
+    }
     EXPECT_TRUE(tunnel(-3.0f));
 
     // A player that a miss is taking burns: sparks every frame until the child is gone.
