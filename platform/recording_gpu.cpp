@@ -523,6 +523,7 @@ void RecordingGpu::Log(bool user, GpuPrimitive kind, uint32_t primitives, const 
     for (uint32_t i = 0; i < 8; ++i)
         d.layerCodes[i] = psConstF[i * 4];
     d.textureLayers = vsConstF[155 * 4];
+    d.fog = psConstF[50 * 4];
     d.destBlend = renderStates[(int)GpuRenderState::DestBlend];
     d.depthFunc = renderStates[(int)GpuRenderState::ZFunc];
     for (uint32_t i = 0; i < GpuStreams; ++i) {

@@ -32,6 +32,7 @@ struct GpuDrawRecord {
     float pixelConstant0[4] = {}; // pixel constant register 0 at the draw (the shaders' combine code)
     float layerCodes[8] = {};     // x of pixel constant registers 0-7 at the draw (each texture layer's code)
     float textureLayers = 0.0f;   // x of vertex constant register 155 at the draw (texture layers drawn)
+    float fog = 0.0f;             // x of pixel constant register 50 at the draw (the fog mode, 0 unfogged)
     uint32_t destBlend = 0;         // the destination blend factor at the draw
     uint32_t depthFunc = 0;         // the depth compare function at the draw
 };

@@ -637,11 +637,13 @@ f32 Stage22PanelBrightness(s32 frame, s32 piece) {
 }
 
 void Stage22BgDraw(Task* task) {
-    // The flip-book land: frames 0,1,2,3,4,4,3,2,1, each shown two frames.
+    // The flip-book land: frames 0,1,2,3,4,4,3,2,1, each shown two frames, without fog; the fog
+    // found is given back for the beams.
+    const u8 fog = KzFogEnable;
     StageDrawFog(0);
     if (g_landUvTex) kzSetTextureList(Stage22FlipList(GameFrameCount));
     LandPass("objLandTable0022_uv", [](const LandEntry& e) { kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(e.object->model)); });
-    StageDrawFog(1);
+    StageDrawFog(fog);
     // The conveyor beams scroll 200 every 300 frames.
     kzSetTextureList(TexList(&g_beamTex, "texlist_stg22_beam"));
     KZS_CHUNK_MODEL* beam = BgModel(&g_beamModel, "object_stg22_beam");

@@ -952,6 +952,46 @@ TEST_F(StageDisplays, BackgroundPassesGiveTheFogBackAsTheyFoundIt) {
     kzUpdateFog();
 }
 
+// A background's fogless first part gives the fog back as it found it for what the pass draws
+// next: stage 22's conveyor beams after its flip-book land are drawn unfogged on a pass drawn
+// without fog and fogged with it.
+TEST_F(StageDisplays, DrawsAfterAFoglessPartHaveTheFogFound) {
+    const struct {
+        const char* what;
+        TaskRoutine display;
+        KZS_VECTOR look;
+    } cases[] = {
+        {"stage 22 land and beams", Stage22BgDraw, {-1050.0f, -80.0f, -277.5f}},
+    };
+    // A stage fog of mode 5, not locked (a background drawn earlier in this program may have left
+    // the lock set).
+    const s32 mode = KzFogMode, lock = KzFogLock;
+    KzFogMode = 5;
+    KzFogLock = 0;
+    for (const auto& c : cases) {
+        for (u8 fog : {0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + (fog ? " fogged" : " unfogged"));
+            Object o;
+            KzFogEnable = fog;
+            kzUpdateFog();
+            const size_t before = fx.gpu.draws.size();
+            Draw([&] { c.display(&o.task); }, c.look);
+            s32 fogged = 0, drawn = 0;
+            for (size_t i = before; i < fx.gpu.draws.size(); i++, drawn++)
+                if (fx.gpu.draws[i].fog != 0.0f) fogged++;
+            EXPECT_GT(drawn, 0);
+            if (fog)
+                EXPECT_GT(fogged, 0);
+            else
+                EXPECT_EQ(fogged, 0);
+        }
+    }
+    KzFogMode = mode;
+    KzFogLock = lock;
+    KzFogEnable = 0;
+    kzUpdateFog();
+}
+
 // Hide byte 3 hides every screen: the backgrounds that hide with the object levels draw nothing on
 // the third screen of a four-screen frame either, and draw there as on screen 0 with nothing
 // hidden.
