@@ -184,7 +184,9 @@ TEST_F(Stage18Views, AFishBoxWithASideThatIsNotANumberKeepsItsFishInside) {
             const f32 p[3] = {fish[i].pos.x, fish[i].pos.y, fish[i].pos.z};
             for (s32 k = 0; k < 3; k++) {
                 ASSERT_TRUE(std::isfinite(p[k])) << i << " axis " << k << " side " << side[k];
-                if (!std::isfinite(side[k])) EXPECT_EQ(p[k], 0.0f) << i << " axis " << k;
+                if (!std::isfinite(side[k])) {
+                    EXPECT_EQ(p[k], 0.0f) << i << " axis " << k;
+                }
             }
         }
         TaskRelease(task);
