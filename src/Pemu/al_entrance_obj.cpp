@@ -3,6 +3,9 @@
 // module's models of the entrance.
 #include "src/Pemu/al_entrance_obj.h"
 
+#include <cmath>
+
+
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -117,6 +120,8 @@ void LiftExec(Task* task) {
     switch (w->state) {
     case 1:
         w->offset += 0.06f;
+        // The doors part while the platform rises, and stay where the rise left them.
+        w->liftFrame = std::fmin(w->liftFrame + 0.12f, 24.0f);
         if (!GardenAreaChanging()) SeKeepOwned(0, task, &task->data1->pos, 1, 30, 10);
         if (w->offset > 0.0f) {
             w->offset = 0.0f;
@@ -144,10 +149,6 @@ void LiftExec(Task* task) {
         break;
     default:
         break;
-    }
-    if (w->state >= 1) {
-        w->liftFrame += 0.12f;
-        if (w->liftFrame > 24.0f) w->liftFrame = 24.0f;
     }
     LiftFloorFollow(task, w);
 }

@@ -1459,6 +1459,8 @@ TEST_F(GardenEntry, TheEntranceGateStartsTheRaceAfterTheElevator) {
     EXPECT_NEAR(Until(200, [lift] { return lift->state == 2; }), 100, 1); // -6 + 0.06 a frame, in floats
     EXPECT_EQ(Until(20, [lift] { return lift->state == 3; }), 8);
     EXPECT_EQ(Until(700, [gate] { return gate->state == 1; }), 600);
+    // The doors parted 0.12 a frame during the 100 frames of the rise and no further.
+    EXPECT_NEAR(lift->liftFrame, 12.0f, 0.2f);
     EXPECT_EQ(Until(100, [gate] { return gate->state == 2; }), 70);
     ASSERT_NE(MusicStatePtr, nullptr);
     MusicStatePtr->state = MUSIC_PLAYING; // the entrance's music plays (no stream device here)
