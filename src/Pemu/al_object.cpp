@@ -31,13 +31,21 @@ ColliShape* ShapeAt(Task* task, s32 n) {
     return &c->shapes[n];
 }
 
+// An angle in units that may lie past the ends of a word (a blend of words near their ends) as
+// the word of the same angle: a whole number of turns wraps off as the words themselves wrap.
+// A value without a number gives 0.
+s32 AngleUnitsWrapped(f64 units) {
+    if (!(units > -4.0e18 && units < 4.0e18)) return 0;
+    return static_cast<s32>(static_cast<u32>(static_cast<s64>(units)));
+}
+
 s32 Wrap180Trunc(f32 from, f32 to, f32 t) {
     f32 d = to - from;
     while (d > 180.0f)
         d -= 360.0f;
     while (d < -180.0f)
         d += 360.0f;
-    return static_cast<s32>((from + d * t) * 182.04445f);
+    return AngleUnitsWrapped((from + d * t) * 182.04445f);
 }
 
 f32 Lerp(f32 a, f32 b, f32 t) {
@@ -150,7 +158,10 @@ void ModelMorph(const KZS_OBJECT* from, const KZS_OBJECT* to, KZS_OBJECT* work, 
          ++step) {
         for (s32 k = 0; k < 3; ++k) {
             work->pos[k] = Lerp(from->pos[k], to->pos[k], t);
-            work->ang[k] = static_cast<KZS_ANGLE>(Lerp(static_cast<f32>(from->ang[k]), static_cast<f32>(to->ang[k]), t));
+            // The angle words blended whole: a float holds a word only to 24 bits, and a blend of
+            // two words near the top of their range came out past it.
+            work->ang[k] = AngleUnitsWrapped(static_cast<f64>(to->ang[k]) * t +
+                                             static_cast<f64>(from->ang[k]) * (1.0 - static_cast<f64>(t)));
         }
         const KZS_CHUNK_MODEL* ma = kzNodeChunkModel(from, who);
         const KZS_CHUNK_MODEL* mb = kzNodeChunkModel(to, who);

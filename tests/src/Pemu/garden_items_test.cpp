@@ -58,6 +58,18 @@ TEST(GardenObjectHelpers, AngleBlendDirectionsAndSteps) {
         }
     }
 
+    // Words near the ends of their range, an eighth of a turn apart across the wrap: the blend
+    // reaches the second word's angle (the float sum past the range wraps as the words do), to
+    // within the degree a float keeps at that size.
+    {
+        const s32 from[3] = {0x7FFFF000, 0x7FFFF000, 0x7FFFF000};
+        const s32 to[3] = {-0x7FFFF000, -0x7FFFF000, -0x7FFFF000};
+        s32 out[3] = {};
+        AngleBlend3(from, to, 1.0f, out);
+        for (s32 k = 0; k < 3; ++k)
+            EXPECT_NEAR(static_cast<s32>(static_cast<u32>(out[k]) - static_cast<u32>(to[k])), 0, 400);
+    }
+
     struct Dir {
         KZS_VECTOR d;
         s32 pitch, yaw;

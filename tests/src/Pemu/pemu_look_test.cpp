@@ -2113,4 +2113,31 @@ TEST(PemuModelMorph, AStrayNodeOfAModuleTreeEndsTheBlend) {
     AlModelMorph(far.get(), &b2, &w2, 0.5f); // the same node as a tree of the program's own
     EXPECT_EQ(w2.pos[0], 5.0f);
 }
+
+// A node's angle words blend whole: two equal words give that word, also at the top of the range
+// (where a float rounds the word past the range) and beyond the 24 bits a float holds.
+TEST(PemuModelMorph, NodeAnglesBlendAsWholeWords) {
+    struct Row {
+        s32 from, to;
+        f32 t;
+        s32 blended;
+    };
+    const Row rows[] = {
+        {0x7FFFFFFF, 0x7FFFFFFF, 0.5f, 0x7FFFFFFF},
+        {-0x7FFFFFFF - 1, -0x7FFFFFFF - 1, 0.25f, -0x7FFFFFFF - 1},
+        {100000001, 100000001, 0.5f, 100000001},
+        {0, 0x7FFFFFFE, 0.5f, 0x3FFFFFFF},
+        {0x4000, -0x4000, 0.25f, 0x2000},
+    };
+    for (const Row& r : rows) {
+        KZS_OBJECT a{}, b{}, w{};
+        for (s32 k = 0; k < 3; ++k) {
+            a.ang[k] = r.from;
+            b.ang[k] = r.to;
+        }
+        AlModelMorph(&a, &b, &w, r.t);
+        for (s32 k = 0; k < 3; ++k)
+            EXPECT_EQ(w.ang[k], r.blended) << r.from << " -> " << r.to << " at " << r.t;
+    }
+}
 } // namespace
