@@ -270,8 +270,8 @@ bool SkyPlace(const TaskData1* d) {
     const s32 s = CameraCurScreen;
     const CameraView* v = TwoPlayerScreenCamera();
     if (!v) return false;
-    StageDrawFog(0);
     if (!kzPushMatrix()) return false;
+    StageDrawFog(0);
     const bool low = d && s < 2 && (d->action & (1 << s));
     kzTranslate(kzMatrixStack.current, v->pos.x, low ? -1356.91f : -15.0f, v->pos.z);
     return true;

@@ -261,8 +261,8 @@ bool SkyPlace(const TaskData1* d) {
     const s32 s = CameraCurScreen;
     const CameraView* v = TwoPlayerScreenCamera();
     if (!v || !d) return false;
-    StageDrawFog(0);
     if (!kzPushMatrix()) return false;
+    StageDrawFog(0);
     const bool low = s < 2 && (d->action & (1 << s));
     kzTranslate(kzMatrixStack.current, v->pos.x, low ? -1317.0f : 0.0f, v->pos.z);
     return true;

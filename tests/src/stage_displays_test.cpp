@@ -992,6 +992,25 @@ TEST_F(StageDisplays, DrawsAfterAFoglessPartHaveTheFogFound) {
     kzUpdateFog();
 }
 
+// The skies of stages 3 and 4 switch the fog off only for their own level: with the matrix stack
+// full (deep under another display) they draw nothing and leave the fog as they found it.
+TEST_F(StageDisplays, ASkyRefusedItsLevelLeavesTheFogOn) {
+    for (TaskRoutine sky : {Stage3SkyDisplay, Stage4SkyDisplay}) {
+        Object o;
+        KzFogEnable = 1;
+        kzInitMatrixStack();
+        while (kzPushMatrix()) {
+        }
+        const size_t before = fx.gpu.draws.size();
+        sky(&o.task);
+        EXPECT_EQ(KzFogEnable, 1);
+        EXPECT_EQ(fx.gpu.draws.size(), before);
+    }
+    kzInitMatrixStack();
+    KzFogEnable = 0;
+    kzUpdateFog();
+}
+
 // Hide byte 3 hides every screen: the backgrounds that hide with the object levels draw nothing on
 // the third screen of a four-screen frame either, and draw there as on screen 0 with nothing
 // hidden.
