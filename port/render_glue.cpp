@@ -604,10 +604,13 @@ void ScreenProjectPoint(const KZS_MATRIX* model, const ProjectionParams* pp, con
     float a[4] = {x, y, z, 1.0f}, b[4], c[4], d[4];
     RowTimes(a, m, b);
     RowTimes(b, proj, c);
-    if (c[3] != 0.0f)
+    // A point in the eye plane (fourth component 0) is taken as it stands: its fourth component
+    // keeps the viewport's offset row out.
+    if (c[3] != 0.0f) {
+        const float w = c[3];
         for (float& e : c)
-            e /= c[3];
-    c[3] = 1.0f;
+            e /= w;
+    }
     RowTimes(c, view, d);
     if (sx) *sx = d[0];
     if (sy) *sy = d[1];

@@ -15,6 +15,7 @@
 #include "port/loading_screen.h"
 #include "port/render_glue.h"
 #include "src/Kzutil/kzchunk.h"
+#include "src/Kzutil/kzmath.h"
 #include "platform/gpu.h"
 #include "engine/log.h"
 #include "platform/system.h"
@@ -88,6 +89,28 @@ TEST(RenderGlueMapping, VirtualScreenInThreeWindows) {
         EXPECT_NEAR(x0 / z, c.captureX, 0.01f);
         EXPECT_EQ(d.viewport.width, c.w); // drawn over the whole virtual screen
         t.Stop();
+    }
+}
+
+// A point through the model, the projection rows and the 640 x 480 viewport; one in the eye
+// plane (fourth component 0) is not divided, so the viewport's offset row counts nothing for it.
+TEST(RenderGlueMapping, ProjectedPointsThroughModelProjectionAndViewport) {
+    const KZS_MATRIX model = {{1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0}}; // moved 10 along x
+    const ProjectionParams projection = {{2, 0, 3, 0, 1, -1, 0}};
+    const ViewportRecord viewport = {0, 0, 640, 480, 0, 1};
+    struct Case {
+        float x, y, z;
+        float sx, sy, sz;
+    } cases[] = {
+        {-9, 2, -4, 480, -120, -1}, // (1, 2, -4): (2, 6, -4, 4) / 4 = (0.5, 1.5, -1)
+        {-9, 2, 0, 640, -1440, 0},  // (1, 2, 0): (2, 6, 0, 0) kept as it is
+    };
+    for (const Case& c : cases) {
+        float sx = 0, sy = 0, sz = 0;
+        ScreenProjectPoint(&model, &projection, &viewport, c.x, c.y, c.z, &sx, &sy, &sz);
+        EXPECT_NEAR(sx, c.sx, 0.001f) << c.z;
+        EXPECT_NEAR(sy, c.sy, 0.001f) << c.z;
+        EXPECT_NEAR(sz, c.sz, 0.001f) << c.z;
     }
 }
 
