@@ -360,6 +360,9 @@ void Stage27Init() {
     // Light gathered since the last stage exec of this module (the light boxes of a stage that
     // shares them add to the sum and nothing there takes it) is not this stage's.
     FlashAccum = 0.0f;
+    // So is a light zone's request from the last frame of an earlier play (the zones run after the
+    // background task has taken the requests): no zone of this play holds the player yet.
+    LightZoneRequest[0] = LightZoneRequest[1] = 0;
     StageFrameInit(kFrame);
     Stage27MotionRegister();
 }

@@ -330,6 +330,32 @@ TEST_F(Stage27Scenario, LightGatheredBeforeTheStageIsNotTaken) {
     EXPECT_EQ(highest, 0.0f);
 }
 
+// A light zone's request for player 1 left by the last frame of an earlier play (the zone ran after
+// the background task took the requests) does not give player 1 the zone's light record in the
+// first frames of the next play, where no zone holds the player.
+TEST_F(Stage27Scenario, AZoneRequestLeftByAnEarlierPlayIsNotTaken) {
+    stg27::LightZoneRequest[0] = 1;
+    stage.stage = 27;
+    stage.objectList = &Stage27Objects;
+    pads.input.SetPadConnected(0, true);
+    Start();
+    DirectStart = {27, 0, 0};
+    bool zoned = false;
+    const auto watch = [&zoned] {
+        if (PlayerData1Tbl[0] && StageLightPlayer[0] == stg27::LIGHT_ZONE_INDEX) zoned = true;
+    };
+    ASSERT_GE(Until(400, [&] {
+                  watch();
+                  return PlayerData1Tbl[0] && StageLoopState == 16;
+              }),
+              0);
+    Until(3, [&] {
+        watch();
+        return false;
+    });
+    EXPECT_FALSE(zoned);
+}
+
 // A platform's light zone gives player 1 record 3 from the next frame and its own back in the first
 // frame no zone holds it; a FOGCOL box of ramp 0 acts as ramp 1 and adds 1.0 a frame while the
 // camera is inside.
