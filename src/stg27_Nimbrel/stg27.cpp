@@ -271,7 +271,7 @@ const StageFrame kFrame = {
     .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
 };
 
-ModeRecord g_mode = {{'S', 'T', 'G', '2', '7', ' ', ' ', ' '}, 0, Stage27Init, Stage27Free, MODE_EXEC_TASK(Stage27Exec)};
+ModeRecord g_mode = {{'S', 'T', 'G', '2', '7', ' ', ' ', ' '}, 0, Stage27Init, Stage27Free, MODE_EXEC_TASK(Stage27Start)};
 
 const KZS_VECTOR* ScreenCamera(s32 screen) {
     const CameraView* v = screen >= 0 && screen < 4 ? CameraViewPtr[screen] : nullptr;
@@ -396,6 +396,16 @@ f32 Brightness(f32 s) {
     return b < 0.0f ? 0.0f : b;
 }
 } // namespace stg27
+
+void Stage27Start(Task* task) {
+    if (!task) return;
+    // A restart keeps the module and makes this task anew: light and blown charges gathered after
+    // the last exec before it (the light boxes and charges run after the exec) are not this play's.
+    FlashAccum = 0.0f;
+    DynamiteBlownCount = 0;
+    task->exec = Stage27Exec;
+    Stage27Exec(task);
+}
 
 void Stage27Exec(Task* task) {
     if (!task) return;

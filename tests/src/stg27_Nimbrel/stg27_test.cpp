@@ -27,6 +27,7 @@
 #include "src/player_request.h"
 #include "src/module_table.h"
 #include "src/player.h"
+#include "src/player_miss.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -327,6 +328,27 @@ TEST_F(Stage27Scenario, LightGatheredBeforeTheStageIsNotTaken) {
     stg27::FlashAccum = 50.0f;
     f32 highest = 0.0f;
     Play(&highest);
+    EXPECT_EQ(highest, 0.0f);
+}
+
+// Light and blown charges gathered after the stage's exec took its sums in the last frame before a
+// restart (the light boxes and charges run after it) do not light the play after the restart: the
+// level stays 0 until this play gathers light.
+TEST_F(Stage27Scenario, LightGatheredBeforeARestartIsNotTaken) {
+    Play();
+    Lives[0] = 4;
+    PlayerMiss(0);
+    ASSERT_GE(Until(400, [] { return StageLoopState == 5; }), 0);
+    // Stands for what the last frame before the restart gathered after the exec had run.
+    stg27::FlashAccum = 50.0f;
+    DynamiteBlownCount = 2;
+    f32 highest = 0.0f;
+    ASSERT_GE(Until(400, [&highest] {
+                  if (Task* t = TaskFindByName("pfo->exec.subprgmanager"))
+                      highest = std::max(highest, stg27::LightLevel(t));
+                  return StageLoopState == 16 && PlayerData1Tbl[0];
+              }),
+              0);
     EXPECT_EQ(highest, 0.0f);
 }
 
