@@ -271,7 +271,7 @@ const StageFrame kFrame = {
     .early = Early, .background = Background, .extras = Extras, .freeTail = FreeTail
 };
 
-ModeRecord g_mode = {{'S', 'T', 'G', '2', '7', ' ', ' ', ' '}, 0, Stage27Init, Stage27Free, MODE_EXEC_TASK(Stage27Exec)};
+ModeRecord g_mode = {{'S', 'T', 'G', '2', '7', ' ', ' ', ' '}, 0, Stage27Init, Stage27Free, MODE_EXEC_TASK(Stage27Start)};
 
 const KZS_VECTOR* ScreenCamera(s32 screen) {
     const CameraView* v = screen >= 0 && screen < 4 ? CameraViewPtr[screen] : nullptr;
@@ -360,6 +360,9 @@ void Stage27Init() {
     // Light gathered since the last stage exec of this module (the light boxes of a stage that
     // shares them add to the sum and nothing there takes it) is not this stage's.
     FlashAccum = 0.0f;
+    // So is a light zone's request from the last frame of an earlier play (the zones run after the
+    // background task has taken the requests): no zone of this play holds the player yet.
+    LightZoneRequest[0] = LightZoneRequest[1] = 0;
     StageFrameInit(kFrame);
     Stage27MotionRegister();
 }
@@ -393,6 +396,16 @@ f32 Brightness(f32 s) {
     return b < 0.0f ? 0.0f : b;
 }
 } // namespace stg27
+
+void Stage27Start(Task* task) {
+    if (!task) return;
+    // A restart keeps the module and makes this task anew: light and blown charges gathered after
+    // the last exec before it (the light boxes and charges run after the exec) are not this play's.
+    FlashAccum = 0.0f;
+    DynamiteBlownCount = 0;
+    task->exec = Stage27Exec;
+    Stage27Exec(task);
+}
 
 void Stage27Exec(Task* task) {
     if (!task) return;

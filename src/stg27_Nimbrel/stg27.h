@@ -116,6 +116,8 @@ extern void* Stage27SetBlock;
 void Stage27Prolog();
 void Stage27Init();
 void Stage27Free();
+// The first routine of the stage's exec task at every start and restart; then Stage27Exec.
+void Stage27Start(Task* task);
 void Stage27Exec(Task* task);
 // Installed in the stage flash hook: (position, descriptor (unused), strength, unused).
 void Stage27FlashHook(const KZS_VECTOR* position, const void* descriptor, f32 strength, f32 extra);

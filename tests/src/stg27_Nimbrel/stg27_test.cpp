@@ -27,6 +27,7 @@
 #include "src/player_request.h"
 #include "src/module_table.h"
 #include "src/player.h"
+#include "src/player_miss.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
@@ -328,6 +329,53 @@ TEST_F(Stage27Scenario, LightGatheredBeforeTheStageIsNotTaken) {
     f32 highest = 0.0f;
     Play(&highest);
     EXPECT_EQ(highest, 0.0f);
+}
+
+// Light and blown charges gathered after the stage's exec took its sums in the last frame before a
+// restart (the light boxes and charges run after it) do not light the play after the restart: the
+// level stays 0 until this play gathers light.
+TEST_F(Stage27Scenario, LightGatheredBeforeARestartIsNotTaken) {
+    Play();
+    Lives[0] = 4;
+    PlayerMiss(0);
+    ASSERT_GE(Until(400, [] { return StageLoopState == 5; }), 0);
+    // Stands for what the last frame before the restart gathered after the exec had run.
+    stg27::FlashAccum = 50.0f;
+    DynamiteBlownCount = 2;
+    f32 highest = 0.0f;
+    ASSERT_GE(Until(400, [&highest] {
+                  if (Task* t = TaskFindByName("pfo->exec.subprgmanager"))
+                      highest = std::max(highest, stg27::LightLevel(t));
+                  return StageLoopState == 16 && PlayerData1Tbl[0];
+              }),
+              0);
+    EXPECT_EQ(highest, 0.0f);
+}
+
+// A light zone's request for player 1 left by the last frame of an earlier play (the zone ran after
+// the background task took the requests) does not give player 1 the zone's light record in the
+// first frames of the next play, where no zone holds the player.
+TEST_F(Stage27Scenario, AZoneRequestLeftByAnEarlierPlayIsNotTaken) {
+    stg27::LightZoneRequest[0] = 1;
+    stage.stage = 27;
+    stage.objectList = &Stage27Objects;
+    pads.input.SetPadConnected(0, true);
+    Start();
+    DirectStart = {27, 0, 0};
+    bool zoned = false;
+    const auto watch = [&zoned] {
+        if (PlayerData1Tbl[0] && StageLightPlayer[0] == stg27::LIGHT_ZONE_INDEX) zoned = true;
+    };
+    ASSERT_GE(Until(400, [&] {
+                  watch();
+                  return PlayerData1Tbl[0] && StageLoopState == 16;
+              }),
+              0);
+    Until(3, [&] {
+        watch();
+        return false;
+    });
+    EXPECT_FALSE(zoned);
 }
 
 // A platform's light zone gives player 1 record 3 from the next frame and its own back in the first
