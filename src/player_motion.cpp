@@ -3,6 +3,7 @@
 // The blend motion is a two-key motion built from the current pose toward the requested one.
 #include "src/player_motion.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "src/Kzutil/kzconvert.h"
@@ -58,10 +59,15 @@ bool Blendable(const PlayerMotionCtrl* c, s32 from, s32 to) {
 // Frame 0 for the wrapping modes when the motion has fewer than two frames (the wrap would
 // never end).
 void WrapLoop(f32& frame, f32 span, f32 nb) {
-    if (nb <= 1.0f || span <= 0.0f) {
+    if (nb <= 1.0f || span <= 0.0f || !std::isfinite(frame)) {
         frame = 0.0f;
         return;
     }
+    // A frame many loops out (a watched rate of a player flung at an absurd speed) is brought
+    // near the loop at once: subtracting a loop at a time would never end where the loop is below
+    // the frame's precision.
+    if (frame >= 4.0f * span) frame = std::fmod(frame, span);
+    if (frame < -4.0f * nb) frame = std::fmod(frame, nb);
     while (frame >= span)
         frame -= span;
     while (frame < 0.0f)

@@ -2,6 +2,8 @@
 // integration on the test character and small hand-made records.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -282,6 +284,21 @@ TEST_F(PlayerMotionCtrlTest, OnceThenChainRaisesLastThenDoneAndEmptyEntriesAreNo
     ctrl.frame = 5.0f;
     PlayerMotionStep(&ctrl);
     EXPECT_EQ(ctrl.frame, 0.0f);
+}
+
+// A loop at a watched rate whose rate is absurd (a player flung at 1e20 a frame by a damaged
+// spring) or not finite keeps its frame within the loop, and the step returns.
+TEST_F(PlayerMotionCtrlTest, ALoopAtAnAbsurdRateStaysWithinItsFrames) {
+    ctrl.request = 1; // the 30-frame loop at rate2
+    PlayerMotionStep(&ctrl);
+    PlayerMotionStep(&ctrl);
+    ASSERT_EQ(ctrl.mode, PLMOT_RATE2);
+    for (f32 r : {1e20f, -1e20f, 3e8f, std::numeric_limits<f32>::infinity()}) {
+        rate = r;
+        PlayerMotionStep(&ctrl);
+        EXPECT_GE(ctrl.frame, 0.0f) << r;
+        EXPECT_LT(ctrl.frame, 30.0f) << r;
+    }
 }
 
 // Two entries without motions asked for in turn on every frame (a damaged motion file) are
