@@ -127,7 +127,8 @@ TEST_F(ModuleTableTest, StagesWithCueNumberedSoundsInstallTheirTables) {
         const char* name;
         u8 count;
     } kCases[] = {{"stg39", 17}, {"stg46", 9}, {"stg49", 7}, {"stg56", 22}, {"stg59", 10},
-                   {"stg03", 9},  {"stg17", 17}, {"stg18", 11}, {"stg50", 13}};
+                   {"stg03", 9},  {"stg17", 17}, {"stg18", 11}, {"stg50", 13},
+                   {"stg45", 9},  {"stg53", 19}};
     for (const auto& c : kCases) {
         g_files[std::string(c.name) + "D.REL"] = ModuleFile(64, 16);
         ASSERT_EQ(ModuleLoadRel(c.name, 0), 1) << c.name;
