@@ -131,7 +131,8 @@ TEST_F(ModuleTableTest, StagesWithCueNumberedSoundsInstallTheirTables) {
                    {"stg45", 9},  {"stg53", 19},
                    {"stg05", 5},  {"stg16", 11}, {"stg41", 11}, {"boss_bigbogy", 20},
                    {"boss_brommik", 17}, {"boss_varkel", 17}, {"boss_skavver", 17},
-                   {"boss_golem", 12}, {"boss_golemE", 14}};
+                   {"boss_golem", 12}, {"boss_golemE", 14}, {"stg10", 13},
+                   {"stg57", 13}};
     for (const auto& c : kCases) {
         g_files[std::string(c.name) + "D.REL"] = ModuleFile(64, 16);
         ASSERT_EQ(ModuleLoadRel(c.name, 0), 1) << c.name;
