@@ -58,6 +58,7 @@
 #include "src/stg25_Yorrik/o_dc_sandglass.h"
 #include "src/task.h"
 #include "src/texture.h"
+#include "src/sound_cues.h"
 
 const BogyArena BogyArenaRecord = {200.0f, -40.0f, 0.0f, 200.0f};
 void* BigBogySetBlock = nullptr;
@@ -106,8 +107,10 @@ TexTableEntry g_textures[] = {{"efftex_common", &g_effCommon},
 // The model texture lists the table binds by name: the doors' list.
 KZS_TEXTURE_LIST** g_modelGroups[] = {bogy::DoorTextureLists, nullptr};
 
-// The boss's sound bank: the stage banks' family, no parameter rows of its own.
-const SeParamTable g_seTable = {0, nullptr};
+// The boss's sound bank, of the stage banks' family: each id plays the cue of its number from the
+// arena's sheet (the boss and its pieces use ids 0-19).
+constexpr auto kSe = SeStageCues<20>();
+const SeParamTable g_seTable = {20, kSe.entries};
 
 constexpr u32 kBack0 = 0xBBBBFF, kBack1 = 0xFF3333FF, kBack2 = 0x3333FF;
 

@@ -62,6 +62,7 @@
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/uvanim.h"
+#include "src/sound_cues.h"
 
 f32 GolemArenaRadius = 233.333f;
 const GolemStageKind* GolemStageCurrent = nullptr;
@@ -91,7 +92,10 @@ const StageMotionRecord g_motions[] = {{199, 62, &g_playerMotion}, {-1, 0, nullp
 // The fall-out table: the arena has no pit.
 const FallZone g_zones[] = {{0, nullptr}};
 
-const SeParamTable g_seTable = {0, nullptr};
+// Each id plays the cue of its number from the arena's sheet (the golem and its platforms use ids
+// 0-11).
+constexpr auto kSe = SeStageCues<12>();
+const SeParamTable g_seTable = {12, kSe.entries};
 
 // The background's two models, their texture lists and the second one's UV animation, from the
 // data module.

@@ -57,6 +57,7 @@
 #include "src/object_list_head.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_frame.h"
 #include "src/task.h"
 #include "src/texture.h"
@@ -103,7 +104,10 @@ TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},
                               {nullptr, nullptr}};
 TexTableEntry g_bgTextures[] = {{"bgbossgolem", &g_bgTex}, {nullptr, nullptr}};
 KZS_TEXTURE_LIST** g_groups[2] = {nullptr, nullptr};
-const SeParamTable g_seTable = {0, nullptr};
+// Each id plays the cue of its number from the arena's sheet (the golem's body, its platforms and
+// its weak points use ids 0-13).
+constexpr auto kSe = SeStageCues<14>();
+const SeParamTable g_seTable = {14, kSe.entries};
 // The damaged-walker smoke is kept in player 1's smoke slot, which the task's destructor empties,
 // also when the task ends itself for want of a player.
 Task*& g_brokenSmoke = FootstepTasks[FOOTSTEP_BLACKSMOKE][0];

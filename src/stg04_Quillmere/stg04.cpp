@@ -71,6 +71,7 @@
 #include "src/playersub.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_2p.h"
 #include "src/stage_fog.h"
 #include "src/stage_frame.h"
@@ -164,9 +165,9 @@ const s32 kExportRows[1] = {3};
 // ---- Lights, fog, sound, paths, motions ---------------------------------------------------------
 FogRecord g_fog;
 // The stage's own sound effects (ids 0-5): cue n of the stage's sheet (5: the rain).
-const SeParam kSeEntries[6] = {{0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 0},
-                               {0, 3, 0, 0, 0, 0}, {0, 4, 0, 0, 0, 0}, {0, 5, 0, 0, 0, 0}};
-const SeParamTable g_seTable = {6, kSeEntries};
+// They play from the stage's sheet in slot 5 (slot 0 holds the players').
+constexpr auto kSeCues = SeStageCues<6>();
+const SeParamTable g_seTable = {6, kSeCues.entries};
 // The stage's own world data from the data module: its three paths (any point form, no controller) and its two
 // fall-out zones (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 4, .pathCount = 3, .pathForm = STAGE_PATH_ANY_FORM, .zoneCount = 2,

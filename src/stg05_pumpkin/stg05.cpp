@@ -73,6 +73,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/sound_bank.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
@@ -203,7 +204,9 @@ const char* const kTextureExports[] = {"texlist_landtx05", nullptr};
 
 // ---- Lights, fog, sound, motions --------------------------------------------------------------
 FogRecord g_fog;
-const SeParamTable g_seTable = {0, nullptr};
+// Each id plays the cue of its number from the stage's sheet (its objects use ids 0-4).
+constexpr auto kSe = SeStageCues<5>();
+const SeParamTable g_seTable = {5, kSe.entries};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 5, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 // Player motion 86 of the 62-node skeleton, from the data module.

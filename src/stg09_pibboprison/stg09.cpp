@@ -60,6 +60,7 @@
 #include "src/object_list_head.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
@@ -165,11 +166,9 @@ KZS_TEXTURE_LIST** g_modelGroups[] = {CageTextureLists, PrisonLightTextureLists,
 const StageWorldData kWorld = {.stage = 9, .zoneCount = 3, .zoneFlags = 0x3FFFF};
 FogRecord g_fog;
 // The stage's own sound effects (ids 0-13): cue n of the stage's sheet.
-const SeParam kSeEntries[14] = {
-    {0, 0, 0, 0, 0, 0},  {0, 1, 0, 0, 0, 0},  {0, 2, 0, 0, 0, 0},  {0, 3, 0, 0, 0, 0}, {0, 4, 0, 0, 0, 0},
-    {0, 5, 0, 0, 0, 0},  {0, 6, 0, 0, 0, 0},  {0, 7, 0, 0, 0, 0},  {0, 8, 0, 0, 0, 0}, {0, 9, 0, 0, 0, 0},
-    {0, 10, 0, 0, 0, 0}, {0, 11, 0, 0, 0, 0}, {0, 12, 0, 0, 0, 0}, {0, 13, 0, 0, 0, 0}};
-const SeParamTable kSeTable = {14, kSeEntries};
+// They play from the stage's sheet in slot 5 (slot 0 holds the players').
+constexpr auto kSeCues = SeStageCues<14>();
+const SeParamTable kSeTable = {14, kSeCues.entries};
 
 // The walker's stage motion (33 nodes), from the data module.
 const StageMotionName kMotionNames[] = {{86, 33, "motion_stg09_player086"}, {-1, 0, nullptr}};

@@ -59,6 +59,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
@@ -136,12 +137,10 @@ KZS_TEXTURE_LIST** g_modelGroups[] = {CloudTextureLists, SeaSkyTextureLists, Boa
 const char* const kTextureExports[] = {"texlist_landtx10", nullptr};
 
 // ---- Lights, sound, paths, zones --------------------------------------------------------------
-// The stage's own sound effects (ids 0-12): cue n of the stage's sheet.
-const SeParam kSeEntries[13] = {
-    {0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 0},   {0, 3, 0, 0, 0, 0},   {0, 4, 0, 0, 0, 0},
-    {0, 5, 0, 0, 0, 0}, {0, 6, 0, 0, 0, 0}, {0, 7, 0, 0, 0, 0},   {0, 8, 0, 0, 0, 0},   {0, 9, 0, 0, 0, 0},
-    {0, 10, 0, 0, 0, 0}, {0, 11, 0, 0, 0, 0}, {0, 12, 0, 0, 0, 0}};
-const SeParamTable g_seTable = {13, kSeEntries};
+// The stage's own sound effects (ids 0-12): cue n of the stage's sheet (slot 5; slot 0 holds the
+// players' sheet).
+constexpr auto kSe = SeStageCues<13>();
+const SeParamTable g_seTable = {13, kSe.entries};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x203FFFF).
 const StageWorldData kWorld = {.stage = 10, .zoneCount = 1, .zoneFlags = 0x203FFFF};
 

@@ -64,6 +64,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_fog.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
@@ -133,9 +134,9 @@ const char* const kTextureExports[] = {"texlist_landtx12", nullptr};
 FogRecord g_fog;
 // The stage's sounds 0-7 (truck engine, burst and landing, signal, container hum, signal post,
 // radar hums), one cue each.
-const SeParam kSeEntries[8] = {{0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 2, 0, 0, 0, 0}, {0, 3, 0, 0, 0, 0},
-                               {0, 4, 0, 0, 0, 0}, {0, 5, 0, 0, 0, 0}, {0, 6, 0, 0, 0, 0}, {0, 7, 0, 0, 0, 0}};
-const SeParamTable g_seTable = {8, kSeEntries};
+// They play from the stage's sheet in slot 5 (slot 0 holds the players').
+constexpr auto kSeCues = SeStageCues<8>();
+const SeParamTable g_seTable = {8, kSeCues.entries};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x203FFFF).
 const StageWorldData kWorld = {.stage = 12, .zoneCount = 1, .zoneFlags = 0x203FFFF};
 // Motion 86 of the 33-node walker, from the data module.

@@ -70,6 +70,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
 #include "src/stage_paths.h"
@@ -151,7 +152,9 @@ const char* const kTextureExports[] = {"texlist_landtx16", nullptr};
 StageLightRecord g_canyonLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.45f, {0.4f, 0.4f, 0.5f}};
 // The stage's sound-effect table is stage data still to come; the wind sounds keep their
 // volumes (70 and 75) here.
-const SeParamTable g_seTable = {0, nullptr};
+// Each id plays the cue of its number from the stage's sheet (its objects use ids 0-10).
+constexpr auto kSe = SeStageCues<11>();
+const SeParamTable g_seTable = {11, kSe.entries};
 constexpr s8 kWindVolume = 70, kWindVolumeNear = 75;
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 16, .zoneCount = 1, .zoneFlags = 0x3FFFF};

@@ -18,6 +18,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_lights.h"
@@ -63,7 +64,10 @@ KZS_TEXTURE_LIST** g_objGroups[] = {Stg16WindTextureLists, Stg16FarTextureLists,
 KZS_TEXTURE_LIST** g_bgGroups[] = {Stg16FarTextureLists, nullptr};
 const char* const kTextureExports[] = {"texlist_landtx41", nullptr};
 FogRecord g_fog;
-const SeParamTable g_seTable = {0, nullptr};
+// Stage 16's bank: each id plays the cue of its number from the sheet, as on stage 16 (its ambient
+// sounds and stage 16's objects use ids 0-10).
+constexpr auto kSe = SeStageCues<11>();
+const SeParamTable g_seTable = {11, kSe.entries};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 41, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 constexpr s8 kAmbient = 70;

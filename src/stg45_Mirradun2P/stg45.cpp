@@ -45,6 +45,7 @@
 #include "src/player.h"
 #include "src/player_miss.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_2p.h"
 #include "src/stage_draw.h"
 #include "src/stage_fog.h"
@@ -82,7 +83,10 @@ static_assert(g_objects.kCount == stg45::TYPE_COUNT);
 constinit StageTextures<4> g_tex{{"objtex_stg45", "efftex_common", "objtex_common", "stg21_fire"}};
 const char* const kTextureExports[] = {"texlist_landtx45", nullptr};
 
-const SeParamTable g_seTable = {0, nullptr};
+// Stage 21's bank: each id plays the cue of its number from the sheet, as on stage 21 (the turning
+// platform's hum uses ids 1 and 2, stage 21's fires 2 and its pots 4).
+constexpr auto kSe = SeStageCues<9>();
+const SeParamTable g_seTable = {9, kSe.entries};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x103FFFF).
 const StageWorldData kWorld = {.stage = 45, .zoneCount = 1, .zoneFlags = 0x103FFFF};
 // Motions 138 and 189 of the 33-node model, from the data module.

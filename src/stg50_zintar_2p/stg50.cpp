@@ -22,6 +22,7 @@
 #include "src/player_miss.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_2p.h"
 #include "src/stage_draw.h"
 #include "src/stage_fog.h"
@@ -74,7 +75,10 @@ TexTableEntry g_bgTextures[] = {
     {"bgtex44", &g_bgTex}, {nullptr, &g_tex.lists[1]}, {nullptr, nullptr}, {nullptr, nullptr}};
 const char* const kTextureExports[] = {"texlist_landtx50_uv", "texlist_landtx50", nullptr};
 const s32 kTextureRows[] = {4, 5};
-const SeParamTable g_seTable = {0, nullptr};
+// Stage 44's bank and objects: each id plays the cue of its number from the sheet, as on stage 44
+// (the hum low in the level, the trucks and the gravity switches use ids 0-12).
+constexpr auto kSe = SeStageCues<13>();
+const SeParamTable g_seTable = {13, kSe.entries};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 50, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 // Truck A's circuit, the stage's own copy.

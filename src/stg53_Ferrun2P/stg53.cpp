@@ -64,6 +64,7 @@
 #include "src/player_miss.h"
 #include "src/random.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stg43_Ferrun/stg43_rows.h"
@@ -102,7 +103,10 @@ constinit StageTextures<1, 0> g_texBg{{"bgtex53"}};
 const char* const kTextureExports[] = {"texlist_landtx53", nullptr};
 
 FogRecord g_fog;
-const SeParamTable g_seTable = {0, nullptr};
+// Stage 43's bank and objects: each id plays the cue of its number from the sheet, as on stage 43
+// (the meteors, the guns and their lock-on use ids 2-18).
+constexpr auto kSe = SeStageCues<19>();
+const SeParamTable g_seTable = {19, kSe.entries};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x3FFFF).
 const StageWorldData kWorld = {.stage = 53, .zoneCount = 1, .zoneFlags = 0x3FFFF};
 

@@ -70,6 +70,7 @@
 #include "src/path.h"
 #include "src/player_miss.h"
 #include "src/sound.h"
+#include "src/sound_cues.h"
 #include "src/stage_2p.h"
 #include "src/stage_frame.h"
 #include "src/stage_2p_rows.h"
@@ -144,7 +145,10 @@ KZS_TEXTURE_LIST** g_modelGroups[] = {CloudTextureLists, SeaSkyTextureLists, Boa
                                       nullptr};
 const char* const kTextureExports[] = {"texlist_landtx57", nullptr};
 
-const SeParamTable g_seTable = {0, nullptr};
+// Stage 10's bank and objects: each id plays the cue of its number from the sheet, as on stage 10
+// (the missiles, containers and clouds use ids 0-12).
+constexpr auto kSe = SeStageCues<13>();
+const SeParamTable g_seTable = {13, kSe.entries};
 // The stage's own world data from the data module: its one fall-out zone (flags 0x203FFFF).
 const StageWorldData kWorld = {.stage = 57, .zoneCount = 1, .zoneFlags = 0x203FFFF};
 // Stage 10's sky at the camera's x and z, 0.1 below the origin, in the stage's background list.

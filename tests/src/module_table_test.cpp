@@ -127,7 +127,12 @@ TEST_F(ModuleTableTest, StagesWithCueNumberedSoundsInstallTheirTables) {
         const char* name;
         u8 count;
     } kCases[] = {{"stg39", 17}, {"stg46", 9}, {"stg49", 7}, {"stg56", 22}, {"stg59", 10},
-                   {"stg03", 9},  {"stg17", 17}, {"stg18", 11}};
+                   {"stg03", 9},  {"stg17", 17}, {"stg18", 11}, {"stg50", 13},
+                   {"stg45", 9},  {"stg53", 19},
+                   {"stg05", 5},  {"stg16", 11}, {"stg41", 11}, {"boss_bigbogy", 20},
+                   {"boss_brommik", 17}, {"boss_varkel", 17}, {"boss_skavver", 17},
+                   {"boss_golem", 12}, {"boss_golemE", 14}, {"stg10", 13},
+                   {"stg57", 13}, {"stg04", 6}, {"stg09", 14}, {"stg11", 15}, {"stg12", 8}};
     for (const auto& c : kCases) {
         g_files[std::string(c.name) + "D.REL"] = ModuleFile(64, 16);
         ASSERT_EQ(ModuleLoadRel(c.name, 0), 1) << c.name;

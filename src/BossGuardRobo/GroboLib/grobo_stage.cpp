@@ -64,6 +64,7 @@
 #include "src/stg17_mission/o_vq_robj.h"
 #include "src/task.h"
 #include "src/texture.h"
+#include "src/sound_cues.h"
 
 KZS_TEXTURE_LIST GroboTex = {nullptr, 0};
 KZS_TEXTURE_LIST GroboTitleMojiTex = {nullptr, 0};
@@ -121,8 +122,10 @@ const StageLightRecord kLightA = {{0.0f, 0.707f, 0.707f}, 1.0f, 0.5f, {1.0f, 1.0
 const StageLightRecord kLightB = {{0.0f, 0.707f, 0.707f}, 0.5f, 0.2f, {0.5f, 0.5f, 0.5f}};
 const StageLightRecord kLightC = {{0.0f, 0.707f, 0.707f}, 0.0f, 1.0f, {1.0f, 0.0f, 0.0f}};
 
-// The mech-boss sound table handed with the shared bank (its rows come with the bank's data).
-const SeParamTable g_seTable = {0, nullptr};
+// The mech-boss sound table handed with the shared bank: each id plays the cue of its number from
+// the shared sheet (the three bosses use ids 0-16).
+constexpr auto kSe = SeStageCues<17>();
+const SeParamTable g_seTable = {17, kSe.entries};
 FogRecord g_skavverFog = {};
 
 struct GroboModule {
