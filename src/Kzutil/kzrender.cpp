@@ -15,7 +15,8 @@ u32 DrawCtrlFlags;
 KzColourF ConstMaterialColour;
 
 void kzMaterialColourSend(f32 rgba[4]) {
-    auto clamp = [](f32& v) { v = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; };
+    // A channel that is not a number (a fade worked out from a damaged value) counts as 0.
+    auto clamp = [](f32& v) { v = !(v > 0.0f) ? 0.0f : v > 1.0f ? 1.0f : v; };
     KzColourF& k = ConstMaterialColour;
     if (DrawCtrlFlags & DRAWCTRL_CONST_MATERIAL) {
         clamp(k.a), clamp(k.r), clamp(k.g), clamp(k.b);

@@ -1,5 +1,7 @@
 // Render state: blend codes, draw-mode cache, translucent preparer, clear colour, colours.
 #include <gtest/gtest.h>
+
+#include <limits>
 #include <utility>
 #include <vector>
 #include "engine/shader_manager.h"
@@ -130,6 +132,25 @@ TEST_F(KzRenderTest, ColourWordsHaveRedInTheLowestByte) {
     EXPECT_EQ(kzArgbToShaderColour(0x80112233u), 0x80332211u);
     EXPECT_EQ(kzColourFToShaderColour({1.0f, 1.0f, 0.0f, 2.0f}), 0xFFFF00FFu);
     EXPECT_EQ(ConstMaterialColour.a, 255.0f);
+}
+
+// A material colour offset that is not a number (a fade from a damaged value) sends the channel
+// as 0, under either material mode, and the sent channels stay within 0..1.
+TEST_F(KzRenderTest, AMaterialColourThatIsNotANumberSendsZero) {
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    for (u32 mode : {(u32)DRAWCTRL_ADD_MATERIAL, (u32)DRAWCTRL_CONST_MATERIAL}) {
+        DrawCtrlFlags = mode;
+        ConstMaterialColour = {nan, nan, 0.5f, nan};
+        f32 rgba[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+        kzMaterialColourSend(rgba);
+        for (f32 v : rgba) {
+            EXPECT_GE(v, 0.0f) << mode;
+            EXPECT_LE(v, 1.0f) << mode;
+        }
+        EXPECT_EQ(rgba[0], 0.0f) << mode; // red: the offset's red is not a number
+    }
+    DrawCtrlFlags = 0;
+    ConstMaterialColour = {};
 }
 
 s32 AnyNode(KZS_OBJECT*) {
