@@ -646,6 +646,7 @@ void CameraTrailRecord(s32 s) {
     if (Len(Sub(head, t.point[last])) > 1.0f) {
         t.point[t.index] = head;
         t.index = (t.index + 1) % CAMERA_TRAIL_LEN;
+        t.samples++;
     }
     CameraActionRing[s][GameFrameCount & 15] = d->action;
 }

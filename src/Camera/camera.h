@@ -160,6 +160,7 @@ struct CameraTableEntry {
 struct CameraTrailRec {
     KZS_VECTOR point[CAMERA_TRAIL_LEN];
     s32 index;
+    s32 samples; // points stored since the camera was created
 };
 struct CameraPlayerRingRec {
     KZS_VECTOR pos[CAMERA_PLAYER_RING];

@@ -93,10 +93,6 @@ const s16 FreeCandidates[FREE_CANDIDATES][2] = {
     {-21845, -5461}, {21845, -5461}, {-21845, 5461},   {21845, 5461},   {-27306, 0},      {27306, 0},
 };
 
-// Trail samples seen by CARMEL per screen, and the trail index of its last look.
-s32 TrailSamples[CAMERA_SCREEN_MAX];
-s32 TrailLastIndex[CAMERA_SCREEN_MAX];
-
 using kzvec::Add;
 using kzvec::Len;
 using kzvec::Scale;
@@ -267,14 +263,6 @@ void Grotha(CameraScreen* screen, CameraSlot* slot) {
         Chase(screen, slot, GrothaParams);
 }
 
-// Trail samples recorded for screen s since the camera started, counted from index changes.
-s32 TrailCount(s32 s) {
-    const s32 idx = CameraTrail[s].index;
-    TrailSamples[s] += ((idx - TrailLastIndex[s]) % CAMERA_TRAIL_LEN + CAMERA_TRAIL_LEN) % CAMERA_TRAIL_LEN;
-    TrailLastIndex[s] = idx;
-    return TrailSamples[s];
-}
-
 } // namespace
 
 void CameraRotateVector(const s32* angles, KZS_VECTOR* v) {
@@ -370,11 +358,9 @@ void CameraModeCarmel(CameraScreen* screen, CameraSlot* slot) {
     }
     GrothaWork* w = WorkOf(slot);
     const CameraView& view = screen->view;
-    if (slot->counter == 0) {
-        w->state = 2;
-        TrailLastIndex[s] = CameraTrail[s].index;
-    }
-    const s32 samples = TrailCount(s);
+    if (slot->counter == 0) w->state = 2;
+    // The trail's count starts afresh with each camera, as the slot's swing mark does.
+    const s32 samples = CameraTrail[s].samples;
     if (w->state < 0 || w->state > 5) {
         GameLogWarn("CameraModeCarmel: state %d reset", w->state);
         w->state = 2;

@@ -378,6 +378,39 @@ TEST_F(CameraSweep, BaseModeSearchesWhenTheHuntersViewIsHidden) {
     StageNumber = 0;
 }
 
+// A later camera counts its trail afresh: the hunters' first hidden view in a second session is
+// searched, as in the first, not swung along a trail that the earlier camera recorded.
+TEST_F(CameraSweep, ALaterSessionsFirstHiddenViewIsSearchedNotSwung) {
+    PlayerWork pw{};
+    pw.phys.headHeight = 10.0f;
+    StageNumber = 60;
+    CameraNoInit = 0;
+    for (s32 session = 0; session < 2; session++) {
+        SCOPED_TRACE(session);
+        PlayerAt({10, 0, 0});
+        pw.baseChar = session ? 4 : 0; // the first session's player never looks for a free view
+        PlayerWorkTbl[0] = &pw;
+        PlayerHistoryIndex[0] = 0;
+        for (auto& h : PlayerHistoryPos[0])
+            h = player1.pos;
+        LandPolyCacheUpdate();
+        CameraCreate(1);
+        for (s32 i = 0; i < 80; i++) {
+            if (session == 0) player1.pos.x = 10.0f + 2.0f * (f32)i; // 80 trail samples
+            TaskRunLevel(0);
+            GameFrameCount++;
+        }
+        // A swing marks the slot (its near and far clamps stay off); the search does not.
+        s32 swung = -1;
+        std::memcpy(&swung, CameraScreens[0].modes[0].work + 20, sizeof swung);
+        EXPECT_EQ(swung, 0);
+        if (session) EXPECT_EQ(CameraLineBlocked(&CameraScreens[0].view.pos, 0), 0);
+        CameraRelease();
+    }
+    PlayerWorkTbl[0] = nullptr;
+    StageNumber = 0;
+}
+
 TEST_F(CameraModes, PlacedModes) {
     CameraSetRecord* r = Rec(0);
     *r = {};
