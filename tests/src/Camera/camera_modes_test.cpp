@@ -404,7 +404,9 @@ TEST_F(CameraSweep, ALaterSessionsFirstHiddenViewIsSearchedNotSwung) {
         s32 swung = -1;
         std::memcpy(&swung, CameraScreens[0].modes[0].work + 20, sizeof swung);
         EXPECT_EQ(swung, 0);
-        if (session) EXPECT_EQ(CameraLineBlocked(&CameraScreens[0].view.pos, 0), 0);
+        if (session) {
+            EXPECT_EQ(CameraLineBlocked(&CameraScreens[0].view.pos, 0), 0);
+        }
         CameraRelease();
     }
     PlayerWorkTbl[0] = nullptr;
