@@ -1,6 +1,7 @@
 // Collision records, frame lists and hit queries. An object attaches a ColliInfo once, enlists it
 // each step from its exec, and reads the hits that the pass left in it during its next exec.
 #include <cmath>
+#include <cstdint>
 
 #include "src/Kzutil/kzgeom.h"
 #include "src/c_colli.h"
@@ -332,15 +333,61 @@ void ColliShapeSetCenter(Task* task, s32 shape, const KZS_VECTOR* centre) {
 
 // ---- Lists ----
 
+namespace {
+// This step's listed tasks, for the carry-over below (open addressing, cleared slot by slot).
+constexpr u32 kSeenSlots = 4096;
+Task* Seen[kSeenSlots];
+u32 SeenUsed[kSeenSlots];
+u32 SeenCount;
+
+u32 SeenSlot(const Task* t) {
+    return (u32)(((uintptr_t)t >> 4) * 2654435761u) & (kSeenSlots - 1);
+}
+bool SeenAdd(Task* t) {
+    for (u32 s = SeenSlot(t);; s = (s + 1) & (kSeenSlots - 1)) {
+        if (Seen[s] == t) return false;
+        if (!Seen[s]) {
+            Seen[s] = t;
+            SeenUsed[SeenCount++] = s;
+            return true;
+        }
+    }
+}
+bool SeenHas(const Task* t) {
+    for (u32 s = SeenSlot(t); Seen[s]; s = (s + 1) & (kSeenSlots - 1))
+        if (Seen[s] == t) return true;
+    return false;
+}
+// A record still holding the hits of a pass it took part in.
+bool HoldsHits(const Task* t) {
+    const ColliInfo* info = ColliInfoOf(t);
+    return info && (info->hits[0].otherShape != 255 || info->lastOther);
+}
+} // namespace
+
 void ColliListsClear() {
     ColliPrevCount2 = ColliFrameLists[2].count;
     ColliPrevCount3 = ColliFrameLists[3].count;
+    constexpr u32 room = sizeof PassedTasks / sizeof PassedTasks[0];
+    // The tasks of earlier passes that have not enlisted since keep their hits: they stay among
+    // the passed ones, so that a task released later leaves their hits too.
+    static Task* earlier[room];
+    const u32 earlierCount = PassedCount;
+    for (u32 i = 0; i < earlierCount; i++)
+        earlier[i] = PassedTasks[i];
     PassedCount = 0;
     for (ColliFrameList& list : ColliFrameLists) {
-        for (u32 i = 0; i < list.count && PassedCount < sizeof PassedTasks / sizeof PassedTasks[0]; i++)
-            if (list.tasks[i]) PassedTasks[PassedCount++] = list.tasks[i];
+        for (u32 i = 0; i < list.count && PassedCount < room; i++)
+            if (list.tasks[i] && SeenAdd(list.tasks[i])) PassedTasks[PassedCount++] = list.tasks[i];
         list.count = 0;
     }
+    for (u32 i = 0; i < earlierCount && PassedCount < room; i++) {
+        Task* t = earlier[i];
+        if (t && !SeenHas(t) && HoldsHits(t) && SeenAdd(t)) PassedTasks[PassedCount++] = t;
+    }
+    for (u32 i = 0; i < SeenCount; i++)
+        Seen[SeenUsed[i]] = nullptr;
+    SeenCount = 0;
 }
 
 s32 ColliPrevListCount(s32 which) {

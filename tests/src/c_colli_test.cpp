@@ -384,6 +384,26 @@ TEST_F(ColliTest, AReleasedTaskLeavesTheHitsThatNameItAndTheFrameLists) {
     EXPECT_EQ(ColliHitCount(object), 0);
 }
 
+// An object that stops enlisting keeps the hits of its last pass; when the task they name goes
+// steps later, they name it no more.
+TEST_F(ColliTest, AReleasedTaskLeavesTheHitsOfAnObjectThatStoppedEnlisting) {
+    Task* object = Sphere(4, {0, 0, 0});
+    Task* enemy = Sphere(3, {0.5f, 0, 0});
+    ASSERT_EQ(ColliEnlist(object), 1);
+    ASSERT_EQ(ColliEnlist(enemy), 1);
+    ColliFrameRun();
+    ASSERT_EQ(Info(object)->hits[0].other, enemy);
+    for (s32 step = 0; step < 3; step++) { // the enemy goes on alone
+        ASSERT_EQ(ColliEnlist(enemy), 1);
+        ColliFrameRun();
+    }
+    EXPECT_EQ(ColliHitCount(object), 1); // still its last pass's hits
+    TaskRelease(enemy);
+    EXPECT_EQ(ColliHitCount(object), 0);
+    EXPECT_EQ(Info(object)->hits[0].other, nullptr);
+    EXPECT_EQ(Info(object)->lastOther, nullptr);
+}
+
 TEST_F(ColliTest, PassPreTestAndIgnoreRules) {
     struct Case {
         f32 distance;

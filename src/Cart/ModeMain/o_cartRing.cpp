@@ -202,6 +202,8 @@ void CartRingExec(Task* task) {
         d->action = 1;
         break;
     case 1:
+        // Grown back: the touch that took it, still in its record since it last enlisted, is gone.
+        ColliReset(task);
         d->scale = {0.0f, 0.0f, 0.0f};
         d->action = 2;
         break;
@@ -322,6 +324,7 @@ void KartBalloonExec(Task* task) {
         task->dest = NullRoutine;
         [[fallthrough]];
     case 1:
+        ColliReset(task); // as the ring's: the touch that popped it gives nothing again
         d->action = 2;
         d->scale = {0.0f, 0.0f, 0.0f};
         [[fallthrough]];

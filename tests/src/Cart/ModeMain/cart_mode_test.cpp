@@ -1637,6 +1637,34 @@ TEST_F(KartRace, ItemBalloonsGiveRingsAndInvincibility) {
     EXPECT_EQ(GameFrameCount - popFrame, 61);
 }
 
+// A ring or item balloon that grows back after a kart took it waits for a new touch: the touch
+// that took it, left in its collision record while it was gone, gives nothing a second time.
+TEST_F(KartRace, ATakenRingOrBalloonGrowsBackUntouched) {
+    extraObjects = {{0, {2, 0, 0}, {30.0f, 6.0f, -250.0f}, {0, 0, 0}, "BALOON"}};
+    Race(0, 0);
+    ASSERT_GE(Until(600, [] { return KartCountingDown == 0; }), 0);
+    struct Case {
+        s32 index;
+        u8 gone, whole; // the hidden state and the waiting one
+    } const cases[] = {{2, 4, 2}, {4, 5, 3}};
+    for (const Case& c : cases) {
+        Task* obj = SetStatusTask(c.index);
+        ASSERT_NE(obj, nullptr) << c.index;
+        // Taken at the standing kart, then moved far from it.
+        const KZS_VECTOR home = obj->data1->pos;
+        obj->data1->pos = KartTasks[0]->data1->pos;
+        ASSERT_GE(Until(100, [&] { return obj->data1->action == c.gone; }), 0) << c.index;
+        obj->data1->pos = home;
+        Until(2, [] { return false; });
+        const s32 rings = Rings[0];
+        obj->data1->timer = 1;
+        ASSERT_GE(Until(40, [&] { return obj->data1->action == c.whole; }), 0) << c.index;
+        Until(3, [] { return false; });
+        EXPECT_EQ(obj->data1->action, c.whole) << c.index;
+        EXPECT_EQ(Rings[0], rings) << c.index;
+    }
+}
+
 // A balloon waiting for a kart wobbles a whole turn every 256 steps: at a step count far past what
 // the count times the step's angle could hold, it wobbles as at the count's remainder.
 TEST_F(KartRace, AWaitingBalloonWobblesAtAnyStepCount) {
