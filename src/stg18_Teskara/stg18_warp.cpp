@@ -4,5 +4,5 @@
 #include "src/stg16_Koruna/o_wc_warp.h"
 
 void Stage18WarpExec(Task* task) {
-    WarpHoleStep(task, 1, false, false);
+    WarpHoleStep(task, 2, false, false);
 }

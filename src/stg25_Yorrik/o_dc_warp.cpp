@@ -46,15 +46,15 @@ void PuffRing(const KZS_VECTOR* at) {
     }
 }
 
-bool Warp2Entry() {
-    const TaskData1* d = PlayerData1Tbl[0];
-    const PlayerWork* w = PlayerWorkTbl[0];
+bool Warp2Entry(s32 player) {
+    const TaskData1* d = PlayerData1Tbl[player];
+    const PlayerWork* w = PlayerWorkTbl[player];
     if (!d || !w) return false;
     const s32 a = d->action;
     return (a == 61 || a == 62 || a == 63 || a == 78) && w->spd.x >= 0.5f;
 }
 
-bool AnyBody() {
+bool AnyBody(s32) {
     return true;
 }
 
@@ -106,7 +106,7 @@ void Draw(Task* task, bool flat) {
 }
 } // namespace
 
-void WarpSequenceStep(Task* task, bool (*entry)(), void (*arrive)(), bool dust, bool camera) {
+void WarpSequenceStep(Task* task, bool (*entry)(s32 player), void (*arrive)(), bool dust, bool camera) {
     s32& c = Counter(task);
     if (c == 0 && ComObjCull(task)) return;
     TaskData1* d = task->data1;
@@ -117,16 +117,17 @@ void WarpSequenceStep(Task* task, bool (*entry)(), void (*arrive)(), bool dust, 
         else
             ScreenFadeIn();
         if (dust && (c == 59 || c == 67)) PuffRing(&d->scale);
-        if (c == WARP_ARRIVAL && PlayerData1Tbl[0]) {
-            TaskData1* p = PlayerData1Tbl[0];
-            PlayerSetPosition(0, d->scale.x, d->scale.y, d->scale.z);
-            if (camera) CameraWarpToPoint(0, &d->scale);
-            PlayerRequest(0, 15, 0);
+        const s32 who = d->index < 2 ? d->index : 0;
+        if (c == WARP_ARRIVAL && PlayerData1Tbl[who]) {
+            TaskData1* p = PlayerData1Tbl[who];
+            PlayerSetPosition(who, d->scale.x, d->scale.y, d->scale.z);
+            if (camera) CameraWarpToPoint(who, &d->scale);
+            PlayerRequest(who, 15, 0);
             const KZS_ANGLE heading = (KZS_ANGLE)(u16)(0x4000 - (u16)d->timer);
             p->ang[0] = 0;
             p->ang[1] = heading;
             p->ang[2] = 0;
-            if (PlayerWork64Tbl[0]) PlayerMove(PlayerWork64Tbl[0])->target[1] = heading;
+            if (PlayerWork64Tbl[who]) PlayerMove(PlayerWork64Tbl[who])->target[1] = heading;
             ScreenFadeColor = 0xFF000000u;
             FadeColourAux = 0;
             if (dust && StageParticleHook) {
@@ -142,13 +143,18 @@ void WarpSequenceStep(Task* task, bool (*entry)(), void (*arrive)(), bool dust, 
             PlayEnded = 0;
             c = 0;
         }
-    } else if (ColliHitCount(task) > 0) {
-        const ColliHit* hit = ColliHitByPlayer(task);
-        if (hit && hit->other && entry && entry()) {
+    } else if (ColliHitCount(task) > 0 && entry) {
+        // The player hits in turn: the player who touched it in the right action is the one
+        // carried, so player 2 in a two-player hunt travels too and never sends player 1 away.
+        for (const ColliHit* hit = ColliHitByPlayer(task); hit; hit = ColliHitByPlayer(task)) {
+            const s32 who = hit->other ? TaskPlayerNumber(hit->other) : -1;
+            if (who < 0 || who >= 2 || !entry(who)) continue;
             InPlayFlag = 0;
             PlayEnded = 1;
             FadeColourAux = 0;
             c = 1;
+            d->index = (u8)who;
+            break;
         }
     }
     ColliEnlist(task);

@@ -46,13 +46,14 @@ f32 NodeRadius(const KZS_OBJECT& node) {
     return m ? m->radius : 0.0f;
 }
 
-// Player 1 held: pulled 35 % of the way to the platform's middle and turned toward its facing.
-void Hold(const TaskData1* d, const StepWork* w) {
-    PlayerRequest(0, 9, 0);
-    TaskData1* p = PlayerData1Tbl[0];
+// The held player (byte 3: the player who stood on it as the hold began) pulled 35 % of the way
+// to the platform's middle and turned toward its facing.
+void Hold(const TaskData1* d, const StepWork* w, s32 held) {
+    PlayerRequest(held, 9, 0);
+    TaskData1* p = PlayerData1Tbl[held];
     if (!p) return;
     const KZS_VECTOR c = {d->pos.x, d->pos.y + 1.0f + w->bob, d->pos.z};
-    PlayerSetPosition(0, p->pos.x + 0.35f * (c.x - p->pos.x), p->pos.y + 0.35f * (c.y - p->pos.y),
+    PlayerSetPosition(held, p->pos.x + 0.35f * (c.x - p->pos.x), p->pos.y + 0.35f * (c.y - p->pos.y),
                       p->pos.z + 0.35f * (c.z - p->pos.z));
     const s16 diff = (s16)(u16)((u32)(0xC000 - d->ang[1]) - (u32)p->ang[1]);
     p->ang[1] = (KZS_ANGLE)(s32)(p->ang[1] + (s32)(0.35f * (f32)diff));
@@ -136,27 +137,32 @@ void LastStepStep(Task* task, const LastStepStyle* style) {
     StepWork* w = StepWorkOf(task);
     if (SetObjectCullFarSet(task) || !w) return;
     // Standing: player 1 on its floor, or a player's body on the box; not while travelling or
-    // holding.
+    // holding. The player standing is the one a one-shot lift holds, so in two-player play player
+    // 2 riding it is held and player 1 elsewhere is left alone.
     Task* box = LastStepBox(task, style);
-    bool standing = StepStanding(task);
-    if (!standing && box) {
+    s32 stander = StepStanding(task) ? 0 : -1;
+    if (stander < 0 && box) {
+        Task* by = nullptr;
         if (style->wendrel) {
             const ColliHit* h = ColliHitByPlayer(box);
-            standing = h && h->other;
+            by = h ? h->other : nullptr;
         } else {
-            standing = ColliHitByPlayerTask(box) != nullptr;
+            by = ColliHitByPlayerTask(box);
         }
+        if (by) stander = TaskPlayerNumber(by) == 1 ? 1 : 0;
     }
+    bool standing = stander >= 0;
     if (d->index & (STEP_MOVING | STEP_HOLDING)) standing = false;
     // Holding.
+    const s32 held = d->byte3 == 1 ? 1 : 0;
     if (d->index & STEP_HOLDING) {
         if (w->holdTimer <= 120) {
-            Hold(d, w);
+            Hold(d, w, held);
         } else {
             d->index &= (u8)~STEP_HOLDING;
-            PlayerSetPosition(0, d->pos.x, d->pos.y + 3.0f + w->bob, d->pos.z);
-            PlayerRequest(0, 15, 0);
-            PlayerSetPosition(0, d->pos.x, d->pos.y + 3.0f + w->bob, d->pos.z);
+            PlayerSetPosition(held, d->pos.x, d->pos.y + 3.0f + w->bob, d->pos.z);
+            PlayerRequest(held, 15, 0);
+            PlayerSetPosition(held, d->pos.x, d->pos.y + 3.0f + w->bob, d->pos.z);
         }
         if (style->wendrel && w->clamp == 60) SeStart(16, nullptr, 0, 125);
         if (w->clamp < 65) w->clamp++;
@@ -176,7 +182,8 @@ void LastStepStep(Task* task, const LastStepStyle* style) {
             task->userWord = 0;
             if (d->index & STEP_MOVING) {
                 d->index |= STEP_HOLDING;
-                PlayerRequest(0, 9, 0);
+                d->byte3 = (u8)stander;
+                PlayerRequest(stander, 9, 0);
             }
         } else if (task->userWord < 125) {
             task->userWord++;

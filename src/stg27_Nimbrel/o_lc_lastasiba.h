@@ -2,11 +2,12 @@
 // src/stg34_WendrelTarvo/o_cc_lastasiba.h) by the Wendrel stages. It bobs, stands or moves by
 // one of the travel types of the floating platforms (angle x bits 0-3 mod 6: 1 lift, 2 slider,
 // 3 quarter swing; 4 and 5 one-shot lifts up and down), carries standing players and is solid
-// through a dynamic land node. The one-shot lifts grip player 1 with two clamps while they travel
-// (counter A: frames held, 127 once the travel ended; counter B: 0..65, the clamps' rise), wait
-// until counter B passes 29 before they move, and let go 3 above the platform the frame after
-// they arrive. The dark base's platform carries a light zone 5 above it, under which hangs its
-// collision box; the Wendrel copy hangs the box under itself.
+// through a dynamic land node. The one-shot lifts grip the player who stood on them (player 1, or
+// player 2 in two-player play; its number in the common record's byte 3) with two clamps while
+// they travel (counter A: frames held, 127 once the travel ended; counter B: 0..65, the clamps'
+// rise), wait until counter B passes 29 before they move, and let go 3 above the platform the
+// frame after they arrive. The dark base's platform carries a light zone 5 above it, under which
+// hangs its collision box; the Wendrel copy hangs the box under itself.
 // SET: angle x bits 8-15 k (a player within 2 x (10 k + 10) of the start calls it back from its
 // far end); angle y the heading; angle z the travel heading (types 2, 3); parameters: distance,
 // speed (s + 0.1 a frame), hold frames at the ends (types 1-3).

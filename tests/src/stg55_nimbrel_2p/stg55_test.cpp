@@ -1,7 +1,7 @@
 // Stage 55, the dark race for two, through the program's own path: the light task and its
 // lights, light bombs as its children (on the stage's own slots), as level-1 tasks of their own
-// once the light task is gone, each screen's headlight on its own player, and what the free
-// leaves behind.
+// once the light task is gone, each screen's headlight on its own player, what the free leaves
+// behind, and a one-shot lift holding the player who rode it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,10 +18,16 @@
 #include "src/OBJECT/o_dynamite.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
+#include "src/menu/frontend.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/set.h"
+#include "src/stage_frame.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stg24_Quessar/o_ee_asiba.h"
+#include "src/stg27_Nimbrel/o_lc_lastasiba.h"
 #include "src/stg27_Nimbrel/stg27.h"
 #include "src/stg55_nimbrel_2p/stg55.h"
 #include "src/task.h"
@@ -187,6 +193,61 @@ TEST_F(Stage55Scenario, LightTaskLightsAndLightBombs) {
     EXPECT_EQ(Stage55BgTask, nullptr);
     EXPECT_EQ(KzLightModel, 2);
     EXPECT_EQ(DarkStageFlag, 1);
+}
+
+// The pose task (after the players' own steps, before the objects'): player 1 kept away from the
+// lift all along, player 2 put on it until the lift holds someone.
+KZS_VECTOR g_liftAway{}, g_liftOn{};
+bool g_liftPoseOn = false;
+void LiftPoseExec(Task*) {
+    if (PlayerData1Tbl[0]) PlayerData1Tbl[0]->pos = g_liftAway;
+    if (g_liftPoseOn && PlayerData1Tbl[1]) PlayerData1Tbl[1]->pos = g_liftOn;
+}
+
+// In the race for two, player 2 steps onto a one-shot lift while player 1 is far off: the lift
+// holds and carries player 2 and lets it go at the top; player 1 is neither held nor pulled over.
+TEST_F(Stage55Scenario, AOneShotLiftHoldsPlayerTwoWhoRodeItNotPlayerOne) {
+    stage.stage = 55;
+    stage.objectList = &Stage55Objects;
+    stage.setObjects = {{0, {4, 0, 0}, {0.0f, G + 30.0f, -150.0f}, {100.0f, 1.9f, 0.0f}, "LASTSTEP"}};
+    Start();
+    pads.input.SetPadConnected(0, true);
+    pads.input.SetPadConnected(1, true);
+    DirectStart = {55, 0, 0};
+    ASSERT_GE(Until(5, [] { return GameModeState == GM_SESSION_NEW; }), 0);
+    TwoPlayerMode = 1;
+    BattleKind = 0;
+    Player2Char = 4;
+    ASSERT_GE(Until(400, [] { return StageLoopState == 16 && PlayerData1Tbl[1]; }), 0);
+    // The two-player start pose holds both players and the objects; the race then runs.
+    ASSERT_GE(Until(400, [] { return PlayEnded == 0 && PlayerData1Tbl[1]->action != 54; }), 0);
+    Task* lift = nullptr;
+    for (s32 i = 0; i < SetStatusCount && !lift; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == stg27::TYPE_LASTSTEP) lift = SetStatusTask(i);
+    ASSERT_NE(lift, nullptr);
+    ASSERT_EQ(lift->exec, stg27::LastStepExec);
+    ASSERT_GE(Until(40, [&] { return lift->userWord > 30; }), 0);
+    g_liftAway = {-200.0f, G, 150.0f};
+    g_liftOn = {lift->data1->pos.x, lift->data1->pos.y - 10.0f, lift->data1->pos.z}; // in its box
+    g_liftPoseOn = true;
+    ASSERT_NE(StageTaskCreate(1, LiftPoseExec, "LiftPose"), nullptr);
+    ASSERT_GE(Until(20, [&] { return (lift->data1->index & STEP_HOLDING) != 0; }), 0);
+    g_liftPoseOn = false;
+    s32 rising = 0;
+    while (!(lift->data1->index & STEP_AT_FAR) && rising < 100) {
+        Frame();
+        rising++;
+        EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->pos.x, g_liftAway.x);
+        EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->pos.z, g_liftAway.z);
+    }
+    ASSERT_NE(lift->data1->index & STEP_AT_FAR, 0);
+    EXPECT_NEAR(PlayerData1Tbl[1]->pos.x, lift->data1->pos.x, 1.0f); // held in the middle
+    EXPECT_NEAR(PlayerData1Tbl[1]->pos.z, lift->data1->pos.z, 1.0f);
+    EXPECT_GT(PlayerData1Tbl[1]->pos.y, lift->data1->pos.y - 5.0f);
+    Frame();
+    EXPECT_EQ(lift->data1->index & STEP_HOLDING, 0);
+    EXPECT_NEAR(PlayerData1Tbl[1]->pos.y, lift->data1->pos.y + 3.0f + StepWorkOf(lift)->bob, 2.0f);
+    TwoPlayerMode = 0;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Stage 59, stage 25's race for two: its object list over stage 25's, then the stage through the
 // program's own path under stage 25's name: the hunt tables and routes, the pieces' look only in
-// one-player play and restored by the free, the footstep sounds of both players.
+// one-player play and restored by the free, the footstep sounds of both players, and the warp
+// holes carrying whichever player went through them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,9 +16,12 @@
 #include "src/path.h"
 #include "src/player.h"
 #include "src/player_hunt.h"
+#include "src/player_local.h"
 #include "src/land.h"
 #include "src/sound.h"
 #include "src/set.h"
+#include "src/stg25_Yorrik/o_dc_warp.h"
+#include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg25_Yorrik/stg25.h"
@@ -25,6 +29,7 @@
 #include "src/task.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
+#include "tests/support/warp_counter.h"
 
 namespace {
 
@@ -149,6 +154,91 @@ TEST_F(Stage59Scenario, APoolsWaterVolumeLeavesTheHallsHumAlone) {
         }
     }
     EXPECT_EQ(hums, 4);
+    TwoPlayerMode = 0;
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+// The hole a warp test placed (its SET entry's task), or null.
+Task* PlacedNamed(const char* name) {
+    for (s32 i = 0; i < SetStatusCount; i++) {
+        const SetStatus& s = SetStatusTbl[i];
+        if (s.entry && std::strcmp(Stage59Objects.entries[s.entry->id & 0x7FFF].name, name) == 0) return SetStatusTask(i);
+    }
+    return nullptr;
+}
+
+// What the pose task holds each frame (after the players' own steps, before the objects'):
+// player 1 away from the hole in the hole's entry action all along, player 2 in the hole in that
+// action until its warp starts.
+struct WarpPose {
+    s32 action = 0;
+    KZS_VECTOR first{}, second{};
+    bool second_on = false;
+};
+WarpPose g_warpPose;
+
+void WarpPoseExec(Task*) {
+    for (s32 p = 0; p < (g_warpPose.second_on ? 2 : 1); p++) {
+        if (!PlayerData1Tbl[p] || !PlayerWorkTbl[p]) continue;
+        PlayerData1Tbl[p]->pos = p == 0 ? g_warpPose.first : g_warpPose.second;
+        PlayerData1Tbl[p]->action = (u8)g_warpPose.action;
+        PlayerWorkTbl[p]->spd.x = 12.0f;
+        PlayerWorkTbl[p]->motion.frame = 10.0f;
+    }
+}
+
+// Both kinds of hole, each with its own destination.
+struct WarpCase {
+    const char* name;
+    s32 action; // the hole's entry action
+    KZS_VECTOR at, dest;
+    f32 raise; // the hole's height above the player's position
+};
+const WarpCase kWarpCases[] = {
+    {"WARP2", 78, {40.0f, 0.0f, 0.0f}, {200.0f, 0.0f, 150.0f}, 0.0f},
+    {"WARP", 65, {40.0f, 0.0f, 300.0f}, {-200.0f, 0.0f, 250.0f}, 10.0f},
+};
+
+class Stage59WarpScenario : public Stage59Scenario {
+  protected:
+    void Prepare() override {
+        Stage59Scenario::Prepare();
+        for (const WarpCase& c : kWarpCases)
+            stage.setObjects.push_back(
+                {0, {0, 0, 0x1000}, {c.at.x, c.at.y + c.raise, c.at.z}, {c.dest.x, c.dest.y, c.dest.z}, c.name});
+    }
+};
+
+// Player 2 alone goes through a hole in its entry action while player 1, far from it, is in the
+// same action: player 2 is carried to the destination and player 1 stays where it is.
+TEST_F(Stage59WarpScenario, AWarpHoleCarriesPlayerTwoWhoWentThroughItNotPlayerOne) {
+    pads.input.SetPadConnected(0, true);
+    pads.input.SetPadConnected(1, true);
+    DirectStart = {59, 1, 0};
+    ASSERT_GE(Until(5, [] { return GameModeState == GM_SESSION_NEW; }), 0);
+    TwoPlayerMode = 1;
+    BattleKind = 0;
+    Player2Char = 4;
+    ASSERT_GE(Until(90, [] { return StageLoopState == 16 && PlayerData1Tbl[1]; }), 0);
+    // The two-player start pose holds both players and the objects; the race then runs.
+    ASSERT_GE(Until(400, [] { return PlayEnded == 0 && PlayerData1Tbl[1]->action != 54; }), 0);
+    ASSERT_NE(StageTaskCreate(1, WarpPoseExec, "WarpPose"), nullptr);
+    const KZS_VECTOR kAway = {-150.0f, 0.0f, -150.0f};
+    for (const WarpCase& c : kWarpCases) {
+        SCOPED_TRACE(c.name);
+        g_warpPose = {c.action, kAway, c.at, true};
+        Task* t = nullptr;
+        ASSERT_GE(Until(20, [&] { return (t = PlacedNamed(c.name)) && WarpCounter(t) > 0; }), 0);
+        g_warpPose.second_on = false;
+        ASSERT_GE(Until(90, [&] { return WarpCounter(t) >= WARP_ARRIVAL; }), 0); // the arrival frame
+        EXPECT_NEAR(PlayerData1Tbl[1]->pos.x, c.dest.x, 2.0f);
+        EXPECT_NEAR(PlayerData1Tbl[1]->pos.z, c.dest.z, 2.0f);
+        EXPECT_EQ((u16)PlayerData1Tbl[1]->ang[1], 0x3000);
+        EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->pos.x, kAway.x);
+        EXPECT_FLOAT_EQ(PlayerData1Tbl[0]->pos.z, kAway.z);
+        ASSERT_GE(Until(45, [&] { return WarpCounter(t) == 0; }), 0);
+    }
     TwoPlayerMode = 0;
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
