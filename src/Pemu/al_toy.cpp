@@ -189,12 +189,25 @@ bool SetPush(Task* t) {
     return true;
 }
 
+// Whether the set's tree holds the screen (the node itself or a node with its model). The toy
+// trees come whole-checked from the data module, so their links are walked by hand.
+bool TreeHolds(const KZS_OBJECT* tree, const KZS_OBJECT* screen) {
+    for (const KZS_OBJECT* n = tree; n; n = n->sibling) {
+        if (n == screen || (screen->model && n->model == screen->model)) return true;
+        if (n->child && TreeHolds(n->child, screen)) return true;
+    }
+    return false;
+}
+
+// The set with its screen showing the frame of the programme: the screen is drawn with the set
+// where the data module gives it as a model of its own rather than as a node of the set.
 void TvDisplay(Task* t) {
     KZS_OBJECT* set = AlToyModel(AL_TOY_MODEL_TV);
     if (!set || !SetPush(t)) return;
-    if (KZS_OBJECT* screen = AlToyModel(AL_TOY_MODEL_TV_SCREEN))
-        ChunkModelTexSet(kzNodeChunkModel(screen, "garden toys"), t->data1->ang[0], nullptr);
+    KZS_OBJECT* screen = AlToyModel(AL_TOY_MODEL_TV_SCREEN);
+    if (screen) ChunkModelTexSet(kzNodeChunkModel(screen, "garden toys"), t->data1->ang[0], nullptr);
     AlChunkObjectDrawTop(set);
+    if (screen && !TreeHolds(set, screen)) AlChunkObjectDrawTop(screen);
     kzPopMatrix();
 }
 

@@ -480,14 +480,15 @@ TEST_F(GardenModels, RingCounterRollsFrom9To10) {
 }
 
 // The television, radio cassette and the garden's ball draw the data module's toy models (the ball
-// its garden's by the area; none outside the gardens).
+// its garden's by the area; none outside the gardens). The television's screen, a model of its own
+// in this module, is drawn with the set.
 TEST_F(GardenModels, ToysDrawTheirModels) {
     const KZS_VECTOR at = {0.0f, 1.5f, 0.0f};
     const struct {
         Task* (*create)(const KZS_VECTOR*);
         s32 area;
         int faces;
-    } rows[] = {{TvCreate, 1, 6}, {RadioCreate, 1, 6}, {[](const KZS_VECTOR* p) { return BallCreate(p, nullptr); }, 2, 6},
+    } rows[] = {{TvCreate, 1, 6 + 6}, {RadioCreate, 1, 6}, {[](const KZS_VECTOR* p) { return BallCreate(p, nullptr); }, 2, 6},
                 {[](const KZS_VECTOR* p) { return BallCreate(p, nullptr); }, 7, 0},
                 // a soap bubble: one blended sprite
                 {[](const KZS_VECTOR* p) { return ShabonCreate(p, nullptr); }, 1, 1}};
@@ -498,6 +499,17 @@ TEST_F(GardenModels, ToysDrawTheirModels) {
         EXPECT_EQ(Draw([&] { t->disp(t); }), (r.faces ? Counts{{kFace, r.faces}} : Counts{})) << r.area;
         TaskRelease(t);
     }
+    // A screen hung in the set's tree is drawn by the set, not a second time.
+    auto* set = static_cast<KZS_OBJECT*>(DllSymbol("object_al_toy_tv"));
+    auto* screen = static_cast<KZS_OBJECT*>(DllSymbol("object_al_toy_tv_screen"));
+    ASSERT_TRUE(set && screen && !set->child);
+    set->child = screen;
+    GardenArea = GardenAreaRequested = 1;
+    Task* tv = TvCreate(&at);
+    ASSERT_NE(tv, nullptr);
+    EXPECT_EQ(Draw([&] { tv->disp(tv); }), (Counts{{kFace, 6 + 6}}));
+    set->child = nullptr;
+    TaskRelease(tv);
 }
 
 // The transporter machine draws its body, its button and its lid (beside the port's cube).
