@@ -129,13 +129,13 @@ u32 MaterialModelColourSet(KZS_CHUNK_MODEL* model, u32 colour) {
     return MaterialChunkColourSet(static_cast<u32*>(model->vertexChunks), colour);
 }
 
-// The source is a list of 24-byte entries (a material chunk of that variant, or a vertex list of
-// positions and normals) or of positions, normals and colours (28 bytes): positions are kept,
-// every entry gets the colour.
+// The source is a vertex list of positions and colours (16-byte entries, as the draw reads a
+// material chunk), of positions and normals (24 bytes) or of all three (28 bytes): positions are
+// kept, every entry gets the colour.
 u32 MaterialChunkSolid(const u32* chunk, u32 colour) {
     u32 n;
     const u32 type = ChunkHeaderReadable(chunk) ? chunk[0] & 0xFF : 0;
-    const u32 per = type == MATERIAL_CHUNK_TYPE || type == 41 ? 6 : type == 42 ? 7 : 0;
+    const u32 per = type == MATERIAL_CHUNK_TYPE ? 4 : type == 41 ? 6 : type == 42 ? 7 : 0;
     if (!per || !ListFits(chunk, per, &n, "MaterialChunkSolid")) return 0;
     MaterialScratch[0] = MATERIAL_CHUNK_TYPE | ((4 * n + 1) << 16);
     MaterialScratch[1] = chunk[1];

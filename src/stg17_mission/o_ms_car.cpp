@@ -198,12 +198,11 @@ void Crash(Task* task, TaskData1* d, s32 type, s32 player, s32 strength) {
     KZS_VECTOR launch;
     kzCalcPoint(&r, &launch, &base, 1);
     const ColliInfo* info = d->colli;
+    // The object of the first hit entry, player or not, gives its velocity: the first vector of
+    // its 64-byte block.
     const Task* first = info && info->hitCount > 0 ? info->hits[0].other : nullptr;
-    s32 firstPlayer = -1;
-    for (s32 p = 0; p < 2 && first; p++)
-        if (PlayerTaskTbl[p] == first) firstPlayer = p;
-    if (firstPlayer >= 0 && PlayerWork64Tbl[firstPlayer]) {
-        const KZS_VECTOR v = PlayerVelocity(firstPlayer);
+    if (first && first->work64) {
+        const KZS_VECTOR v = PlayerMove(first->work64)->velocity;
         launch = {launch.x + 0.3f * v.x, launch.y + 0.3f * v.y + 0.7f, launch.z + 0.3f * v.z};
     } else {
         launch.y += 1.1f;

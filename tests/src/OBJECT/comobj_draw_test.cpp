@@ -47,6 +47,29 @@ TEST(ComObjDraw, TintMultipliesEachChannelAndKeepsTheRest) {
     EXPECT_EQ(MaterialScratch[10], MATERIAL_END_WORD);
 }
 
+// A one-colour copy keeps each entry's position and takes the colour, from a list of positions
+// and colours (4 words an entry, as the draw reads type 35), of positions and normals (6) or of
+// all three (7); the copy is a list of positions and colours.
+TEST(ComObjDraw, SolidCopyKeepsPositionsOfEveryVertexListKind) {
+    struct Case {
+        u32 type, per;
+    } const cases[] = {{MATERIAL_CHUNK_TYPE, 4}, {41, 6}, {42, 7}};
+    for (const Case& c : cases) {
+        std::vector<u32> w = {c.type | ((c.per * 2 + 1) << 16), 2u << 16};
+        for (u32 i = 0; i < 2; i++)
+            for (u32 k = 0; k < c.per; k++)
+                w.push_back(k < 3 ? 0x3f800000u + i * 0x100000u + k : 0xFF00FF00u);
+        w.push_back(MATERIAL_END_WORD);
+        ASSERT_EQ(MaterialChunkSolid(w.data(), 0xFF102030u), 11u) << c.type;
+        EXPECT_EQ(MaterialScratch[0], MATERIAL_CHUNK_TYPE | (9u << 16)) << c.type;
+        EXPECT_EQ(MaterialScratch[6], 0x3f900000u) << c.type; // the second entry's x
+        EXPECT_EQ(MaterialScratch[8], 0x3f900002u) << c.type;
+        EXPECT_EQ(MaterialScratch[5], 0xFF102030u) << c.type;
+        EXPECT_EQ(MaterialScratch[9], 0xFF102030u) << c.type;
+        EXPECT_EQ(MaterialScratch[10], MATERIAL_END_WORD) << c.type;
+    }
+}
+
 TEST(ComObjDraw, BadListsAreRefusedAndTheModelDrawsUntinted) {
     const std::vector<u32> noEnd = ColourList(2, 0xFFFFFFFFu, false);
     EXPECT_EQ(MaterialChunkTint(0x80808080u, noEnd.data()), 0u);

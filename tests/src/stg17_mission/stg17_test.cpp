@@ -684,6 +684,45 @@ TEST_F(Stage17Cars, NeverPushCarCrashesWhenTheWalkerOverlapsIt) {
     EXPECT_NE(TaskFindByName("ObjectCarCrashExec"), nullptr);
 }
 
+// A car knocked away by a moving object (not a player) takes 0.3 of that object's velocity and
+// 0.7 up; by one without a velocity record it takes 1.1 up. The random parts stay within 0.5.
+TEST_F(Stage17Cars, KnockedAwayCarTakesTheHittingObjectsVelocity) {
+    ASSERT_TRUE(Play());
+    // The taxi is hit by a moving object, the police car by a still one.
+    for (const bool moving : {true, false}) {
+        Task* taxi = Placed(moving ? 0 : 3);
+        ASSERT_NE(taxi, nullptr);
+        taxi->data1->byte3 = 30;
+        taxi->data1->index &= (u8)~CARMS_UNSEEN;
+        const ColliShape ball = ColliTestShape(COLLI_FORM_SPHERE, 3.0f);
+        Task* shot = ColliTestObject(1, &ball, 1, taxi->data1->pos);
+        ASSERT_NE(shot, nullptr);
+        if (moving) {
+            shot->work64 = TaskWork64New();
+            ASSERT_NE(shot->work64, nullptr);
+            const KZS_VECTOR v = {20.0f, 0.0f, 0.0f};
+            std::memcpy(shot->work64, &v, sizeof v);
+        }
+        ASSERT_EQ(ColliInjectHit(taxi, 0, shot, 0), 1);
+        Stg17CarExec(taxi);
+        TaskRelease(shot);
+        Task* wreck = TaskFindByName("ObjectCarCrashExec");
+        ASSERT_NE(wreck, nullptr);
+        const KZS_VECTOR launch = CarCrashWorkOf(wreck)->velocity;
+        // The base launch (-0.5, 2.3, -0.01) at heading 0; a weak hit (strength 0) keeps 0.7 of
+        // the up speed.
+        const f32 k = wreck->data1->action == 0 ? 0.7f : 1.0f;
+        if (moving) {
+            EXPECT_NEAR(launch.x, -0.5f + 6.0f, 0.5f);
+            EXPECT_NEAR(launch.y, 3.0f * k, 1e-4f);
+        } else {
+            EXPECT_NEAR(launch.x, 0.0f, 1.0f);
+            EXPECT_NEAR(launch.y, 3.4f * k, 1e-4f);
+        }
+        TaskRelease(wreck);
+    }
+}
+
 // The knocked-away car runs the street's own frame. Landing on flat ground (the taxi's support
 // height is its body's half-height 8 when level or on its roof) it bounces 0.6 x its fall speed
 // upright (at least 0.38, or 1.0 for a strong hit), keeps 0.15 of its speed on its roof (0.4 for
