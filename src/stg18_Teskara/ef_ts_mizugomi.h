@@ -17,7 +17,9 @@ struct BubbleSet {
     f32* distances;
 };
 
-enum : s32 { BUBBLES_MAX = 64 };
+// Only a count past the bound the flooded hall's currents keep is cut (logged): every current of
+// ordinary size gets the bubbles its size asks for.
+enum : s32 { BUBBLES_MAX = 8192 };
 
 namespace stg18 {
 // The debris manager of the stage (only when player 1 exists), kept in MizugomiTask; its specks
@@ -29,7 +31,8 @@ void WindFree(Task* task);
 void SideWindCreate(Task* task);
 void SideWindExec(Task* task);
 void SideWindFree(Task* task);
-// The bubble count of a current (length or height / 10 x (radius / 10)^2 x 0.5), capped at 64.
+// The bubble count of a current (length or height / 10 x (radius / 10)^2 x 0.5), capped at
+// BUBBLES_MAX.
 s32 BubbleCount(f32 length, f32 radius);
 BubbleSet* BubblesOf(const Task* child);
 // 1 when the wind of base (wx, wy, wz) contains the point (cone when sx != sz; 2 units of slack

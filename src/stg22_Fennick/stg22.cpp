@@ -710,8 +710,14 @@ void Stage22BgDraw2(Task* task) {
             }
         }
     }
-    // The blinking panels (four phases of 38 frames) stand in the place of the main land's drawn
-    // entries of the two panel models, those screen 0 sees within (-50, 800) in front.
+    // The blinking panels (four phases of 38 frames): each piece's brightness is written into the
+    // material colours of its model in both trees; the trees stand in the place of the main land's
+    // drawn entries of the two panel models, those screen 0 sees within (-50, 800) in front.
+    for (s32 k = 0; k < 4; k++) {
+        const u32 colour = ArgbLerp(0xFF000000u, 0xFFFFFFFFu, Stage22PanelBrightness(GameFrameCount, k));
+        for (s32 tree = 0; tree < 2; tree++)
+            MaterialModelColourSet(BgModel(&g_panelModels[tree][k], kPanelNames[tree][k]), colour);
+    }
     const auto* land = static_cast<const LandTable*>(GetDataExport("objLandTable0022"));
     const void* panelModel[2] = {
         DataExportOnce(&g_panelLand[0], "model_fenni_bk0607_nc_1ti", "stage 22 panels"),
@@ -728,8 +734,7 @@ void Stage22BgDraw2(Task* task) {
         if (!kzPushMatrix()) break;
         NodeTransform(e.object);
         for (s32 k = 0; k < 4; k++)
-            ModelDrawTinted(ArgbLerp(0xFF000000u, 0xFFFFFFFFu, Stage22PanelBrightness(GameFrameCount, k)),
-                            BgModel(&g_panelModels[tree][k], kPanelNames[tree][k]));
+            if (KZS_CHUNK_MODEL* piece = BgModel(&g_panelModels[tree][k], kPanelNames[tree][k])) kzDrawModel(piece);
         kzPopMatrix();
     }
     // The animated pieces the screen sees, each at its node's place with its first texture

@@ -111,7 +111,8 @@ TEST(Stage18Tables, AreasAndTheirWaterHeights) {
     EXPECT_EQ(stg18::FishActiveCount(12, 50.0f, 155.0f), 12);
     EXPECT_EQ(stg18::FishActiveCount(12, 50.0f, 450.0f), 0);
     EXPECT_EQ(stg18::FishActiveCount(12, 50.0f, 302.5f), 6);
-    EXPECT_EQ(stg18::BubbleCount(300.0f, 40.0f), 64); // 240 asked for
+    EXPECT_EQ(stg18::BubbleCount(300.0f, 40.0f), 240); // an ordinary column: all it asks for
+    EXPECT_EQ(stg18::BubbleCount(200.0f, 30.0f), 90);
     EXPECT_EQ(stg18::BubbleCount(100.0f, 20.0f), 20);
     EXPECT_EQ(stg18::BubbleCount(100.0f, 0.0f), 0);
 }

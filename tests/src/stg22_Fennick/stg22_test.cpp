@@ -247,6 +247,46 @@ TEST(Stage22Panels, TreesStandAtTheirLandEntriesWithinTheDepthRange) {
     DataLibraryUnload();
 }
 
+// Each frame the panel pass writes every piece's brightness into the material colours of its
+// model in both trees (at frame 5 of the cycle piece 3 is full, pieces 1 and 2 are dark), the
+// tree whose land entry is out of sight as well. The synthetic pieces' first lists are made
+// one-entry material lists of another colour here.
+TEST(Stage22Panels, PieceBrightnessIsWrittenIntoBothTreesMaterials) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    const char* const names[2][4] = {
+        {"object_stg22_panel0_0", "object_stg22_panel0_1", "object_stg22_panel0_2", "object_stg22_panel0_3"},
+        {"object_stg22_panel1_0", "object_stg22_panel1_1", "object_stg22_panel1_2", "object_stg22_panel1_3"}};
+    u32* colours[2][4] = {};
+    for (int t = 0; t < 2; t++)
+        for (int k = 0; k < 4; k++) {
+            const auto* node = static_cast<const KZS_OBJECT*>(GetDataExport(names[t][k]));
+            ASSERT_NE(node, nullptr) << names[t][k];
+            const auto* model = static_cast<const KZS_CHUNK_MODEL*>(node->model);
+            ASSERT_NE(model, nullptr) << names[t][k];
+            auto* chunk = static_cast<u32*>(model->vertexChunks);
+            ASSERT_NE(chunk, nullptr) << names[t][k];
+            ASSERT_GE(chunk[0] >> 16, 8u) << names[t][k]; // room for the material list below
+            const u32 list[7] = {35u | (5u << 16), 1u << 16, 0, 0, 0, 0x12345678u, 0xFFu};
+            for (int w = 0; w < 7; w++) chunk[w] = list[w];
+            colours[t][k] = &chunk[5];
+        }
+    const s32 keptFrame = GameFrameCount;
+    GameFrameCount = 5;
+    Task task{};
+    TaskData1 data{};
+    task.data1 = &data;
+    kzInitMatrixStack();
+    Stage22BgDraw2(&task);
+    const u32 want[4] = {0, 0xFF000000u, 0xFF000000u, 0xFFFFFFFFu}; // piece 0 half lit: not checked
+    for (int t = 0; t < 2; t++)
+        for (int k = 1; k < 4; k++) EXPECT_EQ(*colours[t][k], want[k]) << names[t][k];
+    GameFrameCount = keptFrame;
+    DataLibraryUnload();
+}
+
 // The curtain's core and shell both turn by the curtain node's own angles (here a quarter turn
 // about z: the x axis is drawn along y), the spinning core as the shell.
 TEST(Stage22Curtain, CoreAndShellTurnByTheCurtainNodesAngles) {
