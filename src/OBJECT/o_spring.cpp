@@ -235,7 +235,7 @@ void LaunchFrom(Task* task, s32 mode, bool sg) {
     TaskData1* d = task->data1;
     const s32 p = d->index;
     const f32 param0 = d->scale.x; // spring B's lock frames (spring A keeps its phase there)
-    const f32 speed = d->scale.y + 5.0f;
+    const f32 speed = SetParamFloat(d->scale.y) + 5.0f; // a damaged speed reads as none
     KZS_MATRIX m = ComObjIdentity;
     kzRotateY(&m, d->ang[1]);
     kzRotateX(&m, d->ang[0]);

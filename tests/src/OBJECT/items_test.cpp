@@ -3,6 +3,8 @@
 // them in the stage frame loop.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -621,6 +623,23 @@ TEST_F(ItemScenario, SpringsLaunchOnceAndReArmAfterThreeFramesOff) {
         d->pos = {0.0f, kGround, -100.0f};
         Frame();
     }
+}
+
+// A spring whose speed parameter is not a number (a damaged SET record) launches at its base speed
+// of 5, not at a speed that is not a number (which would put the player nowhere).
+TEST_F(ItemScenario, ASpringWithADamagedSpeedLaunchesAtItsBaseSpeed) {
+    const u16 a = StageFixtureObjectType("SPRA   ");
+    Start({{a, {0, 0, 0}, {0.0f, kGround, 40.0f}, {0, std::numeric_limits<f32>::quiet_NaN(), 0}}});
+    TaskData1* d = PlayerData1Tbl[0];
+    Posted seen{};
+    for (int i = 0; i < 8 && seen.code != 4; i++) {
+        d->pos = {0.0f, kGround, 40.0f};
+        d->status = (u16)(d->status & ~0x3);
+        Frame();
+        seen = PostedRequest(0);
+    }
+    ASSERT_EQ(seen.code, 4);
+    EXPECT_FLOAT_EQ(seen.velocity.y, 5.0f);
 }
 
 TEST_F(ItemScenario, GoalClearsOnceAndTypeOneIsAnExtraLifeBoxOutsideMissionTwo) {
