@@ -72,7 +72,9 @@ void EnemyAimAtPlayer(const KZS_VECTOR* muzzle, const TaskData1* data1, KZS_VECT
     if (!muzzle || !data1 || !vector) return;
     KZS_ANGLE pitch = 0, yaw = data1->ang[1];
     KZS_VECTOR target;
-    if (NearestPlayerCentre(muzzle, &target) && !AimAngles(*muzzle, target, &pitch, &yaw)) {
+    // A target within the distance floor of the muzzle counts as on it: level, along the heading.
+    if (NearestPlayerCentre(muzzle, &target) &&
+        (kzDistance(&target, muzzle) == 0.0f || !AimAngles(*muzzle, target, &pitch, &yaw))) {
         pitch = 0;
         yaw = data1->ang[1];
     }

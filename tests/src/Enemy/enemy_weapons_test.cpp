@@ -576,6 +576,13 @@ TEST_F(EnemyWeapons, RobotHelpersKeepToTheHeadingAndLevel) {
     EnemyAimAtPlayer(&d.pos, &d, &v);
     EXPECT_NEAR(std::asin(v.y), 6144.0f / 10430.38f, 1e-3f);
     EXPECT_NEAR(std::atan2(-v.z, v.x), 2048.0f / 10430.38f, 1e-3f);
+    // A player within the distance floor of the muzzle counts as on it: level, along the heading.
+    d.ang[1] = 1000;
+    PlayerAt({10.1f, 0.1f, 0.0f});
+    v = {1.0f, 0.0f, 0.0f};
+    EnemyAimAtPlayer(&d.pos, &d, &v);
+    EXPECT_NEAR(v.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(std::atan2(-v.z, v.x), 1000.0f / 10430.38f, 1e-3f);
     // A leash below 10 keeps the robot at home height and in place.
     EnemyWork w{};
     w.home = {0.0f, 30.0f, 0.0f};
