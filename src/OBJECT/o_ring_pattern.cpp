@@ -165,7 +165,7 @@ void RingPatternWaveStep(Task* task, RingPatternWork* w, bool triggered, const R
         if (d->action == RING_WAVE_APPEARING && !wave.atOnce) {
             f32 wait = kzDistance(&w->origin, &w->pos[i]) * wave.factor;
             if (wait > wave.cap) wait = wave.cap;
-            const s32 due = (s32)wait;
+            const s32 due = kzFloatToInt(wait); // a place past the largest float: due at once
             if (timer < due) {
                 waiting = true;
                 if (wave.hum && due < timer + 3) SeKeepOwned(kSeHum, task, &w->pos[i], 1, 127, 80);

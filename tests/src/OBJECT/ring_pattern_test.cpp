@@ -237,4 +237,19 @@ TEST_F(RingPatterns, KeyRingsWaitForTheirKeyThenAppearByDistance) {
     EXPECT_EQ(line->data1->action, RING_WAVE_WAITING);
 }
 
+TEST_F(RingPatterns, KeyRingsBeyondAnyDistanceAppearWithTheWave) {
+    // Three rings spaced near the largest float: the third lies past it, where no distance can be
+    // measured; the wave still ends, at the latest when the far second ring is due.
+    Start({Pattern("KDDRNGL", {0.0f, kObjectGround + 8.0f, 40.0f}, 2, 3.0e38f, 0.0f, 3.0f)});
+    Task* line = Placed(0);
+    ASSERT_NE(line, nullptr);
+    const KZS_VECTOR far = RingPatternWorkOf(line)->pos[2];
+    EXPECT_FALSE(std::isfinite(far.x) && std::isfinite(far.y) && std::isfinite(far.z));
+    KdKeyFlags |= 1u << 2;
+    const int shown = Until(170, [line] { return line->data1->action == RING_WAVE_SHOWN; });
+    EXPECT_GE(shown, 0);
+    EXPECT_LE(shown, 161);
+    EXPECT_NE(RingPatternWorkOf(line)->slots[0].task, nullptr);
+}
+
 } // namespace
