@@ -86,9 +86,12 @@ Task* RunningGlass(Task* door) {
     Task* g = DoorSandglassGet((u8)door->data1->ang[2]);
     return g && g->data1->action == SANDGLASS_RUNNING ? g : nullptr;
 }
-f32 Elapsed(Task* g) {
+s32 ElapsedFrames(Task* g) {
     const SandglassWork* w = SandglassWorkOf(g);
-    return w ? (f32)w->count : 0.0f;
+    return w ? w->count : 0;
+}
+f32 Elapsed(Task* g) {
+    return (f32)ElapsedFrames(g);
 }
 
 // The glass stopped or went away while the door was opening or open: shut at once.
@@ -113,9 +116,11 @@ void Opening(Task* t) {
     Task* g = GlassOrSlam(t);
     if (!g) return;
     TaskData1* d = t->data1;
-    const f32 e = Elapsed(g);
-    d->scale.x = (1.0f - kzCos((s32)(e * (f32)0x555))) * kOpen;
-    if (e >= 12.0f) {
+    // The angles are taken from the frame count in whole numbers: a SET sand-glass may run for
+    // more frames than an angle product held in a float converts back from.
+    const s32 n = ElapsedFrames(g);
+    d->scale.x = (1.0f - kzCos(n * 0x555)) * kOpen;
+    if (n >= 12) {
         d->scale.x = kOpen;
         d->scale.y = 0.2f;
         OpeningSound(d);
@@ -127,10 +132,10 @@ void Open(Task* t) {
     Task* g = GlassOrSlam(t);
     if (!g) return;
     TaskData1* d = t->data1;
-    const f32 e = Elapsed(g);
-    d->scale.x = kOpen + d->scale.y * kzCos((s32)((e - 12.0f) * (f32)0x8000));
+    const s32 n = ElapsedFrames(g);
+    d->scale.x = kOpen + d->scale.y * kzCos((n - 12) * 0x8000);
     d->scale.y *= 0.9f;
-    if (e >= g->data1->scale.x * 0.0667f + 12.0f) {
+    if ((f32)n >= g->data1->scale.x * 0.0667f + 12.0f) {
         d->scale.x = kOpen;
         DoorStateSet(t, 3);
     }

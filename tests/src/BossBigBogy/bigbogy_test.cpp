@@ -264,6 +264,32 @@ int CountTree(Task* first, TaskRoutine exec) {
     return n;
 }
 
+// A sand-glass set to run for millions of frames: long past 65536 frames the open door still
+// wobbles about its full opening, half a turn a frame (above and below it by turns).
+TEST_F(BigBogyScenario, AnOpenDoorWobblesAfterAVeryLongRunOfTheSand) {
+    Play();
+    Task* door = Door(0);
+    ASSERT_NE(door, nullptr);
+    BogyWork* w = BogyWorkOf(BogyTask);
+    Task* glass = w->sandglass;
+    SandglassWorkOf(glass)->request = SANDGLASS_RUNNING;
+    w->sandglass = nullptr;
+    Until(2, [] { return false; });
+    ASSERT_EQ(glass->data1->action, SANDGLASS_RUNNING);
+    glass->data1->scale.x = 4.0e6f;
+    SandglassWorkOf(glass)->count = 70000;
+    ASSERT_GE(Until(5, [&] { return door->data1->action == 2; }), 0);
+    bool above = false, below = false;
+    for (int f = 0; f < 4; f++) {
+        Until(1, [] { return false; });
+        ASSERT_EQ(door->data1->action, 2);
+        above = above || door->data1->scale.x > 48.001f;
+        below = below || door->data1->scale.x < 47.999f;
+    }
+    EXPECT_TRUE(above);
+    EXPECT_TRUE(below);
+}
+
 TEST_F(BigBogyScenario, TablesFireCamerasAndTheHurtRuleOnTheLiveBoss) {
     Play();
     Task* boss = BogyTask;
