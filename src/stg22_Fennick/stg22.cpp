@@ -95,6 +95,7 @@
 #include "src/stage_textures.h"
 #include "src/stg24_Quessar/o_ee_cont.h"
 #include "src/stg37_WendrelVireen/nodelist_draw.h"
+#include "src/score.h"
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/utility.h"
@@ -325,7 +326,12 @@ void Stage22Prolog() {
     CurrentMode = &g_mode;
 }
 
+namespace {
+u32 g_voiceClock = ~0u; // the clock the timed hint voices last looked at
+} // namespace
+
 void Stage22Init() {
+    g_voiceClock = ~0u;
     StageFrameInit(kFrame);
 }
 
@@ -352,8 +358,10 @@ void ObjSetManExec(Task* task) {
     if (!task->child) TubeBuild(task);
     if (Progress.currentStory != 1) return;
     const u8 m = TimeMinutes, s = TimeSeconds, f = TimeFrames;
-    if (m == 0 && s == 0 && f == 5) VoiceStart(0, 1735);
-    if (!StageCleared) {
+    // A clock held on a voice's frame (a miss, an event) speaks once, not every step.
+    const bool moved = ClockMoved(&g_voiceClock);
+    if (moved && m == 0 && s == 0 && f == 5) VoiceStart(0, 1735);
+    if (moved && !StageCleared) {
         if (m == 2 && s == 0 && f == 0) VoiceStart(0, 1736);
         if (!(d->byte3 & 2) && m >= 4 && m % 2 == 0 && s == 0 && f == 0) VoiceStart(0, 1737);
     }

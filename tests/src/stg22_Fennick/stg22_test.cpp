@@ -52,6 +52,7 @@
 #include "src/figure/tarvo/time_stop.h"
 #include "src/stg22_Fennick/o_cg_tube.h"
 #include "src/path.h"
+#include "src/score.h"
 #include "src/sound.h"
 #include "src/stg22_Fennick/stg22.h"
 #include "src/task.h"
@@ -61,6 +62,7 @@
 #include "tests/support/prs_encoder.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
 #include "tests/support/texture_archive.h"
@@ -1455,6 +1457,19 @@ TEST_F(Stage22Scenario, HintVoicesOfTheFirstStoryAndAKillVolumeMissOnce) {
     TimeFrames = 0;
     stg22::ObjSetManExec(ObjSetManTask);
     EXPECT_EQ(LastClip(), 0);
+    // The clock held on a voice's frame (as a miss there holds it): the voice speaks once.
+    {
+        const u8 stopped = ClockStopped;
+        ClockSet(2, 0, 0);
+        ClockStopped = 1;
+        s32 held = 0;
+        for (int i = 0; i < 5; i++) {
+            Frame();
+            held += VoiceRequests(1736);
+        }
+        EXPECT_EQ(held, 1);
+        ClockStopped = stopped;
+    }
     Progress.currentStory = story;
 
     // Player 1 inside kill volume 0 misses once.
