@@ -58,6 +58,7 @@ enum Out : s8 {
     OUT_LAUNCHER_MOUNT,  // saves the matrix the launcher part is drawn from
     OUT_LAUNCHER_MUZZLE, // a muzzle node of the launcher part
     OUT_GLASS,           // the first child of the entry: the glass part's matrix
+    OUT_HEAD,            // turned about x by the body lean while the walker runs
 };
 
 struct MarkedNode {
@@ -67,6 +68,7 @@ struct MarkedNode {
 
 // Marked nodes of the four variants (E, T, C, D).
 constexpr MarkedNode kNodesE[] = {{249, OUT_ARM},
+                                  {250, OUT_HEAD},
                                   {251, OUT_BODY},
                                   {253, OUT_SECOND},
                                   {254, OUT_THIRD},
@@ -82,6 +84,7 @@ constexpr MarkedNode kNodesE[] = {{249, OUT_ARM},
                                   {257, OUT_LAUNCHER_MUZZLE},
                                   {259, OUT_LAUNCHER_MUZZLE}};
 constexpr MarkedNode kNodesT[] = {{294, OUT_ARM},
+                                  {295, OUT_HEAD},
                                   {296, OUT_BODY},
                                   {298, OUT_SECOND},
                                   {299, OUT_THIRD},
@@ -97,11 +100,11 @@ constexpr MarkedNode kNodesT[] = {{294, OUT_ARM},
 constexpr MarkedNode kNodesC[] = {{442, OUT_ARM},      {444, OUT_BODY}, {445, OUT_SECOND},
                                   {446, OUT_THIRD},    {452, OUT_FIST}, {447, OUT_LAUNCHER},
                                   {448, OUT_GUN},      {449, OUT_EYE},  {453, OUT_NOZZLE_A},
-                                  {454, OUT_NOZZLE_B}, {442, OUT_GLASS}};
+                                  {454, OUT_NOZZLE_B}, {442, OUT_GLASS}, {443, OUT_HEAD}};
 constexpr MarkedNode kNodesD[] = {{465, OUT_ARM},      {467, OUT_BODY}, {468, OUT_SECOND},
                                   {469, OUT_THIRD},    {475, OUT_FIST}, {470, OUT_LAUNCHER},
                                   {471, OUT_GUN},      {472, OUT_EYE},  {476, OUT_NOZZLE_A},
-                                  {477, OUT_NOZZLE_B}, {465, OUT_GLASS}};
+                                  {477, OUT_NOZZLE_B}, {465, OUT_GLASS}, {466, OUT_HEAD}};
 
 // The node matrices (view space) a walker's parts and translucent pass are drawn from, kept by
 // the node callback while its body draws; a mount is kept only in a frame whose body was drawn.
@@ -125,6 +128,7 @@ struct NodeSet;
 
 // The walker being drawn and the inverse of the view the node callback turns points back with.
 WalkerWork* g_drawn = nullptr;
+const TaskData1* g_drawnData = nullptr; // the common record of the walker being drawn
 const NodeSet* g_set = nullptr;
 Mounts* g_drawnMounts = nullptr;
 KZS_MATRIX g_viewInverse;
@@ -224,6 +228,10 @@ s32 NodeCallback(KZS_OBJECT* node) {
         }
         if (!marked || marked != node) continue;
         switch (m.out) {
+        case OUT_HEAD:
+            if (g_drawnData && g_drawnData->action == PLACT_RUN && pw->lean)
+                kzRotateX(kzMatrixStack.current, pw->lean);
+            break;
         case OUT_FIST:
             Store(&pw->nodePos[WALKER_FIST], &pw->nodeDir[0], o, fwd);
             break;
@@ -489,6 +497,7 @@ void BodyDraw(TaskData1* d, WalkerWork* ww, const NodeSet* set) {
     const KzNodeHookFn saved = kzNodeHook;
     Mounts& mt = g_mounts[pw->pl >= 0 && pw->pl < PLAYER_MAX ? pw->pl : 0];
     g_drawn = set ? ww : nullptr;
+    g_drawnData = set ? d : nullptr;
     g_set = set;
     g_drawnMounts = set ? &mt : nullptr;
     kzSetNodeHook(set ? NodeCallback : nullptr);
@@ -503,6 +512,7 @@ void BodyDraw(TaskData1* d, WalkerWork* ww, const NodeSet* set) {
     }
     kzSetNodeHook(saved);
     g_drawn = nullptr;
+    g_drawnData = nullptr;
     g_set = nullptr;
     g_drawnMounts = nullptr;
     kzPopMatrix();

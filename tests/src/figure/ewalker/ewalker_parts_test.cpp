@@ -4,7 +4,8 @@
 // their upgrades and entries; the muzzle is taken at the gun barrel; the power gun's barrel heat
 // alternates by frame only in the first half turn of its spin; the draw state comes back after
 // both passes; the body stands on its shape in action 51 and takes entry 0's model in a cut-scene
-// pose; and the play frame's draw step runs both display slots of the walker task.
+// pose; the head (with the eye on it) leans only while the walker runs; and the play frame's draw
+// step runs both display slots of the walker task.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,8 +67,8 @@ std::string ModelFile(const std::vector<Node>& nodes) {
 // stage-27 parts.
 std::string ModelE() {
     return ModelFile({{248, -1, 0, 0, 0, true},    {249, 248, -3, 14, 4, false}, {251, 248, 0, 18, 0, false},
-                      {256, 248, 3, 22, 0, false}, {261, 248, -4, 12, 2, false}, {271, 248, -2, 15, 0, false},
-                      {273, 248, 2, 6, 3, false},  {275, 248, 2, 6, -3, false},  {258, -1, 0, 0, 0, true},
+                      {256, 248, 3, 22, 0, false}, {261, 248, -4, 12, 2, false}, {250, 248, -2, 13, 0, false},
+                      {271, 250, 0, 2, 0, false},   {273, 248, 2, 6, 3, false},  {275, 248, 2, 6, -3, false},  {258, -1, 0, 0, 0, true},
                       {257, 258, -5, 0, 0, false}, {260, -1, 0, 0, 0, true},     {259, 260, -8, 0, 0, false},
                       {290, 260, -9, 0, 0, true},  {266, -1, 0, 0, 0, true},     {265, -1, -5, 0, 0, true},
                       {263, -1, 0, 0, 0, true},    {262, -1, -7, 0, 0, true},    {268, -1, 0, 0, 0, true},
@@ -298,6 +299,26 @@ TEST_F(WalkerParts, MuzzleFistAndSalvoFromTheParts) {
     Drawn(&Task::disp);
     EXPECT_NEAR(ww->salvoPoints[0].y - d->pos.y, 18.0f + 6.92f, 0.01f);
     EXPECT_NEAR(ahead(ww->salvoPoints[0]), -14.37f, 0.01f);
+}
+
+// The head node turns about x by the body lean in the run action only: the eye 2 above it drops
+// to the head's height at a quarter turn.
+TEST_F(WalkerParts, HeadLeansOnlyWhileRunning) {
+    Play();
+    d->timer = 0;
+    Set(0, 0);
+    struct Case {
+        u8 action;
+        s32 lean;
+        f32 eyeY;
+    };
+    for (const Case c : {Case{PLACT_RUN, 0x4000, 13.0f}, Case{PLACT_RUN, 0, 15.0f}, Case{0, 0x4000, 15.0f}}) {
+        SCOPED_TRACE(testing::Message() << (int)c.action << " " << c.lean);
+        d->action = c.action;
+        ww->head.lean = c.lean;
+        Drawn(&Task::disp);
+        EXPECT_NEAR(ww->head.nodePos[WALKER_EYE].y - d->pos.y, c.eyeY, 0.01f);
+    }
 }
 
 // The power gun's barrel heat: 281 and 279 on odd frames, 282 and 280 on even ones, only while
