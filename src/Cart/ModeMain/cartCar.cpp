@@ -522,8 +522,10 @@ void HandOver(TaskData1* d, KartWork* w) {
     const s32 c = KartPathCount > 0 ? KartPathCount : 1;
     w->mode = KART_MODE_CPU;
     w->aiLane = w->aiPrevLane = 1;
-    w->aiTarget = (w->pathIndex + 2) % c;
-    w->aiPrev = (w->pathIndex + 1) % c;
+    // The last line passed can lie below zero (a story path shorter than its set-back): the
+    // points are taken within the path as everywhere else the line is read.
+    w->aiTarget = (((w->pathIndex + 2) % c) + c) % c;
+    w->aiPrev = (((w->pathIndex + 1) % c) + c) % c;
     const f32 v = std::sqrt(w->vel.x * w->vel.x + w->vel.y * w->vel.y + w->vel.z * w->vel.z);
     w->aiSpeed = v > 0.0f ? v : 0.1f;
     w->yawOffset = 0;

@@ -1013,6 +1013,25 @@ TEST_F(KartRace, StoryKartCatchesTheLimousine) {
     Frame();
 }
 
+// A story path shorter than the 25 points the set-back takes leaves the kart's last line below
+// zero; the hand-over at the goal still aims at points of the path.
+TEST_F(KartRace, HandOverFromALineBelowZeroAimsWithinThePath) {
+    Race(0, 0, 70, "setCartPibbo.bin", 0);
+    ASSERT_GE(Until(200, [] { return KartDropIn == 0; }), 0);
+    KartWork* w = KartWorkOf(KartTasks[0]);
+    ASSERT_NE(w, nullptr);
+    const s32 c = KartPathCount;
+    ASSERT_GT(c, 0);
+    w->pathIndex = -(c + 7);
+    KartGoalReached = 1;
+    Frame();
+    EXPECT_EQ(w->args.isPlayer, 0);
+    EXPECT_EQ(w->mode, KART_MODE_CPU);
+    EXPECT_EQ(w->aiPrev, c - 6);
+    EXPECT_GE(w->aiTarget, 0);
+    EXPECT_LT(w->aiTarget, c);
+}
+
 // Winning kart-select course 2 in rank 1 clears it, records the time and builds the save image.
 TEST_F(KartRace, WinningCourseThreeRecordsTheRace) {
     Race(2, 0);
