@@ -180,7 +180,8 @@ void Slide(TaskData1* d, KartWork* w) {
 }
 
 void Drift(TaskData1* d, KartWork* w) {
-    if (w->mode == 2) {
+    const bool entry = w->mode == 2;
+    if (entry) {
         HeadingFromVel(d, w);
         w->yawOffset += w->driftDir < 0 ? 364 : -364;
         if (++w->counter >= 5) {
@@ -203,7 +204,8 @@ void Drift(TaskData1* d, KartWork* w) {
         }
     }
     w->flags |= 4;
-    AirPitch(w, w->mode == 2);
+    // The entry steps leave the air pitch; the drift eases it without the upper bound.
+    if (!entry) AirPitch(w, false);
     Gravity(d, w);
 }
 
