@@ -180,7 +180,8 @@ void Slide(TaskData1* d, KartWork* w) {
 }
 
 void Drift(TaskData1* d, KartWork* w) {
-    if (w->mode == 2) {
+    const bool entry = w->mode == 2;
+    if (entry) {
         HeadingFromVel(d, w);
         w->yawOffset += w->driftDir < 0 ? 364 : -364;
         if (++w->counter >= 5) {
@@ -203,7 +204,8 @@ void Drift(TaskData1* d, KartWork* w) {
         }
     }
     w->flags |= 4;
-    AirPitch(w, w->mode == 2);
+    // The entry steps leave the air pitch; the drift eases it without the upper bound.
+    if (!entry) AirPitch(w, false);
     Gravity(d, w);
 }
 
@@ -522,8 +524,10 @@ void HandOver(TaskData1* d, KartWork* w) {
     const s32 c = KartPathCount > 0 ? KartPathCount : 1;
     w->mode = KART_MODE_CPU;
     w->aiLane = w->aiPrevLane = 1;
-    w->aiTarget = (w->pathIndex + 2) % c;
-    w->aiPrev = (w->pathIndex + 1) % c;
+    // The last line passed can lie below zero (a story path shorter than its set-back): the
+    // points are taken within the path as everywhere else the line is read.
+    w->aiTarget = (((w->pathIndex + 2) % c) + c) % c;
+    w->aiPrev = (((w->pathIndex + 1) % c) + c) % c;
     const f32 v = std::sqrt(w->vel.x * w->vel.x + w->vel.y * w->vel.y + w->vel.z * w->vel.z);
     w->aiSpeed = v > 0.0f ? v : 0.1f;
     w->yawOffset = 0;

@@ -1013,6 +1013,47 @@ TEST_F(KartRace, StoryKartCatchesTheLimousine) {
     Frame();
 }
 
+// The drift's entry steps leave the body's air pitch alone; the drift itself eases it back on
+// the ground.
+TEST_F(KartRace, DriftEntryLeavesTheAirPitch) {
+    Race(0, 0, 70, "setCartPibbo.bin", 0);
+    ASSERT_GE(Until(200, [] { return KartDropIn == 0 && KartCountingDown == 0; }), 0);
+    Frame();
+    KartWork* w = KartWorkOf(KartTasks[0]);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->onGround, 1);
+    w->mode = 2;
+    w->counter = 0;
+    w->driftDir = 30;
+    w->airPitch = 1000;
+    Frame();
+    EXPECT_EQ(w->airPitch, 1000);
+    w->mode = 3;
+    w->counter = 0;
+    w->onGround = 1;
+    Frame();
+    EXPECT_EQ(w->airPitch, 1000 - 364);
+}
+
+// A story path shorter than the 25 points the set-back takes leaves the kart's last line below
+// zero; the hand-over at the goal still aims at points of the path.
+TEST_F(KartRace, HandOverFromALineBelowZeroAimsWithinThePath) {
+    Race(0, 0, 70, "setCartPibbo.bin", 0);
+    ASSERT_GE(Until(200, [] { return KartDropIn == 0; }), 0);
+    KartWork* w = KartWorkOf(KartTasks[0]);
+    ASSERT_NE(w, nullptr);
+    const s32 c = KartPathCount;
+    ASSERT_GT(c, 0);
+    w->pathIndex = -(c + 7);
+    KartGoalReached = 1;
+    Frame();
+    EXPECT_EQ(w->args.isPlayer, 0);
+    EXPECT_EQ(w->mode, KART_MODE_CPU);
+    EXPECT_EQ(w->aiPrev, c - 6);
+    EXPECT_GE(w->aiTarget, 0);
+    EXPECT_LT(w->aiTarget, c);
+}
+
 // Winning kart-select course 2 in rank 1 clears it, records the time and builds the save image.
 TEST_F(KartRace, WinningCourseThreeRecordsTheRace) {
     Race(2, 0);
