@@ -459,8 +459,9 @@ void MsgerFollowPoint(Task* task, const KZS_VECTOR* point) {
     if (!w) return;
     TaskData1* d = task->data1;
     const s32 p = Followed(w, task);
-    const TaskData1* pd = PlayerWorkTbl[p] ? PlayerData1Tbl[p] : nullptr;
-    const bool big = pd && (pd->kind == 6 || pd->kind == 7);
+    // The walkers (characters 6 and 7 of the work record) are kept at a greater distance.
+    const PlayerWork* pw = PlayerData1Tbl[p] ? PlayerWorkTbl[p] : nullptr;
+    const bool big = pw && (pw->charId == 6 || pw->charId == 7);
     const f32 b = big ? 25.0f : 12.0f, a = big ? 30.0f : 13.0f;
     const KZS_VECTOR off = {5.0f * Rand() + b, Rand() + a, 0.0f};
     const f32 ang = (f32)(u16)d->timer / kRadToAngle;

@@ -113,6 +113,11 @@ f32& Speed(Task* task) {
     return *reinterpret_cast<f32*>(&task->work16);
 }
 
+// The cruise speed (SET parameter 1); a value that is not a number reads as 0.
+f32 Cruise(const TaskData1* d) {
+    return SetParamFloat(d->scale.x);
+}
+
 bool PlayerOneTask(const Task* other) {
     return other && PlayerData1Tbl[0] && other->data1 == PlayerData1Tbl[0];
 }
@@ -122,7 +127,7 @@ bool PlayerOneTask(const Task* other) {
 void Collide(Task* task, TaskData1* d, TruckWork* w) {
     TaskData1* p = PlayerData1Tbl[0];
     f32& speed = Speed(task);
-    const f32 base = d->scale.x;
+    const f32 base = Cruise(d);
     s32 seg = w->segment;
     f32 frac = w->fraction;
     KZS_VECTOR x;
@@ -198,7 +203,7 @@ void Suspension(TruckWork* w, TaskData1* d, const KZS_VECTOR& P, f32 D, bool cra
 
 void SpeedRules(Task* task, TaskData1* d, TruckWork* w, f32 D, f32 L) {
     f32& speed = Speed(task);
-    const f32 base = d->scale.x;
+    const f32 base = Cruise(d);
     const bool m4 = Mission == 4;
     const bool air = w->height >= 1.0f && (d->index || w->height >= 60.0f);
     if (air && d->byte3 == 0) {
@@ -445,7 +450,7 @@ void TruckCreate(Task* task) {
     w->segment = 1;
     w->fraction = 0.0f;
     TruckPlaceOnPath(task);
-    Speed(task) = d->scale.x * 1.2f;
+    Speed(task) = Cruise(d) * 1.2f;
     w->contact = ComObjColliChildCreate(task, kContactShapes, 2, 0);
     if (w->contact && w->contact->data1) {
         w->contact->data1->pos = d->pos;
@@ -546,7 +551,8 @@ void TruckExec(Task* task) {
         else
             TruckAngleStepGround(w->trailer, B);
     }
-    if (!crashed) d->timer = (s16)(d->timer + (s32)(kzDistance(&d->pos, &P) * 1.2f * kDeg));
+    // The distance driven comes from the cruise speed: a step beyond any angle is the largest one.
+    if (!crashed) d->timer = (s16)((u32)(s32)d->timer + (u32)SetParamInt(kzDistance(&d->pos, &P) * 1.2f * kDeg));
     if (w->height < 1.0f) {
         const s32 phase = (s32)(u16)d->timer / 60;
         for (s32 k = 0; k < 4; k++) {
@@ -566,7 +572,7 @@ void TruckExec(Task* task) {
     Suspension(w, d, P, D, crashed);
     w->rollLift = std::fmax(std::fabs(10.0f * kzSin(d->ang[2])) - 5.0f, 0.0f);
     const f32 plen = std::sqrt(d->pos.x * d->pos.x + d->pos.y * d->pos.y + d->pos.z * d->pos.z);
-    w->texShift[1] = (s16)(s32)((plen + std::fabs(w->height)) * 7.0f);
+    w->texShift[1] = (s16)SetParamInt((plen + std::fabs(w->height)) * 7.0f);
     w->prevPos = d->pos;
     if (crashed) {
         L *= 0.95f;
@@ -807,7 +813,7 @@ void TruckDisplayLights(Task* task) {
         kzCalcPoint(&m, &at, &kLights[k], 0);
         const u32 colour = k < 4 ? lamp : 0xFFFFFFFFu;
         const f32 len = std::sqrt(at.x * at.x + at.y * at.y + (at.z / 1000.0f) * (at.z / 1000.0f));
-        BillboardDrawIndexed(0, &at, 18.0f, 18.0f, (KZS_ANGLE)(s32)(len * 3.0f * kDeg), colour, 15, 0.0f);
+        BillboardDrawIndexed(0, &at, 18.0f, 18.0f, (KZS_ANGLE)SetParamInt(len * 3.0f * kDeg), colour, 15, 0.0f);
         if (!w->trails[k]) continue;
         TrailStyle style = kTrailStyle;
         if (k < 4) {

@@ -129,6 +129,40 @@ TEST_F(Messenger, AFlierWhosePlayerHasNoCommonRecordTakesTheSmallOffsets) {
     TaskRelease(flier);
 }
 
+// The fly-to point beside a walker (character 6 or 7 in the player's work record) is farther out
+// and higher than beside any other character.
+TEST_F(Messenger, AFlierKeepsFartherFromAWalker) {
+    ASSERT_EQ(MessengerLoad("mh0012"), 13);
+    const struct {
+        s8 character;
+        f32 rise; // the least rise above the point followed
+    } cases[] = {{6, 30.0f}, {7, 30.0f}, {0, 13.0f}, {5, 13.0f}};
+    for (const auto& c : cases) {
+        PlayerWork work = {};
+        work.charId = c.character;
+        TaskData1 common = {};
+        common.kind = 1;
+        for (s32 p = 0; p < 2; p++) {
+            PlayerWorkTbl[p] = &work;
+            PlayerData1Tbl[p] = &common;
+        }
+        const f32 at[3] = {5.0f, 6.0f, 7.0f};
+        Task* flier = MessengerShow(2, nullptr, at, 1, 3);
+        ASSERT_NE(flier, nullptr);
+        const MsgerWork* w = SlotAs<MsgerWork*>(flier->work16);
+        ASSERT_NE(w, nullptr);
+        const KZS_VECTOR point = {10.0f, 20.0f, 30.0f};
+        MsgerFollowPoint(flier, &point);
+        for (s32 p = 0; p < 2; p++) {
+            PlayerWorkTbl[p] = nullptr;
+            PlayerData1Tbl[p] = nullptr;
+        }
+        EXPECT_GE(w->flyTo.y - point.y, c.rise) << (int)c.character;
+        EXPECT_LE(w->flyTo.y - point.y, c.rise + 1.0f) << (int)c.character;
+        TaskRelease(flier);
+    }
+}
+
 // A boss's hint messenger is its child: it appears at the point given and unturned, whatever the
 // boss's own angles and position.
 TEST_F(Messenger, AFlierUnderAParentStartsUnturnedAtItsPoint) {

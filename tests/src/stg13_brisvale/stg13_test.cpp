@@ -864,6 +864,37 @@ TEST_F(Stage13Truck, StartsRamsRollsBackAndCrashesAtTheRoadsEnd) {
     EXPECT_EQ(TruckTask, nullptr);
 }
 
+// A cruise speed in the SET data that is no number reads as 0: the truck stays a number while
+// player 1 stands by it (no collision, no engine pitch, is missed) and drives on once he is away.
+class Stage13TruckNoCruise : public Stage13Truck {
+  protected:
+    void Prepare() override {
+        Stage13Truck::Prepare();
+        stage.setObjects[0].param[0] = NAN;
+    }
+};
+
+TEST_F(Stage13TruckNoCruise, StaysANumberAndDrivesOn) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    ASSERT_GE(Until(5, [] { return TruckTask != nullptr; }), 0);
+    Task* truck = TruckTask;
+    Until(30, [&] {
+        const KZS_VECTOR& t = truck->data1->pos;
+        PlayerData1Tbl[0]->pos = {t.x + 60.0f, t.y, t.z + 100.0f};
+        return false;
+    });
+    ASSERT_EQ(TruckTask, truck);
+    EXPECT_TRUE(std::isfinite(TruckSpeed()));
+    const f32 z = truck->data1->pos.z;
+    Until(40, [] {
+        PlayerData1Tbl[0]->pos = {200.0f, -20.0f, 1500.0f};
+        return false;
+    });
+    ASSERT_EQ(TruckTask, truck);
+    EXPECT_GT(TruckSpeed(), 0.0f);
+    EXPECT_GT(truck->data1->pos.z, z);
+}
+
 // Over a 120-unit drop in segment 6 the body leaves the road: the airborne rule takes over once
 // the body is 60 above it and hands back at the first frame below 1 (the flag cleared again).
 TEST_F(Stage13Truck, LeavesTheRoadOverTheDropAndLandsUnderTheNormalRule) {
