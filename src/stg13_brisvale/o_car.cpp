@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzvec.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_flash.h"
 #include "src/OBJECT/ef_shakerad.h"
@@ -432,6 +433,8 @@ void TrafficCarStart(Task* task) {
         return;
     }
     if (!IsManaged(d) && SetObjectCullFarSet(task)) return;
+    // The speed every later step drives by: a damaged one reads as none, as the truck's does.
+    d->scale.x = SetParamFloat(d->scale.x);
     const u32 handed = task->userWord;
     CarWork* w = static_cast<CarWork*>(MEM_CALLOC(1, sizeof(CarWork)));
     if (!w) {

@@ -3,6 +3,8 @@
 // its traffic manager and parked car, the start voice, the fall below the city and the free.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -656,6 +658,26 @@ TEST_F(Stage13Scenario, TurnAroundAndRandomKindAtTheRoadsEnd) {
     EXPECT_EQ(CarKindIndex(rnd->data1->scale.y), 5);
     EXPECT_EQ(CarWorkOf(rnd)->segment, 0);
     EXPECT_NEAR(CarWorkOf(rnd)->fraction, 0.01f, 1e-6f);
+    TaskRelease(parent);
+}
+
+// A car whose speed is not a number (a damaged SET record) stands on its road with a speed and a
+// place that are numbers.
+TEST_F(Stage13Scenario, ACarWithADamagedSpeedStandsWhereItIs) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    Task* parent = TaskSpawn(TASK_DATA1, 2, NullRoutine, "TestManager");
+    ASSERT_NE(parent, nullptr);
+    Task* car = TaskSpawnChild(TASK_DATA1, TrafficCarStart, parent);
+    car->data1->scale = {std::numeric_limits<f32>::quiet_NaN(), 1.0f, 0.0f};
+    car->data1->index = CAR_MANAGED | CAR_EVEN;
+    car->data1->timer = 4;
+    const f32 half = 0.5f;
+    __builtin_memcpy(&car->userWord, &half, sizeof(half));
+    for (int i = 0; i < 30; i++)
+        Frame();
+    ASSERT_EQ(car->exec, TrafficCarExec);
+    EXPECT_TRUE(std::isfinite(CarWorkOf(car)->speed));
+    EXPECT_TRUE(std::isfinite(car->data1->pos.x) && std::isfinite(car->data1->pos.z));
     TaskRelease(parent);
 }
 
