@@ -7,6 +7,7 @@
 
 #include "src/BossGuardRobo/GroboLib/grobo.h"
 #include "src/BossLast1/last1.h"
+#include "src/BossLast2/last2.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
@@ -82,6 +83,12 @@ WeakRec* Weak(Task* t) {
 }
 
 enum : u8 { kWeakAttack = 1 };
+
+// The defend effect's list "efftex2_bosslast1": the first final boss's own, or the second one's
+// copy of it in that fight.
+KZS_TEXTURE_LIST* DefendTex() {
+    return LastBoss1Eff2Tex.entries ? &LastBoss1Eff2Tex : &LastBoss2Eff2Tex;
+}
 
 void ShapeLevels(Task* t, s32 attack, s32 defence) {
     ColliInfo* ci = t->data1 ? t->data1->colli : nullptr;
@@ -408,7 +415,7 @@ void BL1DefendDisplay(Task* t) {
         kzRotateZOpt(d->ang[2], nullptr);
         kzRotateXOpt(d->ang[0], nullptr);
         kzScale(0.8f * d->scale.x, 0.8f * d->scale.x, 1.2f * d->scale.x);
-        kzSetTextureList(&LastBoss1Eff2Tex);
+        kzSetTextureList(DefendTex());
         kzDrawShapeMotion(motion, shape, ring, d->scale.y, kzNodeDrawModel, 0);
         kzPopMatrix();
     }
@@ -443,5 +450,5 @@ void BL1DefendPikaExec(Task* t) {
 
 void BL1DefendPikaDisplay(Task* t) {
     const TaskData1* d = t->data1;
-    if (d) LastBoss1SpriteDraw(&LastBoss1Eff2Tex, d->index, &d->pos, d->scale.x * 0.109f, d->scale.z, 32, true);
+    if (d) LastBoss1SpriteDraw(DefendTex(), d->index, &d->pos, d->scale.x * 0.109f, d->scale.z, 32, true);
 }

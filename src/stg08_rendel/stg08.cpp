@@ -288,7 +288,8 @@ const StageFrame kFrame = {
     .music = "s_hall.adx",
     .paths = StageNoPaths,
     .world = &kWorld,
-    .hooks = STAGE_HOOKS_EVERY | STAGE_HOOKS_HUNT,
+    // The hunt's piece and sign, without the dust puff of the other hunt stages.
+    .hooks = STAGE_HOOKS_EVERY | StageHookBit(STAGE_HOOK_HUNT_TOUCH) | StageHookBit(STAGE_HOOK_HUNT_FOUND),
     .fogKind = STAGE_FOG_RECORDS,
     .fogName = "stg08_fog.bin",
     .fogNameB = "stg08_fogB.bin",

@@ -620,6 +620,20 @@ TEST_F(Last2Fight, ABubbleItsFlashAndAFullBeamDrawTheirModels) {
     ASSERT_NE(ring, nullptr);
     EXPECT_EQ(drawsOf(ring, ring->disp), 1u);
     EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+    // Its sparkles draw from this fight's copy of the first boss's second effects list (sixteen
+    // blank names stand in for the archive; the first boss's own list is not loaded here).
+    {
+        KZS_TEXTURE_NAME names[16] = {};
+        const KZS_TEXTURE_LIST kept1 = LastBoss1Eff2Tex, kept2 = LastBoss2Eff2Tex;
+        LastBoss1Eff2Tex = {nullptr, 0};
+        LastBoss2Eff2Tex = {names, 16};
+        Task* sparkle = BL1DefendPikaCreate(&contact);
+        ASSERT_NE(sparkle, nullptr);
+        const size_t sparkles = drawsOf(sparkle, sparkle->disp);
+        LastBoss1Eff2Tex = kept1;
+        LastBoss2Eff2Tex = kept2;
+        EXPECT_EQ(sparkles, 1u);
+    }
     // A hit burst's particle, half faded, is tinted by its alpha in all four channels (eight
     // blank names stand in for the effects archive).
     Task* burst = WeakHitBurst(&contact);

@@ -28,6 +28,7 @@
 #include "src/score.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg08_rendel/o_sh_air.h"
@@ -123,6 +124,10 @@ TEST_F(Stage8Scenario, SwitchThreeMakesGroupTwoActiveAndTheBoxOpensForTwentyPoin
     EXPECT_EQ(HuntHintIndex, HuntHintTable);
     EXPECT_EQ(LateLightLift, 50.0f);
     EXPECT_NE(Stg08BgTask, nullptr);
+    // The hooks this stage installs: the hunt's piece and sign, but not the dust puff.
+    for (s32 slot : {STAGE_HOOK_DAMAGE, STAGE_HOOK_ITEM, STAGE_HOOK_HUNT_TOUCH, STAGE_HOOK_HUNT_FOUND})
+        EXPECT_TRUE(StageHookIsDefault(slot)) << slot;
+    EXPECT_EQ(StageParticleHook, nullptr);
     // The hunt pieces' look: the stage's piece model, a list per kind, spin 192, bob 1.0 at 384.
     const auto* piece = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg08_hunt_piece"));
     ASSERT_NE(piece, nullptr);
