@@ -202,7 +202,7 @@ void UvcEntriesAnimate(const void* entries, s32 count) {
         if (e.mode != 0)
             MaterialModelColourSet(model, pulse);
         else if (e.keys && (!ofData || DataRecordWithin(e.keys, sizeof(UvAnim), who)))
-            UvOffsetApply(e.keys, model, (e.rate2 * a) % 512, (e.rate1 * a) % 512);
+            UvOffsetApply(e.keys, model, ScrollOffset(a, e.rate2), ScrollOffset(a, e.rate1));
     }
 }
 
@@ -211,6 +211,10 @@ KZS_ANGLE FrameTurn(s32 k) {
 }
 
 s32 DrawPassWord = 0;
+
+s32 ScrollOffset(s32 step, s32 rate) {
+    return (s32)(((u32)step * (u32)rate) & 0x1FFu);
+}
 
 u16 FrameScroll(s32 k) {
     return (u16)(((u32)k * (u32)GameFrameCount) % 512u);

@@ -60,5 +60,8 @@ void UvcEntriesAnimate(const void* entries, s32 count);
 KZS_ANGLE FrameTurn(s32 k);
 // (k x the frame count) mod 512, in 0..511: the texture scroll offsets of the stage objects.
 u16 FrameScroll(s32 k);
+// A texture scroll offset of the data's rates: step x rate mod 512, in 0..511 also where the
+// product is negative (its low nine bits).
+s32 ScrollOffset(s32 step, s32 rate);
 // Draw-pass marker: stage 30's background sets it to 1 while its sky draws and to 3 after.
 extern s32 DrawPassWord;

@@ -494,7 +494,7 @@ void LookDraw(const KZS_VECTOR* position, const KZS_ANGLE* angles, s32 look, f32
         }
         kzPopMatrix();
     }
-    StageLightSet(StageLightPlayer[0]);
+    StageLightSet(StageLightObjIndex);
     KzFogEnable = fog;
     kzUpdateFog();
 }

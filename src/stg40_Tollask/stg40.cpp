@@ -231,7 +231,7 @@ void LandTextureAnimation() {
         if (!model) continue;
         if (r.anim && !DataRecordWithin(r.anim, sizeof(UvAnim), "stage 40 texture animation")) continue;
         if (r.anim)
-            UvOffsetApply(r.anim, model, (k * r.du) % 512, (k * r.dv) % 512);
+            UvOffsetApply(r.anim, model, ScrollOffset(k, r.du), ScrollOffset(k, r.dv));
         else
             MaterialModelColourSet(model, glow);
     }

@@ -13,6 +13,7 @@
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/sound.h"
+#include "src/stage_draw.h"
 #include "src/stage_object_start.h"
 #include "src/stg43_Ferrun/o_cw_pathcart.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
@@ -152,7 +153,7 @@ void GateDisplay(Task* task) {
     kzSetTextureList(List(d->action ? LOOK_GATE_IN_USE : LOOK_GATE_IDLE));
     if (!Push(d)) return;
     LateDrawModel(Mesh(LOOK_GATE));
-    const u16 off = (u16)((s16)task->userWord % 512);
+    const u16 off = (u16)ScrollOffset((s16)task->userWord, 1);
     LateDrawModelParam2(Mesh(LOOK_GATE_SHEET), off, off);
     kzPopMatrix();
 }

@@ -7,7 +7,9 @@
 #include "src/Kzutil/kztypes.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/land.h"
+#include "src/play_counters.h"
 #include "src/stage_draw.h"
+#include "src/uvanim.h"
 
 namespace {
 
@@ -112,6 +114,42 @@ TEST(StageDrawTables, UvScrollEntriesLinkOnlyWithinTheData) {
     EXPECT_EQ(strayMaterials[5], 0x12345678u);
     EXPECT_EQ(im.materials[2][5], 0x12345678u);
     ConvertRegionRelease(&im);
+}
+
+// A scrolling entry's offsets are its rates times 35 x the frame count, taken mod 512 in 0..511
+// also for a negative rate (a rate of -1 at frame 1 scrolls by 477, not by -35).
+TEST(StageDrawTables, UvScrollOffsetsStayWithin0To511) {
+    struct Entry {
+        u32 mode;
+        KZS_OBJECT* holder;
+        const void* keys;
+        s16 rate1, pad1, rate2, pad2;
+    };
+    // One textured strip of two vertices {index, u, v} at words 8-13; one mesh of one key
+    // whose UVs are 0.
+    static s16 poly[16] = {0x0008, 0, 0x0009, 0, 0x0041, 8, 1, 2, 0, 0, 0, 1, 0, 0, 0x00FF};
+    static const s16 keys[] = {1, 1, 7, 2, 0, 0, 0, 0};
+    static UvAnim anim = {0, 10, 1, nullptr, keys, nullptr, nullptr};
+    static KZS_CHUNK_MODEL model = {};
+    model.polygonChunks = poly;
+    static KZS_OBJECT holder = {};
+    holder.model = &model;
+    struct Case {
+        s16 rate1, rate2;
+        s16 u, v;
+    } cases[] = {{3, -1, 477, 105}, {-15, 2, 70, 499}, {1, 1, 35, 35}};
+    const s32 frames = GameFrameCount;
+    GameFrameCount = 1;
+    for (const Case& c : cases) {
+        const Entry e = {0u, &holder, &anim, c.rate1, 0, c.rate2, 0};
+        UvcEntriesAnimate(&e, 1);
+        EXPECT_EQ(poly[9], c.u) << c.rate2;
+        EXPECT_EQ(poly[10], c.v) << c.rate1;
+    }
+    GameFrameCount = frames;
+    // A counter stepping down by 8 (a texture sheet scrolled the other way) stays within 0..511.
+    EXPECT_EQ(ScrollOffset(-8, 1), 504);
+    EXPECT_EQ(ScrollOffset(-512, 1), 0);
 }
 
 } // namespace

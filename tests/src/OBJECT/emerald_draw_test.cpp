@@ -5,10 +5,13 @@
 
 #include <vector>
 
+#include "engine/shader_manager.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/OBJECT/o_emerald.h"
 #include "src/datalib.h"
+#include "src/stagelight.h"
 #include "tests/support/chunk_shapes.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
@@ -108,6 +111,39 @@ TEST_F(EmeraldDrawGpu, TheBuiltInPieceDrawsItsBaseAndOneHighlightOverlay) {
         EmeraldDraw(&at, turn, 2, 1.0f);
         EXPECT_EQ(Drawn(first, 34), 2) << yaw; // the writers' boxes: the piece and an overlay
     }
+}
+
+
+// After the piece (drawn under stage light 4) the objects' light is current again, not player
+// 1's: the light's far point lies along the objects' light direction.
+TEST_F(EmeraldDrawGpu, TheObjectsLightIsCurrentAgainAfterThePiece) {
+    const StageLightEntry keptEntries[3] = {StageLightEntries[2], StageLightEntries[4], StageLightEntries[5]};
+    const u8 keptObj = StageLightObjIndex, keptPlayer = StageLightPlayer[0];
+    const struct {
+        s32 n;
+        f32 x, y, z;
+    } lights[3] = {{2, 1.0f, 0.0f, 0.0f}, {4, 0.0f, 0.0f, 1.0f}, {5, 0.0f, 1.0f, 0.0f}};
+    for (const auto& l : lights) {
+        StageLightEntries[l.n] = {};
+        StageLightEntries[l.n].direction[0] = l.x;
+        StageLightEntries[l.n].direction[1] = l.y;
+        StageLightEntries[l.n].direction[2] = l.z;
+        StageLightEntries[l.n].flags = 1;
+    }
+    StageLightObjIndex = 2;
+    StageLightPlayer[0] = 5;
+    kzInitMatrixStack();
+    const KZS_VECTOR at = {0.0f, 0.0f, -30.0f};
+    const KZS_ANGLE turn[3] = {0, 0, 0};
+    EmeraldDraw(&at, turn, 0, 1.0f);
+    const LightRecord* l = kzLightRecord(0);
+    EXPECT_FLOAT_EQ(l->f[0], -100000.0f);
+    EXPECT_FLOAT_EQ(l->f[1], 0.0f);
+    StageLightEntries[2] = keptEntries[0];
+    StageLightEntries[4] = keptEntries[1];
+    StageLightEntries[5] = keptEntries[2];
+    StageLightObjIndex = keptObj;
+    StageLightPlayer[0] = keptPlayer;
 }
 
 } // namespace
