@@ -27,9 +27,12 @@ std::string Trim(const std::string& text) {
 void ProcessLine(const std::string& line, IniFile* ini, std::string* section, bool* inSection) {
     size_t open = line.find('[');
     size_t close = line.find(']');
-    //! A ']' before the '[' makes no header: such a line is read as a key line.
-    if (open != std::string::npos && close != std::string::npos && open < close) {
-        *section = Trim(line.substr(open + 1, close - open - 1));
+    // Both brackets make a header line, unless the '[' follows the ']' at once ("]["): that line
+    // is read as a key line. With the ']' first, the name is the text between the two.
+    if (open != std::string::npos && close != std::string::npos && open != close + 1) {
+        const size_t from = open < close ? open + 1 : close + 1;
+        const size_t to = open < close ? close : open;
+        *section = Trim(line.substr(from, to - from));
         *inSection = true;
         return;
     }

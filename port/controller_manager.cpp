@@ -334,7 +334,9 @@ int32_t PadMerge() {
 
 // ---- vibration ----------------------------------------------------------------------------
 
-QELController* PadVibrateController(int32_t pad) {
+namespace {
+// The pad a vibration of port pad `pad` goes to: the pad swap and the player-1 override applied.
+int32_t VibrationPad(int32_t pad) {
     uint32_t d = PadSwapTarget;
     if (d != 0) {
         int32_t other = static_cast<int32_t>(d) - 1;
@@ -351,14 +353,25 @@ QELController* PadVibrateController(int32_t pad) {
         else if (pad == e)
             pad = 0;
     }
+    return pad;
+}
+} // namespace
+
+QELController* PadVibrateController(int32_t pad) {
+    pad = VibrationPad(pad);
     if (pad < 0) return nullptr;
     //! The vibration goes to the controller the merge reads the pad from.
-    return PadAssignedController(manager, pad);
+    return PadAssignedController(ControllerManager::Instance(), pad);
+}
+
+bool PadVibrationAllowed(int32_t pad) {
+    pad = VibrationPad(pad);
+    return pad < 0 || pad >= kConfigPlayers || LaunchConfig::Instance()->Vibrate[pad] != 0;
 }
 
 int32_t PadVibrate(int32_t pad, int32_t op, int32_t left, int32_t right) {
     QELController* c = PadVibrateController(pad);
-    if (!c) return 0;
+    if (!c || !PadVibrationAllowed(pad)) return 0;
     if (op == 1) return c->Vibrate(left, right) ? 1 : 0;
     if (op == 0 || op == 2) return c->StopVibration() ? 1 : 0;
     return 0;

@@ -107,6 +107,8 @@ int32_t PadVibrate(int32_t pad, int32_t op, int32_t left, int32_t right);
 // The controller PadVibrate would address for a pad, or null (pad swap and override applied,
 // input way tested).
 QELController* PadVibrateController(int32_t pad);
+// False when the launcher settings turn vibration off for the player whose controller that is.
+bool PadVibrationAllowed(int32_t pad);
 // The key of a keyboard action in ActiveKeyTable, -1 when it has none.
 int32_t ControllerKeyOfAction(int action);
 // At a restart (RestartFlag set), chooses which of players 1 and 2 use a game pad by the pads connected.

@@ -42,6 +42,7 @@ s32 StrengthLimit(s32 strength) {
 }
 
 void ControllerStop(s32 pad) {
+    if (!PadVibrationAllowed(pad)) return;
     if (QELController* c = PadVibrateController(pad)) c->StopVibration();
 }
 } // namespace

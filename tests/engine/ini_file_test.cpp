@@ -32,7 +32,9 @@ TEST(IniFileTest, ParsesSectionsKeysCommentsAndNumbers) {
         {"other section", "[a]\nk=1\n[b]\nk=2\n", "a", "k", INI_OK, 1},
         {"empty value", "[debug]\nk =  \n", "debug", "k", INI_NOT_FOUND, -7},
         {"empty key", "[debug]\n = 4\n", "debug", "", INI_EMPTY_NAME, -7},
-        {"bracket order", "[debug]\n]x[ = 4\n", "debug", "]x[", INI_OK, 4},
+        {"bracket order", "[debug]\n]x[ = 4\nk = 6\n", "x", "k", INI_OK, 6},
+        {"bracket order no key", "[debug]\n]x[ = 4\n", "debug", "]x[", INI_NOT_FOUND, -7},
+        {"brackets adjoining", "[debug]\n][ = 4\n", "debug", "][", INI_OK, 4},
     };
     TempFolder root;
     for (const IniCase& c : cases) {

@@ -190,6 +190,22 @@ TEST(Vibration, OneStartPerStrengthAndTimedExpiry) {
     EXPECT_EQ(c->Duration(), -1.0);
 }
 
+// A player whose vibration the launcher settings turn off feels none, whatever the game asks.
+TEST(Vibration, TheLauncherSettingOffKeepsThatPlayersPadStill) {
+    ScriptedPads pads;
+    pads.input.SetPadConnected(0, true);
+    pads.input.SetPadConnected(1, true);
+    ASSERT_TRUE(pads.Start());
+    LaunchConfig::Instance()->Vibrate[0] = 0;
+    EXPECT_FALSE(PadVibrationAllowed(0));
+    EXPECT_EQ(PadVibrate(0, 1, 16383, 16383), 0);
+    EXPECT_TRUE(pads.input.MotorRequests().empty());
+    EXPECT_EQ(PadVibrate(1, 1, 16383, 16383), 1); // player 2's setting is on
+    LaunchConfig::Instance()->Vibrate[0] = 1;
+    EXPECT_EQ(PadVibrate(0, 1, 16383, 16383), 1);
+    EXPECT_EQ(pads.input.MotorRequests().size(), 2u);
+}
+
 TEST(Vibration, RoutingByOverrideSwapAndInputWay) {
     ScriptedPads pads;
     pads.input.SetPadConnected(0, true);

@@ -59,7 +59,11 @@ void BoxExec(Task* task) {
 
 void BoxDestruct(Task* task) {
     LinesFree();
-    if (ChoiceBoxTask == task) ChoiceBoxTask = nullptr;
+    if (ChoiceBoxTask != task) return;
+    ChoiceBoxTask = nullptr;
+    // A box left open (the garden quit mid-question) closes with its task, on no.
+    for (ChoiceBox& b : ChoiceBoxes)
+        b = {0, 0, 0, 1, 0.0f, 0.0f, 0.0f};
 }
 } // namespace
 

@@ -1388,6 +1388,20 @@ TEST(GardenChoiceBox, UpDownAndDecide) {
     TaskRelease(ChoiceBoxTask);
     EXPECT_EQ(ChoiceBoxTask, nullptr);
 }
+
+// A box still open when its task goes (the garden quit from the pause menu mid-question) is not
+// found open by the next session's task.
+TEST(GardenChoiceBox, AnOpenBoxGoesWithItsTask) {
+    ChoiceBoxOpen(80.0f, 240.0f, 120.0f);
+    ASSERT_NE(ChoiceBoxTask, nullptr);
+    TaskRelease(ChoiceBoxTask);
+    EXPECT_EQ(ChoiceBoxes[0].open, 0);
+    EXPECT_EQ(ChoiceBoxAnswer(), 0); // closed on no: nothing was agreed to
+    ChoiceBoxTaskCreate();
+    ASSERT_NE(ChoiceBoxTask, nullptr);
+    EXPECT_EQ(ChoiceBoxes[0].open, 0);
+    TaskRelease(ChoiceBoxTask);
+}
 } // namespace
 
 namespace {
