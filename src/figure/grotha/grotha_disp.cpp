@@ -185,6 +185,16 @@ void DrawAt(s32 slot, s32 model, bool translucent = false) {
     KzForceBlend = blend;
 }
 
+// A model-table node's own model at a kept slot, without the nodes under it.
+void DrawNodeAt(s32 slot, s32 model) {
+    KZS_OBJECT* node = Model(model);
+    if (!node || !node->model || !SlotKept[slot] || !kzPushMatrix()) return;
+    *kzMatrixStack.current = SlotMatrix[slot];
+    kzSetDrawMatrices();
+    kzChunkNodeDraw(node->model);
+    kzPopMatrix();
+}
+
 // The sunglasses: the first child node of a model at slot 3, at the child's own offset, turned
 // about z by how far the glasses are from lowered.
 void DrawShades(s32 model, const GrothaWork* gw) {
@@ -218,7 +228,8 @@ void DrawItems(const GrothaWork* gw) {
         }
     } else if (gw->head.charId == VIREEN_ID) {
         if (up & 0x4000000) {
-            DrawAt(3, 205);
+            // The frame alone: its first child, the glasses, is drawn turned by DrawShades.
+            DrawNodeAt(3, 205);
             DrawShades(205, gw);
         }
         if (up & 0x8000000) {

@@ -415,6 +415,47 @@ TEST_F(VireenDraw, FaceAtTheHeadOnScreenAndInTheSilhouette) {
     PlayerModelTbl[191].model = head;
 }
 
+// The heroine's sunglasses: the frame (205, a strip of 7) at the node of slot 3 (204, under the
+// body) and its first child, the glasses (a strip of 9), drawn once, turned by how far they are
+// from lowered; the frame's draw does not draw the glasses a second time.
+class VireenShades : public GrothaDraw {
+  protected:
+    void Prepare() override {
+        GrothaDraw::Prepare();
+        PlayerFileEntry body{171}, slot{204}, frame{205}, glasses{210};
+        body.hasPos = slot.hasPos = frame.hasPos = glasses.hasPos = true;
+        body.stripLength = 3;
+        slot.parent = 171;
+        frame.stripLength = 7;
+        glasses.parent = 205;
+        glasses.pos[1] = 0.5f;
+        glasses.stripLength = 9;
+        res.Put("VIREENMDL.PRS", PlayerModelFileBytes({body, slot, frame, glasses}));
+        res.Put("VIREENMTN.PRS", PlayerMotionFileForTable(VireenMotionTable, GROTHA_MOTION_COUNT));
+    }
+};
+
+TEST_F(VireenShades, GlassesDrawnOnceRaisedOrLowered) {
+    ASSERT_TRUE(StartAndPlay(12, 5, kMission));
+    ASSERT_EQ(PlayerWorkTbl[0]->charId, VIREEN_ID);
+    Frame();
+    GrothaWork* gw = GrothaWorkOf(0);
+    const plat::GpuSurfaceRef back = gpu->gpu.BackBuffer();
+    for (KZS_ANGLE shades : {(KZS_ANGLE)0, (KZS_ANGLE)0x2000}) {
+        SCOPED_TRACE(shades);
+        gw->head.upgrades = 0x4000000;
+        gw->shadesAngle = shades;
+        gpu->gpu.draws.clear();
+        kzInitMatrixStack();
+        PlayerTaskTbl[0]->disp(PlayerTaskTbl[0]);
+        std::map<int, int> drawn;
+        for (const plat::GpuDrawRecord& d : gpu->gpu.draws)
+            if (d.target == back) drawn[(int)d.vertexCount]++;
+        EXPECT_EQ(drawn[7], 1);
+        EXPECT_EQ(drawn[9], 1);
+    }
+}
+
 // The dive and the spin uppercut leave afterimages only in one-player play and only on even
 // game frames; the dive's needs its spin model (170 for the hunter) and makes none without it.
 TEST_F(GrothaDraw, AfterimagesOnlyAloneOnEvenFrames) {
