@@ -177,6 +177,10 @@ s32 StageSessionEnd() {
     StageLost = 0;
     StageCleared = 0;
     ObjectLevelsHidden = 0;
+    // The garden's session and a pose cut short by the session's end leave the single-screen
+    // draw set: the next two-screen session (a kart race has no start poses to clear it) would
+    // draw only its first screen.
+    SplitDrawSingle = 0;
     InGameFlag = 0;
     g_sessionOpen = false;
     return 1;

@@ -8,6 +8,7 @@
 
 #include "engine/vertex_batch.h"
 #include "port/leaderboards.h"
+#include "src/Camera/camera.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzpad.h"
 #include "src/Kzutil/kzrender.h"
@@ -28,6 +29,7 @@
 #include "src/stage_play.h"
 #include "src/stage_session.h"
 #include "src/task.h"
+#include "src/task_disp.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_pads.h"
 #include "tests/support/memory_probe.h"
@@ -153,6 +155,21 @@ TEST_F(StageLoop, WalkersShareOneScreenOnlyInBattleKindTwo) {
         EXPECT_EQ(Mission, 0);
         StageSessionEnd();
     }
+}
+
+TEST_F(StageLoop, TwoScreenSessionAfterTheGardenDrawsBothScreens) {
+    StageNumber = 90;
+    StageSessionStart();
+    EXPECT_EQ(SplitDrawSingle, 1);
+    StageSessionEnd();
+    TwoPlayerMode = 1;
+    StageNumber = 71; // a kart race: no start poses
+    SplitScreen = 1;
+    StageSessionStart();
+    ASSERT_EQ(CameraScreenCount, 2);
+    TaskNewLinked(0, NullRoutine, "L0")->disp = Level0;
+    TaskDrawSplitScreens();
+    EXPECT_EQ(g_log.size(), 2u);
 }
 
 TEST_F(StageLoop, LogicStepOrderAndVideoModeTwo) {
