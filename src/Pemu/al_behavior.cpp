@@ -141,6 +141,10 @@ void PemuFaceReset(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     w->changeWord = 0;
     PemuNodeAttachReleaseAll(task); // the props of the body-part motions go from the hands
+    // and so does an instrument held in a hand slot: it shrinks away (the act that took it may
+    // have been cut short before it put it away itself).
+    if (PemuLook* l = PemuLookOf(task))
+        for (PemuHeldItem& h : l->held) h.growing = 0.0f;
     if (Running(w) != w->queue.previous) { // a new routine: the creature's own eyes and mouth
         const PemuFace* f = PemuFaceOf(task);
         PemuEyeSet(-1, f->eyeDefault, task);

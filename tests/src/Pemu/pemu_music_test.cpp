@@ -12,6 +12,7 @@
 #include "engine/log.h"
 #include "platform/system.h"
 #include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_look.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
@@ -157,6 +158,22 @@ TEST_F(PemuMusic, StartersPickTheLearntPerformanceAndRaiseItsField) {
         for (int i = 0; i < 4; ++i) Step(); // the field goes
         EXPECT_EQ(c.start(pemu), 1) << c.tag;
     }
+}
+
+// An instrument act cut short by another routine (a player's hands, a call) lets the horn in its
+// hand shrink away, as the props at its nodes go; the horn is not carried into the next routine.
+TEST_F(PemuMusic, AnActCutShortLetsGoOfTheHornInItsHand) {
+    Task* pemu = CalmCreature(&a, {0.0f, 0.0f, 0.0f});
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+    AlFieldCreate(AL_FIELD_MUSIC, &at, 5.0f, 60);
+    Step();
+    Step();
+    PemuBehaviorSet(pemu, PemuBhvInstrumentC, -1);
+    ASSERT_EQ(PemuBhvInstrumentC(pemu), 0); // the music plays on
+    const PemuHeldItem& horn = PemuLookOf(pemu)->held[0]; // its model is the data module's
+    ASSERT_EQ(horn.growing, 1.0f);
+    PemuBehaviorSet(pemu, PemuBhvIdle, -1); // cut short
+    EXPECT_EQ(horn.growing, 0.0f);
 }
 
 // Boredom starts a performance (a first draw below 0.4, then 0.1 an instrument, 0.3 a dance):
