@@ -112,6 +112,14 @@ bool SteepFloor(const EnemyWork* w) {
     return (w->flags & ENEMY_ON_FLOOR) && w->floorNormal.y < kSteepY;
 }
 
+// Outside wandering, turning and being knocked the falling flag is cleared, except for a bumper
+// standing on a steep floor.
+void FallingRule(const TaskData1* d, EnemyWork* w) {
+    if (d->action != EMI_WANDER && d->action != EMI_TURN && d->action != EMI_KNOCKED &&
+        !(Type(d) == 4 && SteepFloor(w)))
+        w->flags &= (u16)~ENEMY_FALLING;
+}
+
 void Move(TaskData1* d, EnemyWork* w) {
     if (TimeStopMask) return;
     if (!(w->flags & ENEMY_ON_FLOOR) || (Type(d) == 4 && SteepFloor(w))) {
@@ -191,9 +199,11 @@ void Watch(TaskData1* d, EnemyWork* w) {
             else
                 EnemyTargetNearPlayer(p, w, (s32)(EffectRandom() * 4.0f));
             SeStartAt(0x401D, &d->pos, nullptr, 0, -10);
-            return;
         }
     }
+    // Alerted or not, the robot faces its target first: one that sees a player behind it turns in
+    // place and winds up when it looks again.
+    FallingRule(d, w);
     EnemyTurnToTarget(d, w);
     if (AngleDistance(d->ang[1], w->wantAngle) > 2048) d->action = EMI_TURN;
 }
@@ -401,9 +411,7 @@ void EmiExec(Task* task) {
         else
             bits &= (u8)~0x70;
     }
-    if (d->action != EMI_WANDER && d->action != EMI_TURN && d->action != EMI_KNOCKED &&
-        !(Type(d) == 4 && SteepFloor(w)))
-        w->flags &= (u16)~ENEMY_FALLING;
+    FallingRule(d, w);
     EnemyFrameEnd(task, d, w, true);
     if (!stop) w->short80 = (s16)(w->short80 - (s32)(32.0f * w->vel.x));
 }

@@ -33,6 +33,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/utility.h"
 #include "src/stage_play.h"
 #include "src/stage_session.h"
 #include "src/task.h"
@@ -294,6 +295,25 @@ TEST_F(EnemyScenario, TrackedRobotWindsUpChargesPastThePlayerAndFallsToASpin) {
     Frame();
     EXPECT_EQ(TaskFindByName("E EMI"), nullptr);
     EXPECT_EQ(EnemyKindCount[255], 0);
+}
+
+TEST_F(EnemyScenario, TrackedRobotAlertedByAPlayerBehindItTurnsToFaceHimBeforeItsWindUp) {
+    // A charger heading +x with the player 60 units behind it, within its range of 0 + 80.
+    Play({{5, {0, 0x00ff, 0}, {60.0f, kGround, 0.0f}, {0.0f, 0.0f, 0.0f}}});
+    Task* robot = SetStatusTbl[0].task;
+    ASSERT_NE(robot, nullptr);
+    TaskData1* d = robot->data1;
+    bool turned = false;
+    ASSERT_GE(Until(300,
+                    [&] {
+                        PlayerData1Tbl[0]->timer = 100;
+                        turned = turned || d->action == EMI_TURN;
+                        return d->action == EMI_WINDUP;
+                    }),
+              0);
+    EXPECT_TRUE(turned);
+    // It begins its wind-up facing the player (-x): within an eighth of a turn of 0x8000.
+    EXPECT_LE(AngleDistance(d->ang[1], 0x8000), 0x2000);
 }
 
 TEST_F(EnemyScenario, SentryFiresItsFirstShotSixtyFramesAfterTheAlertAndNoneWithoutShots) {
