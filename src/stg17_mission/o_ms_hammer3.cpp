@@ -106,7 +106,9 @@ void Quake(Task* task, const TaskData1* d) {
     const MoveSegment seg = {a, {b.x - a.x, b.y - a.y, b.z - a.z}};
     const f32 dist = std::sqrt(PointSegmentDistSq(&seg, &p->pos));
     const f32 mag = dist > 8.0f ? 16.0f / (0.125f * dist) : 16.0f;
-    const s32 strength = dist <= 160.0f ? 2 : (s32)(2.0f / (dist / 160.0f));
+    // Not a number (a SET scale that is not one) rumbles as at the foot, never through an
+    // undefined cast.
+    const s32 strength = !(dist > 160.0f) ? 2 : (s32)(2.0f / (dist / 160.0f));
     CameraScreen& cs = CameraScreens[0];
     if (cs.shakeCount <= 0 || !(cs.shakeAmp > mag)) {
         cs.shakeState = 1;

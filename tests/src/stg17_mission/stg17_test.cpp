@@ -858,6 +858,26 @@ TEST_F(Stage17Topple, GroupAndExplosionTriggersAndRespawnDown) {
     EXPECT_EQ(Hammer3MotionOf(again)->slideOffset, -9.0f);
     EXPECT_EQ(Hammer3MotionOf(again)->fall, 0x4000);
 }
+
+// A slab whose SET height is not a number lands with its axis nowhere: it shakes and rumbles as
+// at its foot (strength 2), never through an undefined cast.
+class Stage17ToppleBroken : public Stage17Scenario {
+  protected:
+    void Prepare() override {
+        objects = {{0, {0, 0, 0}, {0.0f, kGround, 200.0f}, {0.0f, std::nanf(""), 0.0f}, "HAMMER3"}};
+        Stage17Scenario::Prepare();
+    }
+};
+
+TEST_F(Stage17ToppleBroken, ASlabOfBrokenHeightQuakesAsAtItsFoot) {
+    ASSERT_TRUE(Play());
+    Task* slab = Placed(0);
+    ASSERT_NE(slab, nullptr);
+    ExplosionAdd(&slab->data1->pos, 200.0f);
+    ASSERT_GE(Until(100, [&] { return slab->data1->index == HAMMER3_ROCKING; }), 0);
+    EXPECT_EQ(CameraScreens[0].shakeAmp, 16.0f);
+    ExpectPad({VIB_MODE_LENGTH, 30, 2, 2}, "broken slab");
+}
 } // namespace
 
 namespace {
