@@ -271,15 +271,15 @@ void WaterDisp(Task* t) {
     if (!r) return;
     kzSetTextureList(r->textureList);
     AlUvScroll* s = ScrollOf(t);
-    if (!s) {
+    // A surface's primitive lists are built anew at every draw, where a list kept from the first
+    // draw would show that draw's coordinates for ever (a scrolled copy's move every step); the
+    // cache is on again when the routine returns, whether or not anything was drawn.
+    kzDisplayListCacheOn = 0;
+    if (!s)
         kzDrawMeshObject(r->object);
-    } else if (r->textureList && kzTextureListSlot(r->textureList, 0, "garden water")) {
-        // The copy's coordinates move every step: its primitive lists are built anew, where a list
-        // kept from the first draw would show the first step's coordinates for ever.
-        kzDisplayListCacheOn = 0;
+    else if (r->textureList && kzTextureListSlot(r->textureList, 0, "garden water"))
         kzDrawMeshObject(s->copy);
-        kzDisplayListCacheOn = 1;
-    }
+    kzDisplayListCacheOn = 1;
 }
 
 void WaterDest(Task* t) {

@@ -91,7 +91,7 @@ constinit ObjListRows<93> g_objects = {
     {D1, 2, SET_CLIP_FIRST, 0.0f, EGoldExec, "E GOLD"},
     {D1, 2, C | SET_CLIP_FIRST, Sq(1000), EPathExec, "E PATH"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
-    {D1, 2, C, Sq(2000), ShoukoExec, "E SHOUKO"},
+    {D1, 2, C | SET_CLIP_FIRST, Sq(2000), ShoukoExec, "E SHOUKO"},
     {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKO"},
     {2, 2, C, Sq(1500), MhMissileCreate, "MHMISSILE"},
     {6, 2, 0, 0.0f, MhContCreate, "MHCONT"},

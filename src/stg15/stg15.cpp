@@ -92,7 +92,7 @@ constinit ObjListRows<83> g_objects = {
     {D1, 2, SET_CLIP_FIRST, 0.0f, EmiExec, "E EMI"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, AiExec, "E AI"},
     {D1, 2, SET_CLIP_FIRST, 0.0f, KyokoExec, "E KYOKO"},
-    {D1, 2, C, Sq(2000), ShoukoExec, "E SHOUKO"},
+    {D1, 2, C | SET_CLIP_FIRST, Sq(2000), ShoukoExec, "E SHOUKO"},
     {D1, 2, 0, 0.0f, ShoukoSwitchInit, "E SW SHOUKOC"},
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {6, 2, C, 250000.0f, Stg12FigureAiCreate, "FIG_AI"},

@@ -1587,7 +1587,7 @@ const Row kStage10Objects[] = {
     {2, 2, 0x0004, 0x00000000u, EGoldExec, "E GOLD"},
     {2, 2, 0x0005, 0x49742400u, EPathExec, "E PATH"},
     {2, 2, 0x0004, 0x00000000u, KyokoExec, "E KYOKO"},
-    {2, 2, 0x0001, 0x4a742400u, ShoukoExec, "E SHOUKO"},
+    {2, 2, 0x0005, 0x4a742400u, ShoukoExec, "E SHOUKO"},
     {2, 2, 0x0000, 0x00000000u, ShoukoSwitchInit, "E SW SHOUKO"},
     {2, 2, 0x0001, 0x4a095440u, MhMissileCreate, "MHMISSILE"},
     {6, 2, 0x0000, 0x00000000u, MhContCreate, "MHCONT"},
@@ -2062,7 +2062,7 @@ const Row kStage15Objects[] = {
     {2, 2, 0x0004, 0x00000000u, EmiExec, "E EMI"},
     {2, 2, 0x0004, 0x00000000u, AiExec, "E AI"},
     {2, 2, 0x0004, 0x00000000u, KyokoExec, "E KYOKO"},
-    {2, 2, 0x0001, 0x4a742400u, ShoukoExec, "E SHOUKO"},
+    {2, 2, 0x0005, 0x4a742400u, ShoukoExec, "E SHOUKO"},
     {2, 2, 0x0000, 0x00000000u, ShoukoSwitchInit, "E SW SHOUKOC"},
     {2, 2, 0x0000, 0x00000000u, LightZoneCreate, "LIGHT SW"},
     {6, 2, 0x0001, 0x48742400u, Stg12FigureAiCreate, "FIG_AI"},
@@ -6070,6 +6070,41 @@ TEST(StageListRows, PathRobotRowsClipAsTheirTableSays) {
             EXPECT_EQ(e.level, 2) << "row " << i;
         }
         EXPECT_EQ(rows, want ? 1u : 0u);
+    }
+}
+
+// The gunship's rows as its own table gives them: clip flags 5 with a distance of 2000 (stored
+// squared) in stages 10, 12, 15, 17, 21, 23, 35, 36 and 47, 1500 in stage 57; flags 1 with 2000
+// (no first-pass placement) in the test stage, stage 14 and the boss lists that place it.
+struct GunshipRow {
+    const char* list;
+    u16 clipFlags;
+    f32 clip;
+};
+const GunshipRow kGunshipRows[] = {
+    {"Stage10Objects", 0x5, 4000000.0f}, {"Stage12Objects", 0x5, 4000000.0f}, {"Stage15Objects", 0x5, 4000000.0f},
+    {"Stage17Objects", 0x5, 4000000.0f}, {"Stage21Objects", 0x5, 4000000.0f}, {"Stage23Objects", 0x5, 4000000.0f},
+    {"Stage35Objects", 0x5, 4000000.0f}, {"Stage36Objects", 0x5, 4000000.0f}, {"Stage47Objects", 0x5, 4000000.0f},
+    {"Stage57Objects", 0x5, 2250000.0f}, {"Stg00Objects", 0x1, 4000000.0f},   {"Stage14Objects", 0x1, 4000000.0f},
+    {"GolemEObjects", 0x1, 4000000.0f},  {"BigBogyObjects", 0x1, 4000000.0f},
+};
+
+TEST(StageListRows, GunshipRowsClipAsTheirTableSays) {
+    for (const GunshipRow& r : kGunshipRows) {
+        SCOPED_TRACE(r.list);
+        const ListCase* c = nullptr;
+        for (const ListCase& k : kCases)
+            if (std::strcmp(k.name, r.list) == 0) c = &k;
+        ASSERT_NE(c, nullptr);
+        u32 rows = 0;
+        for (u32 i = 0; i < c->list->count; ++i) {
+            const SetObjListEntry& e = c->list->entries[i];
+            if (!e.name || std::strcmp(e.name, "E SHOUKO") != 0) continue;
+            rows++;
+            EXPECT_EQ(e.clipFlags, r.clipFlags) << "row " << i;
+            EXPECT_EQ(e.clip, r.clip) << "row " << i;
+        }
+        EXPECT_EQ(rows, 1u);
     }
 }
 

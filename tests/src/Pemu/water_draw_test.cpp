@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/vertex_batch.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -61,6 +62,40 @@ TEST(GardenWaterDraw, EachStepsScrolledCoordinatesAreDrawn) {
     }
     EXPECT_NE(drawn[1], drawn[0]);
     EXPECT_NE(drawn[2], drawn[1]);
+    TaskRelease(water);
+}
+
+// A surface without a scroll record is drawn from its own data too: coordinates changed between
+// two draws reach the second, not a primitive list kept from the first.
+TEST(GardenWaterDraw, UnscrolledSurfaceIsDrawnFromItsDataEachTime) {
+    GpuFixture harness;
+    kzInitMatrixStack();
+    GardenArea = GardenAreaRequested = 0;
+    ScrolledStrip shape;
+    KZS_TEXTURE_SLOT slot{};
+    KZS_TEXTURE_NAME entry = {"water", 0, &slot};
+    KZS_TEXTURE_LIST list = {&entry, 1};
+    WaterSurfaceRecord surfaces[2] = {{&shape.object, &list, 0, 1, 0.0f, 0.0f, 0.0f, 0, 0.0f, 0.0f}, {}};
+    WaterManagersCreate(surfaces);
+    Task* water = nullptr;
+    for (Task* t = TaskLevelHeads[1]; t && !water;) {
+        if (reinterpret_cast<WaterSurfaceRecord*>(t->work64) == surfaces) water = t;
+        t = t->next == TaskLevelHeads[1] ? nullptr : t->next;
+    }
+    ASSERT_NE(water, nullptr);
+    ASSERT_EQ(water->work16, nullptr);
+    std::vector<std::vector<uint8_t>> drawn;
+    for (s32 step = 0; step < 2; step++) {
+        if (step == 1)
+            for (auto& uv : shape.uv) uv[0] = static_cast<s16>(uv[0] + 64);
+        water->exec(water);
+        const size_t mark = harness.gpu.draws.size();
+        water->disp3(water);
+        ASSERT_GT(harness.gpu.draws.size(), mark);
+        drawn.push_back(harness.gpu.draws.back().vertices);
+        EXPECT_EQ(kzDisplayListCacheOn, 1);
+    }
+    EXPECT_NE(drawn[1], drawn[0]);
     TaskRelease(water);
 }
 
