@@ -253,6 +253,9 @@ void StageLeave() {
     for (GardenHook& h : GardenHooks)
         h = nullptr;
     HuntStageHooksClear();
+    // The land queries' polygon cache is keyed by the left stage's land objects, whose addresses
+    // the next stage's data may reuse.
+    LandPolyCacheInit();
     // The cached vertex batches are keyed by the left stage's model addresses, which the next
     // stage's data may reuse.
     VertexCacheClear();

@@ -137,9 +137,11 @@ void PerFrame(Task* golem, GolemWork* w) {
                               (c.z * 0.5f + p->pos.z) / 1.5f};
         const f32 dx = p->pos.x - c.x, dy = p->pos.y - c.y, dz = p->pos.z - c.z;
         const f32 d = std::sqrt(dx * dx + dy * dy + dz * dz);
-        CameraWorkRec& e = CameraEasySet[0];
-        if (d > 35.0f) EasySet(0xEC00, GolemBearing(p->pos.x - t.x, p->pos.z - t.z), t, d + 50.0f > 75.0f ? d + 50.0f : 75.0f);
-        else e.target = t;
+        // Within 35 of the crown the view keeps its angles; target and distance follow always.
+        const CameraWorkRec& e = CameraEasySet[0];
+        const s32 pitch = d > 35.0f ? 0xEC00 : e.ang[0];
+        const s32 yaw = d > 35.0f ? GolemBearing(p->pos.x - t.x, p->pos.z - t.z) : e.ang[1];
+        EasySet(pitch, yaw, t, d + 50.0f > 75.0f ? d + 50.0f : 75.0f);
         if (w->launching)
             w->camNext = CAM_FLIGHT;
         else if (low)

@@ -512,6 +512,17 @@ TEST_F(StageLoop, LoadDropsTheFogLockAndLeaveTheVertexCache) {
     EXPECT_EQ(KzFogLock, 0);
 }
 
+// The polygon cache the land queries read is keyed by land object addresses, which the next
+// stage's data may reuse: leaving the stage forgets it.
+TEST_F(StageLoop, LeavingTheStageForgetsTheLandPolygonCache) {
+    Play();
+    Frame();
+    ASSERT_NE(LandCacheActive, nullptr);
+    StageLoopState = 21;
+    EXPECT_EQ(Frame(), -1);
+    EXPECT_EQ(LandCacheActive, nullptr);
+}
+
 // A space stage's low gravity for flying pieces stays after it, but the next stage loaded starts
 // from the defaults (a stage without its own values gets no other stage's).
 TEST_F(StageLoop, LoadStartsTheCrashPiecesFromTheDefaults) {

@@ -17,6 +17,8 @@
 #include "src/BossGolem/o_golem_ashiba.h"
 #include "src/BossGolem/o_golem_udreel.h"
 #include "src/BossGolemE/golem_e.h"
+#include "src/Camera/camera.h"
+#include "src/Camera/camera_modes.h"
 #include "src/OBJECT/ef_glow.h"
 #include "src/figure/ewalker/ewalker.h"
 #include "src/Kzutil/kzrender.h"
@@ -719,6 +721,28 @@ TEST_F(GolemScenario, AnAPressEndsTheIntroAndGivesThePlayerHisPadBack) {
     EXPECT_EQ(w->state, GOLEM_IDLE);
     EXPECT_EQ(PlayerPadOn[0], 1);
     EXPECT_LT(w->camFrames + 30, 360);
+}
+
+TEST_F(GolemScenario, TheCloseViewOfAPlayerAtTheCrownComesInToItsNearestDistance) {
+    Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
+    GolemWork* w = GolemWorkPtr;
+    ASSERT_NE(w, nullptr);
+    ASSERT_GE(Until(400, [&] { return w->camState == 1; }), 0);
+    Frame();
+    EXPECT_FLOAT_EQ(CameraEasySet[0].dist, 330.0f); // the ring view
+    // The player stands at the crown: within 35 of it the view keeps its angles, but its target
+    // and distance (at least 75) still follow.
+    const KZS_VECTOR at = PlayerData1Tbl[0]->pos;
+    w->crownPoint = at;
+    w->camNext = 2;
+    const s32 pitch = CameraEasySet[0].ang[0];
+    Frame();
+    EXPECT_EQ(w->camPrev, 1);
+    EXPECT_EQ(CameraEasySet[0].resolve, 3);
+    EXPECT_FLOAT_EQ(CameraEasySet[0].dist, 75.0f);
+    EXPECT_EQ(CameraEasySet[0].ang[0], pitch);
+    EXPECT_NEAR(CameraEasySet[0].target.x, at.x, 1.0f);
+    EXPECT_NEAR(CameraEasySet[0].target.z, at.z, 1.0f);
 }
 
 TEST_F(GolemScenario, GolemEOpensItsFirstPlateAfterTwentyShotsAndFallsToItsThreeExplosions) {
