@@ -165,7 +165,9 @@ void CartRun(Task* cart, TaskData1* d, PathCartWork* w) {
                     GameLogWarn("DRILLCOL: delay %d below 0 taken as 0", (int)delay);
                     delay = 0;
                 }
-                drill->data1->timer = (s16)(delay > 32767 ? 32767 : delay);
+                // The plates come with the timer's last count: a drill sent at once (delay 0)
+                // counts once, in the frame it is sent, so that it carries them too.
+                drill->data1->timer = (s16)(delay > 32767 ? 32767 : delay < 1 ? 1 : delay);
             }
         }
     }

@@ -256,6 +256,7 @@ TEST_F(Stage43Scenario, CartRideStopsAndReleases) {
     EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "DRILLCOL: delay -5 below 0 taken as 0"), 1u);
     ASSERT_NE(cart->child, nullptr);
     EXPECT_EQ(cart->child->data1->timer, 0);
+    EXPECT_EQ(Children(cart->child), DRILL_PLATES); // sent at once, it still carries its plates
     EXPECT_GT(cart->data1->pos.z, 1950.0f);
     EXPECT_EQ(CartActiveTbl[0], 1); // still riding through the pause
 
