@@ -115,16 +115,19 @@ void MinimalCounterDisplay(Task* task) {
         return;
     }
     // The window shape moves the number through the HUD's x offset, which DigitsDraw adds to the
-    // record's x: on a wide window it keeps its distance from the right edge.
-    const f32 savedOrigin = HudOriginX, savedDepth = HudDepth;
+    // record's x: on a wide window it keeps its distance from the right edge. The HUD's top
+    // origin is held at 0, so that the number stands at its own height.
+    const f32 savedOrigin = HudOriginX, savedTop = HudOriginY, savedDepth = HudDepth;
     const f32 w = KzWindowWidth, h = KzWindowHeight;
     if (h > 0.0f && w / h > 1.6f)
         HudOriginX = ((w / 640.0f) / (h / 480.0f) - 1.0f) * (r->x - 320.0f);
     else
         HudOriginX = 10.0f;
+    HudOriginY = 0.0f;
     HudDepth = 0.0f;
     DigitsDraw(r);
     HudOriginX = savedOrigin;
+    HudOriginY = savedTop;
     HudDepth = savedDepth;
 }
 

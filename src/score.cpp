@@ -34,6 +34,7 @@ void (*KartDigitSpriteQuery)(f32 uv[4], KZS_TEXTURE_LIST** list) = nullptr;
 DigitsRecord DigitsDrawLast;
 f32 DigitsDrawDepth;
 f32 DigitsDrawOriginX;
+f32 DigitsDrawOriginY;
 s32 DigitsDrawCount;
 
 namespace {
@@ -370,6 +371,7 @@ void DigitsDraw(const DigitsRecord* record, f32 width) {
     DigitsDrawLast = *record;
     DigitsDrawDepth = HudDepth;
     DigitsDrawOriginX = HudOriginX;
+    DigitsDrawOriginY = HudOriginY;
     DigitsDrawCount++;
     const u8 flags = record->flags;
     const f32 scale = (flags & DIGITS_SCALE) ? record->scale : 1.0f;

@@ -73,6 +73,7 @@ extern f32 HudDepth;
 extern DigitsRecord DigitsDrawLast;
 extern f32 DigitsDrawDepth;
 extern f32 DigitsDrawOriginX; // HudOriginX at the last DigitsDraw
+extern f32 DigitsDrawOriginY; // HudOriginY at the last DigitsDraw
 extern s32 DigitsDrawCount;
 
 // ---- HUD ----

@@ -188,6 +188,16 @@ GardenItemRecord* Region(GardenRecord* r, s32 category, s32* count) {
         return nullptr;
     }
 }
+
+// Entries of a category in the shop's carried-items list (goods bought and not yet brought in):
+// its count at offset 36 of the shop block, its five pairs {category, index} from offset 104.
+s32 CarriedOfCategory(const GardenRecord* r, s32 category) {
+    const u32 carried = static_cast<u32>(r->shopBlock[36]) | static_cast<u32>(r->shopBlock[37]) << 8;
+    s32 n = 0;
+    for (u32 i = 0; i < carried && i < 5; ++i)
+        if (r->shopBlock[104 + 2 * i] == category) ++n;
+    return n;
+}
 } // namespace
 
 s32 GardenItemCapacity(s32 category) {
@@ -226,6 +236,8 @@ s32 GardenItemCount(s32 category) {
             for (auto& tree : garden)
                 for (s32 b = 4; b <= 6; ++b)
                     if (tree[b] > 44) ++used;
+    // Goods waiting to be brought in take their record then: they count as in the garden.
+    if (n > 0) used += CarriedOfCategory(r, category);
     return used;
 }
 
@@ -234,9 +246,7 @@ s32 GardenPlaceCount() {
     s32 n = 0;
     for (const PemuSlot& s : r->slots)
         if (s.kind != 0) ++n;
-    const u32 carried = static_cast<u32>(r->shopBlock[2580 - 2544]) | static_cast<u32>(r->shopBlock[2581 - 2544]) << 8;
-    for (u32 i = 0; i < carried && i < 5; ++i)
-        if (r->shopBlock[2648 - 2544 + 2 * i] == 1) ++n;
+    n += CarriedOfCategory(r, 1);
     if (!(r->openAreas & 0x10)) n += 7;
     if (!(r->openAreas & 0x40)) n += 7;
     return n;

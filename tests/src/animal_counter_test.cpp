@@ -138,6 +138,25 @@ TEST(AnimalCounter, TheWindowShapeMovesTheNumberByTheHudOffset) {
     HudOriginX = 0.0f;
 }
 
+TEST(AnimalCounter, TheCountIsDrawnWithTheHudTopOriginAtZero) {
+    // The number keeps its own height (392) on every window: the HUD's top origin (7 at start)
+    // is held at 0 for the draw and given back afterwards.
+    TwoPlayerMode = 0;
+    KzWindowWidth = 640.0f;
+    KzWindowHeight = 480.0f;
+    HudOriginY = 7.0f;
+    Counter k(3, 0, 5);
+    k.data.scale.x = 1.0f;
+    k.data.scale.y = 1.0f;
+    DigitsDrawCount = 0;
+    MinimalCounterDisplay(&k.task);
+    ASSERT_EQ(DigitsDrawCount, 1);
+    EXPECT_EQ(DigitsDrawOriginY, 0.0f);
+    EXPECT_EQ(DigitsDrawLast.y, 392.0f);
+    EXPECT_EQ(HudOriginY, 7.0f); // restored
+    HudOriginX = 0.0f;
+}
+
 TEST(AnimalCounter, DestructorClearsTheSlotAndRecordsTheResult) {
     Counter c(3, 1, 0x1234);
     MinimalCounterTasks[1] = &c.task;

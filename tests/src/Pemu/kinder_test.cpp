@@ -1219,6 +1219,43 @@ TEST_F(Kindergarten, ShopRefusalsAndGoodsThatVanish) {
     EXPECT_EQ(GardenCarriedCategory, -1);
 }
 
+// Goods already bought and waiting in the carried-items list count against the garden's room:
+// a fruit that would find no record when it is brought in is not sold.
+TEST_F(Kindergarten, CarriedGoodsCountAgainstTheGardensRoom) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    ASSERT_TRUE(EnterHolding(r));
+    Tap("X");
+    ASSERT_GE(Until(40, [] { return KinderRoom == 1; }), 0);
+    Frame();
+    ShopBlock* b = ShopBlockCurrent();
+    *b = {};
+    b->stock[0][0] = 3;
+    b->stock[0][1] = 7; // 80 rings, sold again and again
+    b->stockCount = 1;
+    b->restock = RealFrameCount + 25000;
+    b->carried[0][0] = 3; // one fruit bought before, not brought in yet
+    b->carried[0][1] = 7;
+    b->carriedCount = 1;
+    for (s32 i = 0; i < 39; i++) { // the garden holds 39 of its 40 fruit
+        GardenItemRecord* f = GardenItemRecordFree(3);
+        ASSERT_NE(f, nullptr) << i;
+        f->kind = 5;
+    }
+    EXPECT_EQ(GardenItemCount(3), 40);
+    RingStoreSet(1000);
+    ASSERT_TRUE(Door(78.2f, -10.0f, 0x4000, KINDER_SHOP));
+    ASSERT_TRUE(PressUntil("X", 100, [] { return KinderShop->state == 5; }));
+    ASSERT_TRUE(Press("X", [] { return KinderShop->state == 7; }));
+    KinderMsgShownCount = 0;
+    ASSERT_TRUE(PressUntil("X", 10, [] { return KinderShop->buyState != 0; }));
+    ASSERT_EQ(KinderShop->buyState, 1);
+    ASSERT_TRUE(Press("X", [] { return KinderShop->buyState != 1; }));
+    EXPECT_TRUE(KinderMsgWasShown(21));
+    EXPECT_EQ(b->carriedCount, 1);
+    EXPECT_EQ(RingStore, 1000u);
+}
+
 // The port's direct start into the kindergarten (its gate still closed in the record) brings
 // the garden's first creature in player 1's hands, as the rooms need one.
 TEST_F(Kindergarten, ADirectStartBringsTheGardensFirstCreature) {
