@@ -780,6 +780,10 @@ void StageMapLoad();
 void StageMapUnload();
 void StageMapOpenRefresh();
 s32 StageMapCursorMove(s32 direction);
+// The map's place for the cursor's open spot, as the cursor's moves would have scrolled it (the
+// far part for the far spots, else the nearest place that shows the spot's column); a closed
+// spot leaves the map to the screen's exec. Called as the stage select opens.
+void StageMapFollowCursor();
 s32 StageMapMissionOpen();
 s32 StageMapStart();
 // The wide screen's span of the whole-map picture for the map x: first and last column (of 2048)

@@ -406,6 +406,27 @@ void StageMapUnload() {
     StageMapRec.h.loaded = 0;
 }
 
+void StageMapFollowCursor() {
+    StageMapRecord& r = StageMapRec;
+    if (r.cursorSpot < 0 || r.cursorSpot >= STAGE_MAP_SPOTS) return;
+    StageMapOpenRefresh();
+    if (!StageMapOpen[r.cursorSpot]) return; // the screen's exec takes the cursor home
+    const s32 column = StageMapSpots[r.cursorSpot].column * CELL;
+    s32 mode = 0;
+    if (r.cursorSpot >= FAR_SPOTS) {
+        mode = 3;
+    } else if (Wide()) {
+        if (column + ModeGoal(0) > 660) mode = 1;
+        if (mode == 1 && column + ModeGoal(1) > 840) mode = 2;
+    } else {
+        while (mode < 2 && column + ModeGoal(mode) > 520)
+            mode++;
+    }
+    StageMapMode = mode;
+    StageMapX = ModeGoal(mode);
+    StageMapWideColumn = kWidePlaces[mode].first;
+}
+
 s32 StageMapCursorMove(s32 direction) {
     StageMapRecord& r = StageMapRec;
     StageMapOpenRefresh();

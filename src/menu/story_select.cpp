@@ -192,6 +192,8 @@ void StageSelectEnter() {
     s[12843] = s[12847] = static_cast<u8>(s[12843] | s[12847]);
     s[12844] = s[12848] = static_cast<u8>(s[12844] | s[12848]);
     MenuHintsOn = 1;
+    // The map opens where the cursor stands (back from a play it is restored at its spot).
+    StageMapFollowCursor();
 }
 
 // The stage select closes to start the chosen play, coming back to this menu and cursor after it.

@@ -351,6 +351,43 @@ TEST_F(MenuMode, StageMapWideMapSpansFollowTheMapPlace) {
     std::memset(&SaveImageBuf, 0, sizeof(SaveImageBuf));
 }
 
+// The map opens at the part that holds the cursor's open spot: back from a play the cursor is
+// restored, and the map scrolls to where it stands (as the cursor's moves would have taken it)
+// instead of opening at the near part with the cursor off the screen.
+TEST_F(MenuMode, StageMapOpensAtTheCursorsPartOfTheMap) {
+    struct Case {
+        f32 width;
+        s32 stage, spot, mode, mapX;
+    } cases[] = {
+        {640.0f, 23, 0, 2, -640},   // column 19: past x 520 at the margin (80) and at -320
+        {853.0f, 23, 0, 1, -320},   // wide: past x 660 at 0, not past 840 at -320
+        {640.0f, 40, 30, 3, -1360}, // the far part (-1280 minus the margin)
+        {640.0f, 13, 23, 0, 80},    // column 1: the near part, at the margin
+    };
+    for (const Case& c : cases) {
+        WindowWidth = c.width;
+        std::memset(&SaveImageBuf, 0, sizeof(SaveImageBuf));
+        SaveImageBuf.stages[StageRecordIndex(c.stage)].grades[0] = 1;
+        StageMapOpenRefresh(); // stands for the map shown before the play
+        MenuRecordsReset();
+        StageMapRec.cursorSpot = static_cast<s8>(c.spot);
+        MenuRecordsSave();
+        MenuReturnReason = 3;
+        AdvertiseProlog();
+        MenuModeInit();
+        ASSERT_EQ(MenuId, MENU_STAGE_SELECT);
+        for (s32 i = 0; i < 60; i++)
+            MenuModeExec();
+        EXPECT_EQ(MenuStep, 2) << c.spot;
+        EXPECT_EQ(StageMapRec.cursorSpot, c.spot) << c.spot;
+        EXPECT_EQ(StageMapMode, c.mode) << c.spot << " " << c.width;
+        EXPECT_EQ(StageMapX, c.mapX) << c.spot << " " << c.width;
+        MenuModeFree();
+    }
+    WindowWidth = 640.0f;
+    std::memset(&SaveImageBuf, 0, sizeof(SaveImageBuf));
+}
+
 // A narrow screen lowers the map by one place when the cursor goes left of x 60, from the far
 // place too; the garden's entries open and start by their characters' garden flags.
 TEST_F(MenuMode, StageMapNarrowScrollAndGardenEntries) {
