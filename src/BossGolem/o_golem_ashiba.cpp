@@ -210,9 +210,16 @@ void Sink(Task* t) {
     }
 }
 
+// The crack runs to the last frame of the platform's own crack motion (of its parity); without
+// that motion, to the last of ASHIBA_CRACK_FRAMES.
+f32 CrackLastFrame(const Task* t) {
+    const KZS_MOTION* crack = Models(Number(t) & 1).crack;
+    return crack && crack->frameCount > 0 ? (f32)(crack->frameCount - 1) : (f32)(ASHIBA_CRACK_FRAMES - 1);
+}
+
 void Crack(Task* t) {
     AshibaWork* w = AshibaWorkOf(t);
-    if (w->crackFrame < (f32)(ASHIBA_CRACK_FRAMES - 1)) {
+    if (w->crackFrame < CrackLastFrame(t)) {
         w->crackFrame += 1.0f;
         return;
     }

@@ -25,6 +25,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
 #include "platform/system.h"
 #include "engine/vertex_batch.h"
 #include "src/Enemy/Explosion/e_explosion.h"
@@ -645,6 +646,39 @@ TEST_F(GolemScenario, PlatformsDrawByTheirActionAndAnEvenOneBrokenThrowsItsPiece
     EXPECT_EQ(drawsOf(pieces), (size_t)count);
     EXPECT_EQ(drawsOf(platform), 0u);
     ASSERT_GE(Until(91, [] { return TaskFindByName("AshibaBrokenPartsExec") == nullptr; }), 0);
+}
+
+// A struck platform cracks to the last frame of its parity's crack motion, however long that
+// motion is, and is idle again the frame after.
+TEST_F(GolemScenario, APlatformsCrackRunsToTheLastFrameOfItsOwnCrackMotion) {
+    Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
+    struct Case {
+        s32 platform;
+        const char* motion;
+        u32 frames;
+    };
+    for (const Case& c : {Case{4, "motion_golem_ashiba_crack0", 48}, Case{5, "motion_golem_ashiba_crack1", 41}}) {
+        auto* crack = static_cast<KZS_MOTION*>(GetDataExport(c.motion));
+        ASSERT_NE(crack, nullptr) << c.motion;
+        const u32 kept = crack->frameCount;
+        crack->frameCount = c.frames;
+        Task* platform = AshibaTable[c.platform];
+        ASSERT_NE(platform, nullptr);
+        AshibaHit(c.platform);
+        f32 last = -1.0f; // the furthest crack frame reached
+        bool cracked = false;
+        for (int f = 0; f < 400 && !(cracked && AshibaAction(c.platform) == ASHIBA_IDLE); f++) {
+            platform->exec(platform);
+            if (platform->data1->action == ASHIBA_CRACK) {
+                cracked = true;
+                last = std::max(last, AshibaWorkOf(platform)->crackFrame);
+            }
+        }
+        crack->frameCount = kept;
+        EXPECT_TRUE(cracked) << c.platform;
+        EXPECT_EQ(AshibaAction(c.platform), ASHIBA_IDLE) << c.platform;
+        EXPECT_EQ(last, (f32)(c.frames - 1)) << c.platform;
+    }
 }
 
 // The golem's own blow breaks a platform: the head slam of the two-handed blow (its frame 19) on an
