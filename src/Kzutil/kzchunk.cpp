@@ -246,12 +246,14 @@ static void MaskFloats(u32 mask, f32* out) {
 }
 
 void kzChunkLightingSetup(u32 sflags) {
+    kzChunkLightingSetupAs(sflags, !(KzVertexColourFlags & 1) && !(sflags & 1), (KzVertexColourFlags >> 1) & 1);
+}
+
+void kzChunkLightingSetupAs(u32 sflags, s32 lit, s32 vc) {
     if ((DrawCtrlFlags & DRAWCTRL_HOOKS) && KzMeshHooks.channel) {
         KzMeshHooks.channel(0);
         return;
     }
-    s32 lit = !(KzVertexColourFlags & 1) && !(sflags & 1);
-    s32 vc = (KzVertexColourFlags >> 1) & 1;
     f32 mv = vc ? 0.0f : 1.0f;
     f32 mask[4];
     MaskFloats(KzLightMask, mask);

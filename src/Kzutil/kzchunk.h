@@ -116,4 +116,7 @@ void kzSetTextureStage(s32 entry, s32 addrV, s32 addrU, s32 stage);
 void kzSetTextureStagePacked(u32 packed);
 // Lighting channels for strip flags (chunk and mesh drawers share the built-in set-up).
 void kzChunkLightingSetup(u32 sflags);
+// The same set-up for a walker that knows its strip's vertices itself: lit or not, and coloured by
+// the vertices or by the material (the built-in set-up takes both from the vertex chunks it read).
+void kzChunkLightingSetupAs(u32 sflags, s32 lit, s32 vertexColour);
 void kzChunkStripState(u32 sflags);

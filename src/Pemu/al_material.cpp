@@ -242,7 +242,10 @@ void StripWalk(const VertexSource& src, const u16* list, u32 room, bool referenc
         }
         if (size < 1 || type > 66) continue;
         AlAlphaNegative = AlAlphaOffset < 0.0f ? 1 : 0;
-        if (!(flags & 1)) kzChunkLightingSetup(flags);
+        // The light by the model's own vertices: lit where they carry normals (unless the strip
+        // is unlit), coloured by them where they carry a colour, else by the material.
+        kzChunkLightingSetupAs(flags, (src.format == 41 || src.format == 42) && !(flags & 1),
+                               src.format == 35 || src.format == 42);
         const bool env = (flags & 0x40) != 0;
         if (type == 64) {
             if (env && mode) continue;

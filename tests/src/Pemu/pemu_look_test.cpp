@@ -694,6 +694,43 @@ TEST_F(PemuLookTest, StripsTakeTheEnvironmentOrTheUvTextureMatrix) {
     }
 }
 
+// A strip's light set-up follows the model's own vertex format and the strip's unlit bit, never
+// what a library draw before left (its vertex-colour bits): positions with normals are lit in the
+// material colour, with a colour as well lit in the vertex colour, positions with a colour unlit in
+// the vertex colour; an unlit strip after a lit one is drawn unlit.
+TEST_F(PemuLookTest, GardenStripsTakeTheirLightFromTheirOwnVertexFormat) {
+    GpuFixture fx;
+    const std::vector<u16> lit = {64, 5, 1, 3, 0, 1, 2};
+    const std::vector<u16> unlit = {64 | 0x100, 5, 1, 3, 0, 1, 2};
+    const struct {
+        u32 format, stride;         // vertex format and its words per vertex
+        u32 leftBefore;             // the vertex-colour bits a library draw left
+        std::vector<u16> strips;    // the strip chunks before the end
+        f32 lit, materialColour;    // stage 0 as the last strip set it up
+    } cases[] = {
+        {41, 6, 3, lit, 1.0f, 1.0f},
+        {42, 7, 0, lit, 1.0f, 0.0f},
+        {35, 4, 0, lit, 0.0f, 0.0f},
+        {41, 6, 0, [&] { auto l = lit; l.insert(l.end(), unlit.begin(), unlit.end()); return l; }(), 0.0f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        std::vector<u32> vertices = {((1u + 3u * c.stride) << 16) | c.format, 3u << 16};
+        vertices.resize(2 + 3 * c.stride, 0u);
+        vertices.push_back(255u);
+        std::vector<u16> list = c.strips;
+        list.push_back(0x00FF);
+        WalkerModel m(list);
+        m.model.vertexChunks = vertices.data();
+        KzVertexColourFlags = c.leftBefore;
+        const size_t before = fx.gpu.draws.size();
+        EXPECT_EQ(AlChunkModelDraw(&m.model), 1);
+        EXPECT_GE(fx.VertexCountsSince(before, 3, 3)[3], 1) << c.format;
+        EXPECT_FLOAT_EQ(fx.gpu.VertexConstant(52)[0], c.lit) << c.format << " " << c.strips.size();
+        EXPECT_FLOAT_EQ(fx.gpu.VertexConstant(40)[0], c.materialColour) << c.format << " " << c.strips.size();
+    }
+    KzVertexColourFlags = 0;
+}
+
 // The motion of node 1 at a frame: motion A lifts it by 1 over 29 frames and loops from its last
 // key (at frame 29 of 30) back to the first; motion B moves it from x 1 to 2. The blend weight
 // takes A at 0 and B at 1.
