@@ -22,7 +22,8 @@ f32 Clamp(f32 v, f32 limit) {
 }
 
 // The world velocity from spd: on a dynamic floor through the frame of up and the heading
-// (except while jumping upward), else through the player's angles; then the clamp.
+// (except in action 6 while the velocity does not rise), else through the player's angles;
+// then the clamp.
 void ToWorld(TaskData1* data1, PlayerWork* pw, TaskWork64* work64, bool plainFrame = false) {
     PlayerWork64* mv = PlayerMove(work64);
     KZS_VECTOR v = pw->spd;
