@@ -237,7 +237,7 @@ void VineTemplateBuild(KZS_OBJECT* nodes, const f32* lengths, s32 count, u32 bar
                               {0, 0, 0},
                               {1, 1, 1},
                               i + 1 < count ? &nodes[i + 1] : nullptr,
-                              nullptr,
+                              chain ? chain->sibling : nullptr, // a subtree hanging on the node (the bungee's third)
                               0.0f};
         if (chain) chain = chain->child;
     }

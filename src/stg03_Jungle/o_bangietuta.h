@@ -74,7 +74,7 @@ void VineWorkDestroy(Task* task);
 // A template of count nodes with the given lengths (translation x), each the child of the one
 // before, with the no-rotate flag; node i takes the model of the i-th node down the chain's child
 // links (none where the chain is shorter, or without a chain), except the nodes whose bit is set
-// in bare.
+// in bare, and that node's sibling subtree (drawn with the vine, as the bungee's third node's).
 void VineTemplateBuild(KZS_OBJECT* nodes, const f32* lengths, s32 count, u32 bare, const KZS_OBJECT* chain);
 // The same with the chain the data module's export `name` (looked up through cache); returns nodes.
 struct DataExportCache;

@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/c_colli.h"
@@ -53,6 +54,14 @@ const char* const kPostNames[2] = {"mesh_stg34_block_post", "mesh_stg34_block2_p
 const char* const kPanelNames[2][2] = {{"object_stg34_block_panel0", "object_stg34_block_panel1"},
                                        {"object_stg34_block2_panel0", "object_stg34_block2_panel1"}};
 const char* const kPostLightNames[2] = {"object_stg34_block_postlight", "object_stg34_block2_postlight"};
+// The texture lists the models are drawn with (BLOCK's, then BLOCK2's).
+DataExportCache g_list[2];
+const char* const kListNames[2] = {"texlist_stg34_block", "texlist_stg34_block2"};
+
+void ListSet(bool vertical) {
+    kzSetTextureList(
+        static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list[vertical], kListNames[vertical], "stage 34 block")));
+}
 
 KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
     return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "stage 34 block"));
@@ -237,6 +246,7 @@ void Draw(Task* task, bool vertical) {
     KZS_VECTOR posts[2];
     KZS_ANGLE turn[2];
     const s32 n = ShownPosts(task, vertical, posts, turn);
+    ListSet(vertical);
     DrawCtrlSet(0x2400);
     for (s32 k = 0; k < n; k++) {
         if (!kzPushMatrix()) break;
@@ -298,6 +308,7 @@ void DrawPosts(Task* task, bool vertical) {
     const s32 n = ShownPosts(task, vertical, posts, turn);
     KZS_CHUNK_MODEL* light = Chunk(&g_postLight[vertical], kPostLightNames[vertical]);
     if (!light) return;
+    ListSet(vertical);
     ModelTextureNumberSet(light, (s32)((u32)GameFrameCount % 13u));
     for (s32 k = 0; k < n; k++) {
         if (!kzPushMatrix()) break;

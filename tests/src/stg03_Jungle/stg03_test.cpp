@@ -765,6 +765,34 @@ TEST_F(Stage3Vines, BungeeSpringsByTheJumpButtonAndThrowsIntoTheJump) {
     Leave();
 }
 
+// A vine's template takes each node of the module's chain whole but for its length and its child:
+// the models (none on a bare node) and the sibling subtree the bungee's third node hangs, which
+// the vine's copy keeps and draws.
+TEST(Stage3VineTemplate, TheChainsSiblingSubtreeIsKeptInTheTemplateAndTheCopy) {
+    KZS_OBJECT leaf{}, chain[4]{};
+    static u8 models[4];
+    for (int i = 0; i < 4; i++) {
+        chain[i].model = &models[i];
+        chain[i].child = i + 1 < 4 ? &chain[i + 1] : nullptr;
+    }
+    chain[2].sibling = &leaf;
+    const f32 lengths[4] = {0.0f, 2440.0f, 0.0f, 10.0f};
+    KZS_OBJECT nodes[4];
+    VineTemplateBuild(nodes, lengths, 4, 1u << 1, chain);
+    const void* wantModel[4] = {&models[0], nullptr, &models[2], &models[3]};
+    const KZS_OBJECT* wantSibling[4] = {nullptr, nullptr, &leaf, nullptr};
+    KZS_OBJECT* copy = VineNodesCopy(nodes, 4);
+    ASSERT_NE(copy, nullptr);
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(nodes[i].model, wantModel[i]) << i;
+        EXPECT_EQ(nodes[i].sibling, wantSibling[i]) << i;
+        EXPECT_EQ(nodes[i].pos[0], lengths[i]) << i;
+        EXPECT_EQ(copy[i].sibling, wantSibling[i]) << i;
+        EXPECT_EQ(copy[i].child, i + 1 < 4 ? &copy[i + 1] : nullptr) << i;
+    }
+    VineNodesFree(&copy);
+}
+
 // Stage 3's revolving vine with P3 = 0: one turn, the speed decays, the rider is let go out of
 // his hang pose without a throw and the vine stays. A time stop begun after the catch freezes the ride; a ride
 // caught during one goes on.

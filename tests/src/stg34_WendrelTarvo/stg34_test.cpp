@@ -717,6 +717,32 @@ TEST_F(Stage34Scenario, ABlockTakesALandNodeAndItsPostsUnlessTheyAreLeftOutAndTh
     }
     End();
 }
+// The blocks draw their posts, cube, panels, shadow and post lights with their own texture lists
+// of the data module, whatever list an earlier display left current.
+TEST_F(Stage34Scenario, TheBlocksDrawWithTheirOwnTextureLists) {
+    stage.setObjects = {{0, {0x0101, 0, 1}, {0.0f, G + 15.0f, -80.0f}, {0.0f, 0.0f, 40.0f}, "BLOCK"},
+                        {0, {0x0101, 0, 0}, {100.0f, G + 15.0f, -80.0f}, {0.0f, 0.0f, 40.0f}, "BLOCK2"}};
+    Play();
+    const struct Case {
+        u16 type;
+        const char* list;
+    } cases[] = {{stg34::TYPE_BLOCK, "texlist_stg34_block"}, {stg34::TYPE_BLOCK2, "texlist_stg34_block2"}};
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (const Case& c : cases) {
+        Task* block = Placed(c.type);
+        ASSERT_NE(block, nullptr) << c.list;
+        auto* list = static_cast<KZS_TEXTURE_LIST*>(GetDataExport(c.list));
+        ASSERT_NE(list, nullptr) << c.list;
+        for (TaskRoutine display : {block->disp, block->disp2}) {
+            kzInitMatrixStack();
+            kzSetTextureList(&other);
+            display(block);
+            EXPECT_EQ(kzCurrentTexState->texList, list) << c.list;
+        }
+    }
+    End();
+}
+
 // A STEP sliding to and fro along x (40 at speed 1: one a frame) carries player 1 who stands on
 // it; a lift (type 4, 30 up at speed 2) rises under player 1 and stops at the top; STEPB has no
 // collider child.
