@@ -66,7 +66,10 @@
 #include "src/stage_paths.h"
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
+#include "src/stg03_Jungle/o_bangietuta.h"
 #include "src/stg03_Jungle/o_jo.h"
+#include "src/stg03_Jungle/o_karamituta.h"
+#include "src/stg03_Jungle/o_rollingtuta_tate.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/stg03_Jungle/o_shoukou.h"
 #include "src/stg03_Jungle/o_yaji.h"
@@ -91,9 +94,9 @@ constinit ObjListRows<74> g_objects = {
     {D1, 2, 0, 0.0f, SkullStaticCreate, "DMY SKULL"},
     {D1, 2, 0, 0.0f, LightZoneCreate, "LIGHT SW"},
     {D1, 2, C, Sq(800.0f), StopLockOnCreate, "STOPLOCKON"},
-    {D1, 2, SET_CLIP_ALWAYS, 0.0f, ObjectDeleteOutOfRange, "ROLTUTAT"},
+    {D1, 2, SET_CLIP_ALWAYS, 0.0f, RolTutaTateExec, "ROLTUTAT "},
     {D1W56, 2, C, Sq(800.0f), ShoukouLiftCreate, "SHOUKOU"},
-    {D1W56, 2, SET_CLIP_ALWAYS, 0.0f, ObjectDeleteOutOfRange, "KARAMI"},
+    {D1W56, 2, SET_CLIP_ALWAYS, 0.0f, KaramiExec, "KARAMI "},
     {D1W56, 2, 0, 0.0f, TobokuCreate, "TOBOKU"},
     {D1, 2, 0, 0.0f, JpCreate, "JP"},
     {D1, 2, C, Sq(1400.0f), JpFarCreate, "JP_FAR"},
@@ -112,9 +115,10 @@ constinit StageTextures<5, 0> g_tex{{"objtex_stg19", "efftex_common", "objtex_co
                                      "landtx19_suimen"}};
 enum : s32 { TEX_WATER = 4 }; // the row the water draws with
 constinit StageTextures<1, 0> g_texBg{{"bgtex03"}};
-// Stage 3's rocks, plants, trunks, lifts and fence bind their named lists by name to both tables'
-// archives, as in stage 3.
-KZS_TEXTURE_LIST** g_modelGroups[] = {JoTextureLists, ShoukouTextureLists, SignTextureLists, nullptr};
+// Stage 3's rocks, plants, trunks, lifts, fence and vines bind their named lists by name to both
+// tables' archives, as in stage 3.
+KZS_TEXTURE_LIST** g_modelGroups[] = {JoTextureLists, ShoukouTextureLists, SignTextureLists, VineTextureLists,
+                                      nullptr};
 
 // ---- Lights, fog, sound -----------------------------------------------------------------------
 const StageLightRecord kLightMain = {{0.0f, -0.707f, 0.707f}, 1.0f, 0.2f, {1.0f, 1.0f, 1.0f}};

@@ -312,8 +312,8 @@ INSTANTIATE_TEST_SUITE_P(
              {{Dust, 0, "dust01", 1}, {Dust, 1, "dust02", 0}, {Dust, 2, "dust03", -1}}},
         Case{42, &Stage42Objects, "objtex_common.PRS", {"sikake_05_64"}, {{Ring, 0, "sikake_05_64", 0}}},
         // Stage 3's fence, there, in stage 4 (with its own props, plants and rain, and stage 3's
-        // vine that its forward swing vine hangs from) and in stage 19 (with stage 3's rocks), through the
-        // object archive.
+        // vine that its forward swing vine hangs from) and in stage 19 (with stage 3's rocks and
+        // vines), through the object archive.
         Case{3, &Stage3Objects, "objtex_stg03.PRS", {"x", "JUNGLE128_9"}, {{JungleFence, 0, "jungle128_9", 1}}},
         Case{4,
              &Stage4Objects,
@@ -329,8 +329,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{19,
              &Stage19Objects,
              "objtex_stg19.PRS",
-             {"zud128_green005", "jungle128_9"},
-             {{JungleRock, 0, "zud128_green005", 0}, {JungleFence, 0, "jungle128_9", 1}}},
+             {"zud128_green005", "jungle128_9", "zud64_green006"},
+             {{JungleRock, 0, "zud128_green005", 0},
+              {JungleFence, 0, "jungle128_9", 1},
+              {JungleVine, 0, "zud64_green006", 2}}},
         // Stage 5's fire statue: its fireballs in stage 6, and the statue itself in stage 7 (and
         // through stage 7's rows in stage 49, above).
         Case{6,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/scripted_input.h"
 #include "src/BossCommon/boss.h"
@@ -14,8 +15,11 @@
 #include "src/pad.h"
 #include "src/player.h"
 #include "src/player_action.h"
+#include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/stg03_Jungle/o_karamituta.h"
+#include "src/stg03_Jungle/o_rollingtuta_tate.h"
 #include "src/stg19_tarvovsdravik/control_dravik.h"
 #include "src/stg19_tarvovsdravik/stg19.h"
 #include "src/stg20_ewvstw/rival_battle.h"
@@ -198,6 +202,50 @@ TEST_F(Stage19Scenario, NoOpponentForOtherCharacters) {
     EXPECT_EQ(PlayerTaskTbl[1], nullptr);
     EXPECT_EQ(Controller(), nullptr);
     EXPECT_EQ(BossTitleCurrent, nullptr);
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+// Stage 3's two vines placed on the arena are the vines themselves: each is made (its work and
+// node chain) and runs and draws as a vine, not an object that only waits to be out of range.
+class Stage19Vines : public Stage19Scenario {
+  protected:
+    // The row of a SET name, its trailing blanks aside.
+    static u16 Row(const char* name) {
+        const size_t n = std::strlen(name);
+        for (u32 i = 0; i < Stage19Objects.count; i++) {
+            const char* row = Stage19Objects.entries[i].name;
+            if (std::strncmp(row, name, n) == 0 && std::strspn(row + n, " ") == std::strlen(row + n)) return (u16)i;
+        }
+        return 0xFFFF;
+    }
+    void Prepare() override {
+        Stage19Scenario::Prepare();
+        stage.setObjects = {{Row("ROLTUTAT"), {0, 0, 0}, {400.0f, -20.0f, 400.0f}, {0.0f, 0.0f, 0.0f}},
+                            {Row("KARAMI"), {0, 0, 0}, {-400.0f, -20.0f, 400.0f}, {0.0f, 0.0f, 0.0f}}};
+    }
+    static Task* Placed(u16 row) {
+        for (s32 i = 0; i < SetStatusCount; i++) {
+            const SetFileEntry* e = SetStatusTbl[i].entry;
+            if (e && (e->id & 0x7FFF) == row) return SetStatusTask(i);
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(Stage19Vines, JungleVinesArePlacedAsVines) {
+    ASSERT_TRUE(StartAndPlay(19, 0, 0));
+    Task* log = Placed(Row("ROLTUTAT"));
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->exec, RolTutaTateExec);
+    EXPECT_EQ(log->disp, LogVineDisplay);
+    ASSERT_NE(LogVineWorkOf(log), nullptr);
+    EXPECT_EQ(LogVineWorkOf(log)->nodeCount, LOGVINE_NODES);
+    Task* wrap = Placed(Row("KARAMI"));
+    ASSERT_NE(wrap, nullptr);
+    EXPECT_EQ(wrap->exec, KaramiExec);
+    EXPECT_EQ(wrap->disp, KaramiDisplay);
+    EXPECT_NE(KaramiWorkOf(wrap), nullptr);
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
