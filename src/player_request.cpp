@@ -130,6 +130,11 @@ bool PlayerExists(s32 player) {
     return player >= 0 && player < PLAYER_MAX && PlayerData1Tbl[player] != nullptr;
 }
 
+bool PlayerRiderLost(s32 player) {
+    if (!PlayerExists(player) || !PlayerWorkTbl[player]) return true;
+    return (PlayerWorkTbl[player]->status & PLWS_MISSED) != 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Existence and identity
 

@@ -55,6 +55,10 @@ s32 PlayerCount();
 s32 PlayerFindOther(s32 player);
 // A player index 0-7 whose TaskData1 exists.
 bool PlayerExists(s32 player);
+// Whether an object that holds a player across frames has lost it and must let go: the index
+// names no player, the player is gone, or it has missed (until its respawn clears the mark; a
+// two-player respawn puts it back at its start, away from what held it).
+bool PlayerRiderLost(s32 player);
 
 // Positions.
 s32 PlayerInSphere(const KZS_VECTOR* point, f32 r);

@@ -2,7 +2,9 @@
 // it fade in, rise 8 above the pad and open; a player touching it is caught, the rocket turns to
 // the target (yaw first, then pitch, 256 a step) and launches at the earliest 8 steps after the
 // grab and 20 steps of fade; the rocket flies 9 units a step with its rider until within 9 of the
-// target or the stage is cleared, and lets the rider go there.
+// target or the stage is cleared, and lets the rider go there. A rider who misses (a two-player
+// miss lets the play go on) is let go at once: the rocket ends with its flash, and a rocket still
+// on its pad sends the pad back to making a new one.
 #include "src/OBJECT/o_rocket.h"
 #include "src/OBJECT/common_textures.h"
 
@@ -204,6 +206,25 @@ KZS_VECTOR RocketExhaustVelocity(const KZS_VECTOR& toward, f32 k) {
             toward.z * k * f + (Rand() - 0.5f) * 0.25f};
 }
 
+bool RocketLetGoLost(Task* rocket) {
+    TaskData1* r = rocket ? rocket->data1 : nullptr;
+    if (!r || r->index == ROCKET_NO_RIDER || !PlayerRiderLost(r->index)) return false;
+    r->index = ROCKET_NO_RIDER; // nobody to release when it goes
+    Task* pad = Pad(rocket);
+    RocketPadWork* w = RocketPadWorkOf(pad);
+    if (w && w->rocket == rocket && pad->data1) {
+        pad->data1->action = RPAD_READY;
+        pad->data1->timer = 0;
+        pad->data1->byte3 = 0;
+        w->fade = 0.0f;
+        w->rocket = nullptr;
+    }
+    const KZS_VECTOR still = {0.0f, 0.0f, 0.0f};
+    SparkSpawn(&r->pos, &still, 15.0f);
+    TaskRetire(rocket);
+    return true;
+}
+
 void RocketAwaitRider(Task* rocket) {
     RocketShapeOn(rocket, 1, true);
     RocketShapeMode(rocket, 0, 0);
@@ -281,7 +302,7 @@ void RocketPadExec(Task* task) {
             if (w->rocket && w->rocket->data1 && w->rocket->exec == RocketExec) Rising(d, w);
             break;
         case RPAD_AIMING:
-            if (w->rocket && w->rocket->data1) Aiming(d, w);
+            if (w->rocket && w->rocket->data1 && !RocketLetGoLost(w->rocket)) Aiming(d, w);
             break;
         default:
             break;
@@ -387,6 +408,7 @@ void RocketExec(Task* task) {
         RocketAwaitRider(task);
         return;
     }
+    if (RocketLetGoLost(task)) return;
     const s32 p = r->index;
     if ((TimeStopMask & (1u << p)) || (TimeStopMask && !r->byte3)) {
         ColliEnlist(task);

@@ -72,6 +72,11 @@ bool RocketLaunchCountdown(TaskData1* pad, RocketPadWork* w, bool aimed, f32 fad
 // A flying rocket's exhaust velocity from its step toward the target (toward times k): a random
 // part of the step with a little scatter.
 KZS_VECTOR RocketExhaustVelocity(const KZS_VECTOR& toward, f32 k);
+// A ridden rocket whose rider is lost (PlayerRiderLost): it ends with its flash and retires
+// without sending its release to the rider; the pad's current rocket (carried, the pad aiming)
+// first sends its pad back to ready with its fade cleared, so that it makes a new one. True
+// when the rocket ended.
+bool RocketLetGoLost(Task* rocket);
 // A rocket without a rider: its catching sphere on and the body's mode bits cleared, enlisted.
 void RocketAwaitRider(Task* rocket);
 // A ridden rocket: its catching sphere off, and the body's mode 2 once it has counted more than

@@ -116,8 +116,7 @@ void VineRiderHold(s32 rider, const KZS_VECTOR& tip, KZS_ANGLE pitch, KZS_ANGLE 
 }
 
 bool VineRiderLost(s32 rider) {
-    const PlayerWork* pw = PlayerWorkTbl[rider];
-    return (pw && (pw->status & PLWS_MISSED)) || StageCleared == 1 || !PlayerData1Tbl[rider];
+    return PlayerRiderLost(rider) || StageCleared == 1;
 }
 
 void VineCatch(Task* task, s32* hold, s32 p, s32 motion, s32 vib) {

@@ -78,9 +78,8 @@ void Release(TaskData1* d, const BarWork* w) {
 
 bool MustLetGo(const BarWork* w, const SwingBarRules& r) {
     const TaskData1* p = PlayerData1Tbl[w->player];
-    const PlayerWork* pw = PlayerWorkTbl[w->player];
     if (r.halls) return !p || p->action == 15;
-    return StageCleared == 1 || !p || p->action == 15 || (pw && (pw->status & 0x4000));
+    return StageCleared == 1 || PlayerRiderLost(w->player) || p->action == 15;
 }
 
 // Sets the player's angles from m and his position to m applied to the hand point.

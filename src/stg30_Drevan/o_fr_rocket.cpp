@@ -204,7 +204,7 @@ void StRocketPadExec(Task* task) {
         Raise(d, w, near);
         break;
     case RPAD_AIMING:
-        if (w->rocket && w->rocket->data1) Aiming(d, w);
+        if (w->rocket && w->rocket->data1 && !RocketLetGoLost(w->rocket)) Aiming(d, w);
         break;
     default:
         break;
@@ -281,6 +281,7 @@ void StRocketBodyExec(Task* task) {
         RocketAwaitRider(task);
         return;
     }
+    if (RocketLetGoLost(task)) return;
     if (TimeStopMask && !(pad->data1 && pad->data1->byte3)) {
         ColliEnlist(task);
         return;

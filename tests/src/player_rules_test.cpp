@@ -353,6 +353,37 @@ TEST_F(PlayerRules, MissingPlayersAndBadIndicesAreLeftAlone) {
     EXPECT_EQ(PlayerCount(), 1);
 }
 
+TEST_F(PlayerRules, ARiderIsLostWhenItsPlayerIsGoneOrHasMissed) {
+    struct Case {
+        const char* what;
+        s32 index;
+        u16 status;
+        bool lost;
+    };
+    const Case cases[] = {
+        {"standing", 0, 0, false},
+        {"with a barrier", 0, PLWS_NBARRIER, false},
+        {"missed", 0, PLWS_MISSED, true},
+        {"no such player", 1, 0, true},
+        {"no rider", 0xFF, 0, true},
+        {"below the range", -1, 0, true},
+        {"past the range", PLAYER_MAX, 0, true},
+    };
+    for (const Case& c : cases) {
+        pw->status = c.status;
+        EXPECT_EQ(PlayerRiderLost(c.index), c.lost) << c.what;
+    }
+    // Only hurt, it is still held.
+    pw->status = 0;
+    d->action = PLACT_HURT;
+    EXPECT_FALSE(PlayerRiderLost(0));
+    // The respawn's reset takes the mark away: the player is nobody's lost rider any more.
+    pw->status = PLWS_MISSED;
+    TwoPlayerMode = 1;
+    PlayerRespawnReset(0);
+    EXPECT_FALSE(PlayerRiderLost(0));
+}
+
 // ---- Damage ----
 
 TEST_F(PlayerRules, DamageOutcomes) {

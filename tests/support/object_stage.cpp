@@ -21,7 +21,7 @@ void ObjectStage::Start(const std::vector<StageFixtureSetObject>& objects, bool 
     Progress.currentStory = 0;
     DemoKind = 0;
     TwoPlayerMode = 0;
-    DirectStart = {playStage, startCharacter, 0, 0};
+    DirectStart = {playStage, startCharacter, 0, 0, startCharacter2};
     ASSERT_GE(Until(400, [] { return PlayerTaskTbl[0] != nullptr; }), 0);
     TaskRelease(PlayerTaskTbl[0]);
     // The hero's water-bubble object goes with it: the test character has none.
@@ -30,6 +30,7 @@ void ObjectStage::Start(const std::vector<StageFixtureSetObject>& objects, bool 
     ASSERT_NE(TestCharacterCreate(0, 0, 0), nullptr);
     Put(0, {0.0f, kObjectGround, 0.0f});
     if (secondPlayer) {
+        if (PlayerTaskTbl[1]) TaskRelease(PlayerTaskTbl[1]);
         ASSERT_NE(TestCharacterCreate(1, 0, 0), nullptr);
         Put(1, {-300.0f, kObjectGround, 0.0f});
     }

@@ -39,6 +39,10 @@ class ObjectStage : public GameScenario {
     // The character the direct start plays before the test character takes over (its module's
     // set-up stays, such as the treasure hunters' hunt manager).
     s32 startCharacter = 0;
+    // Player 2's character: 0-7 starts the stage as the two-player battle the battle menu would
+    // (playStage must be a battle stage), and Start's second player replaces the program's
+    // player 2 with the test character; -1 one player.
+    s32 startCharacter2 = -1;
     // The stage started (its own module runs: a built stage plays with its own object list, so
     // SET types are that list's indices).
     s32 playStage = 12;

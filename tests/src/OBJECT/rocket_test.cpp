@@ -3,11 +3,18 @@
 // the pad's target and let go there, and the pad makes a new rocket.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "src/OBJECT/o_rocket.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/player.h"
 #include "src/player_action.h"
+#include "src/play_counters.h"
+#include "src/player_request.h"
 #include "src/set.h"
+#include "src/stage_loop.h"
+#include "src/stage_play.h"
+#include "src/stg52_Brisvale2P/stg52.h"
 #include "src/task.h"
 #include "tests/support/object_stage.h"
 
@@ -74,5 +81,66 @@ TEST_F(RocketPads, RocketCarriesTheGrabbingPlayerToTheTargetAndThePadMakesANewOn
     Frame();
     EXPECT_NE(RocketPadWorkOf(Placed(2))->rocket, nullptr);
 }
+
+// A two-player battle on stage 52 (its list holds the pad): player 2 boards a rocket bound 1500
+// away, is hurt on it without rings (still on the pad, or in flight) and misses. The miss does
+// not end the play: player 2 comes back at its start, and the rocket must not pull it back; the
+// pad offers its next rocket.
+class RocketPadsTwoPlayers : public RocketPads, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        playStage = 52;
+        startCharacter2 = 1;
+        pads.input.SetPadConnected(1, true);
+    }
+    void TearDown() override {
+        RocketPads::TearDown();
+        TwoPlayerMode = 0;
+    }
+};
+
+TEST_P(RocketPadsTwoPlayers, ARiderWhoMissesIsLetGoAndThePadMakesANewRocket) {
+    const bool inFlight = GetParam();
+    const f32 g = kObjectGround;
+    const u16 type = StageFixtureObjectType(&Stage52Objects, "ROCKET   ");
+    ASSERT_NE(type, 0xFFFF);
+    Start({{type, {0, 0, 0}, {0.0f, g, 60.0f}, {1500.0f, g + 50.0f, 60.0f}}}, true);
+    ASSERT_NE(TwoPlayerMode, 0);
+    ASSERT_GE(Until(400, [] { return FrozenPlayer == 0; }), 0);
+    Task* pad = Placed(0);
+    ASSERT_NE(pad, nullptr);
+    RocketPadWork* w = RocketPadWorkOf(pad);
+    ASSERT_GE(Until(200, [w] { return w->rocket && w->opening >= 7.0f; }), 0);
+    Task* rocket = w->rocket;
+    Put(1, {rocket->data1->pos.x, g, rocket->data1->pos.z});
+    ASSERT_GE(Until(5, [pad] { return pad->data1->action == RPAD_AIMING; }), 0);
+    ASSERT_EQ(rocket->data1->index, 1);
+    if (inFlight) {
+        ASSERT_GE(Until(300, [rocket] { return rocket->data1->action == ROCKET_FLYING; }), 0);
+    }
+
+    // An enemy's hit, as an enemy's attack marks it, with no rings to lose.
+    RingsAdd(1, -Rings[1]);
+    PlayerData1Tbl[1]->timer = 0;
+    PlayerData1Tbl[1]->status |= PLST_HIT;
+    ASSERT_GE(Until(3, [] { return (PlayerWorkTbl[1]->status & PLWS_MISSED) != 0; }), 0);
+    EXPECT_EQ(PlayEnded, 0);
+    // The rocket ends at once: no rocket in flight, and the pad is making its next one (or has
+    // made it at the launch).
+    Until(2, [] { return false; });
+    EXPECT_EQ(w->rides, 0);
+    EXPECT_NE(w->rocket, rocket);
+    EXPECT_NE(pad->data1->action, RPAD_AIMING);
+
+    // Back at its start after the miss, player 2 stays there.
+    ASSERT_GE(Until(130, [] { return (PlayerWorkTbl[1]->status & PLWS_MISSED) == 0; }), 0);
+    const KZS_VECTOR back = PlayerData1Tbl[1]->pos;
+    Until(3, [] { return false; });
+    const KZS_VECTOR now = PlayerData1Tbl[1]->pos;
+    EXPECT_LT(std::fabs(now.x - back.x) + std::fabs(now.z - back.z), 5.0f);
+    EXPECT_NE(w->rocket, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnThePadAndInFlight, RocketPadsTwoPlayers, ::testing::Bool());
 
 } // namespace

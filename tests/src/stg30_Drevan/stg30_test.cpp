@@ -401,6 +401,43 @@ TEST_F(Stage30Scenario, LaunchRocketCarriesThePlayerToItsTarget) {
     ASSERT_GE(Until(30, [&] { return w->rocket != nullptr && pad->data1->action == RPAD_RISING; }), 0);
 }
 
+// A rider who misses is let go at once, on the pad or in flight: the rocket ends and the pad makes
+// its next one. The miss's mark is set by hand: stage 30 is a two-player race stage too, where a
+// miss lets the play go on and the player comes back at its start.
+class Stage30RocketMiss : public Stage30Scenario, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Stage30RocketMiss, ALaunchRocketLetsGoOfARiderWhoMisses) {
+    const bool inFlight = GetParam();
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, -120.0f}, {0.0f, 0.0f, -2000.0f}, "STROCKET"}};
+    Play();
+    Task* pad = Placed(stg30::TYPE_STROCKET, 0);
+    ASSERT_NE(pad, nullptr);
+    RocketPadWork* w = RocketPadWorkOf(pad);
+    ASSERT_GE(Until(120,
+                    [&] {
+                        PlayerData1Tbl[0]->pos = {0.0f, G, -100.0f};
+                        return pad->data1->action == RPAD_AIMING;
+                    }),
+              0);
+    Task* rocket = w->rocket;
+    ASSERT_NE(rocket, nullptr);
+    if (inFlight) {
+        ASSERT_GE(Until(60, [&] { return rocket->data1->action == ROCKET_FLYING; }), 0);
+    }
+    PlayerWorkTbl[0]->status |= PLWS_MISSED;
+    HoldAt({0.0f, G, 200.0f});
+    Frame();
+    Frame();
+    EXPECT_EQ(w->rides, 0);
+    EXPECT_NE(pad->data1->action, RPAD_AIMING);
+    EXPECT_NE(w->rocket, rocket);
+    EXPECT_NEAR(PlayerData1Tbl[0]->pos.z, 200.0f, 5.0f);
+    EXPECT_GE(Until(5, [&] { return w->rocket != nullptr; }), 0);
+    PlayerWorkTbl[0]->status &= (u16)~PLWS_MISSED;
+}
+
+INSTANTIATE_TEST_SUITE_P(OnThePadAndInFlight, Stage30RocketMiss, ::testing::Bool());
+
 // A pad whose SET target is not a finite number aims at 0 in that axis: its heading is a defined
 // angle and its rocket, once boarded, has a finite point to fly to and end at.
 TEST_F(Stage30Scenario, ALaunchRocketWithADamagedTargetAimsAtZeroThere) {
