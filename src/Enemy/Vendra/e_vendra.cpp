@@ -673,8 +673,8 @@ void EVendraDamage(Task* task, TaskData1* d, EnemyWork* w) {
     const s32 t = d->index;
     if (EnemyCheckHit(d, w)) {
         const bool ball = !TimeStopMask && (w->flags & ENEMY_BALL);
-        if (!ball && d->kind == 8 && w->lockOn && !ColliCheckFlag20(task)) {
-            // Curled up under a lock-on, only a marked attack counts.
+        if (!TimeStopMask && !ball && d->kind == 8 && w->lockOn && !ColliCheckFlag20(task)) {
+            // Curled up under a lock-on, only a marked attack counts (in a time stop any hit).
             d->status &= (u16)~0x4;
             w->flags &= (u16)~ENEMY_WAS_HIT;
         } else {

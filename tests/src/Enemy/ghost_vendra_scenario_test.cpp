@@ -18,6 +18,7 @@
 #include "src/card.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/play_counters.h"
@@ -616,6 +617,34 @@ TEST_F(SpiritScenario, EyeGlowsRunTheirShapeAtTheLaserFrameOrTheTurretsCharge) {
         EXPECT_EQ(kzShapeStateA.data, shape->data) << c.shapeFrame;
         EXPECT_FLOAT_EQ(kzShapeStateA.frame, c.shapeFrame);
     }
+}
+
+TEST_F(SpiritScenario, CurledCreatureUnderALockOnIgnoresUnmarkedHitsButNotInATimeStop) {
+    // Type 8 (standing, arms, curls), range 40 + 60: it starts curled, its head shape lowered.
+    Play({{Obj("E VENDRA"), {0, 0x00ff, 100}, {kX, kGround, 0.0f}, {8.0f, 0.0f, 40.0f}}});
+    Task* creature = SetStatusTbl[0].task;
+    ASSERT_NE(creature, nullptr);
+    TaskData1* d = creature->data1;
+    EnemyWork* w = EnemyWorkOf(creature);
+    EXPECT_EQ(d->action, VENDRA_CURLED);
+    Frame();
+    EXPECT_EQ(d->kind, 8);
+    EXPECT_FLOAT_EQ(d->colli->shapes[0].centre.y, 14.4f);
+    // A lock-on marker on it; the hits are given by hand (status bit 4, as the collision pass
+    // leaves it), the damage check run as the curled step runs it.
+    int marker = 0;
+    w->lockOn = &marker;
+    d->status |= 0x4;
+    EVendraDamage(creature, d, w);
+    EXPECT_EQ(d->action, VENDRA_CURLED); // not a marked attack: ignored
+    EXPECT_EQ(d->status & 0x4, 0);
+    // In a time stop the lock-on rule does not hold: the hit destroys it.
+    TimeStopMask = 1;
+    d->status |= 0x4;
+    EVendraDamage(creature, d, w);
+    TimeStopMask = 0;
+    EXPECT_EQ(d->action, VENDRA_DESTROYED);
+    w->lockOn = nullptr;
 }
 
 } // namespace
