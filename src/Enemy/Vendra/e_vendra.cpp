@@ -593,10 +593,12 @@ void EVendraInit(TaskData1* d, Task* task) {
     d->action = row.action;
     w->motion.req = row.motion;
     if (Bursting(type) && SetObjectUserByte(task)) {
+        // Made again after it burst: the shell it left, its body shape gone as the burst left it.
         form = VFORM_SHELL;
         d->action = VENDRA_BURST;
         w->motion.req = VMOT_SHELL;
         VendraPeriod(w) = 0;
+        ColliShapeDisable(task, 1);
     }
     w->motion.table = kMotions;
     EnemyMotionKeysFromData(g_motionData, &g_motionKeys);

@@ -647,4 +647,32 @@ TEST_F(SpiritScenario, CurledCreatureUnderALockOnIgnoresUnmarkedHitsButNotInATim
     w->lockOn = nullptr;
 }
 
+TEST_F(SpiritScenario, BurstCreatureMadeAgainFromItsStatusByteIsTheShellItLeft) {
+    // Type 6: 20 above home with 3 blobs, range 40 + 60.
+    Play({{Obj("E VENDRA"), {0x0014, 0x00ff, 0x0014}, {kX, kGround, 0.0f}, {6.0f, 20.03f, 40.0f}}});
+    Task* creature = SetStatusTbl[0].task;
+    ASSERT_NE(creature, nullptr);
+    TaskData1* d = creature->data1;
+    EXPECT_EQ(d->colli->shapes[1].attr & COLLI_ATTR_DISABLED, 0u);
+    Place(kX - 30.0f, kGround, 10.0f);
+    Frame();
+    ASSERT_EQ(d->action, VENDRA_BURST);
+    EXPECT_NE(d->colli->shapes[1].attr & COLLI_ATTR_DISABLED, 0u); // the body burst
+    // The character goes far away: the creature is culled; back again, it is made anew from its
+    // SET entry, the shell it left, its body still gone.
+    Place(kX + 2000.0f, kGround, 0.0f);
+    ASSERT_GE(Guarded(200, [&] { return SetStatusTask(0) == nullptr; }), 0);
+    EXPECT_NE(SetStatusTbl[0].flags & SET_STATUS_MAYSPAWN, 0);
+    Place(kX - 30.0f, kGround, 10.0f);
+    ASSERT_GE(Guarded(200, [&] {
+                  Task* t = SetStatusTask(0);
+                  return t && t->data1 && t->data1->action != VENDRA_INIT;
+              }),
+              0);
+    TaskData1* again = SetStatusTask(0)->data1;
+    EXPECT_EQ(again->action, VENDRA_BURST);
+    EXPECT_EQ(EnemyWorkOf(SetStatusTask(0))->motion.req, VMOT_SHELL);
+    EXPECT_NE(again->colli->shapes[1].attr & COLLI_ATTR_DISABLED, 0u);
+}
+
 } // namespace
