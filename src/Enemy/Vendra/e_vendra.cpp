@@ -593,10 +593,12 @@ void EVendraInit(TaskData1* d, Task* task) {
     d->action = row.action;
     w->motion.req = row.motion;
     if (Bursting(type) && SetObjectUserByte(task)) {
+        // Made again after it burst: the shell it left, its body shape gone as the burst left it.
         form = VFORM_SHELL;
         d->action = VENDRA_BURST;
         w->motion.req = VMOT_SHELL;
         VendraPeriod(w) = 0;
+        ColliShapeDisable(task, 1);
     }
     w->motion.table = kMotions;
     EnemyMotionKeysFromData(g_motionData, &g_motionKeys);
@@ -673,8 +675,8 @@ void EVendraDamage(Task* task, TaskData1* d, EnemyWork* w) {
     const s32 t = d->index;
     if (EnemyCheckHit(d, w)) {
         const bool ball = !TimeStopMask && (w->flags & ENEMY_BALL);
-        if (!ball && d->kind == 8 && w->lockOn && !ColliCheckFlag20(task)) {
-            // Curled up under a lock-on, only a marked attack counts.
+        if (!TimeStopMask && !ball && d->kind == 8 && w->lockOn && !ColliCheckFlag20(task)) {
+            // Curled up under a lock-on, only a marked attack counts (in a time stop any hit).
             d->status &= (u16)~0x4;
             w->flags &= (u16)~ENEMY_WAS_HIT;
         } else {

@@ -18,6 +18,7 @@
 #include "src/card.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/play_counters.h"
@@ -616,6 +617,62 @@ TEST_F(SpiritScenario, EyeGlowsRunTheirShapeAtTheLaserFrameOrTheTurretsCharge) {
         EXPECT_EQ(kzShapeStateA.data, shape->data) << c.shapeFrame;
         EXPECT_FLOAT_EQ(kzShapeStateA.frame, c.shapeFrame);
     }
+}
+
+TEST_F(SpiritScenario, CurledCreatureUnderALockOnIgnoresUnmarkedHitsButNotInATimeStop) {
+    // Type 8 (standing, arms, curls), range 40 + 60: it starts curled, its head shape lowered.
+    Play({{Obj("E VENDRA"), {0, 0x00ff, 100}, {kX, kGround, 0.0f}, {8.0f, 0.0f, 40.0f}}});
+    Task* creature = SetStatusTbl[0].task;
+    ASSERT_NE(creature, nullptr);
+    TaskData1* d = creature->data1;
+    EnemyWork* w = EnemyWorkOf(creature);
+    EXPECT_EQ(d->action, VENDRA_CURLED);
+    Frame();
+    EXPECT_EQ(d->kind, 8);
+    EXPECT_FLOAT_EQ(d->colli->shapes[0].centre.y, 14.4f);
+    // A lock-on marker on it; the hits are given by hand (status bit 4, as the collision pass
+    // leaves it), the damage check run as the curled step runs it.
+    int marker = 0;
+    w->lockOn = &marker;
+    d->status |= 0x4;
+    EVendraDamage(creature, d, w);
+    EXPECT_EQ(d->action, VENDRA_CURLED); // not a marked attack: ignored
+    EXPECT_EQ(d->status & 0x4, 0);
+    // In a time stop the lock-on rule does not hold: the hit destroys it.
+    TimeStopMask = 1;
+    d->status |= 0x4;
+    EVendraDamage(creature, d, w);
+    TimeStopMask = 0;
+    EXPECT_EQ(d->action, VENDRA_DESTROYED);
+    w->lockOn = nullptr;
+}
+
+TEST_F(SpiritScenario, BurstCreatureMadeAgainFromItsStatusByteIsTheShellItLeft) {
+    // Type 6: 20 above home with 3 blobs, range 40 + 60.
+    Play({{Obj("E VENDRA"), {0x0014, 0x00ff, 0x0014}, {kX, kGround, 0.0f}, {6.0f, 20.03f, 40.0f}}});
+    Task* creature = SetStatusTbl[0].task;
+    ASSERT_NE(creature, nullptr);
+    TaskData1* d = creature->data1;
+    EXPECT_EQ(d->colli->shapes[1].attr & COLLI_ATTR_DISABLED, 0u);
+    Place(kX - 30.0f, kGround, 10.0f);
+    Frame();
+    ASSERT_EQ(d->action, VENDRA_BURST);
+    EXPECT_NE(d->colli->shapes[1].attr & COLLI_ATTR_DISABLED, 0u); // the body burst
+    // The character goes far away: the creature is culled; back again, it is made anew from its
+    // SET entry, the shell it left, its body still gone.
+    Place(kX + 2000.0f, kGround, 0.0f);
+    ASSERT_GE(Guarded(200, [&] { return SetStatusTask(0) == nullptr; }), 0);
+    EXPECT_NE(SetStatusTbl[0].flags & SET_STATUS_MAYSPAWN, 0);
+    Place(kX - 30.0f, kGround, 10.0f);
+    ASSERT_GE(Guarded(200, [&] {
+                  Task* t = SetStatusTask(0);
+                  return t && t->data1 && t->data1->action != VENDRA_INIT;
+              }),
+              0);
+    TaskData1* again = SetStatusTask(0)->data1;
+    EXPECT_EQ(again->action, VENDRA_BURST);
+    EXPECT_EQ(EnemyWorkOf(SetStatusTask(0))->motion.req, VMOT_SHELL);
+    EXPECT_NE(again->colli->shapes[1].attr & COLLI_ATTR_DISABLED, 0u);
 }
 
 } // namespace
