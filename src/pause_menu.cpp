@@ -473,6 +473,9 @@ void PauseOptionsDraw() {
     ScreenEffectDisplay();
     OptionsMenuDraw();
     OptionsLabelsDraw();
+    // No menu late-draw task runs in play: the screen's rectangles (the language pictures) are
+    // drawn here, after its sprites, as the late draw would.
+    MenuRectFlush();
     const u32 level = (u32)(ScreenEffectFade * 255.0f) & 0xFF;
     ButtonHintsDraw(level * 0x01010101u, 0, 0, 0);
 }

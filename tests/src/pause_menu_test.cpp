@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/vertex_batch.h"
@@ -28,6 +30,7 @@
 #include "tests/support/resource_folder.h"
 #include "tests/support/screen_quads.h"
 #include "tests/support/texture_archive.h"
+#include "tests/support/texture_writer.h"
 
 namespace {
 
@@ -263,6 +266,41 @@ TEST_F(PauseMenu, TheOptionsScreenDrawsTheScreenEffectBehindItsEntries) {
     VertexBatchBufferFree();
     WindowWidth = savedWidth;
     WindowHeight = savedHeight;
+}
+
+// In French the options screen over a paused stage draws its heading picture and the label rows
+// of its entries in the same frame as the rest of the screen, and leaves none of them queued.
+TEST_F(PauseMenu, TheOptionsScreenDrawsItsLanguagePicturesOverAPausedStage) {
+    const auto picture = [](uint32_t w, uint32_t h) {
+        const std::vector<uint8_t> b = DdsA8R8G8B8(w, h, std::vector<uint32_t>(size_t(w) * h, 0xFFFFFFFFu));
+        return std::string(b.begin(), b.end());
+    };
+    MenuFixtureWrite(res);
+    res.Put("QEL/titlemenu/title_2.dds", picture(256, 64));
+    res.Put("QEL/optionmenu_02/optionmenu_02.dds", picture(256, 256));
+    FakeTextureSlots slots;
+    ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+    TextLanguage = 2;
+    PauseOptionsOpen();
+    MenuId = MENU_OPTIONS;
+    // The screen's windows as the flow leaves them once opened (set here by hand).
+    OptionsRec.baseWin.fade = 1.0f;
+    OptionsRec.listWin.fade = 1.0f;
+    const auto count = [](const std::vector<ScreenQuad>& q, f32 y0, f32 v0) {
+        int n = 0;
+        for (const ScreenQuad& s : q)
+            n += std::fabs(s.x0 - 192.0f) < 0.05f && std::fabs(s.y0 - y0) < 0.05f &&
+                 std::fabs(s.x1 - 448.0f) < 0.05f && std::fabs(s.v0 - v0) < 1e-4f;
+        return n;
+    };
+    const std::vector<ScreenQuad> q = Draw(PauseOptionsDraw);
+    EXPECT_EQ(count(q, 40.0f, 0.0f), 1);   // the heading
+    EXPECT_EQ(count(q, 270.0f, 0.25f), 1); // vibration (entry 2) in front
+    EXPECT_EQ(MenuRectCount, 0);
+    EXPECT_EQ(count(Draw(PauseOptionsDraw), 40.0f, 0.0f), 1); // once a frame, not piled up
+    PauseOptionsClose(0);
+    MenuId = 18;
+    VertexBatchBufferFree();
 }
 
 TEST_F(PauseMenu, StoreNoticesShowOnlyWhileLoaded) {
