@@ -147,14 +147,23 @@ GolemWeakWork* GolemWeakWorkOf(const Task* task) {
     return task && task->dest == GolemWeakFree ? reinterpret_cast<GolemWeakWork*>(task->work16) : nullptr;
 }
 
-Task* GolemEStruckBy(Task* task) {
+namespace {
+// The first attack object (common-record kind 6) among the task's touches of this frame; with
+// `high`, the first one above the body line (y above 180).
+Task* Struck(Task* task, bool high) {
     const ColliInfo* ci = task && task->data1 ? task->data1->colli : nullptr;
     if (!ci || !(ci->flags & COLLI_HIT)) return nullptr;
     for (s32 i = 0; i < ci->hitCount && i < COLLI_HIT_MAX; i++) {
         Task* other = ci->hits[i].other;
-        if (other && other->data1 && other->data1->kind == 6) return other;
+        if (other && other->data1 && other->data1->kind == 6 && (!high || other->data1->pos.y > 180.0f))
+            return other;
     }
     return nullptr;
+}
+} // namespace
+
+Task* GolemEStruckBy(Task* task) {
+    return Struck(task, false);
 }
 
 void GolemWeakCreate() {
@@ -308,8 +317,8 @@ void GolemEPieceExec(Task* piece) {
         if (Task* attacker = GolemEStruckBy(plate)) Counted(piece, attacker, 0.075f, 3, &p->flashFrames);
     }
     if (w->hitCount >= 60) return;
-    Task* attacker = w->flash ? nullptr : GolemEStruckBy(piece);
-    if (attacker && attacker->data1->pos.y > 180.0f) {
+    // A shot below the body line does not hide one above it that touched in the same frame.
+    if (Task* attacker = w->flash ? nullptr : Struck(piece, true)) {
         Counted(piece, attacker, 0.025f, 1, &w->flashFrames);
         return;
     }

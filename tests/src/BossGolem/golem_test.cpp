@@ -48,6 +48,7 @@
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/land_builder.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/colli_inject.h"
 #include "tests/support/log_count.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
@@ -777,6 +778,42 @@ TEST_F(GolemScenario, TheCloseViewOfAPlayerAtTheCrownComesInToItsNearestDistance
     EXPECT_EQ(CameraEasySet[0].ang[0], pitch);
     EXPECT_NEAR(CameraEasySet[0].target.x, at.x, 1.0f);
     EXPECT_NEAR(CameraEasySet[0].target.z, at.z, 1.0f);
+}
+
+TEST_F(GolemScenario, GolemEChipsForAShotAboveTheBodyLineAmongTheTouchesOfAFrame) {
+    Play(67, &GolemEObjects, "set_b_Golem_e_s.bin", "set_b_Golem_e_u.bin");
+    ASSERT_NE(GolemWorkPtr, nullptr);
+    GolemWork* w = GolemWorkPtr;
+    ASSERT_GE(Until(400, [&] { return w->camState != 0 && w->flash == 0; }), 0);
+    Task* piece = GolemPieceTasks[0];
+    ASSERT_NE(piece, nullptr);
+    ColliInfo* ci = piece->data1->colli;
+    ASSERT_NE(ci, nullptr);
+    // The piece's touches of a frame as the collision pass leaves them (the routine is driven by
+    // hand): a shot below the body line first, then one above it.
+    for (ColliHit& h : ci->hits) {
+        h.otherShape = 255;
+        h.other = nullptr;
+    }
+    ci->hitCount = 0;
+    ci->flags &= (u16)~COLLI_HIT;
+    const ColliShape dot = ColliTestShape(COLLI_FORM_SPHERE, 1.0f);
+    Task* low = ColliTestObject(3, &dot, 1, {0.0f, 120.0f, 0.0f});
+    Task* high = ColliTestObject(3, &dot, 1, {0.0f, 240.0f, 0.0f});
+    ASSERT_TRUE(low && high);
+    low->data1->kind = high->data1->kind = 6;
+    ASSERT_EQ(ColliInjectHit(piece, 0, low, 0), 1);
+    ASSERT_EQ(ColliInjectHit(piece, 0, high, 0), 1);
+    const s32 hits = w->hitCount;
+    const f32 health = w->health;
+    GolemEPieceExec(piece);
+    EXPECT_EQ(w->hitCount, hits + 1);
+    EXPECT_NEAR(w->health, health - 0.025f, 0.0001f);
+    EXPECT_EQ(w->flash, 1);
+    EXPECT_NE(high->data1->status & 0x0004, 0); // the counted shot knows it hit
+    EXPECT_EQ(low->data1->status & 0x0004, 0);
+    TaskRelease(low);
+    TaskRelease(high);
 }
 
 TEST_F(GolemScenario, GolemEOpensItsFirstPlateAfterTwentyShotsAndFallsToItsThreeExplosions) {
