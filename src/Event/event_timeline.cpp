@@ -126,13 +126,16 @@ bool TrackPoint(s32 scene, s32 track, KZS_VECTOR* out) {
     return true;
 }
 
-// Width and height of texture n of the event list (the sizes stay in the file's byte order).
+// Width and height of texture n of the event list (the loader has turned the pairs into the
+// machine's order with the rest of the scene file).
 bool TextureSize(s32 n, f32* w, f32* h) {
     if (!EventData || !EventData->texSizes || n < 0) return false;
     const u8* p = static_cast<const u8*>(EventData->texSizes) + 4 * n;
     if (!ConvertSpanValid(p, 4)) return false;
-    *w = (f32)(s16)((p[0] << 8) | p[1]);
-    *h = (f32)(s16)((p[2] << 8) | p[3]);
+    s16 pair[2];
+    std::memcpy(pair, p, sizeof pair);
+    *w = (f32)pair[0];
+    *h = (f32)pair[1];
     return true;
 }
 

@@ -526,7 +526,7 @@ bool CountDown(PemuWork* w) {
 
 s32 PemuCheckSeed(Task* task) {
     const PemuBhvRoutine r = PemuBehaviorRunning(task);
-    if (r == PemuBhvFruitEat || r == PemuBhvSeedApproach) return 0;
+    if (r == PemuBhvFruitEat || r == PemuBhvSeedApproach || r == PemuBhvSleepDeep) return 0;
     if (PemuStatEffective(task, 2) < 150 || ALW_GetPartner(task)) return 0;
     return PemuApproachStart(task, AL_TAG_SEED, PemuBhvSeedApproach);
 }

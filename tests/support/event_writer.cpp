@@ -181,11 +181,30 @@ std::vector<uint8_t> EventSceneImage(const EventFiles& ev) {
         img.PutPtr(pairs);
         img.Put32((uint32_t)ev.texAnimCounts.size());
     }
+    uint32_t ownList = 0, sizes = 0;
+    if (!ev.textureSizes.empty()) {
+        const uint32_t name = img.Size();
+        img.Put32(0x65766500u); // "eve"
+        const uint32_t entries = img.Size();
+        for (size_t i = 0; i < ev.textureSizes.size(); i++) {
+            img.PutPtr(name);
+            img.Put32(0);
+            img.Put32(0);
+        }
+        ownList = img.PutPtr(entries);
+        img.Put32((uint32_t)ev.textureSizes.size());
+        sizes = img.Size();
+        for (const auto& [w, h] : ev.textureSizes) {
+            img.Put16((uint16_t)w);
+            img.Put16((uint16_t)h);
+        }
+    }
+    img.SetPtr(header + 12, sizes);
     img.SetPtr(header + 24, upgrades);
     img.SetPtr(header + 28, deform);
     img.SetPtr(header + 36, texAnim);
     img.SetPtr(header, sceneArr);
-    img.SetPtr(header + 4, 0);
+    img.SetPtr(header + 4, ownList);
     img.Set32(header + 8, (uint32_t)(ev.lastScene >= 0 ? ev.lastScene : scenes - 1));
     img.SetPtr(header + 16, planes);
     img.Set32(header + 40, (uint32_t)ev.shadowPass);
@@ -278,6 +297,13 @@ std::vector<uint8_t> EventEffectImage(const EventFiles& ev) {
         put32(at, (uint32_t)ev.screens[i].frame);
         bytes[at + 4] = (uint8_t)ev.screens[i].type;
         put32(at + 8, ev.screens[i].colour);
+        bytes[at + 14] = (uint8_t)((uint16_t)ev.screens[i].texture >> 8);
+        bytes[at + 15] = (uint8_t)ev.screens[i].texture;
+        put32(at + 16, (uint32_t)ev.screens[i].duration);
+        uint32_t scale;
+        std::memcpy(&scale, &ev.screens[i].scale, 4);
+        put32(at + 24, scale);
+        put32(at + 28, scale);
     }
     size_t used[4] = {};
     for (const EventLightKeySpec& k : ev.lightKeys) {

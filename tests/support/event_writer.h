@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/resource_folder.h"
@@ -61,6 +62,10 @@ struct EventScreenSpec {
     int32_t frame;
     int8_t type;
     uint32_t colour;
+    // A screen sprite's (types 3 and 4) texture of the event list, frames shown and scale.
+    int16_t texture = 0;
+    int32_t duration = 0;
+    float scale = 1.0f;
 };
 struct EventLightKeySpec {
     int32_t channel, frame, kind;
@@ -100,6 +105,9 @@ struct EventFiles {
     std::vector<int32_t> texAnimCounts;
     int32_t texAnimBase = 3;
     uint16_t textures = 2;              // textures of the list and the archive
+    // The scene file's own texture list (header word 4) of these many textures, with a (width,
+    // height) pair each (header word 12). None: both words null.
+    std::vector<std::pair<int16_t, int16_t>> textureSizes;
     bool texListFile = true, textureFile = true, sceneFile = true, motionFile = true, effectFile = true;
     int32_t sceneFileBytes = -1;  // >= 0: the expanded scene file cut to this size
     int32_t motionFileBytes = -1; // >= 0: the motion file cut to this size

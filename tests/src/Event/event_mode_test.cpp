@@ -52,6 +52,7 @@
 #include "tests/support/made_block.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/prs_encoder.h"
+#include "tests/support/screen_quads.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -173,6 +174,28 @@ TEST_F(EventModeScenario, EffectRecordsFireAsTheEventPlays) {
     EXPECT_FLOAT_EQ(EventLightSlots[0].ambient, 0.3f);
     ASSERT_GE(Until(10, [] { return EventFrame >= 8.0f; }), 0);
     EXPECT_EQ(EventOverlayColour, 0x86000000u); // 3 a step from frame 6
+}
+
+// A screen sprite of a loaded event takes its size from the scene file's texture sizes, which the
+// loader turns into the machine's order with the rest of the file: a 64 x 128 texture at scale 1
+// covers 64 x 128 of the screen about its centre.
+TEST_F(EventModeScenario, AScreenSpriteTakesItsSizeFromTheLoadedSceneFile) {
+    EventFiles ev;
+    ev.textureSizes = {{32, 16}, {64, 128}};
+    ev.screens = {{3, 4, 0, 1, 40, 1.0f}};
+    WriteEvent(2, ev);
+    StartQueue({2});
+    ASSERT_GE(Until(30, [] { return EventModeState == EVMODE_PLAY && EventFrame >= 5.0f; }), 0);
+    Task* sprite = TaskFindByName("spriteExec");
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_NE(sprite->disp2, nullptr);
+    GpuFixture harness;
+    sprite->disp2(sprite);
+    const std::vector<ScreenQuad> quads = ScreenQuads(harness.gpu.draws);
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_NEAR(std::fabs(quads[0].x1 - quads[0].x0), 64.0f, 0.5f);
+    EXPECT_NEAR(std::fabs(quads[0].y1 - quads[0].y0), 128.0f, 0.5f);
+    EXPECT_NEAR((quads[0].x0 + quads[0].x1) / 2.0f, 320.0f, 0.5f);
 }
 
 // A light key that holds (kind 1) fills its slot once; the first light is turned into the view of

@@ -124,7 +124,7 @@ TEST_F(Timeline, GlareSpritesAreAddedToThePicture) {
     kzInitMatrixStack();
     KZS_TEXTURE_NAME names[4] = {};
     KZS_TEXTURE_LIST list = {names, 4};
-    u8 sizes[16] = {0, 32, 0, 32, 0, 32, 0, 32, 0, 32, 0, 32, 0, 64, 0, 64}; // big-endian
+    s16 sizes[8] = {32, 32, 32, 32, 32, 32, 64, 64}; // as the loader leaves them
     ASSERT_EQ(ConvertImageRegister(sizes, sizeof sizes), 1); // as a loaded file's table
     KZS_MOTION* tracks[1] = {nullptr}; // a track without a motion: the origin
     EventSceneRec scenes[2] = {};

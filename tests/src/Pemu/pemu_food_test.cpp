@@ -345,6 +345,13 @@ TEST_F(PemuFood, SeedsAreTakenByWalkersAndPlantedByThoseWhoKnowHow) {
     Touch(pemu, seed);
     EXPECT_EQ(PemuCheckSeed(pemu), 0);
     slot.statPoints[2] = 50; // 150
+    // Nor does a walker in deep sleep, eating or already on its way to a seed.
+    for (PemuBhvRoutine busy : {PemuBhvSleepDeep, PemuBhvFruitEat, PemuBhvSeedApproach}) {
+        PemuBehaviorSet(pemu, busy, -1);
+        EXPECT_EQ(PemuCheckSeed(pemu), 0);
+        EXPECT_EQ(PemuBehaviorRunning(pemu), busy);
+    }
+    PemuBehaviorSet(pemu, PemuBhvIdle, -1);
     EXPECT_EQ(PemuCheckSeed(pemu), 1);
     PemuAiMain(pemu);
     EXPECT_EQ(PemuBehaviorRunning(pemu), PemuBhvSeedHappy);
