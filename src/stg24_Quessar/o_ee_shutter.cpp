@@ -275,7 +275,7 @@ void EeShutterDrawStyled(Task* task, const EeShutterStyle* style) {
         Part(M_LAMP_C, kLampCNode, R, 0.0f, true, cC);
         LampPass(style, false);
         Part(M_RIGHT, kRightNode, R, 0.0f, false, 0);
-        Part(M_BOLT, kBoltNode, R, B, false, 0);
+        Part(M_BOLT, kBoltNode, 0.0f, B, false, 0); // raised above its own node, not slid
     }
     kzPopMatrix();
 }

@@ -12,6 +12,7 @@
 
 #include "platform/input.h"
 #include "platform/scripted_input.h"
+#include "src/Camera/camera.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzrender.h"
@@ -58,6 +59,7 @@
 #include "src/OBJECT/o_switch.h"
 #include "src/task.h"
 #include "src/vibration.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/player_file_writer.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
@@ -727,6 +729,55 @@ TEST_F(Stage24Doors, HatchesPullAndShuttersRunTheirSequence) {
     EnemyGroupCount[5] = 0;
     SwitchFlags[5] = 0;
     n->ang[2] = 0;
+}
+
+// Where each draw of a display puts its model: the x, y, z translation of the world matrix
+// uploaded at the draw.
+std::vector<KZS_VECTOR> g_drawnAt;
+void (*g_outerDrawSeen)(plat::RecordingGpu&, const plat::GpuDrawRecord&) = nullptr;
+void TranslationAtDraw(plat::RecordingGpu& gpu, const plat::GpuDrawRecord& d) {
+    g_drawnAt.push_back({gpu.VertexConstant(0)[3], gpu.VertexConstant(1)[3], gpu.VertexConstant(2)[3]});
+    if (g_outerDrawSeen) g_outerDrawSeen(gpu, d);
+}
+
+// An open shutter draws its leaves slid apart and its bolt raised above its own node: the left
+// leaf by -30.5 and the right leaf by 95 along x, the bolt only by 55 along y.
+TEST_F(Stage24Doors, AnOpenShutterDrawsItsBoltRaisedAboveItsNode) {
+    ASSERT_TRUE(Play());
+    Task* door = Placed(4); // the mode-0 shutter: no see-through, all its lamps
+    ASSERT_NE(door, nullptr);
+    EeShutterWork* w = EeShutterWorkOf(door);
+    ASSERT_NE(w, nullptr);
+    door->data1->action = SHUTTER_OPEN;
+    w->slide = 1.0f;
+    w->lampSlide = 1.0f;
+    for (s32 k = 0; k < 3; k++)
+        w->bolt[k] = w->boltSpeed[k] = 0.0f;
+    GpuFixture harness;
+    CameraCurScreen = 0;
+    kzInitMatrixStack();
+    g_drawnAt.clear();
+    g_outerDrawSeen = plat::RecordingGpu::drawObserver;
+    plat::RecordingGpu::drawObserver = TranslationAtDraw;
+    door->disp(door);
+    LateDrawFlush();
+    plat::RecordingGpu::drawObserver = g_outerDrawSeen;
+    // The left leaf first, the housing and the lamps (quad by quad), then the right leaf and the
+    // bolt last.
+    const size_t n = g_drawnAt.size();
+    ASSERT_GE(n, 3u);
+    const KZS_VECTOR at = door->data1->pos;
+    const struct {
+        size_t draw;
+        KZS_VECTOR want;
+    } cases[] = {{0, {at.x - 50.0f - 30.5f, at.y, at.z}},
+                 {n - 2, {at.x + 20.0f + 95.0f, at.y, at.z}},
+                 {n - 1, {at.x + 20.0f, at.y + 60.0f + 55.0f, at.z}}};
+    for (const auto& c : cases) {
+        EXPECT_NEAR(g_drawnAt[c.draw].x, c.want.x, 1e-3f) << c.draw;
+        EXPECT_NEAR(g_drawnAt[c.draw].y, c.want.y, 1e-3f) << c.draw;
+        EXPECT_NEAR(g_drawnAt[c.draw].z, c.want.z, 1e-3f) << c.draw;
+    }
 }
 
 TEST(Stage24PlatformTravel, RatioByFrame) {
