@@ -238,7 +238,8 @@ void DemoStart() {
         BattleKind = r.rule;
         Player1Char = static_cast<u8>(r.p1);
         Player2Char = static_cast<u8>(r.p2);
-        PlayerAltForm[0] = PlayerAltForm[1] = 0; // a demo plays the characters' own forms
+        PlayerFormSet(0, 0, 0); // a demo plays the characters' own forms
+        PlayerFormSet(1, 0, 0);
         SplitScreen = (r.p1 == 6 || r.p1 == 7) ? 0 : 1;
         Progress.storyPos = 0;
         Progress.storyPos2 = 0;

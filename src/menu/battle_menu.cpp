@@ -58,12 +58,14 @@ s32 RosterOf(s32 player) {
 }
 
 // A roster slot's character and alternative form (ids 8 and 12-16 are the alternative forms).
-void CharacterOf(s32 roster, u8* character, u8* alternate) {
+// The base character, whether it is the alternate character of that body, and whether the
+// alternative costume is chosen (slots 0-5).
+void CharacterOf(s32 roster, u8* character, u8* alternate, u8* costume) {
     const s32 id = roster >= 0 && roster < BATTLE_SLOTS ? BattleRosterIds[roster] : 0;
     static const s8 kBase[17] = {0, 1, 2, 3, 4, 5, 6, 7, 0, 9, 10, 11, 1, 6, 7, 4, 5};
     *character = static_cast<u8>(id >= 0 && id <= 16 ? kBase[id] : 0);
     *alternate = id == 8 || id >= 12 ? 1 : 0;
-    if (roster >= 0 && roster < 6 && BattleARec.slots[roster].alternate) *alternate = 1;
+    *costume = roster >= 0 && roster < 6 && BattleARec.slots[roster].alternate ? 1 : 0;
 }
 
 void SlotsMark() {
@@ -434,13 +436,13 @@ s32 BattlePickVoice(s32 player) {
 }
 
 void BattlePicksApply() {
-    u8 c1, a1, c2, a2;
-    CharacterOf(RosterOf(0), &c1, &a1);
-    CharacterOf(RosterOf(1), &c2, &a2);
+    u8 c1, a1, k1, c2, a2, k2;
+    CharacterOf(RosterOf(0), &c1, &a1, &k1);
+    CharacterOf(RosterOf(1), &c2, &a2, &k2);
     Player1Char = c1;
     Player2Char = c2;
-    PlayerAltForm[0] = a1;
-    PlayerAltForm[1] = a2;
+    PlayerFormSet(0, a1, k1);
+    PlayerFormSet(1, a2, k2);
     A().chosen[0] = c1;
     A().chosen[1] = c2;
 }
@@ -450,7 +452,8 @@ s32 BattleDirectSetup(s32 stage, u8 character1, u8 character2) {
     if (!BattleBStageFind(stage, &game, &level)) return 0;
     Player1Char = character1;
     Player2Char = character2;
-    PlayerAltForm[0] = PlayerAltForm[1] = 0;
+    PlayerFormSet(0, 0, 0);
+    PlayerFormSet(1, 0, 0);
     StageNumberSet(static_cast<s16>(stage));
     BattlePlaySet(game, level);
     return 1;
@@ -476,13 +479,13 @@ void BattleRandomSetup() {
         picks[1] = kGameSlots[game][GameRandom() % 4];
     while (picks[1] == picks[0] || picks[1] < 0);
     StageNumberSet(static_cast<s16>(stage));
-    u8 c, alt;
-    CharacterOf(picks[0], &c, &alt);
+    u8 c, alt, costume;
+    CharacterOf(picks[0], &c, &alt, &costume);
     Player1Char = c;
-    PlayerAltForm[0] = alt;
-    CharacterOf(picks[1], &c, &alt);
+    PlayerFormSet(0, alt, costume);
+    CharacterOf(picks[1], &c, &alt, &costume);
     Player2Char = c;
-    PlayerAltForm[1] = alt;
+    PlayerFormSet(1, alt, costume);
     PicksCompare();
     SplitScreen = game == 3 ? 0 : 1;
     BattleKind = static_cast<u8>(level + 1);

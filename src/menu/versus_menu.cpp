@@ -53,7 +53,8 @@ void PlayBytesSet(s16 stage, u8 character1, u8 character2, u8 split, u8 mode) {
     StageNumberSet(stage);
     Player1Char = character1;
     Player2Char = character2;
-    PlayerAltForm[0] = PlayerAltForm[1] = 0; // the versus characters are never the other forms
+    PlayerFormSet(0, 0, 0); // the versus characters are never the other forms
+    PlayerFormSet(1, 0, 0);
     SplitScreen = split;
     TwoPlayerMode = mode;
     DemoKind = 0;

@@ -267,7 +267,9 @@ void PanelFade(Task* t) {
 
 void Panel(Task* t) {
     TaskData1* d = D(t);
-    if (K() && K()->phase != 0 && d->timer > 10) d->action = 2;
+    // Any phase ends the panel, one decided on the frame the panel came too: before it has
+    // slid in it leaves from off the screen at once.
+    if (K() && K()->phase != 0) d->action = 2;
     switch (d->action) {
     case 0:
         if (++d->timer > 10) SlideIn(t, kPanelSlide);
@@ -286,8 +288,11 @@ void Items(Task* t) {
     // While the plates wait for the phase the count stops well past their slide-in: a menu left
     // open for minutes must not wrap it negative and miss the phase that sends them off.
     if (d->action != 0 || d->timer < 1000) ++d->timer;
+    // A phase of the list's first two frames (the menu decided on the frame it opened) is kept
+    // in the user word and followed once they are over: a phase lasts one frame.
+    if (d->action == 0 && K() && K()->phase >= 1 && K()->phase <= 3 && d->timer <= 2) t->userWord = K()->phase;
     if (d->action == 0 && d->timer > 2 && K()) {
-        const u8 p = K()->phase;
+        const u8 p = K()->phase ? K()->phase : static_cast<u8>(t->userWord);
         if (p == 1) {
             d->action = 1;
             d->ang[1] = d->timer + 12;

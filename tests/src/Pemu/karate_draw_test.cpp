@@ -187,6 +187,30 @@ TEST_F(KarateScreen, ItemPlatesLeaveOnThePhaseAfterALongWait) {
     if (list->exec == TaskRelease) TaskRelease(list);
 }
 
+// A menu decided on the frame it opened (a phase lasts that one frame): its panel and its item
+// plates leave all the same, for a decide (the plates hold their 12 frames) and a back alike.
+TEST_F(KarateScreen, AMenuDecidedOnTheFrameItOpenedStillLeaves) {
+    for (const u8 phase : {1, 2}) {
+        SCOPED_TRACE(phase);
+        Task* panel = KaratePanelCreate(main, 2);
+        Task* list = KarateItemListCreate(main, 1);
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(list, nullptr);
+        work.phase = phase;
+        panel->exec(panel);
+        list->exec(list);
+        work.phase = 0;
+        for (int f = 0; f < 200 && (panel->exec != TaskRelease || list->exec != TaskRelease); ++f) {
+            if (panel->exec != TaskRelease) panel->exec(panel);
+            if (list->exec != TaskRelease) list->exec(list);
+        }
+        EXPECT_EQ(panel->exec, TaskRelease);
+        EXPECT_EQ(list->exec, TaskRelease);
+        TaskRelease(panel);
+        TaskRelease(list);
+    }
+}
+
 // The ticker joins messages of an entry's chain while they fit within 1024 px, starts the line at
 // the right screen edge and lays each following text out where the one before ends, less the
 // language's spacing (-60 in English), once the newest text's end has come left of x = 900.

@@ -17,6 +17,7 @@
 #include "src/adx.h"
 #include "src/card.h"
 #include "src/datalib.h"
+#include "src/figure/tarvo/tarvo.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/menu/menu.h"
@@ -295,6 +296,32 @@ TEST_F(BattleMenu, PicksNeverShareASlotAndBackingOutReturnsToTheGameChoice) {
     EXPECT_EQ(MenuId, MENU_BATTLE);
     ASSERT_GE(Until(100, [] { return MenuStep == 2; }), 0); // player 2 is still assigned
     EXPECT_EQ(BattleARec.battleKind, 0);
+}
+
+// The picks reach the flags the character creation reads: an alternate character (walker D on
+// slot 11) as its body's base character with the alternate-character flag, an alternative
+// costume (the fox's walker with up) as the costume flag.
+TEST_F(BattleMenu, AlternateCharactersAndCostumesReachTheCharacterCreation) {
+    PlayerAltCharacter[0] = PlayerAltCharacter[1] = 0;
+    PlayerAltCostume[0] = PlayerAltCostume[1] = 0;
+    ToGameChoice();
+    Button(0, plat::PAD_SLOT_RIGHT, 3); // shooting: slots 2, 10, 11, 3
+    Button(0, plat::PAD_SLOT_A);
+    ASSERT_EQ(MenuStep, 3);
+    Button(1, plat::PAD_SLOT_LEFT); // player 2 from slot 3 to slot 11
+    ASSERT_EQ(BattleARec.cursor[1], 11);
+    Button(0, plat::PAD_SLOT_UP); // player 1: the fox's walker in its other costume
+    EXPECT_EQ(Player1Char, 6);
+    EXPECT_EQ(PlayerAltCharacter[0], 0);
+    EXPECT_EQ(PlayerAltCostume[0], 1);
+    EXPECT_EQ(Player2Char, 7);
+    EXPECT_EQ(PlayerAltCharacter[1], 1);
+    EXPECT_EQ(PlayerAltCostume[1], 0);
+    EXPECT_EQ(PlayerAltForm[0], 1);
+    EXPECT_EQ(PlayerAltForm[1], 1);
+    BattleARec.slots[2].alternate = 0; // the menu keeps the costume choice for the next battle
+    PlayerAltCharacter[0] = PlayerAltCharacter[1] = 0;
+    PlayerAltCostume[0] = PlayerAltCostume[1] = 0;
 }
 
 TEST_F(BattleMenu, RandomBattlesDrawOnlyExistingAndAvailableStages) {
