@@ -525,6 +525,21 @@ int32_t DisplayListDraw(const uint8_t* list, uint32_t size) {
     // Without a vertex format (no declaration made, as with no device) nothing can be drawn and
     // nothing is kept: the list itself is not at fault, so it is not reported as a bad block.
     if (stride == 0 || nActive == 0 || active[0] != 0) return 0;
+    // The reader writes three position floats, then the normal's three floats or colour 0's word
+    // as the second attribute, then a coordinate pair as the third. A layout it cannot fill whole
+    // (another second attribute, a two-float position, a one-component coordinate, a colour or a
+    // fourth attribute) would leave each vertex short of or past the stride, and a block's copy
+    // would read past what was written: such a list is refused, not drawn.
+    uint32_t perVertex = 12;
+    if (nActive > 1) perVertex += active[1] == 1 ? 12 : active[1] == 2 ? 4 : 0;
+    if (nActive > 2) perVertex += 8;
+    if (perVertex != stride) {
+        EngineLogRefusal(LOG_WARNING_2, "render", "display list",
+                         "display list: vertex layout of %d attributes (%u bytes read) does not fill its "
+                         "%u-byte declaration; not drawn",
+                         (int)nActive, perVertex, stride);
+        return 0;
+    }
     std::vector<BatchRecord*> triangles, strips;
     bool cacheRefused = false; // memory ran out: the list is drawn but not kept
     uint32_t pos = 0;

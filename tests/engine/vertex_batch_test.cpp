@@ -348,4 +348,62 @@ TEST_F(VertexBatchTest, DisplayListWithoutVertexFormatIsSkippedQuietly) {
     VertexAttrSources[0] = {};
 }
 
+// A vertex layout the reader cannot fill whole (a texture coordinate as the second attribute, a
+// two-float position, a one-component coordinate, a colour as the third) would leave each vertex
+// short of or past the declaration's stride: the list is refused, neither drawn nor kept, and the
+// cached copy never reads past what was written (the buffer here ends right after the written
+// vertices).
+TEST_F(VertexBatchTest, DisplayListWithALayoutItCannotFillIsRefused) {
+    const float positions[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const float normals[1][3] = {{0, 1, 0}};
+    const uint32_t colours[1] = {0x11223344u};
+    const int16_t uv[2] = {256, -256};
+    VertexAttrSources[0] = {(const uint8_t*)positions, 12, 3};
+    VertexAttrSources[1] = {(const uint8_t*)normals, 12, 1};
+    VertexAttrSources[2] = {(const uint8_t*)colours, 4, 1};
+    VertexAttrSources[3] = {(const uint8_t*)uv, 4, 1};
+    const VertexAttrFormat pos3 = {0, 9, 1, 4, 0}, pos2 = {0, 9, 0, 4, 0}, nrm = {0, 10, 0, 4, 0},
+                           col = {0, 11, 1, 5, 0}, uv2 = {0, 13, 1, 3, 8}, uv1 = {0, 13, 0, 3, 8};
+    struct Case {
+        const char* what;
+        VertexAttrFormat p, second, third;
+        int secondAt, thirdAt; // attribute slots (-1: none)
+        bool drawn;
+    } cases[] = {
+        {"position, normal, coordinate", pos3, nrm, uv2, 1, 4, true},
+        {"position and coordinate", pos3, uv2, {}, 4, -1, false},
+        {"two-float position", pos2, nrm, uv2, 1, 4, false},
+        {"one-component coordinate", pos3, nrm, uv1, 1, 4, false},
+        {"colour as the third", pos3, nrm, col, 1, 2, false},
+    };
+    const std::vector<uint8_t> list = {0x90, 0, 3, 0, 0, 0, 1, 0, 0, 2, 0, 0};
+    for (int cached = 0; cached < 2; ++cached) {
+        for (const Case& c : cases) {
+            std::memset(VertexAttrInput, 0, sizeof(VertexAttrInput));
+            std::memset(VertexAttrFormats, 0, sizeof(VertexAttrFormats));
+            VertexAttrInput[0] = 2, VertexAttrFormats[0] = c.p;
+            VertexAttrInput[c.secondAt] = 2, VertexAttrFormats[c.secondAt] = c.second;
+            if (c.thirdAt >= 0) VertexAttrInput[c.thirdAt] = 2, VertexAttrFormats[c.thirdAt] = c.third;
+            VertexDeclDirty = 1;
+            VertexDeclUpdate(0);
+            ASSERT_NE(VertexDeclCurrent, nullptr) << c.what;
+            const uint32_t written = 3 * (12 + (c.secondAt == 1 ? 12 : 0) + (c.thirdAt >= 0 ? 8 : 0));
+            VertexBatchBufferAlloc(written);
+            kzDisplayListCacheOn = (uint8_t)cached;
+            VertexCacheClear();
+            gpu.draws.clear();
+            EngineLogRefusalReset();
+            plat::DebugCaptureStart();
+            DisplayListDraw(list.data(), (uint32_t)list.size());
+            const std::string said = plat::DebugCaptureTake();
+            EXPECT_EQ(gpu.draws.size(), c.drawn ? 1u : 0u) << c.what << " cached " << cached;
+            EXPECT_EQ(DisplayListCacheCount(), c.drawn && cached ? 1 : 0) << c.what << " cached " << cached;
+            EXPECT_EQ(said.find("layout") != std::string::npos, !c.drawn) << c.what << ": " << said;
+        }
+    }
+    VertexBatchBufferAlloc(4096);
+    std::memset(VertexAttrFormats, 0, sizeof(VertexAttrFormats));
+    for (VertexAttrSource& s : VertexAttrSources) s = {};
+}
+
 } // namespace

@@ -12,7 +12,9 @@ struct FootDrawState {
     KZS_MATRIX inverseView; // inverse of the view matrix current when the display began
     PlayerWork* pw;         // the player being drawn, null outside a draw
     TaskData1* data1;
-    s32 motionCount; // entries of the drawn player's action-motion table
+    // Entries of the drawn player's action-motion table that a body's motion id is looked up in a
+    // second time (the villain's and the fox's drawing); 0: the id names the motion at once.
+    s32 motionCount;
     u32 savedFlags;  // draw-control flags before the draw
     u32 savedAttr;   // texture attribute word before the draw
 };

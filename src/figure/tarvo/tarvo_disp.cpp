@@ -249,7 +249,9 @@ void Pose(TaskData1* d, TarvoWork* tw) {
 // Draws the body; true when the normal body (not the rolling one) was drawn.
 bool Body(TaskData1* d, TarvoWork* tw, bool lowest) {
     PlayerWork* pw = &tw->head;
-    FootDraw.motionCount = TarvoMotionCount(pw->charId);
+    // The hero type's entries name their motions directly: no second lookup (its entries 131
+    // and 132, 155 and 156 play each other's motions, which a second lookup would swap back).
+    FootDraw.motionCount = 0;
     const PlayerMotionCtrl& mc = pw->motion;
     if (d->action == PLACT_SPECIAL_POSE && pw->parts) {
         FootPoseDraw(d, pw, FigureModel(mc.entries && mc.cur >= 0 ? mc.entries[mc.cur].model : 0));
@@ -411,7 +413,7 @@ void TarvoDisplay(Task* task) {
     if (Skip(d, pw)) return;
     FootStateBegin(pw);
     PlayerDrawLightSet(pw->pl);
-    FootViewStore(d, pw, TarvoMotionCount(pw->charId));
+    FootViewStore(d, pw, 0);
     TarvoNodeMatricesForget(pw->pl);
     kzSetNodeHook(TarvoNodeHookOf(pw));
     if (!Blinking(d, pw)) {

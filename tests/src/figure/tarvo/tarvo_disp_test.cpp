@@ -143,6 +143,54 @@ TEST_F(TarvoDisp, DetailByDistanceBlinkAndRollingBody) {
     d->status &= (u16)~PLST_FREE;
 }
 
+// The body is posed by the motion its entry names, looked up once: entries 131 and 132 (and 155
+// and 156) play each other's motions, so the body of entry 131 shows motion 132. Each fake motion
+// moves the body's root to its own x (the recorded node one further).
+TEST_F(TarvoDisp, BodyPlaysTheMotionItsEntryNames) {
+    ASSERT_TRUE(StartAndPlay(12, 0));
+    FakeBodies();
+    TaskData1* d = PlayerData1Tbl[0];
+    PlayerWork* pw = PlayerWorkTbl[0];
+    d->timer = 0;
+    d->status &= (u16)~PLST_FREE;
+    ASSERT_EQ(pw->motion.entries, TarvoMotionTable);
+    struct TwoNodeMotion {
+        KZS_KEY_VECTOR root[2], mark[2];
+        uintptr_t table[4];
+        KZS_MOTION motion;
+        explicit TwoNodeMotion(f32 x)
+            : root{{0, x, 0, 0}, {10, x, 0, 0}}, mark{{0, 1, 0, 0}, {10, 1, 0, 0}},
+              table{(uintptr_t)root, 2, (uintptr_t)mark, 2}, motion{table, 100, KZMOT_POSITION, 1} {}
+    };
+    static const s16 kSlots[] = {6, 131, 132, 155, 156};
+    TwoNodeMotion* fakes[5];
+    KZS_MOTION* kept[5];
+    for (int i = 0; i < 5; i++) {
+        fakes[i] = new TwoNodeMotion(10.0f * (f32)(i + 1));
+        kept[i] = PlayerMotionTbl[kSlots[i]].motion;
+        PlayerMotionTbl[kSlots[i]].motion = &fakes[i]->motion;
+    }
+    const struct {
+        s16 entry, motion;
+    } cases[] = {{6, 6}, {131, 132}, {132, 131}, {155, 156}, {156, 155}};
+    const PlayerMotionCtrl was = pw->motion;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        pw->motion.cur = c.entry;
+        pw->motion.mode = 0;
+        pw->motion.frame = 0.0f;
+        f32 x = 0.0f;
+        for (int i = 0; i < 5; i++)
+            if (kSlots[i] == c.motion) x = 10.0f * (f32)(i + 1) + 1.0f;
+        EXPECT_FLOAT_EQ(DrawAt(50.0f), x);
+    }
+    pw->motion = was;
+    for (int i = 0; i < 5; i++) {
+        PlayerMotionTbl[kSlots[i]].motion = kept[i];
+        delete fakes[i];
+    }
+}
+
 // Who sees the body: on the other half of a split screen only in view, except while a pose
 // draws the single screen (a stage-end pose leaves no player frozen); while one player alone
 // moves, only that player is drawn.
