@@ -329,8 +329,8 @@ void Inhale(const Ctx& c) {
             BlendFrames(c, Right(c) ? MTN_RTOL : MTN_LTOR, 10);
             c.s->flags |= L1_FL_HOLD;
             c.d->index = 3;
-            break;
         }
+        // The time runs on in the frame a turn begins: ending then, it gives the next pattern.
         if (c.d->timer > 0) c.d->timer--;
         if (c.d->timer == 0) {
             if (c.s->glideChain && GlidePathFirst && PlayersOnPath(GlidePathFirst)) break;

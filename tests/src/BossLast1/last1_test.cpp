@@ -361,6 +361,38 @@ TEST_F(Last1Scenario, TheEnergyShotsTheInhaleAndBothRainsRunTheirCourse) {
     ASSERT_GE(Until(5, [] { return GlideChainFirst == nullptr && UpdraftTask == nullptr; }), 0);
 }
 
+// The inhale's time runs out in the frame player 1 moves low to the far side of the stance: the
+// turn begins, but the time counts down all the same and, ending, gives the next pattern; a turn
+// in any other frame leaves the inhale running.
+TEST_F(Last1Scenario, TheInhalesTimeEndsAlsoInTheFrameTheBossBeginsToTurn) {
+    Play({265.0f, 10.0f, 0.0f});
+    Appear();
+    PlayerWorkTbl[0]->upgrades |= 0x8000;
+    // Player 1 low beside the head, on the side of the given turn from it.
+    auto besideHead = [](s32 turn) {
+        const s32 a = (LastBoss1HeadAngle() + turn) & 0xFFFF;
+        PlayerData1Tbl[0]->pos = {265.0f * kzSin(a), 10.0f, 265.0f * kzCos(a)};
+    };
+    for (const s32 left : {2, 5}) {
+        LastBoss1SetPhase(LastBoss1Task, LastBoss1CodeSet(2));
+        ASSERT_GE(Until(200, [] { return Boss()->action == L1_INHALE && Boss()->index == 2; }), 0);
+        const s32 away = (Boss()->status & L1_ST_RIGHT) ? 0x2000 : -0x2000; // off the stance
+        Boss()->timer = (s16)left;
+        besideHead(away);
+        Frame(); // the side is seen after this frame's step
+        besideHead(away);
+        Frame();
+        if (left == 2) {
+            EXPECT_NE(Boss()->action, L1_INHALE) << "the time ran out in the turn's frame";
+        } else {
+            EXPECT_EQ(Boss()->action, L1_INHALE);
+            EXPECT_EQ(Boss()->index, 3); // turning, the time left
+            EXPECT_EQ(Boss()->timer, left - 2);
+        }
+        PlayerData1Tbl[0]->pos = {265.0f, 10.0f, 0.0f};
+    }
+}
+
 // A bump pauses the last rain and the weak point is struck during the pause: the boss leaves the
 // rain for the hurt phase all the same, so the rain ends, the perch goes and the two boxes on
 // top of the body are solid again (the next last rain makes one perch, not a second).
