@@ -187,7 +187,8 @@ void SpriteDrawQuad(const SpriteQuadRec* q, f32 depth, s32 flags) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Billboards
+// Billboards: the quads are written in view space (the current matrix already applied), so each
+// draw puts the unit world matrix back first, whatever a model drawn before left there.
 
 static void BillboardQuad(const KZS_VECTOR& p, f32 a, f32 b, f32 c, KZS_ANGLE angle, u32 colour, u32 flags) {
     const f32 cx[4] = {-b, -b, b, b};
@@ -215,6 +216,7 @@ static void BillboardQuad(const KZS_VECTOR& p, f32 a, f32 b, f32 c, KZS_ANGLE an
 
 void BillboardDraw(const KZS_VECTOR* point, f32 a, f32 b, f32 c, KZS_ANGLE angle, u32 colour, u32 flags) {
     if (!point || !kzMatrixStack.current) return;
+    ShaderModelMatrixSet(0, &kzUnitMatrix);
     KZS_VECTOR p;
     kzCalcPoint(kzMatrixStack.current, &p, point, 0);
     if (p.z > 0.0f) return;
@@ -223,6 +225,7 @@ void BillboardDraw(const KZS_VECTOR* point, f32 a, f32 b, f32 c, KZS_ANGLE angle
 
 void BillboardDrawList(const KZS_VECTOR* points, s32 count, f32 a, f32 b, f32 c, u32 colour) {
     if (!points || !kzMatrixStack.current) return;
+    ShaderModelMatrixSet(0, &kzUnitMatrix);
     for (s32 i = 0; i < count; i++) {
         KZS_VECTOR p;
         kzCalcPoint(kzMatrixStack.current, &p, &points[i], 0);
@@ -232,6 +235,7 @@ void BillboardDrawList(const KZS_VECTOR* points, s32 count, f32 a, f32 b, f32 c,
 
 void BillboardDrawListRotated(const KZS_VECTOR* points, s32 count, f32 a, f32 b, f32 c, KZS_ANGLE angle) {
     if (!points || !kzMatrixStack.current) return;
+    ShaderModelMatrixSet(0, &kzUnitMatrix);
     for (s32 i = 0; i < count; i++) {
         KZS_VECTOR p;
         kzCalcPoint(kzMatrixStack.current, &p, &points[i], 0);

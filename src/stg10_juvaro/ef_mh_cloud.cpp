@@ -233,6 +233,7 @@ void MhCloudDisplay(Task* task) {
         const s32 turn = (q - 2) * GameFrameCount * i;
         if (turn) kzRotateY(kzMatrixStack.current, (KZS_ANGLE)turn);
         kzSetTexture(i % 3);
+        SpriteDrawBegin(1); // the puff's texture bound, the adding blend of the codes above
         const KZS_VECTOR at = {p.x, p.y, p.z};
         BillboardDraw(&at, 6144.0f, p.width, p.height, 0, colour, 0);
     }

@@ -137,10 +137,15 @@ void HatchAirDraw(Task* task) {
         EffBlendAdd(); // the air stream adds light
         kzSetTextureList(
             static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_airTex, "texlist_stg24_hatchair", "hatch air stream")));
+        kzSetTexture(0);
         const f32 s = Size(task);
+        // Each pass puts the unit world matrix and the billboard state back: the quads are
+        // written in view space.
+        SpriteDrawBegin(1);
         BillboardDrawList(r->points, r->count, 0.0f, 0.75f * s, 0.75f * s, 0xFFDFDFDFu);
         const KZS_MATRIX step = Step();
         kzMultiplyMatrix(m, m, &step);
+        SpriteDrawBegin(1);
         BillboardDrawList(r->points, r->count, 0.0f, s, s, 0xFFFFFFFFu);
         kzPopMatrix();
         EffBlendNormal();

@@ -506,6 +506,8 @@ void ObjectRobotLightDisp(Task* task) {
         ModelDrawScaledTinted(&flat, 1.0f, 1.2f, 1.0f, 0xFFFFFFFFu);
     }
     kzPopMatrix();
+    // The glows and the dust: camera-facing quads with the current texture bound, blended.
+    SpriteDrawBegin(1);
     for (const RobotNode& g : w->glow)
         if (g.age >= 0) RobotGlowDraw(g);
     for (const RobotNode& n : w->dust)

@@ -88,10 +88,12 @@
 #include "src/stg32_Castiv/stg32.h"
 #include "src/stg33_grothavsvireen/o_updraft.h"
 #include "src/stg33_grothavsvireen/stg33.h"
+#include "src/stg24_Quessar/ef_ee_hatchair.h"
 #include "src/stg24_Quessar/o_ee_capsulebomb.h"
 #include "src/stg24_Quessar/o_ee_drr.h"
 #include "src/stg24_Quessar/o_ee_mujingun.h"
 #include "src/stg24_Quessar/stg24.h"
+#include "src/stg26_Palvane/o_eq_robot.h"
 #include "src/stg34_WendrelTarvo/o_cc_balkandoor.h"
 #include "src/stg34_WendrelTarvo/o_cc_breakdoor.h"
 #include "src/stg34_WendrelTarvo/o_cc_drr.h"
@@ -1504,6 +1506,95 @@ TEST_F(StageDisplays, StreetLightHalosAddLight) {
         EXPECT_EQ(adding, 1) << c.what;
         EXPECT_EQ(kzCurrentTexState->attribute >> KZATTR_DST_SHIFT, 0x94u >> 2) << c.what;
     }
+}
+
+// Camera-facing quads are written in view space: each display that draws them after a model of
+// its own (or after any other draw of the frame) first puts the unit world matrix back, so the
+// quads are not moved a second time by the world matrix a model left, and binds the billboard
+// state of its quads: their texture and their blend, not the ones an earlier draw left (the
+// stage 24 hatch's air stream, stage 10's cloud puffs after their sheets, stage 26's robot glows
+// and dust after the floor spot).
+std::vector<std::array<float, 16>> g_worlds; // the world matrix (vertex registers 0-3) at each draw
+void (*g_outerObserver)(plat::RecordingGpu&, const plat::GpuDrawRecord&) = nullptr;
+void WorldAtDraw(plat::RecordingGpu& gpu, const plat::GpuDrawRecord& draw) {
+    std::array<float, 16> w;
+    std::memcpy(w.data(), gpu.VertexConstant(0), sizeof w);
+    g_worlds.push_back(w);
+    if (g_outerObserver) g_outerObserver(gpu, draw);
+}
+
+TEST_F(StageDisplays, BillboardsDrawUnderTheUnitWorldMatrix) {
+    static KZS_VECTOR airPoints[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    static u16 airCountdown[3] = {};
+    static HatchAirRecord air = {airPoints, airCountdown, 3};
+    static MhCloudPuff puff = {0.0f, 0.0f, 0.0f, 0xFFFFFFFFu, 10.0f, 10.0f, 1.0f};
+    static MhCloudWork cloud = {&puff, 1, nullptr, 0, nullptr};
+    static RobotWork robot;
+    const struct {
+        const char* what;
+        TaskRoutine display;
+        void (*prepare)(Object&);
+        size_t quads; // the display's last draws
+        bool adds;    // they add light
+    } cases[] = {
+        {"stage 24 hatch air", HatchAirDraw,
+         [](Object& o) {
+             o.task.work64 = reinterpret_cast<TaskWork64*>(&air);
+             SlotSet(o.task.work16, 0.5f);
+         },
+         6, true},
+        {"stage 10 cloud puffs", MhCloudDisplay,
+         [](Object& o) {
+             o.task.work64 = reinterpret_cast<TaskWork64*>(&cloud);
+             o.task.dest = MhCloudDestroy; // the display knows its work by its destructor
+             o.data.timer = 255;
+         },
+         1, true},
+        {"stage 26 robot glow and dust", ObjectRobotLightDisp,
+         [](Object& o) {
+             robot = RobotWork{};
+             robot.visible = 1;
+             robot.matrix = kzUnitMatrix;
+             for (RobotNode& n : robot.glow)
+                 n.age = -1;
+             for (RobotNode& n : robot.dust)
+                 n.age = -1;
+             robot.glow[0] = {{0.0f, 0.0f, 0.0f}, 1.0f, 0};
+             robot.dust[0] = {{1.0f, 0.0f, 0.0f}, 1.0f, 0};
+             SlotSet(o.task.work56, &robot);
+         },
+         2, false},
+    };
+    g_outerObserver = plat::RecordingGpu::drawObserver;
+    plat::RecordingGpu::drawObserver = WorldAtDraw;
+    for (const auto& c : cases) {
+        Object o;
+        c.prepare(o);
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+        KZS_MATRIX moved = kzUnitMatrix; // a model's world matrix left by an earlier draw
+        moved.m[3] = 100.0f;
+        ShaderModelMatrixSet(0, &moved);
+        BlendFuncSet(4, 5, 1); // the plain blend an earlier draw left
+        g_worlds.clear();
+        const size_t before = fx.gpu.draws.size();
+        c.display(&o.task);
+        const size_t drawn = fx.gpu.draws.size() - before;
+        EXPECT_GE(drawn, c.quads) << c.what;
+        EXPECT_EQ(g_worlds.size(), drawn) << c.what;
+        if (drawn < c.quads || g_worlds.size() != drawn) continue;
+        for (size_t i = drawn - c.quads; i < drawn; i++) {
+            EXPECT_EQ(fx.gpu.draws[before + i].vertexCount, kQuad) << c.what << " draw " << i;
+            EXPECT_FALSE(DrawSetupCheck::TexturesIgnored(fx.gpu.draws[before + i])) << c.what << " draw " << i;
+            if (c.adds) {
+                EXPECT_EQ(fx.gpu.draws[before + i].destBlend, plat::GpuBlendOne) << c.what << " draw " << i;
+            }
+            for (int k = 0; k < 16; k++)
+                EXPECT_EQ(g_worlds[i][k], k % 5 == 0 ? 1.0f : 0.0f) << c.what << " draw " << i << " word " << k;
+        }
+    }
+    plat::RecordingGpu::drawObserver = g_outerObserver;
+    LateDrawFlush();
 }
 
 // The coloured street light (stage 17's "GLIGHT2") draws its halo in its own colour, also on its
