@@ -120,6 +120,7 @@ struct GolemStageKind {
     Task* (*create)(const KZS_VECTOR* position);
     f32 liftHeight;
     f32 liftUpper;
+    u32 bgFlowFlags; // draw-control bits of the background's flowing model (golem E: none)
 };
 extern const GolemStageKind* GolemStageCurrent;
 
