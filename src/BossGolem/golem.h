@@ -121,6 +121,7 @@ struct GolemStageKind {
     f32 liftHeight;
     f32 liftUpper;
     u32 bgFlowFlags; // draw-control bits of the background's flowing model (golem E: none)
+    u8 platformsOneList; // both platform parities draw with the even one's texture list (golem E)
 };
 extern const GolemStageKind* GolemStageCurrent;
 

@@ -752,6 +752,33 @@ TEST_F(GolemScenario, TheHeadSlamBreaksAnEvenPlatformWhichThrowsItsPiecesAndStri
     EXPECT_GT(pieces->spare, 0u);
 }
 
+// The platforms draw with the texture list of their parity in the golem's arena, and both
+// parities with the one list in golem E's.
+void PlatformListsCheck(bool oneList) {
+    GpuFixture harness;
+    const auto* even = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_golem_ashiba0"));
+    const auto* odd = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_golem_ashiba1"));
+    ASSERT_TRUE(even && odd);
+    for (const s32 i : {0, 1, 4, 5}) {
+        Task* t = AshibaTable[i];
+        ASSERT_NE(t, nullptr) << i;
+        kzInitMatrixStack();
+        kzSetTextureList(nullptr);
+        t->disp(t);
+        EXPECT_EQ(kzCurrentTexState->texList, (i & 1) && !oneList ? odd : even) << i;
+    }
+}
+
+TEST_F(GolemScenario, ThePlatformsDrawWithTheListOfTheirParity) {
+    Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
+    PlatformListsCheck(false);
+}
+
+TEST_F(GolemScenario, GolemEsPlatformsDrawBothParitiesWithOneList) {
+    Play(67, &GolemEObjects, "set_b_Golem_e_s.bin", "set_b_Golem_e_u.bin");
+    PlatformListsCheck(true);
+}
+
 // Golem E's stage puts the marker glow into the walker's marker hook while none is there and
 // takes it out at its end: over a lock-on mark the glow sphere draws additively, brightening
 // from nothing as the mark settles.
