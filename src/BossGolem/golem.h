@@ -120,6 +120,8 @@ struct GolemStageKind {
     Task* (*create)(const KZS_VECTOR* position);
     f32 liftHeight;
     f32 liftUpper;
+    u32 bgFlowFlags; // draw-control bits of the background's flowing model (golem E: none)
+    u8 platformsOneList; // both platform parities draw with the even one's texture list (golem E)
 };
 extern const GolemStageKind* GolemStageCurrent;
 

@@ -104,7 +104,7 @@ DataExportCache g_bgModels[2], g_bgLists[2], g_bgUv;
 Task* StageCreate(const KZS_VECTOR* at) {
     return GolemCreate(at);
 }
-const GolemStageKind kGolem = {StageCreate, 237.5f, 9.0f};
+const GolemStageKind kGolem = {StageCreate, 237.5f, 9.0f, 0x2400};
 
 ModeRecord g_mode = PlayModeRecord("GOLEM   ", GolemStageInit, GolemStageFree, GolemStageStart);
 } // namespace
@@ -248,9 +248,10 @@ void GolemBgDisplay(Task*) {
         if (const auto* uv = static_cast<const UvAnim*>(
                 DataExportOnce(&g_bgUv, "golem_bg_flow_uvcinfo", "GolemBgDisplay")))
             UvAnimApply(uv, flow, (u32)(-(t >> 1)));
-        DrawCtrlSet(0x2400);
+        const u32 flags = GolemStageCurrent ? GolemStageCurrent->bgFlowFlags : 0x2400u;
+        if (flags) DrawCtrlSet(flags);
         kzDrawModel(flow);
-        DrawCtrlClear(0x2400);
+        if (flags) DrawCtrlClear(flags);
     }
 }
 

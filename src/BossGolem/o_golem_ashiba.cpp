@@ -360,7 +360,9 @@ void AshibaDisplay(Task* task) {
         kzRotateZ(m, (KZS_ANGLE)(32.0f * w->shake.y));
         kzRotateX(m, (KZS_ANGLE)(64.0f * w->shake.y));
     }
-    if (models.tex) kzSetTextureList(models.tex);
+    // Golem E's arena draws both parities with the one list.
+    KZS_TEXTURE_LIST* tex = GolemStageCurrent && GolemStageCurrent->platformsOneList ? Models(0).tex : models.tex;
+    if (tex) kzSetTextureList(tex);
     PointLightPick(&d->pos, 87.0f);
     PointLightSwitchOn(&d->pos, d->ang);
     if (cracking)

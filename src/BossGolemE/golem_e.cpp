@@ -94,7 +94,7 @@ void (*const kStates[11])(Task*) = {GolemIntro,      GolemIdle,        GolemFace
 Task* StageCreate(const KZS_VECTOR* at) {
     return GolemECreate(at);
 }
-const GolemStageKind kGolemE = {StageCreate, 255.0f, 8.0f};
+const GolemStageKind kGolemE = {StageCreate, 255.0f, 8.0f, 0, 1};
 
 KZS_TEXTURE_LIST g_effTex = {nullptr, 0}, g_comTex = {nullptr, 0}, g_bgTex = {nullptr, 0};
 TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},

@@ -22,6 +22,7 @@
 #include "src/OBJECT/ef_glow.h"
 #include "src/figure/ewalker/ewalker.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzchunk.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/Kzutil/kzmodel.h"
@@ -78,6 +79,21 @@ class GolemScenario : public GameScenario {
     // A floor a test lays into a step's land slot: it outlives the session's last frame.
     TestColliModel stepFloor;
 };
+
+// Strips sent while a display runs, and those sent under the draw bits 0x2400.
+s32 g_strips, g_stripsLit;
+void (*g_batchStripReal)(s32);
+void CountStrips(Task* t) {
+    g_batchStripReal = KzPort.batchStrip;
+    KzPort.batchStrip = [](s32 n) {
+        g_strips++;
+        if ((DrawCtrlFlags & 0x2400u) == 0x2400u) g_stripsLit++;
+        if (g_batchStripReal) g_batchStripReal(n);
+    };
+    g_strips = g_stripsLit = 0;
+    t->disp(t);
+    KzPort.batchStrip = g_batchStripReal;
+}
 
 TEST_F(GolemScenario, FiveStrikesOnTheCrownBringTheGolemDownAndClearTheStage) {
     Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
@@ -374,6 +390,30 @@ TEST_F(GolemScenario, TheBackgroundDrawsItsHallAndItsFlowingModel) {
     for (const char* name :
          {"object_golem_bg_hall", "object_golem_bg_flow", "texlist_golem_bg_hall", "texlist_golem_bg_flow"})
         EXPECT_EQ(Occurrences(log, name), 0u) << name;
+    // The hall plainly, the flowing model under the additive bits.
+    kzInitMatrixStack();
+    CountStrips(bg);
+    EXPECT_GT(g_stripsLit, 0);
+    EXPECT_LT(g_stripsLit, g_strips);
+}
+
+// Golem E's arena draws the same two background models, the flowing one without the additive
+// bits.
+TEST_F(GolemScenario, GolemEsBackgroundDrawsItsFlowingModelWithoutTheAdditiveBits) {
+    Play(67, &GolemEObjects, "set_b_Golem_e_s.bin", "set_b_Golem_e_u.bin");
+    Task* bg = TaskFindByName("BgExec");
+    ASSERT_NE(bg, nullptr);
+    GpuFixture harness;
+    VertexCacheClear();
+    PointLightReset();
+    kzInitMatrixStack();
+    DrawCtrlFlags &= ~0x2400u;
+    const size_t before = harness.gpu.draws.size();
+    CountStrips(bg);
+    EXPECT_EQ(harness.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 2}}));
+    EXPECT_GT(g_strips, 0);
+    EXPECT_EQ(g_stripsLit, 0);
+    EXPECT_EQ(DrawCtrlFlags & 0x2400u, 0u);
 }
 
 // The golem's effects on the recording device: the shock ring's ring, the head ring's two passes
@@ -710,6 +750,33 @@ TEST_F(GolemScenario, TheHeadSlamBreaksAnEvenPlatformWhichThrowsItsPiecesAndStri
     Task* pieces = TaskFindByName("AshibaBrokenPartsExec");
     ASSERT_NE(pieces, nullptr);
     EXPECT_GT(pieces->spare, 0u);
+}
+
+// The platforms draw with the texture list of their parity in the golem's arena, and both
+// parities with the one list in golem E's.
+void PlatformListsCheck(bool oneList) {
+    GpuFixture harness;
+    const auto* even = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_golem_ashiba0"));
+    const auto* odd = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_golem_ashiba1"));
+    ASSERT_TRUE(even && odd);
+    for (const s32 i : {0, 1, 4, 5}) {
+        Task* t = AshibaTable[i];
+        ASSERT_NE(t, nullptr) << i;
+        kzInitMatrixStack();
+        kzSetTextureList(nullptr);
+        t->disp(t);
+        EXPECT_EQ(kzCurrentTexState->texList, (i & 1) && !oneList ? odd : even) << i;
+    }
+}
+
+TEST_F(GolemScenario, ThePlatformsDrawWithTheListOfTheirParity) {
+    Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
+    PlatformListsCheck(false);
+}
+
+TEST_F(GolemScenario, GolemEsPlatformsDrawBothParitiesWithOneList) {
+    Play(67, &GolemEObjects, "set_b_Golem_e_s.bin", "set_b_Golem_e_u.bin");
+    PlatformListsCheck(true);
 }
 
 // Golem E's stage puts the marker glow into the walker's marker hook while none is there and
