@@ -571,6 +571,13 @@ KZS_TEXTURE_SLOT* TexSlotForIndex(int32_t globalIndex) {
         EngineLogWrite(LOG_ERROR, kLogModule, "texture tables are not set up");
         return nullptr;
     }
+    // -1 marks a free surface: a texture of that index would share its slot with every other one
+    // without an index, on a surface the next texture is handed again.
+    if (globalIndex == -1) {
+        EngineLogRefusal(LOG_WARNING_2, kLogModule, "no global index",
+                         "a texture without a global index is not loaded");
+        return nullptr;
+    }
     int32_t i = kzFindTextureByIndex(globalIndex);
     if (i >= 0 && i < KZ_TEXTURE_TABLE_SIZE && kzTextureSlots[i].surface) {
         KZS_TEXTURE_SLOT* slot = &kzTextureSlots[i];

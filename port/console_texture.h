@@ -70,7 +70,7 @@ class TextureMaker {
 };
 
 // Finds the slot of a global index (deleting the device texture its surface held) or allocates
-// one; null when the tables are full or missing (logged).
+// one; null when the tables are full or missing, or for index -1 (which names no texture; logged).
 KZS_TEXTURE_SLOT* TexSlotForIndex(int32_t globalIndex);
 
 // Parses the chunks and converts the picture into the slot of its global index (the "GBIX"

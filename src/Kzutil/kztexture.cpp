@@ -328,6 +328,11 @@ s32 kzLoadTextureArchive(u8* archive, u32 size, KZS_TEXTURE_LIST* list, u32 capa
             u16 n = (u16)((chunk[10] << 8) | chunk[11]);
             memcpy(chunk + 8, &flags, 2);
             memcpy(chunk + 10, &n, 2);
+            if (!(flags & 8)) {
+                // Without their global indexes the textures would have no slot of their own.
+                GameLogWarn("texture archive: header without global texture indexes (flags 0x%x)", flags);
+                return -1;
+            }
             if (n > capacity || !list->entries) {
                 GameLogWarn("texture archive: %u textures do not fit a list of %u", n, capacity);
                 return -1;

@@ -111,7 +111,8 @@ enum { KZ_TEX_ARCHIVE_NAME_BYTES = 28 };
 bool kzTexArchiveEntryName(const u8* header, s32 i, char name[KZ_TEX_ARCHIVE_NAME_BYTES]);
 // Creates one slot per texture chunk of an expanded archive of `size` bytes into the list,
 // whose entry array holds `capacity` entries. 1 when list->count textures were read, -1 on
-// null arguments or an archive that does not fit (logged). A second header chunk ends the walk:
+// null arguments or an archive that does not fit or whose header lacks the global indexes (flag 8;
+// logged). A second header chunk ends the walk:
 // -1, with list->count set to the textures read before it.
 s32 kzLoadTextureArchive(u8* archive, u32 size, KZS_TEXTURE_LIST* list, u32 capacity);
 

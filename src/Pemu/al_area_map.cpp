@@ -198,7 +198,8 @@ s32 PemuAreaMapRegion(s32 region, KZS_VECTOR* out) {
 s32 PemuAreaMapRegionAt(const KZS_VECTOR* point) {
     if (!point) return 0;
     const f32 x = point->x, z = point->z;
-    if (x < -150.0f || x > 150.0f || z < -200.0f || z > 150.0f) return 0;
+    // A point that is not a number (a damaged save's object) lies within no range either.
+    if (!(x >= -150.0f && x <= 150.0f && z >= -200.0f && z <= 150.0f)) return 0;
     const char* const* grid = GridOf(GardenArea);
     if (!grid) return 0;
     const s32 c = static_cast<s32>(x * 0.1f + 100.0f) - 84;

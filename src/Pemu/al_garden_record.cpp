@@ -403,6 +403,12 @@ void ItemsSpawn(s32 category) {
         GardenItemRecord& r = items[i];
         if (r.kind >= 0 && r.area == GardenArea) {
             if (&r == GardenCarriedData) continue;
+            if (!std::isfinite(r.pos[0]) || !std::isfinite(r.pos[1]) || !std::isfinite(r.pos[2])) {
+                // A damaged save's item lies at no place: it is made at a spawn point instead.
+                GameLogWarn("garden: item %d of category %d lies at no place; put at a spawn point", i,
+                            category);
+                RandomSpawnPoint(&r);
+            }
             const KZS_VECTOR p = {r.pos[0], r.pos[1], r.pos[2]};
             const s32 yaw = static_cast<s32>(PemuRand() * 65536.0f);
             ItemMake(category, &r, &p, yaw);

@@ -163,7 +163,7 @@ void TankExec(Task* task) {
         const KZS_OBJECT* tree = LookExport<KZS_OBJECT>(task, PRISON_LOOK_TANK_PIECES);
         const s32 n = CrashPartsFromTree(tree, TankTexList(task), parts, TANK_PIECES);
         CrashPiecesFromList(&d->pos, d->ang[1], parts, n, 0.9f, 0.5f, &v, GroundUnder(d->pos), 0x70);
-        SeStartAt(SE_TANK_BURST, &d->pos, nullptr, 0, 0);
+        SeStart(SE_TANK_BURST, nullptr, 0, 0); // unplaced, as the valve hits
         ScoreAdd(20);
         SetObjectRetireOrRelease(task);
         return;

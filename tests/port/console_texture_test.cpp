@@ -12,6 +12,7 @@
 #include "platform/system.h"
 #include "engine/render_resources.h"
 #include "src/Kzutil/kztexture.h"
+#include "tests/support/texture_archive.h"
 #include "tests/support/texture_writer.h"
 
 namespace {
@@ -311,6 +312,31 @@ TEST(ConsoleTexture, GbixIndexWinsAndReloadReusesTheSlot) {
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->surface->id, 55);
     EXPECT_EQ(kzTexSlotFromChunk(56, plain.data(), 10), nullptr);
+}
+
+// -1 marks a free surface, so it names no texture: an archive entry without a global index (its
+// word all ones) is left unloaded instead of taking a surface the next texture would take again.
+TEST(ConsoleTexture, AnArchiveTextureWithoutAGlobalIndexTakesNoSlot) {
+    SlotTables tables;
+    std::vector<uint8_t> image =
+        TextureArchiveChunks(2, 500, [](int) { return GvrtChunk(6, 1, 1, {0, 0, 0, 0}); });
+    for (int b = 14; b < 18; ++b) // entry 0's global index
+        image[b] = 0xFF;
+    KZS_TEXTURE_NAME entries[2] = {};
+    KZS_TEXTURE_LIST list = {entries, 0};
+    ASSERT_EQ(kzTexSlotMaker, &kzTexSlotFromChunk);
+    EXPECT_EQ(kzLoadTextureArchive(image.data(), uint32_t(image.size()), &list, 2), 1);
+    EXPECT_EQ(entries[0].slot, nullptr);
+    ASSERT_NE(entries[1].slot, nullptr);
+    EXPECT_EQ(entries[1].slot->surface->id, 501);
+    EXPECT_EQ(KzLoadedTextureCount, 1);
+    const std::vector<uint8_t> plain = GvrtChunk(6, 1, 1, {0, 0, 0, 0}); // no "GBIX" either
+    EXPECT_EQ(kzTexSlotFromChunk(-1, plain.data(), uint32_t(plain.size())), nullptr);
+    for (const KZS_TEXTURE_SLOT& s : tables.slots) {
+        if (s.surface) {
+            EXPECT_NE(s.surface->id, -1);
+        }
+    }
 }
 
 TEST(ConsoleTexture, SlotsRunningOutGiveNull) {

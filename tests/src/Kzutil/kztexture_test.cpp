@@ -369,9 +369,18 @@ TEST_F(KzTextureTest, BadArchivesAreRefused) {
         Chunk(v, "PVRT", {1});
         cases.push_back({"fewer textures than the count", v});
     }
+    {
+        std::vector<u8> v;
+        Chunk(v, "PVMH", HeaderBody(0x07, 1)); // entries without a global index
+        Chunk(v, "PVRT", {1});
+        cases.push_back({"header without global indexes", v});
+    }
     for (Case& c : cases) {
         g_indices.clear();
         EXPECT_EQ(kzLoadTextureArchive(c.data.data(), (u32)c.data.size(), &list, 2), -1) << c.what;
+        if (std::string(c.what) == "header without global indexes") {
+            EXPECT_TRUE(g_indices.empty());
+        }
     }
     EXPECT_EQ(kzLoadTextureArchive(nullptr, 0, &list, 2), -1);
 }

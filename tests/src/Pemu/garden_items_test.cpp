@@ -335,6 +335,32 @@ TEST_F(GardenItems, HeadwearRecordsAndKindsAreChecked) {
     EXPECT_TRUE(found);
 }
 
+// A record whose position is not a number (a damaged save) is made at one of the garden's spawn
+// points, which it keeps, instead of at no place at all.
+TEST_F(GardenItems, AnItemAtNoPlaceIsMadeAtASpawnPoint) {
+    GardenRecord* g = GardenRecordCurrent();
+    const f32 nan = std::nanf("");
+    const f32 places[3][3] = {{nan, 2.0f, 0.0f}, {0.0f, nan, 0.0f}, {0.0f, 2.0f, INFINITY}};
+    for (s32 i = 0; i < 3; ++i) {
+        g->headwear[i].kind = 3;
+        g->headwear[i].area = 1;
+        std::memcpy(g->headwear[i].pos, places[i], sizeof places[i]);
+    }
+    GardenObjectsSpawn();
+    s32 made = 0;
+    for (s32 i = 0; i < ALW_Capacity[ALW_CAT_HEADWEAR]; ++i) {
+        const ALW_Entry& e = ALW_Table[ALW_CAT_HEADWEAR][i];
+        if (!e.task || !e.task->data1) continue;
+        made++;
+        const KZS_VECTOR& p = e.task->data1->pos;
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i;
+    }
+    EXPECT_EQ(made, 3);
+    for (s32 i = 0; i < 3; ++i)
+        for (f32 c : g->headwear[i].pos)
+            EXPECT_TRUE(std::isfinite(c)) << i;
+}
+
 // A task of registry category 0 standing in for a creature holding something.
 Task* HolderTask() {
     Task* t = TaskSpawn(TASK_DATA1, 2, [](Task*) {}, "holder");

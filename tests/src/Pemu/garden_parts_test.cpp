@@ -74,6 +74,8 @@ TEST(GardenAreaMap, LookupEdgesAndRegionLists) {
         {150.01f, -95.0f, 0},  // outside the lookup
         {-25.0f, 150.0f, 0},   // row 35
         {-25.0f, 160.0f, 0},   // z 160: outside the lookup
+        {std::nanf(""), -95.0f, 0}, // a point that is not a number (a damaged save's animal)
+        {-25.0f, std::nanf(""), 0},
     };
     for (const auto& c : cases) {
         const KZS_VECTOR p = {c.x, 0.0f, c.z};

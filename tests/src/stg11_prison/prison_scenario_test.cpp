@@ -723,6 +723,28 @@ TEST_F(Stage9Props, TankLampAndSearchlight) {
     EXPECT_NE(Placed(0), nullptr);
 }
 
+// The burst is heard as the valve hits are, unplaced: its request carries no position whose
+// distance would lower it (or leave it unheard).
+TEST_F(Stage9Props, TheBurstSoundsUnplaced) {
+    Start({{kTank9, {0, 0, 0}, {100.0f, kObjectGround, 300.0f}, {0, 0, 0}}});
+    Task* tank = Placed(0);
+    ASSERT_NE(tank, nullptr);
+    for (Task* valve : {ChildWith(tank, TankTargetExec, 0), ChildWith(tank, TankTargetExec, 1)}) {
+        ASSERT_NE(valve, nullptr);
+        valve->data1->status |= 0x4;
+    }
+    Frame();
+    Frame();
+    ASSERT_EQ(Placed(0), nullptr);
+    s32 bursts = 0;
+    for (const SeSlot& s : SeTable->slots) {
+        if (s.id != SE_TANK_BURST) continue;
+        bursts++;
+        EXPECT_EQ(s.flags & (SE_POSITIONAL | SE_DIST_VOLUME), 0);
+    }
+    EXPECT_EQ(bursts, 1);
+}
+
 // Stage 9's camera, tank and barrel run the prison devices' routines with the stage's own look; its
 // camera leaves its mount out of the collision list in the frame its head flies off, where stage
 // 11's keeps it in.
