@@ -249,6 +249,9 @@ void MadBoxInit(Task* box) {
                 Task* piece = EmeraldSpawnChild(second, &d->pos, d->byte3 - 1);
                 if (piece) piece->data1->byte3 = MOVER_PIECE;
             }
+            // Its first exec at once, as the manager runs the first box's: both start running in
+            // the same frame and keep their spacing.
+            MadBoxInit(second);
         }
     }
     MoverNodeRegister(box, g_ex.Object(C_BOX));

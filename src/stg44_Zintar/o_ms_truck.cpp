@@ -58,6 +58,9 @@ void TruckInit(Task* truck) {
                 if (piece) piece->data1->byte3 = MOVER_PIECE;
             }
             trailer->userWord = truck->userWord;
+            // Its first exec at once, as the manager runs the head's: both start running in the
+            // same frame and stay 80 apart.
+            TruckInit(trailer);
         }
     }
     MoverNodeRegister(truck, g_ex.Object(head ? C_HEAD : C_TRAILER));

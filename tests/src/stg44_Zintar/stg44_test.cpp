@@ -586,6 +586,8 @@ TEST_F(Stage44Scenario, TheManagerKeepsTrucksAndMadBoxesRunningAndATrailerCarrie
     };
     EXPECT_NEAR(dist(head->data1->pos, h0), 12.0f, 0.2f);
     EXPECT_NEAR(dist(head->data1->pos, trailer->data1->pos), 80.0f, 1.0f);
+    // The trailer runs from its head's first frame: their running frames are the same.
+    EXPECT_EQ(trailer->data1->timer, head->data1->timer);
     // Along the mad boxes' circuit (24 even segments).
     const MoverWork* w0 = MoverWorkOf(movers[2]);
     const MoverWork* w1 = MoverWorkOf(movers[2]->child);
@@ -593,6 +595,8 @@ TEST_F(Stage44Scenario, TheManagerKeepsTrucksAndMadBoxesRunningAndATrailerCarrie
     const f32 seg = stg44::CircuitMadBox.length / 24.0f;
     const f32 ahead = std::fmod((w0->segment + w0->fraction - w1->segment - w1->fraction) * seg + 939.79f, 939.79f);
     EXPECT_NEAR(ahead, 180.0f, 2.0f);
+    // Both boxes keep the same speed law from the same first frame: the spacing stays 180.
+    EXPECT_NEAR(ahead, 180.0f, 0.05f);
 
     // A circuit on the floor for truck B: the manager makes it anew when its movers are gone.
     static PathPoint1 pts[5] = {{0, 0, 0.0f, {0.0f, G, 200.0f}},
