@@ -161,12 +161,19 @@ std::vector<uint8_t> EventSceneImage(const EventFiles& ev) {
         const uint32_t word = model - 6; // the texture chunk's texture word
         img.Set16(word, (uint16_t)(0xC000 | ev.texAnimBase));
         const uint32_t tree = PutNode(img, 0, model, 0, 0);
+        const uint32_t emptyTree = ev.texAnimEmptyFirst ? PutTree(img, cx += 1.0f) : 0;
         const uint32_t ref = img.Put32((uint32_t)ev.texAnimBase);
         img.PutPtr(word);
         img.Put32(0);
         img.PutPtr(0);
         const uint32_t refs = img.PutPtr(ref);
-        const uint32_t models = img.PutPtr(tree);
+        const uint32_t models = img.Size();
+        if (ev.texAnimEmptyFirst) {
+            img.PutPtr(emptyTree);
+            img.Put32(0);
+            img.PutPtr(0);
+        }
+        img.PutPtr(tree);
         img.Put32(1);
         img.PutPtr(refs);
         img.Put32(0); // the end of the list
@@ -192,7 +199,7 @@ std::vector<uint8_t> EventSceneImage(const EventFiles& ev) {
             img.Put32(0);
         }
         ownList = img.PutPtr(entries);
-        img.Put32((uint32_t)ev.textureSizes.size());
+        img.Put32((uint32_t)(ev.ownListTextures >= 0 ? ev.ownListTextures : (int32_t)ev.textureSizes.size()));
         sizes = img.Size();
         for (const auto& [w, h] : ev.textureSizes) {
             img.Put16((uint16_t)w);

@@ -104,10 +104,13 @@ struct EventFiles {
     // frame counts as pairs with the same base. None: a null word.
     std::vector<int32_t> texAnimCounts;
     int32_t texAnimBase = 3;
+    // The model list opens with a model of no entries (count 0) before the animated one.
+    bool texAnimEmptyFirst = false;
     uint16_t textures = 2;              // textures of the list and the archive
     // The scene file's own texture list (header word 4) of these many textures, with a (width,
     // height) pair each (header word 12). None: both words null.
     std::vector<std::pair<int16_t, int16_t>> textureSizes;
+    int32_t ownListTextures = -1; // >= 0: the own list counts these many textures instead
     bool texListFile = true, textureFile = true, sceneFile = true, motionFile = true, effectFile = true;
     int32_t sceneFileBytes = -1;  // >= 0: the expanded scene file cut to this size
     int32_t motionFileBytes = -1; // >= 0: the motion file cut to this size
