@@ -21,6 +21,10 @@ struct EventMotionSpec {
     uint32_t frames = 20;
     float from[3] = {0.0f, 0.0f, 0.0f};
     float to[3] = {0.0f, 0.0f, 0.0f};
+    // Non-empty: a shape motion instead (vertex keys only) whose keys at its first and last
+    // frame both give the node's vertices these positions (x, y, z a vertex), stored big-endian
+    // as the file holds them.
+    std::vector<float> shapeVertices = {};
 };
 
 struct EventEntitySpec {
@@ -163,6 +167,9 @@ struct MiniEventSpec {
     uint32_t cameraFlags = 0;
     int language = 0; // the script's language digit
     bool file = true, script = true;
+    // Non-empty: every actor's first part is also posed by a shape motion of these vertex
+    // positions (as EventMotionSpec::shapeVertices).
+    std::vector<float> actorShape;
 };
 std::vector<uint8_t> MiniEventImage(const MiniEventSpec& me);
 std::vector<uint8_t> MiniEventScriptImage(const MiniEventSpec& me);

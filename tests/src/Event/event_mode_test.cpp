@@ -28,6 +28,7 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
@@ -1099,6 +1100,35 @@ TEST_F(EventModeScenario, UpgradeTreesDeformableCopiesAndTextureAnimation) {
     ASSERT_GE(UntilState(EVMODE_END), 0);
     Frame();
     EXPECT_EQ(EventDeformCopies[0], nullptr); // freed with the event
+}
+
+// A shape motion's keys lead to vertex positions that keep the motion file's byte order (the
+// loader converts the keys' frames and pointers only): an entity, and the cut list's tree, posed
+// by one are drawn with the key's positions, here vertex 0 of the model at (10, 20, 30).
+TEST_F(EventModeScenario, ModelsPosedByAShapeMotionTakeItsKeysPositions) {
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut list" : "entity");
+        EventFiles ev;
+        ev.motions = {EventMotionSpec{}, EventMotionSpec{20, {}, {}, {10.0f, 20.0f, 30.0f}}};
+        if (cut)
+            ev.scenes[1].cuts = {{1, 2}};
+        else
+            ev.scenes[1].entities = {{1, 2}};
+        WriteEvent(2, ev);
+        StartQueue({2});
+        ASSERT_GE(Until(30, [] { return EventModeState == EVMODE_PLAY && EventFrame >= 3.0f; }), 0);
+        ASSERT_NE(kzMorphBuffer, nullptr);
+        std::memset(kzMorphBuffer, 0, 64);
+        Frame();
+        f32 pos[3];
+        std::memcpy(pos, kzMorphBuffer + 2, sizeof pos); // behind the chunk's header and count words
+        EXPECT_EQ(kzMorphBuffer[0] & 0xFF, 41u);
+        EXPECT_FLOAT_EQ(pos[0], 10.0f);
+        EXPECT_FLOAT_EQ(pos[1], 20.0f);
+        EXPECT_FLOAT_EQ(pos[2], 30.0f);
+        ASSERT_GE(UntilState(EVMODE_END), 0);
+        Frame();
+    }
 }
 
 // The texture animation walks its model list to the first model without a tree, past a model
