@@ -196,8 +196,9 @@ bool Holds(const void* p, u32 size) {
 }
 
 // What the library's conversion of the header leaves: the after-image targets, every corner of
-// the counted reflection planes, every cut pair and every texture-animation frame pair. Each loop
-// reads its array's address and count once: a word it converts may be one of them.
+// the counted reflection planes, every cut pair, every texture-animation frame pair and model, and
+// the size pairs of every texture of the event list. Each loop reads its array's address and count
+// once: a word it converts may be one of them.
 void SceneExtrasConvert(EventHeader* h) {
     KZS_OBJECT** const targets = h->afterImageTargets;
     if (targets && !Fits(targets, EVENT_AFTERIMAGE_TARGETS, 4)) {
