@@ -2,6 +2,7 @@
 #include "src/player_item.h"
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Event/newevent.h"
@@ -300,7 +301,8 @@ void PlayerPartsDraw(s32 player) {
             const KZS_MOTION* shape = static_cast<const KZS_MOTION*>(part.shapeMotion);
             if (!object) continue;
             if (shape)
-                kzDrawShapeMotion(motion, shape, object, EventFrame, kzNodeDrawModel, 0);
+                kzDrawShapeMotion(motion, shape, object, EventFrame, kzNodeDrawModel,
+                                  KZ_SHAPE_VALUES_CONSOLE_ORDER);
             else if (motion)
                 kzDrawMotion(motion, object, EventFrame);
             else

@@ -361,7 +361,8 @@ void AfterImageDisplay(Task* task) {
             break;
         case 3:
         case 7:
-            kzDrawShapeMotionHooked(a->motion, a->shape, a->tree, EventSceneFrame);
+            kzDrawShapeMotionHooked(a->motion, a->shape, a->tree, EventSceneFrame,
+                                    KZ_SHAPE_VALUES_CONSOLE_ORDER);
             break;
         default:
             kzDrawObject(a->tree);

@@ -196,8 +196,9 @@ bool Holds(const void* p, u32 size) {
 }
 
 // What the library's conversion of the header leaves: the after-image targets, every corner of
-// the counted reflection planes, every cut pair and every texture-animation frame pair. Each loop
-// reads its array's address and count once: a word it converts may be one of them.
+// the counted reflection planes, every cut pair, every texture-animation frame pair and model, and
+// the size pairs of every texture of the event list. Each loop reads its array's address and count
+// once: a word it converts may be one of them.
 void SceneExtrasConvert(EventHeader* h) {
     KZS_OBJECT** const targets = h->afterImageTargets;
     if (targets && !Fits(targets, EVENT_AFTERIMAGE_TARGETS, 4)) {
@@ -239,6 +240,24 @@ void SceneExtrasConvert(EventHeader* h) {
                 Swap(&frames[i].base);
                 Swap(&frames[i].count);
             }
+        // The animation walks its model list to the first model without a tree; the library's
+        // conversion ends at the first model without entries, before the ones behind it.
+        u8* const models = Holds(ta, sizeof(EventTexAnim)) ? (u8*)ta->models : nullptr;
+        const u32 room = models ? ConvertRoomFrom(models) / sizeof(EventTexAnimModel) : 0;
+        for (u32 m = 0; m < room; m++) {
+            u8* const model = models + m * sizeof(EventTexAnimModel);
+            if (kzword::Rd32(model) == 0) break; // a null tree in either order
+            ByteSwapEventGroup(model);
+        }
+    }
+    // The sprites read a size for every texture of the event list; the library converts the pairs
+    // of the scene file's own list, which may hold fewer.
+    if (u8* const pairs = (u8*)h->texSizes; pairs && EventTexList && ((uintptr_t)pairs & 1) == 0) {
+        const u32 room = ConvertRoomFrom(pairs) / 4;
+        const u32 count = EventTexList->count < room ? EventTexList->count : room;
+        for (u32 i = 0; i < 2 * count; i++)
+            if (ConvertStep(pairs + 2 * i, 2, CONVERT_UNIT_HALF) == CONVERT_STEP_NOW)
+                kzword::Wr16(pairs + 2 * i, kzword::Be16(pairs + 2 * i));
     }
 }
 

@@ -170,7 +170,7 @@ void EntityPose(const EventEntity* e, s32 kind) {
         break;
     case 3:
     case 7:
-        kzDrawShapeMotionHooked(e->motion, e->shape, e->tree, EventSceneFrame);
+        kzDrawShapeMotionHooked(e->motion, e->shape, e->tree, EventSceneFrame, KZ_SHAPE_VALUES_CONSOLE_ORDER);
         break;
     default:
         if (e->tree) kzDrawObject(e->tree);
@@ -269,7 +269,8 @@ void EntityDrawShadow(const EventEntity* e, s32 kind) {
         break;
     case 3:
     case 7:
-        kzDrawShapeMotionHooked(e->motion, e->shape, e->caster, EventSceneFrame);
+        kzDrawShapeMotionHooked(e->motion, e->shape, e->caster, EventSceneFrame,
+                                KZ_SHAPE_VALUES_CONSOLE_ORDER);
         break;
     default:
         break;
@@ -285,7 +286,8 @@ void CutListDraw(const EventSceneRec* sc) {
     const EventCutPair& pair = cl->cuts[EventCutIndex];
     if (!kzPushMatrix()) return;
     if (pair.shape)
-        kzDrawShapeMotionHooked(pair.motion, pair.shape, cl->tree, EventCutTimer);
+        kzDrawShapeMotionHooked(pair.motion, pair.shape, cl->tree, EventCutTimer,
+                                KZ_SHAPE_VALUES_CONSOLE_ORDER);
     else
         kzDrawMotion(pair.motion, cl->tree, EventCutTimer);
     kzPopMatrix();

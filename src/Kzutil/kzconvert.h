@@ -111,6 +111,10 @@ void ByteSwapKey8(void* key);
 void ByteSwapMotionHeader(KZS_MOTION* motion);
 void ByteSwapMotionKeys(KZS_MOTION* motion);
 void ByteSwapMotion(KZS_MOTION* motion);
+// The vertex positions that the keys of a shape motion lead to stay in console order (their
+// length is the model's, which the motion does not give): a shape motion of a converted file is
+// drawn with the shape drawers' byte-order flag set to this.
+enum : s32 { KZ_SHAPE_VALUES_CONSOLE_ORDER = 1 };
 void ByteSwapVertexAttr(KZS_MESH_ATTR* attr);
 void ByteSwapMeshExtra(void* extra);
 void ByteSwapMesh(KZS_MESH* mesh);

@@ -387,9 +387,9 @@ void kzDrawShapeMotion(const KZS_MOTION* motion, const KZS_MOTION* shape, KZS_OB
     ShapeMotionDraw(motion, shape, object, frame, routine, bigEndian, nullptr);
 }
 
-void kzDrawShapeMotionHooked(const KZS_MOTION* motion, const KZS_MOTION* shape, KZS_OBJECT* object,
-                             f32 frame) {
-    ShapeMotionDraw(motion, shape, object, frame, kzNodeDrawModel, 0, kzNodeHook);
+void kzDrawShapeMotionHooked(const KZS_MOTION* motion, const KZS_MOTION* shape, KZS_OBJECT* object, f32 frame,
+                             s32 bigEndian) {
+    ShapeMotionDraw(motion, shape, object, frame, kzNodeDrawModel, bigEndian, kzNodeHook);
 }
 
 void kzDrawMotionLinkShape(KZS_OBJECT* object, const KZS_MOTION_LINK* link, const KZS_MOTION_LINK* shapes,

@@ -49,8 +49,9 @@ void kzAnglesToQuatZYX(const KZS_ANGLE* angles, f32* quat);
 // bigEndian: the shape key values are still in console byte order and are swapped as read.
 void kzDrawShapeMotion(const KZS_MOTION* motion, const KZS_MOTION* shape, KZS_OBJECT* object, f32 frame,
                        KzNodeCallback routine, s32 bigEndian);
-void kzDrawShapeMotionHooked(const KZS_MOTION* motion, const KZS_MOTION* shape, KZS_OBJECT* object,
-                             f32 frame);
+// The same with the library's model node routine, and kzNodeHook called for every node.
+void kzDrawShapeMotionHooked(const KZS_MOTION* motion, const KZS_MOTION* shape, KZS_OBJECT* object, f32 frame,
+                             s32 bigEndian);
 void kzDrawShapeTree(s32 bigEndian, KZS_OBJECT* node);
 // Builds the morphed list of one node from *MotionStateShape into kzMorphBuffer (*out), or
 // gives back the model's own list (no shape keys, or a list that does not fit, logged); null

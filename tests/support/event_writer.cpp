@@ -26,7 +26,27 @@ uint32_t PutTree(ConsoleImage& img, float cx) {
     return PutNode(img, 0, model, 0, 0);
 }
 
+uint32_t PutShapeMotion(ConsoleImage& img, const EventMotionSpec& m) {
+    const uint32_t values = img.Size();
+    for (float v : m.shapeVertices)
+        img.PutF(v);
+    const uint32_t keys = img.Put32(0);
+    img.PutPtr(values);
+    img.Put32(m.frames > 0 ? m.frames - 1 : 0);
+    img.PutPtr(values);
+    const uint32_t table = img.PutPtr(keys); // vertex keys
+    img.PutPtr(0);                           // no normal keys
+    img.Put32(2);
+    img.Put32(0);
+    const uint32_t header = img.PutPtr(table);
+    img.Put32(m.frames);
+    img.Put16(0x30); // vertex and normal shapes
+    img.Put16(2);    // two channels a node
+    return header;
+}
+
 uint32_t PutMotion(ConsoleImage& img, const EventMotionSpec& m) {
+    if (!m.shapeVertices.empty()) return PutShapeMotion(img, m);
     const uint32_t keys = img.Put32(0); // frame 0
     for (float v : m.from)
         img.PutF(v);
@@ -161,12 +181,19 @@ std::vector<uint8_t> EventSceneImage(const EventFiles& ev) {
         const uint32_t word = model - 6; // the texture chunk's texture word
         img.Set16(word, (uint16_t)(0xC000 | ev.texAnimBase));
         const uint32_t tree = PutNode(img, 0, model, 0, 0);
+        const uint32_t emptyTree = ev.texAnimEmptyFirst ? PutTree(img, cx += 1.0f) : 0;
         const uint32_t ref = img.Put32((uint32_t)ev.texAnimBase);
         img.PutPtr(word);
         img.Put32(0);
         img.PutPtr(0);
         const uint32_t refs = img.PutPtr(ref);
-        const uint32_t models = img.PutPtr(tree);
+        const uint32_t models = img.Size();
+        if (ev.texAnimEmptyFirst) {
+            img.PutPtr(emptyTree);
+            img.Put32(0);
+            img.PutPtr(0);
+        }
+        img.PutPtr(tree);
         img.Put32(1);
         img.PutPtr(refs);
         img.Put32(0); // the end of the list
@@ -192,7 +219,7 @@ std::vector<uint8_t> EventSceneImage(const EventFiles& ev) {
             img.Put32(0);
         }
         ownList = img.PutPtr(entries);
-        img.Put32((uint32_t)ev.textureSizes.size());
+        img.Put32((uint32_t)(ev.ownListTextures >= 0 ? ev.ownListTextures : (int32_t)ev.textureSizes.size()));
         sizes = img.Size();
         for (const auto& [w, h] : ev.textureSizes) {
             img.Put16((uint16_t)w);
@@ -384,9 +411,13 @@ std::vector<uint8_t> MiniEventImage(const MiniEventSpec& me) {
         if (!(me.mask & (1u << c))) continue;
         const uint32_t tree = PutTree(img, (float)c);
         const uint32_t motion = PutMotion(img, EventMotionSpec{me.camera.frames, {}, {}});
+        const uint32_t shape = me.actorShape.empty()
+                                   ? 0
+                                   : PutMotion(img, EventMotionSpec{me.camera.frames, {}, {}, me.actorShape});
         const uint32_t record = img.Reserve(52);
         img.SetPtr(record + 4, tree);
         img.SetPtr(record + 8, motion);
+        img.SetPtr(record + 12, shape);
         img.SetPtr(header + 8 + 4 * c, record);
     }
     return img.Bytes();

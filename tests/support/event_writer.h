@@ -21,6 +21,10 @@ struct EventMotionSpec {
     uint32_t frames = 20;
     float from[3] = {0.0f, 0.0f, 0.0f};
     float to[3] = {0.0f, 0.0f, 0.0f};
+    // Non-empty: a shape motion instead (vertex keys only) whose keys at its first and last
+    // frame both give the node's vertices these positions (x, y, z a vertex), stored big-endian
+    // as the file holds them.
+    std::vector<float> shapeVertices = {};
 };
 
 struct EventEntitySpec {
@@ -104,10 +108,13 @@ struct EventFiles {
     // frame counts as pairs with the same base. None: a null word.
     std::vector<int32_t> texAnimCounts;
     int32_t texAnimBase = 3;
+    // The model list opens with a model of no entries (count 0) before the animated one.
+    bool texAnimEmptyFirst = false;
     uint16_t textures = 2;              // textures of the list and the archive
     // The scene file's own texture list (header word 4) of these many textures, with a (width,
     // height) pair each (header word 12). None: both words null.
     std::vector<std::pair<int16_t, int16_t>> textureSizes;
+    int32_t ownListTextures = -1; // >= 0: the own list counts these many textures instead
     bool texListFile = true, textureFile = true, sceneFile = true, motionFile = true, effectFile = true;
     int32_t sceneFileBytes = -1;  // >= 0: the expanded scene file cut to this size
     int32_t motionFileBytes = -1; // >= 0: the motion file cut to this size
@@ -160,6 +167,9 @@ struct MiniEventSpec {
     uint32_t cameraFlags = 0;
     int language = 0; // the script's language digit
     bool file = true, script = true;
+    // Non-empty: every actor's first part is also posed by a shape motion of these vertex
+    // positions (as EventMotionSpec::shapeVertices).
+    std::vector<float> actorShape;
 };
 std::vector<uint8_t> MiniEventImage(const MiniEventSpec& me);
 std::vector<uint8_t> MiniEventScriptImage(const MiniEventSpec& me);

@@ -66,7 +66,19 @@ std::vector<uint8_t> PlayerMotionFileImage(const std::vector<PlayerFileEntry>& e
         // Node data first: per node its key arrays, then the node table of {position keys,
         // angle keys, position count, angle count}.
         uint32_t table = 0;
-        if (!e.nodes.empty()) {
+        if (!e.shapeVertices.empty()) {
+            const uint32_t values = img.Size();
+            for (float v : e.shapeVertices)
+                img.PutF(v);
+            const uint32_t keys = img.Put32(0);
+            img.PutPtr(values);
+            img.Put32(e.frames > 0 ? e.frames - 1 : 0);
+            img.PutPtr(values);
+            table = img.PutPtr(keys); // vertex keys
+            img.PutPtr(0);            // no normal keys
+            img.Put32(2);
+            img.Put32(0);
+        } else if (!e.nodes.empty()) {
             std::vector<uint32_t> posAt, angAt;
             for (const PlayerMotionNodeKeys& n : e.nodes) {
                 posAt.push_back(n.pos.empty() ? 0 : img.Size());
@@ -93,7 +105,7 @@ std::vector<uint8_t> PlayerMotionFileImage(const std::vector<PlayerFileEntry>& e
         // The motion header: data pointer, frame count, type, channel info.
         const uint32_t at = img.PutPtr(table);
         img.Put32(e.frames);
-        img.Put16(table ? 3 : 0);
+        img.Put16(!table ? 0 : e.shapeVertices.empty() ? 3 : 0x30);
         img.Put16(table ? 2 : 0);
         img.Set32(slots[i], e.rawOffset >= 0 ? (uint32_t)e.rawOffset : at);
     }
@@ -164,7 +176,8 @@ std::vector<PlayerMotionNodeKeys> PlayerMotionNodeData(int nodes, uint32_t frame
     return out;
 }
 
-std::string PlayerMotionFileForTable(const PlayerMotionEntry* table, int count, uint32_t frames) {
+std::string PlayerMotionFileForTable(const PlayerMotionEntry* table, int count, uint32_t frames,
+                                     const std::map<int, std::vector<float>>& shapes) {
     std::vector<PlayerFileEntry> entries;
     std::vector<bool> seen(PLAYER_MOTION_MAX, false);
     for (int i = 0; i < count; i++) {
@@ -173,6 +186,7 @@ std::string PlayerMotionFileForTable(const PlayerMotionEntry* table, int count, 
         seen[m] = true;
         PlayerFileEntry e{m};
         e.frames = frames;
+        if (const auto s = shapes.find(m); s != shapes.end()) e.shapeVertices = s->second;
         entries.push_back(e);
     }
     return PlayerMotionFileBytes(entries);

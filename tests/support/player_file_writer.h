@@ -2,6 +2,7 @@
 // and small big-endian records behind it, PRS-compressed as the game reads them.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct PlayerFileEntry {
     // Motions only: node data of a position-and-angle motion (type 3, two channels), one record
     // per node (nodeCount should match); empty writes a motion without node data.
     std::vector<PlayerMotionNodeKeys> nodes = {};
+    // Motions only, non-empty: a shape motion of one node instead (type 0x30, vertex keys only)
+    // whose keys at frame 0 and at the last frame give the node's vertices these positions (x, y,
+    // z a vertex), big-endian as the file holds them.
+    std::vector<float> shapeVertices = {};
 };
 
 // The expanded file images.
@@ -49,8 +54,10 @@ std::string PlayerModelFileBytes(const std::vector<PlayerFileEntry>& entries, bo
 // The node data of a still position-and-angle motion of `nodes` nodes: node i at (i, y, 0),
 // turned by `turn` about y, with the same two keys per channel (frames 0 and frames - 1).
 std::vector<PlayerMotionNodeKeys> PlayerMotionNodeData(int nodes, uint32_t frames, float y, int32_t turn);
-// A motion file with every motion an action-motion table names, each of the given frame count.
-std::string PlayerMotionFileForTable(const PlayerMotionEntry* table, int count, uint32_t frames = 10);
+// A motion file with every motion an action-motion table names, each of the given frame count;
+// the motions numbered in shapes are shape motions of those vertex positions.
+std::string PlayerMotionFileForTable(const PlayerMotionEntry* table, int count, uint32_t frames = 10,
+                                     const std::map<int, std::vector<float>>& shapes = {});
 // A model file of one tree: the first node is the root (at its place), the others its children.
 struct PlayerModelNode {
     int32_t number;

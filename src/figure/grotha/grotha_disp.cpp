@@ -10,6 +10,7 @@
 
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzchunkwalk.h"
+#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -265,8 +266,8 @@ void DrawFace(const GrothaWork* gw, const KZS_MATRIX* at) {
         if (!link.motionA || !link.motionB) return;
         if (!kzPushMatrix()) return;
         *kzMatrixStack.current = *at;
-        kzDrawMotionLinkShape(face, &link, shapes.motionA && shapes.motionB ? &shapes : nullptr, gw->faceFrame,
-                              kzNodeDrawModel, 0);
+        kzDrawMotionLinkShape(face, &link, shapes.motionA && shapes.motionB ? &shapes : nullptr,
+                              gw->faceFrame, kzNodeDrawModel, KZ_SHAPE_VALUES_CONSOLE_ORDER);
         kzPopMatrix();
         return;
     }

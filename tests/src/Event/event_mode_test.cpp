@@ -28,6 +28,7 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
@@ -196,6 +197,29 @@ TEST_F(EventModeScenario, AScreenSpriteTakesItsSizeFromTheLoadedSceneFile) {
     EXPECT_NEAR(std::fabs(quads[0].x1 - quads[0].x0), 64.0f, 0.5f);
     EXPECT_NEAR(std::fabs(quads[0].y1 - quads[0].y0), 128.0f, 0.5f);
     EXPECT_NEAR((quads[0].x0 + quads[0].x1) / 2.0f, 320.0f, 0.5f);
+}
+
+// The sprites take a size for every texture of the event list, which may hold more textures than
+// the scene file's own list that the library's conversion counts the pairs by: a sprite of the
+// last texture of three, with two in the own list, covers its 16 x 32 all the same.
+TEST_F(EventModeScenario, ASpriteOfATextureBeyondTheSceneFilesOwnListTakesItsSize) {
+    EventFiles ev;
+    ev.textures = 3;
+    ev.textureSizes = {{32, 16}, {64, 128}, {16, 32}};
+    ev.ownListTextures = 2;
+    ev.screens = {{3, 4, 0, 2, 40, 1.0f}};
+    WriteEvent(2, ev);
+    StartQueue({2});
+    ASSERT_GE(Until(30, [] { return EventModeState == EVMODE_PLAY && EventFrame >= 5.0f; }), 0);
+    Task* sprite = TaskFindByName("spriteExec");
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_NE(sprite->disp2, nullptr);
+    GpuFixture harness;
+    sprite->disp2(sprite);
+    const std::vector<ScreenQuad> quads = ScreenQuads(harness.gpu.draws);
+    ASSERT_EQ(quads.size(), 1u);
+    EXPECT_NEAR(std::fabs(quads[0].x1 - quads[0].x0), 16.0f, 0.5f);
+    EXPECT_NEAR(std::fabs(quads[0].y1 - quads[0].y0), 32.0f, 0.5f);
 }
 
 // A light key that holds (kind 1) fills its slot once; the first light is turned into the view of
@@ -1076,6 +1100,55 @@ TEST_F(EventModeScenario, UpgradeTreesDeformableCopiesAndTextureAnimation) {
     ASSERT_GE(UntilState(EVMODE_END), 0);
     Frame();
     EXPECT_EQ(EventDeformCopies[0], nullptr); // freed with the event
+}
+
+// A shape motion's keys lead to vertex positions that keep the motion file's byte order (the
+// loader converts the keys' frames and pointers only): an entity, and the cut list's tree, posed
+// by one are drawn with the key's positions, here vertex 0 of the model at (10, 20, 30).
+TEST_F(EventModeScenario, ModelsPosedByAShapeMotionTakeItsKeysPositions) {
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut list" : "entity");
+        EventFiles ev;
+        ev.motions = {EventMotionSpec{}, EventMotionSpec{20, {}, {}, {10.0f, 20.0f, 30.0f}}};
+        if (cut)
+            ev.scenes[1].cuts = {{1, 2}};
+        else
+            ev.scenes[1].entities = {{1, 2}};
+        WriteEvent(2, ev);
+        StartQueue({2});
+        ASSERT_GE(Until(30, [] { return EventModeState == EVMODE_PLAY && EventFrame >= 3.0f; }), 0);
+        ASSERT_NE(kzMorphBuffer, nullptr);
+        std::memset(kzMorphBuffer, 0, 64);
+        Frame();
+        f32 pos[3];
+        std::memcpy(pos, kzMorphBuffer + 2, sizeof pos); // behind the chunk's header and count words
+        EXPECT_EQ(kzMorphBuffer[0] & 0xFF, 41u);
+        EXPECT_FLOAT_EQ(pos[0], 10.0f);
+        EXPECT_FLOAT_EQ(pos[1], 20.0f);
+        EXPECT_FLOAT_EQ(pos[2], 30.0f);
+        ASSERT_GE(UntilState(EVMODE_END), 0);
+        Frame();
+    }
+}
+
+// The texture animation walks its model list to the first model without a tree, past a model
+// without entries, where the library's conversion of the list ends: the model behind it is
+// converted with the rest of the file and its texture word steps through the frames.
+TEST_F(EventModeScenario, TheTextureAnimationModelBehindAModelWithoutEntriesSteps) {
+    EventFiles ev;
+    ev.texAnimCounts = {4};
+    ev.texAnimEmptyFirst = true;
+    WriteEvent(2, ev);
+    StartQueue({2});
+    ASSERT_GE(Until(30, [] { return EventModeState == EVMODE_PLAY && (s32)EventFrame % 4 == 2; }), 0);
+    ASSERT_NE(EventData, nullptr);
+    ASSERT_NE(EventData->texAnim, nullptr);
+    const EventTexAnimModel* models = EventData->texAnim->models;
+    ASSERT_NE(models, nullptr);
+    EXPECT_EQ(models[0].count, 0);
+    ASSERT_EQ(models[1].count, 1);
+    const u16* word = models[1].refs[0]->word;
+    EXPECT_EQ(*word, 0xC000 | (3 + (s32)EventFrame % 4));
 }
 
 // ---- The scene time and entity kinds over a scene file made here ----

@@ -4,18 +4,21 @@
 // whose camera motion's node table lies inside a word.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/system.h"
 #include "src/Event/minievent.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotionblend.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/adx.h"
 #include "src/card.h"
 #include "src/main_gc.h"
 #include "src/pad.h"
 #include "src/player.h"
+#include "src/player_file.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stg19_tarvovsdravik/stg19.h"
@@ -23,6 +26,7 @@
 #include "src/vibration.h"
 #include "tests/support/event_writer.h"
 #include "tests/support/log_count.h"
+#include "tests/support/player_file_writer.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/stage_session_fixture.h"
 
@@ -156,6 +160,35 @@ TEST_F(MiniEventMisalignedCamera, TheNodeTableIsNamedOnceAndTheEventPlaysWithout
     ASSERT_NE(MiniEventLoaded()->camera, nullptr);
     EXPECT_EQ(MiniEventLoaded()->camera->data, nullptr);
     ASSERT_GE(Until(200, [] { return MiniEventActive == 0; }), 0);
+}
+
+// An actor's part posed by a shape motion of the mini-event file takes the key's vertex
+// positions, which keep the file's byte order: vertex 0 of the part's model at (10, 20, 30).
+class MiniEventShapedPart : public MiniEventScenario {
+  protected:
+    void Prepare() override {
+        me.actorShape = {10.0f, 20.0f, 30.0f};
+        MiniEventScenario::Prepare();
+        std::vector<int32_t> numbers(PLAYER_MODEL_MAX);
+        for (int32_t i = 0; i < PLAYER_MODEL_MAX; i++)
+            numbers[i] = i;
+        res.Put("DRAVIKMDL.PRS",
+                PlayerFigureModelFileBytes(numbers, 0xFF808080u)); // the acting character's body
+    }
+};
+
+TEST_F(MiniEventShapedPart, ThePartTakesTheShapeKeysPositions) {
+    StartStoryStage();
+    ASSERT_GE(Until(30, [] { return MiniEventActive == 1 && PoseFrame >= 2.0f; }), 0);
+    ASSERT_NE(kzMorphBuffer, nullptr);
+    std::memset(kzMorphBuffer, 0, 64);
+    Frame();
+    f32 pos[3];
+    std::memcpy(pos, kzMorphBuffer + 2, sizeof pos); // behind the chunk's header and count words
+    EXPECT_EQ(kzMorphBuffer[0] & 0xFF, 41u);
+    EXPECT_FLOAT_EQ(pos[0], 10.0f);
+    EXPECT_FLOAT_EQ(pos[1], 20.0f);
+    EXPECT_FLOAT_EQ(pos[2], 30.0f);
 }
 
 // Codes P S D I, and with the leading ramp digit P S D L, for player index 1 in two-player play.

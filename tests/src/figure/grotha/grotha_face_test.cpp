@@ -1,8 +1,12 @@
 // The heroine's face in play: when the face motion changes, her exec fills both blend records
 // (poses and shapes of the face she shows and of the one she turns to) and the display draws
 // the blended face until the blend has run its course.
+#include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
+
+#include "src/Kzutil/kzmotionblend.h"
 
 #include "tests/src/figure/grotha/grotha_fixture.h"
 #include "tests/support/gpu_fixture.h"
@@ -67,6 +71,40 @@ TEST_F(GrothaFace, ChangedFaceBlendsInPlay) {
     EXPECT_EQ(FacesDrawn(), 1);
     EXPECT_EQ(gw->faceState, 3);
     EXPECT_FLOAT_EQ(gw->faceFrame, 0.0f);
+}
+
+// The face's shape motions come from her motion file, whose shape keys lead to vertex positions
+// in the file's byte order: the blended face is drawn with them, vertex 0 at (10, 20, 30).
+class GrothaFaceShaped : public GrothaFace {
+  protected:
+    void Prepare() override {
+        GrothaFace::Prepare();
+        std::map<int, std::vector<float>> shapes;
+        for (s32 entry : {205, 207})
+            shapes[VireenMotionTable[entry].motion + 1] = {10.0f, 20.0f, 30.0f};
+        res.Put("VIREENMTN.PRS",
+                PlayerMotionFileForTable(VireenMotionTable, GROTHA_MOTION_COUNT, 10, shapes));
+    }
+};
+
+TEST_F(GrothaFaceShaped, TheBlendedFaceTakesTheShapeKeysPositions) {
+    ASSERT_TRUE(StartAndPlay(12, VIREEN_ID, kMission));
+    GrothaWork* gw = GrothaWorkOf(0);
+    ASSERT_EQ(gw->head.motion.cur, 16); // the fall's motion: her face turns to entry 205
+    gw->faceMotion = 207;
+    gw->faceFrame = 1.5f;
+    gw->faceState = 3;
+    Frame();
+    ASSERT_EQ(gw->faceState, 2);
+    ASSERT_NE(kzMorphBuffer, nullptr);
+    std::memset(kzMorphBuffer, 0, 64);
+    EXPECT_EQ(FacesDrawn(), 1);
+    f32 pos[3];
+    std::memcpy(pos, kzMorphBuffer + 2, sizeof pos); // behind the chunk's header and count words
+    EXPECT_EQ(kzMorphBuffer[0] & 0xFF, 41u);
+    EXPECT_FLOAT_EQ(pos[0], 10.0f);
+    EXPECT_FLOAT_EQ(pos[1], 20.0f);
+    EXPECT_FLOAT_EQ(pos[2], 30.0f);
 }
 
 } // namespace
