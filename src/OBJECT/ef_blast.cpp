@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/ef_footstep.h"
 #include "src/play_counters.h"
+#include "src/gamelog.h"
 #include "src/memmgr.h"
 
 namespace {
@@ -37,6 +38,14 @@ BlastRecord* ExplosionAdd(const KZS_VECTOR* position, f32 maxRadius) {
         ExplosionManager = t;
     }
     if (!EnemyHitHook) EnemyHitHook = ExplosionHitTest;
+    // A maximum made from damaged data (a model radius that is not a number, or infinite) would
+    // never be passed: the blast would grow without end and take every enemy of the stage. It
+    // ends at its first step instead.
+    if (!std::isfinite(maxRadius)) {
+        GameLogRefuse("blast", "ExplosionAdd: maximum radius %g is not a finite number; the blast ends at once",
+                      (double)maxRadius);
+        maxRadius = 0.0f;
+    }
     BlastRecord* r = static_cast<BlastRecord*>(MemCallocG(1, sizeof(BlastRecord), kFile, 0));
     if (!r) return nullptr;
     r->pos = *position;

@@ -379,6 +379,20 @@ TEST_F(Effects, BlastGrowsByTenEndsPastItsMaximumAndOffersItsHitTestMeanwhile) {
     EXPECT_EQ(EnemyHitHook, nullptr);
 }
 
+// A maximum radius that is no finite number (a damaged model radius) ends the blast at its first
+// step: it neither grows on without end nor catches an enemy, and the hook is given back.
+TEST_F(Effects, BlastWithoutAFiniteMaximumEndsAtItsFirstStep) {
+    const KZS_VECTOR centre = {0, 0, 0}, five = {5.0f, 0, 0};
+    for (const f32 max : {std::numeric_limits<f32>::quiet_NaN(), std::numeric_limits<f32>::infinity()}) {
+        ASSERT_NE(ExplosionAdd(&centre, max), nullptr) << max;
+        TaskRunLevels();
+        EXPECT_EQ(ExplosionHitTest(&five), 0) << max;
+        TaskRunLevels();
+        EXPECT_EQ(ExplosionManager, nullptr) << max;
+        EXPECT_EQ(EnemyHitHook, nullptr) << max;
+    }
+}
+
 namespace {
 // A level-5 task's one blast, added after the level-3 manager has run in that frame.
 void LateBlastAdd(Task* task) {
