@@ -2,6 +2,7 @@
 #include "src/demo.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "engine/file_stream.h"
 #include "engine/log.h"
@@ -39,6 +40,24 @@ void Swap16(void* word) {
     const u8 t = b[0];
     b[0] = b[1];
     b[1] = t;
+}
+
+// A record turned into the demo files' big-endian order, word by word (no conversion pass is
+// open while a recording is written, and a copy is never a converted word).
+void RecordToFileOrder(PadDemoFrame* r) {
+    for (s32 p = 0; p < 2; p++) {
+        r->held[p] = __builtin_bswap32(r->held[p]);
+        r->pressed[p] = __builtin_bswap32(r->pressed[p]);
+        r->stickX[p] = (s16)__builtin_bswap16((u16)r->stickX[p]);
+        r->stickY[p] = (s16)__builtin_bswap16((u16)r->stickY[p]);
+        u32 w;
+        std::memcpy(&w, &r->stick[p].angle, 4);
+        w = __builtin_bswap32(w);
+        std::memcpy(&r->stick[p].angle, &w, 4);
+        std::memcpy(&w, &r->stick[p].magnitude, 4);
+        w = __builtin_bswap32(w);
+        std::memcpy(&r->stick[p].magnitude, &w, 4);
+    }
 }
 
 // A demo file that would not fit the buffer is refused.
@@ -102,9 +121,16 @@ void DemoWrite(const char* fileName) {
     //! a recording longer than the buffer keeps only the records the buffer holds
     u32 count = GameFrameCount < 0 ? 0u : (u32)GameFrameCount + 1;
     if (count > PAD_DEMO_RECORDS) count = PAD_DEMO_RECORDS;
-    const u32 bytes = count * (u32)sizeof(PadDemoFrame);
-    u32 written = 0;
-    const bool wrote = file.Write(PadDemoBuffer(), bytes, &written) && written == bytes;
+    // Demo files hold their records big-endian, as the loader reads them: each record is written
+    // turned into that order (the buffer itself stays in the machine's order).
+    bool wrote = true;
+    const PadDemoFrame* records = PadDemoBuffer();
+    for (u32 n = 0; n < count && wrote; n++) {
+        PadDemoFrame out = records[n];
+        RecordToFileOrder(&out);
+        u32 written = 0;
+        wrote = file.Write(&out, (u32)sizeof out, &written) && written == sizeof out;
+    }
     // A full disk leaves a short recording: said, so that it is not taken for a whole one.
     if (!file.Close() || !wrote) {
         char text[300];

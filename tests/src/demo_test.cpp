@@ -154,8 +154,31 @@ TEST_F(Demo, ARecordingWritesTheFramesPlayedAndNoMoreThanTheBuffer) {
         std::ifstream in(folder + "/demo09_2p.bin", std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_EQ(bytes.size(), c.records * sizeof(PadDemoFrame));
-        EXPECT_EQ(std::memcmp(bytes.data(), PadDemoBuffer(), bytes.size()), 0); // host order
+        // The file holds its records big-endian, as a demo file does: its first held word is the
+        // first record's, most significant byte first.
+        EXPECT_EQ(static_cast<u8>(bytes[3]), 0xA0u);
+        EXPECT_EQ(static_cast<u8>(bytes[0]), 0u);
     }
+    // A recording put where the loader looks plays back as it was recorded.
+    PadDemoBuffer()[1].stickX[1] = -300;
+    PadDemoBuffer()[1].stick[0].magnitude = 0.75f;
+    PadDemoBuffer()[1].stickPushed[1] = 1;
+    const PadDemoFrame recorded = PadDemoBuffer()[1];
+    GameFrameCount = 2;
+    DemoWriteStage(9);
+    {
+        std::ifstream in(folder + "/demo09_2p.bin", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        res.Put("demo09_2p.bin", bytes);
+    }
+    PadDemoBuffer()[1] = {};
+    TwoPlayerMode = 1;
+    DemoLoad();
+    TwoPlayerMode = 0;
+    EXPECT_EQ(PadDemoBuffer()[1].held[0], recorded.held[0]);
+    EXPECT_EQ(PadDemoBuffer()[1].stickX[1], -300);
+    EXPECT_FLOAT_EQ(PadDemoBuffer()[1].stick[0].magnitude, 0.75f);
+    EXPECT_EQ(PadDemoBuffer()[1].stickPushed[1], 1);
     // A file that does not open is reported on the debug output.
     testing::internal::CaptureStderr();
     DemoWrite("no_such_folder/demo.bin");

@@ -164,11 +164,9 @@ TEST_F(StageStoryScenario, ARecordedDemoIsWrittenAndReplayed) {
     PadDemoBuffer()[GameFrameCount + 1].pressed[0] = 0x8;
     ASSERT_GE(Until(100, [] { return GameModeState == GM_TO_TITLE; }), 0);
 
-    // The title's demo (kind 1) loads the stage's demo file, stored big-endian.
-    std::string file = bytes;
-    for (size_t at = 0; at + sizeof(PadDemoFrame) <= file.size(); at += sizeof(PadDemoFrame))
-        DemoRecordSwap(reinterpret_cast<PadDemoFrame*>(&file[at]));
-    res.Put("demo09.bin", file);
+    // The title's demo (kind 1) loads the stage's demo file, stored big-endian: the recording,
+    // written in that order, plays back as it is.
+    res.Put("demo09.bin", bytes);
     std::memset(PadDemoBuffer(), 0, PAD_DEMO_BUFFER_BYTES);
     ModuleEnd();
     DemoKind = 1;
