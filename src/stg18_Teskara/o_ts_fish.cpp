@@ -58,13 +58,14 @@ KZS_VECTOR World(const TaskData1* d, const KZS_VECTOR& p) {
     return {d->pos.x + p.x * c + p.z * s, d->pos.y + p.y, d->pos.z - p.x * s + p.z * c};
 }
 
-s16 LookAngle(const TaskData1* d, s32 screen, const KZS_VECTOR& p) {
-    const CameraView* v = (screen >= 0 && screen < 4) ? CameraViewPtr[screen] : nullptr;
-    if (!v) return 0;
-    const KZS_VECTOR w = World(d, p);
-    return (s16)(Atan(v->pos.x - w.x, v->pos.z - w.z) - (s16)d->ang[1]);
-}
 } // namespace
+
+s16 stg18::FishLookAngle(const TaskData1* box, s32 screen, const KZS_VECTOR& p) {
+    const CameraView* v = (screen >= 0 && screen < 4) ? CameraViewPtr[screen] : nullptr;
+    if (!box || !v) return 0;
+    const KZS_VECTOR w = World(box, p);
+    return (s16)(Atan(v->pos.x - w.x, v->pos.z - w.z) - (s16)box->ang[1]);
+}
 
 Fish* stg18::FishOf(const Task* task) {
     return task ? SlotAs<Fish*>(task->work64) : nullptr;
@@ -178,7 +179,8 @@ void stg18::FishExec(Task* task) {
         }
         f.pitch = (s16)(f.pitch + (s32)((f32)(s16)(f.targetPitch - f.pitch) * 0.12f));
         f.heading = (s16)(f.heading + (s32)((f32)(s16)(f.targetHeading - f.heading) * 0.12f));
-        if (h % 4 == 0) f.look = (s16)(f.look + (s32)((f32)(s16)(LookAngle(d, screen, f.pos) - f.look) * 0.8f));
+        if (h % 4 == 0)
+            f.look = (s16)(f.look + (s32)((f32)(s16)(FishLookAngle(d, screen, f.pos) - f.look) * 0.8f));
     }
     d->timer = (s16)(d->timer + 1);
 }

@@ -8,6 +8,7 @@
 #include "src/gametypes.h"
 
 struct Task;
+struct TaskData1;
 
 struct Fish {
     KZS_VECTOR pos; // in the box frame
@@ -28,4 +29,7 @@ void FishFree(Task* task);
 Fish* FishOf(const Task* task);
 // The active count of a school of n fish, largest half extent m, at camera distance d.
 s32 FishActiveCount(s32 n, f32 m, f32 d);
+// The heading from a fish (its place in the box frame) to the camera of a screen, relative to
+// the box's heading; 0 without that camera.
+s16 FishLookAngle(const TaskData1* box, s32 screen, const KZS_VECTOR& fishPos);
 } // namespace stg18

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,38 @@ TEST_F(Stage18Views, AFishBoxWithASideThatIsNotANumberKeepsItsFishInside) {
         }
         TaskRelease(task);
     }
+}
+
+// A fish looks toward the camera of the screen asked for: the heading from its world place (the
+// box's centre and heading applied to its place in the box frame) to that camera, relative to the
+// box's heading.
+TEST_F(Stage18Views, AFishLooksTowardTheCameraOfItsScreen) {
+    struct Case {
+        s32 screen;
+        KZS_ANGLE boxHeading;
+        KZS_VECTOR box, fish, camera;
+        s32 look;
+    };
+    const Case cases[] = {
+        {0, 0, {0, 0, 0}, {0, 0, 0}, {0, 0, 100}, 0},                // straight ahead
+        {0, 0, {0, 0, 0}, {0, 0, 0}, {100, 0, 0}, 0x4000},           // a quarter turn to the side
+        {0, 0x4000, {0, 0, 0}, {0, 0, 0}, {100, 0, 0}, 0},           // the same, in a turned box
+        {0, 0x4000, {0, 0, 0}, {0, 0, 100}, {100, 0, 100}, -0x4000}, // the fish's place turned too
+        {0, 0, {50, 0, 0}, {0, 0, 0}, {50, 0, -100}, -0x8000},       // behind, from the box's centre
+        {2, 0, {0, 0, 0}, {0, 0, 0}, {-100, 0, 0}, -0x4000},         // another screen's camera
+    };
+    for (const Case& c : cases) {
+        TaskData1 box{};
+        box.pos = c.box;
+        box.ang[1] = c.boxHeading;
+        (c.screen == 0 ? view0 : view2).pos = c.camera;
+        const s32 got = stg18::FishLookAngle(&box, c.screen, c.fish);
+        EXPECT_LE(std::abs((s16)(got - c.look)), 2) << c.screen << " " << c.boxHeading << " got " << got;
+    }
+    CameraViewPtr[1] = nullptr; // a screen without a camera
+    const TaskData1 none{};
+    EXPECT_EQ(stg18::FishLookAngle(&none, 1, {0, 0, 0}), 0);
+    EXPECT_EQ(stg18::FishLookAngle(nullptr, 0, {0, 0, 0}), 0);
 }
 
 constexpr f32 G = -20.0f;
