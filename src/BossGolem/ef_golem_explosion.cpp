@@ -37,7 +37,9 @@ void Display(Task* task) {
     const TaskData1* d = task->data1;
     if (!e || !d || e->frames <= 0.0f) return;
     const f32 t = (e->frames - (f32)e->frame) / e->frames;
-    const s32 yaw = CameraViewPtr[0] ? CameraViewPtr[0]->ang[1] : 0;
+    // The camera of the screen being drawn: the fireball faces each player's own view.
+    const CameraView* view = CameraViewDrawn();
+    const s32 yaw = view ? view->ang[1] : 0;
     kzSetTextureList(&ExplosionTexList);
     DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
     AdditiveBlendBegin();

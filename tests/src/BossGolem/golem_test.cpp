@@ -510,6 +510,41 @@ TEST_F(GolemScenario, ShockRingHeadRingAndFireballDrawAndPutTheBlendBack) {
     EXPECT_EQ(DrawCtrlFlags & DRAWCTRL_KEEP_BLEND, 0u);
 }
 
+// The fireball faces the camera of the screen being drawn (stage 21 lends it to its pillars in
+// two-player play too): drawn for screen 1, it turns by screen 1's view, not by screen 0's.
+TEST_F(GolemScenario, TheFireballFacesTheCameraOfTheScreenItIsDrawnFor) {
+    Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
+    GpuFixture harness;
+    VertexCacheClear();
+    const KZS_VECTOR at = {0.0f, 150.0f, 0.0f};
+    Task* fire = GolemExplosionCreate(&at, 1.0f, 2.0f, 120);
+    ASSERT_NE(fire, nullptr);
+    CameraView turned{}, straight{};
+    turned.ang[1] = 0x4000;
+    CameraView* const saved[2] = {CameraViewPtr[0], CameraViewPtr[1]};
+    const s32 savedScreen = CameraCurScreen;
+    // The vertices of the fireball's draws for a screen with the two screens' views.
+    auto worlds = [&](s32 screen, CameraView* v0, CameraView* v1) {
+        CameraViewPtr[0] = v0;
+        CameraViewPtr[1] = v1;
+        CameraCurScreen = screen;
+        kzInitMatrixStack();
+        const size_t first = harness.gpu.draws.size();
+        fire->disp(fire);
+        std::vector<uint8_t> out;
+        for (size_t i = first; i < harness.gpu.draws.size(); i++)
+            out.insert(out.end(), harness.gpu.draws[i].vertices.begin(), harness.gpu.draws[i].vertices.end());
+        return out;
+    };
+    const std::vector<uint8_t> facing = worlds(0, &turned, nullptr);
+    ASSERT_FALSE(facing.empty());
+    EXPECT_NE(facing, worlds(0, &straight, nullptr)); // the view turns the spheres
+    EXPECT_EQ(worlds(1, &straight, &turned), facing);
+    CameraViewPtr[0] = saved[0];
+    CameraViewPtr[1] = saved[1];
+    CameraCurScreen = savedScreen;
+}
+
 // The common explosion's display runs the model set's UV animation on each of its three shells
 // (the writers' record moves no coordinates of our shapes, but each shell is reported changed to
 // the vertex cache) and draws the three shells.
