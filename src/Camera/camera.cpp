@@ -550,6 +550,15 @@ static f32 ShakeValue(f32 amp) {
     return ((f32)GameRandom() / 32768.0f - 0.5f) * amp;
 }
 
+bool CameraShakeRequest(s32 mode, s32 count, f32 magnitude) {
+    CameraScreen& cs = CameraScreens[0];
+    if (cs.shakeCount > 0 && cs.shakeAmp > magnitude) return false;
+    cs.shakeState = mode;
+    cs.shakeCount = count;
+    cs.shakeAmp = magnitude;
+    return true;
+}
+
 void CameraShakeStep(s32 s) {
     CameraScreen& cs = CameraScreens[s];
     if (cs.shakeState == 1) {

@@ -215,6 +215,9 @@ void CameraStoreView(s32 s);
 void CameraStorePreView(s32 s);
 void CameraFovStep(s32 s);
 void CameraShakeStep(s32 s);
+// An object's shake of screen 0: mode, frames and magnitude are written when no shake is pending
+// (its count 0 or less) or the pending one is not stronger; true when it was taken.
+bool CameraShakeRequest(s32 mode, s32 count, f32 magnitude);
 void CameraApplyView(s32 s);
 void CameraViewportSet(s32 s);
 void CameraWarpToPoint(s32 s, const KZS_VECTOR* point);

@@ -109,13 +109,7 @@ void Quake(Task* task, const TaskData1* d) {
     // Not a number (a SET scale that is not one) rumbles as at the foot, never through an
     // undefined cast.
     const s32 strength = !(dist > 160.0f) ? 2 : (s32)(2.0f / (dist / 160.0f));
-    CameraScreen& cs = CameraScreens[0];
-    if (cs.shakeCount <= 0 || !(cs.shakeAmp > mag)) {
-        cs.shakeState = 1;
-        cs.shakeCount = 2;
-        cs.shakeAmp = mag;
-        VibStart(0, 30, 1, strength);
-    }
+    if (CameraShakeRequest(1, 2, mag)) VibStart(0, 30, 1, strength);
 }
 
 void Falling(Task* task, TaskData1* d, Hammer3Motion* m) {

@@ -146,9 +146,7 @@ void Land(Task* crate) {
     if (const TaskData1* p = PlayerData1Tbl[0]) {
         //! 40 / distance, but the full 40 within 1 rather than an endless shake.
         const f32 dist = kzDistance(&p->pos, &d->pos);
-        CameraScreens[0].shakeState = 1;
-        CameraScreens[0].shakeCount = 1;
-        CameraScreens[0].shakeAmp = dist > 1.0f ? 40.0f / dist : 40.0f;
+        CameraShakeRequest(1, 1, dist > 1.0f ? 40.0f / dist : 40.0f);
     }
     SeKeepOwned((SeId)s.landSound, reinterpret_cast<u8*>(crate) + 1, &d->pos, 1, s.landVolume, 90);
 }

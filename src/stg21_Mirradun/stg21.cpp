@@ -386,11 +386,7 @@ void ExplosionQuake(const KZS_VECTOR* point, f32 power) {
     if (!point || !p) return;
     const f32 d = kzDistance(&p->pos, point);
     const f32 m = d > 1.0f ? power / d : power;
-    CameraScreen& cs = CameraScreens[0];
-    if (cs.shakeCount > 0 && cs.shakeAmp > m) return;
-    cs.shakeState = 1;
-    cs.shakeCount = 3;
-    cs.shakeAmp = m;
+    if (!CameraShakeRequest(1, 3, m)) return;
     VibStart(0, 20, 1, ExplosionQuakeStrength(d));
 }
 

@@ -106,9 +106,7 @@ void Landed(Task* block) {
     if (const TaskData1* p = PlayerData1Tbl[0]) {
         //! 150 / distance, but the full 150 within 1 rather than an endless shake.
         const f32 dist = kzDistance(&p->pos, &d->pos);
-        CameraScreens[0].shakeState = 1;
-        CameraScreens[0].shakeCount = 3;
-        CameraScreens[0].shakeAmp = dist > 1.0f ? 150.0f / dist : 150.0f;
+        CameraShakeRequest(1, 3, dist > 1.0f ? 150.0f / dist : 150.0f);
         VibStart(0, 20, 1, ExplosionQuakeStrength(dist));
     }
     SeStartAt(0x06, &d->pos, nullptr, 0, 125);

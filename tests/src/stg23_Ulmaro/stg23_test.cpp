@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "src/Camera/camera.h"
 #include "src/BossCommon/boss_draw.h"
 #include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzmath.h"
@@ -376,6 +377,51 @@ TEST_F(Stage23Scenario, AStackCulledRightAfterACrateBurstKeepsItBurst) {
     TaskRelease(column);
     EXPECT_EQ(stackStatus->userByte & 0x0C, 0x0C);
     EXPECT_EQ(columnStatus->userByte & 0x01, 0x01);
+}
+
+// A landing crate or column block asks for a camera shake: taken when the pending one is weaker,
+// never cutting a stronger one short (an explosion's quake shaking the screen at that moment).
+TEST_F(Stage23Scenario, ALandingAsksForAShakeAndKeepsAStrongerOne) {
+    stage.setObjects = {{0, {0, 0, 0}, {60.0f, G, 0.0f}, {0, 0, 2.0f}, "DAI"},
+                        {0, {0, 0, 0x0101}, {-60.0f, G, 0.0f}, {0, 0, 0}, "HASHIRA"}};
+    Play();
+    Task* dai = Placed(stg23::TYPE_DAI);
+    Task* column = Placed(stg23::TYPE_HASHIRA);
+    ASSERT_TRUE(dai && column);
+    ASSERT_EQ(DaiCrateCount(dai), 3);
+    ASSERT_EQ(HashiraBlockCount(column), 2);
+    Task* top = DaiCrate(dai, 2);
+    Task* middle = DaiCrate(dai, 1);
+    Task* upper = HashiraBlock(column, 1);
+    const struct {
+        const char* what;
+        Task* burst;          // the piece whose targets are hit
+        TaskRoutine target;   // their exec
+        Task* faller;         // the piece that lands
+        f32 restY;            // where it lands
+        f32 pending;          // the magnitude of the shake pending meanwhile
+        bool kept;            // whether it stays
+    } cases[] = {
+        {"crate over a stronger shake", middle, Stg21DaiTargetExec, top, G + 60.0f, 1000.0f, true},
+        {"crate over a weaker shake", DaiCrate(dai, 0), Stg21DaiTargetExec, middle, G + 15.0f, 0.001f, false},
+        {"block over a stronger shake", HashiraBlock(column, 0), HashiraTargetExec, upper, G, 1000.0f, true},
+    };
+    CameraScreen& cs = CameraScreens[0];
+    for (const auto& c : cases) {
+        for (Task* t : Children(c.burst, c.target)) Hit(t);
+        bool changed = false;
+        for (int f = 0; f < 200 && !(c.faller->data1->pos.y == c.restY && c.faller->data1->action == 0); f++) {
+            cs.shakeState = 1;
+            cs.shakeCount = 50;
+            cs.shakeAmp = c.pending;
+            Frame();
+            changed |= cs.shakeAmp != c.pending;
+        }
+        EXPECT_EQ(c.faller->data1->pos.y, c.restY) << c.what;
+        EXPECT_EQ(changed, !c.kept) << c.what;
+    }
+    cs.shakeState = cs.shakeCount = 0;
+    cs.shakeAmp = 0.0f;
 }
 
 TEST_F(Stage23Scenario, TheDrumCarriesEachPlayerByItsOwnPlace) {
