@@ -70,7 +70,7 @@ void ShipDraw(const TaskData1* d, f32 frame, KZS_OBJECT* tree, const KZS_MOTION*
     kzScale(s, s, s);
     // Each node through the plain node draw: the tree walk alone uses whatever node routine the
     // last draw left.
-    if (model) kzDrawMotion(motion, tree, frame);
+    kzDrawMotion(motion, tree, frame);
     if (model) model->radius = radius;
     kzPopMatrix();
 }

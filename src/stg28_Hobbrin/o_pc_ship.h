@@ -24,7 +24,8 @@ bool ShipEngineVolumeIn(f32 d, f32 nearD, f32 farD, s32* volume);
 // 0, below 0 on to the last frame (rate -1 stands still).
 f32 ShipFrameStep(f32 frame, f32 rate, s32 frameCount);
 // A ship drawn at its place, turned by its heading and scaled by scale x + 1, its tree posed by
-// the motion at the frame (nothing without the tree's model).
+// the motion at the frame (the root's model, when it has one, culled by its radius times the
+// scale).
 void ShipDraw(const TaskData1* d, f32 frame, KZS_OBJECT* tree, const KZS_MOTION* motion, KZS_TEXTURE_LIST* tex);
 // The motion of a kind (0 or 1).
 KZS_MOTION* ShipMotion(s32 kind);

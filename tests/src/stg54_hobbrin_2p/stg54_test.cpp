@@ -89,6 +89,29 @@ TEST(Stage54Pieces, ShipDrawsTheDataModulesTree) {
     DataLibraryUnload();
 }
 
+// A ship tree whose root node carries no model of its own is still drawn: its children are.
+TEST(Stage54Pieces, AShipTreeWhoseRootHasNoModelDrawsItsChildren) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    auto* ship = static_cast<KZS_OBJECT*>(GetDataExport("object_stg54_ship"));
+    ASSERT_NE(ship, nullptr);
+    KZS_OBJECT part = *ship;
+    part.sibling = nullptr;
+    KZS_OBJECT root{};
+    root.evalFlags = KZOBJ_NO_TRANSLATE | KZOBJ_NO_ROTATE | KZOBJ_NO_SCALE;
+    root.scale[0] = root.scale[1] = root.scale[2] = 1.0f;
+    root.child = &part;
+    TaskData1 data{};
+    data.pos = {0.0f, 0.0f, -60.0f};
+    kzInitMatrixStack();
+    const size_t before = fx.gpu.draws.size();
+    ShipDraw(&data, 0.0f, &root, nullptr, nullptr);
+    EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 1}}));
+    DataLibraryUnload();
+}
+
 // Fires stand at the children of the point tree: within 1000 of the camera and in front of it
 // (view z below 0) each draws the fire model as a billboard, its first texture chunk set to the
 // cell (frame - 5 i) mod 16 of its point's index; a model without a texture chunk keeps its
