@@ -13,6 +13,7 @@
 #include "src/Kzutil/kzvec.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_draw.h"
+#include "src/OBJECT/comobj_work.h"
 #include "src/OBJECT/comobj_trail.h"
 #include "src/OBJECT/ef_glow.h"
 #include "src/OBJECT/ef_message.h"
@@ -491,19 +492,11 @@ void MsgerChildExec(Task* task) {
 void MsgerCreate(Task* task) {
     const bool spawned = Spawned(task);
     if (!spawned && SetObjectCullFarSet(task)) return;
-    MsgerWork* w = static_cast<MsgerWork*>(MemCallocG(1, sizeof(MsgerWork), kMessengerFile, 2444));
+    if (!task->work64) return;
+    // The record itself goes into the 16-byte slot (no 16-byte record is made for it).
+    MsgerWork* w = TaskWorkReplace<MsgerWork>(task->work16, kMessengerFile, 2444, 2524);
     if (!w) return;
-    if (!task->work64) {
-        MemFreeG(w, kMessengerFile, 2524);
-        return;
-    }
     TaskData1* d = task->data1;
-    if (!task->work16) task->work16 = TaskWork16New();
-    if (!task->work16) {
-        MemFreeG(w, kMessengerFile, 2524);
-        return;
-    }
-    SlotSet(task->work16, w);
     for (TrailRec*& t : w->trails)
         t = TrailBufAlloc(nullptr, 8);
     RenderTexCreate(0, nullptr, &w->tex, 32);

@@ -8,6 +8,7 @@
 #include "port/launch_config.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/o_messenger.h"
+#include "src/memmgr.h"
 #include "src/Text.h"
 #include "src/player.h"
 #include "src/task.h"
@@ -182,4 +183,20 @@ TEST_F(Messenger, AFlierUnderAParentStartsUnturnedAtItsPoint) {
     for (s32 i = 0; i < 3; i++)
         EXPECT_EQ(flier->data1->ang[i], 0) << "angle " << i;
     TaskRelease(boss); // the flier goes with its parent
+}
+
+// A flier made and ended gives back every block it took: its record lives in the 16-byte slot
+// itself, so making it takes no 16-byte record as well (a boss's hint messenger comes and goes
+// at every try, a placed one every time it comes into range).
+TEST_F(Messenger, AFlierMadeAndEndedKeepsNoBlock) {
+    ASSERT_EQ(MessengerLoad("mh0012"), 13);
+    const int before = MemLiveBlockCount();
+    const f32 at[3] = {5.0f, 6.0f, 7.0f};
+    for (s32 i = 0; i < 3; i++) {
+        Task* flier = MessengerShow(2, nullptr, at, 0, 1);
+        ASSERT_NE(flier, nullptr);
+        ASSERT_NE(SlotAs<MsgerWork*>(flier->work16), nullptr);
+        TaskRelease(flier);
+        EXPECT_EQ(MemLiveBlockCount(), before) << "after flier " << i;
+    }
 }
