@@ -225,7 +225,9 @@ void PortModelDraw(const PortModel* model, float x, float y, float z, KZS_ANGLE 
             next = first + count;
         }
 
-        bool pushed = kzPushMatrix() != 0;
+        // A full stack leaves no level to place the mesh at: placing it on the caller's matrix
+        // would move the caller's later draws, so this mesh and the ones after it are not drawn.
+        if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, x, y, z);
         kzRotateZYX(kzMatrixStack.current, az, ay, ax);
         kzScale(sx, sy, sz);
@@ -264,7 +266,7 @@ void PortModelDraw(const PortModel* model, float x, float y, float z, KZS_ANGLE 
             VertexBatchWrite(&d, sizeof(d));
         }
         VertexBatchDraw();
-        if (pushed) kzPopMatrix();
+        kzPopMatrix();
     }
 
     if (dev) dev->SetRenderState(RS_ALPHATESTENABLE, alphaTest);

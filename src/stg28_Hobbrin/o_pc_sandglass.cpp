@@ -185,6 +185,9 @@ void SandglassPcGlassDisplay(Task* task) {
     KZS_CHUNK_MODEL* bulb = DataChunkModelOnce(&g_bulb, "object_stg28_sandglass_bulb", kUser);
     if (!w || !w->matrix || !bulb || !kzPushMatrix()) return;
     kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, w->matrix);
+    // The second pass runs after every object's first: the list the stand was drawn with is
+    // long replaced, so the bulb binds the glass's list again.
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg28_sandglass", kUser)));
     kzDrawModel(bulb);
     kzPopMatrix();
 }

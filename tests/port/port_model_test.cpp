@@ -11,6 +11,7 @@
 #include "engine/render_device.h"
 #include "engine/shader_manager.h"
 #include "port/render_glue.h"
+#include "src/Kzutil/kzmath.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/texture_writer.h"
@@ -202,6 +203,37 @@ TEST(PortModel, DiscIsAFanOfNineteenVertices) {
     EXPECT_EQ(f.gpu.draws[before].primitive, plat::GpuPrimitive::TriangleFan);
     EXPECT_EQ(f.gpu.draws[before].primitiveCount, 17u);
     EXPECT_EQ(U32At(f.gpu.draws[before].vertices, 24), 0x5d919191u);
+    PortModelFree(disc);
+    delete disc;
+}
+
+// At a full matrix stack (deep under other displays' levels) the model takes no level: the
+// caller's levels and matrices stay as they were and nothing is drawn on the caller's matrix;
+// the alpha-test state is still put back.
+TEST(PortModel, AFullMatrixStackLeavesTheCallersMatrix) {
+    GpuFixture f;
+    PortModel* disc = PortDiscModelCreate();
+    ASSERT_EQ(kzInitMatrixStack(), 1);
+    s32 level = 0;
+    do {
+        kzTranslate(kzMatrixStack.current, 1.0f + level, 2.0f * level, -3.0f);
+        ++level;
+    } while (kzPushMatrix());
+    ASSERT_EQ(level, KZ_MATRIX_STACK_SLOTS);
+    KZS_MATRIX* const top = kzMatrixStack.current;
+    std::vector<KZS_MATRIX> kept(kzMatrixStack.base, kzMatrixStack.base + KZ_MATRIX_STACK_SLOTS);
+
+    ShaderRenderDevice->SetRenderState(Orvex::RenderCore::RS_ALPHATESTENABLE, 1);
+    const size_t before = f.gpu.draws.size();
+    PortModelDraw(disc, 10.0f, 20.0f, 30.0f, 0x1000, 0x2000, 0x3000, 2.0f, 3.0f, 4.0f, 0);
+    EXPECT_EQ(f.gpu.draws.size(), before);
+    EXPECT_EQ(kzMatrixStack.current, top);
+    EXPECT_EQ(std::memcmp(kept.data(), kzMatrixStack.base, kept.size() * sizeof(KZS_MATRIX)), 0);
+    EXPECT_EQ(f.gpu.renderStates[(int)RS::AlphaTestEnable], 1u);
+
+    ASSERT_EQ(kzInitMatrixStack(), 1);
+    PortModelDraw(disc, 10.0f, 20.0f, 30.0f, 0x1000, 0x2000, 0x3000, 2.0f, 3.0f, 4.0f, 0);
+    EXPECT_EQ(f.gpu.draws.size(), before + 1); // with a level to take, the same call draws
     PortModelFree(disc);
     delete disc;
 }

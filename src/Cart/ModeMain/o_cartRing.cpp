@@ -21,6 +21,7 @@
 #include "src/Cart/ModeMain/cart_course.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/gamelog.h"
 #include "src/play_counters.h"
 #include "src/set.h"
@@ -36,7 +37,6 @@ const ColliShape kRingShape = {0, 0, 0, 0, 0x240000, {0.0f, 0.0f, 0.0f}, 5.0f, 0
 const ColliShape kDashShape = {0, 6, 0, 0, 0, {0.0f, 0.0f, 0.0f}, 20.0f, 20.0f, 0.0f, 0, {0, 0x4000, 0}};
 const ColliShape kJumpShape = {0, 6, 0, 0, 0, {0.0f, 50.0f, 50.0f}, 20.0f, 1.0f, 0.0f, 0, {0, 0x4000, 0}};
 const ColliShape kBalloonShape = {0, 0, 0, 0, 0x240000, {0.0f, -4.13f, 0.0f}, 38.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
-enum : s32 { MUTEKI_SPARK_STEPS = 16 };
 enum : s32 { RING_LINE_MAX = 64 };
 
 // The racing karts among this step's hits (each once).
@@ -112,12 +112,6 @@ void BalloonGive(KartWork* w, s32 type) {
     SeStart(0x800D, nullptr, 0, 0);
 }
 
-// A sparkle of the invincibility effect: gone after 16 steps.
-void MutekiSparkExec(Task* task) {
-    TaskData1* d = task->data1;
-    if (!d || ++d->byte3 >= MUTEKI_SPARK_STEPS) TaskRetire(task);
-}
-
 DataExportCache g_mutekiAura, g_mutekiSpark, g_mutekiTex;
 
 // The kart of an effect's slot (its data1 index), null when the slot holds none.
@@ -156,7 +150,7 @@ void MutekiExec(Task* task) {
     d->timer++;
     const s32 n = (d->timer % 2) + 1;
     for (s32 i = 0; i < n; ++i) {
-        Task* spark = TaskSpawnChild(TASK_DATA1, MutekiSparkExec, task);
+        Task* spark = TaskSpawnChild(TASK_DATA1, EffectAgeStep, task); // gone after 16 steps
         if (!spark || !spark->data1) continue;
         // Random angles over the whole turn (the generator gives 0 to 32767).
         spark->data1->ang[0] = (s32)((f32)GameRandom() / 32768.0f * 65536.0f);

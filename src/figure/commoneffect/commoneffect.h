@@ -231,6 +231,8 @@ struct LineRecord {
 static_assert(sizeof(LineRecord) == 32);
 
 void PowderSpawn(const KZS_VECTOR* baseVel, s32 count, const KZS_VECTOR* pos, s32 player);
+// The shared effect exec: byte 3 of the common record counts up to 16, then the task retires.
+void EffectAgeStep(Task* task);
 void WaveSpawn(s32 player);
 void GunfireSpawn(const KZS_VECTOR* dir, const KZS_VECTOR* pos);
 void GunfireSpawnSmall(const KZS_VECTOR* dir, const KZS_VECTOR* pos);

@@ -198,9 +198,6 @@ void TProminenceDisplay(Task* task) {
     EffFogRestore();
 }
 
-void MutekiSparkleExec(Task* task) {
-    AgeStep(task, kSparkleLife);
-}
 
 void MutekiSparkleDisplay(Task* task) {
     TaskData1* d = task->data1;
@@ -229,6 +226,10 @@ KZS_VECTOR Turned(KZS_ANGLE ax, KZS_ANGLE ay, const KZS_VECTOR& v) {
     return out;
 }
 } // namespace
+
+void EffectAgeStep(Task* task) {
+    AgeStep(task, kSparkleLife);
+}
 
 void ShieldAnchorUpdate(TaskData1* d) {
     const TaskData1* pd = EffPlayerData1(d->index);
@@ -305,7 +306,7 @@ void MutekiExec(Task* task) {
     if (pw) pw->status |= PLWS_INVINCIBLE;
     const s32 sparkles = (d->timer % 2) + 1;
     for (s32 i = 0; i < sparkles; i++)
-        Particle(task, MutekiSparkleExec, MutekiSparkleDisplay);
+        Particle(task, EffectAgeStep, MutekiSparkleDisplay);
 }
 
 void MutekiDisplay(Task* task) {

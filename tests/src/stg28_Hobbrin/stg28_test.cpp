@@ -43,6 +43,7 @@
 #include "src/stg28_Hobbrin/o_pc_key.h"
 #include "src/stg28_Hobbrin/o_pc_keydoor.h"
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
+#include "src/stg28_Hobbrin/o_pc_sandglass.h"
 #include "src/stg28_Hobbrin/o_pc_hangring.h"
 #include "src/stg28_Hobbrin/o_pc_warp.h"
 #include "src/stg28_Hobbrin/o_pc_chimney.h"
@@ -476,6 +477,26 @@ TEST_F(Stage28Scenario, EveryRunningSandGlassTicksNotOnlyTheOneItsDoorsFollow) {
     Frame();
     EXPECT_GE(SeFind(nullptr, 4), 0);
     EXPECT_EQ(wo->tick, SandglassTickInterval(600.0f, 100));
+}
+
+// The bulb is drawn in the second pass, after every object's first pass has bound its own list
+// (stood for here by another list bound before it): it draws with the glass's list.
+TEST_F(Stage28Scenario, TheSandGlassBulbDrawsWithTheGlassList) {
+    stage.setObjects = {{0, {0, 0, 1}, {0.0f, G, -80.0f}, {600.0f, 0, 0}, "SANDGLASS"}};
+    Play();
+    PlayerSetPosition(0, 0.0f, G, 40.0f);
+    ASSERT_GE(Until(5, [] { return Placed(stg28::TYPE_SANDGLASS) != nullptr; }), 0);
+    Task* glass = Placed(stg28::TYPE_SANDGLASS);
+    Frame();
+    ASSERT_NE(SandglassWorkOf(glass), nullptr);
+    GpuFixture harness;
+    kzInitMatrixStack();
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    kzSetTextureList(&other);
+    const size_t before = harness.gpu.draws.size();
+    SandglassPcGlassDisplay(glass);
+    EXPECT_GT(harness.gpu.draws.size(), before);
+    EXPECT_EQ(kzCurrentTexState->texList, GetDataExport("texlist_stg28_sandglass"));
 }
 
 TEST_F(Stage28Scenario, TheHerosAttackHopsTheSandGlassAndItsDoorOpensWithinTwelveFrames) {
