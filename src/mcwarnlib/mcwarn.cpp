@@ -1,8 +1,6 @@
 // Memory-card warning mode (module "MCWARN"): chooses its sequence from the warning request, makes
 // the warning task (a single message, the multi warning or one of the two questions), runs frames
 // until the task leaves a result, and ends with it.
-#include <cstdio>
-
 #include "src/Kzutil/kzpad.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/OBJECT/ef_message.h"
@@ -148,12 +146,7 @@ void QuestionSetup(s32 progressive) {
     g_question.progressive = progressive;
     char text[CARD_WARN_TEXT_MAX];
     const char* q = progressive ? CardWarnWord(8) : CardWarnWord(15);
-    if (!progressive) {
-        std::snprintf(text, sizeof(text), "%s", q);
-        if (const char* at = std::strstr(q, "%s"))
-            std::snprintf(text, sizeof(text), "%.*sA%s", static_cast<int>(at - q), q, at + 2);
-        q = text;
-    }
+    if (!progressive) q = CardWarnFormat(text, q, "A");
     g_question.panels[0] = Panel(q, 240);
     g_question.panels[1] = Panel(CardWarnWord(9), 352);
     g_question.panels[2] = Panel(CardWarnWord(10), 384);

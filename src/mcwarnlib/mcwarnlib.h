@@ -31,6 +31,9 @@ Task* CardWarnNoCapacityCreate();
 Task* CardWarnNoFileNumCreate();
 Task* CardWarnWrongSectorCreate();
 Task* CardWarnMultiScreenCreate();
+// A warning text with its one argument, into out (CARD_WARN_TEXT_MAX bytes): the text's first
+// "%s" or "%d" becomes arg, "%%" a percent sign, and anything else stays as it stands. Returns out.
+const char* CardWarnFormat(char* out, const char* text, const char* arg);
 // A canvas of the text centred on (320, centreY) in the text language; null when none can be made.
 MsgCanvas* CardWarnCanvasCentred(const char* text, s32 centreY);
 // The texts of the expanded warning file: 27 big-endian offsets from the file's start, each to a

@@ -188,24 +188,14 @@ Task* ScreenMake(const char* name, TaskRoutine exec, const char* text, bool show
     return t;
 }
 
-// Formats a warning text with one argument into the 512-byte buffer.
-const char* Format(char* out, const char* text, const char* arg) {
-    std::snprintf(out, CARD_WARN_TEXT_MAX, "%s", text);
-    if (const char* at = std::strstr(text, "%s")) {
-        const s32 head = static_cast<s32>(at - text);
-        std::snprintf(out, CARD_WARN_TEXT_MAX, "%.*s%s%s", head, text, arg, at + 2);
-    }
-    return out;
-}
-
 void MultiText(Task* t, s32 kind) {
     char text[CARD_WARN_TEXT_MAX];
     static const char* const kPorts[4] = {"A", "B", "C", "D"};
     const char* source = CardWarnText(kind);
     if (kind == 2 || kind == 5)
-        Format(text, source, kPorts[CardWarnPort & 3]);
+        CardWarnFormat(text, source, kPorts[CardWarnPort & 3]);
     else if (kind == 6)
-        Format(text, source, "3");
+        CardWarnFormat(text, source, "3");
     else
         std::snprintf(text, sizeof(text), "%s", source);
     CanvasMake(t, text, false);
@@ -312,16 +302,17 @@ const char* CardWarnText(s32 kind) {
 Task* CardWarnNoCardCreate() {
     char text[CARD_WARN_TEXT_MAX];
     CardWarnTextLoad();
-    return ScreenMake("DisplayMCWarnNoCardExecutor", SingleExec, Format(text, CardWarnWord(3), "A"), false);
+    return ScreenMake("DisplayMCWarnNoCardExecutor", SingleExec, CardWarnFormat(text, CardWarnWord(3), "A"),
+                      false);
 }
 
 Task* CardWarnNoCapacityCreate() {
     char text[CARD_WARN_TEXT_MAX];
     CardWarnTextLoad();
     if (CardWarnRequest == 3)
-        Format(text, CardWarnWord(1), "3");
+        CardWarnFormat(text, CardWarnWord(1), "3");
     else
-        Format(text, CardWarnText(CardWarnRequest), SlotLetter());
+        CardWarnFormat(text, CardWarnText(CardWarnRequest), SlotLetter());
     return ScreenMake("DisplayMCWarnNoCapacityExecutor", SingleExec, text, true);
 }
 
@@ -329,20 +320,44 @@ Task* CardWarnNoFileNumCreate() {
     char text[CARD_WARN_TEXT_MAX];
     CardWarnTextLoad();
     return ScreenMake("DisplayMCWarnNoFileNumCapacityExecutor", SingleExec,
-                      Format(text, CardWarnWord(12), SlotLetter()), true);
+                      CardWarnFormat(text, CardWarnWord(12), SlotLetter()), true);
 }
 
 Task* CardWarnWrongSectorCreate() {
     char text[CARD_WARN_TEXT_MAX];
     CardWarnTextLoad();
     return ScreenMake("DisplayMCWarnWrongSectorSizeExecutor", SingleExec,
-                      Format(text, CardWarnWord(16), SlotLetter()), true);
+                      CardWarnFormat(text, CardWarnWord(16), SlotLetter()), true);
 }
 
 Task* CardWarnMultiScreenCreate() {
     Task* t = ScreenMake("DisplayMCWarnMultiExecutor", MultiExec, nullptr, false);
     if (t) t->disp5 = MultiDisplay;
     return t;
+}
+
+const char* CardWarnFormat(char* out, const char* text, const char* arg) {
+    // The texts come from the warning file: never a format string of their own.
+    u32 n = 0;
+    bool used = false;
+    auto put = [&](char ch) {
+        if (n + 1 < CARD_WARN_TEXT_MAX) out[n++] = ch;
+    };
+    for (const char* p = text ? text : ""; *p; p++) {
+        if (p[0] == '%' && p[1] == '%') {
+            put('%');
+            p++;
+        } else if (p[0] == '%' && (p[1] == 's' || p[1] == 'd') && !used) {
+            for (const char* a = arg ? arg : ""; *a; a++)
+                put(*a);
+            used = true;
+            p++;
+        } else {
+            put(*p);
+        }
+    }
+    out[n] = '\0';
+    return out;
 }
 
 MsgCanvas* CardWarnCanvasCentred(const char* text, s32 centreY) {

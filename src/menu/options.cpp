@@ -268,6 +268,7 @@ void ThemeStep(u32 press) {
         MenuSe(0x8000);
     } else if (press & MENU_BACK) {
         MenuOptionByte = static_cast<u8>(g_remembered);
+        OptionsThemesRefresh(); // the carousel's cursor back on the theme in use
         MenuSe(0x8009);
         WindowClose(r.themeWin);
     } else if (press & MENU_CONFIRM) {

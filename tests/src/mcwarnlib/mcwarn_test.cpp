@@ -31,14 +31,15 @@
 
 namespace {
 
-// A warning text file: 27 big-endian offsets, then "word n: %s" for each n.
-std::vector<uint8_t> WarnFile(bool terminated = true) {
+// A warning text file: 27 big-endian offsets, then "word n: %s" for each n (word `other` reads
+// `otherText` when given).
+std::vector<uint8_t> WarnFile(bool terminated = true, int other = -1, const char* otherText = nullptr) {
     std::vector<uint8_t> f(27 * 4);
     for (int n = 0; n < 27; n++) {
         const uint32_t off = static_cast<uint32_t>(f.size());
         for (int b = 0; b < 4; b++)
             f[4 * n + b] = static_cast<uint8_t>(off >> (24 - 8 * b));
-        const std::string text = "word " + std::to_string(n) + " %s";
+        const std::string text = n == other ? otherText : "word " + std::to_string(n) + " %s";
         f.insert(f.end(), text.begin(), text.end());
         if (terminated || n < 26) f.push_back(0);
     }
@@ -56,6 +57,28 @@ TEST(CardWarnTexts, TableChecksEveryOffsetAndTerminator) {
     EXPECT_FALSE(CardWarnTextsParse(good.data(), 100, texts)); // shorter than the table
     good[4 * 5 + 0] = 0x7F;                                    // an offset outside the file
     EXPECT_FALSE(CardWarnTextsParse(good.data(), static_cast<u32>(good.size()), texts));
+}
+
+TEST(CardWarnTexts, FormatPutsTheArgumentAtTheFirstConversionOnly) {
+    const struct {
+        const char* text;
+        const char* arg;
+        const char* shown;
+    } cases[] = {
+        {"slot %s is empty", "A", "slot A is empty"},
+        {"%d blocks are needed", "3", "3 blocks are needed"},
+        {"100%% %d", "3", "100% 3"},
+        {"%s and %s", "B", "B and %s"},
+        {"%x stays", "A", "%x stays"},
+        {"ends with %", "A", "ends with %"},
+        {"no conversion", "A", "no conversion"},
+    };
+    char out[CARD_WARN_TEXT_MAX];
+    for (const auto& c : cases)
+        EXPECT_STREQ(CardWarnFormat(out, c.text, c.arg), c.shown) << c.text;
+    // A text longer than the buffer is cut, still terminated.
+    const std::string big(CARD_WARN_TEXT_MAX + 40, 'x');
+    EXPECT_EQ(std::strlen(CardWarnFormat(out, (big + "%s").c_str(), "A")), CARD_WARN_TEXT_MAX - 1u);
 }
 
 TEST(CardWarnVoices, ClipByLayoutAndNoControllerIsLayoutZero) {
@@ -165,6 +188,22 @@ TEST_F(CardWarnMode, MultiScreenRebuildsItsTextWhenTheRequestChanges) {
     ASSERT_GE(RunUntil(
                   300, [this] { return !Running(); }, [this] { MachineFrame(); }),
               0);
+}
+
+// The no-capacity warning of request 3 shows the number of blocks where its text has "%d".
+TEST_F(CardWarnMode, NoCapacityTextTakesTheNumberAtItsConversion) {
+    const std::vector<uint8_t> file = PrsEncode(WarnFile(true, 1, "%d blocks free needed"));
+    res.Put("mcwarn_e.prs", std::string(file.begin(), file.end()));
+    Start(3);
+    MachineFrame();
+    ASSERT_NE(CardWarnScreen, nullptr);
+    const MsgCanvas* shown = SlotAs<MsgCanvas*>(CardWarnScreen->spare);
+    ASSERT_NE(shown, nullptr);
+    MsgCanvas* expected = CardWarnCanvasCentred("3 blocks free needed", 240);
+    ASSERT_NE(expected, nullptr);
+    EXPECT_EQ(shown->glyphCount, expected->glyphCount);
+    EXPECT_EQ(shown->width, expected->width);
+    MsgCanvasFree(expected);
 }
 
 TEST_F(CardWarnMode, RequestsWithoutASequenceEndAtOnce) {

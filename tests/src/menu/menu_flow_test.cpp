@@ -465,6 +465,14 @@ TEST_F(MenuFlow, ThemeWindowAppliesAtOnceAndBackRestores) {
     ASSERT_GE(Until(60, [] { return OptionsRec.h.busy == 0; }), 0);
     Press("Z");
     EXPECT_EQ(MenuOptionByte, 0);
+
+    // Opened again, the window stands on the theme in use: right gives the next one.
+    ASSERT_GE(Until(60, [] { return MenuStep == 3 && OptionsRec.h.busy == 0; }), 0);
+    Press("X");
+    ASSERT_GE(Until(60, [] { return MenuStep == 13 && OptionsRec.h.busy == 0; }), 0);
+    EXPECT_EQ(ThemeAt(OptionsRec.themeCursor), 0);
+    Press("RIGHT");
+    EXPECT_EQ(MenuOptionByte, 1);
 }
 
 TEST_F(MenuFlow, StageMapReachesOnlyOpenSpots) {
