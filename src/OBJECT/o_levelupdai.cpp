@@ -330,7 +330,8 @@ void Take(TaskData1* d, UpgradeStandWork* w, s32 finder) {
     CameraWorkRec& cam = CameraEasySet[0];
     cam = {};
     cam.resolve = 3;
-    cam.dist = d->scale.y + 20.0f;
+    // A damaged parameter (not a number) would leave the circling view nowhere: it reads as 0.
+    cam.dist = SetParamFloat(d->scale.y) + 20.0f;
     if (const TaskData1* p = PlayerData1Tbl[0]) {
         cam.target = p->pos;
         if (first) cam.target.y += first->phys.centerHeight;

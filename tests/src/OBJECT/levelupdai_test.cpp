@@ -3,11 +3,14 @@
 // loop.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "src/Camera/camera.h"
+#include "src/Camera/camera_modes.h"
 #include "src/OBJECT/o_levelupdai.h"
 #include "src/card.h"
 #include "src/particlecore.h"
@@ -85,6 +88,27 @@ TEST_F(UpgradeStand, TouchGivesTheUpgradeForGoodAndPlayResumesAtOnceWithoutItsTe
     EXPECT_EQ(PlayerWorkTbl[1]->upgrades, 1u << 12);
     EXPECT_EQ(Progress.upgrades[12], 1);
     EXPECT_EQ(PlayerData1Tbl[0]->pos.x, -60.0f);
+}
+
+// A damaged second parameter (not a number) does not reach the circling camera: it keeps the
+// nearest circle of 20, and the view it films, during the window and after it, stays a place.
+TEST_F(UpgradeStand, DamagedCameraDistanceCirclesAtTwenty) {
+    std::fill(std::begin(Progress.upgrades), std::end(Progress.upgrades), 0);
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    Start({{StageFixtureObjectType("LEVUPDAI"), {0, 0, 0}, {0.0f, kObjectGround, 60.0f}, {1.0f, nan, 0}}});
+    Task* s = Placed(0);
+    ASSERT_NE(s, nullptr);
+    for (int f = 0; f < 5 && s->data1->action == UPGRADE_OFFERED; f++) {
+        Put(0, {0.0f, kObjectGround, 60.0f});
+        Frame();
+    }
+    ASSERT_EQ(s->data1->action, UPGRADE_MESSAGE);
+    EXPECT_EQ(CameraEasySet[0].dist, 20.0f);
+    for (int f = 0; f < 10; f++) {
+        Frame();
+        const KZS_VECTOR& v = CameraScreens[0].view.pos;
+        ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)) << f;
+    }
 }
 
 // With the system texts the window explains the upgrade while play stands still with player 1's
