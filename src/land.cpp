@@ -506,6 +506,10 @@ void LandGravityReset() {
     GravityAngX = GravityAngZ = GravityAngY = 0;
     GravityAxis = 3;
     GravityWord = 0;
+    // The second player's set too: a gravity a stage object turned for player 2 (a cylinder it
+    // stood on when the stage ended or restarted) must not follow it into the next start.
+    GravityDir2 = {0.0f, -1.0f, 0.0f};
+    GravityAngX2 = GravityAngZ2 = 0;
 }
 
 void LandGravityDirSet(KZS_ANGLE ax, KZS_ANGLE az) {

@@ -599,8 +599,9 @@ KZS_MOTION kPoseCameras[2] = {{const_cast<PoseCameraNode*>(&kPoseCamClose), 120,
                               {const_cast<PoseCameraNode*>(&kPoseCamWide), 120, 0x41, 2}};
 constexpr s32 kPoseCamNone = -1, kPoseCamCloseIdx = 0, kPoseCamWideIdx = 1;
 
-// The pose camera of a base character (and character id): -1 none.
-s32 PoseCameraOf(s32 base, s32 charId) {
+// The pose camera of a base character (and character id): -1 none. Lirra (base 8) has one for
+// the two-player start pose only, none for a special move.
+s32 PoseCameraOf(s32 base, s32 charId, bool startPose) {
     switch (base) {
     case 0:
         return charId == 8 ? kPoseCamWideIdx : kPoseCamCloseIdx;
@@ -612,8 +613,9 @@ s32 PoseCameraOf(s32 base, s32 charId) {
         return charId == 5 ? kPoseCamCloseIdx : kPoseCamWideIdx;
     case 6:
     case 7:
-    case 8:
         return kPoseCamWideIdx;
+    case 8:
+        return startPose ? kPoseCamWideIdx : kPoseCamNone;
     default:
         return kPoseCamNone;
     }
@@ -697,7 +699,7 @@ Task* PoseEffectManCreate(s32 player, s32 poseMotion) {
     FrozenPlayer = player == 0 ? 1 : 2;
     SplitDrawSingle = 1;
     ObjectLevelsHidden |= 1;
-    PoseCameraStart(pw, d, PoseCameraOf(pw->baseChar, pw->charId), 1.0f);
+    PoseCameraStart(pw, d, PoseCameraOf(pw->baseChar, pw->charId, false), 1.0f);
     return task;
 }
 
@@ -841,7 +843,7 @@ void PoseStart2P(TaskData1* data1, PlayerWork* pw, s32 withoutVoice) {
     const StartPoseRow& row = kStartPose[pw->baseChar];
     // Camera distance (motion speed) by base character; 0 holds the first frame.
     static const f32 kDistance[11] = {1.0f, 1.0f, 0.5f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 0.7f, 0.5f, 0.5f};
-    PoseCameraStart(pw, data1, PoseCameraOf(pw->baseChar, pw->charId), withoutVoice ? 0.0f : kDistance[pw->baseChar]);
+    PoseCameraStart(pw, data1, PoseCameraOf(pw->baseChar, pw->charId, true), withoutVoice ? 0.0f : kDistance[pw->baseChar]);
     if (withoutVoice) return;
     const s32 other = PlayerFindOther(pw->pl);
     const PlayerWork* ow = other >= 0 ? Work(other) : nullptr;

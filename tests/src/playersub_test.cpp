@@ -1,7 +1,8 @@
 // Player sub-tasks: the look-at task (endless and one-frame requests, the head's limit passing
 // the rest to the eyes, the body's pending turn), the afterimage's 20 frames, the delayed and
 // the per-action sounds, the special-move pose (ended at once early in a stage or without its
-// motion), the idle voice tables, the two-player start poses in turn and the water splash sizes.
+// motion), the pose cameras by base character, the idle voice tables, the two-player start poses
+// in turn and the water splash sizes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "src/Camera/camera.h"
+#include "src/Camera/camera_modes.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -390,6 +393,33 @@ TEST_F(PlayerSub, SpecialMovePoseHoldsPlayUntilItsMotionEnds) {
     // Not at all once the stage is cleared.
     StageCleared = 1;
     EXPECT_EQ(PoseEffectManCreate(0, pose), nullptr);
+}
+
+// The pose cameras by base character: a special move's for bases 0, 1 and 4-7 only; Lirra (base
+// 8) has one for the two-player start pose alone.
+TEST_F(PlayerSub, PoseCamerasByBaseCharacter) {
+    KZS_MOTION poseMotion = {nullptr, 30, 0, 0};
+    PlayerMotionTbl[2].motion = &poseMotion;
+    const struct {
+        s8 base;
+        bool special, start;
+    } cases[] = {{0, true, true}, {2, false, false}, {6, true, true}, {8, false, true}};
+    for (const auto& c : cases) {
+        pw->baseChar = c.base;
+        CameraReleaseLevel(0, CAMERA_LEVEL_MOTION);
+        CameraMotionWork[0] = nullptr;
+        Task* t = PoseEffectManCreate(0, 2);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(CameraMotionWork[0] != nullptr, c.special) << (int)c.base;
+        TaskRelease(t);
+        CameraReleaseLevel(0, CAMERA_LEVEL_MOTION);
+        CameraMotionWork[0] = nullptr;
+        PoseStart2P(d, pw, 1);
+        EXPECT_EQ(CameraMotionWork[0] != nullptr, c.start) << (int)c.base;
+    }
+    CameraReleaseLevel(0, CAMERA_LEVEL_MOTION);
+    CameraMotionWork[0] = nullptr;
+    PlayerMotionTbl[2].motion = nullptr;
 }
 
 // The pose effect draws with the fog off during the draw and gives the fog back as it found it:

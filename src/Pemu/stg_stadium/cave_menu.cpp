@@ -39,7 +39,8 @@ void MasterDestruct(Task* task) {
 
 void RaceChosen() {
     SeStopAll();
-    MusicStop();
+    // A playing stream is asked to stop (it fades to silence before the race entrance's music).
+    if (MusicStatePtr && MusicStatePtr->state == MUSIC_PLAYING) MusicFadeOut();
     VoiceStopAll();
     GardenCarriedSlot = nullptr;
     GardenObjectsStore();

@@ -1276,7 +1276,8 @@ TEST_F(GardenEntry, ATurnedWarpBoxIsTurnedOnceByItsRotation) {
 
 namespace {
 // The stadium's menu: the cursor stops at its ends, cancel goes to back and then leaves to the
-// neutral garden; karate asks for area 10 and the race for the race entrance (area 5).
+// neutral garden; karate asks for area 10 and the race for the race entrance (area 5), asking a
+// playing music stream to stop.
 TEST_F(GardenEntry, StadiumMenuLeadsBackToKarateAndToTheRace) {
     Enter(2, false);
     ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 11; }), 0);
@@ -1318,7 +1319,11 @@ TEST_F(GardenEntry, StadiumMenuLeadsBackToKarateAndToTheRace) {
     ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 10; }), 0);
 
     ASSERT_TRUE(stadium());
+    ASSERT_NE(MusicStatePtr, nullptr);
+    MusicStatePtr->state = MUSIC_PLAYING; // the stadium's music plays (no stream device here)
+    MusicStatePtr->pendingState = 0;
     Tap("RETURN");
+    EXPECT_EQ(MusicStatePtr->pendingState, static_cast<u32>(MUSIC_FADING_OUT)); // asked to stop
     EXPECT_EQ(GardenAreaRequested, 5);
     EXPECT_EQ(GardenAreaPrevious, 9);
     ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 5; }), 0);

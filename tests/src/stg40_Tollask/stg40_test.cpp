@@ -162,6 +162,20 @@ TEST_F(Stage40Scenario, ACylinderTakesTheGravityAFrameAfterTheTouchAndAFireballB
     End();
 }
 
+// A second player's gravity that a cylinder turned (player 2 stood on one when an earlier
+// two-player session ended) does not follow into the next session's start.
+TEST_F(Stage40Scenario, TheSecondPlayersTurnedGravityIsNormalAtTheNextStart) {
+    GravityDir2 = {-1.0f, 0.0f, 0.0f};
+    GravityAngX2 = 0;
+    GravityAngZ2 = 0x4000;
+    Play();
+    EXPECT_EQ(GravityDir2.x, 0.0f);
+    EXPECT_EQ(GravityDir2.y, -1.0f);
+    EXPECT_EQ(GravityDir2.z, 0.0f);
+    EXPECT_EQ(GravityAngZ2, 0);
+    End();
+}
+
 // A fireball whose countdown runs bursts on it even when the player leaves its clip distance at
 // once: it is not culled while lit, so it neither comes back unlit nor waits to be lit again.
 TEST_F(Stage40Scenario, ALitFireballBurstsWhileThePlayerIsFarAway) {
