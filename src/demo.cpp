@@ -105,8 +105,21 @@ void DemoLoad() {
     s32 loaded = -1;
     if (FitsBuffer(bin)) loaded = FileLoadWhole(bin, nullptr, buffer, PAD_DEMO_BUFFER_BYTES);
     if (loaded == -1) FilePrsLoadTo(prs, buffer, PAD_DEMO_BUFFER_BYTES);
-    for (u32 n = 0; n < PAD_DEMO_RECORDS; n++)
+    // A stick magnitude runs from 0 to 1 (full at the stick's edge): a damaged file's (not a
+    // number, negative, above full) is held within, so playback never hands a player a speed
+    // that is not one.
+    u32 held = 0;
+    for (u32 n = 0; n < PAD_DEMO_RECORDS; n++) {
         DemoRecordSwap(&buffer[n]);
+        for (PlayerStickRecord& s : buffer[n].stick) {
+            if (s.magnitude >= 0.0f && s.magnitude <= 1.0f) continue;
+            s.magnitude = s.magnitude > 1.0f ? 1.0f : 0.0f;
+            held++;
+        }
+    }
+    if (held)
+        GameLogWarn("demo: %u stick magnitudes of stage %d's demo lay outside 0..1; held within", held,
+                    (int)StageNumber);
 }
 
 void DemoWrite(const char* fileName) {

@@ -13,6 +13,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Text.h"
 #include "src/main_gc.h"
+#include "src/menu/frontend.h"
 #include "src/pad.h"
 #include "src/play_counters.h"
 #include "src/stage_loop.h"
@@ -33,8 +34,8 @@ void Be16(std::string& out, u16 v) {
     out.push_back((char)v);
 }
 
-// A big-endian record whose words all derive from seed.
-std::string Record(u32 seed) {
+// A big-endian record whose words all derive from seed (the stick magnitudes' bits as given).
+std::string Record(u32 seed, u32 magnitude0 = 0x3F000000u, u32 magnitude1 = 0x3F800000u) {
     std::string r;
     Be32(r, seed + 1); // held 0
     Be32(r, seed + 2); // held 1
@@ -46,9 +47,9 @@ std::string Record(u32 seed) {
     Be16(r, (u16)(seed + 8));
     r += "\x01\x02\x03\x04";
     Be32(r, seed + 9);
-    Be32(r, 0x3F000000u); // 0.5f
+    Be32(r, magnitude0); // 0.5f by default
     Be32(r, seed + 10);
-    Be32(r, 0x3F800000u); // 1.0f
+    Be32(r, magnitude1); // 1.0f by default
     return r;
 }
 
@@ -136,6 +137,30 @@ TEST_F(Demo, AFileLargerThanTheBufferIsRefused) {
     EXPECT_NE(log.find("demo09.bin"), std::string::npos) << log;
     EXPECT_EQ(PadDemoBuffer()[0].held[0], 1u); // the buffer as it was, converted
     EXPECT_EQ(PadDemoBuffer()[1].held[0], 0u);
+}
+
+// A damaged file's stick magnitudes (not a number, negative, above full) are held within 0..1
+// (one log line), so that playback never hands the players a speed that is not one.
+TEST_F(Demo, StickMagnitudesOfADamagedFilePlayWithinZeroToOne) {
+    res.Put("demo09.bin", Record(100, 0x7FC00000u, 0x40A00000u) + Record(200, 0xBF800000u, 0x3E800000u));
+    testing::internal::CaptureStderr();
+    DemoLoad();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("stick magnitude"), std::string::npos) << log;
+    const struct {
+        s32 frame;
+        f32 magnitude[2];
+    } cases[] = {{0, {0.0f, 1.0f}}, {1, {0.0f, 0.25f}}};
+    DemoKind = 1;
+    PlayerPadOn[0] = PlayerPadOn[1] = 1;
+    for (const auto& c : cases) {
+        GameFrameCount = c.frame;
+        PadDemoSync();
+        for (s32 p = 0; p < 2; p++)
+            EXPECT_EQ(PlayerStick[p].magnitude, c.magnitude[p]) << "frame " << c.frame << " player " << p;
+    }
+    DemoKind = 0;
+    PlayerPadOn[0] = PlayerPadOn[1] = 0;
 }
 
 TEST_F(Demo, ARecordingWritesTheFramesPlayedAndNoMoreThanTheBuffer) {
