@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/menu/frontend.h"
 #include "src/module_table.h"
 #include "src/play_counters.h"
@@ -136,7 +137,7 @@ void StickDerive(s32 i) {
         else if (dy == 0)
             a = (dx > 0) ? 0 : 0x8000;
         else
-            a = static_cast<s32>(std::atan2(static_cast<f32>(dy), static_cast<f32>(dx)) * 10430.38f);
+            a = kzAngleFromRadians(std::atan2(static_cast<f32>(dy), static_cast<f32>(dx)));
         if (StickCameraRelative && PadCameraYaw) a -= PadCameraYaw(i);
         angle = static_cast<u32>(a) & 0xFFFF;
         f32 r = std::sqrt(static_cast<f32>(dx * dx + dy * dy));

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/land.h"
 #include "src/path.h"
 #include "src/pad.h"
@@ -725,7 +726,7 @@ void PlayerBoardBrake(TaskData1* data1, PlayerWork* pw, TaskWork64* work64) {
     VecWorldToLocal(&down, data1);
     KZS_ANGLE t = data1->ang[1];
     if (fabsf(down.y) >= kzCos(0x400))
-        t = (KZS_ANGLE)((t + (s32)(atan2f(down.z, down.x) * 10430.38f)) & 0xFFFF);
+        t = (KZS_ANGLE)((t + kzAngleFromRadians(atan2f(down.z, down.x))) & 0xFFFF);
     KZS_VECTOR world = pw->spd;
     VecLocalToWorld(&world, data1);
     if (pw->spd.x > p.walkSpeed) {

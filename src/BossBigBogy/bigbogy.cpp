@@ -145,7 +145,7 @@ f32 BogyFlat(const KZS_VECTOR& a, const KZS_VECTOR& b) {
 s32 BogyDir(const KZS_VECTOR& from, const KZS_VECTOR& to) {
     const f32 dx = to.x - from.x, dz = to.z - from.z;
     if (dx == 0.0f && dz == 0.0f) return 0;
-    return (s32)(u16)(s32)(std::atan2(dx, dz) * 10430.378f);
+    return (s32)(u16)kzFloatToInt(std::atan2(dx, dz) * 10430.378f);
 }
 
 f32 BogyPlayerFlat(Task* task) {

@@ -70,7 +70,7 @@ CrownRingState* CrownRingOf(const Task* crown) {
 
 // ---- Helpers ----
 s32 GolemBearing(f32 x, f32 z) {
-    return (s32)(u16)(s32)(16384.0f - std::atan2(z, x) * 10430.38f);
+    return (s32)(u16)kzFloatToInt(16384.0f - std::atan2(z, x) * 10430.38f);
 }
 
 s32 GolemPlayerNear() {
@@ -92,7 +92,7 @@ s32 GolemPlayerAngle() {
 s32 GolemPlayerSide() {
     const TaskData1* p = Player();
     if (!p) return 0;
-    const s32 a = (s32)(std::atan2(p->pos.z, p->pos.x) * 10430.38f);
+    const s32 a = kzAngleFromRadians(std::atan2(p->pos.z, p->pos.x));
     return ((p->ang[1] - a) >> 15) & 1;
 }
 s32 GolemPlayerPlatform() {

@@ -500,7 +500,7 @@ void LaunchSolve(Task* weakPoint, KZS_VECTOR* velocity) {
     *velocity = {dx / (up + down), up * g, dz / (up + down)};
     if (TaskData1* p = PlayerData1Tbl[0]) {
         p->ang[0] = p->ang[2] = 0;
-        p->ang[1] = (KZS_ANGLE)(std::atan2(dz, dx) * 10430.38f);
+        p->ang[1] = kzAngleFromRadians(std::atan2(dz, dx));
         if (PlayerWork64Tbl[0]) PlayerMove(PlayerWork64Tbl[0])->target[1] = p->ang[1];
     }
 }

@@ -61,7 +61,7 @@ s32 NearFlat(const EnemyWork* work, f32 x, f32 z) {
 
 KZS_ANGLE HeadingTo(const TaskData1* data1, const KZS_VECTOR& p) {
     const f32 a = std::atan2(p.x - data1->pos.x, p.z - data1->pos.z);
-    return (KZS_ANGLE)(s32)(a * kRadToAngle) - 0x4000;
+    return kzFloatToInt(a * kRadToAngle) - 0x4000;
 }
 
 u16 StoreAngle(const TaskData1* data1, EnemyWork* work, const KZS_VECTOR& p) {

@@ -15,6 +15,7 @@
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotionblend.h"
@@ -310,8 +311,8 @@ void ReflectionsDraw(s32 scene) {
         if (!(len > 1e-6f) || !std::isfinite(len)) continue;
         const f32 dx = -n.x / len, dz = -n.z / len;
         const f32 dy = std::clamp(-n.y / len, -1.0f, 1.0f);
-        const KZS_ANGLE t = (KZS_ANGLE)(-std::asin(dy) * 65536.0f / 6.2831853f);
-        const KZS_ANGLE w = (KZS_ANGLE)(std::atan2(dx, dz) * 65536.0f / 6.2831853f);
+        const KZS_ANGLE t = kzFloatToInt(-std::asin(dy) * 65536.0f / 6.2831853f);
+        const KZS_ANGLE w = kzFloatToInt(std::atan2(dx, dz) * 65536.0f / 6.2831853f);
         const u32 ctrlWas = DrawCtrlFlags;
         const KzColourF colourWas = ConstMaterialColour;
         for (s32 i = 0; i < sc->entityCount; i++) {

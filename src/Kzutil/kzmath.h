@@ -44,6 +44,11 @@ inline s32 kzFloatToInt(f32 value) {
     if (!(value > -2147483904.0f && value < 2147483648.0f)) return (s32)0x80000000u;
     return (s32)value;
 }
+// The same for a double: truncation toward zero, 0x80000000 for NaN and out-of-range values.
+inline s32 kzDoubleToInt(f64 value) {
+    if (!(value > -2147483649.0 && value < 2147483648.0)) return (s32)0x80000000u;
+    return (s32)value;
+}
 // Radians to an angle, truncated toward zero.
 inline KZS_ANGLE kzAngleFromRadians(f32 radians) {
     return kzFloatToInt(radians * KZ_RADIANS_TO_ANGLE);

@@ -132,7 +132,7 @@ void TurnToward(const TaskData1* d, s32 p) {
     TaskData1* pd = PlayerData1Tbl[p];
     if (!pd) return;
     const f32 dx = d->pos.x - pd->pos.x, dz = d->pos.z - pd->pos.z;
-    const s32 target = 0x4000 - (s32)(std::atan2(dx, dz) * kRadToAngle);
+    const s32 target = 0x4000 - kzFloatToInt(std::atan2(dx, dz) * kRadToAngle);
     const s32 diff = (s16)(target - pd->ang[1]);
     pd->ang[1] += diff / 3;
     if (TaskWork64* w64 = PlayerWork64Tbl[p]) PlayerMove(w64)->target[1] = pd->ang[1];

@@ -171,7 +171,7 @@ void HintBoxExec(Task* task) {
             }
             if (const TaskData1* rd = PlayerData1Tbl[r]) {
                 const f32 dx = rd->pos.x - d->pos.x, dz = rd->pos.z - d->pos.z;
-                const s32 target = (s32)(-std::atan2(dx, dz) * 10430.38f);
+                const s32 target = kzAngleFromRadians(-std::atan2(dx, dz));
                 w->yaw = HintBoxTurn(w->yaw, target);
             }
         }

@@ -26,6 +26,7 @@
 #include "src/gamelog.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
+#include "src/move.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_request.h"
@@ -241,7 +242,7 @@ void Hover(Task* task, MsgerWork* w) {
                 const s32 p = NearestPlayer(&d->pos);
                 const TaskData1* pd = p >= 0 && p < PLAYER_MAX ? PlayerData1Tbl[p] : nullptr;
                 if (pd) {
-                    const s32 h = (s32)(std::atan2(pd->pos.x - d->pos.x, pd->pos.z - d->pos.z) * kRadToAngle);
+                    const s32 h = AngleToPlayer(task, p);
                     s32 diff = (s16)(h - d->ang[1]);
                     turningHard = diff > 637 || diff < -637;
                     if (diff > 637) diff = 637;
@@ -275,8 +276,8 @@ void MsgerSteer(Task* task, MsgerWork* w) {
     KZS_VECTOR& v = Velocity(task);
     KZS_VECTOR D = Sub(w->flyTo, d->pos);
     if (v.x * v.x + v.z * v.z > 0.0001f) {
-        const s32 f = (s32)(std::atan2(D.x, D.z) * kRadToAngle);
-        const s32 h = (s32)(std::atan2(v.x, v.z) * kRadToAngle);
+        const s32 f = kzAngleFromRadians(std::atan2(D.x, D.z));
+        const s32 h = kzAngleFromRadians(std::atan2(v.x, v.z));
         s32 m = (s16)(f - h);
         if (m > 0x7000 || m < -0x7000) {
             m = m > 0 ? 0x7000 : -0x7000;
@@ -677,10 +678,10 @@ void MsgerExec(Task* task) {
     ComObjPhysStep(task);
     if ((d->index & FLY_FLYING) && !TimeStopMask && Len(v) > 0.01f) {
         const f32 hz = std::sqrt(v.x * v.x + v.z * v.z);
-        s32 pitch = (s32)(-std::atan2(v.y, hz) * kRadToAngle);
+        s32 pitch = kzAngleFromRadians(-std::atan2(v.y, hz));
         if (pitch > 0x2000) pitch = 0x2000;
         if (pitch < -0x2000) pitch = -0x2000;
-        const s32 target[3] = {pitch, (s32)(std::atan2(v.x, v.z) * kRadToAngle), d->ang[2]};
+        const s32 target[3] = {pitch, kzAngleFromRadians(std::atan2(v.x, v.z)), d->ang[2]};
         MsgerTurn(task, target);
     }
     ChildShapesSet(task, held || v.x * v.x + v.z * v.z < 0.8f);

@@ -114,8 +114,8 @@ void Aiming(TaskData1* d, RocketPadWork* w) {
     TaskData1* r = w->rocket->data1;
     r->byte3 = TimeStopMask;
     const f32 dx = r->scale.x - r->pos.x, dy = r->scale.y - r->pos.y, dz = r->scale.z - r->pos.z;
-    const s32 yaw = (s32)(std::atan2(dx, dz) * kRadToAngle);
-    const s32 pitch = (s32)(std::atan2(dy, std::sqrt(dx * dx + dz * dz)) * kRadToAngle);
+    const s32 yaw = kzFloatToInt(std::atan2(dx, dz) * kRadToAngle);
+    const s32 pitch = kzFloatToInt(std::atan2(dy, std::sqrt(dx * dx + dz * dz)) * kRadToAngle);
     const bool aimed = RocketTurnStep(r, yaw, pitch, 256);
     r->pos.y = d->pos.y + 8.0f;
     const KZS_VECTOR at = Nozzle(r, d->index == RPAD_UPRIGHT);
@@ -272,8 +272,9 @@ void RocketPadCreate(Task* task) {
     d->action = RPAD_READY;
     d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
     const f32 dx = d->scale.x - d->pos.x, dy = d->scale.y - d->pos.y, dz = d->scale.z - d->pos.z;
-    d->ang[1] = (s32)(-std::atan2(dz, dx) * kRadToAngle);
-    if ((s32)(std::atan2(dy, std::sqrt(dx * dx + dz * dz)) * kRadToAngle) > 8192) d->index = RPAD_UPRIGHT;
+    d->ang[1] = kzFloatToInt(-std::atan2(dz, dx) * kRadToAngle);
+    if (kzFloatToInt(std::atan2(dy, std::sqrt(dx * dx + dz * dz)) * kRadToAngle) > 8192)
+        d->index = RPAD_UPRIGHT;
     d->ang[0] &= 1;
     d->ang[2] &= 31;
     ComObjLandRegister(&w->node, Base(), task, 1u | 0x100u, 5.0f);

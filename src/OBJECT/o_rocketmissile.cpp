@@ -108,8 +108,8 @@ void Aim(Task* task, TaskData1* d, RocketMissileWork* w) {
     const f32 h = std::sqrt(dx * dx + dz * dz);
     const bool inv = Inverted(d);
     const s32 yawT =
-        inv ? 0x8000 - (s32)(std::atan2(dz, dx) * kRadToAngle) : (s32)(-std::atan2(dz, dx) * kRadToAngle);
-    const s32 pitchT = inv ? -(s32)(std::atan2(dy, h) * kRadToAngle) : (s32)(std::atan2(dy, h) * kRadToAngle);
+        inv ? 0x8000 - kzAngleFromRadians(std::atan2(dz, dx)) : kzAngleFromRadians(-std::atan2(dz, dx));
+    const s32 pitchT = inv ? -kzAngleFromRadians(std::atan2(dy, h)) : kzAngleFromRadians(std::atan2(dy, h));
     if ((s16)(yawT - w->yaw) != 0)
         w->yaw = Approach(w->yaw, yawT);
     else

@@ -69,7 +69,7 @@ void TurnToReader(TaskData1* d, SearchBoxWork* w) {
     const TaskData1* rd = Reader(d) < 2 ? PlayerData1Tbl[Reader(d)] : nullptr;
     if (rd) {
         const f32 dx = rd->pos.x - d->pos.x, dz = rd->pos.z - d->pos.z;
-        w->yaw = HintBoxTurn(w->yaw, (s32)(-std::atan2(dx, dz) * 10430.38f));
+        w->yaw = HintBoxTurn(w->yaw, kzAngleFromRadians(-std::atan2(dx, dz)));
     }
     w->bobAngle += 768;
 }

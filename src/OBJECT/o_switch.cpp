@@ -137,8 +137,8 @@ void KnobStep(TaskData1* d, SwitchWork* w) {
         z *= 8.0f / s;
         s = 8.0f;
     }
-    if (s != 0.0f) w->tiltZ = (s32)(-std::atan2(x, std::sqrt(65.61f - x * x)) * kRadToAngle);
-    w->tiltX = (s32)(std::atan2(z, std::sqrt(65.61f - s * s)) * kRadToAngle);
+    if (s != 0.0f) w->tiltZ = kzFloatToInt(-std::atan2(x, std::sqrt(65.61f - x * x)) * kRadToAngle);
+    w->tiltX = kzFloatToInt(std::atan2(z, std::sqrt(65.61f - s * s)) * kRadToAngle);
 }
 
 s16 BlinkCount(s16 timer, bool lit) {

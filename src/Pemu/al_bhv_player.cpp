@@ -3,6 +3,7 @@
 // garden's objects.
 #include <cmath>
 
+#include "src/Kzutil/kzmath.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_object.h"
@@ -419,7 +420,9 @@ s32 PemuCheckHeld(Task* task) {
     const s32 py = p ? p->ang[1] : 0;
     HeldYaw(m) = py + w->common.ang[1] - 4000;
     s32 toPlayer = w->common.ang[1];
-    if (p) toPlayer = static_cast<s32>(std::atan2(p->pos.x - w->common.pos.x, p->pos.z - w->common.pos.z) * (32768.0f / 3.14159265f));
+    if (p)
+        toPlayer = kzFloatToInt(std::atan2(p->pos.x - w->common.pos.x, p->pos.z - w->common.pos.z) *
+                                (32768.0f / 3.14159265f));
     const s16 off = static_cast<s16>(w->common.ang[1] - toPlayer);
     HeldAim(m) = (off > -0x4000 && off < 0x4000) ? 0xC000 : 0x4000;
     MoveStill(task);
@@ -601,7 +604,7 @@ void YawToVelocity(Task* task) {
     const MoveWork* m = MoveWorkOf(task);
     if (!m || (m->velocity.x == 0.0f && m->velocity.z == 0.0f)) return;
     PemuWorkOf(task)->common.ang[1] =
-        static_cast<s32>(std::atan2(m->velocity.x, m->velocity.z) * (32768.0f / 3.14159265f)) & 0xFFFF;
+        kzFloatToInt(std::atan2(m->velocity.x, m->velocity.z) * (32768.0f / 3.14159265f)) & 0xFFFF;
 }
 void Landing(Task* task) {
     PemuWork* w = PemuWorkOf(task);

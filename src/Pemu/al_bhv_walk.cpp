@@ -2,6 +2,7 @@
 // stumble; and the wander-cry candidate.
 #include <cmath>
 
+#include "src/Kzutil/kzmath.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_math.h"
 #include "src/Pemu/pemu.h"
@@ -239,7 +240,8 @@ s32 PemuBhvClimb(Task* task) {
     const bool blocked = (m->flags & (MOVE_FACING_WALL | MOVE_AT_WALL)) != 0;
     if (w->bhvState == 1) {
         if (blocked) {
-            const s32 wallYaw = static_cast<s32>(std::atan2(-m->wallNormal.x, -m->wallNormal.z) * (65536.0f / (2.0f * 3.14159265f)));
+            const s32 wallYaw = kzFloatToInt(std::atan2(-m->wallNormal.x, -m->wallNormal.z) *
+                                             (65536.0f / (2.0f * 3.14159265f)));
             w->common.ang[1] = AngleApproach(w->common.ang[1], wallYaw, 2048);
             w->bhvCountA = 0;
         } else if (++w->bhvCountA >= 3) {

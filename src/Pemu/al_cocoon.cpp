@@ -374,7 +374,9 @@ s32 PemuBhvHatchTumble(Task* task) {
     case 0:
         PemuMotionTo(task, 271, 15);
         if (MoveWork* m = MoveWorkOf(task); m && (m->velocity.x != 0.0f || m->velocity.z != 0.0f))
-            w->common.ang[1] = static_cast<s32>(std::atan2(m->velocity.x, m->velocity.z) * (65536.0f / (2.0f * 3.14159265f))) & 0xFFFF;
+            w->common.ang[1] =
+                kzFloatToInt(std::atan2(m->velocity.x, m->velocity.z) * (65536.0f / (2.0f * 3.14159265f))) &
+                0xFFFF;
         PemuEyeSet(-1, 1, task);
         PemuEmoteSet(task, 5, 150);
         w->bhvState = 1;

@@ -128,14 +128,14 @@ void DirToPitchYaw(const KZS_VECTOR* dir, s32* out) {
     // Rotated by -yaw about the vertical axis the direction lies in the y-z plane.
     const f64 s = std::sin(-yaw), c = std::cos(-yaw);
     const f64 rz = -s * dir->x + c * dir->z;
-    out[0] = static_cast<s32>(-std::atan2(static_cast<f64>(dir->y), rz) * kToUnits);
+    out[0] = kzDoubleToInt(-std::atan2(static_cast<f64>(dir->y), rz) * kToUnits);
 }
 
 s32 AlYawToTask(Task* from, Task* to) {
     if (!from || !to || !from->data1 || !to->data1) return 0;
     const f64 dx = to->data1->pos.x - from->data1->pos.x;
     const f64 dz = to->data1->pos.z - from->data1->pos.z;
-    return static_cast<s32>(std::atan2(dx, dz) * kToUnits);
+    return kzDoubleToInt(std::atan2(dx, dz) * kToUnits);
 }
 
 void AlStepForward(Task* task, f32 d) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/player.h"
@@ -16,7 +17,7 @@ void Consider(Task* self, PemuPerceptList* list, Task* other, ALW_Entry* entry) 
     const KZS_VECTOR& q = other->data1->pos;
     const f32 d = kzDistance(&p, &q);
     if (!(d < w->viewRange)) return;
-    const s32 dir = static_cast<s32>(std::atan2(q.x - p.x, q.z - p.z) * (65536.0 / (2.0 * 3.14159265358979)));
+    const s32 dir = kzDoubleToInt(std::atan2(q.x - p.x, q.z - p.z) * (65536.0 / (2.0 * 3.14159265358979)));
     const s32 diff = static_cast<s16>(static_cast<u16>(w->common.ang[1] - dir));
     if (!((diff < 0 ? -diff : diff) < w->viewHalfAngle)) return;
     const s32 i = list->count;

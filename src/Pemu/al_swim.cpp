@@ -122,7 +122,8 @@ void PemuSwimGoalPick(Task* task) {
         }
     }
     m->goal = goal;
-    m->goalAngle = static_cast<s32>(std::atan2(goal.x - w->common.pos.x, goal.z - w->common.pos.z) * 10430.378f) & 0xFFFF;
+    m->goalAngle =
+        kzFloatToInt(std::atan2(goal.x - w->common.pos.x, goal.z - w->common.pos.z) * 10430.378f) & 0xFFFF;
 }
 
 s32 PemuBhvSwimChoose(Task* task) {

@@ -178,7 +178,7 @@ void Shake(Task* task, AlTreeWork* w) {
     if (s < 0.01f) w->damper = AngleApproach(w->damper, 0, 1024);
     w->shakeStrength = s;
     w->shakeTilt = static_cast<s32>(s * 6.0f * 182.04445f);
-    w->shakeDir = 0x4000 - static_cast<s32>(std::atan2(p.z, p.x) * 10430.378);
+    w->shakeDir = 0x4000 - kzDoubleToInt(std::atan2(p.z, p.x) * 10430.378);
     if (push) *push = {0.0f, 0.0f, 0.0f};
     w->shakenNow = 0;
     if (s < 0.1f && w->wasShaking) {

@@ -73,7 +73,7 @@ f32 Fraction() {
 }
 
 KZS_ANGLE HeadingTo(f32 dx, f32 dz) {
-    return (KZS_ANGLE)(s32)(std::atan2(dx, dz) * kRadToAngle);
+    return kzFloatToInt(std::atan2(dx, dz) * kRadToAngle);
 }
 
 u32 BeWord(const u8* p) {

@@ -157,7 +157,7 @@ s32 RailHeading(const KZS_VECTOR* a, const KZS_VECTOR* b) {
     const f32 dx = b->x - a->x, dz = b->z - a->z;
     const f32 y = -dx, x = -dz;
     const f32 t = (f32)std::atan2(y, x);
-    return (s32)((double)t * 10430.38043493439);
+    return kzDoubleToInt((double)t * 10430.38043493439);
 }
 
 s32 LineFollow(KZS_VECTOR* out, f32* fraction, s32* segment, f32 lengthFactor, f32 distance, s32* heading) {

@@ -184,8 +184,8 @@ void FloatDeckExec(Task* task) {
         }
     }
     // 7. Angles.
-    d->ang[2] = (KZS_ANGLE)(kRadToAngle * std::atan2(w->tiltX, std::sqrt(w->tiltZ * w->tiltZ + 400.0f)));
-    d->ang[0] = (KZS_ANGLE)(kRadToAngle * std::atan2(-w->tiltZ, 20.0f));
+    d->ang[2] = kzFloatToInt(kRadToAngle * std::atan2(w->tiltX, std::sqrt(w->tiltZ * w->tiltZ + 400.0f)));
+    d->ang[0] = kzFloatToInt(kRadToAngle * std::atan2(-w->tiltZ, 20.0f));
     // 8. Carry.
     const KZS_VECTOR dp = {d->pos.x - oldPos.x, d->pos.y - oldPos.y, d->pos.z - oldPos.z};
     KZS_ANGLE da[3] = {d->ang[0] - oldAng[0], d->ang[1] - oldAng[1], d->ang[2] - oldAng[2]};

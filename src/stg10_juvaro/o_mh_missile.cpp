@@ -228,7 +228,7 @@ void DebrisBlast(const TaskData1* d) {
 
 void TurnToTarget(TaskData1* d) {
     const f32 r = std::atan2(MhJumpTarget.x - d->pos.x, MhJumpTarget.z - d->pos.z);
-    s32 diff = (s16)(s32)((s32)(r * 10430.38f) - HandleAngle(d) - d->ang[1]);
+    s32 diff = (s16)(s32)(kzAngleFromRadians(r) - HandleAngle(d) - d->ang[1]);
     diff = diff < -18 ? -18 : diff > 18 ? 18 : diff;
     d->ang[1] += diff;
 }

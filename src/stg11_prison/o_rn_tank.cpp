@@ -16,6 +16,7 @@
 #include "src/gamelog.h"
 #include "src/land.h"
 #include "src/memmgr.h"
+#include "src/move.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -261,8 +262,7 @@ void CamExec(Task* task) {
         const s32 n = PlayerInSphere(&d->pos, (f32)CAM_WATCH_RANGE);
         const TaskData1* p = n ? PlayerData1Tbl[n - 1] : nullptr;
         if (p) {
-            const s32 a = (s32)(std::atan2(p->pos.x - d->pos.x, p->pos.z - d->pos.z) * -10430.38f);
-            s32 diff = (s16)(-a - d->timer);
+            s32 diff = (s16)(AngleToPlayer(task, n - 1) - d->timer);
             if (diff > CAM_TURN_MAX) diff = CAM_TURN_MAX;
             if (diff < -CAM_TURN_MAX) diff = -CAM_TURN_MAX;
             d->timer = (s16)(d->timer + diff);

@@ -134,7 +134,8 @@ void SignalPostExec(Task* task) {
         if (const s32 who = PlayerInSphere(&d->pos, (f32)SIGNL_REACH)) {
             const TaskData1* p = PlayerData1Tbl[who - 1];
             if (p) {
-                const s32 want = (s32)(std::atan2(p->pos.x - h.x, p->pos.z - h.z) * (32768.0f / 3.14159265f));
+                const s32 want =
+                    kzFloatToInt(std::atan2(p->pos.x - h.x, p->pos.z - h.z) * (32768.0f / 3.14159265f));
                 s32 diff = (s16)(u16)(want - d->timer);
                 if (diff > SIGNL_TURN_MAX) diff = SIGNL_TURN_MAX;
                 if (diff < -SIGNL_TURN_MAX) diff = -SIGNL_TURN_MAX;

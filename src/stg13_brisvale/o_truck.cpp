@@ -138,7 +138,7 @@ void Collide(Task* task, TaskData1* d, TruckWork* w) {
         PlayerSetVelocity(0, v.x, v.y + 1.0f, v.z);
     } else if (p && speed > 0.0f) {
         KZS_VECTOR dv = {x.x - p->pos.x, Clamp(x.y - p->pos.y, 0.0f, 1.0f), x.z - p->pos.z};
-        p->ang[1] = (KZS_ANGLE)(0x4000 - (s32)(std::atan2(dv.x, dv.z) * 65536.0f / 6.2831853f));
+        p->ang[1] = (KZS_ANGLE)(0x4000 - kzFloatToInt(std::atan2(dv.x, dv.z) * 65536.0f / 6.2831853f));
         const f32 len = std::sqrt(dv.x * dv.x + dv.y * dv.y + dv.z * dv.z);
         const f32 want = speed * 0.05f + 3.0f;
         if (len > 0.0f) dv = {dv.x * want / len, dv.y * want / len, dv.z * want / len};

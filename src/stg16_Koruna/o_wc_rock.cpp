@@ -93,7 +93,7 @@ void Break(Task* task, RockWork* w, const Task* toucher) {
         const TaskData1* p = PlayerData1Tbl[pl];
         vel = PlayerWorkTbl[pl]->spd;
         VecLocalToWorld(&vel, p);
-        heading = (KZS_ANGLE)(s32)(std::atan2(p->pos.x - d->pos.x, p->pos.z - d->pos.z) * 10430.378f);
+        heading = kzFloatToInt(std::atan2(p->pos.x - d->pos.x, p->pos.z - d->pos.z) * 10430.378f);
     }
     for (s32 i = 0; i < 8; i++) Stg16DustAround(&d->pos, &vel, (0.2f * Uniform() + 1.0f) * 30.0f * s, (0.25f * Uniform() + 1.0f) * 8.0f * s);
     for (s32 i = 0; i < 8; i++) {

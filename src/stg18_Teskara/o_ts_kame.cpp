@@ -422,7 +422,7 @@ void stg18::TurtleJumpPlan(Task* turtle, KZS_VECTOR* velocity) {
     if (!w || !p || !pw) return;
     const f32 g = pw->phys.gravity > 0.0f ? pw->phys.gravity : 0.1f;
     const KZS_VECTOR target = {d->pos.x - 2.0f * kzSin(d->ang[1]), d->pos.y, d->pos.z - 2.0f * kzCos(d->ang[1])};
-    w->facing = (0x4000 - (s32)(std::atan2(target.z - p->pos.z, target.x - p->pos.x) * 10430.38f)) & 0xFFFF;
+    w->facing = (0x4000 - kzAngleFromRadians(std::atan2(target.z - p->pos.z, target.x - p->pos.x))) & 0xFFFF;
     const f32 apex = d->pos.y + 21.0f + 2.5f;
     w->riseFrames = (s32)std::floor(std::sqrt(std::fabs(apex - p->pos.y) * 2.0f / g));
     w->totalFrames = (s32)std::floor((f32)w->riseFrames + std::sqrt(2.5f * 2.0f / g));

@@ -143,7 +143,7 @@ CpuControlWork* CpuControlWorkOf(const Task* task) {
 
 KZS_ANGLE DirectionTo(const KZS_VECTOR& a, const KZS_VECTOR& b) {
     const f32 r = std::atan2(b.x - a.x, b.z - a.z) * 10430.38f;
-    return 0x4000 - (KZS_ANGLE)std::lround(r);
+    return std::isfinite(r) ? 0x4000 - (KZS_ANGLE)std::lround(r) : 0x4000;
 }
 
 s32 HeadingFaces(KZS_ANGLE heading, KZS_ANGLE direction) {

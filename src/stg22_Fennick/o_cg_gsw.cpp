@@ -99,12 +99,12 @@ s32 GravityRoomVisible(const KZS_VECTOR* p) {
 }
 
 KZS_ANGLE GravityAngXOf(const KZS_VECTOR* n) {
-    return (KZS_ANGLE)(std::asin((double)-n->z) * kRadToAngle);
+    return kzDoubleToInt(std::asin((double)-n->z) * kRadToAngle);
 }
 
 KZS_ANGLE GravityAngZOf(const KZS_VECTOR* n) {
     if (n->x == 0.0f && n->y == 0.0f) return 0;
-    return (KZS_ANGLE)(std::atan2((double)-n->x, (double)-n->y) * -kRadToAngle);
+    return kzDoubleToInt(std::atan2((double)-n->x, (double)-n->y) * -kRadToAngle);
 }
 
 void GravityTurn(const KZS_VECTOR* n) {

@@ -347,8 +347,9 @@ void Build(Task* task, const TubeRecord* r, const KZS_VECTOR& pe, const KZS_VECT
         TaskData1* rd = ring->data1;
         rd->pos = p;
         const f32 h = dir.x * dir.x + dir.z * dir.z;
-        rd->ang[0] = (KZS_ANGLE)(std::atan2((double)-dir.y, std::sqrt((double)(h > 0.0f ? h : 0.0f))) * 10430.38043493439);
-        rd->ang[1] = (KZS_ANGLE)(std::atan2((double)dir.x, (double)dir.z) * 10430.38043493439);
+        rd->ang[0] = kzDoubleToInt(std::atan2((double)-dir.y, std::sqrt((double)(h > 0.0f ? h : 0.0f))) *
+                                   10430.38043493439);
+        rd->ang[1] = kzDoubleToInt(std::atan2((double)dir.x, (double)dir.z) * 10430.38043493439);
         rd->ang[2] = 0x1000 * k;
         rd->scale.x = 0.1f;
         end = PathWalk(r->ringPath, &s, &t, r->ringStep, &p, &dir);

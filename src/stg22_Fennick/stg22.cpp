@@ -494,7 +494,7 @@ bool ShadowProbe(GravityShadeWork* w, s32 l, const KZS_VECTOR& centre) {
     }
     const f32 d1 = floor[0] - floor[1], d2 = floor[2] - floor[3];
     if (std::fabs(d1) > 18.9f || std::fabs(d2) > 18.9f) return false;
-    auto t = [](f32 v) { return (KZS_ANGLE)(std::atan2((double)v, 18.0) * 10430.38043493439); };
+    auto t = [](f32 v) { return kzDoubleToInt(std::atan2((double)v, 18.0) * 10430.38043493439); };
     const s32 pair = l / 2;
     if (std::fabs(d1) > std::fabs(d2)) {
         w->floor = (floor[0] + floor[1]) * 0.5f;

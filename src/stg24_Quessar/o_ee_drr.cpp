@@ -388,7 +388,7 @@ void CoreTurretExec(Task* task) {
     const KZS_ANGLE rest = (KZS_ANGLE)(core->data1->ang[1] + 0x4000);
     if (const TaskData1* p = PlayerData1Tbl[0]) {
         const f32 dx = d->pos.x - p->pos.x, dz = d->pos.z - p->pos.z;
-        const s32 want = (s32)(std::atan2(dx, dz) * kAngleOfRadian);
+        const s32 want = kzFloatToInt(std::atan2(dx, dz) * kAngleOfRadian);
         s32 step = (s16)((f32)(s16)(want - d->ang[1]) * 0.2f);
         if (step > 32) step = 32;
         if (step < -32) step = -32;

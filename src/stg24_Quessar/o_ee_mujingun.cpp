@@ -86,7 +86,7 @@ void MujinGunExec(Task* task) {
     const f32 cx = p->pos.x - c.x, cz = p->pos.z - c.z;
     if ((StageNumber != 24 && r <= 0) || !(cx * cx + cz * cz < (f32)r * (f32)r)) return;
     const f32 dx = d->pos.x - p->pos.x, dz = d->pos.z - p->pos.z;
-    const s32 sought = (s32)(std::atan2(dx, dz) * 65536.0f / 6.2831855f) - 0x4000;
+    const s32 sought = kzFloatToInt(std::atan2(dx, dz) * 65536.0f / 6.2831855f) - 0x4000;
     s32 step = (s16)((f32)(s16)(sought - d->timer) * 0.3f);
     if (step > 128) step = 128;
     if (step < -128) step = -128;

@@ -29,7 +29,7 @@
 #include "src/utility.h"
 
 KZS_ANGLE WalkerBattleAngleToward(const KZS_VECTOR& c, const KZS_VECTOR& q) {
-    return 0x4000 - (KZS_ANGLE)std::trunc((f64)std::atan2(q.x - c.x, q.z - c.z) * 10430.38043493439);
+    return 0x4000 - kzDoubleToInt((f64)std::atan2(q.x - c.x, q.z - c.z) * 10430.38043493439);
 }
 
 namespace {

@@ -202,8 +202,8 @@ BurstWork* BurstWorkOf(const Task* task) {
 
 void BurstGroundAngles(const KZS_VECTOR& n, s32* pitch, s32* yaw) {
     const f32 hl = std::sqrt(n.x * n.x + n.z * n.z);
-    if (yaw) *yaw = hl < 0.01f ? 0 : (u16)(s32)(std::atan2(n.x, n.z) * 10430.38f);
-    if (pitch) *pitch = (u16)(s32)(std::atan2(hl, n.y) * 10430.38f);
+    if (yaw) *yaw = hl < 0.01f ? 0 : (u16)kzAngleFromRadians(std::atan2(n.x, n.z));
+    if (pitch) *pitch = (u16)kzAngleFromRadians(std::atan2(hl, n.y));
 }
 
 void ObjectBurst(Task* task) {

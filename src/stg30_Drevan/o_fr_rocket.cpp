@@ -63,8 +63,8 @@ void DrawPosed(s32 tree, s32 motion, f32 frame) {
 // Heading and pitch from a point to a target, as 16-bit angles.
 void Aim(const KZS_VECTOR& from, const KZS_VECTOR& to, s32* heading, s32* pitch) {
     const f32 dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
-    *heading = (s32)(KZS_ANGLE)(s32)(-std::atan2(dz, dx) * kRadToAngle);
-    *pitch = (s32)(KZS_ANGLE)(s32)(std::atan2(dy, std::sqrt(dx * dx + dz * dz)) * kRadToAngle);
+    *heading = kzAngleFromRadians(-std::atan2(dz, dx));
+    *pitch = kzAngleFromRadians(std::atan2(dy, std::sqrt(dx * dx + dz * dz)));
 }
 
 // The player (0 or 1) within 60 of the pad, or -1.

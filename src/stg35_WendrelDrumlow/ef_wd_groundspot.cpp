@@ -66,11 +66,11 @@ s32 GroundSpotPlace(GroundSpotRecord* r, const GroundSpotProbe p[4], f32 x, f32 
     const f32 dx = floor[0] - floor[1], dz = floor[2] - floor[3];
     if (std::fabs(dx) > kStepLimit || std::fabs(dz) > kStepLimit) return 0;
     if (std::fabs(dx) > std::fabs(dz)) {
-        r->tiltZ = (s32)(std::atan2(dx, 30.0f) * 65536.0f / kTwoPi);
+        r->tiltZ = kzFloatToInt(std::atan2(dx, 30.0f) * 65536.0f / kTwoPi);
         r->tiltX = 0;
         r->floor = (floor[0] + floor[1]) * 0.5f;
     } else {
-        r->tiltX = (s32)(std::atan2(-dz, 30.0f) * 65536.0f / kTwoPi);
+        r->tiltX = kzFloatToInt(std::atan2(-dz, 30.0f) * 65536.0f / kTwoPi);
         r->tiltZ = 0;
         r->floor = (floor[2] + floor[3]) * 0.5f;
     }

@@ -6,6 +6,7 @@
 #include "src/BossCommon/boss.h"
 #include "src/BossCommon/boss_title.h"
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Camera/camera_modes.h"
 #include "src/OBJECT/o_messenger.h"
 #include "src/adx.h"
@@ -212,7 +213,7 @@ f32 stg42::RivalSlowFactor(f32 life) {
 }
 
 KZS_ANGLE stg42::RivalAngleTo(const KZS_VECTOR& a, const KZS_VECTOR& b) {
-    return (KZS_ANGLE)(0x4000 - (s32)(std::atan2(b.x - a.x, b.z - a.z) * 10430.38f));
+    return (KZS_ANGLE)(0x4000 - kzAngleFromRadians(std::atan2(b.x - a.x, b.z - a.z)));
 }
 
 s32 stg42::RivalFacingOrSlow(const TaskData1* p1, const TaskData1* p2, const PlayerWork* w2) {

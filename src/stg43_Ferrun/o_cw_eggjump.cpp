@@ -35,7 +35,7 @@ Task* ZivJumpCreate(const KZS_VECTOR* start) {
     d->pos = *start;
     d->scale = ZIVJUMP_LANDING;
     d->timer = 0;
-    d->ang[1] = (KZS_ANGLE)(std::atan2(ZIVJUMP_LANDING.x - start->x, ZIVJUMP_LANDING.z - start->z) * 10430.38f);
+    d->ang[1] = kzAngleFromRadians(std::atan2(ZIVJUMP_LANDING.x - start->x, ZIVJUMP_LANDING.z - start->z));
     if (TimeStopMask) t->userWord |= ZIVJUMP_IN_TIMESTOP;
     return t;
 }
@@ -69,7 +69,7 @@ void ObjectZivJump(Task* task) {
     w->vz = total > 0.0f ? dz / total : 0.0f;
     w->vy = t1 * g;
     w->pitch = std::atan2(w->vy, flat);
-    w->heading = (s32)(std::atan2(dx, dz) * 10430.38f);
+    w->heading = kzAngleFromRadians(std::atan2(dx, dz));
     const s32 gap = (s16)(w->heading - d->ang[1]);
     if (gap > 0x4000 || gap < -0x4000) d->ang[1] += 0x8000;
     w->player = player;
@@ -108,7 +108,7 @@ void ZivJumpFlight(Task* task) {
         *m = ComObjIdentity;
         kzRotateY(m, (KZS_ANGLE)(w->heading + 0x4000));
         const f32 flat = std::sqrt(w->vx * w->vx + w->vz * w->vz);
-        kzRotateZ(m, (KZS_ANGLE)(std::atan2(-(w->vy - g * fn) * 0.5f, flat) * 10430.38f));
+        kzRotateZ(m, kzAngleFromRadians(std::atan2(-(w->vy - g * fn) * 0.5f, flat)));
         MatrixToAngles(a);
         kzPopMatrix();
     }

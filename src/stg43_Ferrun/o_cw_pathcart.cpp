@@ -377,7 +377,7 @@ s32 RailPlace(TaskData1* t, const PathData* rail, RailAdvanceFn advance, s32* se
     kzRotateZ(&m, (KZS_ANGLE)-z);
     KZS_VECTOR v;
     kzCalcVector(&ab, &v, &m);
-    const s32 heading = (s32)(std::atan2(v.x, v.z) * 10430.38f);
+    const s32 heading = kzAngleFromRadians(std::atan2(v.x, v.z));
     if (d == 0.0f) {
         t->ang[0] = x;
         t->ang[1] = heading;
@@ -681,7 +681,7 @@ void DrillPlateExec(Task* plate) {
 }
 
 KZS_VECTOR DrillRimPoint(const KZS_VECTOR& p, KZS_ANGLE angle) {
-    const s32 a = (s32)(std::atan2(p.x, p.y) * 10430.38f);
+    const s32 a = kzAngleFromRadians(std::atan2(p.x, p.y));
     const s32 turned = (s32)(u16)(angle - a) % 10922;
     const f32 c = kzCos((KZS_ANGLE)(turned - 5461));
     return Scaled(p, c > 0.0f ? 140.0f / c : 140.0f);

@@ -289,8 +289,10 @@ void Stage48BeamDisplay(Task*) {
         const f32 dx = p.x - v->pos.x, dy = p.y - v->pos.y, dz = p.z - v->pos.z;
         const f32 len = std::sqrt(dx * dx + dy * dy + dz * dz);
         const f32 uz = len > 0.0f ? dz / len : 0.0f;
-        const KZS_ANGLE roll = (KZS_ANGLE)(s32)(std::asin(uz < -1.0f ? -1.0f : uz > 1.0f ? 1.0f : uz) * 65536.0f /
-                                                 6.2831855f);
+        const KZS_ANGLE roll = kzFloatToInt(std::asin(uz < -1.0f  ? -1.0f
+                                                      : uz > 1.0f ? 1.0f
+                                                                  : uz) *
+                                            65536.0f / 6.2831855f);
         if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, p.x, p.y, p.z);
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(ay + (i == 0 ? 3640 : -3640)));

@@ -30,7 +30,7 @@
 Task* GroboRoarTask = nullptr;
 
 s32 GroboAtan2(f32 a, f32 b) {
-    return (s32)(std::atan2(a, b) * 10430.38f);
+    return kzAngleFromRadians(std::atan2(a, b));
 }
 
 KZS_VECTOR GroboRotY(const KZS_VECTOR& v, s32 a) {

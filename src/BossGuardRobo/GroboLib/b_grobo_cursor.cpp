@@ -171,7 +171,7 @@ void MuzzleFlashCreate(KZS_VECTOR* muzzle, const KZS_VECTOR& dir, const KZS_VECT
     d->pos = *muzzle;
     d->ang[1] = GroboAtan2(dir.x, dir.z);
     const f32 len = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
-    d->ang[0] = len > 0.0f ? (s32)(std::asin(dir.y / len) * 10430.38f) : 0;
+    d->ang[0] = len > 0.0f ? kzAngleFromRadians(std::asin(dir.y / len)) : 0;
     PtrSet(d->ang[2], muzzle);
     d->scale = {0.6f + 0.6f * GroboRandom(), 0.6f + 0.6f * GroboRandom(), 0.6f + 0.6f * GroboRandom()};
     d->index = (u8)(((u32)(GameFrameCount & 0xFF) + (u32)(s32)(4.0f * GroboRandom())) & 3);

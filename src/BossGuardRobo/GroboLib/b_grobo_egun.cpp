@@ -256,7 +256,7 @@ void BeamCreate(const KZS_VECTOR& from, const KZS_VECTOR& to) {
     const f32 len = Len(v);
     TaskData1* d = t->data1;
     d->ang[1] = GroboAtan2(v.x, v.z);
-    d->ang[0] = len > 0.0f ? -(s32)(std::asin(v.y / len) * 10430.38f) : 0;
+    d->ang[0] = len > 0.0f ? -kzAngleFromRadians(std::asin(v.y / len)) : 0;
     d->scale = {1.1f * len, 0.0f, 1.0f};
     t->disp = BeamDisplay;
 }

@@ -6,6 +6,7 @@
 
 #include "src/Kzutil/kzfile.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_garden_record.h"
@@ -822,7 +823,7 @@ f32 KarateFighterDistanceVec(KZS_VECTOR* out) {
 }
 
 s32 KarateAngleTo(const KZS_VECTOR& from, const KZS_VECTOR& to) {
-    return static_cast<s32>(std::atan2(to.x - from.x, to.z - from.z) * (32768.0f / 3.14159265f));
+    return kzFloatToInt(std::atan2(to.x - from.x, to.z - from.z) * (32768.0f / 3.14159265f));
 }
 
 f32 KarateFighterDistance() {

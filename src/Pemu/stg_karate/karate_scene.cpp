@@ -397,7 +397,7 @@ void KarateCameraStep(Task* t) {
             KarateFighterMidpoint(&m);
             m.y = 11.0f;
             KarateFighterDistanceVec(&v);
-            const s32 a = static_cast<s32>(std::atan2(v.x, v.z) * (32768.0f / 3.14159265f));
+            const s32 a = kzFloatToInt(std::atan2(v.x, v.z) * (32768.0f / 3.14159265f));
             Task* f0 = k->fighter[0];
             f32 dist = 12.0f;
             if (f0) dist += std::sqrt((f0->data1->pos.x - m.x) * (f0->data1->pos.x - m.x) +

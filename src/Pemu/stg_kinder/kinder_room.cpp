@@ -101,7 +101,7 @@ s32 SpotTest(f32 px, f32 pz, s32 yaw, f32 x, f32 z, bool* inReach) {
     const f32 dx = x - px, dz = z - pz;
     *inReach = dx * dx + dz * dz < 400.0f;
     if (!*inReach) return 0;
-    const s32 angle = static_cast<s32>(std::atan2(-dz, dx) * (65536.0 / (2.0 * 3.14159265358979)));
+    const s32 angle = kzDoubleToInt(std::atan2(-dz, dx) * (65536.0 / (2.0 * 3.14159265358979)));
     const s16 diff = static_cast<s16>(angle - yaw);
     return diff >= -0x3FFF && diff <= 0x3FFF;
 }

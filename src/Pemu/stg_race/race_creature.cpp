@@ -627,8 +627,9 @@ s32 RaceClimb(Task* task) {
     ClimbModel(task);
     if (w->bhvState == 1) {
         if (m && AtWall(task)) {
-            w->common.ang[1] = static_cast<s32>(std::atan2(-m->wallNormal.x, -m->wallNormal.z) *
-                                                (65536.0f / 6.2831853f)) & 0xFFFF;
+            w->common.ang[1] =
+                kzFloatToInt(std::atan2(-m->wallNormal.x, -m->wallNormal.z) * (65536.0f / 6.2831853f)) &
+                0xFFFF;
             m->flags &= ~(MOVE_AT_WALL | MOVE_FACING_WALL);
             w->bhvCountA = 0;
             return 0;

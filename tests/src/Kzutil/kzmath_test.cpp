@@ -325,4 +325,43 @@ TEST_F(KzMath, ConversionPass) {
     EXPECT_EQ(ByteSwapSeen(&words[5]), 0);
 }
 
+// The conversions to an integer truncate toward zero on both sides, as the cast does, to the
+// ends of the range; NaN, infinities and values beyond the range give 0x80000000. Radians to an
+// angle truncate the same way.
+TEST_F(KzMath, FloatAndDoubleToIntTruncateTowardZeroAndGiveTheEdgeForNoNumber) {
+    const s32 edge = (s32)0x80000000u;
+    const struct {
+        float value;
+        s32 expect;
+    } singles[] = {{8191.9f, 8191},
+                   {-8191.9f, -8191},
+                   {0.75f, 0},
+                   {-0.75f, 0},
+                   {2147483520.0f, 2147483520},
+                   {-2147483648.0f, edge},
+                   {2147483648.0f, edge},
+                   {-2147483904.0f, edge},
+                   {NAN, edge},
+                   {-NAN, edge},
+                   {INFINITY, edge},
+                   {-INFINITY, edge}};
+    for (const auto& c : singles)
+        EXPECT_EQ(kzFloatToInt(c.value), c.expect) << c.value;
+    const struct {
+        double value;
+        s32 expect;
+    } doubles[] = {{12345.99, 12345},      {-12345.99, -12345},  {2147483647.9, 2147483647},
+                   {-2147483648.9, edge},  {2147483648.0, edge}, {-2147483649.0, edge},
+                   {8191.999999999, 8191}, {(double)NAN, edge},  {1e300, edge}};
+    for (const auto& c : doubles)
+        EXPECT_EQ(kzDoubleToInt(c.value), c.expect) << c.value;
+    // A little short of a quarter turn (16382.998 units), and the same the other way.
+    const struct {
+        float radians;
+        s32 angle;
+    } turns[] = {{1.5707f, 16382}, {-1.5707f, -16382}, {0.00005f, 0}, {-0.00005f, 0}, {NAN, edge}};
+    for (const auto& c : turns)
+        EXPECT_EQ(kzAngleFromRadians(c.radians), c.angle) << c.radians;
+}
+
 } // namespace

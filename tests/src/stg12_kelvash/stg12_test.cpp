@@ -374,6 +374,31 @@ TEST_F(Stage12SignalPost, HeadTargetSitsAtTheHeadNode) {
     EXPECT_FLOAT_EQ(target->data1->pos.z, 150.0f + head->pos[2]);
 }
 
+// A head node whose place in the data module is no number (a damaged module) gives no angle
+// toward a player within reach: the head turns back to rest, 160 a frame, instead of following.
+TEST_F(Stage12SignalPost, AHeadNodeAtNoPlaceTurnsTheHeadBackToRest) {
+    ASSERT_TRUE(StartAndPlay(12, 0, 0));
+    Task* post = SetStatusTask(0);
+    ASSERT_NE(post, nullptr);
+    auto* head =
+        const_cast<KZS_OBJECT*>(static_cast<const KZS_OBJECT*>(GetDataExport("meshobject_stg12_mast_head")));
+    ASSERT_NE(head, nullptr);
+    const f32 kept[3] = {head->pos[0], head->pos[1], head->pos[2]};
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    const struct { f32 x, y, z; } places[] = {{nan, 0.0f, 0.0f}, {0.0f, 0.0f, nan}, {nan, nan, nan}};
+    for (const auto& at : places) {
+        head->pos[0] = at.x, head->pos[1] = at.y, head->pos[2] = at.z;
+        post->data1->timer = 1000;
+        for (int i = 1; i <= 3; i++) {
+            PlayerData1Tbl[0]->pos = {200.0f, -20.0f, 150.0f};
+            Frame();
+            ASSERT_EQ(SetStatusTask(0), post);
+            EXPECT_EQ(post->data1->timer, 1000 - 160 * i) << at.x << " " << at.z << " frame " << i;
+        }
+    }
+    std::memcpy(head->pos, kept, sizeof kept);
+}
+
 // ---- Equipment met by the walker ---------------------------------------------------------------
 
 // The stage's own objects by name, with the test character as player 1 on the ground at the

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <limits>
 #include <vector>
 
 #include "engine/render_resources.h"
@@ -1077,6 +1078,46 @@ TEST_F(Stage22Scenario, ATubeCarriesThePlayerAcceleratingAndThrowsItOutOfTheExit
     // The flap opens and closes; resting again, the exit pushes once more.
     ASSERT_GE(Until(120, [&] { return tube->child->data1->action == TUBE_EXIT_REST; }), 0);
     ASSERT_GE(Until(20, [&] { return (exitColli->shapes[0].pushMask & 7) == 7; }), 0);
+    End();
+}
+} // namespace
+
+namespace {
+// A tube's ring path whose points lie at no place on x (a damaged data-module path): the manager
+// makes its tubes again (as when they have gone) and each ring's heading is the 16-bit angle 0 of
+// no number.
+TEST_F(Stage22Scenario, RingsOfARingPathAtNoPlaceTakeADefinedHeading) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    Play();
+    ASSERT_NE(ObjSetManTask, nullptr);
+    PathData* ring = TubeTable[1].ringPath;
+    ASSERT_TRUE(ring && ring->points && ring->count >= 2 && (ring->form & 0x7FFF) == 0);
+    auto* points = static_cast<PathPoint0*>(ring->points);
+    std::vector<f32> kept;
+    for (s32 i = 0; i < ring->count; i++) {
+        kept.push_back(points[i].pos.x);
+        points[i].pos.x = std::numeric_limits<f32>::quiet_NaN();
+    }
+    TaskReleaseChildren(ObjSetManTask);
+    Frame();
+    Frame();
+    Task* tube = nullptr;
+    for (Task* c = ObjSetManTask->child; c && !tube; c = c->next == ObjSetManTask->child ? nullptr : c->next)
+        if (TubeRecordOf(c) == &TubeTable[1]) tube = c;
+    ASSERT_NE(tube, nullptr);
+    ASSERT_NE(tube->child, nullptr);
+    Task* exit = tube->child;
+    ASSERT_EQ(exit->exec, TubeExitExec);
+    s32 rings = 0;
+    for (Task* c = exit->child; c; c = c->next == exit->child ? nullptr : c->next) {
+        if (c->exec != TubeRingExec) continue;
+        rings++;
+        EXPECT_EQ(c->data1->ang[1] & 0xFFFF, 0); // its heading; the pitch keeps the path's height
+    }
+    EXPECT_GT(rings, 0);
+    for (s32 i = 0; i < ring->count; i++)
+        points[i].pos.x = kept[(size_t)i];
     End();
 }
 } // namespace

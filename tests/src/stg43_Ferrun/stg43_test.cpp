@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -513,6 +514,24 @@ TEST_F(Stage43Scenario, JumpEndsOnAMiss) {
     EXPECT_EQ(TaskFindByName("ObjectZivJump"), nullptr);
     Frame();
     EXPECT_EQ(PlayerData1Tbl[0]->action, PLACT_STAND); // request 15 from the destructor
+}
+
+// A rail whose first points lie at no place on x (a damaged data-module rail): the cart waiting
+// at its start takes a defined heading (the 16-bit angle 0 of no number) and stays.
+TEST_F(Stage43Scenario, ACartOnARailAtNoPlaceTakesADefinedHeading) {
+    static TestRail rail({0.0f, 0.0f, 0.0f}, 21);
+    static TestRail far({3000.0f, 0.0f, 0.0f}, 3);
+    rail.points[0].pos.x = rail.points[1].pos.x = std::numeric_limits<f32>::quiet_NaN();
+    Stage43CartRails[0] = &rail.data;
+    Stage43CartRails[1] = &far.data;
+    Play({0.0f, 12.0f, 600.0f});
+    Task* cart = Cart(0);
+    ASSERT_NE(cart, nullptr);
+    for (int f = 0; f < 3; f++) {
+        Frame();
+        ASSERT_EQ(Cart(0), cart);
+        EXPECT_EQ(cart->data1->ang[1] & 0xFFFF, 0) << f;
+    }
 }
 
 // A rail walk may give angles past a 16-bit angle (a point's angle plus a wrapped step): the cart
