@@ -60,6 +60,7 @@ void GlowLightDraw(Task* task) {
     const f32 a = std::fabs(v.z * 0.1f);
     const f32 x = v.x / (a + 5.0f), y = v.y / (a + 5.0f);
     const f32 r = std::sqrt(std::max(0.0f, x * x + y * y));
+    const u8 fog = KzFogEnable; // given back as found after the halo
     KzFogEnable = 0;
     kzUpdateFog();
     EffBlendAdd(); // the halo and its trail add light
@@ -67,7 +68,7 @@ void GlowLightDraw(Task* task) {
     BillboardDrawIndexed(0, &d->pos, 15.0f, 15.0f, (KZS_ANGLE)(s32)(r * 35.0f * 182.04445f), 0xFFFFFFFFu, 1, 10.0f);
     TrailDraw(&kLightTrail, &d->pos, rec->trail[CameraCurScreen == 1 ? 1 : 0]);
     EffBlendNormal();
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     kzUpdateFog();
 }
 

@@ -247,6 +247,7 @@ void Crash(Task* task, TaskData1* d, s32 type, s32 player, s32 strength) {
 void Beacons(const TaskData1* d, const CarKind* kind) {
     const KZS_OBJECT* beacon = kind->detailObject ? kind->detailObject->child : nullptr;
     if (!beacon) return;
+    const u8 fog = KzFogEnable; // given back as found after the lamps
     KzFogEnable = 0;
     kzUpdateFog();
     kzSetBlend(8, 0);
@@ -282,7 +283,7 @@ void Beacons(const TaskData1* d, const CarKind* kind) {
     }
     kzSetBlend(8, 0);
     kzSetBlend(6, 1);
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     kzUpdateFog();
     (void)d;
 }

@@ -118,6 +118,7 @@ void Stg17GLightHaloAt(Task* task, const KZS_VECTOR* view, f32 depth) {
     const f32 a = std::fabs(depth) * 0.1f;
     const f32 x = view->x / (a + 5.0f), y = view->y / (a + 5.0f);
     const f32 r = std::sqrt(x * x + y * y);
+    const u8 fog = KzFogEnable; // given back as found after the halo
     KzFogEnable = 0;
     kzUpdateFog();
     EffBlendAdd(); // the halo and its streak add light
@@ -134,7 +135,7 @@ void Stg17GLightHaloAt(Task* task, const KZS_VECTOR* view, f32 depth) {
         TrailDraw(depth < GLIGHT_TRAIL_DEPTH ? &own : nullptr, &d->pos, rec->trail[screen]);
     }
     EffBlendNormal();
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     kzUpdateFog();
 }
 

@@ -461,13 +461,14 @@ void DisplayL(Task* task) {
             if (level > 0.5f) DrawAtNode(lamp, 0xFFFFFFFFu);
             // The glow adds light, without fog.
             const KZS_VECTOR at = {lamp->pos[0], lamp->pos[1], lamp->pos[2]};
+            const u8 fog = KzFogEnable; // given back as found after the glow
             KzFogEnable = 0;
             kzUpdateFog();
             EffBlendAdd();
             kzSetTextureList(&g_glowTex);
             BillboardDrawIndexed(0, &at, 6.0f, 6.0f, 0, ArgbLerp(0xFF000000u, 0x90FFFFFFu, level), 1, 8.0f);
             EffBlendNormal();
-            KzFogEnable = 1;
+            KzFogEnable = fog;
             kzUpdateFog();
             // The next lamp's model draws with the record's list again, not the glow's.
             if (r->texList) kzSetTextureList(r->texList);

@@ -1815,6 +1815,47 @@ TEST_F(StageDisplays, ParkedCarIsUnseenOnlyWhenNoScreenShowsIt) {
     ColliDetach(&o.task);
 }
 
+// The police car's beacon lamps are drawn without fog and give the fog back as they found it: on
+// a pass drawn without fog the draws after them stay unfogged.
+TEST_F(StageDisplays, PoliceCarBeaconsGiveTheFogBackAsTheyFoundIt) {
+    KZS_OBJECT* tree = Tree("meshobject_stg17_car7");
+    ASSERT_NE(tree, nullptr);
+    KZS_OBJECT nodes[2] = {}; // the beacon node and its first lamp (no models of their own)
+    const MadeBlock lent(nodes, sizeof nodes); // lent to the data module's tree
+    KZS_OBJECT& beacon = nodes[0];
+    beacon.sibling = &nodes[1];
+    KZS_OBJECT* const keptChild = tree->child;
+    tree->child = &beacon;
+    Object o;
+    o.data.pos = {0.0f, 0.0f, 0.0f};
+    o.data.scale.y = 7.0f; // the police car
+    view.pos = {0.0f, 0.0f, 300.0f};
+    Stg17CarSetup(&o.task);
+    tree->child = keptChild;
+    ASSERT_EQ(o.task.disp, Stg17CarDisplay);
+    const u8 keptFog = KzFogEnable;
+    for (u8 fog : {0, 1}) {
+        KzFogEnable = fog;
+        kzUpdateFog();
+        u8 after = 0xFF; // the fog the draws after the car are made with
+        const Counts drawn = Draw(
+            [&] {
+                Stg17CarDisplay(&o.task);
+                after = KzFogEnable;
+            },
+            {});
+        EXPECT_EQ(after, fog);
+        const auto quads = drawn.find(kQuad);
+        ASSERT_NE(quads, drawn.end()); // the lamp's glow and the two flares
+        EXPECT_GE(quads->second, 3);
+    }
+    KzFogEnable = keptFog;
+    kzUpdateFog();
+    TaskReleaseChildren(&o.task); // the siren
+    Stg17CarFree(&o.task);
+    ColliDetach(&o.task);
+}
+
 // The street's barrel is drawn see-through (the tinted path, quad by quad) on the screen whose
 // camera stands inside it, and whole on the other.
 TEST_F(StageDisplays, BarrelIsSeeThroughOnlyOnTheScreenWhoseCameraIsInside) {

@@ -60,12 +60,14 @@
 #include "src/stg14_highway/o_rh_fan.h"
 #include "src/stg14_highway/o_rh_palisk.h"
 #include "src/stg14_highway/o_rh_scenery.h"
+#include "src/stg14_highway/o_rh_light.h"
 #include "src/stg16_Koruna/o_wc_rock.h"
 #include "src/stg16_Koruna/o_wc_small.h"
 #include "src/stg16_Koruna/o_wc_stonehead.h"
 #include "src/stg16_Koruna/o_wc_wind.h"
 #include "src/stg16_Koruna/stg16.h"
 #include "src/stg17_mission/o_ms_fixtures.h"
+#include "src/stg17_mission/o_ms_light.h"
 #include "src/stg17_mission/o_ms_hammer3.h"
 #include "src/stg17_mission/o_ms_car.h"
 #include "src/stg17_mission/o_ms_robj.h"
@@ -837,6 +839,10 @@ TEST_F(StageObjectShapes, GlowingPartsGiveTheFogBackAsTheyFoundIt) {
     cases.push_back({"CHIMNEY puffing", D1, stg28::ChimneyCreate,
                      [](Task* t) { t->data1->action = CHIMNEY_PUFFING; }, {}});
     cases.push_back({"LAZER34", TASK_DATA1 | TASK_WORK56, stg34::LazerCreate, nullptr, {}});
+    // The street lights' halos of the highway and the city (one routine's record).
+    cases.push_back({"GLIGHT14", D1, GlowLightCreate, nullptr, {}});
+    cases.push_back({"GLIGHT17", D1, Stg17GLightCreate, nullptr, {}});
+    cases.push_back({"GLIGHT2 17", D1, Stg17GLight2Create, nullptr, {}});
     cases.push_back({"SHUTTER22", D1, Stg22ShutterCreate, nullptr, {}});
     const bool listMade = LateDrawList.capacity == 0;
     if (listMade) LateListCreate(16);

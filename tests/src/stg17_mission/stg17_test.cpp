@@ -12,6 +12,7 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
@@ -472,7 +473,7 @@ TEST_F(Stage17Road, LeaningPostAndRememberedPoleLamp) {
 }
 
 // The glowing signal (record 14): a lamp drawn plainly after another lamp's glow keeps the
-// record's texture list, not the glow's. At frame 6 of the cycle lamp 0 fades (glow only) and
+// record's texture list, not the glow's, and the fog is given back as found. At frame 6 of the cycle lamp 0 fades (glow only) and
 // lamp 2 comes on past half (model, then glow).
 TEST_F(Stage17Road, GlowingSignalLampKeepsTheRecordsTextures) {
     ASSERT_TRUE(Play());
@@ -505,7 +506,14 @@ TEST_F(Stage17Road, GlowingSignalLampKeepsTheRecordsTextures) {
     kzInitMatrixStack();
     kzTranslate(kzMatrixStack.current, -at.x, -at.y, -at.z - 60.0f);
     LateDrawList.count = 0;
+    // Drawn on a pass without fog: the glows give the fog back as they found it.
+    const u8 keptFog = KzFogEnable;
+    KzFogEnable = 0;
+    kzUpdateFog();
     r.display(sign);
+    EXPECT_EQ(KzFogEnable, 0);
+    KzFogEnable = keptFog;
+    kzUpdateFog();
     ASSERT_EQ(LateDrawList.count, 2); // the sign and lamp 2
     for (s32 i = 0; i < LateDrawList.count; i++) {
         KZS_TEXTURE_LIST* list;
