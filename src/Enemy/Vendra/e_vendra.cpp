@@ -734,10 +734,10 @@ void EVendraDraw(Task* task) {
         kzSetTextureList(&VendraTexList);
         const u8 a = d->action;
         const bool hooked = a == VENDRA_ARM_ATTACK || a == VENDRA_ARM_ATTACK5 || a == VENDRA_SWEEP;
-        if (hooked) {
-            if (a != VENDRA_SWEEP) EVendraArmsApply(vw);
-            EVendraHookBegin(vw);
-        }
+        // The creatures of a form share its arm nodes: each draw poses them from its own record
+        // (drawn in while it does not attack), not as the form's last draw left them.
+        EVendraArmsApply(vw);
+        if (hooked) EVendraHookBegin(vw);
         // The body's surface texture frame follows the surface counter.
         if (KZS_OBJECT* body = w->motion.object; body && body->model)
             ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(body->model), vw->surface / 2 + 4);

@@ -392,6 +392,40 @@ TEST_F(SpiritScenario, CreatureBodyShowsTheSurfaceFrameOfItsCounter) {
     w->motion.object->model = kept;
 }
 
+TEST_F(SpiritScenario, IdleCreatureDrawsTheArmsOfItsOwnRecordNotThoseLeftByAnother) {
+    // Type 0 (standing, arms), range 40 + 60; no player near: it stays idle, its arms drawn in.
+    Play({{Obj("E VENDRA"), {0, 0x00ff, 0}, {kX, kGround, 0.0f}, {0.0f, 0.0f, 40.0f}}});
+    Task* creature = SetStatusTbl[0].task;
+    ASSERT_NE(creature, nullptr);
+    Frame();
+    ASSERT_EQ(creature->data1->action, VENDRA_IDLE);
+    ASSERT_NE(creature->disp, nullptr);
+    // Every creature of the form shares its arm nodes; a first draw of the form (the nodes as
+    // made) and one after another creature's attack (its arms out and bent) alike.
+    VendraWork other{};
+    for (s32 a = 0; a < 2; a++) {
+        other.arm[a].first = VendraArmNode(VFORM_STANDING, a);
+        other.arm[a].reach = 6.0f;
+        for (s32 k = 0; k < VENDRA_ARM_SEGMENTS; k++) {
+            other.arm[a].len[k] = k == 0 ? 1.0f : 6.0f;
+            other.arm[a].bend[k][2] = 3000;
+        }
+    }
+    for (const bool attacked : {false, true}) {
+        SCOPED_TRACE(attacked ? "after another's attack" : "nodes as made");
+        if (attacked) EVendraArmsApply(&other);
+        creature->disp(creature);
+        for (s32 a = 0; a < 2; a++) {
+            const KZS_OBJECT* n = VendraArmNode(VFORM_STANDING, a);
+            for (s32 k = 0; k < VENDRA_ARM_SEGMENTS && n && n->child; k++, n = n->child) {
+                EXPECT_EQ(n->scale[0], 0.0f) << a << " " << k; // segment k drawn in
+                EXPECT_EQ(n->ang[2], 0) << a << " " << k;
+                EXPECT_EQ(n->child->pos[0], 5.0f) << a << " " << k;
+            }
+        }
+    }
+}
+
 TEST_F(SpiritScenario, BurstCreatureBlobsStayInTheirAreaExplodeAfterTheirFuseAndPopTogether) {
     // Type 6: 20 above home with 12 blobs, range 40 + 60; the blob area 40 units each way.
     Play({{Obj("E VENDRA"), {0x0014, 0x00ff, 0x0014}, {kX, kGround, 0.0f}, {6.0f, 20.125f, 40.0f}}});
