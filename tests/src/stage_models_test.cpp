@@ -109,6 +109,7 @@
 #include "src/stg26_Palvane/o_eq_fire.h"
 #include "src/stg28_Hobbrin/o_pc_block.h"
 #include "src/stg22_Fennick/o_cg_shutter.h"
+#include "src/stg27_Nimbrel/o_lc_shutter.h"
 #include "src/stg34_WendrelTarvo/o_wd_lazer.h"
 #include "src/stg28_Hobbrin/o_pc_board.h"
 #include "src/stg28_Hobbrin/o_pc_chimney.h"
@@ -844,6 +845,15 @@ TEST_F(StageObjectShapes, GlowingPartsGiveTheFogBackAsTheyFoundIt) {
     cases.push_back({"GLIGHT17", D1, Stg17GLightCreate, nullptr, {}});
     cases.push_back({"GLIGHT2 17", D1, Stg17GLight2Create, nullptr, {}});
     cases.push_back({"SHUTTER22", D1, Stg22ShutterCreate, nullptr, {}});
+    // The engine stage's shutter and the dark base's (its glowing lamps added), each seen near
+    // with its lamps and far and closed with its two lamps.
+    for (TaskRoutine create : {EeShutterCreate, stg27::ShutterCreate}) {
+        cases.push_back({"SHUTTER24/27 near", D1, create, nullptr, {}});
+        cases.push_back({"SHUTTER24/27 far", D1, create, [](Task* t) {
+            t->data1->pos.z = -400.0f;
+            t->data1->ang[1] = 0x8000;
+        }, {}});
+    }
     const bool listMade = LateDrawList.capacity == 0;
     if (listMade) LateListCreate(16);
     for (const DisplayCase& c : cases) {
