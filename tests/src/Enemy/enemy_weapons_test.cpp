@@ -475,14 +475,28 @@ TEST_F(EnemyWeapons, GlowingWeaponsGiveTheFogBackAsTheyFoundIt) {
     Task* glow = EnemyLightCreate(nullptr, &at, 1); // the full queue: it draws itself
     Task* laser = EnemyLaserFire(nullptr, &at, 40.0f, &still);
     Task* jet = EnemyJetCreate(nullptr, &at, 1, &still); // a run of one
+    // A bullet's one ghost (a run of one) and a bomb burning its fuse, in its red flash.
+    Task* bullet = TaskSpawn(TASK_DATA1, 3, NullRoutine, "bullet");
+    ASSERT_NE(bullet, nullptr);
+    Task* ghost = TaskSpawnChild(TASK_DATA1, NullRoutine, bullet);
+    Task* bomb = EnemyBombCreate(nullptr, &at, 0, BOMB_DROP);
     ASSERT_NE(glow, nullptr);
     ASSERT_NE(laser, nullptr);
     ASSERT_NE(jet, nullptr);
+    ASSERT_NE(ghost, nullptr);
+    ASSERT_NE(bomb, nullptr);
+    ASSERT_GE(Until(300, [bomb] { return bomb->data1->action == BOMB_FUSE; }), 0);
+    ASSERT_NE(bomb->disp, nullptr);
     const std::pair<const char*, std::function<void()>> draws[] = {
         {"glow", [&] { EnemyLightDisp(glow); }},
         {"queued glows", [&] { EnemyLightBatchDraw(EnemyLightBatchTask); }},
         {"laser", [&] { EnemyLaserDisp(laser); }},
         {"jet", [&] { EnemyJetDisp(jet); }},
+        {"bullet ghosts", [&] { EnemyBulletGhostDisp(ghost); }},
+        {"fuse flash", [&] {
+             bomb->data1->timer = 0;
+             bomb->disp(bomb);
+         }},
     };
     const u8 before = KzFogEnable;
     for (const auto& [what, draw] : draws) {
@@ -501,6 +515,8 @@ TEST_F(EnemyWeapons, GlowingWeaponsGiveTheFogBackAsTheyFoundIt) {
     TaskRelease(glow);
     TaskRelease(laser);
     TaskRelease(jet);
+    TaskRelease(bullet);
+    TaskRelease(bomb);
     TaskRelease(EnemyLightBatchTask);
 }
 
