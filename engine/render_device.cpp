@@ -811,9 +811,11 @@ void RenderDevice::ClearShaders() {
     ClearPixelShader();
 }
 
+// A register kept in the caller's word serves only with a shader to set it on.
 static int32_t LookUp(VertexShader* shader, const char* name, int32_t wantSet, int32_t* cache) {
+    if (!shader) return -1;
     if (cache && *cache > 0) return *cache - 1;
-    if (!shader || !name) return -1;
+    if (!name) return -1;
     auto it = shader->constants.find(name);
     if (it == shader->constants.end() || (wantSet >= 0 && it->second.set != wantSet)) return -1;
     if (cache) *cache = it->second.reg + 1;

@@ -135,6 +135,7 @@ void WpHoleDisplay(Task* task) {
     WpHoleWork* w = WorkOf(task);
     TaskData1* d = task->data1;
     if (!w || !kzPushMatrix()) return;
+    const u8 fog = KzFogEnable; // drawn without fog, which comes back as it was
     KzFogEnable = 0;
     kzUpdateFog();
     KZS_MATRIX* top = kzMatrixStack.current;
@@ -170,7 +171,7 @@ void WpHoleDisplay(Task* task) {
         BillboardDrawIndexed(0, &d->pos, g * 5.0f, g * 5.0f, a2, ((u32)alpha2 << 24) | 0xFFFFFFu, 0x11, 0.0f);
     }
     if (ts) ts->attribute = blend;
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     kzUpdateFog();
 }
 

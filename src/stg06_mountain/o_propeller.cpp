@@ -201,6 +201,7 @@ void PropellerMarkDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const PropellerWork* w = PropellerWorkOf(task);
     if (!d || !w) return;
+    const u8 fog = KzFogEnable; // the marks are drawn without fog, which comes back as it was
     KzFogEnable = 0;
     kzUpdateFog();
     const f32 heights[2] = {w->baseY + 0.01f, w->baseY + d->scale.x + 50.0f};
@@ -211,7 +212,7 @@ void PropellerMarkDisplay(Task* task) {
         if (KZS_MESH_MODEL* mark = Mesh(&g_markModels[k], kMarkNames[k])) kzDrawMeshModel(mark);
         kzPopMatrix();
     }
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     kzUpdateFog();
 }
 

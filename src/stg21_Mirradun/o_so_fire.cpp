@@ -5,6 +5,7 @@
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
@@ -207,12 +208,13 @@ void FireFlameDraw(Task* task) {
     if (kzPushMatrix()) {
         // The flame faces the viewer.
         MatrixFaceScreen(kzMatrixStack.current);
+        const u8 fog = KzFogEnable; // drawn without fog, which comes back as it was
         StageFogSwitch(0);
         const GlowState kept = GlowBegin(0xB00);
         kzSetTextureList(Stage21FireTextures());
         DrawModelUniform(flame, row.scale * s);
         GlowEnd(kept);
-        StageFogSwitch(1);
+        StageFogSwitch(fog);
         kzPopMatrix();
     }
     kzPopMatrix();
@@ -281,12 +283,13 @@ void ChimneySmokeDraw(Task* task) {
     kzTranslate(kzMatrixStack.current, 0.0f, 300.0f * s, 0.0f);
     if (kzPushMatrix()) {
         MatrixFaceScreen(kzMatrixStack.current);
+        const u8 fog = KzFogEnable; // drawn without fog, which comes back as it was
         StageFogSwitch(0);
         const GlowState kept = GlowBegin(0xB00);
         TexList(&g_smokeTex[f], kSmokeTex[f], "chimney");
         DrawModelUniform(smoke, s);
         GlowEnd(kept);
-        StageFogSwitch(1);
+        StageFogSwitch(fog);
         kzPopMatrix();
     }
     kzPopMatrix();

@@ -92,9 +92,12 @@ void FogSwitch(u8 on) {
 }
 
 // The lamps' pass: fog off and, for glowing lamps, additive blending (source alpha onto one);
-// closing it puts back the fog and the usual alpha blending.
+// closing it gives the fog back as the opening found it (a pass drawn without fog stays so) and
+// puts back the usual alpha blending.
+u8 g_lampFog = 1;
 void LampPass(const EeShutterStyle* style, bool open) {
-    FogSwitch(open ? 0 : 1);
+    if (open) g_lampFog = KzFogEnable;
+    FogSwitch(open ? 0 : g_lampFog);
     if (!style->glowLamps) return;
     kzSetBlend(8, 0);
     kzSetBlend(open ? 10 : 6, 1);

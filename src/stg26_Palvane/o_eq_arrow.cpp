@@ -56,12 +56,13 @@ void ArrowDisplay(Task* task) {
     }
     DrawCtrlClear(0x2400);
     kzTranslate(kzMatrixStack.current, 0.0f, 0.0005f, 0.0f);
+    const u8 fog = KzFogEnable; // the glow is drawn without fog, which comes back as it was
     StageDrawFog(0);
     // The glow's culling radius grows with its scale.
     DrawModelAdditiveScaled(DataChunkModelOnce(&g_glows[v], kGlowNames[v], "ARROW"), size.x, size.y, size.z,
                             ArrowPulse(GameFrameCount));
     GlowStateAfter();
-    StageDrawFog(1);
+    StageDrawFog(fog);
     kzPopMatrix();
 }
 } // namespace stg26

@@ -46,10 +46,11 @@ void GlowStateAfter() {
 
 void FlameDraw(KZS_CHUNK_MODEL* model, u32 counter) {
     ModelTextureNumberSet(model, (s32)counter);
+    const u8 fog = KzFogEnable; // the flame is drawn without fog, which comes back as it was
     StageDrawFog(0);
     DrawModelAdditiveTint(model, 0xFFFFFFFFu);
     GlowStateAfter();
-    StageDrawFog(1);
+    StageDrawFog(fog);
 }
 
 void FirepotCreate(Task* task) {

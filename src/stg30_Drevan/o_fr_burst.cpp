@@ -356,9 +356,10 @@ void BurstDisplay(Task* task) {
     if (!model || !kzPushMatrix()) return;
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[KindOf(d)], kListNames[KindOf(d)], "stage 30 debris")));
     Place(d, w);
+    const u8 fog = KzFogEnable; // drawn without fog, which comes back as it was
     StageDrawFog(0);
     kzDrawModel(model);
-    StageDrawFog(1);
+    StageDrawFog(fog);
     kzPopMatrix();
 }
 

@@ -1,6 +1,10 @@
 // Render device over the recording 3D device: state caching, clears, scissor, creation faults,
 // resource sizes and the declaration cache, and the lost/reset sequence.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <initializer_list>
+
 #include "engine/log.h"
 #include "engine/render_device.h"
 #include "engine/render_resources.h"
@@ -422,6 +426,17 @@ TEST_F(RenderDeviceTest, RawStatesTargetsAndNamedConstants) {
     EXPECT_EQ(countCache, 4);
     EXPECT_FALSE(dev->SetConstantIntByName(&shader, "gScale", 1, &wrongCache)); // a float constant
     EXPECT_FALSE(dev->SetConstantBoolByName(&shader, "missing", true, nullptr));
+    // A register kept for a name sets nothing without a shader (the shader's kind picks the set).
+    for (const auto& set : std::initializer_list<std::function<bool()>>{
+             [&] { return dev->SetConstantIntByName(nullptr, "gCount", 1, &countCache); },
+             [&] { return dev->SetConstantBoolByName(nullptr, "gOn", true, &onCache); },
+             [&] {
+                 const float v[4] = {};
+                 return dev->SetConstantVectorByName(nullptr, "gCount", v, &countCache);
+             },
+             [&] { return dev->SetConstantFloatByName(nullptr, "gCount", 1.0f, &countCache); },
+             [&] { return dev->SetTextureByName(nullptr, "gCount", nullptr, nullptr, &countCache); }})
+        EXPECT_FALSE(set());
 }
 
 TEST_F(RenderDeviceTest, ReleasingALockedTextureUnlocksAndFreesIt) {

@@ -106,9 +106,11 @@
 #include "src/stg25_Yorrik/o_dc_mouth.h"
 #include "src/stg25_Yorrik/o_dc_store.h"
 #include "src/stg26_Palvane/o_eq_coffin.h"
+#include "src/stg26_Palvane/o_eq_deco.h"
 #include "src/stg26_Palvane/o_eq_fire.h"
 #include "src/stg28_Hobbrin/o_pc_block.h"
 #include "src/stg22_Fennick/o_cg_shutter.h"
+#include "src/stg27_Nimbrel/o_lc_shutter.h"
 #include "src/stg34_WendrelTarvo/o_wd_lazer.h"
 #include "src/stg28_Hobbrin/o_pc_board.h"
 #include "src/stg28_Hobbrin/o_pc_chimney.h"
@@ -844,6 +846,22 @@ TEST_F(StageObjectShapes, GlowingPartsGiveTheFogBackAsTheyFoundIt) {
     cases.push_back({"GLIGHT17", D1, Stg17GLightCreate, nullptr, {}});
     cases.push_back({"GLIGHT2 17", D1, Stg17GLight2Create, nullptr, {}});
     cases.push_back({"SHUTTER22", D1, Stg22ShutterCreate, nullptr, {}});
+    // The cave's fires and chimney smoke, the mountain's propeller marks, the palace's arrow glow
+    // and fire pot flame.
+    cases.push_back({"FIRE2", D1, Fire2Create, nullptr, {}});
+    cases.push_back({"CHIMNEY21 puffing", D1, ChimneyCreate, [](Task* t) { t->data1->action = 1; }, {}});
+    cases.push_back({"PROPELLER", D1, PropellerCreate, nullptr, {}});
+    cases.push_back({"ARROW26", D1, stg26::ArrowCreate, nullptr, {}});
+    cases.push_back({"FIREPOT26", D1, stg26::FirepotCreate, nullptr, {}});
+    // The engine stage's shutter and the dark base's (its glowing lamps added), each seen near
+    // with its lamps and far and closed with its two lamps.
+    for (TaskRoutine create : {EeShutterCreate, stg27::ShutterCreate}) {
+        cases.push_back({"SHUTTER24/27 near", D1, create, nullptr, {}});
+        cases.push_back({"SHUTTER24/27 far", D1, create, [](Task* t) {
+            t->data1->pos.z = -400.0f;
+            t->data1->ang[1] = 0x8000;
+        }, {}});
+    }
     const bool listMade = LateDrawList.capacity == 0;
     if (listMade) LateListCreate(16);
     for (const DisplayCase& c : cases) {

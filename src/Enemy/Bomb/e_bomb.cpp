@@ -155,6 +155,7 @@ void FuseDisp(Task* task) {
     if (!d) return;
     kzSetTextureList(&BombTexList);
     const u32 flags = DrawCtrlFlags, orMask = StripFlagOrMask;
+    const u8 fog = KzFogEnable; // the flash leaves the fog as it found it
     const bool flash = d->timer < 3;
     if (flash) {
         ConstMaterialSet(1.0f, 2.0f, -2.0f, -2.0f);
@@ -165,7 +166,7 @@ void FuseDisp(Task* task) {
     DrawCtrlFlags = flags;
     StripFlagOrMask = orMask;
     if (flash) {
-        KzFogEnable = 1;
+        KzFogEnable = fog;
         kzUpdateFog();
     }
     ConstMaterialSet(0.0f, 0.0f, 0.0f, 0.0f);

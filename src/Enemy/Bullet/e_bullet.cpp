@@ -30,6 +30,7 @@ enum : s32 { kBulletModel = 0, kGhostModel = 1 };
 const char* const kModelNames[2] = {"object_enemy_bullet", "object_enemy_bullet_ghost"};
 DataExportTable<2> g_models = {kModelNames, "enemy bullet"};
 bool g_ghostRunPushed = false; // the first ghost of the run pushed the matrix
+u8 g_ghostRunFog = 1;          // the fog as the first ghost of the run found it
 
 const ColliShape kBulletShape = {
     12, COLLI_FORM_SPHERE, 0x70, 0xe2, 0x808400, {0.0f, 0.0f, 0.0f}, 2.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
@@ -164,6 +165,7 @@ void EnemyBulletGhostDisp(Task* task) {
     const bool first = parent->child == task;
     const bool last = task->next == parent->child;
     if (first) {
+        g_ghostRunFog = KzFogEnable;
         g_ghostRunPushed = kzPushMatrix() != 0;
         kzSetTextureList(&BulletTexList);
     }
@@ -178,7 +180,7 @@ void EnemyBulletGhostDisp(Task* task) {
     if (last) {
         if (g_ghostRunPushed) kzPopMatrix();
         g_ghostRunPushed = false;
-        KzFogEnable = 1;
+        KzFogEnable = g_ghostRunFog;
         kzUpdateFog();
         ConstMaterialSet(0.0f, 0.0f, 0.0f, 0.0f);
     }

@@ -12,6 +12,7 @@
 
 namespace {
 KZS_TEXTURE_NAME g_texNames[1] = {{"jet1", 0, nullptr}};
+u8 g_runFog = 1; // the fog as the first jet of a run found it
 
 // The velocity rides in the three angle words.
 KZS_VECTOR VelocityOf(const TaskData1* d) {
@@ -78,13 +79,14 @@ void EnemyJetDisp(Task* task) {
     if (first) {
         BlendBits(0x84000000u);
         kzSetTextureList(&JetTexList);
+        g_runFog = KzFogEnable; // the run is drawn without fog, which comes back as it was
         KzFogEnable = 0;
         kzUpdateFog();
     }
     //! The jet particles keep position, alpha and size but draw no geometry of their own.
     if (last) {
         BlendBits(0x94000000u);
-        KzFogEnable = 1;
+        KzFogEnable = g_runFog;
         kzUpdateFog();
     }
 }

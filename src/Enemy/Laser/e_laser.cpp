@@ -158,6 +158,7 @@ void EnemyLaserExec(Task* task) {
 void EnemyLaserDisp(Task* task) {
     TaskData1* d = task->data1;
     if (!d || d->action > LASER_FLYING || !kzPushMatrix()) return;
+    const u8 fog = KzFogEnable; // drawn without fog, which comes back as it was
     KzFogEnable = 0;
     kzUpdateFog();
     kzSetTextureList(&LaserTexList);
@@ -174,6 +175,6 @@ void EnemyLaserDisp(Task* task) {
         kzDrawModel(g_models.RootModel(kBeamModel));
     }
     kzPopMatrix();
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     kzUpdateFog();
 }

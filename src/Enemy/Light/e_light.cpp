@@ -104,6 +104,7 @@ void EnemyLightDisp(Task* task) {
     kzSetTextureList(&EnemyLightTexList);
     BlendBits(0x84000000u);
     ConstMaterialSet(alpha, 1.0f, 1.0f, 1.0f);
+    const u8 fog = KzFogEnable; // drawn without fog, which comes back as it was
     KzFogEnable = 0;
     kzUpdateFog();
     // The whole glow texture on a 16-unit square: scaled by the sprite size it is as wide as
@@ -112,7 +113,7 @@ void EnemyLightDisp(Task* task) {
     KZS_SPRITE sprite = {d->pos, d->scale.z, d->scale.z, 0, &EnemyLightTexList, &kFrame};
     kzDrawSprite3D(0, &sprite, 0x32);
     ConstMaterialSet(0.0f, 0.0f, 0.0f, 0.0f);
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     BlendBits(0x94000000u);
     kzUpdateFog();
 }
@@ -120,6 +121,7 @@ void EnemyLightDisp(Task* task) {
 void EnemyLightBatchDraw(Task*) {
     kzSetTextureList(&EnemyLightTexList);
     BlendBits(0x84000000u);
+    const u8 fog = KzFogEnable; // drawn without fog, which comes back as it was
     KzFogEnable = 0;
     kzUpdateFog();
     for (s32 i = 0; i < EnemyLightCount; i++) {
@@ -146,6 +148,6 @@ void EnemyLightBatchDraw(Task*) {
     }
     EnemyLightCount = 0;
     BlendBits(0x94000000u);
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     kzUpdateFog();
 }

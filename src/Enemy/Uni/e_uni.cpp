@@ -465,6 +465,7 @@ void EUniPuffBallDraw(Task* task) {
     EnemyWork* w = EnemyWorkOf(task);
     if (!d || !w) return;
     StageLightSet(8);
+    const u8 fog = KzFogEnable; // drawn without fog, which comes back as it was
     KzFogEnable = 0;
     kzUpdateFog();
     if (kzPushMatrix()) {
@@ -491,7 +492,7 @@ void EUniPuffBallDraw(Task* task) {
         BlendBits(0x94000000u); // alpha blending again
     }
     StageLightSet(StageLightObjIndex);
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     kzUpdateFog();
 }
 

@@ -12,6 +12,7 @@
 #include "src/Enemy/enemy.h"
 #include "src/Enemy/enemy_motion.h"
 #include "src/Enemy/enemy_parts.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/c_colli.h"
 #include "src/card.h"
 #include "src/main_gc.h"
@@ -199,6 +200,27 @@ TEST_F(RollerScenario, PuffBallsSpreadToFiftyOnlyWhileTheCreatureAttacks) {
         }
     }
     EXPECT_GT(attacking, 20);
+}
+
+// A puff ball draws without fog and gives the fog back as it found it: on a pass drawn without
+// fog what is drawn after it stays unfogged, with fog fogged.
+TEST_F(RollerScenario, PuffBallGivesTheFogBackAsItFoundIt) {
+    Play({{UNI, {0, 0x00ff, 0}, {60.0f, kGround, 0.0f}, {1.0f, 0.0f, 20.0f}}});
+    Task* creature = SetStatusTbl[0].task;
+    ASSERT_NE(creature, nullptr);
+    Task* ball = creature->child;
+    ASSERT_NE(ball, nullptr);
+    ASSERT_EQ(ball->disp, EUniPuffBallDraw);
+    const u8 before = KzFogEnable;
+    for (u8 fog : {0, 1}) {
+        KzFogEnable = fog;
+        kzUpdateFog();
+        ball->data1->byte3 = 0; // puffing: the sprite is drawn too
+        EUniPuffBallDraw(ball);
+        EXPECT_EQ(KzFogEnable, fog);
+    }
+    KzFogEnable = before;
+    kzUpdateFog();
 }
 
 TEST(UniPuffScroll, WritesEveryStripVertexAndNothingPastTheList) {

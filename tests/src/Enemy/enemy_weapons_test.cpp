@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/recording_gpu.h"
@@ -12,6 +14,7 @@
 #include "src/Enemy/Bullet/e_bullet.h"
 #include "src/Enemy/Capt/e_capt.h"
 #include "src/Enemy/Explosion/e_explosion.h"
+#include "src/Enemy/Jet/e_jet.h"
 #include "src/Enemy/Laser/e_laser.h"
 #include "src/Enemy/Light/e_light.h"
 #include "src/Enemy/Namie/e_namie.h"
@@ -20,6 +23,7 @@
 #include "src/Enemy/enemy.h"
 #include "src/Enemy/enemy_motion.h"
 #include "src/Enemy/enemy_parts.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/OBJECT/o_ring.h"
 #include "src/c_colli.h"
@@ -458,6 +462,61 @@ TEST_F(EnemyWeapons, AGlowTheQueueCannotTakeDrawsItselfAsASprite) {
     EXPECT_EQ(fx.gpu.draws[first].vertexCount, 4u);
     EXPECT_EQ(EnemyLightCount, ENEMY_LIGHT_QUEUE_MAX);
     TaskRelease(glow);
+    TaskRelease(EnemyLightBatchTask);
+}
+
+// The glowing weapons draw without fog and give the fog back as they found it: on a pass drawn
+// without fog what is drawn after them stays unfogged, with fog fogged.
+TEST_F(EnemyWeapons, GlowingWeaponsGiveTheFogBackAsTheyFoundIt) {
+    GpuFixture fx;
+    const KZS_VECTOR at = {0.0f, 5.0f, 0.0f}, still = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < ENEMY_LIGHT_QUEUE_MAX; i++)
+        ASSERT_EQ(EnemyLightQueueAdd(&at, 0xff000001u), 1) << i;
+    Task* glow = EnemyLightCreate(nullptr, &at, 1); // the full queue: it draws itself
+    Task* laser = EnemyLaserFire(nullptr, &at, 40.0f, &still);
+    Task* jet = EnemyJetCreate(nullptr, &at, 1, &still); // a run of one
+    // A bullet's one ghost (a run of one) and a bomb burning its fuse, in its red flash.
+    Task* bullet = TaskSpawn(TASK_DATA1, 3, NullRoutine, "bullet");
+    ASSERT_NE(bullet, nullptr);
+    Task* ghost = TaskSpawnChild(TASK_DATA1, NullRoutine, bullet);
+    Task* bomb = EnemyBombCreate(nullptr, &at, 0, BOMB_DROP);
+    ASSERT_NE(glow, nullptr);
+    ASSERT_NE(laser, nullptr);
+    ASSERT_NE(jet, nullptr);
+    ASSERT_NE(ghost, nullptr);
+    ASSERT_NE(bomb, nullptr);
+    ASSERT_GE(Until(300, [bomb] { return bomb->data1->action == BOMB_FUSE; }), 0);
+    ASSERT_NE(bomb->disp, nullptr);
+    const std::pair<const char*, std::function<void()>> draws[] = {
+        {"glow", [&] { EnemyLightDisp(glow); }},
+        {"queued glows", [&] { EnemyLightBatchDraw(EnemyLightBatchTask); }},
+        {"laser", [&] { EnemyLaserDisp(laser); }},
+        {"jet", [&] { EnemyJetDisp(jet); }},
+        {"bullet ghosts", [&] { EnemyBulletGhostDisp(ghost); }},
+        {"fuse flash", [&] {
+             bomb->data1->timer = 0;
+             bomb->disp(bomb);
+         }},
+    };
+    const u8 before = KzFogEnable;
+    for (const auto& [what, draw] : draws) {
+        for (u8 fog : {0, 1}) {
+            SCOPED_TRACE(std::string(what) + (fog ? " fogged" : " unfogged"));
+            KzFogEnable = fog;
+            kzUpdateFog();
+            kzInitMatrixStack();
+            kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, -60.0f);
+            draw();
+            EXPECT_EQ(KzFogEnable, fog);
+        }
+    }
+    KzFogEnable = before;
+    kzUpdateFog();
+    TaskRelease(glow);
+    TaskRelease(laser);
+    TaskRelease(jet);
+    TaskRelease(bullet);
+    TaskRelease(bomb);
     TaskRelease(EnemyLightBatchTask);
 }
 

@@ -830,6 +830,13 @@ TEST_F(Effects, TheVortexDrawsItsPointsAddingLightAndItsGlowOnlyWhenLit) {
         else
             EXPECT_EQ(fx.gpu.draws.size(), plain + 2);
     }
+    // Drawn without fog, which it gives back as it found it: a pass without fog stays so.
+    for (const u8 fog : {0, 1}) {
+        KzFogEnable = fog;
+        kzUpdateFog();
+        t->disp(t);
+        EXPECT_EQ(KzFogEnable, fog);
+    }
     TaskRelease(t);
     PlayerData1Tbl[0] = nullptr;
 }

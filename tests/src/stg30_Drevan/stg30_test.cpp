@@ -7,6 +7,7 @@
 #include <limits>
 #include <cstring>
 
+#include "src/Kzutil/kzlight.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/datalib.h"
@@ -760,6 +761,25 @@ Task* MakeBurst(const KZS_VECTOR& at, s32 kind, s32 life, const KZS_VECTOR& v) {
 // a piece behind the camera frees itself after 11 undrawn display calls, an unlimited one does
 // not; a big chunk hit while moving toward -z is slowed to a fifth, reversed, and held 120
 // frames near the player; one moving toward +z is not.
+// Debris is drawn without fog, which it gives back as it found it: on a pass drawn without fog
+// what is drawn after it stays unfogged.
+TEST_F(Stage30Scenario, BurstDebrisGivesTheFogBackAsItFoundIt) {
+    Play();
+    Task* piece = MakeBurst({0.0f, 300.0f, 8600.0f}, 0, 40, {0.0f, 0.0f, 0.0f});
+    ASSERT_NE(piece, nullptr);
+    ASSERT_EQ(piece->disp, stg30::BurstDisplay);
+    const u8 before = KzFogEnable;
+    for (const u8 fog : {0, 1}) {
+        KzFogEnable = fog;
+        kzUpdateFog();
+        piece->disp(piece);
+        EXPECT_EQ(KzFogEnable, fog);
+    }
+    KzFogEnable = before;
+    kzUpdateFog();
+    piece->exec = TaskRelease;
+}
+
 TEST_F(Stage30Scenario, BurstLifetimeAndHits) {
     Play();
     const KZS_VECTOR home = {0.0f, 300.0f, 8000.0f};
