@@ -152,6 +152,7 @@ static bool TexListHasTexture(const KZS_TEXTURE_LIST* list) {
 }
 
 void ParticleCoreDraw(Task*) {
+    const u8 fog = KzFogEnable; // fogged kinds draw with it, and it is given back as found
     KzFogEnable = 0;
     if (!KzFogLock) ShaderFogSet(0, KzFogNear, KzFogFar, KzFogColour);
     for (ParticleKind* k = ParticleActiveKinds; k; k = k->nextActive) {
@@ -164,7 +165,7 @@ void ParticleCoreDraw(Task*) {
             break;
         case 2:
             AttributeBlend(4, 5);
-            KzFogEnable = 1;
+            KzFogEnable = fog;
             break;
         default:
             KzFogEnable = 0;
@@ -184,8 +185,8 @@ void ParticleCoreDraw(Task*) {
         }
     }
     AttributeBlend(4, 5);
-    KzFogEnable = 1;
-    if (!KzFogLock) ShaderFogSet(KzFogMode, KzFogNear, KzFogFar, KzFogColour);
+    KzFogEnable = fog;
+    kzUpdateFog();
 }
 
 void ParticleCoreDestroy(Task* task) {

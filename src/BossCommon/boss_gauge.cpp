@@ -106,6 +106,7 @@ void BossGaugeDisplay(Task* task) {
     if (MiniEventActive) return;
     const TaskData1* d = task->data1;
     if (!d) return;
+    const u8 fog = KzFogEnable; // given back as found after the gauge
     KzFogEnable = 0;
     kzUpdateFog();
     kzSetTextureList(&BossGaugeTexList);
@@ -178,6 +179,6 @@ void BossGaugeDisplay(Task* task) {
         }
         ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
     }
-    KzFogEnable = 1;
-    if (!KzFogLock) ShaderFogSet(KzFogMode, KzFogNear, KzFogFar, KzFogColour);
+    KzFogEnable = fog;
+    kzUpdateFog();
 }

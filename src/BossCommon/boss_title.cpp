@@ -278,7 +278,12 @@ void BossTitleClose(f32 fadeStep) {
     BossTitleCurrent->data1->scale.z = fadeStep;
 }
 
+namespace {
+u8 g_boss2DFog = 1; // the fog the 2D draws found at their begin, given back at their end
+} // namespace
+
 void Boss2DBegin() {
+    g_boss2DFog = KzFogEnable;
     KzFogEnable = 0;
     if (!KzFogLock) ShaderFogSet(0, KzFogNear, KzFogFar, KzFogColour);
     if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
@@ -286,8 +291,8 @@ void Boss2DBegin() {
 }
 
 void Boss2DEnd() {
-    KzFogEnable = 1;
-    if (!KzFogLock) ShaderFogSet(KzFogMode, KzFogNear, KzFogFar, KzFogColour);
+    KzFogEnable = g_boss2DFog;
+    kzUpdateFog();
 }
 
 u32 BossTitleTexIndex(const KZS_TEXTURE_LIST* list, u32 i) {

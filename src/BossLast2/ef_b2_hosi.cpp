@@ -95,6 +95,7 @@ void LastBoss2HosiDisplay(Task* t) {
     const TaskData1* d = t->data1;
     const HosiWork* w = HosiWorkOf(t);
     if (!d || !w || d->action != 0 || CameraCurScreen != d->byte3) return;
+    const u8 fog = KzFogEnable; // given back as found after the stars
     KzFogEnable = 0;
     kzUpdateFog();
     if (kzPushMatrix()) {
@@ -107,7 +108,7 @@ void LastBoss2HosiDisplay(Task* t) {
         kzPopMatrix();
         SetBlendBits(kAlphaBlend); // the usual source alpha / inverse source alpha again
     }
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     kzUpdateFog();
 }
 

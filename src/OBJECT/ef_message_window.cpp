@@ -282,6 +282,7 @@ void EfMsgWnd0Exec_LevelUpDai(Task* task) {
 void MsgWinDisplay(Task* task) {
     MsgWindow* w = MsgWinRecord(task);
     if (!w || w->windowType == 5) return;
+    const u8 fog = KzFogEnable; // given back as found after the window
     KzFogEnable = 0;
     kzUpdateFog();
     const u8 alpha = task->data1->index;
@@ -305,7 +306,7 @@ void MsgWinDisplay(Task* task) {
         }
         MsgCanvasDrawPanel(&copy);
     }
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     kzUpdateFog();
 }
 

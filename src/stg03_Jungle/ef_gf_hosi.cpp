@@ -162,6 +162,7 @@ void HosiDisplay(Task* task) {
     const HosiWork* w = HosiWorkOf(task);
     if (!d || !w || d->action != 0 || CameraCurScreen != d->byte3) return;
     if (TaskLevelsHiddenHere()) return;
+    const u8 fog = KzFogEnable; // given back as found after the lights
     KzFogEnable = 0;
     kzUpdateFog();
     if (kzPushMatrix()) {
@@ -184,7 +185,7 @@ void HosiDisplay(Task* task) {
         if (kzCurrentTexState)
             kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
     }
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     kzUpdateFog();
 }
 

@@ -48,6 +48,7 @@ void RainDisplay(Task* task) {
     if (!d || !w || d->action != 0 || s != d->byte3) return;
     if (TaskLevelsHiddenHere()) return;
     const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
+    const u8 fog = KzFogEnable; // given back as found after the rain
     KzFogEnable = 0;
     kzUpdateFog();
     if (kzPushMatrix()) {
@@ -63,6 +64,6 @@ void RainDisplay(Task* task) {
         if (kzCurrentTexState)
             kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
     }
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     kzUpdateFog();
 }

@@ -69,6 +69,7 @@ void Blend(u32 bits) {
 void FlameDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d) return;
+    const u8 fog = KzFogEnable; // given back as found after the flame
     KzFogEnable = 0;
     kzUpdateFog();
     kzSetTextureList(&g_flameTex);
@@ -77,7 +78,7 @@ void FlameDisplay(Task* task) {
     const s32 frame = GameFrameCount % kFlames;
     BillboardDrawIndexed(frame < 0 ? frame + kFlames : frame, &at, 14.0f, 14.0f, 0, 0xFFFFFFFFu, 0, 0.0f);
     Blend(0x94000000u);
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     kzUpdateFog();
 }
 

@@ -530,6 +530,7 @@ void SpecksDraw(const KZS_VECTOR* centre, const KZS_VECTOR* points, s32 count, K
 void MizugomiDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (d->action != 0) return;
+    const u8 fog = KzFogEnable; // given back as found after the debris
     FogSend(0);
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
@@ -539,7 +540,7 @@ void MizugomiDisplay(Task* task) {
         kzPopMatrix();
     }
     if (kzCurrentTexState) kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
-    FogSend(1);
+    FogSend(fog);
 }
 
 void MizugomiDestruct(Task* task) {

@@ -198,6 +198,7 @@ void MhCloudDisplay(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     MhCloudWork* w = WorkOf(task);
     if (!d || !w || !kzPushMatrix()) return;
+    const u8 fog = KzFogEnable; // given back as found after the cloud
     KzFogEnable = 0;
     kzUpdateFog();
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
@@ -239,7 +240,7 @@ void MhCloudDisplay(Task* task) {
     }
     kzPopMatrix();
     BlendCodes(4, 5);
-    StageFogSwitch(1);
+    StageFogSwitch(fog);
 }
 
 void MhCloudDestroy(Task* task) {

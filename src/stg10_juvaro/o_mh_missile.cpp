@@ -540,6 +540,7 @@ void MhMissileTimerDraw(Task* task) {
     MhCountdownSplit(d->action == MH_MISSILE_COUNTDOWN ? (u16)d->timer : w->grabTime, &seconds, &hundredths);
     if (!g_narrowHud && HudWindowAspect() < 1.6f) g_narrowHud = true;
     const f32 x = g_narrowHud ? 219.0f : 300.0f;
+    const u8 fog = KzFogEnable; // given back as found after the timer
     StageFogSwitch(0);
     DigitsRecord r{};
     r.scale = 0.7f;
@@ -558,7 +559,7 @@ void MhMissileTimerDraw(Task* task) {
     r.value = (u32)hundredths;
     r.x = x + 64.0f;
     DigitsDraw(&r);
-    StageFogSwitch(1);
+    StageFogSwitch(fog);
 }
 
 void MhMissileHud(Task* task) {

@@ -407,6 +407,7 @@ void SwingBarDisplay(Task* task) {
     auto* streak = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_streakModel, "mesh_stg13_ironbar_streak", "IRONBAR"));
     if (b < 0.0f || !streak || !kzPushMatrix()) return;
     const u32 colour = ArgbLerp(0x30804000u, 0x70FF0000u, b);
+    const u8 fog = KzFogEnable; // given back as found after the streak
     KzFogEnable = 0;
     kzUpdateFog();
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
@@ -415,7 +416,7 @@ void SwingBarDisplay(Task* task) {
     kzRotateZ(kzMatrixStack.current, w->swingSpeed < 0.0f ? w->launchAngle : w->launchAngle - 0x5555);
     LateDrawModelParam(streak, colour);
     kzPopMatrix();
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     kzUpdateFog();
 }
 

@@ -803,6 +803,7 @@ void TruckDisplayLights(Task* task) {
     kzPopMatrix();
     const f32 blink = FrameBlinkFactor(20, 50, 8);
     const u32 lamp = ArgbLerp(0x10FFFFFFu, 0xFFFFFFFFu, blink);
+    const u8 fog = KzFogEnable; // given back as found after the flares and trails
     KzFogEnable = 0;
     kzUpdateFog();
     g_truck.SetList(T_FLARE_LIST);
@@ -827,7 +828,7 @@ void TruckDisplayLights(Task* task) {
     }
     kzSetBlend(8, 0);
     kzSetBlend(6, 1); // destination 5
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     kzUpdateFog();
 }
 

@@ -54,6 +54,7 @@ void IronBarDraw(Task* task) {
     const s32 x = w->swingSpeed < 0.0f ? (s32)(s16)dd : -(s32)(s16)(u16)(dd + 0x5555);
     const u32 colour = ArgbLerp(0x30804000u, 0x70FF0000u, 1.0f - (f32)x / 21845.0f);
     auto* guide = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_guide, "mesh_stg14_ironbar_guide", "IRONBAR"));
+    const u8 fog = KzFogEnable; // given back as found after the guide
     KzFogEnable = 0;
     kzUpdateFog();
     if (guide && kzPushMatrix()) {
@@ -65,7 +66,7 @@ void IronBarDraw(Task* task) {
         LateDrawModelParam(guide, colour);
         kzPopMatrix();
     }
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     kzUpdateFog();
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/OBJECT/comobj.h"
@@ -231,6 +232,7 @@ void BlendBits(u32 top) {
 // The gantry's two scrolling light beams (variant 2).
 void Beams(const TaskData1* d, KZS_TEXTURE_LIST* tex) {
     const f32 t = (f32)d->timer / 32.0f;
+    const u8 fog = KzFogEnable; // given back as found after the beams
     StageFogSwitch(0);
     if (kzCurrentTexState)
         kzCurrentTexState->attribute = ((kzCurrentTexState->attribute & 0x03FFFFFFu) & ~0x78000u) | 0x84000000u;
@@ -248,7 +250,7 @@ void Beams(const TaskData1* d, KZS_TEXTURE_LIST* tex) {
     }
     if (kzCurrentTexState)
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FE7FFFu) | 0x94018000u;
-    StageFogSwitch(1);
+    StageFogSwitch(fog);
 }
 
 enum CatalogueKind { ROAD, POLE, ARROW };
@@ -351,11 +353,12 @@ void RoadBlockDraw(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     LateDrawModel(body);
+    const u8 fog = KzFogEnable; // given back as found after the lamp
     StageFogSwitch(0);
     BlendBits(0x84000000u);
     if (const KZS_OBJECT* lamp = LitLamp(d)) LampAt(lamp, 0, true);
     BlendBits(0x94000000u);
-    StageFogSwitch(1);
+    StageFogSwitch(fog);
     kzPopMatrix();
 }
 
@@ -371,13 +374,14 @@ void RoadBlockGlowDraw(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     kzTranslate(kzMatrixStack.current, lamp->pos[0], lamp->pos[1], lamp->pos[2]);
+    const u8 fog = KzFogEnable; // given back as found after the glow
     StageFogSwitch(0);
     BlendBits(0x84000000u);
     kzSetTextureList(&g_blockGlowTex);
     const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
     BillboardDrawIndexed(0, &origin, 6.0f, 6.0f, (KZS_ANGLE)(s32)(l * 3.0f * 182.04445f), 0x80FFFFFFu, 1, 5.0f);
     BlendBits(0x94000000u);
-    StageFogSwitch(1);
+    StageFogSwitch(fog);
     kzPopMatrix();
 }
 

@@ -175,6 +175,7 @@ void LaserDraw(Task* task) {
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
     kzTranslate(kzMatrixStack.current, 0.0f, -(f32)(n - 1) * (g + 10.0f) * 0.5f, 0.0f);
+    const u8 fog = KzFogEnable; // given back as found after the beam
     StageDrawFog(0);
     for (s32 k = 0; k < n; k++) {
         f32 s, e;
@@ -194,7 +195,7 @@ void LaserDraw(Task* task) {
         }
         kzTranslate(kzMatrixStack.current, 0.0f, g + 10.0f, 0.0f);
     }
-    StageDrawFog(1);
+    StageDrawFog(fog);
     kzPopMatrix();
 }
 

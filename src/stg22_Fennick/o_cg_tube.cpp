@@ -685,6 +685,7 @@ void TubeRingExec(Task* task) {
 void TubeRingDraw(Task* task) {
     const TaskData1* d = task->data1;
     if (!ViewDepthInRange(&d->pos, 50.0f, 800.0f)) return;
+    const u8 fog = KzFogEnable; // given back as found after the ring
     StageDrawFog(0);
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
@@ -697,5 +698,5 @@ void TubeRingDraw(Task* task) {
             LateDrawModelParam(ring, 0xFF000000u + (u32)g * 0x10101u);
         kzPopMatrix();
     }
-    StageDrawFog(1);
+    StageDrawFog(fog);
 }

@@ -5,6 +5,7 @@
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotiondraw.h"
@@ -370,12 +371,13 @@ void HashiraTargetDraw(Task* task) {
             kzDrawObject(target);
         }
     }
+    const u8 fog = KzFogEnable; // given back as found after the target
     StageFogSwitch(0);
     if (auto* mark = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_mark, "object_stg23_hashira_mark", "HASHIRA")))
         ModelDrawTinted(ArgbLerp(0xFF202020u, 0xFFFFFFFFu, FrameBlinkFactor(6, 18, 5)), mark);
     kzPopMatrix();
     HashiraMarkDraw(task);
-    StageFogSwitch(1);
+    StageFogSwitch(fog);
 }
 
 void HashiraMarkDraw(Task* task) {

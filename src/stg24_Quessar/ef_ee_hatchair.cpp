@@ -129,6 +129,7 @@ void HatchAirDraw(Task* task) {
         return;
     }
     d->byte3 = 0;
+    const u8 fog = KzFogEnable; // given back as found after the air stream
     KzFogEnable = 0;
     kzUpdateFog();
     if (kzPushMatrix()) {
@@ -150,7 +151,7 @@ void HatchAirDraw(Task* task) {
         kzPopMatrix();
         EffBlendNormal();
     }
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     kzUpdateFog();
 }
 

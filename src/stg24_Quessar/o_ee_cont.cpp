@@ -146,6 +146,7 @@ void EeContDraw(Task* task) {
     const TaskData1* d = task->data1;
     const f32* s = TravelOf(task);
     if (!s) return;
+    const u8 fog = KzFogEnable; // given back as found after the container
     KzFogEnable = 0;
     kzUpdateFog();
     g_models.SetList(M_CONT_TEX);
@@ -166,7 +167,7 @@ void EeContDraw(Task* task) {
         }
         kzPopMatrix();
     }
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     kzUpdateFog();
 }
 

@@ -171,9 +171,10 @@ void StepDisp(Task* task) {
     DrawCtrlSet(0x2400);
     LateDrawModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_step, "mesh_stg27_step", "step")));
     DrawCtrlClear(0x2400);
+    const u8 fog = KzFogEnable; // given back as found after the glow
     StageDrawFog(0);
     LateDrawModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_glow, "mesh_stg27_step_glow", "step")));
-    StageDrawFog(1);
+    StageDrawFog(fog);
     kzPopMatrix();
 }
 

@@ -49,9 +49,10 @@ void Disp(Task* task, s32 k) {
         if (turn) kzRotateY(kzMatrixStack.current, turn);
         LateDrawModel(Mesh(&g_head[k], kHeadNames[k]));
         kzTranslate(kzMatrixStack.current, kLamp.x, kLamp.y, kLamp.z);
+        const u8 fog = KzFogEnable; // given back as found after the lamp
         StageDrawFog(0);
         LateDrawModelParam(Mesh(&g_lamp[k], kLampNames[k]), ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6)));
-        StageDrawFog(1);
+        StageDrawFog(fog);
         kzPopMatrix();
     }
     kzPopMatrix();

@@ -226,9 +226,10 @@ void LastStepDrawStyled(Task* task, const LastStepStyle* style) {
     DrawCtrlSet(0x2400);
     draw(0);
     DrawCtrlClear(0x2400);
+    const u8 fog = KzFogEnable; // given back as found after the glow
     StageDrawFog(0);
     draw(1);
-    StageDrawFog(1);
+    StageDrawFog(fog);
     if (w->holdTimer > 0) {
         f32 c = (f32)w->holdTimer / 30.0f;
         if (c > 2.0f) c = 2.0f;

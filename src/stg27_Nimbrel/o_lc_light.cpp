@@ -85,11 +85,12 @@ void SparkObjDisp(Task* task) {
     if (frame < 0) frame = 0;
     kzSetBlend(8, 0);
     kzSetBlend(10, 1);
+    const u8 fog = KzFogEnable; // given back as found after the spark
     StageDrawFog(0);
     kzSetTextureList(sprites);
     const f32 size = d->scale.y + 1.0f;
     BillboardDrawIndexed(frame, &d->pos, size, size, (KZS_ANGLE)d->ang[2], 0xFFFFFFFFu, 1, 0.0f);
-    StageDrawFog(1);
+    StageDrawFog(fog);
     kzSetBlend(8, 0);
     kzSetBlend(6, 1);
 }
@@ -111,6 +112,7 @@ void LaserDraw(const TaskData1* d, KZS_OBJECT* beam, KZS_OBJECT* glow, bool allA
         kzPopMatrix();
         return;
     }
+    const u8 fog = KzFogEnable; // given back as found after the beam
     StageDrawFog(0);
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_laserList, "texlist_stg27_redlaser", "stage 27 laser")));
     KZS_MATRIX* m = kzMatrixStack.current;
@@ -129,7 +131,7 @@ void LaserDraw(const TaskData1* d, KZS_OBJECT* beam, KZS_OBJECT* glow, bool allA
                            ArgbLerp(0xFF000000u, 0xFFFFFFFFu, FrameBlinkFactor(40, 80, 8)));
     }
     kzPopMatrix();
-    StageDrawFog(1);
+    StageDrawFog(fog);
 }
 
 KZS_OBJECT* LaserModel(DataExportCache* cache, const char* name) {

@@ -1,6 +1,7 @@
 // The stone halls' iron bar (see o_pc_ironbar.h).
 #include "src/stg28_Hobbrin/o_pc_ironbar.h"
 
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
@@ -106,6 +107,7 @@ void IronBarDisplay(Task* task) {
     const f32 e = 1.0f - v / 21845.0f;
     if (e < 0.0f || !kzPushMatrix()) return;
     const u32 colour = ArgbLerp(0x30804000u, 0x70FF0000u, e);
+    const u8 fog = KzFogEnable; // given back as found after the streak
     StageFogSwitch(0);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1] - 0x4000);
@@ -114,5 +116,5 @@ void IronBarDisplay(Task* task) {
     // Every vertex of the arc takes the colour.
     ModelDrawSolid(colour, DataChunkModelOnce(&g_arc, "object_stg28_ironbar_arc", "IRONBAR"));
     kzPopMatrix();
-    StageFogSwitch(1);
+    StageFogSwitch(fog);
 }

@@ -182,6 +182,7 @@ void LightEffDisplay(Task* task) {
                                    {-sx, sy, 0.0f, 0xFFFFFFFFu, u0, v1},
                                    {sx, -sy, 0.0f, 0xFFFFFFFFu, u1, v0},
                                    {sx, sy, 0.0f, 0xFFFFFFFFu, u1, v1}};
+    const u8 fog = KzFogEnable; // given back as found after the light
     KzFogEnable = 0;
     kzUpdateFog();
     kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lightList, "texlist_stg32_light", "stage 32 light")));
@@ -193,7 +194,7 @@ void LightEffDisplay(Task* task) {
         EffBlendNormal();
         kzPopMatrix();
     }
-    KzFogEnable = 1;
+    KzFogEnable = fog;
     kzUpdateFog();
 }
 

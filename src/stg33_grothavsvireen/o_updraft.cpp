@@ -2,6 +2,7 @@
 #include "src/stg33_grothavsvireen/o_updraft.h"
 
 #include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -109,11 +110,16 @@ void RisingSpriteExec(Task* task) {
 
 // Each sprite a camera-facing quad of the stage's sprite list (frame timer / 3), drawn without
 // fog and adding light; the first child of the manager switches the fog off and the blend to
-// adding (0x84), the last one puts back the usual blend (0x94) and the fog.
+// adding (0x84), the last one puts back the usual blend (0x94) and the fog the first found.
+namespace {
+u8 g_runFog = 1; // the fog the first sprite of the run found
+} // namespace
+
 void RisingSpriteDraw(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
     if (FirstChild(task)) {
+        g_runFog = KzFogEnable;
         StageFogSwitch(0);
         EffBlendAdd();
     }
@@ -134,7 +140,7 @@ void RisingSpriteDraw(Task* task) {
     }
     if (LastChild(task)) {
         EffBlendNormal();
-        StageFogSwitch(1);
+        StageFogSwitch(g_runFog);
     }
 }
 

@@ -269,10 +269,11 @@ void Draw(Task* task, bool vertical) {
     kzScale(s, s, s);
     LateDrawModel(Mesh(&g_cube[vertical], kCubeNames[vertical]));
     const s32 q = stg34::BlockPanelPeriod(d);
+    const u8 fog = KzFogEnable; // given back as found after the light
     StageDrawFog(0);
     BlockPanelFade(Chunk(&g_panel[vertical][0], kPanelNames[vertical][0]), q, 0);
     BlockPanelFade(Chunk(&g_panel[vertical][1], kPanelNames[vertical][1]), q, (s32)((f32)q * 0.4f));
-    StageDrawFog(1);
+    StageDrawFog(fog);
     kzPopMatrix();
     DrawCtrlClear(0x2400);
     if (vertical) return;

@@ -193,9 +193,10 @@ void Stage58LazerBeamDisplay(Task* task) {
             kzScale(SetParamFloat(d->scale.x) + 1.0f, 1.0f, 1.0f);
             const KZS_ANGLE spin = (KZS_ANGLE)((u16)d->timer * 896);
             if (spin) kzRotateX(kzMatrixStack.current, spin);
+            const u8 fog = KzFogEnable; // given back as found after the beam
             StageDrawFog(0);
             if (KZS_CHUNK_MODEL* beam = Beam()) kzDrawModel(beam);
-            StageDrawFog(1);
+            StageDrawFog(fog);
             kzPopMatrix();
         }
     }

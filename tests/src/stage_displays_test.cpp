@@ -68,6 +68,7 @@
 #include "src/stg13_brisvale/o_tree.h"
 #include "src/stg22_Fennick/o_cg_shutter.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
+#include "src/stg34_WendrelTarvo/o_wd_block.h"
 #include "src/stg34_WendrelTarvo/o_wd_shutter.h"
 #include "src/stg27_Nimbrel/o_lc_asiba.h"
 #include "src/stg27_Nimbrel/o_lc_cont.h"
@@ -948,6 +949,58 @@ TEST_F(StageDisplays, BackgroundPassesGiveTheFogBackAsTheyFoundIt) {
             c.display(&o.task);
             EXPECT_GT(fx.gpu.draws.size(), before) << c.what;
             EXPECT_EQ(KzFogEnable, fog) << c.what << (fog ? " fogged" : " unfogged");
+        }
+    }
+    KzFogEnable = 0;
+    kzUpdateFog();
+}
+
+// Fogless parts of object displays give the fog back as they found it: stage 22's tube ring, stage
+// 33's rising sprites (a run of one), stage 14's gantry beams and stage 34's block panels.
+TEST_F(StageDisplays, FoglessObjectPartsGiveTheFogBackAsTheyFoundIt) {
+    const struct {
+        const char* what;
+        std::function<void()> draw;
+    } cases[] = {
+        {"stage 22 tube ring",
+         [] {
+             Object o;
+             o.data.pos = {0.0f, 0.0f, -100.0f};
+             TubeRingDraw(&o.task);
+         }},
+        {"stage 33 rising sprite",
+         [] {
+             Task* man = TaskSpawn(TASK_DATA1, 2, NullRoutine, "RisingSpriteMan");
+             ASSERT_NE(man, nullptr);
+             Task* sprite = TaskSpawnChild(TASK_DATA1, NullRoutine, man);
+             ASSERT_NE(sprite, nullptr);
+             sprite->data1->scale.x = 1.0f;
+             RisingSpriteDraw(sprite);
+             TaskRelease(man);
+         }},
+        {"stage 14 gantry beams",
+         [] {
+             Object o;
+             SlotSet(o.task.work64, Tree("meshobject_stg14_pole2"));
+             Stg14PoleDraw(&o.task);
+         }},
+        {"stage 34 block's panels",
+         [] {
+             Object o;
+             WdBlockWork work{};
+             o.Work(&work);
+             stg34::BlockDraw(&o.task);
+         }},
+    };
+    for (const auto& c : cases) {
+        for (u8 fog : {0, 1}) {
+            SCOPED_TRACE(std::string(c.what) + (fog ? " fogged" : " unfogged"));
+            KzFogEnable = fog;
+            kzUpdateFog();
+            kzInitMatrixStack();
+            kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+            c.draw();
+            EXPECT_EQ(KzFogEnable, fog);
         }
     }
     KzFogEnable = 0;

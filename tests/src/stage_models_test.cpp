@@ -21,6 +21,7 @@
 #include "src/particlecore.h"
 #include "src/task_disp.h"
 #include "src/play_counters.h"
+#include "src/player.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/land.h"
@@ -48,6 +49,8 @@
 #include "src/stg07_coalmine/o_cm_mitruck.h"
 #include "src/stg07_coalmine/o_cm_props.h"
 #include "src/stg07_coalmine/o_cm_ukiasiba.h"
+#include "src/stg10_juvaro/ef_mh_cloud.h"
+#include "src/stg10_juvaro/o_mh_missile.h"
 #include "src/stg13_brisvale/o_hammer.h"
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/stg13_brisvale/o_scenery.h"
@@ -55,6 +58,7 @@
 #include "src/stg14_highway/o_rh_hammer.h"
 #include "src/stg14_highway/o_rh_hammer2.h"
 #include "src/stg14_highway/o_rh_plain.h"
+#include "src/stg14_highway/o_rh_roadobj.h"
 #include "src/stg14_highway/o_rh_shakelane.h"
 #include "src/stg14_highway/o_rh_tjumpdai.h"
 #include "src/stg14_highway/o_rh_fan.h"
@@ -108,6 +112,10 @@
 #include "src/stg26_Palvane/o_eq_coffin.h"
 #include "src/stg26_Palvane/o_eq_deco.h"
 #include "src/stg26_Palvane/o_eq_fire.h"
+#include "src/stg27_Nimbrel/o_lc_asiba.h"
+#include "src/stg27_Nimbrel/o_lc_camera.h"
+#include "src/stg27_Nimbrel/o_lc_lastasiba.h"
+#include "src/stg27_Nimbrel/o_lc_light.h"
 #include "src/stg28_Hobbrin/o_pc_block.h"
 #include "src/stg22_Fennick/o_cg_shutter.h"
 #include "src/stg27_Nimbrel/o_lc_shutter.h"
@@ -137,6 +145,7 @@
 #include "src/stg31_Lumora/o_lu_scenery.h"
 #include "src/stg32_Castiv/o_md_small.h"
 #include "src/stg34_WendrelTarvo/o_wd_asiba.h"
+#include "src/stg58_garmish_2p/stg58.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
@@ -834,10 +843,27 @@ void LateFogProbe(Task*) {
 
 TEST_F(StageObjectShapes, GlowingPartsGiveTheFogBackAsTheyFoundIt) {
     std::vector<DisplayCase> cases;
-    for (const char* what : {"EYE28", "FIREPOT28"})
+    // The glows of stage 28, the swinging bars' streak and guide and the rolling container.
+    for (const char* what : {"EYE28", "FIREPOT28", "IRONBAR", "IRONBAR13", "EECONT"})
         for (const DisplayCase& k : Cases())
             if (std::string(k.what) == what) cases.push_back(k);
-    ASSERT_EQ(cases.size(), 2u);
+    ASSERT_EQ(cases.size(), 5u);
+    // The torch's flame, stage 32's flickering light, and the glowing parts of stages 14, 22, 27,
+    // 28 and 58.
+    cases.push_back({"TAIMATU", D1, FgTaimatuCreate, nullptr, {}});
+    cases.push_back({"LIGHTEFF32", D1, stg32::LightEffCreate, nullptr, {}});
+    cases.push_back({"LAZER22", TASK_DATA1 | TASK_WORK56, stg22::LaserCreate, nullptr, {}});
+    cases.push_back({"ROADBLOCK", D1, RoadBlockCreate, nullptr, {}});
+    cases.push_back({"SPARKOBJ", D1, SparkObjCreate, nullptr, {}});
+    cases.push_back({"REDLASER A", D1, RedLaserACreate, nullptr, {}});
+    cases.push_back({"CAMH27", D1, stg27::CamHCreate, nullptr, {}});
+    cases.push_back({"STEP27", TASK_DATA1 | TASK_WORK56, stg27::StepCreate, nullptr, {}});
+    cases.push_back({"LASTSTEP27", TASK_DATA1 | TASK_WORK56, stg27::LastStepCreate, nullptr, {}});
+    cases.push_back({"LAZER58", D1, Stage58LazerCreate, nullptr, {}});
+    cases.push_back({"IRONBAR28 swinging", D1, IronBarCreate, [](Task* t) {
+                         t->data1->ang[0] = 100;
+                         Swinging(t);
+                     }, {}});
     cases.push_back({"CHIMNEY puffing", D1, stg28::ChimneyCreate,
                      [](Task* t) { t->data1->action = CHIMNEY_PUFFING; }, {}});
     cases.push_back({"LAZER34", TASK_DATA1 | TASK_WORK56, stg34::LazerCreate, nullptr, {}});
@@ -888,6 +914,63 @@ TEST_F(StageObjectShapes, GlowingPartsGiveTheFogBackAsTheyFoundIt) {
         TaskRelease(t);
     }
     if (listMade) LateListRelease();
+    KzFogEnable = 0;
+    kzUpdateFog();
+}
+
+// The same for glowing parts their own makers place, and the missile's countdown digits: the fog
+// after their draws is the fog found.
+TEST_F(StageObjectShapes, MadeGlowingPartsGiveTheFogBackAsTheyFoundIt) {
+    TaskData1 player{};
+    PlayerData1Tbl[0] = &player;
+    const KZS_VECTOR at = {0.0f, -20.0f, -120.0f};
+    const struct {
+        const char* what;
+        std::function<Task*()> make;
+        TaskRoutine display; // null: the task's own display slots
+    } rows[] = {
+        {"cloud", [&] { return MhCloudCreate(&at, nullptr); }, nullptr},
+        {"pillar target",
+         [&] {
+             Task* pillar = TaskSpawn(D1, 2, NullRoutine, "HASHIRA");
+             return pillar ? HashiraTargetCreate(&at, pillar, 0, 0) : nullptr;
+         },
+         nullptr},
+        {"missile countdown",
+         [&] {
+             Task* t = TaskSpawn(D1, 2, MhMissileCreate, "MH MISSILE");
+             if (!t) return t;
+             status = {};
+             status.flags = SET_STATUS_NOCULL;
+             t->setStatus = &status;
+             t->data1->pos = at;
+             MhMissileCreate(t);
+             t->data1->action = MH_MISSILE_COUNTDOWN;
+             return t;
+         },
+         MhMissileTimerDraw},
+    };
+    for (const auto& r : rows) {
+        Task* t = r.make();
+        ASSERT_NE(t, nullptr) << r.what;
+        for (u8 fog : {0, 1}) {
+            SCOPED_TRACE(std::string(r.what) + (fog ? " fogged" : " unfogged"));
+            KzFogEnable = fog;
+            kzUpdateFog();
+            const size_t before = gpu->gpu.draws.size();
+            kzInitMatrixStack();
+            if (r.display)
+                r.display(t);
+            else
+                for (TaskRoutine d : {t->disp, t->disp2, t->disp3})
+                    if (d) d(t);
+            EXPECT_EQ(KzFogEnable, fog);
+            LateDrawFlush();
+            EXPECT_GT(gpu->gpu.draws.size(), before);
+        }
+        TaskRelease(t->parent ? t->parent : t);
+    }
+    PlayerData1Tbl[0] = nullptr;
     KzFogEnable = 0;
     kzUpdateFog();
 }

@@ -153,7 +153,12 @@ void GroboSteer(Task* task, f32 gain) {
 }
 
 // ---- Effect manner ----
+namespace {
+u8 g_effectFog = 1; // the fog an effect found at its begin, given back at its end
+} // namespace
+
 void GroboEffectBeginColour(const KzColourF& colour) {
+    g_effectFog = KzFogEnable;
     KzFogEnable = 0;
     if (!KzFogLock) ShaderFogSet(0, KzFogNear, KzFogFar, KzFogColour);
     if (kzCurrentTexState)
@@ -170,8 +175,8 @@ void GroboEffectEnd() {
     if (kzCurrentTexState)
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | (0x25u << 26);
     ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
-    KzFogEnable = 1;
-    if (!KzFogLock) ShaderFogSet(KzFogMode, KzFogNear, KzFogFar, KzFogColour);
+    KzFogEnable = g_effectFog;
+    kzUpdateFog();
 }
 
 void GroboCrossedStrips(const KZS_VECTOR* start, const s32* angles, f32 length, f32 halfWidth, u32 startColour,

@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "src/BossCommon/boss.h"
 #include "src/BossCommon/boss_title.h"
+#include "src/BossGuardRobo/GroboLib/grobo.h"
+#include "src/BossLast2/last2.h"
+#include "src/Camera/camera.h"
 #include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
@@ -241,6 +246,63 @@ TEST_F(BossFrame, TheBarCoversItsValueLeftOfTheRightEndAndTurnsRedOnlyWhenFollow
         }
     }
     EXPECT_EQ(ConstMaterialColour.a, 0.0f);
+}
+
+// The boss pieces drawn without fog (the gauge, the title card's 2D run, the guard robots'
+// glowing effects, the last boss's stars) give the fog back as they found it: in an arena or pass
+// drawn without fog the draws after them stay unfogged; with fog, fogged.
+TEST_F(BossFrame, FoglessPiecesGiveTheFogBackAsTheyFoundIt) {
+    raster::DrawHarness harness;
+    kzInitMatrixStack();
+    f32 health = 6.0f;
+    const struct {
+        const char* what;
+        std::function<void()> draw;
+    } rows[] = {
+        {"gauge",
+         [&] {
+             Task* g = BossGaugeCreate(nullptr, &health);
+             ASSERT_NE(g, nullptr);
+             g->data1->action = BOSS_GAUGE_FOLLOW;
+             g->data1->pos.x = 32.0f;
+             BossGaugeDisplay(g);
+             TaskRelease(g);
+         }},
+        {"title card run",
+         [] {
+             Boss2DBegin();
+             Boss2DEnd();
+         }},
+        {"guard robot effect",
+         [] {
+             GroboEffectBegin(0xFFFFFFFFu);
+             GroboEffectEnd();
+         }},
+        {"last boss stars",
+         [] {
+             CameraView view{};
+             CameraView* const kept = CameraViewPtr[0];
+             CameraViewPtr[0] = &view;
+             CameraCurScreen = 0;
+             Task* t = LastBoss2HosiCreate();
+             ASSERT_NE(t, nullptr);
+             t->data1->byte3 = 0; // the first screen's
+             LastBoss2HosiDisplay(t);
+             TaskRelease(t);
+             CameraViewPtr[0] = kept;
+         }},
+    };
+    const u8 kept = KzFogEnable;
+    for (const auto& r : rows)
+        for (u8 fog : {0, 1}) {
+            SCOPED_TRACE(std::string(r.what) + (fog ? " fogged" : " unfogged"));
+            KzFogEnable = fog;
+            kzUpdateFog();
+            r.draw();
+            EXPECT_EQ(KzFogEnable, fog);
+        }
+    KzFogEnable = kept;
+    kzUpdateFog();
 }
 
 // ---- Title card ----

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "src/OBJECT/ef_splash.h"
 #include "src/OBJECT/ef_flash.h"
 #include "src/OBJECT/ef_lnspark.h"
+#include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/ef_spspark.h"
 #include "src/OBJECT/o_bubble.h"
@@ -29,6 +31,11 @@
 #include "src/OBJECT/o_ring.h"
 #include "src/OBJECT/o_gravsource.h"
 #include "src/memmgr.h"
+#include "src/particlecore.h"
+#include "src/stg03_Jungle/ef_gf_hosi.h"
+#include "src/stg04_Quillmere/ef_fg_rain.h"
+#include "src/stg07_coalmine/suimen.h"
+#include "src/stg24_Quessar/ef_ee_hatchair.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
 #include "src/task.h"
@@ -802,6 +809,78 @@ TEST_F(Effects, VortexPointsFillTheShellAndRelaunchOnReachingTheCore) {
               79.0f);
     TaskRelease(t);
     EXPECT_EQ(owner, nullptr);
+    PlayerData1Tbl[0] = nullptr;
+}
+
+// Effects drawn without fog give the fog back as they found it: on a stage or pass drawn without
+// fog the draws after them stay unfogged; with fog, fogged.
+TEST_F(Effects, FoglessEffectsGiveTheFogBackAsTheyFoundIt) {
+    GpuFixture fx;
+    TaskData1 player{};
+    PlayerData1Tbl[0] = &player;
+    CameraView view{};
+    CameraView* const keptView = CameraViewPtr[0];
+    CameraViewPtr[0] = &view;
+    CameraCurScreen = 0;
+    const KZS_VECTOR centre = {0, 0, -60};
+    const struct {
+        const char* what;
+        std::function<void()> draw; // makes the effect, draws it and lets it go
+    } rows[] = {
+        {"particles", [] { ParticleCoreDraw(nullptr); }},
+        {"message window",
+         [] {
+             ASSERT_NE(MsgWinOpen(1, "one", 60, 1), nullptr);
+             MsgWinDisplay(MsgWinCurrent);
+             TaskRelease(MsgWinCurrent);
+         }},
+        {"jungle lights",
+         [] {
+             Task* t = HosiCreate(0, 60, nullptr);
+             ASSERT_NE(t, nullptr);
+             HosiDisplay(t);
+             TaskRelease(t);
+         }},
+        {"rain",
+         [] {
+             Task* t = RainTaskCreate(0, 60, nullptr);
+             ASSERT_NE(t, nullptr);
+             RainDisplay(t);
+             TaskRelease(t);
+         }},
+        {"water debris",
+         [&] {
+             Task t{};
+             TaskData1 d{};
+             d.pos = centre;
+             t.data1 = &d;
+             MizugomiDisplay(&t);
+         }},
+        {"hatch air",
+         [&] {
+             Task* hatch = TaskSpawn(TASK_DATA1, 2, NullRoutine, "hatch");
+             ASSERT_NE(hatch, nullptr);
+             const KZS_ANGLE angles[3] = {0, 0, 0};
+             Task* t = HatchAirCreate(angles, &centre, 20.0f, 1.0f, hatch);
+             ASSERT_NE(t, nullptr);
+             HatchAirDraw(t);
+             ASSERT_EQ(t->data1->byte3, 0); // in view range: drawn
+             TaskRelease(hatch);
+         }},
+    };
+    const u8 kept = KzFogEnable;
+    for (const auto& r : rows)
+        for (u8 fog : {0, 1}) {
+            SCOPED_TRACE(std::string(r.what) + (fog ? " fogged" : " unfogged"));
+            KzFogEnable = fog;
+            kzUpdateFog();
+            kzInitMatrixStack();
+            r.draw();
+            EXPECT_EQ(KzFogEnable, fog);
+        }
+    KzFogEnable = kept;
+    kzUpdateFog();
+    CameraViewPtr[0] = keptView;
     PlayerData1Tbl[0] = nullptr;
 }
 

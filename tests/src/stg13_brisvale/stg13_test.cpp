@@ -833,6 +833,17 @@ TEST_F(Stage13Truck, StartsRamsRollsBackAndCrashesAtTheRoadsEnd) {
     EXPECT_EQ(truck->disp2, TruckDisplayLights);
     EXPECT_EQ(truck->dispExtra, TruckDisplayShade);
     EXPECT_GT(TruckSpeed(), 0.0f);
+    // The lamps' flares and trails are drawn without fog and give the fog back as they found it.
+    const u8 keptFog = KzFogEnable;
+    for (u8 fog : {0, 1}) {
+        KzFogEnable = fog;
+        kzUpdateFog();
+        kzInitMatrixStack();
+        TruckDisplayLights(truck);
+        EXPECT_EQ(KzFogEnable, fog);
+    }
+    KzFogEnable = keptFog;
+    kzUpdateFog();
 
     // Player 1 stands in the road ahead: the truck comes on and runs into him.
     PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 200.0f};
