@@ -6,6 +6,7 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_spark.h"
@@ -259,6 +260,9 @@ void Stg14ShakeLaneCreate(Task* task) {
     w->node.ang[0] = w->node.ang[2] = 0;
     w->node.ang[1] = d->ang[1] - (type == 3 ? 0x4000 : 0);
     w->fade = 1.0f;
+    // The drop as a number: a damaged one (not a number) would move the lane, and every rider it
+    // carries, to no place; it falls no distance instead.
+    d->scale.y = SetParamFloat(d->scale.y);
     if (task->setStatus && task->setStatus->userByte) {
         d->action = d->scale.y > 0.0f ? RHLANE_DOWN : RHLANE_FADE;
         d->pos.y -= std::fabs(d->scale.y);

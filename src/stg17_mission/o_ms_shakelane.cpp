@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_spark.h"
@@ -146,6 +147,8 @@ void Create(Task* task, bool second) {
     w->node.ang[2] = second ? d->ang[2] : 0;
     w->node.evalFlags &= ~3u;
     w->fade = 1.0f;
+    // The fall distance as a number (a damaged one falls no distance), as stage 14's lanes read it.
+    d->scale.y = SetParamFloat(d->scale.y);
     const f32 distance = std::fabs(d->scale.y);
     if (task->setStatus && task->setStatus->userByte) {
         d->action = d->scale.y > 0.0f ? SLANE_FALLEN : SLANE_FADING;
@@ -229,7 +232,7 @@ void Exec(Task* task, bool second) {
         // Landed: exactly the fall distance below the placed height.
         if (step == -distance && task->setStatus && task->setStatus->entry) {
             const SetFileEntry* e = task->setStatus->entry;
-            d->pos.y = e->pos[1] - std::fabs(e->param[1]);
+            d->pos.y = e->pos[1] - std::fabs(SetParamFloat(e->param[1]));
         }
         CarryY(task, step);
         const f32 left = distance - std::fabs(step);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -372,6 +373,39 @@ TEST_F(Stage14Scenario, LanesShakeFallTiltAndSwing) {
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
     EXPECT_EQ(PlayerMotionTbl[192].motion, nullptr);
     EXPECT_EQ(Stg14LaneTriggers, nullptr);
+}
+
+// A lane whose drop is not a number (a damaged SET value) falls no distance and fades, and its
+// position and the moves it hands its riders stay numbers: a rider was carried to no place.
+class Stage14DamagedLane : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 14;
+        stage.objectList = &Stage14Objects;
+        const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+        stage.setObjects = {
+            {0, {1, 0, 0}, {0.0f, -20.0f, 0.0f}, {40.0f, 0.0f, 0.0f}, "SCOL"},
+            {0, {1, 0, 0}, {0.0f, -20.0f, 400.0f}, {0.0f, nan, 0.0f}, "SLANE"},
+        };
+    }
+};
+
+TEST_F(Stage14DamagedLane, ALaneWithADropThatIsNotANumberCarriesNobodyToNoPlace) {
+    ASSERT_TRUE(StartAndPlay(14, 1, 0));
+    Task* lane = Placed("SLANE", 1);
+    ASSERT_NE(lane, nullptr);
+    PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 0.0f};
+    ASSERT_GE(Until(200, [&] { return lane->data1->action == RHLANE_FALL; }), 0);
+    bool numbers = true;
+    Until(10, [&] {
+        const auto* carry = reinterpret_cast<const PlayerCarryRecord*>(lane->work56);
+        numbers = numbers && std::isfinite(lane->data1->pos.y) && carry && std::isfinite(carry[0].move.y) &&
+                  std::isfinite(carry[1].move.y);
+        return lane->data1->action != RHLANE_FALL;
+    });
+    EXPECT_TRUE(numbers);
+    EXPECT_EQ(lane->data1->action, RHLANE_FADE);
+    EXPECT_FLOAT_EQ(lane->data1->pos.y, -20.0f);
 }
 
 // The sounds of stage sound 7 that are running, by position.

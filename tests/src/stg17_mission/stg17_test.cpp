@@ -128,6 +128,38 @@ TEST(Stage17Helpers, ASlabTooFarFromItsColumnForItsDelayWordStartsWithNone) {
     ShakeColumnTable = kept;
 }
 
+// A slab whose fall distance is not a number (a damaged SET value) lands where it was placed, a
+// number: its landing took the raw distance and put the slab at no place.
+TEST(Stage17Helpers, ASlabWithAFallThatIsNotANumberLandsWhereItWasPlaced) {
+    const f32 nan = std::nanf("");
+    Task** const kept = ShakeColumnTable;
+    TaskData1 cd{}, ld{};
+    Task column{}, slab{};
+    column.data1 = &cd;
+    Task* table[SHAKE_COLUMN_SLOTS] = {&column};
+    ShakeColumnTable = table;
+    ShakeLaneWork w{};
+    SetFileEntry entry{};
+    entry.pos[1] = 40.0f;
+    entry.param[1] = nan;
+    SetStatus status{};
+    status.flags = SET_STATUS_NOCULL;
+    status.entry = &entry;
+    slab.data1 = &ld;
+    slab.setStatus = &status;
+    SlotSet(slab.work64, &w);
+    ld.pos = {0.0f, 40.0f, 0.0f};
+    ld.scale.y = nan;
+    ld.action = SLANE_FALLING;
+    for (int f = 0; f < 5 && ld.action == SLANE_FALLING; f++)
+        Stg17ShakeLaneExec(&slab);
+    slab.work64 = nullptr;
+    EXPECT_NE(ld.action, SLANE_FALLING);
+    EXPECT_TRUE(std::isfinite(ld.pos.y));
+    EXPECT_FLOAT_EQ(ld.pos.y, 40.0f);
+    ShakeColumnTable = kept;
+}
+
 TEST(Stage17Helpers, SetIndicesStayInRange) {
     struct IndexCase {
         f32 parameter;
