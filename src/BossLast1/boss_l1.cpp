@@ -170,7 +170,7 @@ KZS_VECTOR PushDir(s32 shape, const KZS_VECTOR& p, const KZS_VECTOR& d) {
         v.y = 2.0f;
         return v;
     }
-    if ((shape >= 21 && shape <= 26) || shape == 10) {
+    if ((shape >= 21 && shape <= 26) || (shape == 10 && p.y < 60.0f)) {
         const LastBoss1Work* w = LastBoss1WorkOf(LastBoss1Task);
         const s32 head = w ? w->headAngle : 0;
         const TaskData1* pl = Player1();

@@ -5,6 +5,7 @@
 #include "engine/sound_system.h"
 #include "port/render_glue.h"
 #include "port/timer.h"
+#include "src/Event/event_movie.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Text.h"
 #include "src/adx.h"
@@ -86,10 +87,10 @@ void InterviewOpen() {
     if (MusicStatePtr && MusicBusy()) MusicStop();
     if (SoundSystem* s = SoundSystem::Instance()) {
         if (s->movie && !s->current) s->current = s->movie->CreatePlayer();
-        if (MoviePlayer* p = s->current) {
-            MovieOpenSettings settings = {1, 24000000, MOVIE_W, MOVIE_H, 3};
-            if (p->Open(TextLanguage == 0 ? "interview_jp.sfd" : "interview.sfd", &settings)) p->Start(0);
-        }
+        // The movie front end opens the file from the resource folder, as every movie.
+        if (MoviePlayer* p = s->current)
+            if (MovieOpen(TextLanguage == 0 ? "interview_jp.sfd" : "interview.sfd", MOVIE_W, MOVIE_H) == 1)
+                p->Start(0);
     }
     MenuStep = 0;
     InterviewRec.h.show = 1;

@@ -41,6 +41,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
+#include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/sound_probe.h"
@@ -283,6 +284,34 @@ TEST_F(Last1Scenario, TheArenaKeepsPlayerOneInsideAndThePatternRowsFollowHealth)
     const s32 phases[9] = {L1_WALK_NEW, L1_WALK_NEW, L1_INHALE, L1_ENERGY, L1_ENERGY, L1_ENERGY, L1_BUBBLE, L1_BUBBLE, 255};
     for (s32 code = 0; code < 9; code++)
         EXPECT_EQ(LastBoss1CodePhase(code), phases[code]) << code;
+}
+
+// A touch of the player's body on the snout's shape 10: above the height 60 the push goes outward
+// from the centre (1 up), at 60 itself straight away from the shape (no lift), below 60 sideways
+// from the head (0.5 up); the snout's strength is 7.
+TEST_F(Last1Scenario, ATouchOnTheSnoutPushesByItsHeightAgainstSixty) {
+    Play({265.0f, 10.0f, 0.0f});
+    ColliInfo* ci = Boss()->colli;
+    ASSERT_NE(ci, nullptr);
+    ASSERT_GT(ci->shapeCount, 10);
+    struct Case {
+        f32 y, up;
+    } cases[] = {{61.0f, 1.0f}, {60.0f, 0.0f}, {59.0f, 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.y);
+        for (ColliHit& h : ci->hits)
+            h.otherShape = 255;
+        ci->hitCount = 0;
+        ci->shapes[10].centre = {200.0f, c.y, 0.0f}; // a world-space shape
+        PlayerData1Tbl[0]->pos = {230.0f, c.y, 0.0f};
+        State()->bumpTimer = 0;
+        ColliHitCursorReset();
+        ASSERT_EQ(ColliInjectHit(LastBoss1Task, 10, PlayerTaskTbl[0], 0), 1);
+        LastBoss1Contact(LastBoss1Task);
+        const KZS_VECTOR v = PlayerMove(PlayerWork64Tbl[0])->velocity;
+        EXPECT_FLOAT_EQ(v.y, c.up);
+        EXPECT_NEAR(std::sqrt(v.x * v.x + v.z * v.z), 7.0f, 1e-4f);
+    }
 }
 
 TEST_F(Last1Scenario, TheEnergyShotsTheInhaleAndBothRainsRunTheirCourse) {

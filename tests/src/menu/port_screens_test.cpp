@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/asyn_do.h"
+#include "engine/sound_system.h"
 #include "engine/stream_player_table.h"
 #include "engine/vertex_batch.h"
 #include "platform/audio.h"
@@ -339,5 +340,40 @@ TEST_F(PortScreensMusic, TheBonusVideoStopsTheMusicThatPlays) {
     ASSERT_GE(Until(60, [] { return MenuId == MENU_INTERVIEW && InterviewRec.h.show == 1; }), 0);
     Frame();
     EXPECT_EQ(MusicBusy(), 0);
+}
+
+// The bonus video plays the movie file of the resource folder (a bare file name was looked for in
+// the working folder: the movie never opened and the video ended in its first step).
+class PortScreensMovie : public MenuModeTest {
+  protected:
+    void TearDown() override {
+        if (SoundSystem* s = SoundSystem::Instance())
+            if (s->movie) s->movie->Shutdown();
+        TextLanguage = language;
+        MenuModeTest::TearDown();
+    }
+    u8 language = TextLanguage;
+};
+
+TEST_F(PortScreensMovie, TheBonusVideoPlaysTheMovieOfTheResourceFolder) {
+    // The shell sets the movie system up on the audio kit at start-up, before the menus run.
+    SoundSystem* s = SoundSystem::Instance();
+    ASSERT_TRUE(s && s->movie);
+    ASSERT_TRUE(s->movie->Initialize(0, 1));
+    TextLanguage = 1;
+    res.Put("interview.sfd", plat::MovieHeaderImage({64, 32, 600, 30000}));
+    ToMainMenu();
+    const u32 frames = 1080000;
+    std::memcpy(&SaveImageBuf[44], &frames, 4);
+    ToHelpEntry(1);
+    Press("X");
+    ASSERT_GE(Until(60, [] { return MenuId == MENU_INTERVIEW && InterviewRec.h.show == 1; }), 0);
+    for (int i = 0; i < 10; i++)
+        Frame();
+    EXPECT_EQ(MenuId, MENU_INTERVIEW);
+    EXPECT_EQ(InterviewRec.h.show, 1);
+    ASSERT_NE(s->current, nullptr);
+    EXPECT_EQ(s->current->GetStatus(), MOVIE_PLAYING);
+    EXPECT_FLOAT_EQ(s->current->GetDuration(), 20000.0f); // 600 pictures at 30 a second
 }
 } // namespace
