@@ -411,6 +411,7 @@ void BallExec(Task* t) {
         }
         break;
     case 3:
+        if (t == AlBallTask) AlBallMoving = 0; // in a creature's mouth it does not roll
         if (BallChewStep(t)) return;
         break;
     default:
@@ -423,6 +424,10 @@ void BallExec(Task* t) {
         const f32 v = std::sqrt(m->velocity.x * m->velocity.x + m->velocity.y * m->velocity.y +
                                 m->velocity.z * m->velocity.z);
         AlBallMoving = v > 0.4f ? 1 : 0;
+    } else if (t == AlBallTask) {
+        // The flag says the ball rolls: a ball taken up (or not yet touched) does not, or a
+        // creature near the player who carries it would start a chase every frame.
+        AlBallMoving = 0;
     }
     AlItemFrameEnd(t);
     ColliEnlist(t);

@@ -842,6 +842,37 @@ TEST_F(PemuMood, ARollingBallDrawsACreatureWithin50AndItsWishAbove4000) {
     EXPECT_EQ(PemuBhvBallChase(pemu), 1);
 }
 
+// A ball picked up while it rolled no longer rolls: a creature near the player who carries it
+// starts no chase, and its wish to play keeps its value.
+TEST_F(PemuMood, ABallPickedUpWhileRollingDrawsNoCreature) {
+    const KZS_VECTOR at = {0.0f, 0.6667f, 0.0f};
+    Task* ball = BallCreate(&at, nullptr);
+    Task* pemu = Child({0.0f, 0.0f, 200.0f});
+    PemuWork* w = PemuWorkOf(pemu);
+    Calm();
+    slot.needs[4] = 8000;
+    PemuBehaviorSet(pemu, PemuBhvIdle, -1);
+    MoveWorkOf(ball)->velocity = {0.5f, 0.0f, 0.0f};
+    Step();
+    Step();
+    ASSERT_EQ(AlBallMoving, 1);
+    ball->data1->status |= 0x8000; // the player takes it up
+    Step();
+    EXPECT_EQ(AlBallMoving, 0);
+    pemu->data1->pos = {ball->data1->pos.x, 0.0f, ball->data1->pos.z + 20.0f};
+    for (int i = 0; i < 6; ++i) {
+        Step();
+        EXPECT_NE(w->queue.routines[w->queue.index & 15], PemuBhvBallChase) << i;
+    }
+    EXPECT_EQ(slot.needs[4], 8000);
+    // Set down and sent off again, it rolls and draws the creature as before.
+    ball->data1->status &= (u16)~0x8000;
+    Step();
+    MoveWorkOf(ball)->velocity = {0.5f, 0.0f, 0.0f};
+    const int frames = StepUntil(4, [&] { return w->queue.routines[w->queue.index & 15] == PemuBhvBallChase; });
+    EXPECT_GE(frames, 0);
+}
+
 // The ball's shapes: the notice ring, its body at its centre (radius 5) and the carried shape
 // (radius 5.2, height 6, tag 160). A push is a kick only when the kick tag touches the body; the
 // same tag on the notice ring is an ordinary push.
