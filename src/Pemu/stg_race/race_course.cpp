@@ -758,11 +758,12 @@ void PropFix(RobotWork* w, s32 slot, KZS_OBJECT* at, KZS_OBJECT* prop) {
 }
 
 // Takes a prop off its node again, so that freeing the copy leaves the data module's tree alone.
+// The prop hung as the last child: what runs on after it is its own siblings, which go with it.
 void PropDetach(RobotWork* w, s32 slot) {
     if (!w->at[slot]) return;
     for (KZS_OBJECT** link = &w->at[slot]->child; *link; link = &(*link)->sibling) {
         if (*link == w->prop[slot]) {
-            *link = w->prop[slot]->sibling;
+            *link = nullptr;
             break;
         }
     }

@@ -20,6 +20,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
+#include "src/memmgr.h"
 #include "src/set.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
@@ -379,6 +380,49 @@ TEST_F(RaceDrawShapes, TheFlagRobotHangsItsFlagsOnNodesSixAndEightOfItsOwnTree) 
     EXPECT_EQ(first->pos[0], order[6]->pos[0]);
     EXPECT_EQ(second->pos[0], order[8]->pos[0]);
     TaskRelease(robot);
+    *end = nullptr;
+}
+
+// A prop tree whose root runs on in siblings (the flag's and the pistol's here) hangs with them
+// under its node; taking the prop off again cuts them off with it, so that freeing the robot's
+// copy frees only its own nodes: neither the data module's nodes nor the flag copy's nodes a
+// second time.
+TEST_F(RaceDrawShapes, ARobotFreesOnlyItsOwnNodesWhenItsPropsRunOnInSiblings) {
+    // The robot's tree run on to hold nodes 6 and 8.
+    auto* tree = static_cast<KZS_OBJECT*>(GetDataExport("object_race_vqk_original_original"));
+    ASSERT_NE(tree, nullptr);
+    KZS_OBJECT** end = &tree->child;
+    while (*end)
+        end = &(*end)->sibling;
+    std::vector<KZS_OBJECT> nodes(10);
+    for (size_t i = 0; i + 1 < nodes.size(); i++)
+        nodes[i].sibling = &nodes[i + 1];
+    const MadeBlock body(nodes.data(), static_cast<u32>(nodes.size() * sizeof(KZS_OBJECT)));
+    *end = nodes.data();
+    for (const char* name : {"object_race_obj_hata_hata", "object_race_obj_pistol_pistol"}) {
+        auto* prop = static_cast<KZS_OBJECT*>(GetDataExport(name));
+        ASSERT_NE(prop, nullptr) << name;
+        ASSERT_EQ(prop->sibling, nullptr) << name;
+        std::vector<KZS_OBJECT> chain(3);
+        for (size_t i = 0; i + 1 < chain.size(); i++)
+            chain[i].sibling = &chain[i + 1];
+        const MadeBlock lent(chain.data(), static_cast<u32>(chain.size() * sizeof(KZS_OBJECT)));
+        prop->sibling = chain.data();
+        const int live = MemLiveBlockCount();
+        plat::DebugCaptureStart();
+        for (f32 kind : {0.0f, 5.0f}) {
+            Task* robot = Placed(TASK_DATA1 | TASK_WORK56, RaceRobot, kind);
+            ASSERT_NE(robot, nullptr);
+            ASSERT_NE(RaceRobotPropNode(robot, 0), nullptr) << name << " " << kind;
+            TaskRelease(robot);
+        }
+        const std::string log = plat::DebugCaptureTake();
+        prop->sibling = nullptr;
+        EXPECT_EQ(Occurrences(log, "not allocated"), 0u) << name << "\n" << log;
+        EXPECT_EQ(MemLiveBlockCount(), live) << name;
+        for (const KZS_OBJECT& n : chain)
+            EXPECT_EQ(n.child, nullptr) << name;
+    }
     *end = nullptr;
 }
 } // namespace
