@@ -40,6 +40,7 @@
 #include "src/stg22_Fennick/o_cg_glind.h"
 #include "src/stg22_Fennick/o_cg_gsw.h"
 #include "src/stg24_Quessar/o_ee_cont.h"
+#include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/OBJECT/o_ring.h"
 #include "src/stg22_Fennick/o_cg_ori.h"
@@ -1208,14 +1209,25 @@ TEST_F(Stage22Scenario, LinkedCagesBurstOutwardAndTheCurtainFadesOrStaysAfterACa
     KZS_VECTOR trigger = {0.0f, G, 100.0f};
     FireLink(3, &trigger);
     FireLink(5, &trigger);
-    s32 nearGone = -1, farGone = -1, frame = 0;
+    s32 nearGone = -1, farGone = -1, frame = 0, curtainPieces = 0;
+    bool burst = false;
     Until(80, [&] {
         frame++;
+        // The released curtain's pieces fall to the floor it stands on.
+        if (!burst && released->data1->action == POISON_RELEASED) {
+            burst = true;
+            for (CrashPiece* c = CrashManager ? SlotAs<CrashPiece*>(CrashManager->work16) : nullptr; c; c = c->next) {
+                if (!(c->flags & CRASH_TINTED)) continue;
+                curtainPieces++;
+                EXPECT_EQ(c->floor, released->data1->pos.y);
+            }
+        }
         if (nearGone < 0 && near->data1->index == CAGE_GONE) nearGone = frame;
         if (farGone < 0 && far->data1->index == CAGE_GONE) farGone = frame;
         return farGone >= 0;
     });
     ASSERT_GE(nearGone, 0);
+    EXPECT_GT(curtainPieces, 0);
     EXPECT_EQ(farGone - nearGone, 60); // 100 away: 60 frames later
     // The cage above the far one dropped 20 onto the floor.
     ASSERT_GE(Until(60, [&] { return above->data1->scale.y == 0.0f && above->data1->scale.z == 0.0f; }), 0);
