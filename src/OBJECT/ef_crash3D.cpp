@@ -28,6 +28,7 @@ void CrashPieceParamsReset() {
 namespace {
 const char kFile[] = "ef_crash3D";
 const f32 kPuffFactor = 1.0f; // the shared default size factor of landing sparks and puffs
+const f32 kNoFloor = -1000000.0f; // a panel floor at or below this is none
 
 // The axes of a piece's motion: the falling one (0 x, 1 y, 2 z; its coordinate negated when
 // sign is -1, so that the piece falls toward +) and the two it drifts along.
@@ -248,7 +249,9 @@ CrashPiece* CrashPanelAdd(const KZS_VECTOR* position, s32 mode, const KZS_VECTOR
         //! the falling axis the wrong way round, so that panels fell to the ceiling.
         const s32 side = CrashPanelSide(&GravityDir);
         flags |= (u32)side;
-        if (side & 1) floor = -floor;
+        // A floor of -1000000 or below is none: it stays none on the negated axis too, where
+        // negated it would lie right behind the panel and take it there at once.
+        if ((side & 1) && floor > kNoFloor) floor = -floor;
     }
     CrashPiece* p = NewPiece(model, texList, floor, flags, 846);
     if (!p) return nullptr;

@@ -601,7 +601,7 @@ TEST_F(Effects, FragmentAxisIndexBeyondTheTableFallsNormally) {
 
 // A broken box's panel in the axis mode falls along the gravity of its making, whichever of the
 // six directions it points, and comes to its floor: the floor given 20 along the gravity from the
-// box, as a coordinate of that axis.
+// box, as a coordinate of that axis; a panel without a floor falls on.
 TEST_F(Effects, AxisModePanelsFallAlongTheirGravityOntoTheirFloor) {
     ScriptedRandom random({16384}); // r = 0.5: no spin, no random turn
     const KZS_VECTOR keptGravity = GravityDir;
@@ -631,6 +631,20 @@ TEST_F(Effects, AxisModePanelsFallAlongTheirGravityOntoTheirFloor) {
             if (k == c.axis) continue;
             EXPECT_NEAR((&p->pos.x)[k], 0.0f, 1.01f) << c.axis << " " << k;
         }
+        TaskReleaseAll();
+        ParticleCoreTaskCreate();
+        TaskRunLevel(1);
+    }
+    // Without a floor (-1000000) a panel falls on along its gravity, whichever way that points.
+    for (const auto& c : cases) {
+        GravityDir = c.gravity;
+        const f32* g = &c.gravity.x;
+        CrashPiece* p = CrashPanelAdd(&at, 0, &one, 0, 0.0f, -1000000.0f, &model, nullptr, CRASH_AXIS_MODE);
+        ASSERT_NE(p, nullptr);
+        for (int f = 0; f < 30; f++) CrashManagerExec(CrashManager);
+        const f32 fell = (&p->pos.x)[c.axis] * g[c.axis];
+        EXPECT_GT(fell, 30.0f) << c.axis << " " << g[c.axis];
+        EXPECT_LT(fell, 100.0f) << c.axis << " " << g[c.axis];
         TaskReleaseAll();
         ParticleCoreTaskCreate();
         TaskRunLevel(1);
