@@ -1169,6 +1169,30 @@ void FireLink(s32 key, KZS_VECTOR* at) {
         if (l.out && (l.key & 0xFFFF) == key) *l.out = at;
 }
 
+// Under a gravity along another axis a cage's panels rest on its face toward that gravity, as a
+// wooden box's do (its ground below it lies on no axis they fall along).
+TEST_F(Stage22Scenario, ACageBurstUnderASidewaysGravityRestsItsPanelsOnItsFaceTowardIt) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    stage.setObjects = {{0, {0, 0, 3}, {0.0f, G, 100.0f}, {0, 0, 0}, "ORI"}};
+    Play();
+    Task* cage = Placed(stg22::TYPE_ORI, 0);
+    ASSERT_NE(cage, nullptr);
+    const KZS_VECTOR keptGravity = GravityDir;
+    GravityDir = {1.0f, 0.0f, 0.0f};
+    KZS_VECTOR trigger = {0.0f, G, 100.0f};
+    FireLink(3, &trigger);
+    ASSERT_GE(Until(20, [&] { return cage->data1->index == CAGE_GONE; }), 0);
+    GravityDir = keptGravity;
+    s32 panels = 0;
+    for (CrashPiece* c = CrashManager ? SlotAs<CrashPiece*>(CrashManager->work16) : nullptr; c; c = c->next) {
+        panels++;
+        EXPECT_EQ(c->flags & CRASH_AXIS_INDEX, 1u); // falling toward +x
+        EXPECT_EQ(c->floor, -10.0f);                // at x 10, on the negated x axis
+    }
+    EXPECT_EQ(panels, 24);
+}
+
 TEST_F(Stage22Scenario, LinkedCagesBurstOutwardAndTheCurtainFadesOrStaysAfterACatch) {
     stage.stage = 22;
     stage.objectList = &Stage22Objects;
