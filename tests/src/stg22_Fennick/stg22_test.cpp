@@ -747,6 +747,14 @@ class Stage22Scenario : public GameScenario {
         TestCharacterTakesOver({0.0f, G, 0.0f});
         ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
     }
+    // Plays stage 22 with one cage of link key 3 at (0, G, 100); the cage, or null.
+    Task* PlayOneCage() {
+        stage.stage = 22;
+        stage.objectList = &Stage22Objects;
+        stage.setObjects = {{0, {0, 0, 3}, {0.0f, G, 100.0f}, {0, 0, 0}, "ORI"}};
+        Play();
+        return HasFatalFailure() ? nullptr : Placed(stg22::TYPE_ORI, 0);
+    }
     void End() {
         StageEndCode = 1;
         ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
@@ -1172,11 +1180,7 @@ void FireLink(s32 key, KZS_VECTOR* at) {
 // Under a gravity along another axis a cage's panels rest on its face toward that gravity, as a
 // wooden box's do (its ground below it lies on no axis they fall along).
 TEST_F(Stage22Scenario, ACageBurstUnderASidewaysGravityRestsItsPanelsOnItsFaceTowardIt) {
-    stage.stage = 22;
-    stage.objectList = &Stage22Objects;
-    stage.setObjects = {{0, {0, 0, 3}, {0.0f, G, 100.0f}, {0, 0, 0}, "ORI"}};
-    Play();
-    Task* cage = Placed(stg22::TYPE_ORI, 0);
+    Task* cage = PlayOneCage();
     ASSERT_NE(cage, nullptr);
     const KZS_VECTOR keptGravity = GravityDir;
     GravityDir = {1.0f, 0.0f, 0.0f};
@@ -1280,11 +1284,7 @@ namespace {
 // A cage that starts to burst as every player leaves its clip distance still bursts for good:
 // it is not culled while it waits out its delay, so it neither comes back whole nor scores again.
 TEST_F(Stage22Scenario, ACageBurstingWhileThePlayerLeavesStaysOpen) {
-    stage.stage = 22;
-    stage.objectList = &Stage22Objects;
-    stage.setObjects = {{0, {0, 0, 3}, {0.0f, G, 100.0f}, {0, 0, 0}, "ORI"}};
-    Play();
-    Task* cage = Placed(stg22::TYPE_ORI, 0);
+    Task* cage = PlayOneCage();
     ASSERT_NE(cage, nullptr);
     static KZS_VECTOR blast;
     blast = {0.0f, G, 150.0f}; // 50 away: a delay of its own
