@@ -28,9 +28,21 @@ void CrashPieceParamsReset() {
 namespace {
 const char kFile[] = "ef_crash3D";
 const f32 kPuffFactor = 1.0f; // the shared default size factor of landing sparks and puffs
+const f32 kNoFloor = -1000000.0f; // a panel floor at or below this is none
 
-// (first, falling, second) axes of the axis modes; -k is the negated axis k.
-const s32 kAxes[6][3] = {{1, 0, 2}, {-1, 0, 2}, {0, 1, 2}, {0, -1, 2}, {2, 1, 0}, {2, -1, 0}};
+// The axes of a piece's motion: the falling one (0 x, 1 y, 2 z; its coordinate negated when
+// sign is -1, so that the piece falls toward +) and the two it drifts along.
+struct AxisMode {
+    s32 first, fall, second;
+    f32 sign;
+};
+const AxisMode kPlainAxes = {0, 1, 2, 1.0f};
+// The axis modes by the side of the gravity (the falling direction, numbered as CrashPanelSide
+// numbers it: -x, +x, -y, +y, -z, +z): each side falls along its own axis toward the floor given
+// on that axis. (Signed axis indices, -k for the negated axis k, cannot negate x; with them the
+// panels of a box broken under a +x, -z or +z gravity flew away from their floor.)
+const AxisMode kAxes[6] = {{1, 0, 2, 1.0f}, {1, 0, 2, -1.0f}, {0, 1, 2, 1.0f},
+                           {0, 1, 2, -1.0f}, {0, 2, 1, 1.0f}, {0, 2, 1, -1.0f}};
 
 f32 ModelRadius(const CrashPiece& p) {
     if (p.flags & CRASH_MESH) return p.meshModel ? p.meshModel->radius : 0.0f;
@@ -45,21 +57,26 @@ KZS_VECTOR ModelCentre(const void* model, u32 flags) {
 }
 
 // The axis mode of a piece, or null: index 6 and 7 have no table entry.
-const s32* AxesOf(u32 flags) {
+const AxisMode* AxesOf(u32 flags) {
     if (!(flags & CRASH_AXIS_MODE)) return nullptr;
     const u32 i = flags & CRASH_AXIS_INDEX;
-    return i < 6 ? kAxes[i] : nullptr;
+    return i < 6 ? &kAxes[i] : nullptr;
 }
 
-f32 Get(const KZS_VECTOR& v, s32 axis) {
-    const s32 k = axis < 0 ? -axis : axis;
-    const f32 x = k == 0 ? v.x : k == 1 ? v.y : v.z;
-    return axis < 0 ? -x : x;
+f32& Coord(KZS_VECTOR& v, s32 axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
-void Put(KZS_VECTOR& v, s32 axis, f32 value) {
-    const s32 k = axis < 0 ? -axis : axis;
-    const f32 x = axis < 0 ? -value : value;
-    (k == 0 ? v.x : k == 1 ? v.y : v.z) = x;
+
+// A vector in the frame of an axis mode (first, falling, second) and back.
+void ToAxes(const AxisMode& a, KZS_VECTOR v, f32 out[3]) {
+    out[0] = Coord(v, a.first);
+    out[1] = Coord(v, a.fall) * a.sign;
+    out[2] = Coord(v, a.second);
+}
+void FromAxes(const AxisMode& a, const f32 in[3], KZS_VECTOR& v) {
+    Coord(v, a.first) = in[0];
+    Coord(v, a.fall) = in[1] * a.sign;
+    Coord(v, a.second) = in[2];
 }
 
 KZS_VECTOR RandomSpin(u32 flags, f32 kx, f32 ky, f32 kz) {
@@ -232,7 +249,9 @@ CrashPiece* CrashPanelAdd(const KZS_VECTOR* position, s32 mode, const KZS_VECTOR
         //! the falling axis the wrong way round, so that panels fell to the ceiling.
         const s32 side = CrashPanelSide(&GravityDir);
         flags |= (u32)side;
-        if (side & 1) floor = -floor;
+        // A floor of -1000000 or below is none: it stays none on the negated axis too, where
+        // negated it would lie right behind the panel and take it there at once.
+        if ((side & 1) && floor > kNoFloor) floor = -floor;
     }
     CrashPiece* p = NewPiece(model, texList, floor, flags, 846);
     if (!p) return nullptr;
@@ -289,10 +308,11 @@ void CrashManagerExec(Task* task) {
         else
             p->flags &= ~CRASH_IN_TIMESTOP;
         if (!frozen) {
-            const s32* axes = AxesOf(p->flags);
-            const s32 first = axes ? axes[0] : 0, fall = axes ? axes[1] : 1, second = axes ? axes[2] : 2;
-            f32 pos[3] = {Get(p->pos, first), Get(p->pos, fall), Get(p->pos, second)};
-            f32 vel[3] = {Get(p->vel, first), Get(p->vel, fall), Get(p->vel, second)};
+            const AxisMode* axes = AxesOf(p->flags);
+            const AxisMode& mode = axes ? *axes : kPlainAxes;
+            f32 pos[3], vel[3];
+            ToAxes(mode, p->pos, pos);
+            ToAxes(mode, p->vel, vel);
             if (!axes && (p->flags & CRASH_GRAVITY_SOURCES)) {
                 GravityRecord g;
                 GravityAt(&g, &p->pos);
@@ -341,12 +361,8 @@ void CrashManagerExec(Task* task) {
                 vel[2] *= CrashPieceParams.drag;
                 vel[1] = vel[1] * CrashPieceParams.drag - ((p->flags & CRASH_NO_GRAVITY) ? 0.0f : CrashPieceParams.gravity);
             }
-            Put(p->pos, first, pos[0]);
-            Put(p->pos, fall, pos[1]);
-            Put(p->pos, second, pos[2]);
-            Put(p->vel, first, vel[0]);
-            Put(p->vel, fall, vel[1]);
-            Put(p->vel, second, vel[2]);
+            FromAxes(mode, pos, p->pos);
+            FromAxes(mode, vel, p->vel);
             p->ang[0] += kzFloatToInt(p->spin.x * 182.04445f);
             p->ang[1] += kzFloatToInt(p->spin.y * 182.04445f);
             p->ang[2] += kzFloatToInt(p->spin.z * 182.04445f);

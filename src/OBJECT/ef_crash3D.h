@@ -77,6 +77,8 @@ s32 CrashPiecesFromList(const KZS_VECTOR* position, KZS_ANGLE yaw, const CrashPa
                         f32 speed, f32 spread, const KZS_VECTOR* baseVelocity, f32 floor, u32 flags);
 s32 CrashPiecesBlast(const KZS_VECTOR* position, KZS_ANGLE yaw, const CrashPart* parts, s32 count, f32 speed,
                      f32 spread, const KZS_VECTOR* baseVelocity, f32 floor, u32 flags, f32 blastRadius);
+// A panel of a broken box. In the axis mode (flag 0x4000) it falls along the axis of the gravity
+// and floor is its resting coordinate on that axis; -1000000 or below is none.
 CrashPiece* CrashPanelAdd(const KZS_VECTOR* position, s32 mode, const KZS_VECTOR* scale, KZS_ANGLE yaw,
                           f32 speed, f32 floor, void* model, KZS_TEXTURE_LIST* texList, u32 flags);
 // The side a direction points to: 0/1 -x/+x, 2/3 -y/+y, 4/5 -z/+z; the largest component

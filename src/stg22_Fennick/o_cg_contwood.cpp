@@ -115,19 +115,7 @@ void Break(Task* task) {
 
 void Pieces(Task* task, s32 kind) {
     const TaskData1* d = task->data1;
-    const KZS_VECTOR centre = {d->pos.x, d->pos.y + 10.0f, d->pos.z};
-    f32 floor = CONT_NO_GROUND;
-    if (kind != GBOX_SOLID) {
-        const KZS_VECTOR f = {centre.x + 10.0f * GravityDir.x, centre.y + 10.0f * GravityDir.y,
-                              centre.z + 10.0f * GravityDir.z};
-        if (std::fabs(GravityDir.x) > 0.9f)
-            floor = f.x;
-        else if (std::fabs(GravityDir.y) > 0.9f)
-            floor = f.y;
-        else if (std::fabs(GravityDir.z) > 0.9f)
-            floor = f.z;
-    }
-    Stg22BoxPanels(d, floor, g_exports.List(B_TEX + kind));
+    Stg22BoxPanels(d, kind != GBOX_SOLID ? Stg22PanelFaceFloor(d) : CONT_NO_GROUND, g_exports.List(B_TEX + kind));
 }
 
 void Exec(Task* task, s32 kind) {
@@ -198,6 +186,15 @@ void Stg22DustBurst(const KZS_VECTOR* at) {
         const f32 distance = 7.0f + 3.0f * Rand();
         DustSpawnDRandom(at, distance, speed, size);
     }
+}
+
+f32 Stg22PanelFaceFloor(const TaskData1* d) {
+    const KZS_VECTOR f = {d->pos.x + 10.0f * GravityDir.x, d->pos.y + 10.0f + 10.0f * GravityDir.y,
+                          d->pos.z + 10.0f * GravityDir.z};
+    if (std::fabs(GravityDir.x) > 0.9f) return f.x;
+    if (std::fabs(GravityDir.y) > 0.9f) return f.y;
+    if (std::fabs(GravityDir.z) > 0.9f) return f.z;
+    return CONT_NO_GROUND;
 }
 
 void Stg22BoxPanels(const TaskData1* d, f32 floor, KZS_TEXTURE_LIST* tex) {

@@ -49,6 +49,10 @@ bool GravityBoxAxisStep(f32* pos, f32* vel, f32 start, f32 e, f32 bounce);
 // Fourteen kind-D dust puffs from the point in random directions (each draws its size, speed and
 // start distance in that order).
 void Stg22DustBurst(const KZS_VECTOR* at);
+// The resting level of a box's panels along the gravity axis: the coordinate of the box face
+// toward the gravity (10 from its centre, 10 above the position) on the axis where |GravityDir|
+// passes 0.9; none (CONT_NO_GROUND) when it passes on no axis.
+f32 Stg22PanelFaceFloor(const TaskData1* d);
 // The 24 box panels (rows of 16, 4 and 4) from 10 above the position, resting at floor.
 void Stg22BoxPanels(const TaskData1* d, f32 floor, KZS_TEXTURE_LIST* tex);
 // Whether the animal of a contents byte comes out for the fraction r (0 to 1), and its kind.

@@ -10,6 +10,7 @@
 #include "src/OBJECT/o_rocketmissile.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/land.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/stg22_Fennick/o_cg_contwood.h"
@@ -34,6 +35,17 @@ s32 CageBurstDelay(f32 distance) {
     const s32 delay = kzFloatToInt(0.6f * distance);
     return delay > 0 ? delay : 0;
 }
+
+namespace {
+// Under the normal gravity the panels rest on the ground found below the cage (its own height
+// before the ground is probed); under any other they fall along another axis or upward, and rest on
+// the cage's face toward the gravity, as a wooden box's. Bit 0 of the x angle: none.
+f32 CagePanelFloor(const Task* task) {
+    const TaskData1* d = task->data1;
+    if (d->ang[0] & 1) return CONT_NO_GROUND;
+    return GravityDir.y < -0.9f ? ContPieceFloor(task, false) : Stg22PanelFaceFloor(d);
+}
+} // namespace
 
 namespace stg22 {
 void CageCreate(Task* task) {
@@ -82,7 +94,7 @@ void CageExec(Task* task) {
         if (d->timer == 1) ComObjStackDrop(&d->pos);
         const s16 was = d->timer++;
         if (was > 2) {
-            Stg22BoxPanels(d, ContPieceFloor(task, (d->ang[0] & 1) != 0), g_exports.List(C_TEX));
+            Stg22BoxPanels(d, CagePanelFloor(task), g_exports.List(C_TEX));
             d->index = CAGE_GONE;
         }
         break;

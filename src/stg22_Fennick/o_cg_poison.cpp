@@ -40,7 +40,6 @@ void NodeTurn() {
         kzRotateByAngles(tree->ang, (s32)(tree->evalFlags & KZOBJ_ROTATE_YXZ));
 }
 CrashPart g_pieces[5] = {};
-constexpr f32 kHeight = 60.0f;
 } // namespace
 
 void** PoisonLinkSlot(const Task* task) {
@@ -84,8 +83,8 @@ void PoisonExec(Task* task) {
             kzCalcPoint(&m, &dir, &dir, 1);
             StagePartsFromTree(g_pieces, 5, g_models.Object(M_PARTS), g_models.List(M_TEX));
             if (g_pieces[0].model)
-                CrashPiecesFromList(&d->pos, d->ang[1], g_pieces, 5, 0.5f, 0.8f, &dir, d->pos.y + kHeight,
-                                    0x2000);
+                // The pieces come down on the floor the curtain stands on (its own height).
+                CrashPiecesFromList(&d->pos, d->ang[1], g_pieces, 5, 0.5f, 0.8f, &dir, d->pos.y, 0x2000);
             SeStartAt(0x1022, &d->pos, nullptr, 0, 100);
         }
         SeKeepOwned(21, d, &d->pos, 1, 0, 20);

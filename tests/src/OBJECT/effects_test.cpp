@@ -606,6 +606,59 @@ TEST_F(Effects, FragmentAxisIndexBeyondTheTableFallsNormally) {
     EXPECT_EQ(p->pos.x, 0.0f);
 }
 
+// A broken box's panel in the axis mode falls along the gravity of its making, whichever of the
+// six directions it points, and comes to its floor: the floor given 20 along the gravity from the
+// box, as a coordinate of that axis; a panel without a floor falls on.
+TEST_F(Effects, AxisModePanelsFallAlongTheirGravityOntoTheirFloor) {
+    ScriptedRandom random({16384}); // r = 0.5: no spin, no random turn
+    const KZS_VECTOR keptGravity = GravityDir;
+    const struct {
+        KZS_VECTOR gravity;
+        s32 axis; // 0 x, 1 y, 2 z
+    } cases[] = {{{-1, 0, 0}, 0}, {{1, 0, 0}, 0}, {{0, -1, 0}, 1}, {{0, 1, 0}, 1}, {{0, 0, -1}, 2}, {{0, 0, 1}, 2}};
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f}, one = {1.0f, 1.0f, 1.0f};
+    KZS_CHUNK_MODEL model{};
+    for (const auto& c : cases) {
+        GravityDir = c.gravity;
+        const f32* g = &c.gravity.x;
+        const f32 floor = 20.0f * g[c.axis];
+        CrashPiece* p = CrashPanelAdd(&at, 0, &one, 0, 0.0f, floor, &model, nullptr, CRASH_AXIS_MODE);
+        ASSERT_NE(p, nullptr);
+        const f32 start = (&p->pos.x)[c.axis];
+        bool landed = false, wrongWay = false;
+        for (int f = 0; f < 60 && !landed; f++) {
+            CrashManagerExec(CrashManager);
+            const f32 now = (&p->pos.x)[c.axis];
+            wrongWay = wrongWay || (now - start) * g[c.axis] < 0.0f;
+            landed = now == floor;
+        }
+        EXPECT_FALSE(wrongWay) << c.axis << " " << g[c.axis];
+        EXPECT_TRUE(landed) << c.axis << " " << g[c.axis];
+        for (s32 k = 0; k < 3; k++) {
+            if (k == c.axis) continue;
+            EXPECT_NEAR((&p->pos.x)[k], 0.0f, 1.01f) << c.axis << " " << k;
+        }
+        TaskReleaseAll();
+        ParticleCoreTaskCreate();
+        TaskRunLevel(1);
+    }
+    // Without a floor (-1000000) a panel falls on along its gravity, whichever way that points.
+    for (const auto& c : cases) {
+        GravityDir = c.gravity;
+        const f32* g = &c.gravity.x;
+        CrashPiece* p = CrashPanelAdd(&at, 0, &one, 0, 0.0f, -1000000.0f, &model, nullptr, CRASH_AXIS_MODE);
+        ASSERT_NE(p, nullptr);
+        for (int f = 0; f < 30; f++) CrashManagerExec(CrashManager);
+        const f32 fell = (&p->pos.x)[c.axis] * g[c.axis];
+        EXPECT_GT(fell, 30.0f) << c.axis << " " << g[c.axis];
+        EXPECT_LT(fell, 100.0f) << c.axis << " " << g[c.axis];
+        TaskReleaseAll();
+        ParticleCoreTaskCreate();
+        TaskRunLevel(1);
+    }
+    GravityDir = keptGravity;
+}
+
 namespace {
 void AddDown(Task*, const KZS_VECTOR*, GravityRecord* r) {
     r->direction.y -= 2.0f;

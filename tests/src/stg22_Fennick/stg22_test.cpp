@@ -40,6 +40,7 @@
 #include "src/stg22_Fennick/o_cg_glind.h"
 #include "src/stg22_Fennick/o_cg_gsw.h"
 #include "src/stg24_Quessar/o_ee_cont.h"
+#include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/OBJECT/o_ring.h"
 #include "src/stg22_Fennick/o_cg_ori.h"
@@ -746,6 +747,14 @@ class Stage22Scenario : public GameScenario {
         TestCharacterTakesOver({0.0f, G, 0.0f});
         ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
     }
+    // Plays stage 22 with one cage of link key 3 at (0, G, 100); the cage, or null.
+    Task* PlayOneCage() {
+        stage.stage = 22;
+        stage.objectList = &Stage22Objects;
+        stage.setObjects = {{0, {0, 0, 3}, {0.0f, G, 100.0f}, {0, 0, 0}, "ORI"}};
+        Play();
+        return HasFatalFailure() ? nullptr : Placed(stg22::TYPE_ORI, 0);
+    }
     void End() {
         StageEndCode = 1;
         ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
@@ -1168,6 +1177,26 @@ void FireLink(s32 key, KZS_VECTOR* at) {
         if (l.out && (l.key & 0xFFFF) == key) *l.out = at;
 }
 
+// Under a gravity along another axis a cage's panels rest on its face toward that gravity, as a
+// wooden box's do (its ground below it lies on no axis they fall along).
+TEST_F(Stage22Scenario, ACageBurstUnderASidewaysGravityRestsItsPanelsOnItsFaceTowardIt) {
+    Task* cage = PlayOneCage();
+    ASSERT_NE(cage, nullptr);
+    const KZS_VECTOR keptGravity = GravityDir;
+    GravityDir = {1.0f, 0.0f, 0.0f};
+    KZS_VECTOR trigger = {0.0f, G, 100.0f};
+    FireLink(3, &trigger);
+    ASSERT_GE(Until(20, [&] { return cage->data1->index == CAGE_GONE; }), 0);
+    GravityDir = keptGravity;
+    s32 panels = 0;
+    for (CrashPiece* c = CrashManager ? SlotAs<CrashPiece*>(CrashManager->work16) : nullptr; c; c = c->next) {
+        panels++;
+        EXPECT_EQ(c->flags & CRASH_AXIS_INDEX, 1u); // falling toward +x
+        EXPECT_EQ(c->floor, -10.0f);                // at x 10, on the negated x axis
+    }
+    EXPECT_EQ(panels, 24);
+}
+
 TEST_F(Stage22Scenario, LinkedCagesBurstOutwardAndTheCurtainFadesOrStaysAfterACatch) {
     stage.stage = 22;
     stage.objectList = &Stage22Objects;
@@ -1208,14 +1237,25 @@ TEST_F(Stage22Scenario, LinkedCagesBurstOutwardAndTheCurtainFadesOrStaysAfterACa
     KZS_VECTOR trigger = {0.0f, G, 100.0f};
     FireLink(3, &trigger);
     FireLink(5, &trigger);
-    s32 nearGone = -1, farGone = -1, frame = 0;
+    s32 nearGone = -1, farGone = -1, frame = 0, curtainPieces = 0;
+    bool burst = false;
     Until(80, [&] {
         frame++;
+        // The released curtain's pieces fall to the floor it stands on.
+        if (!burst && released->data1->action == POISON_RELEASED) {
+            burst = true;
+            for (CrashPiece* c = CrashManager ? SlotAs<CrashPiece*>(CrashManager->work16) : nullptr; c; c = c->next) {
+                if (!(c->flags & CRASH_TINTED)) continue;
+                curtainPieces++;
+                EXPECT_EQ(c->floor, released->data1->pos.y);
+            }
+        }
         if (nearGone < 0 && near->data1->index == CAGE_GONE) nearGone = frame;
         if (farGone < 0 && far->data1->index == CAGE_GONE) farGone = frame;
         return farGone >= 0;
     });
     ASSERT_GE(nearGone, 0);
+    EXPECT_GT(curtainPieces, 0);
     EXPECT_EQ(farGone - nearGone, 60); // 100 away: 60 frames later
     // The cage above the far one dropped 20 onto the floor.
     ASSERT_GE(Until(60, [&] { return above->data1->scale.y == 0.0f && above->data1->scale.z == 0.0f; }), 0);
@@ -1244,11 +1284,7 @@ namespace {
 // A cage that starts to burst as every player leaves its clip distance still bursts for good:
 // it is not culled while it waits out its delay, so it neither comes back whole nor scores again.
 TEST_F(Stage22Scenario, ACageBurstingWhileThePlayerLeavesStaysOpen) {
-    stage.stage = 22;
-    stage.objectList = &Stage22Objects;
-    stage.setObjects = {{0, {0, 0, 3}, {0.0f, G, 100.0f}, {0, 0, 0}, "ORI"}};
-    Play();
-    Task* cage = Placed(stg22::TYPE_ORI, 0);
+    Task* cage = PlayOneCage();
     ASSERT_NE(cage, nullptr);
     static KZS_VECTOR blast;
     blast = {0.0f, G, 150.0f}; // 50 away: a delay of its own
