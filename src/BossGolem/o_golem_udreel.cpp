@@ -201,6 +201,9 @@ f32 UgokidaiHeight(f32 restY, s32 speed, s32 phase, f32 depth, s32 frame) {
 void UgokidaiCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || !task->work16) return;
+    // The bob as a number: a damaged one (not a number, infinite) put the stand at no place, where
+    // the cull took it at once; it bobs no distance instead.
+    d->scale.y = SetParamFloat(d->scale.y);
     Rest(task) = d->pos;
     d->pos.y = HeightNow(task);
     if (ComObjCull(task)) return;

@@ -14,6 +14,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/utility.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/datalib.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/land.h"
@@ -53,6 +54,9 @@ void ShoukouLiftSetup(Task* task, u8 kind, bool stillWaits, const KZS_OBJECT* la
     if (SetObjectCullFarSet(task)) return;
     TaskData1* d = task->data1;
     if (!d) return;
+    // The rise as a number: a damaged one (not a number, infinite) moved the lift's land, and
+    // every rider it carries, to no place; it rises no distance instead.
+    d->scale.z = SetParamFloat(d->scale.z);
     d->index = kind;
     StageObjectStart(task, ShoukouLiftExec, display, ShoukouLiftDestroy);
     // Phase from the stage clock.

@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/datalib.h"
 #include "src/land.h"
@@ -73,6 +74,9 @@ void HammerPhase(Task* task) {
 void HammerCreate(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
+    // The stroke as a number: a damaged one (not a number, infinite) moved the press's land, and
+    // every rider it carries, to no place; it strokes no distance instead.
+    d->scale.z = SetParamFloat(d->scale.z);
     if (SetObjectCullFarSet(task)) return;
     task->disp = HammerDisplay;
     task->exec = HammerExec;

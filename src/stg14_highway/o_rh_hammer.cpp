@@ -80,6 +80,9 @@ void Stg14HammerPhase(Task* task) {
 void Stg14HammerCreate(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
+    // The stroke as a number: a damaged one (not a number, infinite) moved the press's land, and
+    // every rider it carries, to no place; it strokes no distance instead.
+    d->scale.z = SetParamFloat(d->scale.z);
     if (SetObjectCullFarSet(task)) return;
     const KZS_OBJECT* land = PressTemplate();
     if (!land || !land->model) {

@@ -435,6 +435,9 @@ void stg18::TurtleJumpPlan(Task* turtle, KZS_VECTOR* velocity) {
 void stg18::KameCreate(Task* task) {
     StagePathsTake("pathlist_stg18_kame", &g_route, 1, 0);
     TaskData1* d = task->data1;
+    // The height above the route as a number: a damaged one (not a number, infinite) put the
+    // swimming turtle, and the rider seated on its back, at no place; it swims on the route.
+    d->scale.y = SetParamFloat(d->scale.y);
     const bool ferry = Ferry(d);
     const u8 saved = task->setStatus ? task->setStatus->userByte : 0;
     if (ferry) {

@@ -118,6 +118,10 @@ KZS_VECTOR Stg21AshibaPlace(const KZS_VECTOR& rest, const s32 ang[3], const KZS_
 void Stg21AshibaCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || !task->work16) return;
+    // The bob and sway as numbers: a damaged one (not a number, infinite) put the footing at no
+    // place, where the cull took it at once; it reads as none.
+    d->scale.y = SetParamFloat(d->scale.y);
+    d->scale.z = SetParamFloat(d->scale.z);
     Rest(task) = d->pos;
     d->pos = Stg21AshibaPlace(Rest(task), d->ang, d->scale, GameFrameCount, false);
     if (ComObjCull(task)) return;

@@ -133,6 +133,10 @@ s16 Stg23DrumStep(s16 turn, s32 r) {
 void Stg23KaitenCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || !task->work16) return;
+    // The bob and sway as numbers: a damaged one (not a number, infinite) put the drum at no place,
+    // where the cull took it at once; it reads as none.
+    d->scale.y = SetParamFloat(d->scale.y);
+    d->scale.z = SetParamFloat(d->scale.z);
     Base(task) = d->pos;
     d->pos = DrumPlace(task, GameFrameCount, false);
     if (ComObjCull(task)) return;
@@ -206,6 +210,8 @@ void Stg23KaitenDraw(Task* task) {
 void Stg23UgokidaiCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || !task->work16) return;
+    // The bob as a number, as the drum reads its own (a damaged one bobs no distance).
+    d->scale.y = SetParamFloat(d->scale.y);
     Base(task) = d->pos;
     d->pos.y = Base(task).y + (kzCos((KZS_ANGLE)(d->ang[0] * (s32)GameFrameCount + Phase(d))) - 1.0f) * d->scale.y;
     if (ComObjCull(task)) return;

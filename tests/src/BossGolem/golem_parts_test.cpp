@@ -24,6 +24,7 @@
 #include "src/c_colli.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/player_colli.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
@@ -463,6 +464,32 @@ TEST_F(GolemParts, LiftStopsAreOrderedAndABobbingPlatformRunsOnItsPhaseAndLook) 
     GameFrameCount = frameWas;
     TaskRelease(lift);
     TaskRelease(dai);
+}
+
+// A bobbing platform whose depth is not a number or infinite (a damaged SET value) stays at its
+// place and hands its riders moves that are numbers: its place was no number from its creation,
+// and the cull took it at once.
+TEST_F(GolemParts, ABobbingPlatformWithADamagedDepthStaysAtItsPlace) {
+    const f32 depths[] = {std::nanf(""), INFINITY, -INFINITY};
+    const s32 frameWas = GameFrameCount;
+    for (const f32 depth : depths) {
+        Task* dai = TaskSpawn(14, 2, NullRoutine, "dai");
+        ASSERT_NE(dai, nullptr);
+        dai->data1->pos = {0.0f, 50.0f, 0.0f};
+        dai->data1->ang[0] = 256;
+        dai->data1->scale = {1.0f, depth, 0.0f};
+        GameFrameCount = 16;
+        UgokidaiCreate(dai);
+        ASSERT_EQ(dai->exec, UgokidaiExec) << depth;
+        GameFrameCount = 48;
+        UgokidaiExec(dai);
+        EXPECT_FLOAT_EQ(dai->data1->pos.y, 50.0f) << depth;
+        const auto* carry = reinterpret_cast<const PlayerCarryRecord*>(dai->work56);
+        ASSERT_NE(carry, nullptr);
+        for (s32 e = 0; e < 2; e++) EXPECT_EQ(carry[e].move.y, 0.0f) << depth << " " << e;
+        TaskRelease(dai);
+    }
+    GameFrameCount = frameWas;
 }
 
 // A bobbing platform placed by its SET entry stays while a player is within the distance the

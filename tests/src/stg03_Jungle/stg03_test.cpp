@@ -210,6 +210,31 @@ TEST_F(Stage3, LightsDrawOnTheirOwnScreenAndRestoreTheBlendFields) {
     Leave();
 }
 
+// A lift whose rise is not a number or infinite (a damaged SET value) stays at its place and hands
+// its riders moves that are numbers: its land went to no place, and the move it handed a rider
+// (which a jump off it takes for its push) was no number.
+TEST_F(Stage3, ALiftWithADamagedRiseStaysAtItsPlace) {
+    const f32 rises[] = {std::nanf(""), INFINITY, -INFINITY};
+    std::vector<StageFixtureSetObject> objects;
+    for (s32 i = 0; i < 3; i++)
+        objects.push_back({0, {0, 0, 256}, {-200.0f + 200.0f * (f32)i, -20.0f, 250.0f}, {30.0f, 0.0f, rises[i]}, "SHOUKOU "});
+    Play(objects);
+    for (s32 f = 0; f < 8; f++) Frame();
+    for (s32 i = 0; i < 3; i++) {
+        Task* lift = Placed("SHOUKOU ", i);
+        ASSERT_NE(lift, nullptr) << i;
+        ASSERT_EQ(lift->exec, static_cast<TaskRoutine>(ShoukouLiftExec)) << i;
+        EXPECT_EQ(ShoukouLiftHeight(lift), 0.0f) << i;
+        const KZS_OBJECT* node = SlotAs<KZS_OBJECT*>(lift->work64);
+        ASSERT_NE(node, nullptr) << i;
+        EXPECT_FLOAT_EQ(node->pos[1], -20.0f) << i;
+        const auto* carry = reinterpret_cast<const PlayerCarryRecord*>(lift->work56);
+        ASSERT_NE(carry, nullptr) << i;
+        for (s32 e = 0; e < 2; e++) EXPECT_EQ(carry[e].move.y, 0.0f) << i << " " << e;
+    }
+    Leave();
+}
+
 // The scenario: player 0 in the updraft, then out of it; then on the lift for 300 frames, and an
 // identical lift far off spawned later at the same phase.
 TEST_F(Stage3, UpdraftPushesNineFramesAndTheLiftCarriesItsRiderUpAndDown) {

@@ -45,6 +45,7 @@
 #include "src/stg13_brisvale/o_board13.h"
 #include "src/stg13_brisvale/o_boardcol.h"
 #include "src/stg13_brisvale/o_hammer.h"
+#include "src/player_colli.h"
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/stg13_brisvale/o_noinput.h"
 #include "src/stg13_brisvale/o_poster.h"
@@ -1385,6 +1386,41 @@ TEST_F(Stage13Furniture, BoardSwitchOnceAndTheHammerCycle) {
 
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+// Presses whose stroke is not a number or infinite (a damaged SET value) stay at their places and
+// hand their riders moves that are numbers: their land, and every rider they carried, went to no
+// place.
+class Stage13DamagedPress : public Stage13Scenario {
+  protected:
+    void Prepare() override {
+        stage.stage = 13;
+        const f32 strokes[3] = {std::numeric_limits<f32>::quiet_NaN(), std::numeric_limits<f32>::infinity(),
+                                -std::numeric_limits<f32>::infinity()};
+        stage.setObjects.clear();
+        for (s32 i = 0; i < 3; i++)
+            stage.setObjects.push_back({63, {300, 0x0080, 0x100}, {-200.0f + 200.0f * (f32)i, -20.0f, 0.0f}, {0.0f, 0.0f, strokes[i]}});
+    }
+};
+
+TEST_F(Stage13DamagedPress, APressWithADamagedStrokeStaysAtItsPlace) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    std::vector<Task*> presses;
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (SetStatusTbl[i].entry && (SetStatusTbl[i].entry->id & 0x7FFF) == 63 && SetStatusTask(i))
+            presses.push_back(SetStatusTask(i));
+    ASSERT_EQ(presses.size(), 3u);
+    bool numbers = true;
+    Until(40, [&] {
+        for (Task* press : presses) {
+            const KZS_OBJECT* node = SlotAs<KZS_OBJECT*>(press->work64);
+            const auto* carry = reinterpret_cast<const PlayerCarryRecord*>(press->work56);
+            numbers = numbers && node && carry && HammerOffset(press) == 0.0f && node->pos[1] == -20.0f &&
+                      carry[0].move.y == 0.0f && carry[1].move.y == 0.0f;
+        }
+        return false;
+    });
+    EXPECT_TRUE(numbers);
 }
 
 // ---- Ramp, trees, posters ---------------------------------------------------------------------

@@ -408,6 +408,42 @@ TEST_F(Stage14DamagedLane, ALaneWithADropThatIsNotANumberCarriesNobodyToNoPlace)
     EXPECT_FLOAT_EQ(lane->data1->pos.y, -20.0f);
 }
 
+// Presses whose stroke is not a number or infinite (a damaged SET value), on lanes 0-2: each stays
+// at its place and hands its riders moves that are numbers; their land, and every rider they
+// carried, went to no place.
+class Stage14DamagedPress : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 14;
+        stage.objectList = &Stage14Objects;
+        const f32 strokes[3] = {std::numeric_limits<f32>::quiet_NaN(), std::numeric_limits<f32>::infinity(),
+                                -std::numeric_limits<f32>::infinity()};
+        for (s16 i = 0; i < 3; i++)
+            stage.setObjects.push_back({0,
+                                        {(s16)(0x110 + i), 0, 0x400},
+                                        {-200.0f + 200.0f * (f32)i, -20.0f, 0.0f},
+                                        {0.0f, 0.0f, strokes[i]},
+                                        "HAMMER"});
+    }
+};
+
+TEST_F(Stage14DamagedPress, APressWithADamagedStrokeStaysAtItsPlace) {
+    ASSERT_TRUE(StartAndPlay(14, 1, 0));
+    Task* presses[3] = {Placed("HAMMER", 0), Placed("HAMMER", 1), Placed("HAMMER", 2)};
+    for (Task* press : presses) ASSERT_NE(press, nullptr);
+    bool numbers = true;
+    Until(40, [&] {
+        for (Task* press : presses) {
+            const KZS_OBJECT* node = SlotAs<KZS_OBJECT*>(press->work64);
+            const auto* carry = reinterpret_cast<const PlayerCarryRecord*>(press->work56);
+            numbers = numbers && node && carry && Stg14HammerOffset(press) == 0.0f && node->pos[1] == -20.0f &&
+                      carry[0].move.y == 0.0f && carry[1].move.y == 0.0f;
+        }
+        return false;
+    });
+    EXPECT_TRUE(numbers);
+}
+
 // The sounds of stage sound 7 that are running, by position.
 std::vector<KZS_VECTOR> TrafficSounds() {
     std::vector<KZS_VECTOR> out;

@@ -39,6 +39,8 @@
 #include "src/stg13_brisvale/o_carcrash.h"
 #include "src/stg13_brisvale/o_hammer.h"
 #include "src/stg17_mission/o_ms_fixtures.h"
+#include "src/player_colli.h"
+#include "src/stg04_Quillmere/land_slot.h"
 #include "src/stg17_mission/o_ms_hammer3.h"
 #include "src/stg17_mission/o_ms_light.h"
 #include "src/stg17_mission/o_ms_sign.h"
@@ -934,6 +936,37 @@ class Stage17Fixtures : public Stage17Scenario {
         Stage17Scenario::Prepare();
     }
 };
+
+// Presses whose stroke is not a number or infinite (a damaged SET value) stay at their places and
+// hand their riders moves that are numbers: their land, and every rider they carried, went to no
+// place.
+class Stage17DamagedPress : public Stage17Scenario {
+  protected:
+    void Prepare() override {
+        const f32 strokes[3] = {std::nanf(""), INFINITY, -INFINITY};
+        objects.clear();
+        for (s32 i = 0; i < 3; i++)
+            objects.push_back({0, {5, 0, 0x400}, {-100.0f + 100.0f * (f32)i, kGround, 100.0f}, {0, 0, strokes[i]}, "HAMMER"});
+        Stage17Scenario::Prepare();
+    }
+};
+
+TEST_F(Stage17DamagedPress, APressWithADamagedStrokeStaysAtItsPlace) {
+    ASSERT_TRUE(Play());
+    for (s32 i = 0; i < 3; i++) ASSERT_NE(Placed(i), nullptr) << i;
+    bool numbers = true;
+    Until(40, [&] {
+        for (s32 i = 0; i < 3; i++) {
+            Task* press = Placed(i);
+            const KZS_OBJECT* node = LandSlotOf(press);
+            const auto* carry = reinterpret_cast<const PlayerCarryRecord*>(press->work56);
+            numbers = numbers && node && carry && Stg17PressOffset(press) == 0.0f && node->pos[1] == kGround &&
+                      carry[0].move.y == 0.0f && carry[1].move.y == 0.0f;
+        }
+        return false;
+    });
+    EXPECT_TRUE(numbers);
+}
 
 // The barrel, like the cars, is see-through only for the screen whose camera is inside it.
 TEST_F(Stage17Fixtures, BarrelSeeThroughFollowsTheCameraOfTheDrawnScreen) {

@@ -425,6 +425,36 @@ TEST_F(Stage18Scenario, ARestartDuringTheCrossingGivesTheHudBack) {
     EXPECT_EQ(PlayEnded, 0);
 }
 
+// A swimming turtle whose height above its route is not a number or infinite (a damaged SET
+// value) carries its rider at places that are numbers: the swim put the turtle, and the rider
+// seated on its back, at no place.
+TEST_F(Stage18Scenario, ASwimmingTurtleWithADamagedHeightSeatsItsRiderAtAPlace) {
+    stage.stage = 18;
+    stage.objectList = &Stage18Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, -6.0f, 40.0f}, {1.0f, std::nanf(""), 0}, "KAME"},
+                        {0, {0, 0, 0}, {0.0f, -6.0f, -40.0f}, {1.0f, INFINITY, 0}, "KAME"}};
+    Start();
+    DirectStart = {18, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Task* turtles[2] = {Placed(stg18::TYPE_KAME, 0), Placed(stg18::TYPE_KAME, 1)};
+    ASSERT_NE(StageTaskCreate(1, RiderInput, "RiderInput"), nullptr);
+    for (Task* kame : turtles) {
+        ASSERT_NE(kame, nullptr);
+        ASSERT_EQ(kame->data1->action, KAME_SWIM);
+    }
+    g_rider = 3; // riding: each turtle seats player 1 on its back
+    bool placed = true;
+    Until(10, [&] {
+        const KZS_VECTOR& p = PlayerData1Tbl[0]->pos;
+        placed = placed && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+        for (Task* kame : turtles) placed = placed && std::isfinite(kame->data1->pos.y);
+        return false;
+    });
+    g_rider = 0;
+    EXPECT_TRUE(placed);
+}
+
 // A camera deep inside a wide current hears it at the loudest level, not at a wrapped one.
 TEST_F(Stage18Scenario, ACameraDeepInsideAWideCurrentHearsItLoudest) {
     stage.stage = 18;

@@ -569,6 +569,35 @@ TEST_F(Stage21Scenario, FootingsBobBelowTheirRestAndATurntableTurnsItsRecord) {
 // In two-player play each player's record of a turning table carries that player round the
 // centre: player 2 standing on it while player 1 stands elsewhere moves by its own offset turned,
 // not by player 1's.
+// A footing whose bob or swing is not a number or infinite (a damaged SET value) stays at its
+// rest and hands its riders moves that are numbers: its place was no number from its creation,
+// and the cull took it at once.
+TEST_F(Stage21Scenario, AFootingWithADamagedBobOrSwingStaysAtItsRest) {
+    const f32 nan = std::nanf("");
+    const KZS_VECTOR scales[] = {{0.0f, nan, 40.0f}, {0.0f, 20.0f, nan}, {0.0f, INFINITY, 0.0f}, {0.0f, 0.0f, -INFINITY}};
+    const s32 count = (s32)(sizeof scales / sizeof scales[0]);
+    for (s32 i = 0; i < count; i++)
+        stage.setObjects.push_back({0,
+                                    {0x4040, 0, 0},
+                                    {-300.0f + 100.0f * (f32)i, G + 60.0f, 0.0f},
+                                    {scales[i].x, scales[i].y, scales[i].z},
+                                    "ASHIBA"});
+    Play();
+    for (s32 i = 0; i < count; i++) {
+        Task* footing = Placed(stg21::TYPE_ASHIBA, i);
+        ASSERT_NE(footing, nullptr) << i;
+        footing->exec(footing);
+        const auto* carry = reinterpret_cast<const PlayerCarryRecord*>(footing->work56);
+        ASSERT_NE(carry, nullptr) << i;
+        const TaskData1* d = footing->data1;
+        EXPECT_TRUE(std::isfinite(d->pos.x) && std::isfinite(d->pos.y) && std::isfinite(d->pos.z)) << i;
+        EXPECT_FLOAT_EQ(d->pos.x, -300.0f + 100.0f * (f32)i) << i;
+        for (s32 e = 0; e < 2; e++)
+            EXPECT_TRUE(std::isfinite(carry[e].move.x) && std::isfinite(carry[e].move.y) && std::isfinite(carry[e].move.z))
+                << i << " " << e;
+    }
+}
+
 TEST_F(Stage21Scenario, ATurntableCarriesEachPlayerByItsOwnOffset) {
     stage.setObjects = {{0, {256, 0, 0}, {0.0f, G, 200.0f}, {0, 0, 0}, "KAITEN"}};
     Play();

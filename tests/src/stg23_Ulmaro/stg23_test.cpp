@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -456,6 +457,50 @@ TEST_F(Stage23Scenario, TheDrumCarriesEachPlayerByItsOwnPlace) {
     drum->exec(drum);
     EXPECT_EQ(carry[1].move.z, 0.0f);
     EXPECT_NE(carry[0].move.z, 0.0f);
+}
+
+// A drum or moving stand whose bob or sway is not a number or infinite (a damaged SET value)
+// stands still at its place and hands its riders moves that are numbers: its place was no number
+// from its creation, and the cull took it at once (the stage had no such stand).
+TEST_F(Stage23Scenario, DamagedBobsAndSwaysLeaveDrumsAndStandsAtTheirPlaces) {
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
+    struct Row {
+        const char* name;
+        u16 type;
+        KZS_VECTOR scale;
+    };
+    const Row rows[] = {
+        {"UGOKIDAI", stg23::TYPE_UGOKIDAI, {0.0f, nan, 0.0f}},
+        {"UGOKIDAI", stg23::TYPE_UGOKIDAI, {0.0f, inf, 0.0f}},
+        {"KAITEN", stg23::TYPE_KAITEN, {0.0f, nan, 0.0f}},
+        {"KAITEN", stg23::TYPE_KAITEN, {0.0f, 0.0f, nan}},
+        {"KAITEN", stg23::TYPE_KAITEN, {0.0f, 0.0f, -inf}},
+    };
+    const s32 count = (s32)(sizeof rows / sizeof rows[0]);
+    for (s32 i = 0; i < count; i++)
+        stage.setObjects.push_back({0,
+                                    {0x0404, 0x0201, 0x100},
+                                    {-200.0f + 100.0f * (f32)i, G + 40.0f, -150.0f},
+                                    {rows[i].scale.x, rows[i].scale.y, rows[i].scale.z},
+                                    rows[i].name});
+    Play();
+    s32 seen[2] = {0, 0};
+    for (s32 i = 0; i < count; i++) {
+        const s32 k = rows[i].type == stg23::TYPE_KAITEN ? 1 : 0;
+        Task* t = Placed(rows[i].type, seen[k]++);
+        ASSERT_NE(t, nullptr) << i;
+        const KZS_VECTOR placed = {-200.0f + 100.0f * (f32)i, G + 40.0f, -150.0f};
+        PlayerData1Tbl[0]->pos = {placed.x, placed.y + 10.0f, placed.z};
+        t->exec(t);
+        const auto* carry = reinterpret_cast<const PlayerCarryRecord*>(t->work56);
+        ASSERT_NE(carry, nullptr) << i;
+        EXPECT_FLOAT_EQ(t->data1->pos.x, placed.x) << i;
+        EXPECT_FLOAT_EQ(t->data1->pos.y, placed.y) << i;
+        EXPECT_FLOAT_EQ(t->data1->pos.z, placed.z) << i;
+        for (s32 e = 0; e < 2; e++)
+            EXPECT_TRUE(std::isfinite(carry[e].move.x) && std::isfinite(carry[e].move.y) && std::isfinite(carry[e].move.z))
+                << i << " " << e;
+    }
 }
 
 // The base's hum is kept on the background task without a place: at full volume wherever in its
