@@ -343,6 +343,10 @@ BungeeWork* BungeeStart(Task* task) {
     task->dest = VineWorkDestroy;
     TaskData1* d = task->data1;
     BungeeWork* w = BungeeWorkOf(task);
+    // P1 and P3 as numbers for both stages' vines: a damaged P3 took away the sprung vine's stop
+    // (stage 4's swung its rider up to its anchor), a damaged P1 its resting depth.
+    d->scale.x = SetParamFloat(d->scale.x);
+    d->scale.z = SetParamFloat(d->scale.z);
     d->action = 1;
     w->top = {d->pos.x, d->pos.y + 2600.0f, d->pos.z};
     w->depth = 2600.0f - d->scale.x;

@@ -416,6 +416,32 @@ TEST_F(Stage4Vines, BungeeThrowsOnAPressOrAfterTwoBottomHitsAndLetsAMissedRiderG
     Leave();
 }
 
+// A bungee vine whose P3 is not a number (a damaged SET value) stops its sprung end as P3 0 would,
+// 2450 below the anchor: without a stop it swung its rider up to near the anchor.
+TEST_F(Stage4Vines, ABungeeWithADamagedP3KeepsItsStop) {
+    constexpr f32 kFloor = -20.0f;
+    Play({{0, {0, 0, 0}, {0.0f, kFloor, 900.0f}, {3.4f, 2.0f, std::numeric_limits<f32>::quiet_NaN()},
+           "BANGIETUTA "}});
+    Task* vine = nullptr;
+    ASSERT_GE(Until(300,
+                    [&] {
+                        PlayerSetPosition(0, 0.0f, kFloor, 500.0f);
+                        vine = Placed("BANGIETUTA ");
+                        return vine && BungeeWorkOf(vine) && BungeeWorkOf(vine)->hold >= BUNGEE_WAIT &&
+                               PlayerData1Tbl[0]->action == 0;
+                    }),
+              0);
+    BungeeWork* w = BungeeWorkOf(vine);
+    ASSERT_GE(RunAlongZ({0.0f, kFloor, 840.0f}, 20, [&] { return w->hold < 0; }), 0);
+    f32 shallowest = w->depth;
+    for (int i = 0; i < 240 && w->hold < 0; i++) {
+        Frame();
+        shallowest = std::fmin(shallowest, w->depth);
+    }
+    EXPECT_GE(shallowest, 2450.0f);
+    Leave();
+}
+
 // TATETUTA with P3 = 0: a caught player hangs below its end with no swing until he jumps off or
 // misses.
 TEST_F(Stage4Vines, ForwardVineWithoutDriveHoldsItsRiderUntilHeJumpsOffOrMisses) {
