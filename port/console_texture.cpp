@@ -585,6 +585,10 @@ KZS_TEXTURE_SLOT* TexSlotForIndex(int32_t globalIndex) {
             TextureMaker::Instance()->Delete(slot->surface->deviceTexture);
             slot->surface->deviceTexture = nullptr;
         }
+        // The list loaded now is one more user of the slot (and of its surface): the release of
+        // the list that loaded it first must leave it to this one.
+        slot->refCount += 1;
+        slot->surface->refCount += 1;
         return slot;
     }
     KZS_TEXTURE_SLOT* slot = nullptr;

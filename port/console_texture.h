@@ -71,6 +71,9 @@ class TextureMaker {
 
 // Finds the slot of a global index (deleting the device texture its surface held) or allocates
 // one; null when the tables are full or missing, or for index -1 (which names no texture; logged).
+// A slot found in use counts one more user (slot and surface), a new one starts at one: each list
+// entry that takes the slot is given back by its list's release (kzTextureEntryLoaded gives back
+// the count of an entry that already named it).
 KZS_TEXTURE_SLOT* TexSlotForIndex(int32_t globalIndex);
 
 // Parses the chunks and converts the picture into the slot of its global index (the "GBIX"

@@ -82,7 +82,6 @@ KZS_TEXTURE_SLOT* SlotFill(uint32_t globalIndex, const uint32_t info[7], Texture
         s->info[k] = info[1 + k];
     s->flags = info[6];
     s->deviceTexture = texture;
-    s->refCount = 1;
     return slot;
 }
 
@@ -237,12 +236,23 @@ void ListEntryRun(void* data) {
 
 const char* const kListWho = "TexListLoadPak";
 
+// The global index an entry's slot word gives: the index itself before the entry is loaded, the
+// index of the slot it names once it is (a list loaded again without its release).
+int32_t EntryGlobalIndex(const KZS_TEXTURE_NAME& entry) {
+    const uintptr_t word = reinterpret_cast<uintptr_t>(entry.slot);
+    const uintptr_t table = reinterpret_cast<uintptr_t>(kzTextureSlots);
+    if (table && word >= table && word - table < KZ_TEXTURE_TABLE_SIZE * sizeof(KZS_TEXTURE_SLOT) &&
+        (word - table) % sizeof(KZS_TEXTURE_SLOT) == 0 && entry.slot->surface)
+        return entry.slot->surface->id;
+    return int32_t(word);
+}
+
 // An entry that carries a picture already in memory: {pixels, format code, -, -, width, height}.
 // The object, and its pixels, are read only where the entry's list and the object may lead (a list
 // of the data module or a file names them within the images); elsewhere nothing is made.
 KZS_TEXTURE_SLOT* MemoryEntryLoad(const KZS_TEXTURE_NAME& entry) {
     const uint32_t* object = reinterpret_cast<const uint32_t*>(entry.name);
-    int32_t globalIndex = int32_t(reinterpret_cast<uintptr_t>(entry.slot));
+    int32_t globalIndex = EntryGlobalIndex(entry);
     if (!object || uintptr_t(object) % 4 != 0 || ConvertCountWithin(object, 6, 4, kListWho, &entry) < 6)
         return nullptr;
     const uint8_t* pixels = reinterpret_cast<const uint8_t*>(uintptr_t(object[0]));
@@ -269,7 +279,6 @@ KZS_TEXTURE_SLOT* MemoryEntryLoad(const KZS_TEXTURE_NAME& entry) {
     s->info[2] = info.info[3];
     s->info[3] = info.info[4];
     s->flags = 0;
-    s->refCount = 1;
     GvrConvert(slot, info);
     return slot;
 }
@@ -288,7 +297,7 @@ int TexListLoadPak(KZS_TEXTURE_LIST* list) {
     for (uint32_t i = 0; i < count; ++i) {
         KZS_TEXTURE_NAME& entry = entries[i];
         if (entry.attributes & 0x40000000u) {
-            entry.slot = MemoryEntryLoad(entry);
+            kzTextureEntryLoaded(&entry, MemoryEntryLoad(entry));
             continue;
         }
         if (!entry.name) continue;
@@ -304,18 +313,18 @@ int TexListLoadPak(KZS_TEXTURE_LIST* list) {
         if (FileExists(package)) {
             ListEntryJob job{package, name, nullptr};
             QEL_AsynDoRun(&ListEntryRun, &job);
-            entry.slot = job.slot;
+            kzTextureEntryLoaded(&entry, job.slot);
             continue;
         }
         ResourceReader reader;
-        int32_t globalIndex = int32_t(reinterpret_cast<uintptr_t>(entry.slot));
+        int32_t globalIndex = EntryGlobalIndex(entry);
         if (!reader.Read(DataFolderOrDefault() + name + ".GVR")) {
             EngineLogWrite(LOG_WARNING_1, kLogModule, "texture %.200s: no package and no console file",
                            name.c_str());
             entry.slot = nullptr;
             continue;
         }
-        entry.slot = kzTexSlotFromChunk(globalIndex, reader.Data(), uint32_t(reader.Size()));
+        kzTextureEntryLoaded(&entry, kzTexSlotFromChunk(globalIndex, reader.Data(), uint32_t(reader.Size())));
     }
     return 1;
 }
@@ -351,7 +360,7 @@ void NamedListRun(void* data) {
         std::string member = job->name + "\\" + picture +
                              (job->keyboard && TexKeyboardPicture(picture.c_str()) ? "K.dds" : ".dds");
         Texture* texture = TextureFromMember(index, member, 0);
-        job->list->entries[i].slot = SlotFill(record.globalIndex, record.info, texture);
+        kzTextureEntryLoaded(&job->list->entries[i], SlotFill(record.globalIndex, record.info, texture));
     }
     job->list->count = count;
     delete package;

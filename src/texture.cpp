@@ -163,7 +163,11 @@ static void ScratchCopyOut(const ScratchLoad* load, s32 result, KZS_TEXTURE_LIST
     KZS_TEXTURE_NAME* const entries = list->entries;
     for (u32 i = 0; i < n; i++) {
         entries[i].attributes = i < loaded ? TexArchiveScratch[i].attributes : 0;
-        entries[i].slot = i < loaded ? TexArchiveScratch[i].slot : nullptr;
+        // An entry that held the slot already (the list loaded again) gives the load's count back.
+        if (i < loaded)
+            kzTextureEntryLoaded(&entries[i], TexArchiveScratch[i].slot);
+        else
+            entries[i].slot = nullptr;
     }
 }
 

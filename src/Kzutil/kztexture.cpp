@@ -249,6 +249,16 @@ s32 kzReleaseTextureList(KZS_TEXTURE_LIST* list) {
     return result;
 }
 
+void kzTextureEntryLoaded(KZS_TEXTURE_NAME* entry, KZS_TEXTURE_SLOT* loaded) {
+    if (!entry) return;
+    if (loaded && entry->slot == loaded && loaded->refCount > 1 && loaded->surface &&
+        loaded->surface->refCount > 1) {
+        loaded->refCount--;
+        loaded->surface->refCount--;
+    }
+    entry->slot = loaded;
+}
+
 static u32 ReadLe32(const u8* p) {
     return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24);
 }
@@ -350,7 +360,8 @@ s32 kzLoadTextureArchive(u8* archive, u32 size, KZS_TEXTURE_LIST* list, u32 capa
                 return -1;
             }
             s32 globalIndex = kzTexArchiveEntryIndex(header, (s32)i);
-            list->entries[i].slot = kzTexSlotMaker ? kzTexSlotMaker(globalIndex, chunk, length + 8) : nullptr;
+            kzTextureEntryLoaded(&list->entries[i],
+                                 kzTexSlotMaker ? kzTexSlotMaker(globalIndex, chunk, length + 8) : nullptr);
             i++;
             if (i == count) return 1;
         }
@@ -363,9 +374,9 @@ s32 kzLoadTextureArchive(u8* archive, u32 size, KZS_TEXTURE_LIST* list, u32 capa
 s32 kzLoadMemoryTexture(KZS_TEXTURE_NAME* entry, s32 globalIndex) {
     if (!entry || entry->attributes != KZ_TEXATTR_MEMORY || !entry->name) return -1;
     const KzMemoryTexture* m = reinterpret_cast<const KzMemoryTexture*>(entry->name);
-    entry->slot = m->format == KZ_MEMTEX_ARGB8888
-                      ? kzTexSlotFromPixels(globalIndex, m->pixels, m->width, m->height)
-                      : nullptr;
+    kzTextureEntryLoaded(entry, m->format == KZ_MEMTEX_ARGB8888
+                                    ? kzTexSlotFromPixels(globalIndex, m->pixels, m->width, m->height)
+                                    : nullptr);
     if (entry->slot) return 1;
     GameLogWarn("kzLoadMemoryTexture: texture %d (format %u) not made", (int)globalIndex,
                 (unsigned)m->format);

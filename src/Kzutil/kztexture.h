@@ -95,6 +95,11 @@ void kzTextureListForget(const KZS_TEXTURE_LIST* list);
 // lists (a module's data) goes through here before it is given back.
 void kzTextureListsForgetWithin(const void* begin, u32 size);
 
+// Stores the slot a load gave a list entry. A load counts one more user of a slot its global index
+// already has; an entry that named that very slot before (its list loaded again without a release)
+// gives that count back, so that one release of the list still frees what it alone holds.
+void kzTextureEntryLoaded(KZS_TEXTURE_NAME* entry, KZS_TEXTURE_SLOT* loaded);
+
 // Makes or reuses the slot of a global index and converts one texture chunk (of size bytes,
 // header included) into it; null when no slot could be had. The port's console texture
 // converter by default; tests may put a fake in.

@@ -19,6 +19,7 @@
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/package_writer.h"
 #include "tests/support/png_writer.h"
+#include "tests/support/texture_archive.h"
 #include "tests/support/texture_writer.h"
 
 namespace {
@@ -293,6 +294,105 @@ TEST(TextureList, AModuleListWhoseEntriesLieOverItIsWrittenWhereTheyBegan) {
     ConvertModuleSpansSet(nullptr, nullptr, 0);
     EXPECT_EQ(m->e[1].slot, nullptr); // the name outside the module binds nothing
     EXPECT_EQ(m->e[2].slot, nullptr); // reached through the entries where they began
+}
+
+// Two lists that hold a texture of one global index share its slot: releasing one of them leaves
+// the texture to the other, and the last release frees it. Every way a list entry is loaded: a
+// package of the "prs" folder, a console file, a picture in memory, a named package's record and
+// a console archive. A list loaded again without its release holds the slot once.
+TEST(TextureList, ASharedSlotStaysUntilItsLastListIsReleased) {
+    World w;
+    const uint32_t kShared = 900;
+    FixtureFileWrite(w.Data("prs/shared.pak"),
+                     PakFixtureImage({{"shared\\shared.inf", InfRecord("shared", kShared, 64), ""},
+                                      {"shared\\shared.dds", Bytes("S"), ""}}));
+    FixtureFileWrite(w.Data("prs/sharednamed.pak"),
+                     PakFixtureImage({{"sharednamed\\sharednamed.inf", InfRecord("pic", kShared, 64), ""},
+                                      {"sharednamed\\pic.dds", Bytes("P"), ""}}));
+    FixtureFileWrite(w.Data("sharedgvr.GVR"),
+                     Concat(GbixChunk(kShared), GvrtChunk(8, 8, 8, std::vector<uint8_t>(32, 0x12))));
+    const uint32_t pixel = 0xFF00FF00u;
+    const uint32_t object[6] = {uint32_t(uintptr_t(&pixel)), 6, 0, 0, 1, 1};
+    const std::vector<uint8_t> archive =
+        TextureArchiveChunks(1, kShared, [](int) { return GvrtChunk(8, 8, 8, std::vector<uint8_t>(32, 0x34)); });
+
+    enum Way { PACKAGE, CONSOLE_FILE, MEMORY, NAMED, ARCHIVE };
+    // Loads one list of one entry the given way.
+    auto load = [&](Way way, KZS_TEXTURE_LIST* list) {
+        KZS_TEXTURE_NAME& e = list->entries[0];
+        switch (way) {
+        case PACKAGE:
+            e.name = "shared";
+            TexListLoadPak(list);
+            break;
+        case CONSOLE_FILE:
+            e.name = "sharedgvr";
+            TexListLoadPak(list);
+            break;
+        case MEMORY:
+            e.name = reinterpret_cast<const char*>(object);
+            e.attributes = 0x40000000u;
+            if (!e.slot) e.slot = reinterpret_cast<KZS_TEXTURE_SLOT*>(uintptr_t(kShared));
+            TexListLoadPak(list);
+            break;
+        case NAMED:
+            TexListLoadNamed("sharednamed", list, 1);
+            break;
+        case ARCHIVE: {
+            std::vector<uint8_t> copy = archive; // the header is turned to host order in place
+            kzLoadTextureArchive(copy.data(), uint32_t(copy.size()), list, 1);
+            break;
+        }
+        }
+    };
+    const struct {
+        Way first, second;
+    } pairs[] = {{PACKAGE, PACKAGE}, {CONSOLE_FILE, MEMORY}, {NAMED, ARCHIVE}, {ARCHIVE, PACKAGE}, {MEMORY, NAMED}};
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(::testing::Message() << "ways " << pair.first << " and " << pair.second);
+        KZS_TEXTURE_NAME a[1] = {}, b[1] = {};
+        KZS_TEXTURE_LIST listA = {a, 1}, listB = {b, 1};
+        load(pair.first, &listA);
+        load(pair.second, &listB);
+        ASSERT_NE(a[0].slot, nullptr);
+        ASSERT_EQ(b[0].slot, a[0].slot);
+        KZS_TEXTURE_SLOT* slot = b[0].slot;
+        EXPECT_EQ(KzLoadedTextureCount, 1);
+
+        EXPECT_EQ(kzReleaseTextureList(&listA), 1);
+        ASSERT_NE(slot->surface, nullptr) << "the other list's texture was freed with this one";
+        EXPECT_EQ(slot->surface->id, int32_t(kShared));
+        EXPECT_NE(slot->surface->deviceTexture, nullptr);
+        EXPECT_EQ(kzFindTextureByIndex(kShared), int32_t(slot - w.slots.data()));
+        EXPECT_EQ(KzLoadedTextureCount, 1);
+
+        EXPECT_EQ(kzReleaseTextureList(&listB), 1);
+        EXPECT_EQ(slot->surface, nullptr);
+        EXPECT_EQ(kzFindTextureByIndex(kShared), -1);
+        EXPECT_EQ(KzLoadedTextureCount, 0);
+
+        // One list loaded twice and released once frees what it alone held.
+        KZS_TEXTURE_NAME c[1] = {};
+        KZS_TEXTURE_LIST listC = {c, 1};
+        load(pair.first, &listC);
+        load(pair.first, &listC);
+        ASSERT_NE(c[0].slot, nullptr);
+        slot = c[0].slot;
+        EXPECT_EQ(kzReleaseTextureList(&listC), 1);
+        EXPECT_EQ(slot->surface, nullptr);
+        EXPECT_EQ(KzLoadedTextureCount, 0);
+    }
+
+    // The release of everything at a module change frees a shared slot as well.
+    KZS_TEXTURE_NAME a[1] = {}, b[1] = {};
+    KZS_TEXTURE_LIST listA = {a, 1}, listB = {b, 1};
+    load(PACKAGE, &listA);
+    load(ARCHIVE, &listB);
+    kzReleaseAllTextures();
+    EXPECT_EQ(kzFindTextureByIndex(kShared), -1);
+    EXPECT_EQ(KzLoadedTextureCount, 0);
+    EXPECT_EQ(w.slots[0].refCount, 0);
+    EXPECT_EQ(w.surfaces[0].refCount, 0);
 }
 
 TEST(TextureFile, PackageMemberFirstThenLooseFile) {

@@ -1,8 +1,9 @@
 // Stage name card and mission text: which stages have a card, the card's hold and end code, the
-// mission file's entries checked against the expanded size, the bounded mission-3 formatter and
-// the mission window.
+// mission file's entries checked against the expanded size, the bounded mission-3 formatter, the
+// mission window, and a texture the card's archives share.
 #include <gtest/gtest.h>
 
+#include "engine/render_resources.h"
 #include "port/render_glue.h"
 
 #include <cstring>
@@ -30,6 +31,7 @@
 #include "tests/support/step_runner.h"
 #include "tests/support/task_find.h"
 #include "tests/support/texture_archive.h"
+#include "tests/support/texture_writer.h"
 
 namespace {
 
@@ -278,6 +280,96 @@ TEST_F(NameCard, TurningSquareIsDrawnTurned) {
     EXPECT_NEAR(q[0].y0, 256.0f - d, 1e-2f);
     EXPECT_NEAR(q[0].x1, 394.0f, 1e-2f);
     EXPECT_NEAR(q[0].y1, 256.0f + d, 1e-2f);
+}
+
+
+// The card's title and its second mission archive hold one texture (one global index), each in a
+// list of its own. The second archive is released as the mission text comes, while the card goes
+// on drawing the title: the title's quad still binds the texture, on the device, until the card
+// ends and releases the title too.
+class NameCardSharedTexture : public ::testing::Test {
+  protected:
+    ResourceFolder folder;
+    std::vector<KZS_TEXTURE_SLOT> slots = std::vector<KZS_TEXTURE_SLOT>(KZ_TEXTURE_TABLE_SIZE);
+    std::vector<KZS_TEXTURE_SURFACE> surfaces = std::vector<KZS_TEXTURE_SURFACE>(KZ_TEXTURE_TABLE_SIZE);
+    void SetUp() override {
+        TaskReleaseAll();
+        StageEndCode = 0;
+        TwoPlayerMode = 0;
+        Player1Char = 0;
+        Mission = 0;
+        TextLanguage = 1;
+        PlayerInputWay[0] = 1;
+        // Archives of one 8 x 8 texture each: the title and the second mission archive share
+        // global index 700.
+        const struct {
+            const char* name;
+            uint32_t index;
+        } archives[] = {{"stg_title13", 700}, {"MISSIONTEX_SO", 701}, {"MISSIONTEX_SO2", 700}};
+        for (const auto& a : archives)
+            folder.Put(std::string(a.name) + ".PRS",
+                       Bytes(PrsEncode(TextureArchiveChunks(1, a.index, [](int) {
+                           return GvrtChunk(5, 8, 8, std::vector<uint8_t>(8 * 8 * 2, 0x80));
+                       }))));
+    }
+    void TearDown() override {
+        TaskReleaseAll();
+        kzReleaseAllTextures();
+        kzInitTextureSlots(nullptr);
+        kzInitTextureSurfaces(nullptr);
+    }
+};
+
+TEST_F(NameCardSharedTexture, TheTitleKeepsTheTextureTheSecondMissionArchiveShared) {
+    raster::DrawHarness harness;
+    kzInitMatrixStack();
+    kzInitLibrary();
+    ViewportReset();
+    KzWindowWidth = 640.0f;
+    KzWindowHeight = 480.0f;
+    kzInitTextureSlots(slots.data());
+    kzInitTextureSurfaces(surfaces.data());
+    KzLoadedTextureCount = 0;
+    StageNumber = 13;
+    ASSERT_EQ(StageNameShow(), 1);
+    Task* card = TaskFindByName("StageNameDisplayExecutor");
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(StageTitleTex, nullptr);
+    ASSERT_NE(MissionTexList2, nullptr);
+    KZS_TEXTURE_SLOT* slot = StageTitleTex->entries[0].slot;
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(MissionTexList2->entries[0].slot, slot); // one texture of one global index
+    ASSERT_NE(slot->surface, nullptr);
+    const PortTextureObj* title = slot->surface->deviceTexture;
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(KzLoadedTextureCount, 2);
+
+    ASSERT_GT(RunUntil(
+                  200, [] { return StageEndCode == 6; }, [] { TaskRunLevels(); }),
+              0);
+    EXPECT_EQ(MissionTexList2, nullptr); // released with the mission text
+    ASSERT_NE(slot->surface, nullptr) << "the title's texture went with the mission archive";
+    EXPECT_EQ(slot->surface->id, 700);
+    EXPECT_EQ(slot->surface->deviceTexture, title);
+    EXPECT_EQ(KzLoadedTextureCount, 2);
+
+    // The card draws its title on.
+    ASSERT_NE(card->disp5, nullptr);
+    HudPopupsOn = 1;
+    harness.gpu.draws.clear();
+    card->disp5(card);
+    ASSERT_FALSE(harness.gpu.draws.empty());
+    EXPECT_EQ(harness.gpu.draws[0].textures[0], title->handle);
+
+    // The card's end releases the rest: nothing of the three archives stays.
+    ASSERT_GT(RunUntil(
+                  400, [] { return TaskFindByName("StageNameDisplayExecutor") == nullptr; },
+                  [] { TaskRunLevels(); }),
+              0);
+    TaskRunLevels();
+    EXPECT_EQ(StageTitleTex, nullptr);
+    EXPECT_EQ(slot->surface, nullptr);
+    EXPECT_EQ(KzLoadedTextureCount, 0);
 }
 
 } // namespace
