@@ -131,11 +131,14 @@ void PlayerGlideMove(TaskData1* data1, PlayerWork* pw, TaskWork64* work64) {
 }
 
 void PlayerPushMove(TaskData1* data1, PlayerWork* pw, TaskWork64* work64) {
-    Task* obj = pw->held;
-    if (!obj && data1->colli && data1->colli->lastOther) obj = data1->colli->lastOther->owner;
-    TaskWork64* objMove = obj ? obj->work64 : nullptr;
     PlayerWork64* mv = PlayerMove(work64);
-    if (!(PlayerHoldCheck(pw, data1) & PLRESP_PUSH)) {
+    const s32 response = PlayerHoldCheck(pw, data1);
+    // The pushed object is the one whose answer let the player push: the held one, else the one
+    // in front (`contact`). The last object the collision recorded may be another one, whose
+    // record is no motion record.
+    Task* obj = (data1->status & PLST_HOLDING) ? pw->held : pw->contact;
+    TaskWork64* objMove = obj ? obj->work64 : nullptr;
+    if (!(response & PLRESP_PUSH)) {
         pw->spd = {0.0f, 0.0f, 0.0f};
         mv->velocity = {0.0f, 0.0f, 0.0f};
         return;

@@ -621,6 +621,39 @@ TEST_F(PlayerCore, IntegrationStopsSlowPlayersAndClampsTheVelocity) {
     EXPECT_EQ(mv->velocity.x, 16.0f);
 }
 
+// The push velocity goes to the object whose answer let the player push (the one in front),
+// not to the last object the player's collision recorded: that one's record need not be a motion
+// record, and the pushed object would not move.
+TEST_F(PlayerCore, PushingMovesTheObjectThatGivesWayAndNoOtherTouchedObject) {
+    PlayerWork* pw = Make(0, 0);
+    TaskData1* d = PlayerData1Tbl[0];
+    Task* head = TaskSpawn(TASK_DATA1 | TASK_WORK64, 2, NullRoutine, "pushed");
+    Task* other = TaskSpawn(TASK_DATA1 | TASK_WORK64, 2, NullRoutine, "touched");
+    ASSERT_NE(head, nullptr);
+    ASSERT_NE(other, nullptr);
+    head->data1->kind = 11; // gives way to pushing
+    ColliShape s{};
+    s.form = COLLI_FORM_SPHERE;
+    ASSERT_EQ(ColliAttach(head, &s, 1, 3), 1);
+    ASSERT_EQ(ColliAttach(other, &s, 1, 3), 1);
+    pw->contact = head;
+    d->status &= (u16)~(PLST_HOLDING | PLST_HIT);
+    d->colli->flags |= COLLI_HIT | COLLI_SIDE;
+    d->colli->lastOther = other->data1->colli; // touched last this step
+    pw->spd = {0.05f, 0.0f, 0.0f};
+    pw->accel = {0.02f, 0.0f, 0.0f};
+    std::memset(other->work64, 0, sizeof(TaskWork64));
+    PlayerPushMove(d, pw, PlayerWork64Tbl[0]);
+    const PlayerWork64* mv = PlayerMove(PlayerWork64Tbl[0]);
+    ASSERT_GT(std::fabs(mv->velocity.x) + std::fabs(mv->velocity.z), 0.0f);
+    EXPECT_EQ(PlayerMove(head->work64)->push.x, mv->velocity.x);
+    EXPECT_EQ(PlayerMove(head->work64)->push.z, mv->velocity.z);
+    const TaskWork64 zero{};
+    EXPECT_EQ(std::memcmp(other->work64, &zero, sizeof(zero)), 0);
+    d->colli->lastOther = nullptr;
+    pw->contact = nullptr;
+}
+
 TEST_F(PlayerCore, FrontObjectWithin0x3000OfTheFacing) {
     Make(0, 0);
     Task* pt = PlayerTaskTbl[0];
