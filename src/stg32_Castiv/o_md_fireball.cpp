@@ -119,7 +119,12 @@ void FireBallAim(const KZS_VECTOR& p, f32 rx, f32 rz, KZS_VECTOR* sky, KZS_VECTO
 
 Task* FireBallLaunch(const KZS_VECTOR& p, bool instant) {
     KZS_VECTOR s{}, t{};
-    const f32 rx = Rand(), rz = Rand();
+    // The random sky point (x, then z) is drawn only for an impact point on the origin's vertical.
+    f32 rx = 0.0f, rz = 0.0f;
+    if (!(std::sqrt(p.x * p.x + p.z * p.z) > 1.0f)) {
+        rx = Rand();
+        rz = Rand();
+    }
     FireBallAim(p, rx, rz, &s, &t);
     Task* task = TaskSpawn(TASK_DATA1, 2, FireBallStart, "ObjectFireBall");
     if (!task) return nullptr;

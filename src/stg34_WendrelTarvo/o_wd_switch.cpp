@@ -101,12 +101,12 @@ void CountDownManagerCreate() {
 }
 
 void CountDownTimerManagerTaskExec(Task* task) {
-    bool reset = false;
+    // The tick delay is reset from the time as it stands before this frame's count.
     if (CountDownTime != CountDownPrevTime) {
         SeStart(0x800E, task, 0, 127);
         CountDownTickPhase = 1;
         CountDownGlow = 255;
-        reset = true;
+        CountDownTickDelay = CountDownTickDelayFor(CountDownTime, CountDownTickPhase);
     } else if (CountDownTime > 0 && CountDownRunning) {
         if (CountDownTickDelay > 0) {
             CountDownTickDelay--;
@@ -118,7 +118,7 @@ void CountDownTimerManagerTaskExec(Task* task) {
                 SeStart(0x800E, task, 0, 127);
                 CountDownTickPhase = 0;
             }
-            reset = true;
+            CountDownTickDelay = CountDownTickDelayFor(CountDownTime, CountDownTickPhase);
         }
     }
     if (CountDownTime > 0) {
@@ -132,7 +132,6 @@ void CountDownTimerManagerTaskExec(Task* task) {
         CountDownTickDelay = 0;
         TimeStopMask = 0;
     }
-    if (reset) CountDownTickDelay = CountDownTickDelayFor(CountDownTime, CountDownTickPhase);
     CountDownPrevTime = CountDownTime;
     if (CountDownTickPhase == 0) CountDownGlow = CountDownGlow < 50 ? 20 : (u8)(CountDownGlow - 30);
 }

@@ -306,6 +306,9 @@ TEST_F(Stage32Scenario, FireBallsOnLandModelsAimInsideTheImage) {
         // The roll under 0.003, then the point: 12 x 0.275 = 3 of the stored four, 6 x 0.275 = 1 of two.
         ScriptedRandom roll({0, 9000, 16384, 16384});
         stg32::FireBallOnLandModel(&land);
+        // The roll and the point: the point lies 10 off the origin's vertical, so the sky point is
+        // on the circle and takes no random draw.
+        EXPECT_EQ(roll.used(), 2);
     }
     GameFrameCount = frame;
     ConvertRegionRelease(points);
@@ -375,7 +378,13 @@ TEST_F(Stage32Scenario, FireBallsFallNearPlayerOne) {
     ASSERT_GE(Until(400, [&] { return (u16)st->data1->timer != 0; }), 0);
     const int rest = Until(100, [&] { return st->exec == TaskRelease; });
     EXPECT_EQ(rest, stg32::FIREBALL_LANDED_END - 1);
-    EXPECT_EQ(TaskRingCountByExec(TaskLevelHeads[3], ExplosionExec), 0);
+    // None at the staged one (the fireballs the stage keeps dropping round player 1 may blast).
+    const KZS_VECTOR at = {st->data1->scale.x, st->data1->scale.y, st->data1->scale.z};
+    for (Task* t : TaskRingLive(TaskLevelHeads[3])) {
+        if (t->exec != ExplosionExec) continue;
+        const KZS_VECTOR& e = reinterpret_cast<const ExplosionWork*>(t->work16)->pos;
+        EXPECT_GT(std::fabs(e.x - at.x) + std::fabs(e.z - at.z), 100.0f);
+    }
 }
 
 // Footprints in the frame loop: a hunter (base 4) walking on a floor that takes prints lays one

@@ -89,6 +89,33 @@ TEST(Stage34CountDown, TicksComeFasterNearTheEndAndAlternateLongAndShort) {
     for (const Case& c : cases) EXPECT_EQ(CountDownTickDelayFor(c.time, c.phase), c.delay) << c.time;
 }
 
+// The manager stepped by hand (the test sets the counters a switch and earlier steps leave): the
+// tick delay is reset from the time before the frame's count, 90 - 40 = 50 (50 x 0.06 = 3 for a
+// new time, 50 x 0.04 = 2 at a tick from phase 1).
+TEST(Stage34CountDown, TheTickDelayComesFromTheTimeBeforeTheFramesCount) {
+    struct Case {
+        s32 prev;
+        u8 phase;
+        s32 delay;
+    };
+    const Case cases[] = {{0, 0, 4}, {90, 1, 3}};
+    Task manager{};
+    for (const Case& c : cases) {
+        CountDownTime = 90;
+        CountDownPrevTime = c.prev;
+        CountDownRunning = 1;
+        CountDownTickPhase = c.phase;
+        CountDownTickDelay = 0;
+        CountDownTimerManagerTaskExec(&manager);
+        EXPECT_EQ(CountDownTime, 89) << c.prev;
+        EXPECT_EQ(CountDownTickDelay, c.delay) << c.prev;
+    }
+    CountDownTime = CountDownPrevTime = CountDownTickDelay = 0;
+    CountDownTickPhase = 0;
+    CountDownGlow = 255;
+    TimeStopMask = 0;
+}
+
 TEST(Stage34Blocks, TheTimetableAlongTheAxis) {
     struct Case {
         s32 angX;    // A in the high byte, B in the low byte
