@@ -704,12 +704,13 @@ void MsgerDisplay(Task* task) {
     TaskData1* d = task->data1;
     d->index |= FLY_SHOWN;
     auto* body = static_cast<KZS_OBJECT*>(g_msger.Get(0));
+    // The body's view depth, taken under the view before the body's own matrix is pushed.
+    f32 depth = 0.0f;
+    ViewDepthGet(&at, 0.0f, &depth);
     if (!body || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     BodyTurn(task, w, m, 0.1f);
-    f32 depth = 0.0f;
-    ViewDepthGet(&at, 0.0f, &depth);
     const bool lampShown = !(d->action == 1 || d->action == 4) &&
                            !((d->action == 5 || d->action == 6) && GameFrameCount % 20 >= 10);
     const bool shown[4] = {depth <= 150.0f, depth <= 200.0f, true, lampShown && depth <= 150.0f};

@@ -647,10 +647,13 @@ void TubeEntranceDraw(Task* task) {
         LateDrawModelParam(glow, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, pulse));
     if (KZS_MESH_MODEL* glow = g_exports.Mesh(T_ENTRY_GLOW1))
         LateDrawModelParam(glow, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 35, 3)));
-    if (!(d->action == TUBE_CAP_OPEN && (u16)d->timer >= 2)) {
-        KZS_VECTOR at;
-        kzCalcPointCurrent(&kCapNode, &at);
-        LateDrawAddTask(&at, task, TubeEntranceCapDraw, 10.0f);
+    // The cap at its node, queued with that matrix; the late list takes the point the sphere test
+    // and the depth sort use in the current matrix's own frame (the node's origin here).
+    if (!(d->action == TUBE_CAP_OPEN && (u16)d->timer >= 2) && kzPushMatrix()) {
+        kzTranslate(kzMatrixStack.current, kCapNode.x, kCapNode.y, kCapNode.z);
+        const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
+        LateDrawAddTask(&origin, task, TubeEntranceCapDraw, 10.0f);
+        kzPopMatrix();
     }
     const KZS_VECTOR pieces[3] = {{-0.5f, 0.0f, 0.0f}, {-0.5f, 0.0f, 51.5f}, {-0.5f, 0.0f, -51.5f}};
     for (const KZS_VECTOR& p : pieces) {

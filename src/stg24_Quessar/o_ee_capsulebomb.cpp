@@ -241,10 +241,10 @@ void CapsuleBombDraw(Task* task) {
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
         const KZS_ANGLE spin = (KZS_ANGLE)((224u * (u32)GameFrameCount + (u32)d->ang[1]) & 0xFFFFu);
         if (spin) kzRotateY(m, spin);
+        // The centre in the core's own frame: the late list's sphere test and depth sort take it
+        // through the current matrix themselves.
         const KZS_VECTOR centre = {inner->center[0], inner->center[1], inner->center[2]};
-        KZS_VECTOR c;
-        kzCalcPoint(m, &c, &centre, 0);
-        LateDrawAddTask(&c, task, CapsuleCoreDraw, inner->radius + 15.0f);
+        LateDrawAddTask(&centre, task, CapsuleCoreDraw, inner->radius + 15.0f);
     }
     if (d->ang[0] & 0x100) {
         // Each end cap is a tree: the cap (turned by its node's x angle) over its glow, whose

@@ -229,7 +229,26 @@ void EeShutterDraw(Task* task) {
 void EeShutterDrawStyled(Task* task, const EeShutterStyle* style) {
     const TaskData1* d = task->data1;
     const EeShutterWork* w = EeShutterWorkOf(task);
-    if (!w || !kzPushMatrix()) return;
+    if (!w) return;
+    // The view depths of the shutter and of the screen's player (the dark base: the camera's
+    // target), taken under the view before the shutter's own matrix is pushed. The player behind
+    // the shutter, farther from the camera, sees through it.
+    bool behind = false;
+    const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 2 ? CameraCurScreen : 0;
+    const KZS_VECTOR* behindPoint = nullptr;
+    if (style->byTarget) {
+        if (const CameraView* v = CameraViewPtr[screen]) behindPoint = &v->target;
+    } else if (const TaskData1* p = PlayerData1Tbl[screen]) {
+        behindPoint = &p->pos;
+    }
+    f32 depth = 0.0f;
+    const bool seen = ViewDepthGet(&d->pos, 0.0f, &depth) != 0;
+    if (behindPoint) {
+        f32 dp = 0.0f;
+        if (ViewDepthGet(behindPoint, 0.0f, &dp) && seen) behind = dp > depth;
+    }
+    const bool deep = seen && depth > 100.0f;
+    if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
@@ -240,25 +259,9 @@ void EeShutterDrawStyled(Task* task, const EeShutterStyle* style) {
     const u32 cB = ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(10, 14, 3) * w->lampB);
     const u32 cC = d->action == SHUTTER_CLOSED ? ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(15, 30, 5))
                                                : 0xFFFFFFFFu;
-    // The screen's player (the dark base: the camera's target) behind the shutter, farther from
-    // the camera, sees through it.
-    bool behind = false;
-    const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 2 ? CameraCurScreen : 0;
-    const KZS_VECTOR* behindPoint = nullptr;
-    if (style->byTarget) {
-        if (const CameraView* v = CameraViewPtr[screen]) behindPoint = &v->target;
-    } else if (const TaskData1* p = PlayerData1Tbl[screen]) {
-        behindPoint = &p->pos;
-    }
-    if (behindPoint) {
-        f32 dp = 0.0f, ds = 0.0f;
-        if (ViewDepthGet(behindPoint, 0.0f, &dp) && ViewDepthGet(&d->pos, 0.0f, &ds)) behind = dp > ds;
-    }
     KZS_VECTOR axis;
     const KZS_VECTOR z = {0.0f, 0.0f, 1.0f};
     kzCalcPoint(m, &axis, &z, 1);
-    f32 depth = 0.0f;
-    const bool deep = ViewDepthGet(&d->pos, 0.0f, &depth) && depth > 100.0f;
     if (behind && (style->byTarget || DemoKind == 0) && mode == 3) {
         Part(M_SEE_LEFT, kLeftNode, L, 0.0f, true, 0x70FFFFFFu);
         Part(M_SEE_RIGHT, kRightNode, R, 0.0f, true, 0x70FFFFFFu);

@@ -1215,6 +1215,55 @@ TEST_F(StageObjectShapes, CapsuleHalvesAfterTheBlastTakeTheirOwnList) {
     TaskRelease(bomb);
 }
 
+// A part queued for the late list under a matrix of its own gives the list the point of its
+// sphere test and depth sort in that matrix's frame: the tube entrance's cap is queued at its node
+// (20, 23, 0) in the entrance's frame, the capsule's spinning core at its model's centre, each at
+// that point's view depth less its radius. A point already taken through the matrix was taken
+// through it twice: far off, the part was dropped or sorted as if it stood elsewhere.
+TEST_F(StageObjectShapes, LateQueuedPartsGiveTheirPointInTheirOwnFrame) {
+    const bool listMade = LateDrawList.capacity == 0;
+    if (listMade) LateListCreate(16);
+    const auto queued = [](Task* t, TaskRoutine routine) -> const LateDrawEntry* {
+        for (s32 i = 0; i < LateDrawList.count; i++) {
+            const LateDrawEntry& e = LateDrawList.entries[i];
+            if (e.task == t && SlotAs<TaskRoutine>(e.routine) == routine) return &e;
+        }
+        return nullptr;
+    };
+    Task* entrance = Make({"TUBE entrance", D1, TubeEntranceInit, nullptr, {}});
+    ASSERT_NE(entrance, nullptr);
+    kzInitMatrixStack();
+    TubeEntranceDraw(entrance);
+    const LateDrawEntry* cap = queued(entrance, TubeEntranceCapDraw);
+    ASSERT_NE(cap, nullptr);
+    EXPECT_NEAR(cap->matrix.m[3], 20.0f, 1e-4f);
+    EXPECT_NEAR(cap->matrix.m[7], -20.0f + 23.0f, 1e-4f);
+    EXPECT_NEAR(cap->matrix.m[11], -120.0f, 1e-4f);
+    EXPECT_NEAR(cap->depth, -120.0f - 10.0f, 1e-3f);
+    LateDrawFlush();
+    TaskRelease(entrance);
+
+    Task* bomb = Make({"CAPSULE", D1, CapsuleBombCreate, nullptr, {}});
+    ASSERT_NE(bomb, nullptr);
+    bomb->data1->action = CAPSULE_TRAVEL;
+    const auto* inner = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg24_capsule_inner"));
+    const auto* model = inner ? static_cast<const KZS_CHUNK_MODEL*>(inner->model) : nullptr;
+    ASSERT_NE(model, nullptr);
+    kzInitMatrixStack();
+    CapsuleBombDraw(bomb);
+    const LateDrawEntry* core = queued(bomb, CapsuleCoreDraw);
+    ASSERT_NE(core, nullptr);
+    const f32* m = core->matrix.m;
+    EXPECT_NEAR(m[3], 0.0f, 1e-4f);
+    EXPECT_NEAR(m[7], -20.0f, 1e-4f);
+    EXPECT_NEAR(m[11], -120.0f, 1e-4f);
+    const f32 centreZ = m[8] * model->center[0] + m[9] * model->center[1] + m[10] * model->center[2] + m[11];
+    EXPECT_NEAR(core->depth, centreZ - (model->radius + 15.0f), 1e-3f);
+    LateDrawFlush();
+    TaskRelease(bomb);
+    if (listMade) LateListRelease();
+}
+
 // Stage 14's lane fading away draws its see-through copy in the display passes, as it drew the
 // lane while whole: the fade's pass runs from the late list's flush, so a copy queued there would
 // never be drawn.

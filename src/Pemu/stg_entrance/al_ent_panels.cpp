@@ -433,7 +433,10 @@ void ItemExec(Task* task) {
 }
 
 void ItemDestruct(Task* task) {
-    if (ItemWork* it = ItemOf(task)) PanelTextFree(it);
+    ItemWork* it = ItemOf(task);
+    if (!it) return;
+    PanelTextFree(it);
+    if (it->kind == ITEM_PANEL) AlMsgFontRelease();
 }
 
 void ItemDisplay(Task* task) {
@@ -539,6 +542,9 @@ Task* ItemCreate(Task* manager, u8 kind, s32 index, s32 row, f32 x, f32 y, f32 z
     it->offset = offset;
     it->picture = picture;
     it->textLevel = -1;
+    // The panel lays its descriptions out in the garden font's glyph cache: it holds the font
+    // open while it lives (no other user has it open in the entrance).
+    if (kind == ITEM_PANEL) AlMsgFontOpen();
     t->dest = ItemDestruct;
     return t;
 }

@@ -17,6 +17,8 @@
 #include "src/OBJECT/o_messenger.h"
 #include "src/Text.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/player.h"
 #include "src/set.h"
 #include "src/sound.h"
@@ -349,6 +351,45 @@ TEST_F(MessengerScenario, BehindTheCameraItsScreenPassDrawsNothingAndAddsNoLight
         }
     }
     PointLightReset();
+}
+
+// Its first part is left out beyond a view depth of 150 and its second beyond 200: the depth of
+// its body under the view, not under the body's own matrix.
+TEST_F(MessengerScenario, ItsPartsAreLeftOutByTheBodysViewDepth) {
+    GpuFixture harness;
+    Play({Msger({30.0f, kObjectGround + 4.0f, 0.0f}, 0.0f)});
+    Task* m = Placed(0);
+    ASSERT_NE(m, nullptr);
+    Frame();
+    MsgerWork* w = SlotAs<MsgerWork*>(m->work16);
+    ASSERT_NE(w, nullptr);
+    // The data module's body is one node: four parts of the test's own hang under it while the
+    // cases run (the display has already taken the tree).
+    m->data1->pos = {0.0f, 0.0f, -30.0f};
+    kzInitMatrixStack();
+    MsgerDisplay(m);
+    auto* body = static_cast<KZS_OBJECT*>(GetDataExport("object_msger"));
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body->child, nullptr);
+    KZS_OBJECT parts[4] = {};
+    for (int i = 0; i < 3; i++)
+        parts[i].sibling = &parts[i + 1];
+    body->child = parts;
+    const struct {
+        f32 z; // the eye at the origin looks down -z
+        bool first, second;
+    } cases[] = {{-120.0f, true, true}, {-180.0f, false, true}, {-260.0f, false, false}};
+    for (const auto& c : cases) {
+        m->data1->pos = {0.0f, 0.0f, c.z};
+        w->part[2] = 0; // no bob
+        kzInitMatrixStack();
+        *kzMatrixStack.current = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}};
+        CameraCurScreen = 0;
+        MsgerDisplay(m);
+        EXPECT_EQ((parts[0].evalFlags & KZOBJ_HIDE) == 0, c.first) << c.z;
+        EXPECT_EQ((parts[1].evalFlags & KZOBJ_HIDE) == 0, c.second) << c.z;
+    }
+    body->child = nullptr;
 }
 
 // Flying fast and not held, its collision child is switched off (a player's attack on the child

@@ -1990,6 +1990,51 @@ TEST_F(GardenEntry, TheChallengeGridShowsEachLevelsOwnEntrantSetsPicture) {
 } // namespace
 
 namespace {
+// The challenge grid's information panel shows the description of the level under the cursor
+// in the garden's glyphs: the panel holds the garden font open while it lives (nothing else in
+// the entrance does), so its glyphs are drawn, and the font is given back when it goes.
+TEST_F(GardenEntry, TheChallengePanelDrawsTheLevelsDescription) {
+    adjust = [](GardenRecord& r) {
+        RaceProgressFresh(r);
+        r.raceBlock[2] = 2; // the challenge race is open and has been seen
+    };
+    // Every entrance message is "Hi": level 0's description (message 75) too.
+    const std::vector<std::optional<std::string>> his(90, std::string("Hi"));
+    for (const char* folder : {"Message/", "MessageK/"})
+        res.Put(std::string(folder) + "msgPemuEntrance_e.prs", MessageTablePrs(his));
+    Enter(0, true);
+    ASSERT_NO_FATAL_FAILURE(OpenRaceEntrance());
+    ASSERT_GE(Until(400, [] { return EntranceState() == 3; }), 0);
+    const s32 fontUsers = AlMsgFontUsers;
+    Tap("DOWN");
+    Tap("X");
+    ASSERT_GE(Until(200, [] { return PemuSelect && PemuSelect->ready; }), 0);
+    ASSERT_EQ(RaceType, 2);
+    Tap("X");
+    ASSERT_GE(Until(300, [] { return EntranceState() == 19; }), 0);
+    EXPECT_EQ(AlMsgFontUsers, fontUsers + 1);
+    for (int i = 0; i < 100; ++i) // the panel comes in and slides into place
+        Frame();
+    int glyphs = 0;
+    {
+        raster::DrawHarness harness;
+        Frame();
+        // The panel stands at (200, 380); its text starts 170 left of it and 30 above.
+        for (const ScreenQuad& q : ScreenQuads(harness.gpu.draws))
+            if (std::fabs(q.y0 - 350.0f) < 0.5f && std::fabs((q.y1 - q.y0) - 24.0f) < 0.5f && q.x0 >= 29.5f &&
+                q.x0 < 80.0f)
+                ++glyphs;
+    }
+    EXPECT_EQ(glyphs, 2);
+    Tap("Z"); // back: the grid and its panel leave
+    ASSERT_GE(Until(300, [] { return PemuSelect && PemuSelect->ready; }), 0);
+    ASSERT_GE(Until(100, [fontUsers] { return TaskCountByName("AL_EntranceMenuManagerExecutor") == 1 &&
+                                     AlMsgFontUsers == fontUsers; }),
+              0);
+}
+} // namespace
+
+namespace {
 // The port's direct start into a garden area: the garden opens in the karate hall instead of the
 // lobby, with the hall's master and main flow, and takes the area once.
 TEST_F(GardenEntry, ADirectStartOpensTheGardenInTheAreaAsked) {

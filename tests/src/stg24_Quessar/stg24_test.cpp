@@ -780,6 +780,46 @@ TEST_F(Stage24Doors, AnOpenShutterDrawsItsBoltRaisedAboveItsNode) {
     }
 }
 
+// The shutter's looks go by view depths taken under the view, not under the shutter's own
+// matrix: a closed shutter 150 in front with its face turned from the camera draws its one-piece
+// far view (fewer draws than its full part set 80 in front); the proximity shutter with the
+// screen's player farther from the camera than it is seen through (its two leaves only), and
+// not with the player in front of it.
+TEST_F(Stage24Doors, TheShuttersLooksGoByTheirViewDepths) {
+    ASSERT_TRUE(Play());
+    Task* plain = Placed(4);
+    Task* near = Placed(3);
+    ASSERT_TRUE(plain && near);
+    GpuFixture harness;
+    CameraCurScreen = 0;
+    TaskData1* p = PlayerData1Tbl[0];
+    const KZS_VECTOR keptPlayer = p->pos;
+    // The view is the unit matrix: the eye at the origin looks down -z.
+    const auto draws = [&](Task* door, f32 z, f32 playerZ) {
+        door->data1->action = SHUTTER_CLOSED;
+        door->data1->pos = {0.0f, 0.0f, z};
+        door->data1->ang[1] = 0x8000;
+        p->pos = {0.0f, 0.0f, playerZ};
+        kzInitMatrixStack();
+        const size_t before = harness.gpu.draws.size();
+        door->disp(door);
+        LateDrawFlush();
+        return harness.gpu.draws.size() - before;
+    };
+    const size_t full = draws(plain, -80.0f, -20.0f);
+    const size_t far = draws(plain, -150.0f, -20.0f);
+    EXPECT_GT(far, 0u);
+    EXPECT_LT(far, full);
+    // The see-through look (the two leaves) is the same at any depth; with the player in front,
+    // the full part set near and the far view far off.
+    const size_t seeThrough = draws(near, -80.0f, -300.0f);
+    EXPECT_GT(seeThrough, 0u);
+    EXPECT_EQ(draws(near, -150.0f, -300.0f), seeThrough);
+    EXPECT_GT(draws(near, -80.0f, -20.0f), seeThrough);
+    EXPECT_NE(draws(near, -150.0f, -20.0f), seeThrough);
+    p->pos = keptPlayer;
+}
+
 TEST(Stage24PlatformTravel, RatioByFrame) {
     struct Case {
         s32 frame;
