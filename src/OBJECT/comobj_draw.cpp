@@ -183,8 +183,8 @@ void ModelDrawSolid(u32 colour, KZS_CHUNK_MODEL* model) {
         return;
     void* kept = model->vertexChunks;
     model->vertexChunks = MaterialScratch;
-    if (!(kzCurrentTexState && (kzCurrentTexState->attribute & 0x100) && model->radius > 0.0f &&
-          kzSphereOutside(model))) {
+    // Culled as the library's own draw culls: by its sphere-culling draw flag.
+    if (!((DrawCtrlFlags & DRAWCTRL_SPHERE_CULL) && model->radius > 0.0f && kzSphereOutside(model))) {
         kzSetDrawMatrices();
         kzDrawChunkLists(model);
     }

@@ -7,7 +7,8 @@ void VecScaleTo(KZS_VECTOR* out, const KZS_VECTOR* v, f32 length) {
     if (!out || !v) return;
     const KZS_VECTOR in = *v;
     const f32 d = std::sqrt(in.x * in.x + in.y * in.y + in.z * in.z);
-    if (d == 0.0f) {
+    // No length to scale to, or no direction: the vector is kept as it is.
+    if (d == 0.0f || length == 0.0f) {
         *out = in;
         return;
     }

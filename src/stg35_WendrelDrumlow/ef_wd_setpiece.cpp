@@ -108,7 +108,10 @@ void SetPieceMachinesDraw(const SetPieceExports& e, s32 list, s32 uvs, s32 texLi
 }
 
 f32 SetPieceWaveFrame(f32 phase, s32 steps) {
-    return (f32)((s32)phase % steps) * 0.375f;
+    if (steps < 1) steps = 1;
+    s32 whole = kzFloatToInt(phase) % steps;
+    if (whole < 0) whole += steps;
+    return (f32)whole * 0.375f;
 }
 
 s32 SetPieceUvDraw(u32 area, KZS_OBJECT* node, const UvAnim* uv, s32 cell, u32 time) {

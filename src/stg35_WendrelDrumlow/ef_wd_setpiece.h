@@ -77,14 +77,17 @@ void SetPieceMachinesDraw(const SetPieceExports& e, s32 list, s32 uvs, s32 texLi
 // The wave elements' cycle over a motion of n frames: played at 0.375 a frame, so over
 // steps = n / 0.375 (at least 1) frames of the game; two rows (k = 0 and 1, at y offset 62k - 31)
 // of two phases each (q = k and k + 2, q n / 1.5 frames on). draw(yOffset, phase, steps) runs for
-// each, row by row, with phase = GameFrameCount + q n / 1.5; SetPieceWaveFrame turns a phase (or
-// a phase moved on) into the motion frame.
+// each, row by row, with phase = GameFrameCount + q n / 1.5, the frame count taken modulo the
+// steps first (the cycle is the same, and a count of any size, also one wrapped past the top of an
+// s32, gives a small phase that a float holds exactly); SetPieceWaveFrame turns a phase (or a
+// phase moved on) into the motion frame.
 f32 SetPieceWaveFrame(f32 phase, s32 steps);
 template <class Draw> void SetPieceWaves(const KZS_MOTION* motion, Draw draw) {
     const s32 n = SetPieceMotionFrames(motion);
     s32 steps = (s32)((f32)n / 0.375f);
     if (steps < 1) steps = 1;
+    const f32 frame = (f32)((u32)GameFrameCount % (u32)steps);
     for (s32 k = 0; k < 2; k++)
         for (s32 q = k; q <= k + 2; q += 2)
-            draw(62.0f * (f32)k - 31.0f, (f32)GameFrameCount + (f32)q * (f32)n / 1.5f, steps);
+            draw(62.0f * (f32)k - 31.0f, frame + (f32)q * (f32)n / 1.5f, steps);
 }

@@ -17,6 +17,7 @@
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/datalib.h"
 #include "src/land.h"
 #include "src/particlecore.h"
@@ -256,21 +257,39 @@ TEST(ComObjDrawGpu, ATintedMeshReadsItsListsWithinItsImage) {
     }
 }
 
+namespace {
+// A box chunk model as a loaded file holds it: the model record, then its vertex and polygon
+// lists, all in one image (registered by the caller).
+struct FileBoxModel {
+    std::vector<u32> image;
+    u32* vertices = nullptr;
+    KZS_CHUNK_MODEL* model = nullptr;
+};
+FileBoxModel FileBox(const KZS_VECTOR& centre, f32 radius) {
+    std::vector<ShapeQuad> box;
+    ShapeBox(box, -2.0f, 0.0f, -2.0f, 2.0f, 4.0f, 2.0f, 0xFF40E060u);
+    const ChunkShape shape = ChunkShapeBuild(box);
+    const u32 vertexWords = (u32)shape.vertexWords.size(), polyWords = (u32)(shape.polyWords.size() + 1) / 2;
+    FileBoxModel f;
+    f.image.assign(sizeof(KZS_CHUNK_MODEL) / 4 + vertexWords + polyWords, 0);
+    f.vertices = f.image.data() + sizeof(KZS_CHUNK_MODEL) / 4;
+    std::memcpy(f.vertices, shape.vertexWords.data(), vertexWords * 4);
+    std::memcpy(f.vertices + vertexWords, shape.polyWords.data(), shape.polyWords.size() * 2);
+    f.model = reinterpret_cast<KZS_CHUNK_MODEL*>(f.image.data());
+    *f.model = {f.vertices, f.vertices + vertexWords, {centre.x, centre.y, centre.z}, radius};
+    return f;
+}
+} // namespace
+
 // A chunk model of a loaded file drawn in one colour: the recoloured list is a block the program
 // made, which the draw reads, also before any tinted mesh was drawn.
 TEST(ComObjDrawGpu, AFileModelDrawnInOneColourDrawsItsVertices) {
     GpuFixture harness;
     kzInitMatrixStack();
-    std::vector<ShapeQuad> box;
-    ShapeBox(box, -2.0f, 0.0f, -2.0f, 2.0f, 4.0f, 2.0f, 0xFF40E060u);
-    const ChunkShape shape = ChunkShapeBuild(box);
-    const u32 vertexWords = (u32)shape.vertexWords.size(), polyWords = (u32)(shape.polyWords.size() + 1) / 2;
-    std::vector<u32> image(sizeof(KZS_CHUNK_MODEL) / 4 + vertexWords + polyWords, 0);
-    u32* vertices = image.data() + sizeof(KZS_CHUNK_MODEL) / 4;
-    std::memcpy(vertices, shape.vertexWords.data(), vertexWords * 4);
-    std::memcpy(vertices + vertexWords, shape.polyWords.data(), shape.polyWords.size() * 2);
-    auto* model = reinterpret_cast<KZS_CHUNK_MODEL*>(image.data());
-    *model = {vertices, vertices + vertexWords, {0.0f, 0.0f, 0.0f}, 0.0f};
+    FileBoxModel box = FileBox({0.0f, 0.0f, 0.0f}, 0.0f);
+    std::vector<u32>& image = box.image;
+    u32* vertices = box.vertices;
+    KZS_CHUNK_MODEL* model = box.model;
     ConvertMadeRelease(MaterialScratch); // as at start-up: no recoloured list made yet
     ASSERT_EQ(ConvertImageRegister(image.data(), (u32)(image.size() * 4)), 1);
     const size_t first = harness.gpu.draws.size();
@@ -290,6 +309,32 @@ TEST(ComObjDrawGpu, AFileModelDrawnInOneColourDrawsItsVertices) {
         }
     EXPECT_EQ(coloured, d.vertexCount);
     EXPECT_EQ(model->vertexChunks, vertices);
+}
+
+// The one-colour draw culls as the library's model draw does: by the sphere-culling draw flag,
+// whatever the texture attribute word holds. A sphere behind the eye is skipped only with the flag.
+TEST(ComObjDrawGpu, AOneColourDrawCullsItsSphereByTheLibrarysDrawFlag) {
+    const struct {
+        u32 drawFlags, texAttribute;
+        bool drawn;
+    } cases[] = {{DRAWCTRL_SPHERE_CULL, 0u, false}, {0u, 0x100u, true}, {0u, 0u, true}};
+    for (const auto& c : cases) {
+        GpuFixture harness;
+        kzInitMatrixStack();
+        ASSERT_NE(kzCurrentTexState, nullptr);
+        FileBoxModel box = FileBox({0.0f, 0.0f, 100.0f}, 5.0f); // behind the eye
+        ASSERT_EQ(ConvertImageRegister(box.image.data(), (u32)(box.image.size() * 4)), 1);
+        DrawCtrlFlags = (DrawCtrlFlags & ~DRAWCTRL_SPHERE_CULL) | c.drawFlags;
+        const u32 keptAttribute = kzCurrentTexState->attribute;
+        kzCurrentTexState->attribute = (keptAttribute & ~0x100u) | c.texAttribute;
+        const size_t first = harness.gpu.draws.size();
+        ModelDrawSolid(0xFF102030u, box.model);
+        EXPECT_EQ(harness.gpu.draws.size() > first, c.drawn) << c.drawFlags << " " << c.texAttribute;
+        EXPECT_EQ(box.model->vertexChunks, box.vertices);
+        kzCurrentTexState->attribute = keptAttribute;
+        DrawCtrlFlags &= ~DRAWCTRL_SPHERE_CULL;
+        ConvertRegionRelease(box.image.data());
+    }
 }
 
 TEST(ComObjDrawGpu, TheRoundShadowIsTheDataModulesModel) {

@@ -287,6 +287,26 @@ TEST_F(KarateTest, DecisionByKnockDownAndByHealthPercentages) {
     EXPECT_EQ(KarateDecide(), 2);
 }
 
+// Scaling to a length keeps the direction; a zero vector or a length of 0 leaves the vector as it
+// is; the output may be the input.
+TEST(KarateVectors, ScaleToKeepsTheVectorWithoutADirectionOrALength) {
+    const struct {
+        KZS_VECTOR in;
+        f32 length;
+        KZS_VECTOR out;
+    } cases[] = {{{3.0f, 0.0f, 4.0f}, 10.0f, {6.0f, 0.0f, 8.0f}},
+                 {{3.0f, 0.0f, 4.0f}, 0.0f, {3.0f, 0.0f, 4.0f}},
+                 {{0.0f, 0.0f, 0.0f}, 2.0f, {0.0f, 0.0f, 0.0f}},
+                 {{0.0f, -2.0f, 0.0f}, -1.0f, {0.0f, 1.0f, 0.0f}}};
+    for (const auto& c : cases) {
+        KZS_VECTOR v = c.in;
+        VecScaleTo(&v, &v, c.length);
+        EXPECT_FLOAT_EQ(v.x, c.out.x) << c.length;
+        EXPECT_FLOAT_EQ(v.y, c.out.y) << c.length;
+        EXPECT_FLOAT_EQ(v.z, c.out.z) << c.length;
+    }
+}
+
 // What a bout writes into the creature record: counters stop at 9999, class wins count only in
 // the creature's own class, the fifth lifts the class (to 4 from 3, where they stay at 5), and
 // progress keeps the furthest class x 5 + opponent.

@@ -272,6 +272,37 @@ TEST(WendrelWaves, TwoRowsOfTwoPhasesStepThroughTheMotion) {
     GameFrameCount = kept;
 }
 
+// The frame count of any size, also one wrapped past the top of an s32, plays the same cycle:
+// the motion frame is (frames + q n / 1.5, truncated) modulo the steps, at 0.375 a frame, never
+// negative.
+TEST(WendrelWaves, AFrameCountOfAnySizeStaysInTheCycle) {
+    const s32 kept = GameFrameCount;
+    KZS_MOTION motion{};
+    motion.frameCount = 6; // 16 steps; rows take q 6 / 1.5 = 4q frames on
+    const struct {
+        u32 frames;
+        f32 first[4]; // each phase's frame, row by row
+        f32 later;    // the first phase moved on 53.333 frames
+    } cases[] = {
+        {0x7FFFFFF0u, {0.0f, 3.0f, 1.5f, 4.5f}, 1.875f}, // 0x7FFFFFF0 mod 16 = 0
+        {0xFFFFFFFAu, {3.75f, 0.75f, 5.25f, 2.25f}, 5.625f}, // -6: 0xFFFFFFFA mod 16 = 10
+    };
+    for (const auto& c : cases) {
+        GameFrameCount = (s32)c.frames;
+        std::vector<f32> got;
+        f32 later = -1.0f;
+        SetPieceWaves(&motion, [&](f32, f32 phase, s32 steps) {
+            if (got.empty()) later = SetPieceWaveFrame(phase + 53.333f, steps);
+            got.push_back(SetPieceWaveFrame(phase, steps));
+        });
+        ASSERT_EQ(got.size(), 4u);
+        for (s32 i = 0; i < 4; i++)
+            EXPECT_EQ(got[i], c.first[i]) << c.frames << " " << i;
+        EXPECT_EQ(later, c.later) << c.frames;
+    }
+    GameFrameCount = kept;
+}
+
 // A damaged motion length: the displays take twice the frames as a modulus and the frames over
 // 0.375 as the wave steps, so a length past the cap is played as the cap, never as a negative
 // count or one whose double is zero.
