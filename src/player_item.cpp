@@ -111,10 +111,9 @@ void BreathDisplay(Task* task) {
     if (CameraScreenPlayer(CameraCurScreen) != PlayerData1Tbl[p]) return;
     const s32 c = (s32)w->count - 1 - BREATH_DIGITS; // the count read by the last exec
     if (c < 0 || c >= 300) return;
-    const PlayerWork* pw = PlayerWorkTbl[p];
-    const KZS_VECTOR at = pw ? pw->nodePos[4] : PlayerData1Tbl[p]->pos;
+    // Above the player's own position (the drowning sound plays at its head node instead).
     f32 screen[2] = {0.0f, 0.0f};
-    kzProjectPoint(screen, &at);
+    kzProjectPoint(screen, &PlayerData1Tbl[p]->pos);
     const f32 frac = (f32)(c % 60) / 60.0f;
     DigitsRecord r = {};
     r.flags = DIGITS_SCALE;

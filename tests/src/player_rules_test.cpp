@@ -11,6 +11,7 @@
 #include "platform/audio_headless.h"
 #include "platform/input.h"
 #include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/adx.h"
@@ -1043,6 +1044,48 @@ TEST_F(PlayerRules, AirCounterDigitIsWiderThanTheHudsAndNarrowerOnWideScreens) {
     }
     KzWindowWidth = 640.0f;
     KzWindowHeight = 480.0f;
+}
+
+// The countdown digit stands 96 pixels above the player's own projected position, wherever its
+// drawn body nodes are (the head node is where the drowning sound plays, not the digit).
+TEST_F(PlayerRules, AirCounterDigitStandsAboveThePlayersPosition) {
+    raster::DrawHarness harness; // a 640 x 480 view
+    struct Kept {
+        KZS_MATRIX_STACK stack = kzMatrixStack;
+        KZS_SCREEN screen = kzScreen;
+        ~Kept() {
+            kzMatrixStack = stack;
+            kzScreen = screen;
+        }
+    } kept;
+    kzInitMatrixStack();
+    kzScreenInitDefaults();
+    kzSetProjectionFromAngle(0x3000, 1.0f, 1.0f, 10000.0f);
+    KZS_CAMERA cam;
+    kzInitCamera(&cam);
+    cam.pos = {0.0f, 10.0f, -80.0f};
+    cam.vector = {0.0f, 0.0f, 1.0f};
+    kzSetCamera(&cam);
+    ASSERT_TRUE(kzPushMatrixFrom(kzMatrixStack.base));
+    d->pos = {5.0f, 2.0f, 0.0f};
+    pw->nodePos[4] = {-20.0f, 14.0f, 30.0f};
+    f32 own[2] = {0.0f, 0.0f}, node[2] = {0.0f, 0.0f};
+    kzProjectPoint(own, &d->pos);
+    kzProjectPoint(node, &pw->nodePos[4]);
+    ASSERT_GT(std::fabs(own[0] - node[0]) + std::fabs(own[1] - node[1]), 1.0f);
+    pw->status = 0;
+    Task* t = TaskSpawn(TASK_WORK16, 0, BreathCounterP, "BreathCounterP");
+    ASSERT_NE(t, nullptr);
+    pw->breath = 1140;
+    for (u32 n = 0; n < 361; n++)
+        t->exec(t);
+    const s32 drawn = DigitsDrawCount;
+    ASSERT_NE(t->disp, nullptr);
+    t->disp(t);
+    ASSERT_EQ(DigitsDrawCount, drawn + 1);
+    EXPECT_NEAR(DigitsDrawLast.x, own[0], 1e-3f);
+    EXPECT_NEAR(DigitsDrawLast.y, own[1] - 96.0f, 1e-3f);
+    TaskRelease(t);
 }
 
 // An air counter past its drowning whose player has been put back (a one-player restart after
