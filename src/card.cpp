@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "port/achievements.h"
+#include "src/animal_counter.h"
 #include "src/Text.h"
 #include "src/adx.h"
 #include "src/menu/menu.h"
@@ -603,6 +604,9 @@ void ProgressReset() {
     SaveImageBuf.playStartStamp = PlayStartStamp;
     SaveCount = 0;
     PlayCountersReset();
+    // The freed animals carried from one cleared stage into the next belong to one play: a new
+    // game starts counting from none.
+    MinimalCarriedCount = 0;
     ProgressClear();
     SaveImageBuf.byte18 = 0;
     for (s16 f : kNewGameFlags)

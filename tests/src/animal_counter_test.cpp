@@ -7,6 +7,7 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/animal_counter.h"
+#include "src/card.h"
 #include "src/play_counters.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
@@ -49,6 +50,14 @@ TEST(AnimalCounter, SpecialCountGrantsOneExtraLifeThenFadesOut) {
         MinimalCounterExec(&plain.task);
     EXPECT_EQ(plain.data.action, 0);
     EXPECT_EQ(Lives[1], 4);
+}
+
+// The freed animals a cleared stage carries into the next belong to that play: a new game starts
+// its count from none, where it began with the last play's carry (and an early extra life).
+TEST(AnimalCounter, ANewGameStartsItsCountFromNone) {
+    MinimalCarriedCount = 15;
+    ProgressReset();
+    EXPECT_EQ(MinimalCarriedCount, 0);
 }
 
 TEST(AnimalCounter, UnknownStatesDoNothing) {
