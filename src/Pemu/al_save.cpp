@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "port/launch_config.h"
 #include "src/Kzutil/kzfile.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_msg.h"
@@ -43,6 +44,28 @@ constexpr CheckTable kTable;
 void PadText(char* out, const char* text) {
     std::memset(out, ' ', 32);
     std::memcpy(out, text, std::strlen(text));
+}
+
+// The same text in full-width Shift-JIS characters (letters, digits and blanks, two bytes each),
+// padded with full-width blanks to 32 bytes.
+void PadTextFullWidth(char* out, const char* text) {
+    for (s32 i = 0; i < 32; i += 2) {
+        out[i] = static_cast<char>(0x81);
+        out[i + 1] = static_cast<char>(0x40);
+    }
+    for (s32 i = 0; text[i] && 2 * i + 1 < 32; ++i) {
+        const char c = text[i];
+        u8 lead = 0x81, trail = 0x40;
+        if (c >= 'A' && c <= 'Z') {
+            lead = 0x82;
+            trail = static_cast<u8>(0x60 + (c - 'A'));
+        } else if (c >= '0' && c <= '9') {
+            lead = 0x82;
+            trail = static_cast<u8>(0x4F + (c - '0'));
+        }
+        out[2 * i] = static_cast<char>(lead);
+        out[2 * i + 1] = static_cast<char>(trail);
+    }
 }
 
 // The icon block: a fixed 12,288-byte picture of the program's own (a garden-green field with a
@@ -135,8 +158,10 @@ s32 GardenCheckTest(GardenRecord* record) {
 }
 
 void GardenSaveImageBuild(u8* buffer, const GardenRecord* record) {
-    PadText(reinterpret_cast<char*>(buffer), "ZELVARO 2 BATTLE");
-    PadText(reinterpret_cast<char*>(buffer) + 32, "PEMU GARDEN DATA");
+    // The Japanese language setting (region 0) gives the title in full-width characters.
+    void (*pad)(char*, const char*) = RegionCode == 0 ? PadTextFullWidth : PadText;
+    pad(reinterpret_cast<char*>(buffer), "ZELVARO 2 BATTLE");
+    pad(reinterpret_cast<char*>(buffer) + 32, "PEMU GARDEN DATA");
     IconBuild(buffer + 64);
     std::memcpy(buffer + GARDEN_IMAGE_RECORD_OFFSET, record, GARDEN_RECORD_SIZE);
 }

@@ -1,5 +1,5 @@
-// The garden save file "./resource/gd_PC/SAVEDATA/TARVO2B__ALF": a title, an icon block and the
-// garden record, rounded up to whole 8192-byte sectors; and the record's integrity check.
+// The garden save file "./resource/gd_PC/SAVEDATA/TARVO2B__ALF": a title (in full-width
+// characters for the Japanese language setting), an icon block and the garden record, rounded up to whole 8192-byte sectors; and the record's integrity check.
 #pragma once
 #include "src/gametypes.h"
 

@@ -428,28 +428,25 @@ KZS_CHUNK_MODEL* Stg17CarShadowVolume(const CarKind* kind, const KZS_ANGLE rot[3
         DataTreeOnce(&g_shadowBox, "object_common_shadowbox", "CARKAZ");
     const KZS_CHUNK_MODEL* box = kzNodeChunkModel(tree, "CARKAZ");
     if (!kind || !box || !box->vertexChunks) return nullptr;
-    // Copy the box's vertex list up to and with its end word, reading it only inside its image.
+    // Copy the box's vertex list up to and with its end word, reading it as the draw reads it and
+    // only inside its image.
     const u32* src = static_cast<const u32*>(box->vertexChunks);
     const u32 room = kzModelVertexListRoom(box);
-    s32 words = 0;
-    for (s32 at = 0;;) {
-        if ((u32)at >= room) {
-            static bool logged = false; // logged once
-            if (!logged) GameLogWarn("stg17: the shadow box's vertex list runs past its image; no car shadow");
-            logged = true;
-            return nullptr;
-        }
-        if (at >= kShadowWords) {
+    u32 words = 0;
+    for (u32 at = 0;;) {
+        if (at >= (u32)kShadowWords) {
             static bool logged = false; // logged once
             if (!logged) GameLogWarn("stg17: the shadow box's vertex list does not fit its scratch; no car shadow");
             logged = true;
             return nullptr;
         }
-        if ((src[at] & 0xFF) == 0xFF) {
+        KzVertexChunk chunk;
+        const KzVertexChunkStep step = kzVertexChunkNext(src, room, &at, &chunk, "CARKAZ shadow box");
+        if (step == KZ_VCHUNK_STOP) return nullptr; // said by the reader
+        if (step == KZ_VCHUNK_END) {
             words = at + 1;
             break;
         }
-        at += 1 + (s32)(src[at] >> 16);
     }
     std::memcpy(g_shadowWords, src, (size_t)words * sizeof(u32));
     // The corners of the car's outline, turned by its drawn rotation.
@@ -462,13 +459,17 @@ KZS_CHUNK_MODEL* Stg17CarShadowVolume(const CarKind* kind, const KZS_ANGLE rot[3
     KZS_VECTOR corner[4];
     for (s32 i = 0; i < 4; i++)
         kzCalcPoint(&m, &corner[i], &local[i], 0);
-    // Each upper vertex takes the next corner, each lower one the next corner's far point.
+    // Each upper vertex takes the next corner, each lower one the next corner's far point; every
+    // vertex kind starts with its position.
     s32 upper = 0, lower = 0;
-    for (s32 at = 0; at < words - 1;) {
-        const u32 size = g_shadowWords[at] >> 16, count = size ? g_shadowWords[at + 1] >> 16 : 0;
-        const u32 stride = count ? (size - 1) / count : 0;
-        for (u32 v = 0; stride >= 3 && v < count; v++) {
-            u32* word = &g_shadowWords[at + 2 + v * stride];
+    for (u32 at = 0;;) {
+        KzVertexChunk chunk;
+        const KzVertexChunkStep step = kzVertexChunkNext(g_shadowWords, words, &at, &chunk, "CARKAZ shadow volume");
+        if (step == KZ_VCHUNK_END || step == KZ_VCHUNK_STOP) break;
+        if (step != KZ_VCHUNK_READY) continue;
+        u32* first = g_shadowWords + (chunk.vertices - g_shadowWords);
+        for (u32 v = 0; v < chunk.count; v++) {
+            u32* word = first + v * chunk.per;
             f32 p[3];
             std::memcpy(p, word, sizeof p);
             const KZS_VECTOR& c = p[1] > 0.0f ? corner[upper++ & 3] : corner[lower++ & 3];
@@ -478,7 +479,6 @@ KZS_CHUNK_MODEL* Stg17CarShadowVolume(const CarKind* kind, const KZS_ANGLE rot[3
                 p[0] = 0.12f * c.x + 70.0f, p[1] = -200.0f, p[2] = 0.12f * c.z + 70.0f;
             std::memcpy(word, p, sizeof p);
         }
-        at += 1 + (s32)size;
     }
     g_shadowVolume = {g_shadowWords, box->polygonChunks, {0.0f, 0.0f, 0.0f}, 0.0f};
     return &g_shadowVolume;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/system.h"
+#include "port/launch_config.h"
 #include "src/Kzutil/kzfile.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_msg.h"
@@ -102,6 +103,28 @@ TEST_F(GardenSave, WrittenFileHasItsLayoutAndReadsBackWithAPassingCheck) {
         reinterpret_cast<u8*>(&bad)[at] ^= 0x01;
         EXPECT_EQ(GardenCheckTest(&bad), 0) << at;
     }
+}
+
+TEST_F(GardenSave, TheJapaneseSettingWritesTheTitleInFullWidthCharacters) {
+    const u8 regionWas = RegionCode;
+    RegionCode = 0;
+    GardenRecordNew();
+    GardenCheckMake(GardenRecordCurrent());
+    const s32 written = GardenSaveWrite(0, GardenRecordCurrent());
+    RegionCode = regionWas;
+    ASSERT_EQ(written, 1);
+    // "ZELVARO 2 BATTLE" and "PEMU GARDEN DATA", each letter, digit and blank two bytes wide.
+    const unsigned char kTitle[64] = {
+        0x82, 0x79, 0x82, 0x64, 0x82, 0x6B, 0x82, 0x75, 0x82, 0x60, 0x82, 0x71, 0x82, 0x6E, 0x81, 0x40,
+        0x82, 0x51, 0x81, 0x40, 0x82, 0x61, 0x82, 0x60, 0x82, 0x73, 0x82, 0x73, 0x82, 0x6B, 0x82, 0x64,
+        0x82, 0x6F, 0x82, 0x64, 0x82, 0x6C, 0x82, 0x74, 0x81, 0x40, 0x82, 0x66, 0x82, 0x60, 0x82, 0x71,
+        0x82, 0x63, 0x82, 0x64, 0x82, 0x6D, 0x81, 0x40, 0x82, 0x63, 0x82, 0x60, 0x82, 0x73, 0x82, 0x60};
+    const std::string f = File();
+    ASSERT_EQ(f.size(), 65536u);
+    EXPECT_EQ(f.substr(0, 64), std::string(reinterpret_cast<const char*>(kTitle), 64));
+    GardenRecord back;
+    ASSERT_EQ(GardenSaveRead(0, &back), 1);
+    EXPECT_EQ(GardenCheckTest(&back), 1); // the record is written as before
 }
 
 TEST_F(GardenSave, LoadOfAGoodFileKeepsTheGardenAndEmptiesDamagedSlots) {

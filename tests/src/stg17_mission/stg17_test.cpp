@@ -657,6 +657,53 @@ TEST_F(Stage17Cars, AShadowBoxPastItsImageCastsNoShadow) {
     ConvertRegionRelease(box->vertexChunks);
 }
 
+// The shadow volume moves the box's corners where the draw reads them: a vertex chunk that holds
+// spare words after its vertices keeps its vertices at their own size apart.
+TEST_F(Stage17Cars, AShadowBoxChunkWithSpareWordsHasItsCornersMoved) {
+    ASSERT_TRUE(Play());
+    const auto* tree = static_cast<const KZS_OBJECT*>(GetDataExport("object_common_shadowbox"));
+    ASSERT_NE(tree, nullptr);
+    auto* box = static_cast<KZS_CHUNK_MODEL*>(tree->model);
+    ASSERT_NE(box, nullptr);
+    // One position, normal and colour chunk (7 words a vertex) of the eight corners, with 8 spare
+    // words, then the end word; the four upper corners first.
+    constexpr u32 kSpare = 8;
+    static u32 list[2 + 8 * 7 + kSpare + 1];
+    list[0] = ((1u + 8u * 7u + kSpare) << 16) | 42u;
+    list[1] = 8u << 16;
+    for (u32 i = 0; i < 8; i++) {
+        const f32 p[3] = {(i & 2) ? 15.0f : -15.0f, i < 4 ? 15.0f : -15.0f, (i & 1) ? 15.0f : -15.0f};
+        std::memcpy(&list[2 + i * 7], p, sizeof p);
+    }
+    list[2 + 8 * 7 + kSpare] = 0xFFu;
+    ASSERT_EQ(ConvertImageRegister(list, sizeof list), 1);
+    void* const keptList = box->vertexChunks;
+    box->vertexChunks = list;
+    const KZS_ANGLE rot[3] = {0, 0, 0};
+    const KZS_CHUNK_MODEL* volume = Stg17CarShadowVolume(&CarTypeTable[0], rot); // half sizes 15 and 30
+    box->vertexChunks = keptList;
+    ConvertRegionRelease(list);
+    ASSERT_NE(volume, nullptr);
+    const u32* w = static_cast<const u32*>(volume->vertexChunks);
+    ASSERT_EQ(w[0], list[0]);
+    const f32 corner[4][2] = {{-15.0f, -30.0f}, {-15.0f, 30.0f}, {15.0f, -30.0f}, {15.0f, 30.0f}};
+    for (u32 i = 0; i < 8; i++) {
+        f32 p[3];
+        std::memcpy(p, &w[2 + i * 7], sizeof p);
+        const f32* c = corner[i & 3];
+        if (i < 4) {
+            EXPECT_FLOAT_EQ(p[0], c[0]) << i;
+            EXPECT_FLOAT_EQ(p[1], 3.5f) << i;
+            EXPECT_FLOAT_EQ(p[2], c[1]) << i;
+        } else {
+            EXPECT_FLOAT_EQ(p[0], 0.12f * c[0] + 70.0f) << i;
+            EXPECT_FLOAT_EQ(p[1], -200.0f) << i;
+            EXPECT_FLOAT_EQ(p[2], 0.12f * c[1] + 70.0f) << i;
+        }
+    }
+    EXPECT_EQ(w[2 + 8 * 7 + kSpare], 0xFFu);
+}
+
 TEST_F(Stage17Cars, TypesCalmFramesOffScreenAndPushOut) {
     ASSERT_TRUE(Play());
     Task* taxi = Placed(0);
