@@ -308,9 +308,11 @@ void KeyDisplay(Task* task) {
         kzDrawModel(body);
     if (second) kzDrawModel(second);
     kzPopMatrix();
+    // The lost test projects through the view itself, not through the pedestal's placement.
+    const bool lost = KeyIsLost(task) != 0;
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, w->home.x, w->home.y, w->home.z);
-    if (KeyIsLost(task)) {
+    if (lost) {
         DrawModelColourOverride(body, 1.0f, pulse, pulse, pulse);
         if (second) kzDrawModel(second);
     }

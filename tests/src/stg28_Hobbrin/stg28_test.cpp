@@ -19,6 +19,7 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzscreen.h"
 #include "src/datalib.h"
 #include "src/c_colli.h"
 #include "src/stg13_brisvale/o_ironbar.h"
@@ -282,6 +283,50 @@ TEST_F(Stage28Scenario, TheSeatedKeySinksWithItsKeyholeAndTheDoorRisesThenCloses
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
     for (s32 r = 0; r < 3; r++) EXPECT_EQ(KeyPuzzleSlots[r][0], nullptr) << r;
+}
+
+// The key left 200 from its pedestal, both in view and near the camera, is not lost: its
+// pedestal shows no copy. Behind the camera it is lost and the copy is drawn there.
+TEST_F(Stage28Scenario, APedestalShowsTheKeysCopyOnlyWhenTheKeyIsLost) {
+    const KZS_VECTOR home = {-100.0f, G, 0.0f};
+    stage.setObjects = {{0, {0, 0, 0}, {home.x, home.y, home.z}, {0, 0, 0.0f}, "KEY"}};
+    Play();
+    Task* key = KeyPuzzleSlots[KEYPUZZLE_KEY][0];
+    ASSERT_NE(key, nullptr);
+    ASSERT_EQ(KeyWorkOf(key)->state, KEY_FREE);
+    GpuFixture harness;
+    kzInitMatrixStack();
+    const KZS_ANGLE keptAngle = KzViewAngle;
+    CameraView* keptView = CameraViewPtr[0];
+    const KZS_VECTOR keptPos = key->data1->pos;
+    KzViewAngle = 10922;
+    KZS_CAMERA cam;
+    kzInitCamera(&cam);
+    cam.pos = {0.0f, G, 200.0f};
+    kzSetCamera(&cam);
+    CameraView view{};
+    view.pos = cam.pos;
+    CameraViewPtr[0] = &view;
+    CameraCurScreen = 0;
+    auto drawsAt = [&](const KZS_VECTOR& at) {
+        key->data1->pos = at;
+        const size_t before = harness.gpu.draws.size();
+        KeyDisplay(key);
+        return harness.gpu.draws.size() - before;
+    };
+    const KZS_VECTOR inView = {100.0f, G, 0.0f}, behind = {-100.0f, G, 260.0f};
+    const size_t atHome = drawsAt(home);
+    EXPECT_EQ(KeyIsLost(key), 0);
+    EXPECT_GT(atHome, 0u);
+    key->data1->pos = inView;
+    ASSERT_EQ(KeyIsLost(key), 0);
+    EXPECT_EQ(drawsAt(inView), atHome);
+    key->data1->pos = behind;
+    ASSERT_EQ(KeyIsLost(key), 1);
+    EXPECT_GT(drawsAt(behind), atHome);
+    key->data1->pos = keptPos;
+    CameraViewPtr[0] = keptView;
+    KzViewAngle = keptAngle;
 }
 
 // A key door whose creation runs out of memory tries again on its next run; the children made
