@@ -44,7 +44,7 @@ zel_test_entries(tools/demo_data_test.cpp
   walker_walls "DemoDataScenario.TheWalkerArenas*")
 # The prison stages: their moving platforms apart from the rest of the stages' objects.
 zel_test_entries(src/stg11_prison/prison_scenario_test.cpp
-  platforms "Stage11Platforms.*:Stage9Platforms.*:PrisonPlatformNear.*")
+  platforms "Stage11Platforms.*:Stage9Platforms.*:PrisonPlatformNear.*:PrisonElevatorFarEnd.*")
 
 # The entries that usually take longest (seconds of one run on a busy machine), started first.
 zel_test_costs(

@@ -246,7 +246,9 @@ void ElvSetUp(Task* task, ElvWork* w, f32 doorA, f32 doorB, const ColliShape* wa
     if (d->action == 2) d->pos = d->scale;
     PlatformRegister(task, &w->node, land, d->pos.y - 40.0f);
     d->byte3 = PLATFORM_IDLE_FULL;
-    w->doorA = doorA;
+    // A car placed at its far end stands as one that arrived there: its rim (door A) raised, for
+    // only its gate sinks at the far end.
+    w->doorA = d->action == 2 ? 0.0f : doorA;
     w->doorB = doorB;
     ColliAttach(task, walls, wallCount, 4);
     for (s32 i = 0; i < ELEVATOR_TABLE_SIZE; i++)

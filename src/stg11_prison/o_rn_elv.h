@@ -72,7 +72,8 @@ struct ElvRide {
 };
 // The common elevator set-up after its routines: home, far end from the scale (SET parameters),
 // the car's land node from the stage's template, the doors, its walls and the first free slot of
-// the stage's table.
+// the stage's table. doorA and doorB are the doors of a car at home; one placed at its far end
+// (its user byte) starts with door A raised, as one that arrived there.
 void ElvSetUp(Task* task, ElvWork* w, f32 doorA, f32 doorB, const ColliShape* walls, s32 wallCount,
               Task** elevators, const KZS_OBJECT* land);
 // The common elevator destroy: out of the table, state saved, record and node freed.

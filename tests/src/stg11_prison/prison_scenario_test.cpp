@@ -1016,6 +1016,41 @@ TEST_F(Stage9Platforms, AWallDownStaysDownThroughCulling) {
     EXPECT_EQ(Placed(1)->data1->action, 2);
 }
 
+// An elevator placed again at its far end (its user byte) stands there as one that arrived: its
+// rim raised (its walls above the floor), only its gate lowered. Stage 9's and stage 11's.
+class PrisonElevatorFarEnd : public ObjectStage {
+  protected:
+    void Check(s32 stage, u16 kind, f32 gateDown) {
+        playStage = stage;
+        Start({{kind, {0, 0, 0}, {200.0f, 0.0f, 60.0f}, {200.0f, 60.0f, 60.0f}}});
+        ASSERT_NE(Placed(0), nullptr);
+        Put(0, {0.0f, kObjectGround, 6000.0f});
+        ASSERT_GE(Until(5, [] { return !Placed(0); }), 0);
+        SetStatusTbl[0].userByte = 1; // at the far end
+        Put(0, {0.0f, kObjectGround, 0.0f});
+        ASSERT_GE(Until(5, [] { return Placed(0) != nullptr; }), 0);
+        Task* elv = Placed(0);
+        EXPECT_EQ(elv->data1->action, 2);
+        EXPECT_EQ(elv->data1->pos.y, 60.0f);
+        for (s32 f = 0; f < 200; f++)
+            Frame();
+        const ElvWork* w = SlotAs<ElvWork*>(elv->work64);
+        EXPECT_EQ(w->doorA, 0.0f);
+        EXPECT_EQ(w->doorB, gateDown);
+        ASSERT_NE(elv->data1->colli, nullptr);
+        for (s32 i = 0; i < 3; i++)
+            EXPECT_NEAR(elv->data1->colli->shapes[i].centre.y, w->offset + 4.25f, 1e-4f) << "wall " << i;
+    }
+};
+
+TEST_F(PrisonElevatorFarEnd, Stage9RimStaysRaised) {
+    Check(9, kElv9, -36.3f);
+}
+
+TEST_F(PrisonElevatorFarEnd, Stage11RimStaysRaised) {
+    Check(11, kElv, -9.5f);
+}
+
 // A gate whose opening speed, or a wall whose dropping speed, is nothing, below it or no number
 // still gets there, at least 0.01 a frame (each from half a unit short of its end).
 TEST_F(Stage9Platforms, AGateOrWallWithASpeedOfNothingStillArrives) {
