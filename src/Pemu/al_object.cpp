@@ -124,7 +124,7 @@ void AngleBlend3Short(const s16* to, const s16* from, f32 t, s32* out) {
 void DirToPitchYaw(const KZS_VECTOR* dir, s32* out) {
     if (!dir || !out) return;
     const f64 yaw = std::atan2(static_cast<f64>(dir->x), static_cast<f64>(dir->z));
-    out[1] = static_cast<s32>(yaw * kToUnits);
+    out[1] = kzDoubleToInt(yaw * kToUnits);
     // Rotated by -yaw about the vertical axis the direction lies in the y-z plane.
     const f64 s = std::sin(-yaw), c = std::cos(-yaw);
     const f64 rz = -s * dir->x + c * dir->z;

@@ -86,6 +86,14 @@ TEST(GardenObjectHelpers, AngleBlendDirectionsAndSteps) {
         EXPECT_NEAR(out[0], d.pitch, 1) << d.d.x << " " << d.d.y << " " << d.d.z;
         EXPECT_NEAR(out[1], d.yaw, 1);
     }
+    // A direction that is no number gives the defined words of the library's conversion.
+    {
+        const KZS_VECTOR nan = {std::nanf(""), 0.0f, 1.0f};
+        s32 out[2] = {1, 1};
+        DirToPitchYaw(&nan, out);
+        EXPECT_EQ(out[0], static_cast<s32>(0x80000000u));
+        EXPECT_EQ(out[1], static_cast<s32>(0x80000000u));
+    }
 
     TaskData1 a{}, b{};
     Task ta{}, tb{};
