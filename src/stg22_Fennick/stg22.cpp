@@ -754,13 +754,15 @@ void Stage22BgDraw2(Task* task) {
             DataExportOnce(&g_pieceModels[i], kPieceNames[i], "stage 22 background"));
         auto* model = node ? static_cast<KZS_CHUNK_MODEL*>(node->model) : nullptr;
         if (!model) continue;
-        const KZS_VECTOR centre = {node->pos[0] + model->center[0], node->pos[1] + model->center[1],
-                                   node->pos[2] + model->center[2]};
-        if (!ViewDepthInRange(&centre, 1000.0f, 1500.0f)) continue;
-        ModelTextureNumberSet(model, (s32)((GameFrameCount / 2) % 13));
         if (!kzPushMatrix()) break;
         NodeTransform(node);
-        kzDrawModel(model);
+        // The model's centre in its own frame, under the node's matrix: a turned node carries its
+        // centre round with it.
+        const KZS_VECTOR centre = {model->center[0], model->center[1], model->center[2]};
+        if (ViewDepthInRange(&centre, 1000.0f, 1500.0f)) {
+            ModelTextureNumberSet(model, (s32)((GameFrameCount / 2) % 13));
+            kzDrawModel(model);
+        }
         kzPopMatrix();
     }
     const GravityShadeWork* w = Stage22ShadeOf(task);

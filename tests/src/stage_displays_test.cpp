@@ -1970,6 +1970,24 @@ TEST_F(StageDisplays, Stage22AnimatedPiecesDrawInPlaceWithTheirTextureStepping) 
         piece->pos[2] = c.z;
         EXPECT_EQ(Draw([&] { Stage22BgDraw2(&o.task); }, {}), (Counts{{kBox, c.boxes}})) << c.z;
     }
+    // A node turned half round about y carries its model's centre (1000 along the model's z) to
+    // the other side of its place: the centre's depth is taken under the node's matrix.
+    auto* centred = static_cast<KZS_CHUNK_MODEL*>(piece->model);
+    const f32 keptCentre = centred->center[2];
+    const KZS_ANGLE keptTurn = piece->ang[1];
+    centred->center[2] = 1000.0f;
+    piece->ang[1] = 0x8000;
+    LandScreenMask[0] = 0x4;
+    const struct {
+        f32 z;     // the node's place; its turned centre lies at z - 1000, the eye at z 60
+        int boxes; // drawn while that centre lies from 1000 behind the eye to 1500 in front
+    } turned[] = {{-1800.0f, 8}, {1200.0f, 9}, {0.0f, 9}};
+    for (const auto& c : turned) {
+        piece->pos[2] = c.z;
+        EXPECT_EQ(Draw([&] { Stage22BgDraw2(&o.task); }, {}), (Counts{{kBox, c.boxes}})) << "turned " << c.z;
+    }
+    centred->center[2] = keptCentre;
+    piece->ang[1] = keptTurn;
     piece->pos[2] = 0.0f;
     LandScreenMask[0] = 0x4;
     auto* model = static_cast<KZS_CHUNK_MODEL*>(piece->model);
