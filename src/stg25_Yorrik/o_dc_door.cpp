@@ -231,7 +231,8 @@ void DoorCloseState(Task* door, DoorWork* w, const DoorGlass& g) {
                         (s16)((s32)c > 10 ? (s32)c : 10));
         else
             DoorLoopSound(door, (s16)((s32)c > 15 ? (s32)c : 15));
-        const f32 m = std::floor((f32)e / c);
+        // Steps done toward zero: a newer run of the key seen before its closing began has done none.
+        const f32 m = std::trunc((f32)e / c);
         const f32 t = FloatWrap((f32)e, c);
         const f32 wv = (1.0f - kzCos((KZS_ANGLE)(t / c * 16384.0f))) * 3.0f * g.s + 3.0f * g.s * m;
         w->offset = g.full - wv > 0.0f ? g.full - wv : 0.0f;
