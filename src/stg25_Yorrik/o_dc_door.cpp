@@ -221,8 +221,9 @@ void DoorCloseState(Task* door, DoorWork* w, const DoorGlass& g) {
     const f32 b = g.duration * kRattleFactor + (f32)g.open;
     const f32 c = DoorStepLength(g.duration, (f32)g.open);
     const s32 e = SetParamInt((f32)g.n - b);
-    if (c < 1.0f) {
-        // Too short a run for sixteen steps: the door shuts at once.
+    if (c <= 0.0f) {
+        // A run with no closing frames has no steps: the door shuts at once. Steps shorter than a
+        // frame are still taken in their turn.
         w->offset = 0.0f;
     } else {
         if (w->hallsSounds)

@@ -1210,6 +1210,36 @@ TEST_F(Stage25Scenario, ADoorClosingOnANewerRunCountsTheStepsDoneTowardZero) {
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
 
+// A short run whose steps are shorter than a frame (30 frames: 7 closing frames, a step of 0.4375)
+// still closes the door in its eased steps: fully open as the closing begins, two steps and a
+// part of the third one frame later.
+TEST_F(Stage25Scenario, ADoorOfAShortRunClosesInStepsShorterThanAFrame) {
+    stage.stage = 25;
+    stage.objectList = &Stage25Objects;
+    stage.setObjects = {{0, {0, 0, 1}, {40.0f, G, 0.0f}, {30.0f, 0, 0}, "SANDGLASS"},
+                        {0, {0, 0, 1}, {100.0f, G, 0.0f}, {0, 0, 0}, "DOOR"}};
+    Start();
+    DirectStart = {25, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    Task* glass = Placed(stg25::TYPE_SANDGLASS);
+    Task* door = Placed(stg25::TYPE_DOOR);
+    ASSERT_NE(glass, nullptr);
+    ASSERT_NE(door, nullptr);
+    // Driven by hand: the glass runs at count 23, past 30 x 0.0667 + 20 = 22.001.
+    glass->data1->action = SANDGLASS_RUNNING;
+    SandglassWorkOf(glass)->count = 23;
+    for (int i = 0; i < 4 && door->data1->action != DOOR_CLOSING; i++) DoorExec(door);
+    ASSERT_EQ(door->data1->action, DOOR_CLOSING);
+    EXPECT_NEAR(door->data1->pos.y, G + 48.0f, 0.01f);
+    SandglassWorkOf(glass)->count = 24;
+    DoorExec(door);
+    // Frame 1 of the closing: two whole steps and 0.125 of the third.
+    const f32 turn = (f32)(s32)(0.125f / 0.4375f * 16384.0f) * 6.2831853f / 65536.0f;
+    EXPECT_NEAR(door->data1->pos.y, G + 48.0f - (1.0f - std::cos(turn)) * 3.0f - 6.0f, 0.01f);
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
 TEST_F(Stage25Scenario, BatsWakeOnlyWithinFiftyOfTheirRoostFlyToTheTargetAndCircleTheCentre) {
     // Every draw comes out 0: each bat hangs at the roost line's start, its first target is
     // the centre raised by 0.75 x the flight radius, and every one-in-n chance comes out.
