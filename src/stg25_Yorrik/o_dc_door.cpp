@@ -238,7 +238,7 @@ void DoorCloseState(Task* door, DoorWork* w, const DoorGlass& g) {
         const f32 wv = (1.0f - kzCos((KZS_ANGLE)(t / c * 16384.0f))) * 3.0f * g.s + 3.0f * g.s * m;
         w->offset = g.full - wv > 0.0f ? g.full - wv : 0.0f;
         const s32 k = DoorDustInterval(g.duration, (f32)g.open);
-        if (e >= 0 && e % k == 0) DoorDust(door, w, wv);
+        if (e % k == 0) DoorDust(door, w, wv); // a frame before the closing began puffs as well
     }
     DoorRunEnds(door, w, g);
 }

@@ -14,11 +14,13 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_contiron.h"
 #include "src/c_colli.h"
 #include "src/land.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
+#include "src/particlecore.h"
 #include "src/path.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -1206,6 +1208,16 @@ TEST_F(Stage25Scenario, ADoorClosingOnANewerRunCountsTheStepsDoneTowardZero) {
     const f32 closed = (1.0f - std::cos(turn)) * 3.0f;
     EXPECT_EQ(door->data1->action, DOOR_CLOSING);
     EXPECT_NEAR(door->data1->pos.y, G + 48.0f - closed, 0.01f);
+    // Frame -33 of that run is a multiple of the dust interval (33): the closing edge puffs.
+    const auto dust = [] {
+        s32 n = 0;
+        for (const Particle* p = DustKindA.first; p && n < 100000; p = p->next) n++;
+        return n;
+    };
+    const s32 before = dust();
+    SandglassWorkOf(newer)->count = 27;
+    DoorExec(door);
+    EXPECT_GT(dust(), before);
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
