@@ -4,7 +4,8 @@
 // is bound under, e.g. "landtx44_uv") and the closing row. A stage writes
 // `constinit StageTextures<N, Slots> g_tex{{"objtex_stgNN", "efftex_common", ...}};` and hands
 // `g_tex.rows` (and `g_tex.Slot(0)`) to its frame in place of a list per archive and a table
-// written out by hand; `g_tex.lists[i]` is the list of archive i.
+// written out by hand; `g_tex.lists[i]` is the list of archive i (unless the row was given a list
+// of its own).
 #pragma once
 #include <cstddef>
 #include <initializer_list>
@@ -22,6 +23,18 @@ template <std::size_t N, std::size_t Slots = 1> struct StageTextures {
         std::size_t i = N;
         for (const char* name : slotNames)
             if (i < N + Slots) rows[i++].name = name;
+    }
+    // A row whose archive loads into a list that lives elsewhere (one a common routine draws
+    // with, such as the boss gauge's); the row's own list stays unused.
+    struct Own {
+        std::size_t row;
+        KZS_TEXTURE_LIST* list;
+    };
+    constexpr StageTextures(const char* const (&names)[N], std::initializer_list<const char*> slotNames,
+                            std::initializer_list<Own> own)
+        : StageTextures(names, slotNames) {
+        for (const Own& o : own)
+            if (o.row < N && o.list) rows[o.row].list = o.list;
     }
     // The row data-module list i is bound into.
     constexpr TexTableEntry* Slot(std::size_t i) { return &rows[N + i]; }

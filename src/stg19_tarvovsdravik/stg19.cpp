@@ -2,6 +2,7 @@
 // init and free over the stage frame, and the background.
 #include "src/stg19_tarvovsdravik/stg19.h"
 
+#include "src/BossCommon/boss.h"
 #include "src/Camera/camera.h"
 #include "src/datalib.h"
 #include "src/Enemy/Kumi/e_kumi.h"
@@ -111,8 +112,11 @@ constinit ObjListRows<74> g_objects = {
 static_assert(g_objects.kCount == 74);
 
 // ---- Textures ---------------------------------------------------------------------------------
+// The gauge's archive loads into the gauge's own list, which it draws with.
 constinit StageTextures<5, 0> g_tex{{"objtex_stg19", "efftex_common", "objtex_common", "boss_pwguage_tex",
-                                     "landtx19_suimen"}};
+                                     "landtx19_suimen"},
+                                    {},
+                                    {{3, &BossGaugeTexList}}};
 enum : s32 { TEX_WATER = 4 }; // the row the water draws with
 constinit StageTextures<1, 0> g_texBg{{"bgtex03"}};
 // Stage 3's rocks, plants, trunks, lifts, fence and vines bind their named lists by name to both

@@ -2,6 +2,7 @@
 // init and free over the stage frame.
 #include "src/stg20_ewvstw/stg20.h"
 
+#include "src/BossCommon/boss.h"
 #include "src/Enemy/Mukka/e_mukka.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kztexture.h"
@@ -84,7 +85,10 @@ static_assert(g_objects.kCount == 56);
 // ---- Textures ---------------------------------------------------------------------------------
 // The archives, then "texlist_landtx20" from the data module; stage 12's sea and objects bind
 // their own named lists by name to both tables' archives.
-constinit StageTextures<4> g_tex{{"efftex_common", "objtex_common", "objtex_stg15p", "boss_pwguage_tex"}};
+// The gauge's archive loads into the gauge's own list, which it draws with.
+constinit StageTextures<4> g_tex{{"efftex_common", "objtex_common", "objtex_stg15p", "boss_pwguage_tex"},
+                                 {},
+                                 {{3, &BossGaugeTexList}}};
 constinit StageTextures<1, 0> g_texBg{{"bgtex12"}};
 const char* const kTextureExports[] = {"texlist_landtx20", nullptr};
 

@@ -221,8 +221,9 @@ void DoorCloseState(Task* door, DoorWork* w, const DoorGlass& g) {
     const f32 b = g.duration * kRattleFactor + (f32)g.open;
     const f32 c = DoorStepLength(g.duration, (f32)g.open);
     const s32 e = SetParamInt((f32)g.n - b);
-    if (c < 1.0f) {
-        // Too short a run for sixteen steps: the door shuts at once.
+    if (c <= 0.0f) {
+        // A run with no closing frames has no steps: the door shuts at once. Steps shorter than a
+        // frame are still taken in their turn.
         w->offset = 0.0f;
     } else {
         if (w->hallsSounds)
@@ -231,12 +232,13 @@ void DoorCloseState(Task* door, DoorWork* w, const DoorGlass& g) {
                         (s16)((s32)c > 10 ? (s32)c : 10));
         else
             DoorLoopSound(door, (s16)((s32)c > 15 ? (s32)c : 15));
-        const f32 m = std::floor((f32)e / c);
+        // Steps done toward zero: a newer run of the key seen before its closing began has done none.
+        const f32 m = std::trunc((f32)e / c);
         const f32 t = FloatWrap((f32)e, c);
         const f32 wv = (1.0f - kzCos((KZS_ANGLE)(t / c * 16384.0f))) * 3.0f * g.s + 3.0f * g.s * m;
         w->offset = g.full - wv > 0.0f ? g.full - wv : 0.0f;
         const s32 k = DoorDustInterval(g.duration, (f32)g.open);
-        if (e >= 0 && e % k == 0) DoorDust(door, w, wv);
+        if (e % k == 0) DoorDust(door, w, wv); // a frame before the closing began puffs as well
     }
     DoorRunEnds(door, w, g);
 }

@@ -2,6 +2,7 @@
 // and the init and free over the stage frame.
 #include "src/stg29_ewvstw2/stg29.h"
 
+#include "src/BossCommon/boss.h"
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/Enemy/Mukka/e_mukka.h"
 #include "src/Camera/camera.h"
@@ -73,13 +74,12 @@ static_assert(g_objects.kCount == 39);
 
 KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_gaugeTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_stageTex = {nullptr, 0};
 } // namespace
 KZS_TEXTURE_LIST Stage29BgTex = {nullptr, 0};
 TexTableEntry Stage29Textures[5] = {{"efftex_common", &g_effTex},
                                     {"objtex_common", &g_comTex},
-                                    {"boss_pwguage_tex", &g_gaugeTex},
+                                    {"boss_pwguage_tex", &BossGaugeTexList}, // the gauge draws with its own list
                                     {"objtex_stg29", &g_stageTex},
                                     {nullptr, nullptr}};
 TexTableEntry Stage29BgTextures[2] = {{"bgtex29", &Stage29BgTex}, {nullptr, nullptr}};

@@ -2,6 +2,7 @@
 // stage data, the init and free over the stage frame and the background task.
 #include "src/stg33_grothavsvireen/stg33.h"
 
+#include "src/BossCommon/boss.h"
 #include "src/Enemy/Mukka/e_mukka.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
@@ -74,12 +75,11 @@ static_assert(g_objects.kCount == 38);
 
 KZS_TEXTURE_LIST g_effTex = {nullptr, 0};
 KZS_TEXTURE_LIST g_comTex = {nullptr, 0};
-KZS_TEXTURE_LIST g_gaugeTex = {nullptr, 0};
 // The land's UV list is looked up in the data module; it comes last so that a missing export
 // (which ends the table) keeps the others.
 TexTableEntry g_textures[] = {{"efftex_common", &g_effTex},
                               {"objtex_common", &g_comTex},
-                              {"boss_pwguage_tex", &g_gaugeTex},
+                              {"boss_pwguage_tex", &BossGaugeTexList}, // the gauge draws with its own list
                               {"stg33_objtex", &Stage33ObjTex},
                               {"landtx33_uv", nullptr},
                               {nullptr, nullptr}};

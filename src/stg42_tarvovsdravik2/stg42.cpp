@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "src/BossCommon/boss.h"
 #include "src/Camera/camera.h"
 #include "src/Camera/camera_file.h"
 #include "src/Enemy/Mukka/e_mukka.h"
@@ -96,7 +97,10 @@ constinit ObjListRows<27> g_objects = {
 static_assert(g_objects.kCount == TYPE_COUNT);
 
 // ---- Textures, fog, sound ---------------------------------------------------------------------
-constinit StageTextures<4, 0> g_tex{{"objtex_stg42", "efftex_common", "objtex_common", "boss_pwguage_tex"}};
+// The gauge's archive loads into the gauge's own list, which it draws with.
+constinit StageTextures<4, 0> g_tex{{"objtex_stg42", "efftex_common", "objtex_common", "boss_pwguage_tex"},
+                                    {},
+                                    {{3, &BossGaugeTexList}}};
 constinit StageTextures<1, 0> g_texBg{{"bgtex42"}};
 // The background models' own texture lists, bound by name to the background archive; the space
 // structure's list (fifteen textures) is the data module's.

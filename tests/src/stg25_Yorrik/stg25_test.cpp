@@ -14,11 +14,13 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/OBJECT/ef_crash3D.h"
+#include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/o_contiron.h"
 #include "src/c_colli.h"
 #include "src/land.h"
 #include "src/main_gc.h"
 #include "src/module_table.h"
+#include "src/particlecore.h"
 #include "src/path.h"
 #include "src/play_counters.h"
 #include "src/player.h"
@@ -1168,6 +1170,84 @@ TEST_F(Stage25Scenario, TheSandglassOpensTheDoorForTheRunAndTheShutDoorStopsTheP
     EXPECT_EQ(door->data1->action, DOOR_SHUT);
     EXPECT_EQ(door->data1->pos.y, G);
     EXPECT_LT(WalkEast(60.0f, 40), 95.0f);
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+// A second glass of the door's key flipped while the door closes: the door takes its offset from
+// the newer run, whose count lies before the closing began (10 frames before it): no step is
+// done yet, and the eased part of the step is taken from the wrapped frame.
+TEST_F(Stage25Scenario, ADoorClosingOnANewerRunCountsTheStepsDoneTowardZero) {
+    stage.stage = 25;
+    stage.objectList = &Stage25Objects;
+    stage.setObjects = {{0, {0, 0, 1}, {40.0f, G, 0.0f}, {600.0f, 0, 0}, "SANDGLASS"},
+                        {0, {0, 0, 1}, {100.0f, G, 0.0f}, {0, 0, 0}, "DOOR"}};
+    Start();
+    DirectStart = {25, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    Task* glass = Placed(stg25::TYPE_SANDGLASS);
+    Task* door = Placed(stg25::TYPE_DOOR);
+    ASSERT_NE(glass, nullptr);
+    ASSERT_NE(door, nullptr);
+    // Driven by hand: the glass runs at count 100, and the door steps through opening and
+    // rattling into closing.
+    glass->data1->action = SANDGLASS_RUNNING;
+    SandglassWorkOf(glass)->count = 100;
+    for (int i = 0; i < 4 && door->data1->action != DOOR_CLOSING; i++) DoorExec(door);
+    ASSERT_EQ(door->data1->action, DOOR_CLOSING);
+    const KZS_VECTOR at = {40.0f, G, 40.0f};
+    Task* newer = SandglassSpawn(1, &at, 0, 600.0f);
+    ASSERT_NE(newer, nullptr);
+    newer->data1->action = SANDGLASS_RUNNING;
+    SandglassWorkOf(newer)->count = 50;
+    ASSERT_EQ(SandglassFindByKey(1), newer);
+    DoorExec(door);
+    // 50 - (600 x 0.0667 + 20) is -10.02: frame -10 of steps of 539 / 16 frames; none done, and
+    // -10 wraps to 23.6875 of the step: eased (1 - cos) x 3 of the turn 23.6875 / 33.6875 x 16384.
+    const f32 turn = (f32)(s32)(23.6875f / 33.6875f * 16384.0f) * 6.2831853f / 65536.0f;
+    const f32 closed = (1.0f - std::cos(turn)) * 3.0f;
+    EXPECT_EQ(door->data1->action, DOOR_CLOSING);
+    EXPECT_NEAR(door->data1->pos.y, G + 48.0f - closed, 0.01f);
+    // Frame -33 of that run is a multiple of the dust interval (33): the closing edge puffs.
+    const auto dust = [] {
+        s32 n = 0;
+        for (const Particle* p = DustKindA.first; p && n < 100000; p = p->next) n++;
+        return n;
+    };
+    const s32 before = dust();
+    SandglassWorkOf(newer)->count = 27;
+    DoorExec(door);
+    EXPECT_GT(dust(), before);
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+// A short run whose steps are shorter than a frame (30 frames: 7 closing frames, a step of 0.4375)
+// still closes the door in its eased steps: fully open as the closing begins, two steps and a
+// part of the third one frame later.
+TEST_F(Stage25Scenario, ADoorOfAShortRunClosesInStepsShorterThanAFrame) {
+    stage.stage = 25;
+    stage.objectList = &Stage25Objects;
+    stage.setObjects = {{0, {0, 0, 1}, {40.0f, G, 0.0f}, {30.0f, 0, 0}, "SANDGLASS"},
+                        {0, {0, 0, 1}, {100.0f, G, 0.0f}, {0, 0, 0}, "DOOR"}};
+    Start();
+    DirectStart = {25, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    Task* glass = Placed(stg25::TYPE_SANDGLASS);
+    Task* door = Placed(stg25::TYPE_DOOR);
+    ASSERT_NE(glass, nullptr);
+    ASSERT_NE(door, nullptr);
+    // Driven by hand: the glass runs at count 23, past 30 x 0.0667 + 20 = 22.001.
+    glass->data1->action = SANDGLASS_RUNNING;
+    SandglassWorkOf(glass)->count = 23;
+    for (int i = 0; i < 4 && door->data1->action != DOOR_CLOSING; i++) DoorExec(door);
+    ASSERT_EQ(door->data1->action, DOOR_CLOSING);
+    EXPECT_NEAR(door->data1->pos.y, G + 48.0f, 0.01f);
+    SandglassWorkOf(glass)->count = 24;
+    DoorExec(door);
+    // Frame 1 of the closing: two whole steps and 0.125 of the third.
+    const f32 turn = (f32)(s32)(0.125f / 0.4375f * 16384.0f) * 6.2831853f / 65536.0f;
+    EXPECT_NEAR(door->data1->pos.y, G + 48.0f - (1.0f - std::cos(turn)) * 3.0f - 6.0f, 0.01f);
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
