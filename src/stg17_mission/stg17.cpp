@@ -226,6 +226,9 @@ void Stage17Init() {
 
 void Stage17Free() {
     StageFrameFree(g_frame);
+    // The walkers' glow slot is emptied too where it still holds its default, though this init
+    // does not fill it.
+    StageHooksClear(StageHookBit(STAGE_HOOK_GLOW));
 }
 
 void Stage17Exec(Task*) {

@@ -266,9 +266,14 @@ TEST_F(Stage17Scenario, RunsItsModuleAndMissesBelowTheStreet) {
     Stage17Exec(nullptr);
     EXPECT_EQ(ChildCount(FallKillTask), 1); // once: the miss under way stops a second
 
+    // The glow slot holding its default (left by no routine of this stage) is emptied at the free.
+    ASSERT_EQ(GlowDrawHook, nullptr);
+    StageHooksInstall(STAGE_HOOKS_WALKER);
+    ASSERT_TRUE(StageHookIsDefault(STAGE_HOOK_GLOW));
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
     EXPECT_FALSE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
+    EXPECT_EQ(GlowDrawHook, nullptr);
 }
 
 // The street: a shake column (slot 1, radius 40) with a slab bound to it (type 0, falls 30), a
