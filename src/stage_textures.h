@@ -25,7 +25,8 @@ template <std::size_t N, std::size_t Slots = 1> struct StageTextures {
             if (i < N + Slots) rows[i++].name = name;
     }
     // A row whose archive loads into a list that lives elsewhere (one a common routine draws
-    // with, such as the boss gauge's); the row's own list stays unused.
+    // with, such as the boss gauge's); the row's own list stays unused. The list must be a real
+    // one: the address of an object outside this unit cannot be tested in a constant initializer.
     struct Own {
         std::size_t row;
         KZS_TEXTURE_LIST* list;
@@ -34,7 +35,7 @@ template <std::size_t N, std::size_t Slots = 1> struct StageTextures {
                             std::initializer_list<Own> own)
         : StageTextures(names, slotNames) {
         for (const Own& o : own)
-            if (o.row < N && o.list) rows[o.row].list = o.list;
+            if (o.row < N) rows[o.row].list = o.list;
     }
     // The row data-module list i is bound into.
     constexpr TexTableEntry* Slot(std::size_t i) { return &rows[N + i]; }
