@@ -292,8 +292,10 @@ bool TeeterCase(const TaskData1* d, const PlayerWork* pw) {
 s32 PlayerCheckFall(TaskData1* d, PlayerWork* pw) {
     if (OnGround(d)) return 0;
     if (TeeterCase(d, pw)) {
+        // The drop is measured along the gravity: to the ground below, or under upward gravity
+        // to the surface above, which the player walks under.
         const bool down = GravityDir.y < -0.99999f && pw->probe.floorHeight < d->pos.y - 60.0f;
-        const bool up = GravityDir.y > 0.99999f && pw->probe.floorHeight > d->pos.y + 60.0f;
+        const bool up = GravityDir.y > 0.99999f && pw->probe.upperHeight > d->pos.y + 60.0f;
         if ((down || up) && !(pw->probe.upperFlags & 0x2002)) {
             Act(d, pw, PLACT_TEETER, PLMOTION_TEETER);
             ClearSpeed(pw);

@@ -39,6 +39,12 @@ const ColliShape kColumn = {0, COLLI_FORM_CAPSULE, 0x77, 0x0C, 0x400, {0.0f, 182
 
 // The standing and broken base and the column models, and the fall motion, from the data module.
 DataExportCache g_base[2], g_column, g_fall;
+// The base's and the column's texture list, from the data module: both draws bind it, whatever
+// list an earlier display left current.
+DataExportCache g_pillarTex;
+void PillarListSet() {
+    DataTextureListSetOnce(&g_pillarTex, "texlist_stg21_pillar", "PILLAR");
+}
 // The chunks' models (two small, three large) and their two texture lists; a chunk without its
 // model flies unseen.
 const char* const kChunkNames[7] = {"object_stg21_pillar_chunk0",        "object_stg21_pillar_chunk1",
@@ -211,6 +217,7 @@ void Stg21PillarDraw(Task* task) {
     const bool fallen = d->action == PILLAR_FALLEN;
     if (!kzPushMatrix()) return;
     if (fallen) DrawCtrlSet(0x2400);
+    PillarListSet();
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
@@ -263,6 +270,7 @@ void Stg21PillarColumnDraw(Task* task) {
     const bool fallen = task->parent->data1->action == PILLAR_FALLEN;
     if (!kzPushMatrix()) return;
     if (fallen) DrawCtrlSet(0x2400);
+    PillarListSet();
     // The angles are those of the collision's order: Z, then X, then Y.
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);

@@ -26,10 +26,11 @@ namespace {
 constexpr u32 kLandFlags = 0x28000001u;
 constexpr u32 kChildLandFlags = 0x29000001u;
 
-// The platform's mesh, its glow and its two land templates (the deck and the layer under it) come
-// from the data module by name; a missing one is logged once: without the mesh or the glow that
-// part is not drawn, without a template that slot is not taken.
-DataExportCache g_cache[4] = {};
+// The platform's mesh, its glow, its two land templates (the deck and the layer under it) and the
+// texture list the mesh and the glow draw with come from the data module by name; a missing one
+// is logged once: without the mesh or the glow that part is not drawn, without a template that
+// slot is not taken.
+DataExportCache g_cache[5] = {};
 KZS_MESH_MODEL* Mesh() {
     return static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_cache[0], "mesh_stg45_kaiten", "KAITEN"));
 }
@@ -154,6 +155,7 @@ void KaitenDisplay(Task* task) {
     if (!d) return;
     KZS_MESH_MODEL* mesh = Mesh();
     MeshTextureCell(mesh, (u32)GameFrameCount % 16u);
+    DataTextureListSetOnce(&g_cache[4], "texlist_stg45_kaiten", "KAITEN");
     DrawCtrlSet(0x2400);
     if (kzPushMatrix()) {
         const f32 s = SizeOf(d);

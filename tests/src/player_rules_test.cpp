@@ -716,6 +716,38 @@ INSTANTIATE_TEST_SUITE_P(Drops, PlayerTeeter,
                          ::testing::Values(std::pair<f32, u8>{50.0f, PLACT_FALL},
                                            std::pair<f32, u8>{61.0f, PLACT_TEETER}));
 
+TEST_F(PlayerRules, UnderUpwardGravityTheSurfaceAboveDecidesTheTeeter) {
+    // Driven by hand: a runner just off its ground (status cleared), its up against the gravity,
+    // and the probe's results written as the ground probe leaves them. Under upward gravity the
+    // player walks under a surface, so the drop is measured to the surface above it.
+    const struct {
+        f32 gravityY, floor, above;
+        u8 action;
+    } cases[] = {
+        {-1.0f, -61.0f, LAND_NO_CEILING, PLACT_TEETER}, {-1.0f, -50.0f, LAND_NO_CEILING, PLACT_FALL},
+        {1.0f, LAND_NO_FLOOR, 61.0f, PLACT_TEETER},     {1.0f, LAND_NO_FLOOR, 50.0f, PLACT_FALL},
+        {1.0f, -61.0f, 50.0f, PLACT_FALL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.gravityY << " " << c.floor << " " << c.above);
+        GravityDir = {0.0f, c.gravityY, 0.0f};
+        pw->up = {0.0f, -c.gravityY, 0.0f};
+        d->status = 0;
+        d->action = PLACT_RUN;
+        d->pos = {0.0f, 0.0f, 0.0f};
+        pw->noCtrl = 0;
+        pw->wallNormal = {0.0f, 0.0f, 0.0f};
+        pw->surfaceFlagsPrev = 0;
+        pw->spd.x = pw->phys.walkSpeed;
+        pw->probe.floorHeight = c.floor;
+        pw->probe.upperHeight = c.above;
+        pw->probe.upperFlags = 0;
+        EXPECT_EQ(PlayerCheckFall(d, pw), 1);
+        EXPECT_EQ((int)d->action, (int)c.action);
+    }
+    LandGravityReset();
+}
+
 // ---- Fall-out, pits and respawns ----
 
 class PlayerMissRules : public PlayerRules {

@@ -13,6 +13,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/Enemy/enemy.h"
@@ -678,6 +679,27 @@ TEST_F(Stage21Scenario, FiresCycleChimneysPuffAndBoxesAndPotsBreakForGood) {
     End();
 }
 
+
+// The pillar's base and its column draw with the pillar's own texture list of the data module,
+// whatever list an earlier display left current.
+TEST_F(Stage21Scenario, ThePillarAndItsColumnDrawWithThePillarsTextureList) {
+    stage.setObjects = {{0, {0, 0, 1}, {0.0f, G, 140.0f}, {0, 0, 0}, "PILLAR"}};
+    Play();
+    Task* pillar = Placed(stg21::TYPE_PILLAR);
+    ASSERT_NE(pillar, nullptr);
+    const std::vector<Task*> column = Children(pillar, Stg21PillarColumnExec);
+    ASSERT_EQ(column.size(), 1u);
+    auto* list = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_stg21_pillar"));
+    ASSERT_NE(list, nullptr);
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (Task* t : {pillar, column[0]}) {
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        t->disp(t);
+        EXPECT_EQ(kzCurrentTexState->texList, list) << t->name;
+    }
+    End();
+}
 
 TEST_F(Stage21Scenario, EachClothFrameBindsATextureListOfItsOwn) {
     stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, 100.0f}, {0, 0, 0}, "HATA2"}};

@@ -14,6 +14,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/adx.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
@@ -51,9 +52,14 @@ TEST(Stage45Draws, ThePlatformAndTheBackgroundDrawTheirModels) {
     data.pos = {0.0f, 0.0f, -60.0f};
     kzInitMatrixStack();
     const u32 flags = DrawCtrlFlags, blend = KzChunkBlendBits;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    kzSetTextureList(&other); // a list an earlier display left current
     size_t before = fx.gpu.draws.size();
     KaitenDisplay(&task);
     EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 1}, {10, 1}}));
+    // The mesh and the glow draw with the platform's own texture list.
+    EXPECT_EQ(kzCurrentTexState->texList, GetDataExport("texlist_stg45_kaiten"));
+    EXPECT_NE(GetDataExport("texlist_stg45_kaiten"), nullptr);
     // The glow (the sprite) is added to what lies behind, the mesh is not.
     for (size_t i = before; i < fx.gpu.draws.size(); i++)
         EXPECT_EQ(fx.gpu.draws[i].destBlend == (uint32_t)plat::GpuBlendOne, fx.gpu.draws[i].vertexCount == 10) << i;
