@@ -106,23 +106,8 @@ void kzSetFogTable() {
     DebugPrintf("kzSetFogTable is not implemented.\n");
 }
 
-void StageLightSet(s32 n) {
-    if (n < 0 || n >= STAGE_LIGHT_COUNT) {
-        GameLogRefuse("stage lights", "StageLightSet: stage light %d out of range", n);
-        return;
-    }
-    const StageLightEntry& e = StageLightEntries[n];
-    const StageLightRecord& r = StageLightRecords[n];
-    KZS_VECTOR v;
-    if (e.flags & 1) {
-        v = {e.direction[0], e.direction[1], e.direction[2]};
-        kzSetAmbient(e.ambient[0], e.ambient[1], e.ambient[2]);
-        kzSetLightColor(0, e.diffuse[0], e.diffuse[1], e.diffuse[2]);
-    } else {
-        v = {r.direction[0], r.direction[1], r.direction[2]};
-        kzSetAmbient(r.colour[0] * r.ambient, r.colour[1] * r.ambient, r.colour[2] * r.ambient);
-        kzSetLightColor(0, r.colour[0] * r.intensity, r.colour[1] * r.intensity, r.colour[2] * r.intensity);
-    }
+// Light 0 shining along v, its colour and the ambient already set.
+static void StageLightDirectionApply(const KZS_VECTOR& v) {
     LightRecord* l = kzLightRecord(0);
     static const f32 params[7] = {0.0f, 0.0f, 1.0f, 90.0f, 4.0f, 0.0f, -3.0f};
     for (int i = 0; i < 7; i++)
@@ -136,6 +121,31 @@ void StageLightSet(s32 n) {
     l->f[1] = p.y;
     l->f[2] = p.z;
     kzApplyLight(0);
+}
+
+static void StageLightRecordApply(const StageLightRecord& r) {
+    kzSetAmbient(r.colour[0] * r.ambient, r.colour[1] * r.ambient, r.colour[2] * r.ambient);
+    kzSetLightColor(0, r.colour[0] * r.intensity, r.colour[1] * r.intensity, r.colour[2] * r.intensity);
+    StageLightDirectionApply({r.direction[0], r.direction[1], r.direction[2]});
+}
+
+void StageLightSet(s32 n) {
+    if (n < 0 || n >= STAGE_LIGHT_COUNT) {
+        GameLogRefuse("stage lights", "StageLightSet: stage light %d out of range", n);
+        return;
+    }
+    const StageLightEntry& e = StageLightEntries[n];
+    if (!(e.flags & 1)) {
+        StageLightRecordApply(StageLightRecords[n]);
+        return;
+    }
+    kzSetAmbient(e.ambient[0], e.ambient[1], e.ambient[2]);
+    kzSetLightColor(0, e.diffuse[0], e.diffuse[1], e.diffuse[2]);
+    StageLightDirectionApply({e.direction[0], e.direction[1], e.direction[2]});
+}
+
+void StageLightSetRecord(const StageLightRecord* record) {
+    if (record) StageLightRecordApply(*record);
 }
 
 void StageLightSetForPlayer(s32 player) {

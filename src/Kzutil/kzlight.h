@@ -4,6 +4,7 @@
 #pragma once
 #include "src/Kzutil/kztypes.h"
 
+struct StageLightRecord;
 struct LightRecord; // 17 floats: position, direction, colour (r, g, b, a), further parameters
 
 enum { KZ_LIGHT_COUNT = 5 };
@@ -41,6 +42,9 @@ void kzSetFogTable();
 
 // Stage lights (tables held with the stage light selection state).
 void StageLightSet(s32 n);
+// Light 0 from a record of the caller's own, as StageLightSet lights from a record of the
+// table; the stage's tables are neither read nor changed.
+void StageLightSetRecord(const StageLightRecord* record);
 void StageLightSetForPlayer(s32 player);
 
 // Shader constant upload of the library (kind 0 vertex, 1 pixel; count floats from the

@@ -118,8 +118,9 @@ void EmblemGetDisplay(Task*) {
     if (len > 0.0f) dir = {dir.x / len, dir.y / len, dir.z / len};
     kzCalcPoint(kzMatrixStack.current, &dir, &dir, 1);
     const StageLightRecord light = {{dir.x, dir.y, dir.z}, 1.0f, 0.5f, {1.0f, 1.0f, 1.0f}};
-    StageLightRecordSet(0, &light);
-    StageLightSet(0);
+    // The race and the bouts show this over their own lights: the record lights the emblem
+    // without taking the place of their light 0.
+    StageLightSetRecord(&light);
     if (KZS_OBJECT* model = EmblemModel(); model && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, MODEL_POS.x, MODEL_POS.y, MODEL_POS.z);
         kzSetTextureList(&g_egetList);

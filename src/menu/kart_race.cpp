@@ -338,8 +338,7 @@ void KartRaceModelDisplay(Task*) {
         const DriverRecord* table = KartModels();
         const DriverRecord* d = table && c.kart >= 0 && c.kart <= 5 ? &table[c.kart + (c.alternate ? 6 : 0)] : nullptr;
         if (!kzPushMatrix()) return;
-        StageLightRecordSet(0, &kKartLight);
-        StageLightSet(0);
+        StageLightSetRecord(&kKartLight);
         kzTranslate(kzMatrixStack.current, x, -3.0f, 0.0f);
         kzRotateY(kzMatrixStack.current, KartStandTurn(GameFrameCount));
         if (KZS_OBJECT* stand = LightStand()) {

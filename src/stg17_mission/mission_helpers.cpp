@@ -31,8 +31,9 @@ namespace {
 u32 FacingAlpha(const KZS_VECTOR* direction, f32* factor, u32* colour, bool both) {
     KZS_VECTOR v = {0.0f, 0.0f, 0.0f};
     if (direction) kzCalcVector(direction, &v, kzMatrixStack.current);
-    f32 f = both ? std::fabs(v.z) : (v.z < 0.0f ? 0.0f : v.z);
-    f32 a = f * 255.0f;
+    f32 f = both ? std::fabs(v.z) : v.z;
+    if (!(f > 0.0f)) f = 0.0f; // behind the view, or a view z that is no number: no light
+    const f32 a = f * 255.0f;
     const s32 alpha = a <= 0.0f ? 0 : (a >= 255.0f ? 255 : (s32)a);
     const u32 c = ((u32)alpha << 24) | 0x00FFFFFFu;
     if (factor) *factor = f;

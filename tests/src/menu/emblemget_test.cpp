@@ -32,6 +32,9 @@
 #include "src/score.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/stagelight.h"
+#include "src/Kzutil/kzlight.h"
+#include "engine/shader_manager.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
@@ -292,6 +295,31 @@ TEST_F(EmblemScreen, FourNoticesAreAllShownInTheirOrder) {
     }
     EXPECT_EQ(slots, (std::vector<s32>{0, 1, 2, 3}));
     EXPECT_EQ(GameModeState, GM_TITLE_ENTRY);
+}
+
+// The emblem is lit by its own record, from the latest sparkle: the race and the bouts show the
+// sequence over their stage's lights, and their light 0 is neither replaced by it nor put in its
+// place (a table entry in use, as a light file gives one, overrode the emblem's record).
+TEST_F(EmblemScreen, TheEmblemsLightLeavesTheStagesLightsAsTheyAre) {
+    Start(9, 10);
+    // Stands for the garden's light tables under the race's emblem display.
+    const StageLightRecord record = {{0.0f, -1.0f, 0.0f}, 0.4f, 0.2f, {0.5f, 0.5f, 0.5f}};
+    const StageLightEntry entry = {{0.0f, -1.0f, 0.0f}, {0.2f, 0.4f, 0.6f}, {0.0f, 0.0f, 0.0f}, 1, 0, 0}; // in use
+    StageLightRecords[0] = record;
+    StageLightEntries[0] = entry;
+    for (int i = 0; i < 3; i++)
+        Frame();
+    ASSERT_EQ(GameModeState, GM_EMBLEM_RUN);
+    EXPECT_EQ(std::memcmp(&StageLightRecords[0], &record, sizeof record), 0);
+    EXPECT_EQ(std::memcmp(&StageLightEntries[0], &entry, sizeof entry), 0);
+    const LightRecord* light = kzLightRecord(0);
+    ASSERT_NE(light, nullptr);
+    // The emblem's white light of intensity 1.
+    EXPECT_EQ(light->f[6], 1.0f);
+    EXPECT_EQ(light->f[7], 1.0f);
+    EXPECT_EQ(light->f[8], 1.0f);
+    StageLightRecords[0] = {};
+    StageLightEntries[0] = {};
 }
 
 TEST_F(EmblemScreen, CountsAlreadyAlikeEndAtOnce) {

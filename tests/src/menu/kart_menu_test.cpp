@@ -22,6 +22,9 @@
 #include "src/module_table.h"
 #include "src/stage_loop.h"
 #include "src/stage_session.h"
+#include "src/stagelight.h"
+#include "src/Kzutil/kzlight.h"
+#include "engine/shader_manager.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
@@ -267,6 +270,25 @@ TEST_F(KartModels, EachDriversKartOnItsLightStandOnceFadedIn) {
     EXPECT_EQ(Occurrences(log, "object_kartrace_kartlight_kartlight"), 1u);
     EXPECT_EQ(Occurrences(log, "\"player00\""), 1u);
     EXPECT_EQ(KartRaceRec.players[0].kart, 1);
+}
+
+// The light stands are lit by the screen's own light, whatever light table the stage played
+// before the menu left behind (a table entry in use overrode the screen's record).
+TEST_F(KartModels, TheStandsAreLitByTheScreensOwnLight) {
+    Start();
+    // Stands for the light tables of the stage played last, which no menu clears.
+    const StageLightEntry entry = {{0.0f, -1.0f, 0.0f}, {0.2f, 0.4f, 0.6f}, {0.0f, 0.0f, 0.0f}, 1, 0, 0}; // in use
+    StageLightEntries[0] = entry;
+    KartMenuEnter();
+    MenuId = MENU_KART;
+    ASSERT_GE(Until(200, [] { return MenuStep == 3 && KartRaceAnim.modelAlpha >= 1.0f; }), 0);
+    Frame();
+    const LightRecord* light = kzLightRecord(0);
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->f[6], 1.0f); // the screen's white light of intensity 1
+    EXPECT_EQ(light->f[7], 1.0f);
+    EXPECT_EQ(light->f[8], 1.0f);
+    StageLightEntries[0] = {};
 }
 
 // One driver at the course choice: the title banner (frames 8-10 side by side from x 120 on a

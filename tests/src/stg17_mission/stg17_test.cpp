@@ -86,6 +86,8 @@ TEST(Stage17Helpers, ViewFacingAlphaClampsAndTakesTheAbsoluteValue) {
         {{0.0f, 0.0f, -1.0f}, 0.0f, 1.0f, 0x00FFFFFFu, 0xFFFFFFFFu},
         {{0.0f, 0.0f, 2.0f}, 2.0f, 2.0f, 0xFFFFFFFFu, 0xFFFFFFFFu},
         {{0.0f, 0.0f, 0.5f}, 0.5f, 0.5f, 0x7FFFFFFFu, 0x7FFFFFFFu},
+        // A direction that is no number (a damaged place under the matrix) gives no light.
+        {{0.0f, 0.0f, std::nanf("")}, 0.0f, 0.0f, 0x00FFFFFFu, 0x00FFFFFFu},
     };
     for (const Case& c : cases) {
         f32 f = -1.0f;
