@@ -542,6 +542,7 @@ int32_t DisplayListDraw(const uint8_t* list, uint32_t size) {
     }
     std::vector<BatchRecord*> triangles, strips;
     bool cacheRefused = false; // memory ran out: the list is drawn but not kept
+    bool bufferFull = false;   // the frame's batch buffer ran out: what was read is drawn, not kept
     uint32_t pos = 0;
     while (pos < size) {
         uint8_t op = list[pos++];
@@ -589,7 +590,10 @@ int32_t DisplayListDraw(const uint8_t* list, uint32_t size) {
             }
         }
         if (!ok) {
-            if (count)
+            // A block the full buffer could not take is no fault of the list (the buffer has
+            // said so): the list is read whole again in a frame with room, so none of it is kept.
+            bufferFull = VertexBatchOverflow != 0;
+            if (count && !bufferFull)
                 EngineLogRefusal(LOG_WARNING_2, "render", "display list",
                                  "display list: bad block; rest skipped");
             VertexBatchCur.cursor = VertexBatchCur.start;
@@ -617,7 +621,7 @@ int32_t DisplayListDraw(const uint8_t* list, uint32_t size) {
     if (!cacheOn) return 0;
     CacheEntry entry;
     entry.stamp = VertexCacheFrame;
-    for (int kind = 0; kind < 2 && !cacheRefused; ++kind) {
+    for (int kind = 0; kind < 2 && !cacheRefused && !bufferFull; ++kind) {
         const std::vector<BatchRecord*>& blocks = kind == 0 ? triangles : strips;
         if (blocks.empty()) continue;
         BatchRecord* m = MergeBlocks(blocks, kind == 1, stride);
@@ -626,10 +630,11 @@ int32_t DisplayListDraw(const uint8_t* list, uint32_t size) {
         else
             cacheRefused = true;
     }
-    if (cacheRefused) {
-        // Without memory for the cache the blocks are drawn one by one and nothing is kept.
+    if (cacheRefused)
         EngineLogRefusal(LOG_WARNING_2, "render", "display list",
                          "display list: no memory to cache it; drawn uncached");
+    if (cacheRefused || bufferFull) {
+        // The blocks read are drawn one by one and nothing is kept.
         for (BatchRecord* r : entry.records)
             delete r;
         for (const std::vector<BatchRecord*>* blocks : {&triangles, &strips})
@@ -640,7 +645,7 @@ int32_t DisplayListDraw(const uint8_t* list, uint32_t size) {
         delete r;
     for (BatchRecord* r : strips)
         delete r;
-    if (cacheRefused) return 0;
+    if (cacheRefused || bufferFull) return 0;
     for (BatchRecord* r : entry.records)
         BatchRecordFlush(r, true);
     g_listCache[list] = std::move(entry);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "port/render_glue.h"
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
@@ -322,6 +323,7 @@ void AlObjectMotionDraw(KZS_OBJECT* object, const KZS_MOTION* motion, f32 frame)
     kzSetMotion(motion, frame);
     kzNodeDrawRoutine = AlNodeDraw;
     kzDrawMotionTree(object);
+    CullModeSet(0); // the strips' culling ends with the model, as after any garden model
 }
 
 void AlObjectMotionDrawStd(KZS_OBJECT* object, const KZS_MOTION* motion, f32 frame) {
@@ -337,6 +339,7 @@ void AlObjectMotionDrawStd(KZS_OBJECT* object, const KZS_MOTION* motion, f32 fra
 void AlObjectMotionBlendDraw(const KZS_MOTION_LINK* pair, KZS_OBJECT* object, f32 weight) {
     if (!pair || !object) return;
     kzDrawMotionLink(pair, object, weight, AlNodeDraw);
+    CullModeSet(0);
 }
 
 void AlObjectMotionDrawMode(s32 mode, KZS_OBJECT* object, const KZS_MOTION* motion, f32 frame) {

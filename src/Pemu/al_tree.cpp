@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "port/render_glue.h"
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
@@ -583,6 +584,7 @@ void GrowTreeDisplay(Task* task) {
             AlChunkDrawStateReset();
             TreeWalk k = {w, true, -1, 0, false, {0.0f, 0.0f, 0.0f}};
             WalkNodes(tree, &k);
+            CullModeSet(0); // the strips' culling ends with the tree, as after any garden model
             // The ripe fruit's world points are noted for their fall.
             for (s32 i = 0; i < 3; ++i)
                 if (w->slots[i].growth > 0.9f) GrowTreeFruitPos(&w->slots[i].pos, task, i);

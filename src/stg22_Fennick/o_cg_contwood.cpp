@@ -158,8 +158,10 @@ void Exec(Task* task, s32 kind) {
         }
         break;
     default: {
+        // The chance is drawn only for contents that give one.
         s32 animal = 0;
-        if (GravityBoxAnimal(d->byte3, Rand(), &animal)) MinimalSpawn(animal, d->pos.x, d->pos.y + 10.0f, d->pos.z);
+        if ((d->byte3 >> 4) != 0 && GravityBoxAnimal(d->byte3, Rand(), &animal))
+            MinimalSpawn(animal, d->pos.x, d->pos.y + 10.0f, d->pos.z);
         ContRetire(task);
         return;
     }

@@ -231,6 +231,39 @@ TEST_F(VertexBatchTest, DisplayListCacheWithoutMemoryDrawsUncached) {
     VertexAttrSources[0] = {};
 }
 
+// A list read in a frame whose batch buffer runs out before the list's end is drawn as far as it
+// was read and not kept (kept, the model would lack the rest for good): the next frame with room
+// reads and keeps it whole. The full buffer is no fault of the list, which is not called bad.
+TEST_F(VertexBatchTest, DisplayListCutShortByAFullBufferIsNotKept) {
+    ListFixture f = TwoStrips();
+    std::memset(VertexAttrInput, 0, sizeof(VertexAttrInput));
+    VertexAttrInput[0] = 2;
+    VertexAttrSources[0] = {(const uint8_t*)f.positions, 12, 8};
+    const struct {
+        uint32_t room; // bytes left in the buffer when the list is drawn
+        size_t draws;  // the first strip fits whole, or nothing does
+    } cases[] = {{4 * 12, 1}, {0, 0}};
+    plat::DebugCaptureStart();
+    for (const auto& c : cases) {
+        VertexBatchReset();
+        const std::vector<uint8_t> earlier(VertexBatchCapacity - c.room); // the frame's earlier batches
+        ASSERT_TRUE(VertexBatchWrite(earlier.data(), (uint32_t)earlier.size()));
+        gpu.draws.clear();
+        DisplayListDraw(f.list.data(), (uint32_t)f.list.size());
+        EXPECT_EQ(DisplayListCacheCount(), 0) << c.room;
+        ASSERT_EQ(gpu.draws.size(), c.draws) << c.room;
+        if (c.draws) EXPECT_EQ(gpu.draws[0].vertexCount, 4u);
+    }
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "bad block"), 0u);
+    VertexBatchReset();
+    gpu.draws.clear();
+    DisplayListDraw(f.list.data(), (uint32_t)f.list.size());
+    ASSERT_EQ(gpu.draws.size(), 1u);
+    EXPECT_EQ(gpu.draws[0].vertexCount, 9u);
+    EXPECT_EQ(DisplayListCacheCount(), 1);
+    VertexAttrSources[0] = {};
+}
+
 TEST_F(VertexBatchTest, DisplayListReadsAreBounded) {
     ListFixture f = TwoStrips();
     std::memset(VertexAttrInput, 0, sizeof(VertexAttrInput));

@@ -12,11 +12,14 @@
 
 #include "engine/dll_module.h"
 #include "engine/shader_manager.h"
+#include "port/render_glue.h"
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotionblend.h"
+#include "src/Pemu/al_look.h"
 #include "src/Pemu/al_object.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/al_world.h"
@@ -170,8 +173,11 @@ TEST_F(GardenModels, TreesDrawByStateWithTheirFruitAtTheirNodes) {
         ASSERT_NE(t, nullptr) << r.what;
         EXPECT_EQ(t->disp, GrowTreeDisplay);
         ShaderFogSet(0, 0.0f, 1.0f, 0); // a display before it left the shaders' fog off
+        CullModeSet(0);                 // and culling off, as the program's start-up leaves it
         EXPECT_EQ(Draw([&] { t->disp(t); }), (r.boxes ? Counts{{kFace, 6 * r.boxes}} : Counts{})) << r.what;
         EXPECT_EQ(ShaderFeatureBits & 2u, 2u) << r.what; // the garden's fog, sent again first
+        const u32 cull = fx.gpu.renderStates[(int)plat::GpuRenderState::CullMode];
+        EXPECT_TRUE(cull != plat::GpuCullCw && cull != plat::GpuCullCcw) << r.what; // left off, as found
         TaskRelease(t);
     }
     KzFogEnable = keptFog;
@@ -316,6 +322,28 @@ TEST_F(GardenModels, SurpriseBoxOpensWithOrWithoutItsFigure) {
         EXPECT_EQ(Draw([&] { box->disp(box); }), (Counts{{kFace, 12}}));
         TaskRelease(box);
         EXPECT_EQ(AlBoxTask, nullptr);
+    }
+}
+
+// A model posed by a motion draws its strips with their culling and leaves culling off after it,
+// as every garden model draw does: the library's draws after it cull nothing.
+TEST_F(GardenModels, PosedModelsLeaveCullingOff) {
+    auto* lid = static_cast<KZS_OBJECT*>(GetDataExport("object_al_box_lid"));
+    auto* motion = static_cast<KZS_MOTION*>(GetDataExport("motion_al_box_lid"));
+    ASSERT_TRUE(lid && motion);
+    const KZS_MOTION_LINK pair = {motion, motion, 0.0f, 1.0f};
+    const struct {
+        const char* what;
+        std::function<void()> draw;
+    } rows[] = {
+        {"posed", [&] { AlObjectMotionDraw(lid, motion, 1.0f); }},
+        {"blended", [&] { AlObjectMotionBlendDraw(&pair, lid, 0.5f); }},
+    };
+    for (const auto& r : rows) {
+        CullModeSet(0); // as the program's start-up leaves it
+        EXPECT_EQ(Draw(r.draw), (Counts{{kFace, 6}})) << r.what;
+        const u32 cull = fx.gpu.renderStates[(int)plat::GpuRenderState::CullMode];
+        EXPECT_TRUE(cull != plat::GpuCullCw && cull != plat::GpuCullCcw) << r.what;
     }
 }
 

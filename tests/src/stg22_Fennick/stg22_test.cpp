@@ -44,6 +44,7 @@
 #include "src/OBJECT/o_modmod.h"
 #include "src/OBJECT/o_ring.h"
 #include "src/stg22_Fennick/o_cg_ori.h"
+#include "tests/support/scripted_random.h"
 #include "src/stg22_Fennick/o_cg_shutter.h"
 #include "src/stg34_WendrelTarvo/o_wd_shutter.h"
 #include "src/Enemy/enemy.h"
@@ -1034,6 +1035,35 @@ TEST_F(Stage22Scenario, AWoodenBoxBrokenWhileThePlayerLeavesAtOnceStaysBroken) {
     PlayerData1Tbl[0]->pos = {0.0f, G, 60.0f};
     for (int f = 0; f < 10; f++) Frame();
     EXPECT_EQ(Placed(stg22::TYPE_CGWOOD), nullptr);
+    End();
+}
+} // namespace
+
+namespace {
+// A broken box draws a number for its animal only when its contents give a chance (the high
+// nibble of its animal code), as the other containers do: the solid box and an empty wooden box
+// take none of the game's sequence.
+TEST_F(Stage22Scenario, ABrokenBoxDrawsForItsAnimalOnlyWithAChance) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {-40.0f, G, 60.0f}, {0, 0, 0}, "SGOLID"},
+                        {0, {0, 0, 0}, {0.0f, G, 60.0f}, {0, 0, 0}, "CGWOOD"},
+                        {0, {0, 0, 0x35}, {40.0f, G, 60.0f}, {0, 0, 0}, "CGWOOD"}};
+    Play();
+    const struct {
+        u16 type;
+        s32 n;
+        int draws;
+    } cases[] = {{stg22::TYPE_SGOLID, 0, 0}, {stg22::TYPE_CGWOOD, 0, 0}, {stg22::TYPE_CGWOOD, 1, 1}};
+    for (const auto& c : cases) {
+        Task* box = Placed(c.type, c.n);
+        ASSERT_NE(box, nullptr);
+        SCOPED_TRACE((int)box->data1->byte3);
+        box->data1->index = GBOX_BROKEN; // its pieces are out: the step that frees its animal
+        ScriptedRandom rnd({32000});     // above a chance of 3 percent: no animal
+        box->exec(box);
+        EXPECT_EQ(rnd.used(), c.draws);
+    }
     End();
 }
 } // namespace
