@@ -273,6 +273,9 @@ const StageFrame kFrame = {
 
 ModeRecord g_mode = {{'S', 'T', 'G', '2', '7', ' ', ' ', ' '}, 0, Stage27Init, Stage27Free, MODE_EXEC_TASK(Stage27Start)};
 
+// A flash of no-number strength is said once a stage.
+bool g_strengthSaid = false;
+
 const KZS_VECTOR* ScreenCamera(s32 screen) {
     const CameraView* v = screen >= 0 && screen < 4 ? CameraViewPtr[screen] : nullptr;
     return v ? &v->pos : nullptr;
@@ -363,6 +366,7 @@ void Stage27Init() {
     // So is a light zone's request from the last frame of an earlier play (the zones run after the
     // background task has taken the requests): no zone of this play holds the player yet.
     LightZoneRequest[0] = LightZoneRequest[1] = 0;
+    g_strengthSaid = false;
     StageFrameInit(kFrame);
     Stage27MotionRegister();
 }
@@ -435,6 +439,13 @@ void Stage27Exec(Task* task) {
 
 void Stage27FlashHook(const KZS_VECTOR* position, const void*, f32 strength, f32) {
     if (!position) return;
+    // The strength comes from the caller's effect (a placed emitter's size among them): one that is
+    // not a finite number lights nothing, where it left the level no number for the rest of the play.
+    if (!std::isfinite(strength)) {
+        if (!g_strengthSaid) GameLogWarn("stage 27: a flash whose strength is not a number lights nothing");
+        g_strengthSaid = true;
+        return;
+    }
     if (const KZS_VECTOR* cam = ScreenCamera(0)) {
         const f32 t = (400.0f - kzDistance(position, cam)) / 400.0f;
         if (t > 0.0f) FlashAccum += t * strength * 0.1f;

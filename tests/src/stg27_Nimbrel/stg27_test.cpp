@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -320,6 +321,28 @@ TEST_F(Stage27Scenario, FlashesAndLightBombs) {
     DynamiteBlownCount = 4;
     Frame();
     EXPECT_EQ(Level(), 2.0f);
+}
+
+// A flash whose strength is not a finite number lights nothing and starts no light bomb: a placed
+// spark emitter whose size parameter is minus infinity, next to the camera, leaves the light level a
+// number; so do the hook's other such strengths.
+TEST_F(Stage27Scenario, AFlashOfNoNumberStrengthLightsNothing) {
+    const f32 inf = std::numeric_limits<f32>::infinity();
+    // Kind 1 (sparks), thrown every frame; the size parameter is the third.
+    stage.setObjects = {{0, {(s16)(u16)0xFF01, 0, 0}, {0.0f, G + 10.0f, 30.0f}, {0.0f, 0.0f, -inf}, "EFFOBJ0"}};
+    Play();
+    ASSERT_NE(TaskFindByName("EFFOBJ0"), nullptr);
+    for (s32 i = 0; i < 4; i++)
+        Frame();
+    EXPECT_TRUE(std::isfinite(Level()));
+    EXPECT_TRUE(std::isfinite(stg27::SmoothedLevel(exec)));
+    const KZS_VECTOR near = {CameraViewPtr[0]->pos.x + 100.0f, CameraViewPtr[0]->pos.y, CameraViewPtr[0]->pos.z};
+    for (const f32 strength : {inf, -inf, std::nanf("")}) {
+        stg27::FlashAccum = 0.0f;
+        Stage27FlashHook(&near, nullptr, strength, 0.0f);
+        EXPECT_EQ(stg27::FlashAccum, 0.0f) << strength;
+        EXPECT_EQ(stg27::LightBombMask, 0u) << strength;
+    }
 }
 
 // Light gathered before the stage (a light box of another stage in this process feeds the same
