@@ -189,7 +189,7 @@ s32 StageLoad() {
     // The stage light tables start empty: a stage without a light file of its own (or with a
     // short one) keeps none of the previous stage's records.
     std::memset(StageLightRecords, 0, sizeof(StageLightRecords));
-    std::memset(StageLightEntries, 0, sizeof(StageLightEntries));
+    StageLightEntriesClear();
     SeCharBankLoad();
     EnemyKindCountsClear(); // the enemy kind counters start afresh with each stage
     if (!StageModuleStart()) {

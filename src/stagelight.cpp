@@ -11,6 +11,11 @@ u8 StageLightPlayerDefault;
 u8 StageLightPlayer[2];
 u8 StageLightExtra[2];
 
+void StageLightEntriesClear() {
+    for (StageLightEntry& e : StageLightEntries)
+        e = {};
+}
+
 void StageLightStateReset() {
     StageLightPlayerDefault = 0;
     StageLightPlayer[0] = StageLightPlayer[1] = 0;

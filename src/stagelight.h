@@ -28,6 +28,10 @@ static_assert(__builtin_offsetof(StageLightEntry, flags) == 36);
 enum { STAGE_LIGHT_COUNT = 12 };
 extern StageLightRecord StageLightRecords[STAGE_LIGHT_COUNT];
 extern StageLightEntry StageLightEntries[STAGE_LIGHT_COUNT];
+// Every light-file entry out of use: a mode that lights from records of its own (the menus, the
+// emblem screen, a cut-scene) starts without the lights the last stage's file left in the table,
+// which StageLightSet would take in place of its records.
+void StageLightEntriesClear();
 
 // Stage light that object display routines pass to StageLightSet (2 after the reset).
 extern u8 StageLightObjIndex;

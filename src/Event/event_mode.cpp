@@ -163,7 +163,7 @@ void EventModeInit() {
     EventTaskCount = 0;
     AdxTaskCreate();
     std::memset(StageLightRecords, 0, sizeof(StageLightRecords));
-    std::memset(StageLightEntries, 0, sizeof(StageLightEntries));
+    StageLightEntriesClear();
     KzLightMask &= ~0x1Fu;
     TexArchiveLoad("forMovie", &g_forMovieList);
     if (Task* exec = TaskSpawn(TASK_DATA1, 1, EventExec, "eventExec")) {

@@ -7,6 +7,7 @@
 #include "engine/shader_manager.h"
 #include "port/port_sprite_queue.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/stagelight.h"
 #include "src/OBJECT/o_messenger.h"
 #include "src/Text.h"
 #include "src/adx.h"
@@ -262,6 +263,9 @@ void MenuLateDrawCreate() {
 
 void MenuModeInit() {
     NonPlayModeSetup(); // one logic step a frame, empty task levels, the music task
+    // The screens light their models from records of their own (the tutorial's layout, the sound
+    // test's disc, the battle scene): the last play's light file no longer stands in for them.
+    StageLightEntriesClear();
     SeMenuBankLoad();
     MenuSpriteCount = 0;
     MenuRectQueueClear();

@@ -283,8 +283,7 @@ void EmblemModeInit() {
     NonPlayModeSetup();
     if (!ParticleCoreTaskPtr) ParticleCoreTaskCreate();
     ScreenFadeColor = 0;
-    for (StageLightEntry& e : StageLightEntries)
-        e = {};
+    StageLightEntriesClear();
     KzLightMask &= ~0x1Eu;
     TexTableLoad(g_modeTextures, nullptr);
     EmblemGetStart();

@@ -7,14 +7,17 @@
 #include <memory>
 #include <string>
 
+#include "engine/shader_manager.h"
 #include "engine/stream_player_table.h"
 #include "platform/audio.h"
 #include "src/adx.h"
 #include "src/card.h"
 #include "src/datalib.h"
+#include "src/Kzutil/kzlight.h"
 #include "src/main_gc.h"
 #include "src/menu/menu.h"
 #include "src/stage_loop.h"
+#include "src/stagelight.h"
 #include "src/task.h"
 #include "platform/system.h"
 #include "tests/support/garden_save_writer.h"
@@ -212,6 +215,23 @@ TEST_F(ExtrasMenu, RowsOfferTheirPlayOrAreRefused) {
     EmblemResultHelp();
     EXPECT_EQ(EmblemResultRec.help, -1);
     EXPECT_EQ(EmblemPages[3].rows[3].locked, 1);
+}
+
+// Back from a play whose stage lit from a light file, the sound test's disc is lit by the disc's
+// own white light, not by the entry the stage's file left in the table.
+TEST_F(ExtrasMenu, TheSoundTestDiscIsLitByItsOwnLightAfterAStagesLightFile) {
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes()); // the disc's model
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    StageLightEntries[0] = {{0.0f, -1.0f, 0.0f}, {0.2f, 0.4f, 0.6f}, {0.1f, 0.1f, 0.1f}, 1, 0, 0}; // in use
+    ToMainMenu();
+    ToExtrasEntry(3);
+    ASSERT_EQ(SoundTestDiscDrawn, 1);
+    const LightRecord* light = kzLightRecord(0);
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->f[6], 1.0f);
+    EXPECT_EQ(light->f[7], 1.0f);
+    EXPECT_EQ(light->f[8], 1.0f);
+    StageLightEntries[0] = {};
 }
 
 TEST_F(ExtrasMenu, SoundTestListsHeardMusicOnlyAndASongThatEndsReturnsToItsList) {
