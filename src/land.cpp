@@ -516,12 +516,17 @@ void LandGravityDirSet(KZS_ANGLE ax, KZS_ANGLE az) {
     f32 cx = kzCos(-ax), sx = kzSin(-ax), cz = kzCos(-az), sz = kzSin(-az);
     GravityDir = {cx * sz * -1.0f, cx * cz * -1.0f, sx};
     GravityDirCopy = GravityDir;
-    const f32 k = 65536.0f / 6.2831855f;
-    GravityAngX = kzFloatToInt(std::asin(-GravityDir.z) * k);
-    if (GravityDir.x == 0.0f && GravityDir.y == 0.0f)
-        GravityAngZ = 0;
-    else
-        GravityAngZ = kzFloatToInt(std::atan2(-GravityDir.x, -GravityDir.y) * -k);
+    GravityTiltsOf(GravityDir, &GravityAngX, &GravityAngZ);
+}
+
+void GravityTiltsOf(const KZS_VECTOR& g, KZS_ANGLE* ax, KZS_ANGLE* az) {
+    // 65536 / 2 pi in single precision as the stages write it, so that a quarter turn is 0x4000.
+    const f32 k = 10430.38f;
+    // A direction a little longer than a unit (stage data) tilts by the full quarter turn.
+    const f32 z = g.z < -1.0f ? -1.0f : g.z > 1.0f ? 1.0f : g.z;
+    *ax = kzFloatToInt(std::asin(-z) * k);
+    // Along z there is no turn about z: atan2 of two zeros would give a half turn.
+    *az = g.x == 0.0f && g.y == 0.0f ? 0 : kzFloatToInt(std::atan2(-g.x, -g.y) * -k);
 }
 
 void PlayerGravityDirSet(s32 player, const KZS_VECTOR& g) {
@@ -530,10 +535,8 @@ void PlayerGravityDirSet(s32 player, const KZS_VECTOR& g) {
                       (int)player);
         return;
     }
-    // A direction a little longer than a unit (stage data) tilts by the full quarter turn.
-    const f32 z = g.z < -1.0f ? -1.0f : g.z > 1.0f ? 1.0f : g.z;
-    const KZS_ANGLE ax = kzFloatToInt(std::asin(-z) * 10430.38f);
-    const KZS_ANGLE az = kzFloatToInt(std::atan2(-g.x, -g.y) * -10430.38f);
+    KZS_ANGLE ax, az;
+    GravityTiltsOf(g, &ax, &az);
     if (player == 0) {
         GravityDir = g;
         GravityDirCopy = g;

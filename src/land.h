@@ -240,9 +240,12 @@ s32 LandAttrMapLookup(s32 defaultMask, f32 x, f32 z);
 
 void LandGravityReset();
 void LandGravityDirSet(KZS_ANGLE ax, KZS_ANGLE az);
+// The two tilts of a gravity direction in KZS_ANGLE units (truncated): x := asin(-g.z) (g.z held
+// within -1..1), z := -atan2(-g.x, -g.y), or 0 when g.x and g.y are both 0 (gravity along z).
+void GravityTiltsOf(const KZS_VECTOR& g, KZS_ANGLE* ax, KZS_ANGLE* az);
 // A player's gravity on the stages that bend each player's gravity (player 0: GravityDir, its
-// copy and tilts; else the second set): the direction as given, angle X := asin(-g.z) and
-// angle Z := -atan2(-g.x, -g.y) in KZS_ANGLE units (truncated).
+// copy and tilts; else the second set): the direction as given, with its tilts
+// (GravityTiltsOf).
 void PlayerGravityDirSet(s32 player, const KZS_VECTOR& g);
 KZS_VECTOR PlayerGravityDirOf(s32 player);
 

@@ -20,7 +20,6 @@ namespace {
 // The collision shape: a flat-ended segment along the cylinder's own (tilted) axis, its radius
 // and half length from parameters 1 and 2; its rotation order (Y, Z, X) is the placement's.
 const ColliShape kShape = {17, COLLI_FORM_SEGMENT, 0, 0, 0x302200u, {0.0f, 0.0f, 0.0f}, 0.0f, 0.0f, 0.0f, 0, {0, 0, 0}};
-constexpr f32 kAngleUnits = 65536.0f / 6.2831855f;
 
 u32 Low(const Task* m) {
     return m->userWord & 0xFFFFu;
@@ -50,13 +49,6 @@ KZS_VECTOR PlayerCentre(const TaskData1* p) {
         c.z += s.centre.z;
     }
     return c;
-}
-
-// Gravity towards d (a unit vector), with its two derived angles.
-void GravityTowards(const KZS_VECTOR& d) {
-    GravityDir = GravityDirCopy = d;
-    GravityAngX = (KZS_ANGLE)kzFloatToInt(std::asin(-d.z) * kAngleUnits);
-    GravityAngZ = (KZS_ANGLE)kzFloatToInt(-std::atan2(-d.x, -d.y) * kAngleUnits);
 }
 } // namespace
 
@@ -123,7 +115,7 @@ void GCylExec(Task* task) {
                     KZS_VECTOR dir;
                     kzCalcVector(&local, &dir, &m);
                     kzUnitVector(&dir);
-                    GravityTowards(dir);
+                    PlayerGravityDirSet(0, dir);
                     if (PlayerTaskTbl[0] && ColliHitByPlayerTask(task) == PlayerTaskTbl[0] && PlayerWorkTbl[0]) {
                         const f32 a = (f32)d->timer * (6.2831855f / 65536.0f);
                         const f32 c = std::cos(a) - 1.0f, s = std::sin(a);

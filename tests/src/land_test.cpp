@@ -280,6 +280,32 @@ TEST_F(LandManager, PlayerGravityOfDamagedDirections) {
     LandGravityReset();
 }
 
+// A player's gravity straight along z (a stage 44 zone beside the x axis) has no turn about z,
+// as the stage-wide gravity of the same direction has: both zeros of atan2 gave a half turn.
+TEST_F(LandManager, PlayerGravityAlongZHasNoTurnAboutZ) {
+    struct Case {
+        s32 player;
+        KZS_VECTOR g;
+        KZS_ANGLE ax, az;
+    } cases[] = {
+        {0, {0.0f, 0.0f, -1.0f}, 0x4000, 0},
+        {1, {0.0f, 0.0f, 1.0f}, -0x4000, 0},
+        {0, {-0.0f, -0.0f, 1.0f}, -0x4000, 0},
+        {1, {1.0f, 0.0f, 0.0f}, 0, 0x4000},
+    };
+    for (const Case& c : cases) {
+        PlayerGravityDirSet(c.player, c.g);
+        EXPECT_EQ(c.player == 0 ? GravityAngX : GravityAngX2, c.ax) << c.player << " " << c.g.x << " " << c.g.z;
+        EXPECT_EQ(c.player == 0 ? GravityAngZ : GravityAngZ2, c.az) << c.player << " " << c.g.x << " " << c.g.z;
+    }
+    // The stage-wide gravity set by its angles gives the same tilts for the same direction.
+    LandGravityDirSet(0x4000, 0);
+    EXPECT_EQ(GravityAngX, 0x4000);
+    EXPECT_EQ(GravityAngZ, 0);
+    PlayerGravityDirSet(1, {0.0f, -1.0f, 0.0f});
+    LandGravityReset();
+}
+
 TEST_F(LandManager, CollisionAttributeKinds) {
     struct Case {
         s32 kind, result;
