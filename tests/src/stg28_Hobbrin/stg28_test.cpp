@@ -23,6 +23,7 @@
 #include "src/datalib.h"
 #include "src/c_colli.h"
 #include "src/stg13_brisvale/o_ironbar.h"
+#include "src/figure/drumlow/drumlow.h"
 #include "src/stg25_Yorrik/o_dc_door.h"
 #include "src/stg25_Yorrik/o_dc_sandglass.h"
 #include "src/Kzutil/kzmotion.h"
@@ -496,6 +497,41 @@ TEST_F(Stage28Scenario, TheIronBarsThrowKeepsItsOwnRulesAndDropsAHurtFlyer) {
     EXPECT_EQ(bar->data1->byte3, 20);
     EXPECT_LT(kzDistance(&PlayerData1Tbl[0]->pos, &bar->data1->pos), 80.0f);
     EXPECT_EQ(w->cameraLevel, -1);
+}
+
+// The villain on foot takes the test character's place, as the base-character switch makes him:
+// his body pushes what does not refuse it and keeps its shapes' centres in world space, as every
+// player module's does (the test character's body does neither).
+void VillainTakesOver() {
+    TaskRelease(PlayerTaskTbl[0]);
+    CreateDrumlow(0);
+}
+
+// The bar and its posts stand fast when a player walks into them.
+TEST_F(Stage28Scenario, TheIronBarAndItsPostsStandFastWhenAPlayerWalksIntoThem) {
+    const KZS_VECTOR at = {300.0f, 0.0f, -100.0f};
+    stage.setObjects = {{0, {50, 0, 0}, {at.x, at.y, at.z}, {at.x + 100.0f, at.y, at.z}, "IRONBAR"}};
+    Play();
+    VillainTakesOver();
+    ASSERT_NE(PlayerData1Tbl[0], nullptr);
+    PlayerSetPosition(0, at.x, G, at.z + 100.0f);
+    ASSERT_GE(Until(5, [] { return Placed(stg28::TYPE_IRONBAR) != nullptr; }), 0);
+    Task* bar = Placed(stg28::TYPE_IRONBAR);
+    ASSERT_NE(bar->child, nullptr);
+    const Task* posts = bar->child;
+    // Into a post, then into the bar itself.
+    for (const KZS_VECTOR into : {KZS_VECTOR{at.x + 37.1f, at.y - 4.0f, at.z + 8.0f}, KZS_VECTOR{at.x + 2.0f, at.y - 4.0f, at.z + 2.0f}}) {
+        Until(10, [&] {
+            PlayerSetPosition(0, into.x, into.y, into.z);
+            PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+            return false;
+        });
+        for (const Task* t : {(const Task*)bar, posts}) {
+            EXPECT_FLOAT_EQ(t->data1->pos.x, at.x) << into.x;
+            EXPECT_FLOAT_EQ(t->data1->pos.y, at.y) << into.x;
+            EXPECT_FLOAT_EQ(t->data1->pos.z, at.z) << into.x;
+        }
+    }
 }
 
 // Two running glasses of one key: the doors follow the newer one, but the older one ticks too.
