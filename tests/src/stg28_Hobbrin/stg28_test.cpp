@@ -534,6 +534,55 @@ TEST_F(Stage28Scenario, TheIronBarAndItsPostsStandFastWhenAPlayerWalksIntoThem) 
     }
 }
 
+// The bar takes hold where the player's body touched it: the grip along the bar and the first
+// swing angle come from the body point, which the player modules keep in world space.
+TEST_F(Stage28Scenario, TheIronBarTakesHoldWhereTheBodyTouchedIt) {
+    const KZS_VECTOR at = {300.0f, 0.0f, -100.0f};
+    stage.setObjects = {{0, {50, 0, 0}, {at.x, at.y, at.z}, {at.x + 100.0f, at.y, at.z}, "IRONBAR"}};
+    Play();
+    VillainTakesOver();
+    ASSERT_NE(PlayerData1Tbl[0], nullptr);
+    const auto away = [&] {
+        PlayerSetPosition(0, at.x, G, at.z + 100.0f);
+        return false;
+    };
+    Until(2, away);
+    ASSERT_GE(Until(5, [] { return Placed(stg28::TYPE_IRONBAR) != nullptr; }), 0);
+    Task* bar = Placed(stg28::TYPE_IRONBAR);
+    const BarWork* w = SwingBarWorkOf(bar);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(bar->data1->ang[1], 0); // facing its target: bar space is world space less the bar's place
+    struct Case {
+        f32 along, across; // where the body touches: along the bar from its middle, and toward +z
+    };
+    for (const Case& c : {Case{8.0f, 2.0f}, Case{-6.0f, -1.5f}}) {
+        ASSERT_GE(Until(40,
+                        [&] {
+                            if (bar->data1->action == BAR_SWING) return true;
+                            PlayerSetPosition(0, at.x + c.along, at.y - 7.0f, at.z + c.across);
+                            PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+                            return false;
+                        }),
+                  0)
+            << c.along;
+        const ColliShape& body = PlayerData1Tbl[0]->colli->shapes[0];
+        ASSERT_NE(body.attr & COLLI_ATTR_WORLD, 0u);
+        const KZS_VECTOR p = body.centre; // the body point of the frame the bar took hold
+        EXPECT_NEAR(p.x - at.x, c.along, 0.5f) << c.along;
+        EXPECT_NEAR(w->gripOffset, p.x - at.x, 0.01f) << c.along;
+        // Below the bar and to its side: a push of the body within the frame moves the angle little.
+        const s32 swing = (s32)(std::atan2(p.y - at.y, p.z - at.z) * 65536.0f / 6.2831853f);
+        EXPECT_NEAR((f32)(s16)(w->swingAngle - swing), 0.0f, 300.0f) << c.along;
+        // A jump outside the release window lets go; away from the bar until its hold-off has run out.
+        ASSERT_GE(Until(200, [w] { return !SwingBarInWindow(w); }), 0);
+        pads.input.SetPadButton(0, plat::PAD_SLOT_A, true);
+        Frame();
+        pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
+        ASSERT_EQ(bar->data1->action, BAR_IDLE);
+        Until(25, away);
+    }
+}
+
 // Two running glasses of one key: the doors follow the newer one, but the older one ticks too.
 TEST_F(Stage28Scenario, EveryRunningSandGlassTicksNotOnlyTheOneItsDoorsFollow) {
     stage.setObjects = {{0, {0, 0, 1}, {0.0f, G, -80.0f}, {600.0f, 0, 0}, "SANDGLASS"},
