@@ -499,24 +499,34 @@ TEST_F(Stage28Scenario, TheIronBarsThrowKeepsItsOwnRulesAndDropsAHurtFlyer) {
     EXPECT_EQ(w->cameraLevel, -1);
 }
 
-// The villain on foot takes the test character's place, as the base-character switch makes him:
-// his body pushes what does not refuse it and keeps its shapes' centres in world space, as every
-// player module's does (the test character's body does neither).
-void VillainTakesOver() {
-    TaskRelease(PlayerTaskTbl[0]);
-    CreateDrumlow(0);
-}
+// A stone halls' bar at (300, 0, -100) facing its target 100 along +x, and the villain on foot in
+// the test character's place, as the base-character switch makes him: his body pushes what does
+// not refuse it and keeps its shapes' centres in world space, as every player module's does (the
+// test character's body does neither).
+class Stage28BarVillain : public Stage28Scenario {
+  protected:
+    const KZS_VECTOR at = {300.0f, 0.0f, -100.0f};
+    // The bar, placed with the villain 100 from it; null when either is missing.
+    Task* BarAndVillain() {
+        stage.setObjects = {{0, {50, 0, 0}, {at.x, at.y, at.z}, {at.x + 100.0f, at.y, at.z}, "IRONBAR"}};
+        Play();
+        TaskRelease(PlayerTaskTbl[0]);
+        CreateDrumlow(0);
+        if (!PlayerData1Tbl[0]) return nullptr;
+        Until(5, [this] { return Away(); });
+        return Placed(stg28::TYPE_IRONBAR);
+    }
+    // The villain 100 from the bar; false (to run on).
+    bool Away() {
+        PlayerSetPosition(0, at.x, G, at.z + 100.0f);
+        return false;
+    }
+};
 
 // The bar and its posts stand fast when a player walks into them.
-TEST_F(Stage28Scenario, TheIronBarAndItsPostsStandFastWhenAPlayerWalksIntoThem) {
-    const KZS_VECTOR at = {300.0f, 0.0f, -100.0f};
-    stage.setObjects = {{0, {50, 0, 0}, {at.x, at.y, at.z}, {at.x + 100.0f, at.y, at.z}, "IRONBAR"}};
-    Play();
-    VillainTakesOver();
-    ASSERT_NE(PlayerData1Tbl[0], nullptr);
-    PlayerSetPosition(0, at.x, G, at.z + 100.0f);
-    ASSERT_GE(Until(5, [] { return Placed(stg28::TYPE_IRONBAR) != nullptr; }), 0);
-    Task* bar = Placed(stg28::TYPE_IRONBAR);
+TEST_F(Stage28BarVillain, TheIronBarAndItsPostsStandFastWhenAPlayerWalksIntoThem) {
+    Task* bar = BarAndVillain();
+    ASSERT_NE(bar, nullptr);
     ASSERT_NE(bar->child, nullptr);
     const Task* posts = bar->child;
     // Into a post, then into the bar itself.
@@ -536,19 +546,9 @@ TEST_F(Stage28Scenario, TheIronBarAndItsPostsStandFastWhenAPlayerWalksIntoThem) 
 
 // The bar takes hold where the player's body touched it: the grip along the bar and the first
 // swing angle come from the body point, which the player modules keep in world space.
-TEST_F(Stage28Scenario, TheIronBarTakesHoldWhereTheBodyTouchedIt) {
-    const KZS_VECTOR at = {300.0f, 0.0f, -100.0f};
-    stage.setObjects = {{0, {50, 0, 0}, {at.x, at.y, at.z}, {at.x + 100.0f, at.y, at.z}, "IRONBAR"}};
-    Play();
-    VillainTakesOver();
-    ASSERT_NE(PlayerData1Tbl[0], nullptr);
-    const auto away = [&] {
-        PlayerSetPosition(0, at.x, G, at.z + 100.0f);
-        return false;
-    };
-    Until(2, away);
-    ASSERT_GE(Until(5, [] { return Placed(stg28::TYPE_IRONBAR) != nullptr; }), 0);
-    Task* bar = Placed(stg28::TYPE_IRONBAR);
+TEST_F(Stage28BarVillain, TheIronBarTakesHoldWhereTheBodyTouchedIt) {
+    Task* bar = BarAndVillain();
+    ASSERT_NE(bar, nullptr);
     const BarWork* w = SwingBarWorkOf(bar);
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(bar->data1->ang[1], 0); // facing its target: bar space is world space less the bar's place
@@ -579,7 +579,7 @@ TEST_F(Stage28Scenario, TheIronBarTakesHoldWhereTheBodyTouchedIt) {
         Frame();
         pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
         ASSERT_EQ(bar->data1->action, BAR_IDLE);
-        Until(25, away);
+        Until(25, [this] { return Away(); });
     }
 }
 
