@@ -187,9 +187,10 @@ s32 PlayerObjectOrbit(TaskWork64* work64, TaskData1* data1, PlayerWork* pw) {
     const ColliInfo* ci = data1->colli;
     const f32 r0 = (ci && ci->shapes && ci->shapeCount) ? ci->shapes[0].a : pw->phys.radius;
     const f32 R = r0 + add;
+    // The centre of the first shape, in the space the shape keeps it in (the player modules place
+    // their bodies in world space).
     KZS_VECTOR c = data1->pos;
-    if (ci && ci->shapes && ci->shapeCount)
-        c = {c.x + ci->shapes[0].centre.x, c.y, c.z + ci->shapes[0].centre.z};
+    if (ci && ci->shapes && ci->shapeCount) ColliShapeWorldCenter(data1, &ci->shapes[0], &c);
     const f32 dx = od->pos.x - c.x, dz = od->pos.z - c.z;
     const f32 h = sqrtf(dx * dx + dz * dz);
     if (h < R) return 1;

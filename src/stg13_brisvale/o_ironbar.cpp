@@ -102,11 +102,11 @@ bool InWindow(const BarWork* w, u16* dOut) {
 void Grab(Task* task, TaskData1* d, BarWork* w, s32 player, const SwingBarRules& r) {
     TaskData1* p = PlayerData1Tbl[player];
     if (!p) return;
+    // The body point where the bar takes hold: the centre of the shape of the player's number, in
+    // the space the shape keeps it in (the player modules place theirs in world space).
     KZS_VECTOR c = p->pos;
-    if (p->colli && p->colli->shapes && p->colli->shapeCount > player) {
-        const KZS_VECTOR& o = p->colli->shapes[player].centre;
-        c = {c.x + o.x, c.y + o.y, c.z + o.z};
-    }
+    if (p->colli && p->colli->shapes && p->colli->shapeCount > player)
+        ColliShapeWorldCenter(p, &p->colli->shapes[player], &c);
     KZS_MATRIX m = kzUnitMatrix;
     kzRotateY(&m, -d->ang[1]);
     kzTranslate(&m, -d->pos.x, -d->pos.y, -d->pos.z);

@@ -22,11 +22,13 @@
 #include "src/uvanim.h"
 
 namespace {
-// The bar: a capsule lying along its x axis; its radius grows by the SET radius bits.
-const ColliShape kBarShape = {0, COLLI_FORM_SEGMENT, 0, 0, 0x800000, {0.0f, 0.0f, 0.0f}, 3.0f, 22.0f, 0.0f, 0, {0, 0, 0x4000}};
+// The bar: a capsule lying along its x axis; its radius grows by the SET radius bits. Bar and posts
+// stand fast: they refuse the push of a body that walks into them (and push it back), as the city
+// stage's bar does.
+const ColliShape kBarShape = {0, COLLI_FORM_SEGMENT, 0x77, 0, 0x800000, {0.0f, 0.0f, 0.0f}, 3.0f, 22.0f, 0.0f, 0, {0, 0, 0x4000}};
 const ColliShape kPostShapes[2] = {
-    {0, COLLI_FORM_SEGMENT, 0, 0, 0x800000, {37.1f, 0.0f, 0.0f}, 10.0f, 7.2f, 0.0f, 0, {0, 0, 0x4000}},
-    {0, COLLI_FORM_SEGMENT, 0, 0, 0x800000, {-37.1f, 0.0f, 0.0f}, 10.0f, 7.2f, 0.0f, 0, {0, 0, 0x4000}},
+    {0, COLLI_FORM_SEGMENT, 0x77, 0, 0x800000, {37.1f, 0.0f, 0.0f}, 10.0f, 7.2f, 0.0f, 0, {0, 0, 0x4000}},
+    {0, COLLI_FORM_SEGMENT, 0x77, 0, 0x800000, {-37.1f, 0.0f, 0.0f}, 10.0f, 7.2f, 0.0f, 0, {0, 0, 0x4000}},
 };
 
 // The posts, the bar, the release arc and their texture list are the data module's.

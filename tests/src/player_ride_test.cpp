@@ -456,6 +456,40 @@ TEST_F(PlayerRide, SettingDownMovesTheBodysCentreOutToTheSumOfTheRadii) {
     }
 }
 
+// Round a round object the player is kept at the orbit radius from the centre of his first shape,
+// wherever the shape keeps its centre: in world space, as the player modules place their bodies
+// every frame, or in the player's own space, as the test character keeps it.
+TEST_F(PlayerRide, TheOrbitMeasuresFromTheBodysCentreInItsOwnSpace) {
+    Task* pole = TaskSpawn(TASK_DATA1, 2, NullRoutine, "pole");
+    ASSERT_NE(pole, nullptr);
+    pole->data1->kind = 11;                 // orbit radius: the body's radius + 2.55
+    pole->data1->pos = {110.0f, 0.0f, 0.0f};
+    pw->contact = pole;
+    ColliShape& body = d->colli->shapes[0];
+    body.a = 4.0f;                          // R = 6.55
+    struct Case {
+        bool world;
+        f32 x;      // the player's place; the body's centre stands 4 above it
+        f32 placed; // where the orbit leaves him
+    } const cases[] = {
+        {true, 103.2f, 103.45f},  // 0.25 outside the circle: put on it
+        {false, 103.2f, 103.45f},
+        {true, 105.0f, 105.0f},   // inside the circle: left where he is
+        {false, 105.0f, 105.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x * 10 + c.world);
+        d->pos = {c.x, 0.0f, 0.0f};
+        d->ang[0] = d->ang[2] = 0;
+        body.attr = c.world ? (COLLI_ATTR_WORLD | COLLI_ATTR_VULNERABLE) : COLLI_ATTR_VULNERABLE;
+        body.centre = c.world ? KZS_VECTOR{c.x, 4.0f, 0.0f} : KZS_VECTOR{0.0f, 4.0f, 0.0f};
+        EXPECT_EQ(PlayerObjectOrbit(PlayerTaskTbl[0]->work64, d, pw), 1);
+        EXPECT_NEAR(d->pos.x, c.placed, 1e-4f);
+        EXPECT_EQ(d->pos.z, 0.0f);
+    }
+    pw->contact = nullptr;
+}
+
 // Sliding along a wall on a sloped floor: the velocity takes the crease of the wall and the
 // floor, and the heading turns by the angle between the old and the new way about the floor's
 // up (51.3 degrees here, where the angle seen from above is 45).

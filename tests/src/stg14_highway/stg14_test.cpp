@@ -599,7 +599,9 @@ TEST_F(Stage14Thrown, TheSomersaultStepsTheMotionFrameAndTheCameraOutlastsTheLan
         if (bar->data1->action != BAR_FLIGHT || bar->data1->index == 2 || m.mode == 2) continue;
         const f32 moved = std::fabs(m.frame - before);
         if (moved > 10.0f) continue; // round the loop's end
-        EXPECT_LE(moved, 1.0f + 1e-4f) << "step " << f;
+        // The motion's own play moves the frame by its speed first; the bar's step adds at most one.
+        const f32 own = m.entries && m.cur >= 0 ? std::fabs(m.entries[m.cur].speed) : 0.0f;
+        EXPECT_LE(moved, 1.0f + own + 1e-4f) << "step " << f;
         steps++;
     }
     EXPECT_GT(steps, 0);

@@ -23,6 +23,7 @@
 #include "src/datalib.h"
 #include "src/c_colli.h"
 #include "src/stg13_brisvale/o_ironbar.h"
+#include "src/figure/drumlow/drumlow.h"
 #include "src/stg25_Yorrik/o_dc_door.h"
 #include "src/stg25_Yorrik/o_dc_sandglass.h"
 #include "src/Kzutil/kzmotion.h"
@@ -496,6 +497,90 @@ TEST_F(Stage28Scenario, TheIronBarsThrowKeepsItsOwnRulesAndDropsAHurtFlyer) {
     EXPECT_EQ(bar->data1->byte3, 20);
     EXPECT_LT(kzDistance(&PlayerData1Tbl[0]->pos, &bar->data1->pos), 80.0f);
     EXPECT_EQ(w->cameraLevel, -1);
+}
+
+// A stone halls' bar at (300, 0, -100) facing its target 100 along +x, and the villain on foot in
+// the test character's place, as the base-character switch makes him: his body pushes what does
+// not refuse it and keeps its shapes' centres in world space, as every player module's does (the
+// test character's body does neither).
+class Stage28BarVillain : public Stage28Scenario {
+  protected:
+    const KZS_VECTOR at = {300.0f, 0.0f, -100.0f};
+    // The bar, placed with the villain 100 from it; null when either is missing.
+    Task* BarAndVillain() {
+        stage.setObjects = {{0, {50, 0, 0}, {at.x, at.y, at.z}, {at.x + 100.0f, at.y, at.z}, "IRONBAR"}};
+        Play();
+        TaskRelease(PlayerTaskTbl[0]);
+        CreateDrumlow(0);
+        if (!PlayerData1Tbl[0]) return nullptr;
+        Until(5, [this] { return Away(); });
+        return Placed(stg28::TYPE_IRONBAR);
+    }
+    // The villain 100 from the bar; false (to run on).
+    bool Away() {
+        PlayerSetPosition(0, at.x, G, at.z + 100.0f);
+        return false;
+    }
+};
+
+// The bar and its posts stand fast when a player walks into them.
+TEST_F(Stage28BarVillain, TheIronBarAndItsPostsStandFastWhenAPlayerWalksIntoThem) {
+    Task* bar = BarAndVillain();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->child, nullptr);
+    const Task* posts = bar->child;
+    // Into a post, then into the bar itself.
+    for (const KZS_VECTOR into : {KZS_VECTOR{at.x + 37.1f, at.y - 4.0f, at.z + 8.0f}, KZS_VECTOR{at.x + 2.0f, at.y - 4.0f, at.z + 2.0f}}) {
+        Until(10, [&] {
+            PlayerSetPosition(0, into.x, into.y, into.z);
+            PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+            return false;
+        });
+        for (const Task* t : {(const Task*)bar, posts}) {
+            EXPECT_FLOAT_EQ(t->data1->pos.x, at.x) << into.x;
+            EXPECT_FLOAT_EQ(t->data1->pos.y, at.y) << into.x;
+            EXPECT_FLOAT_EQ(t->data1->pos.z, at.z) << into.x;
+        }
+    }
+}
+
+// The bar takes hold where the player's body touched it: the grip along the bar and the first
+// swing angle come from the body point, which the player modules keep in world space.
+TEST_F(Stage28BarVillain, TheIronBarTakesHoldWhereTheBodyTouchedIt) {
+    Task* bar = BarAndVillain();
+    ASSERT_NE(bar, nullptr);
+    const BarWork* w = SwingBarWorkOf(bar);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(bar->data1->ang[1], 0); // facing its target: bar space is world space less the bar's place
+    struct Case {
+        f32 along, across; // where the body touches: along the bar from its middle, and toward +z
+    };
+    for (const Case& c : {Case{8.0f, 2.0f}, Case{-6.0f, -1.5f}}) {
+        ASSERT_GE(Until(40,
+                        [&] {
+                            if (bar->data1->action == BAR_SWING) return true;
+                            PlayerSetPosition(0, at.x + c.along, at.y - 7.0f, at.z + c.across);
+                            PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+                            return false;
+                        }),
+                  0)
+            << c.along;
+        const ColliShape& body = PlayerData1Tbl[0]->colli->shapes[0];
+        ASSERT_NE(body.attr & COLLI_ATTR_WORLD, 0u);
+        const KZS_VECTOR p = body.centre; // the body point of the frame the bar took hold
+        EXPECT_NEAR(p.x - at.x, c.along, 0.5f) << c.along;
+        EXPECT_NEAR(w->gripOffset, p.x - at.x, 0.01f) << c.along;
+        // Below the bar and to its side: a push of the body within the frame moves the angle little.
+        const s32 swing = (s32)(std::atan2(p.y - at.y, p.z - at.z) * 65536.0f / 6.2831853f);
+        EXPECT_NEAR((f32)(s16)(w->swingAngle - swing), 0.0f, 300.0f) << c.along;
+        // A jump outside the release window lets go; away from the bar until its hold-off has run out.
+        ASSERT_GE(Until(200, [w] { return !SwingBarInWindow(w); }), 0);
+        pads.input.SetPadButton(0, plat::PAD_SLOT_A, true);
+        Frame();
+        pads.input.SetPadButton(0, plat::PAD_SLOT_A, false);
+        ASSERT_EQ(bar->data1->action, BAR_IDLE);
+        Until(25, [this] { return Away(); });
+    }
 }
 
 // Two running glasses of one key: the doors follow the newer one, but the older one ticks too.
