@@ -133,9 +133,11 @@ void DroppedKeyDisplay(Task* task) {
     }
 }
 
-// The key's glow at the key's point (the third pass).
+// The key's glow at the key's point (the third pass, which runs after other objects' displays
+// have set their lists: the glow takes the key's as the flying key's does).
 void DroppedKeyGlowDisplay(Task* task) {
     const TaskData1* d = task->data1;
+    kzSetTextureList(&g_keyTex);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + 5.0f, d->pos.z);
     DrawNamed(PK_GLOW);

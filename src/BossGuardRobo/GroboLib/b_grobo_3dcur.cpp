@@ -52,7 +52,7 @@ void CursorDisplay(Task* task) {
     auto* markMotion =
         static_cast<const KZS_MOTION*>(DataExportOnce(&markMotionCache, "motion_grobo_3dcur_mark", "Grobo3DCursor"));
     if (!ring && !mark) return;
-    if (GroboEff2Tex.entries) kzSetTextureList(&GroboEff2Tex);
+    kzSetTextureList(&GroboEff2Tex); // also without its archive: no other object's list
     GroboEffectBegin(0);
     const RenderWordsKept kept = RenderWordsAdd(0x800, 0x800);
     if (ring && kzPushMatrix()) {

@@ -58,7 +58,7 @@ Task* Child(Task* parent, u8 flags, TaskRoutine exec) {
 // turned about y then z, scaled.
 void EffectDraw(KZS_OBJECT* model, const KZS_VECTOR& at, s32 yaw, s32 roll, const KZS_VECTOR& scale) {
     if (!model || !kzPushMatrix()) return;
-    if (GroboEff2Tex.entries) kzSetTextureList(&GroboEff2Tex);
+    kzSetTextureList(&GroboEff2Tex); // also without its archive: no other object's list
     kzTranslateOpt(nullptr, at.x, at.y, at.z);
     kzRotateYOpt((KZS_ANGLE)yaw, nullptr);
     kzRotateZOpt((KZS_ANGLE)roll, nullptr);

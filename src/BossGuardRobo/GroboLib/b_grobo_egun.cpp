@@ -265,7 +265,7 @@ void BeamCreate(const KZS_VECTOR& from, const KZS_VECTOR& to) {
 void GroboEffectModel(KZS_OBJECT* model, const KZS_VECTOR* at, const s32* angles, const KZS_VECTOR& scale,
                       const KzColourF& colour) {
     if (!model || !at) return;
-    if (GroboEff2Tex.entries) kzSetTextureList(&GroboEff2Tex);
+    kzSetTextureList(&GroboEff2Tex); // also without its archive: no other object's list
     if (!kzPushMatrix()) return;
     kzTranslateOpt(nullptr, at->x, at->y, at->z);
     if (angles) {

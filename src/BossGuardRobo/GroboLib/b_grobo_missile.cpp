@@ -53,7 +53,7 @@ void MissileDisplay(Task* task) {
     const TaskData1* d = task->data1;
     auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&modelCache, "object_grobo_missile", "GroboMissile"));
     if (!d || !model || !kzPushMatrix()) return;
-    if (GroboTex.entries) kzSetTextureList(&GroboTex);
+    kzSetTextureList(&GroboTex); // also without its archive: no other object's list
     kzTranslateOpt(nullptr, d->pos.x, d->pos.y - 0.8f, d->pos.z);
     kzRotateYOpt((KZS_ANGLE)d->ang[1], nullptr);
     kzRotateZOpt((KZS_ANGLE)d->ang[2], nullptr);

@@ -635,7 +635,7 @@ void GroboBodyDisplay(Task* task) {
     const s32 k = w->desc->kind;
     KZS_OBJECT* model = g_model[k];
     if (!model) return;
-    if (GroboTex.entries) kzSetTextureList(&GroboTex);
+    kzSetTextureList(&GroboTex); // also without its archive: no other object's list
     if (!kzMatrixStack.current) return;
     GroboNodes* n = &GroboNodePoints[k];
     s32 rows = 0;

@@ -5,13 +5,16 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/system.h"
 #include "src/BossGuardRobo/GroboLib/grobo.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/move.h"
 #include "src/player.h"
@@ -21,6 +24,8 @@
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/src/BossGuardRobo/grobo_egun_probe.h"
 
@@ -682,5 +687,55 @@ TEST_F(GroboParts, TheBombGrowsThenRaisesItsPillarAndClearsTheLockOnlyOfTheLiveC
         boss = TaskSpawn(TASK_DATA1 | TASK_WORK64, 2, NullRoutine, "boss");
     }
     Grobo3DCursorLive = nullptr;
+}
+} // namespace
+
+namespace {
+// Without the boss's effect or body archive the displays still draw under the boss's own (empty)
+// list, not under whatever list another object's display left current.
+TEST_F(GroboParts, DisplaysDrawUnderTheBossListsAlsoWithoutTheirArchives) {
+    ResourceFolder res;
+    StageFixture stage;
+    StageFixtureWrite(res, stage);
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    GpuFixture harness;
+    const KZS_TEXTURE_LIST keptEff = GroboEff2Tex, keptBody = GroboTex;
+    GroboEff2Tex = GroboTex = {nullptr, 0};
+    KZS_VECTOR gun = {0.0f, 20.0f, 0.0f};
+    s32 angles[3] = {0, 0, 0};
+    const GroboCursorDesc desc = {40.0f, 0x20, 0, 0x1400, 0x1800, 0, -0x1400, -0xC00, &gun};
+    Task* cursor3D = Grobo3DCursorCreate(boss, &player.pos, 2.0f);
+    Task* cursor = GroboCursorCreate(&desc, boss);
+    Task* missile = GroboMissileCreate(boss, &gun, angles, 1000.0f);
+    ASSERT_NE(cursor3D, nullptr);
+    ASSERT_NE(cursor, nullptr);
+    ASSERT_NE(missile, nullptr);
+    Run(missile, 1);
+    auto* pillar = static_cast<KZS_OBJECT*>(GetDataExport("object_grobo_ehasira"));
+    ASSERT_NE(pillar, nullptr);
+    const struct {
+        const char* what;
+        std::function<void()> draw;
+        const KZS_TEXTURE_LIST* list;
+    } kCases[] = {
+        {"3D cursor", [&] { cursor3D->disp(cursor3D); }, &GroboEff2Tex},
+        {"gun cursor", [&] { cursor->disp(cursor); }, &GroboEff2Tex},
+        {"energy effect", [&] { GroboEffectModel(pillar, &gun, angles, {1.0f, 1.0f, 1.0f}, KzColourF{1.0f, 1.0f, 1.0f, 1.0f}); },
+         &GroboEff2Tex},
+        {"missile", [&] { missile->disp(missile); }, &GroboTex},
+    };
+    for (const auto& c : kCases) {
+        KZS_TEXTURE_LIST other = {};
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        c.draw();
+        EXPECT_GT(harness.gpu.draws.size(), before) << c.what;
+        EXPECT_EQ(kzCurrentTexState->texList, c.list) << c.what;
+    }
+    GroboEff2Tex = keptEff;
+    GroboTex = keptBody;
+    TaskReleaseAll();
+    DataLibraryUnload();
 }
 } // namespace

@@ -15,6 +15,7 @@
 #include "src/OBJECT/o_3spring.h"
 #include "src/OBJECT/o_bigjump.h"
 #include "src/OBJECT/o_bunchin.h"
+#include "src/OBJECT/common_textures.h"
 #include "src/OBJECT/o_contpemu.h"
 #include "src/OBJECT/o_dashpanel.h"
 #include "src/OBJECT/o_dynamite.h"
@@ -176,9 +177,13 @@ TEST_F(ObjectDisplays, PemuKeyDrawsItsKeyMarkAndGlow) {
         const Counts none, keyAndMark = {{34, 2}}, glow = {{10, 1}}, keyAndGlow = {{34, 1}, {10, 1}};
         EXPECT_EQ(harness.VertexCountsSince(before, 1, 1000), loaded ? keyAndMark : none);
         ASSERT_NE(key->disp3, nullptr);
+        // The third pass follows other objects' displays: the glow takes the key's own list.
+        KZS_TEXTURE_LIST other = {};
+        kzSetTextureList(&other);
         before = harness.gpu.draws.size();
         key->disp3(key);
         EXPECT_EQ(harness.VertexCountsSince(before, 1, 1000), loaded ? glow : none);
+        EXPECT_EQ(kzCurrentTexState->texList, CommonContPemuTextureLists[1]);
         // Bouncing, it blinks: drawn on the odd game frames only.
         key->data1->index = 1;
         const s32 frameWas = GameFrameCount;
