@@ -846,7 +846,9 @@ s32 StageFrameLoop() {
         if (!ScreenFadeOut()) {
             HoldFrame();
         } else {
-            if (StageNumber == 16 || StageNumber == 41) BackColourSet(50, 170, 50);
+            // The canyon stages clear to the blue their inits set (50, 50, 170): the pause menu's
+            // restart blackened it, and green here turned their sky green for the rest of the play.
+            if (StageNumber == 16 || StageNumber == 41) BackColourSet(50, 50, 170);
             StageRetryCount++;
             if (PlayerTaskTbl[0] && PlayerWorkTbl[0]) PlayerWorkTbl[0]->status |= PLWS_MISSED;
             RestartPrep();

@@ -284,6 +284,43 @@ TEST_F(StageLoop, MissReturnsToTheCheckPointWithItsClock) {
     EXPECT_EQ(StageRetryCount, 1);
 }
 
+// The canyon stages clear to their own blue (50, 50, 170) again after a restart at the check
+// point, whether a miss sent it or the pause menu's restart (which blackens the screen first).
+TEST_F(StageLoop, CanyonStagesClearToTheirBlueAfterACheckPointRestart) {
+    struct Case {
+        s16 stage;
+        bool fromPause;
+    } cases[] = {{16, false}, {41, false}, {16, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stage " << c.stage << (c.fromPause ? " from the pause" : ""));
+        Play(c.stage);
+        kzSetBackColor(50, 50, 170); // as the stage's init leaves it
+        if (c.fromPause) {
+            Tap("RETURN");
+            ASSERT_EQ(StageLoopState, 17);
+            RestartDialogOpen = 1;
+            DialogYes = 1;
+            Tap("RETURN");
+            EXPECT_EQ(KzBackColour.rgb, 0u);
+        } else {
+            StageEndCode = 5;
+            Frame();
+        }
+        ASSERT_EQ(StageLoopState, 13);
+        ASSERT_GE(RunUntil(
+                      200, [] { return StageLoopState == 16; }, [this] { Frame(); }),
+                  0)
+            << "state " << StageLoopState;
+        EXPECT_EQ(KzBackColour.rgb, 0x3232AAu);
+        EXPECT_EQ(KzBackColour.r, 50);
+        EXPECT_EQ(KzBackColour.g, 50);
+        EXPECT_EQ(KzBackColour.b, 170);
+        StageStop();
+        StageLeave();
+        StageSessionEnd();
+    }
+}
+
 TEST_F(StageLoop, NextStageChainsTheFinalStages) {
     struct Case {
         s16 next;
