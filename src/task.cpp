@@ -153,6 +153,9 @@ void TaskRelease(Task* task) {
         return;
     }
     WalkerTargetForget(task);
+    // The routine that asked for the release (an exec, a display, another destructor) is running
+    // again once the release is over.
+    const TaskRoutine caller = TaskCurrentRoutine;
     TaskCurrentRoutine = task->dest;
     if (task->dest) task->dest(task);
 
@@ -202,7 +205,7 @@ void TaskRelease(Task* task) {
     }
     task->child = task->parent = task->prev = task->next = nullptr;
     FreeRecord(task, 309);
-    TaskCurrentRoutine = nullptr;
+    TaskCurrentRoutine = caller;
 }
 
 Task* TaskRetire(Task* task) {

@@ -81,6 +81,28 @@ TEST_F(ScreenFade, FiftyHertzStepInsideATaskIsFive) {
     EXPECT_EQ(ScreenFadeStep(), 6);
 }
 
+// An exec that ends a task of its own (here its child, which has a destructor) before it fades
+// is still a task routine running: the step stays 5.
+void NoteEnd(Task*) {}
+void ReleaseThenFadeExec(Task* t) {
+    if (t->child) TaskRelease(t->child);
+    FadeExec(t);
+}
+
+TEST_F(ScreenFade, FiftyHertzStepInsideATaskIsFiveAfterItEndsATask) {
+    VideoMode = 2;
+    ScreenFadeColor = 0;
+    Task* t = TaskSpawn(0, 3, ReleaseThenFadeExec, "FadeStepper");
+    ASSERT_NE(t, nullptr);
+    Task* child = TaskSpawnChild(0, NullRoutine, t);
+    ASSERT_NE(child, nullptr);
+    child->dest = NoteEnd;
+    TaskRunLevel(3);
+    EXPECT_EQ(t->child, nullptr);
+    EXPECT_EQ(g_alphaInExec, 5);
+    EXPECT_EQ(ScreenFadeStep(), 6);
+}
+
 TEST_F(ScreenFade, ColourReportsInTheCallThatLands) {
     ScreenFadeColor = 0x10FF0800u; // a 16, r 255, g 8, b 0
     struct Step {
