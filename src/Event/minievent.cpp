@@ -108,7 +108,7 @@ void ScriptConvert() {
     }
     EndianSwapArray(s.origin, s.origin, 4, 3);
     EndianSwapArray(s.rotation, s.rotation, 4, 3);
-    EndianSwapArray(&s.cameraFlags, &s.cameraFlags, 4, 1);
+    EndianSwapArray(&s.cameraYaw, &s.cameraYaw, 4, 1);
 }
 
 bool Fires(s32 start) {
@@ -229,9 +229,10 @@ s32 MiniEventStart() {
     for (s32 l = 14; l < 16; l++)
         CameraReleaseLevel(0, l);
     g_origin = {g_script.origin[0], g_script.origin[1], g_script.origin[2]};
-    // The script's camera flags join the record's own: the end call and the turn about the
-    // origin.
-    g_cameraRequest = {1.0f, 0, g_header->camera, &g_origin, g_script.cameraFlags | kCameraFlags, MiniEventEnd};
+    // The script's camera word is the motion's turn about the origin; the flags are the record's
+    // own (the end call and the turn about the origin), so no script value can hold or loop the
+    // motion and keep the event from ending.
+    g_cameraRequest = {1.0f, (s32)g_script.cameraYaw, g_header->camera, &g_origin, kCameraFlags, MiniEventEnd};
     CameraStartMotion(0, &g_cameraRequest);
     const KZS_ANGLE rot[3] = {(KZS_ANGLE)g_script.rotation[0], (KZS_ANGLE)g_script.rotation[1],
                               (KZS_ANGLE)g_script.rotation[2]};

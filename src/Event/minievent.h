@@ -55,10 +55,10 @@ struct MiniEventScript {
     u8 gap[0x1400 - 0x100 - MINI_EVENT_CUES * sizeof(MiniEventCue)];
     f32 origin[3];
     s32 rotation[3];
-    u32 cameraFlags;
+    u32 cameraYaw; // the camera motion's turn about the origin (an angle in a word)
 };
 static_assert(offsetof(MiniEventScript, cues) == 0x100 && offsetof(MiniEventScript, origin) == 0x1400);
-static_assert(offsetof(MiniEventScript, cameraFlags) == 0x1418);
+static_assert(offsetof(MiniEventScript, cameraYaw) == 0x1418);
 
 extern Task* MiniEventTask;    // the "miniEventExec" task while one plays
 extern s32 MiniEventNumber;    // number of the loaded mini event, -1 none

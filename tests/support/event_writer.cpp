@@ -452,7 +452,7 @@ std::vector<uint8_t> MiniEventScriptImage(const MiniEventSpec& me) {
         put32(0x1400 + 4 * k, f);
         put32(0x140C + 4 * k, (uint32_t)me.rotation[k]);
     }
-    put32(0x1418, me.cameraFlags);
+    put32(0x1418, me.cameraYaw);
     return bytes;
 }
 

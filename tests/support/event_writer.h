@@ -164,7 +164,7 @@ struct MiniEventSpec {
     std::vector<MiniEventCueSpec> cues;
     float origin[3] = {0.0f, 0.0f, 0.0f};
     int32_t rotation[3] = {0, 0, 0};
-    uint32_t cameraFlags = 0;
+    uint32_t cameraYaw = 0; // the camera motion's turn about the origin
     int language = 0; // the script's language digit
     bool file = true, script = true;
     // Non-empty: every actor's first part is also posed by a shape motion of these vertex

@@ -1,7 +1,7 @@
 // In-stage mini events: mini event 117 on stage 19 with character 1, played through the stage
 // frame loop from the event writer's files (subtitle, cue sounds, vibration, the players at
-// the origin and back), the vibration codes, a stage whose mini-event files are missing, and one
-// whose camera motion's node table lies inside a word.
+// the origin and back), a camera word that turns the motion, the vibration codes, a stage whose
+// mini-event files are missing, and one whose camera motion's node table lies inside a word.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "src/Camera/camera_modes.h"
 #include "src/Event/minievent.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotionblend.h"
@@ -109,6 +110,28 @@ TEST_F(MiniEventScenario, PlaysThroughTheStageFrameLoop) {
     ASSERT_NE(MusicStatePtr, nullptr);
     ASSERT_NE(MusicStatePtr->fileName, nullptr);
     EXPECT_STREQ(MusicStatePtr->fileName, "BOSS_04.ADX");
+}
+
+// A script whose camera word turns the motion by a quarter and a little: the camera takes it as
+// the motion's turn about the origin, with the record's own flags (the end call and the turn
+// about the origin), so the low bits of the angle neither hold nor loop the motion and the event
+// ends when the motion does.
+class MiniEventTurnedCamera : public MiniEventScenario {
+  protected:
+    void Prepare() override {
+        me.cameraYaw = 0x4003;
+        MiniEventScenario::Prepare();
+    }
+};
+
+TEST_F(MiniEventTurnedCamera, TheScriptsCameraWordTurnsTheMotionAndTheEventStillEnds) {
+    StartStoryStage();
+    ASSERT_GE(Until(30, [] { return MiniEventActive == 1; }), 0);
+    ASSERT_NE(CameraMotionWork[0], nullptr);
+    EXPECT_EQ(CameraMotionWork[0]->request.yaw, 0x4003);
+    EXPECT_EQ(CameraMotionWork[0]->request.flags, (u32)(CAMERA_MOTION_CALL_END | CAMERA_MOTION_PIVOT));
+    ASSERT_GE(Until(200, [] { return MiniEventActive == 0; }), 0) << "frame " << PoseFrame;
+    EXPECT_EQ(PlayShowFlag, 1);
 }
 
 class MiniEventMissing : public MiniEventScenario {
