@@ -83,8 +83,13 @@ s32 EPathTrigger(Task* task, TaskData1* data1, EnemyWork* work);
 // speed, placed from home by the path heading, banked by the path's angles and faced as the
 // kind says; the last segment is never flown: at its start the flier goes to EPATH_HOVER (flag
 // bit 0) or EPATH_STRAIGHT and, in the same step, flies on straight. In EPATH_STRAIGHT:
-// position += the last movement.
-void EPathStep(TaskData1* data1, EnemyWork* work, const PathCtrlWork* pathWork, const EPathStepKind* kind);
+// position += the last movement. The step that first puts the flier on its path (pathWork->state
+// still 0, then EPATH_PLACED) moves it there without a movement of its own: the waiting flier's
+// position was never kept as a last position, so that step's place is the last position of the
+// next one.
+void EPathStep(TaskData1* data1, EnemyWork* work, PathCtrlWork* pathWork, const EPathStepKind* kind);
+// pathWork->state of a flier that has been put on its path.
+inline constexpr u8 EPATH_PLACED = 1;
 // One hover step at the path end (nothing during a time stop): a slow bob, the banking eased
 // away, facing the nearest player.
 void EPathHover(TaskData1* data1, EnemyWork* work);

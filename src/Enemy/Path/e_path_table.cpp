@@ -189,7 +189,7 @@ s32 EPathTrigger(Task* task, TaskData1* d, EnemyWork* w) {
     return 0;
 }
 
-void EPathStep(TaskData1* d, EnemyWork* w, const PathCtrlWork* pw, const EPathStepKind* kind) {
+void EPathStep(TaskData1* d, EnemyWork* w, PathCtrlWork* pw, const EPathStepKind* kind) {
     if (TimeStopMask || !d || !w || !kind) return;
     const PathData* path = pw ? pw->path : nullptr;
     if (d->action == EPATH_FLY && path) {
@@ -211,6 +211,10 @@ void EPathStep(TaskData1* d, EnemyWork* w, const PathCtrlWork* pw, const EPathSt
             if (kind->bob) {
                 d->pos.y += 3.0f * kzSin(EPathPhase(w));
                 EPathPhase(w) += 1024;
+            }
+            if (pw->state != EPATH_PLACED) {
+                w->lastPos = d->pos; // put on the path: no movement yet
+                pw->state = EPATH_PLACED;
             }
             w->vel = {d->pos.x - w->lastPos.x, d->pos.y - w->lastPos.y, d->pos.z - w->lastPos.z};
             if (kind->upright || path == &g_paths[4])

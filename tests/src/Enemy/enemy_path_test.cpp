@@ -285,6 +285,37 @@ TEST_F(EPathScenario, RobotsWaitUnseenThenFlyPathSixToDistanceThousandAttackingO
     EXPECT_EQ(SetStatusTbl[1].flags & SET_STATUS_MAYSPAWN, 0);
 }
 
+TEST_F(EPathScenario, TheStepThatStartsARobotPutsItOnItsPathAndTheNextFliesAlongIt) {
+    // The large robot (faces its flight) on path 6, heading 0, its trigger 200.1 along x from
+    // home with radius 50: the step that starts it puts it 5 along the path at (595, 0, -298)
+    // from home; path 6 runs along -x there, so the next step moves it by (-5, 0, 0) and it
+    // faces -x (angle 0x8000). The waiting robot never kept its place as a last position: the
+    // movement is the path's alone.
+    const u16 type = StageFixtureObjectType("E PATH");
+    const KZS_VECTOR h = {100.0f, kObjectGround + 40.0f, 100.0f};
+    Start({{type, {0x6002, 0, 0}, {h.x, h.y, h.z}, {200.1f, 0.0f, 0.0f}}});
+    Task* r = Placed(0);
+    ASSERT_NE(r, nullptr);
+    EnemyWork* w = EnemyWorkOf(r);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(r->data1->action, EPATH_WAIT);
+    Put(0, {h.x + 200.1f + 10.0f, kObjectGround, h.z});
+    Frame();
+    ASSERT_EQ(r->data1->action, EPATH_FLY);
+    ASSERT_EQ(EPathFlown(w), 5.0f);
+    EXPECT_FLOAT_EQ(r->data1->pos.x, h.x + 595.0f);
+    EXPECT_FLOAT_EQ(r->data1->pos.z, h.z - 298.0f);
+    EXPECT_EQ(w->vel.x, 0.0f);
+    EXPECT_EQ(w->vel.z, 0.0f);
+    EXPECT_EQ((u16)r->data1->ang[1], 0); // not moved yet: the heading it was placed with
+    Frame();
+    ASSERT_EQ(EPathFlown(w), 10.0f);
+    EXPECT_NEAR(w->vel.x, -5.0f, 1e-3f);
+    EXPECT_NEAR(w->vel.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(w->vel.z, 0.0f, 1e-3f);
+    EXPECT_NEAR((u16)r->data1->ang[1], 0x8000, 1);
+}
+
 TEST_F(EPathScenario, ABlastDestroysAFlyingRobotForFiveHundred) {
     const u16 type = StageFixtureObjectType("E PATH");
     const KZS_VECTOR h = {0.0f, kObjectGround + 40.0f, 100.0f};
