@@ -687,6 +687,13 @@ class Kindergarten : public GameScenario {
         pads.Key(key, false);
         Frame();
     }
+    // A message file of the given entries in place of the written one, for every language.
+    void MessagesPut(const std::string& file, const std::vector<std::optional<std::string>>& entries) {
+        const std::string bytes = MessageTablePrs(entries);
+        for (const char* letter : {"j", "e", "f", "s", "g", "i"})
+            for (const char* folder : {"Message/", "MessageK/"})
+                res.Put(std::string(folder) + file + "_" + letter + ".prs", bytes);
+    }
     // One press of a key (a frame down, a frame up); true when done() held after either frame.
     bool Press(const char* key, const std::function<bool()>& done) {
         pads.Key(key, true);
@@ -1069,10 +1076,7 @@ TEST_F(Kindergarten, LeavingTheShopSkipsAnEmptyMessage) {
     std::vector<std::optional<std::string>> shop;
     for (int i = 0; i < 30; ++i)
         shop.emplace_back(i == 13 ? std::string() : "Bl " + std::to_string(i));
-    const std::string bytes = MessageTablePrs(shop);
-    for (const char* letter : {"j", "e", "f", "s", "g", "i"})
-        for (const char* folder : {"Message/", "MessageK/"})
-            res.Put(std::string(folder) + "MsgAlKinderBl_" + letter + ".prs", bytes);
+    MessagesPut("MsgAlKinderBl", shop);
     Tap("X");
     ASSERT_GE(Until(40, [] { return KinderRoom == 1; }), 0);
     Frame();
@@ -1101,10 +1105,7 @@ TEST_F(Kindergarten, ThePreviewNamesTheGoodUnderTheCursor) {
         items.emplace_back("It " + std::to_string(i));
     items[76] = "W";                  // fruit 7, 80 rings
     items[77] = "A much longer name"; // fruit 8, 80 rings
-    const std::string bytes = MessageTablePrs(items);
-    for (const char* letter : {"j", "e", "f", "s", "g", "i"})
-        for (const char* folder : {"Message/", "MessageK/"})
-            res.Put(std::string(folder) + "MsgAlItem_" + letter + ".prs", bytes);
+    MessagesPut("MsgAlItem", items);
     Tap("X");
     ASSERT_GE(Until(40, [] { return KinderRoom == 1; }), 0);
     Frame();
