@@ -102,10 +102,7 @@ void WreckExec(Task* task) {
         task->exec = TaskRelease;
         return;
     }
-    if (task->userWord != 0) {
-        task->userWord--;
-        if (task->userWord == 0 && d->timer == 0) d->timer = 1;
-    }
+    CrashLifeTick(task);
     if ((((u32)(u16)d->timer + task->userWord) & 31u) == 0) WreckGround(task);
     CrashFly(d, &w->velocity, w->spin, w->probe);
     // Contact in the tilted frame about the pivot.

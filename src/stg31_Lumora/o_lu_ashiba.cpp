@@ -80,6 +80,10 @@ s32 AshibaMode(f32 scaleX) {
 }
 
 f32 AshibaShuttleOffset(f32 speedValue, f32 travel, s32 frame) {
+    // The speed and travel as numbers: a damaged speed (not a number, infinite) put the platform,
+    // and the move it hands its riders, at no place.
+    speedValue = SetParamFloat(speedValue);
+    travel = SetParamFloat(travel);
     const f32 v = speedValue > 0.0f ? speedValue + 0.1f : speedValue - 0.1f;
     s32 w = SetParamInt((std::fabs(travel) + 10.0f) / std::fabs(v));
     //! A speed above the travel would give no steps at all: one step out and back instead.

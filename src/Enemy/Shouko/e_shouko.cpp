@@ -313,6 +313,8 @@ void BombDisp(Task* task) {
     TaskData1* d = task->data1;
     KZS_CHUNK_MODEL* bomb = g_models.RootModel(4);
     if (!d || !bomb || !kzPushMatrix()) return;
+    // The bomb is one of the ship's models and takes the ship's textures.
+    kzSetTextureList(&ShoukoTexList);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);

@@ -572,14 +572,21 @@ void TextsUpdate(KinderShopRecord* s) {
         const char* text = entry >= 0 ? AlMsgTableGet(s->items, entry) : nullptr;
         if (text) s->rowText[i] = AreaMessageCanvas(text, nullptr, nullptr);
     }
+    // The name and the price each follow their own value: two goods of one price show their own
+    // names.
     const ItemRecord* r = s->previewRecord;
+    const s16 entry = r ? r->name : -1;
+    if (entry != s->previewEntry) {
+        CanvasDrop(&s->previewName);
+        s->previewEntry = entry;
+        const char* name = r ? AlMsgTableGet(s->items, r->name) : nullptr;
+        if (name) s->previewName = AreaMessageCanvas(name, nullptr, nullptr);
+    }
     const s32 price = !r ? -1 : s->sellOpen ? r->sell : r->price;
     if (price != s->previewShown) {
-        CanvasDrop(&s->previewName);
         CanvasDrop(&s->previewPrice);
         s->previewShown = price;
         if (r) {
-            if (const char* name = AlMsgTableGet(s->items, r->name)) s->previewName = AreaMessageCanvas(name, nullptr, nullptr);
             char digits[16];
             std::snprintf(digits, sizeof digits, "%d", static_cast<int>(price));
             s->previewPrice = AreaMessageCanvas(digits, nullptr, nullptr);
@@ -777,6 +784,7 @@ void KinderShopExec(Task* task) {
         for (s16& e : s->rowEntry)
             e = -1;
         s->previewShown = -1;
+        s->previewEntry = -1;
         KinderShop = s;
         task->dest = Destruct;
         task->disp = Display;

@@ -110,6 +110,7 @@ struct KinderShopRecord {
     MsgCanvas* previewName;
     MsgCanvas* previewPrice;
     s32 previewShown; // the price laid out, -1 none
+    s16 previewEntry; // "MsgAlItem" entry of the name laid out, -1 none
 };
 extern KinderShopRecord* KinderShop;
 

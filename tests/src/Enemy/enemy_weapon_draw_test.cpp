@@ -210,3 +210,35 @@ TEST_F(EnemyWeaponDraw, ExplosionShellsFadeByTheirAlphaAndTheLandedBombFlashesRe
 }
 
 } // namespace
+
+namespace {
+// The gunship's bomb is one of the ship's models: falling and landed, it draws under the ship's
+// texture list, not under whatever list another object's display left current.
+TEST_F(EnemyWeaponDraw, TheGunshipBombDrawsUnderTheShipsTextures) {
+    ResourceFolder res;
+    StageFixture stage;
+    StageFixtureWrite(res, stage);
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    const KZS_VECTOR at = {0.0f, 0.0f, -40.0f};
+    const KZS_VECTOR far = {0.0f, 0.0f, -400.0f};
+    const KZS_VECTOR near = {0.0f, 0.0f, -36.0f};
+    for (const bool landed : {false, true}) {
+        SCOPED_TRACE(landed ? "landed" : "falling");
+        Task* bomb = ShoukoBombCreate(nullptr, landed ? &near : &far, &at, 0.0f, 1);
+        ASSERT_NE(bomb, nullptr);
+        if (landed) {
+            EnemyShoukoBombExecutor(bomb);
+            ASSERT_EQ(bomb->data1->action, SHOUKO_BOMB_LANDED);
+        }
+        ASSERT_NE(bomb->disp, nullptr);
+        KZS_TEXTURE_LIST other = {};
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        bomb->disp(bomb);
+        EXPECT_GT(harness.gpu.draws.size(), before);
+        EXPECT_EQ(kzCurrentTexState->texList, &ShoukoTexList);
+        TaskReleaseAll();
+    }
+}
+} // namespace

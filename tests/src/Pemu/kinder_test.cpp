@@ -28,6 +28,7 @@
 #include "port/achievements.h"
 #include "src/Pemu/al_stage.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/OBJECT/ef_message.h"
 #include "src/Pemu/stg_stadium/ring_counter.h"
 #include "src/main_gc.h"
 #include "src/pad.h"
@@ -686,6 +687,13 @@ class Kindergarten : public GameScenario {
         pads.Key(key, false);
         Frame();
     }
+    // A message file of the given entries in place of the written one, for every language.
+    void MessagesPut(const std::string& file, const std::vector<std::optional<std::string>>& entries) {
+        const std::string bytes = MessageTablePrs(entries);
+        for (const char* letter : {"j", "e", "f", "s", "g", "i"})
+            for (const char* folder : {"Message/", "MessageK/"})
+                res.Put(std::string(folder) + file + "_" + letter + ".prs", bytes);
+    }
     // One press of a key (a frame down, a frame up); true when done() held after either frame.
     bool Press(const char* key, const std::function<bool()>& done) {
         pads.Key(key, true);
@@ -1068,10 +1076,7 @@ TEST_F(Kindergarten, LeavingTheShopSkipsAnEmptyMessage) {
     std::vector<std::optional<std::string>> shop;
     for (int i = 0; i < 30; ++i)
         shop.emplace_back(i == 13 ? std::string() : "Bl " + std::to_string(i));
-    const std::string bytes = MessageTablePrs(shop);
-    for (const char* letter : {"j", "e", "f", "s", "g", "i"})
-        for (const char* folder : {"Message/", "MessageK/"})
-            res.Put(std::string(folder) + "MsgAlKinderBl_" + letter + ".prs", bytes);
+    MessagesPut("MsgAlKinderBl", shop);
     Tap("X");
     ASSERT_GE(Until(40, [] { return KinderRoom == 1; }), 0);
     Frame();
@@ -1087,6 +1092,43 @@ TEST_F(Kindergarten, LeavingTheShopSkipsAnEmptyMessage) {
     EXPECT_TRUE(KinderMsgWasShown(12));
     EXPECT_FALSE(KinderMsgWasShown(13));
     EXPECT_TRUE(KinderMsgWasShown(14));
+}
+
+// Two fruits of one price side by side: moving the cursor from one to the other, the preview
+// names the one under the cursor, not the one it showed before.
+TEST_F(Kindergarten, ThePreviewNamesTheGoodUnderTheCursor) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    ASSERT_TRUE(EnterHolding(r));
+    std::vector<std::optional<std::string>> items;
+    for (int i = 0; i < 190; ++i)
+        items.emplace_back("It " + std::to_string(i));
+    items[76] = "W";                  // fruit 7, 80 rings
+    items[77] = "A much longer name"; // fruit 8, 80 rings
+    MessagesPut("MsgAlItem", items);
+    Tap("X");
+    ASSERT_GE(Until(40, [] { return KinderRoom == 1; }), 0);
+    Frame();
+    ShopBlock* b = ShopBlockCurrent();
+    *b = {};
+    const u8 stock[2][2] = {{3, 7}, {3, 8}};
+    std::memcpy(b->stock, stock, sizeof stock);
+    b->stockCount = 2;
+    b->restock = RealFrameCount + 25000; // kept: no restock on entry
+    ASSERT_TRUE(Door(78.2f, -10.0f, 0x4000, KINDER_SHOP));
+    ASSERT_TRUE(PressUntil("X", 100, [] { return KinderShop->state == 5; }));
+    ASSERT_TRUE(Press("X", [] { return KinderShop->state == 7; }));
+    Frame();
+    ASSERT_NE(KinderShop->previewName, nullptr);
+    const u16 shortName = KinderShop->previewName->width;
+    Tap("DOWN");
+    ASSERT_EQ(KinderShop->cursor, 1);
+    ASSERT_NE(KinderShop->previewName, nullptr);
+    EXPECT_GT(KinderShop->previewName->width, shortName);
+    Tap("UP");
+    ASSERT_EQ(KinderShop->cursor, 0);
+    ASSERT_NE(KinderShop->previewName, nullptr);
+    EXPECT_EQ(KinderShop->previewName->width, shortName);
 }
 
 // Three students sit in seats 0-2, all finished; the player brings a child of its own, so the

@@ -3,6 +3,8 @@
 // below player 1, dangerous below that).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/set.h"
@@ -43,6 +45,11 @@ TEST(Stage31Platform, ModeAndShuttle) {
         // A travel no speed covers: the steps come at most 2^30 - 1 each way, so the last frame
         // of a count lies one step into the cycle.
         {1.0f, 1e30f, 0x7FFFFFFF, 1.1f},
+        // A damaged speed or travel (not a number, infinite) reads as 0.
+        {std::nanf(""), 100.0f, 1, -0.1f},
+        {INFINITY, 100.0f, 1, -0.1f},
+        {-INFINITY, 100.0f, 2, -0.2f},
+        {0.5f, std::nanf(""), 2, 1.2f}, // L 0: w = 16, still on the way out
     };
     for (const Case& c : cases) EXPECT_NEAR(AshibaShuttleOffset(c.speed, c.travel, c.frame), c.offset, 1e-4f) << c.speed << " " << c.frame;
 }
