@@ -301,6 +301,26 @@ TEST_F(Stage30Scenario, PlacedBurstWaitsItsDelay) {
     EXPECT_EQ(moved, 80);
 }
 
+// The course's end clears a placed burst for good: with player 1 past z 7500 and the burst's place
+// still in its placing range, it does not come back.
+TEST_F(Stage30Scenario, APlacedBurstClearedAtTheCourseEndStaysGone) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, 200.0f, 8000.0f}, {0.0f, 0.0f, 0.0f}, "BURST"}};
+    Play();
+    ASSERT_GE(Until(60,
+                    [&] {
+                        HoldAt({0.0f, 200.0f, 8100.0f});
+                        return Placed(stg30::TYPE_BURST) != nullptr;
+                    }),
+              0);
+    s32 seen = 0;
+    for (int i = 0; i < 12; i++) {
+        HoldAt({0.0f, 200.0f, 7000.0f});
+        Frame();
+        if (i >= 3 && Placed(stg30::TYPE_BURST)) seen++;
+    }
+    EXPECT_EQ(seen, 0);
+}
+
 // The launch rocket: a player by the pad boards once the rocket has risen, it aims (at least 8
 // frames in the aiming state), flies straight at 9 a step and ends within 9 of the target with the
 // player let go; the pad makes a new rocket. Targets over 45 degrees up, or below the pad, make
