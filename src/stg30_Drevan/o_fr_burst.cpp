@@ -138,7 +138,7 @@ void Ground(TaskData1* d, BurstWork* w, s32 kind, KZS_VECTOR* contact) {
     kzRotateY(&turn, heading);
     kzRotateX(&turn, (KZS_ANGLE)(s32)roll);
     kzRotateY(&turn, -heading);
-    MatrixEulerB(&turn, &w->spin[2], &w->spin[1], &w->spin[0]);
+    MatrixEulerA(&turn, &w->spin[2], &w->spin[1], &w->spin[0]); // z, y, x: the order the spin turns in
     lp.y = h;
     lv.y = Rand() < 0.01f ? 3.0f : 0.0f;
     w->sparks = 5;
