@@ -187,10 +187,7 @@ void GrodaiExec(Task* task) {
         //! only a near player is turned while the hint shows
         if (w->window) TurnToward(d, p);
     }
-    if (PlayerInSphere(&d->pos, ComObjLandRadius(Slab()) + 32.0f))
-        d->status |= GRODAI_NEAR;
-    else
-        d->status &= (u16)~GRODAI_NEAR;
+    ComObjNearBit(d, &d->pos, ComObjLandRadius(Slab()) + 32.0f); // GRODAI_NEAR
 }
 
 // The platform's mesh model is the data module's; its texture list names the stage textures.

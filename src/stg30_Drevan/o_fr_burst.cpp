@@ -24,6 +24,7 @@
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/random.h"
+#include "src/set_retire.h"
 #include "src/stage_fog.h"
 #include "src/task.h"
 
@@ -137,7 +138,7 @@ void Ground(TaskData1* d, BurstWork* w, s32 kind, KZS_VECTOR* contact) {
     kzRotateY(&turn, heading);
     kzRotateX(&turn, (KZS_ANGLE)(s32)roll);
     kzRotateY(&turn, -heading);
-    MatrixEulerB(&turn, &w->spin[2], &w->spin[1], &w->spin[0]);
+    MatrixEulerA(&turn, &w->spin[2], &w->spin[1], &w->spin[0]); // z, y, x: the order the spin turns in
     lp.y = h;
     lv.y = Rand() < 0.01f ? 3.0f : 0.0f;
     w->sparks = 5;
@@ -273,9 +274,10 @@ void BurstExec(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     BurstWork* w = BurstWorkOf(task);
     if (!d || !w || TimeStopMask) return;
-    // The end of the course clears all debris.
+    // The end of the course clears all debris, a placed burst for good: released as one out of
+    // range, its entry would place it again at once while player 1 stays there.
     if (PlayerData1Tbl[0] && PlayerData1Tbl[0]->pos.z < 7500.0f) {
-        task->exec = TaskRelease;
+        SetObjectRetireOrRelease(task);
         return;
     }
     if (d->action == BURST_WAITING) {

@@ -171,6 +171,22 @@ inline ChunkShape ChunkShapeBuild(const std::vector<ShapeQuad>& quads) {
     return s;
 }
 
+// A set of quads as one node of a model tree (at the origin, unit scale) over its chunk model,
+// with the lists it points into: made in place, never copied.
+struct ChunkShapeNode {
+    ChunkShape shape;
+    KZS_CHUNK_MODEL model{};
+    KZS_OBJECT node{};
+};
+
+inline void ChunkShapeNodeMake(ChunkShapeNode& d, const std::vector<ShapeQuad>& quads, float radius) {
+    d.shape = ChunkShapeBuild(quads);
+    d.model = {d.shape.vertexWords.data(), d.shape.polyWords.data(), {0.0f, 0.0f, 0.0f}, radius};
+    d.node = {};
+    d.node.model = &d.model;
+    d.node.scale[0] = d.node.scale[1] = d.node.scale[2] = 1.0f;
+}
+
 struct MeshShape {
     std::vector<float> positions;  // x, y, z per vertex
     std::vector<uint32_t> colours; // per vertex, the value 0xRRGGBBAA

@@ -138,8 +138,7 @@ void RingDisplay(Task* task) {
     kzProjectPoint(at, &r->pos);
     static const KZS_SPRITE_FRAME kRing = {64, 64, 32, 32, 0, 0, 255, 255, 6, 0};
     KZS_SPRITE s = {{at[0], at[1], -1.0f}, scale, scale, 0, owner->effTexList, &kRing};
-    const u8 fog = KzFogEnable; // given back as found after the ring
-    KzFogEnable = 0;
+    EffFogOff(); // given back as found after the ring
     ConstMaterialSet(r->alpha - 1.0f, 0.0f, 0.0f, 0.0f);
     if (SplitScreen) {
         ViewportSave();
@@ -149,7 +148,7 @@ void RingDisplay(Task* task) {
     kzDrawSprite2D(0, &s, -1.0f, r->alpha >= 1.0f ? 0x20 : 0x22);
     if (SplitScreen) ViewportRestore();
     ConstMaterialSet(0.0f, 0.0f, 0.0f, 0.0f);
-    KzFogEnable = fog;
+    EffFogRestore();
 }
 
 void GeneratorStep(Task* task) {

@@ -97,10 +97,9 @@ void FadedModel(s32 texOwner, s32 model, f32 a, f32 r, f32 g, f32 b) {
     const u32 flags = DrawCtrlFlags;
     DrawCtrlFlags |= DRAWCTRL_ADD_MATERIAL;
     ConstMaterialSet(a, r, g, b);
-    const u8 fog = KzFogEnable;
-    KzFogEnable = 0;
+    EffFogOff();
     EffDrawModel(EffModel(model));
-    KzFogEnable = fog;
+    EffFogRestore();
     ConstMaterialSet(0.0f, 0.0f, 0.0f, 0.0f);
     DrawCtrlFlags = flags;
 }

@@ -199,13 +199,12 @@ void VendraFlashDraw(const PlayerWork* pw, const KZS_VECTOR& at, f32 x) {
     KZS_OBJECT* model = FlashModel(pw);
     if (!(x >= 0.0f && x <= 60.0f) || !model || !kzPushMatrix()) return;
     kzSetTextureList(EffTexListFor(pw));
-    const u8 fog = KzFogEnable; // given back as found after the flash
-    KzFogEnable = 0;
+    EffFogOff(); // given back as found after the flash
     kzTranslate(kzMatrixStack.current, at.x, at.y, at.z);
     if (std::fabs(x - std::trunc(x)) < 0.1f) FlashScreen();
     DrawLayers(kVendraLayers, 4, x, model);
     kzPopMatrix();
-    KzFogEnable = fog;
+    EffFogRestore();
 }
 
 struct VendraFlashRecord {

@@ -206,7 +206,7 @@ void GrothaRailHang(TaskData1* d, GrothaWork* gw, s32 moved) {
         rest = f == 16.0f || f == 30.0f;
         if (!rest) return;
     }
-    if (InputOn(d) && StickInput(pw) && ((d->status & PLST_PATH) || pw->noCtrl == 0)) return;
+    if (FreeToWalk(d, pw)) return;
     d->action = 36;
     pw->spd.x = 0.0f;
 }

@@ -301,6 +301,26 @@ TEST_F(Stage30Scenario, PlacedBurstWaitsItsDelay) {
     EXPECT_EQ(moved, 80);
 }
 
+// The course's end clears a placed burst for good: with player 1 past z 7500 and the burst's place
+// still in its placing range, it does not come back.
+TEST_F(Stage30Scenario, APlacedBurstClearedAtTheCourseEndStaysGone) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, 200.0f, 8000.0f}, {0.0f, 0.0f, 0.0f}, "BURST"}};
+    Play();
+    ASSERT_GE(Until(60,
+                    [&] {
+                        HoldAt({0.0f, 200.0f, 8100.0f});
+                        return Placed(stg30::TYPE_BURST) != nullptr;
+                    }),
+              0);
+    s32 seen = 0;
+    for (int i = 0; i < 12; i++) {
+        HoldAt({0.0f, 200.0f, 7000.0f});
+        Frame();
+        if (i >= 3 && Placed(stg30::TYPE_BURST)) seen++;
+    }
+    EXPECT_EQ(seen, 0);
+}
+
 // The launch rocket: a player by the pad boards once the rocket has risen, it aims (at least 8
 // frames in the aiming state), flies straight at 9 a step and ends within 9 of the target with the
 // player let go; the pad makes a new rocket. Targets over 45 degrees up, or below the pad, make
@@ -868,6 +888,39 @@ TEST_F(Stage30Scenario, ChunkWithoutFloorTakesPlayerOnesGround) {
         EXPECT_EQ(w->groundPoint.y, c.expectY) << c.flags;
     }
     TaskRelease(t);
+}
+
+// A chunk rolling on the ground turns, on the next frame, as a wheel along its motion: its spin
+// angles taken about z, then y, then x make the turn about the level axis across its heading.
+TEST_F(Stage30Scenario, ARollingChunksSpinTurnsItAboutTheAxisAcrossItsMotion) {
+    Play();
+    HoldAt({0.0f, 300.0f, 8000.0f});
+    Frame();
+    for (const KZS_VECTOR v : {KZS_VECTOR{0.0f, 0.0f, 6.0f}, KZS_VECTOR{6.0f, 0.0f, 6.0f},
+                               KZS_VECTOR{6.0f, 0.0f, 0.0f}, KZS_VECTOR{-4.0f, 0.0f, 6.0f}}) {
+        Task* t = MakeBurst({0.0f, 5.0f, 8600.0f}, 1, 0, v);
+        ASSERT_NE(t, nullptr);
+        stg30::BurstWork* w = stg30::BurstWorkOf(t);
+        // A level ground plane at height 0 under the chunk (set here by hand).
+        w->groundPoint = {0.0f, 0.0f, 8600.0f};
+        w->groundAng[0] = w->groundAng[1] = w->groundAng[2] = 0;
+        w->sides.yBelow.hit = 1;
+        stg30::BurstExec(t); // one frame of the chunk alone
+        const f32 vx = w->velocity.x, vz = w->velocity.z;
+        const s32 heading = kzAngleFromRadians(std::atan2(vx, vz));
+        const f32 roll = std::sqrt(vx * vx + vz * vz) / 157.0f * 65536.0f;
+        KZS_MATRIX expect = ComObjIdentity, got = ComObjIdentity;
+        kzRotateY(&expect, heading);
+        kzRotateX(&expect, (s32)roll);
+        kzRotateY(&expect, -heading);
+        kzRotateZ(&got, w->spin[0]);
+        kzRotateY(&got, w->spin[1]);
+        kzRotateX(&got, w->spin[2]);
+        for (s32 r = 0; r < 3; r++)
+            for (s32 c = 0; c < 3; c++)
+                EXPECT_NEAR(got.m[r * 4 + c], expect.m[r * 4 + c], 2e-3f) << v.x << " " << v.z << " " << r << c;
+        TaskRelease(t);
+    }
 }
 
 // A big chunk throws pieces at player 1: each is one of the small kinds, limited to 300-449

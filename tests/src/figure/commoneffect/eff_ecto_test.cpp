@@ -111,8 +111,8 @@ TEST_F(Ecto, NothingIsDrawnOnTheCameraPlaneOrBehindIt) {
     }
 }
 
-// The glow and the wave ring draw with the fog off and give it back as they found it: on a stage
-// or pass drawn without fog, what is drawn after them stays unfogged.
+// The glow and the wave ring draw with the fog off, on a fogged pass too, and give it back as they
+// found it: on a stage or pass drawn without fog, what is drawn after them stays unfogged.
 TEST_F(Ecto, GlowAndRingGiveTheFogBackAsTheyFoundIt) {
     GpuFixture fx;
     KZS_TEXTURE_LIST effTex{};
@@ -128,6 +128,8 @@ TEST_F(Ecto, GlowAndRingGiveTheFogBackAsTheyFoundIt) {
     BlackWaveRing(gen);
     Task* ring = gen->child;
     ASSERT_NE(ring, nullptr);
+    const s32 mode = KzFogMode;
+    KzFogMode = 1;
     for (u8 fog : {0, 1}) {
         for (Task* t : {glow, ring}) {
             KzFogEnable = fog;
@@ -135,10 +137,13 @@ TEST_F(Ecto, GlowAndRingGiveTheFogBackAsTheyFoundIt) {
             kzInitMatrixStack();
             const size_t before = fx.gpu.draws.size();
             t == glow ? glow->disp2(glow) : ring->disp4(ring);
-            EXPECT_GT(fx.gpu.draws.size(), before);
+            ASSERT_GT(fx.gpu.draws.size(), before);
+            for (size_t i = before; i < fx.gpu.draws.size(); i++)
+                EXPECT_EQ(fx.gpu.draws[i].fog, 0.0f) << (t == glow ? "glow" : "ring");
             EXPECT_EQ(KzFogEnable, fog) << (t == glow ? "glow" : "ring");
         }
     }
+    KzFogMode = mode;
     KzFogEnable = 0;
     kzUpdateFog();
 }

@@ -10,7 +10,10 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/player.h"
+#include "src/player_file.h"
 #include "src/task.h"
+#include "tests/support/chunk_shapes.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_figure.h"
@@ -79,9 +82,19 @@ TEST_F(Special, SpearsAndBladesStartAfterTheirDelays) {
     EXPECT_EQ(Named(3, "EffectWindCutterExecutor").size(), 10u); // six blades and four ring blades
 }
 
-// Every special-move model draws with the fog off and gives it back as it found it: on a stage or
-// pass drawn without fog, what is drawn after a blade, heart, kiss or spear stays unfogged.
+// Every special-move model draws with the fog off, on a fogged pass too, and gives it back as it
+// found it: on a stage or pass drawn without fog, what is drawn after a blade, heart, kiss or spear
+// stays unfogged.
 TEST_F(Special, TheModelsGiveTheFogBackAsTheyFoundIt) {
+    GpuFixture fx;
+    std::vector<ShapeQuad> quads;
+    ShapeBox(quads, -1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f, 0xFF80C0FFu);
+    ChunkShapeNode box;
+    ChunkShapeNodeMake(box, quads, 10.0f);
+    for (const s32 n : {28, 101, 504, 505})
+        PlayerModelTbl[n].model = &box.node;
+    const s32 mode = KzFogMode;
+    KzFogMode = 1;
     const struct {
         const char* name;
         s32 level;
@@ -110,15 +123,25 @@ TEST_F(Special, TheModelsGiveTheFogBackAsTheyFoundIt) {
             ASSERT_NE(disp, nullptr) << c.name;
             for (u8 fog : {0, 1}) {
                 KzFogEnable = fog;
+                kzUpdateFog();
                 kzInitMatrixStack();
+                kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, -100.0f);
+                fx.gpu.draws.clear();
                 disp(t);
                 EXPECT_EQ(KzFogEnable, fog) << c.name;
+                EXPECT_FALSE(fx.gpu.draws.empty()) << c.name;
+                for (const auto& draw : fx.gpu.draws)
+                    EXPECT_EQ(draw.fog, 0.0f) << c.name << (fog ? " fogged" : " unfogged");
             }
             TaskRelease(t);
         }
         TaskReleaseStageLevels();
     }
+    for (const s32 n : {28, 101, 504, 505})
+        PlayerModelTbl[n].model = nullptr;
+    KzFogMode = mode;
     KzFogEnable = 0;
+    kzUpdateFog();
 }
 
 } // namespace

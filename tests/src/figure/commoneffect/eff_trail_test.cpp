@@ -15,6 +15,7 @@
 #include "src/player_file.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "tests/support/chunk_shapes.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
@@ -102,6 +103,40 @@ TEST_F(Trail, ARibbonDrawsItsStripTextured) {
 u8 g_probeFog = 0xFF;
 void FogProbe(Task*) {
     g_probeFog = KzFogEnable;
+}
+
+// On a fogged pass the hero's flash draws its layers and its grey screen unfogged: a frame at the
+// start of a whole frame of its motion (the screen flash) and one within.
+TEST_F(Trail, TheFlashDrawsUnfoggedOnAFoggedPass) {
+    GpuFixture fx;
+    std::vector<ShapeQuad> quads;
+    ShapeBox(quads, -1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f, 0xFF80C0FFu);
+    ChunkShapeNode box;
+    ChunkShapeNodeMake(box, quads, 10.0f);
+    PlayerModelTbl[29].model = &box.node;
+    const s32 mode = KzFogMode;
+    KzFogMode = 1;
+    for (const f32 frame : {17.0f, 17.5f}) {
+        PlayerWorkTbl[0]->motion.frame = frame;
+        VendraControlFlashSpawn(0);
+        Task* flash = TaskLevelHeads[0];
+        ASSERT_NE(flash, nullptr);
+        ASSERT_NE(flash->disp2, nullptr);
+        KzFogEnable = 1;
+        kzUpdateFog();
+        kzInitMatrixStack();
+        fx.gpu.draws.clear();
+        flash->disp2(flash);
+        EXPECT_FALSE(fx.gpu.draws.empty()) << frame;
+        for (const auto& draw : fx.gpu.draws)
+            EXPECT_EQ(draw.fog, 0.0f) << frame;
+        EXPECT_EQ(KzFogEnable, 1) << frame;
+        TaskRelease(flash);
+    }
+    KzFogMode = mode;
+    KzFogEnable = 0;
+    kzUpdateFog();
+    PlayerModelTbl[29].model = nullptr;
 }
 
 // An effect draws with the fog off and gives it back as it found it: on a stage or pass drawn
