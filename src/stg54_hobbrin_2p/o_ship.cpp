@@ -45,11 +45,23 @@ f32 Size(const TaskData1* d) {
     return SetParamFloat(d->scale.x) + 1.0f;
 }
 
-// The node the deck rocks with: the tree's first child, or the root.
-const KZS_OBJECT* RockingNode(const KZS_OBJECT* tree) {
-    return tree->child ? tree->child : tree;
-}
 } // namespace
+
+// The deck rocks with the tree's first child, or with the root of a tree without children. The
+// motion's node entries run in tree order, so a child's entry comes after its root's: the root
+// is evaluated first to reach it, whether or not the root carries a model of its own.
+KZS_ANGLE ShipRockAngle(const KZS_OBJECT* tree, const KZS_MOTION* motion, f32 frame) {
+    if (!tree || !motion || !motion->frameCount) return 0;
+    kzSetMotion(motion, frame);
+    f32 pos[3], quat[4], scale[3];
+    KZS_ANGLE ang[3] = {0, 0, 0};
+    kzGetNodeTransform(tree, pos, ang, quat, scale);
+    if (tree->child) {
+        ang[0] = ang[1] = ang[2] = 0;
+        kzGetNodeTransform(tree->child, pos, ang, quat, scale);
+    }
+    return ang[0];
+}
 
 f32 ShipFrame(const Task* task) {
     return task ? SlotAs<f32>(task->userWord) : 0.0f;
@@ -78,13 +90,7 @@ void ShipExec(Task* task) {
     if (KZS_OBJECT* slot = DynLandSlot(task)) {
         const KZS_OBJECT* tree = Tree();
         const KZS_MOTION* motion = Motion();
-        if (tree && tree->model && motion && motion->frameCount) {
-            kzSetMotion(motion, ShipFrame(task));
-            f32 pos[3], quat[4], scale[3];
-            KZS_ANGLE ang[3] = {0, 0, 0};
-            kzGetNodeTransform(RockingNode(tree), pos, ang, quat, scale);
-            slot->ang[0] = ang[0];
-        }
+        if (tree && motion && motion->frameCount) slot->ang[0] = ShipRockAngle(tree, motion, ShipFrame(task));
         const KZS_VECTOR at = {slot->pos[0], slot->pos[1], slot->pos[2]};
         if (PlayerInSphere(&at, s * 500.0f + 10.0f))
             d->status |= 0x100;

@@ -7,6 +7,7 @@
 #include "src/gametypes.h"
 
 struct KZS_CHUNK_MODEL;
+struct KZS_MOTION;
 struct KZS_OBJECT;
 struct SetObjList;
 struct Task;
@@ -48,3 +49,5 @@ void ShipDisplay(Task* task);
 bool ShipVolume(f32 d, s32* volume);
 // The motion frame (the task's last word).
 f32 ShipFrame(const Task* task);
+// The x angle the deck takes from the tree posed by the motion at the frame (0 without either).
+KZS_ANGLE ShipRockAngle(const KZS_OBJECT* tree, const KZS_MOTION* motion, f32 frame);

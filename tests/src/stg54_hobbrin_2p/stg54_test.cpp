@@ -12,6 +12,9 @@
 #include "src/Camera/camera_file.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/datalib.h"
 #include "src/land.h"
@@ -110,6 +113,31 @@ TEST(Stage54Pieces, AShipTreeWhoseRootHasNoModelDrawsItsChildren) {
     ShipDraw(&data, 0.0f, &root, nullptr, nullptr);
     EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 1}}));
     DataLibraryUnload();
+}
+
+// The deck rocks with the tree's first child, or with a childless root: the motion's entries run
+// in tree order, so the child's angle is its own entry's (the second), with or without a model at
+// the root.
+TEST(Stage54Pieces, TheDeckRocksWithItsNodesOwnMotionEntry) {
+    // Root entry: x angle 0x100 throughout; child entry: 0x800 throughout.
+    KZS_KEY_ANGLE3 rootKeys[2] = {{0, {0x100, 0, 0}}, {59, {0x100, 0, 0}}};
+    KZS_KEY_ANGLE3 childKeys[2] = {{0, {0x800, 0, 0}}, {59, {0x800, 0, 0}}};
+    uintptr_t table[4] = {(uintptr_t)rootKeys, 2, (uintptr_t)childKeys, 2};
+    const KZS_MOTION motion = {table, 60, KZMOT_ANGLES, 1};
+    KZS_CHUNK_MODEL body{};
+    KZS_OBJECT child{};
+    KZS_OBJECT root{};
+    root.child = &child;
+    const struct {
+        bool rootModel, withChild;
+        KZS_ANGLE want;
+    } cases[] = {{true, true, 0x800}, {false, true, 0x800}, {true, false, 0x100}};
+    for (const auto& c : cases) {
+        root.model = c.rootModel ? &body : nullptr;
+        root.child = c.withChild ? &child : nullptr;
+        EXPECT_EQ(ShipRockAngle(&root, &motion, 10.0f), c.want) << c.rootModel << " " << c.withChild;
+    }
+    EXPECT_EQ(ShipRockAngle(&root, nullptr, 10.0f), 0);
 }
 
 // Fires stand at the children of the point tree: within 1000 of the camera and in front of it
