@@ -513,8 +513,8 @@ void MizugomiSpecksDraw(const Task* task, KZS_TEXTURE_LIST* list) {
 
 void SpecksDraw(const KZS_VECTOR* centre, const KZS_VECTOR* points, s32 count, KZS_TEXTURE_LIST* list,
                 f32 size) {
-    KzFogEnable = 0;
-    kzUpdateFog();
+    const u8 fog = KzFogEnable; // drawn without fog, which comes back as it was
+    FogSend(0);
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, centre->x, centre->y, centre->z);
         kzSetTextureList(list);
@@ -523,8 +523,7 @@ void SpecksDraw(const KZS_VECTOR* centre, const KZS_VECTOR* points, s32 count, K
         BillboardDrawList(points, count, 0.0f, size, size, 0xFF809050u);
         kzPopMatrix();
     }
-    KzFogEnable = 1;
-    kzUpdateFog();
+    FogSend(fog);
 }
 
 void MizugomiDisplay(Task* task) {

@@ -909,6 +909,12 @@ TEST_F(Effects, FoglessEffectsGiveTheFogBackAsTheyFoundIt) {
              t.data1 = &d;
              MizugomiDisplay(&t);
          }},
+        {"under-water specks",
+         [&] {
+             const KZS_VECTOR specks[2] = {{0, 0, 0}, {5, 0, 0}};
+             KZS_TEXTURE_LIST none = {nullptr, 0};
+             SpecksDraw(&centre, specks, 2, &none, 0.15f);
+         }},
         {"hatch air",
          [&] {
              Task* hatch = TaskSpawn(TASK_DATA1, 2, NullRoutine, "hatch");

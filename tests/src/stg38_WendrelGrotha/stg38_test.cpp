@@ -236,12 +236,16 @@ TEST_F(Stage38Scenario, AStreamPushesOnlyBetweenItsEndsAndTheFencesOpenOnTheirSw
     EXPECT_FALSE((PlayerData1Tbl[0]->status & 0x1000) && PlayerData1Tbl[0]->index == 8);
     ASSERT_NE(StreamChildOf(stream), nullptr);
     EXPECT_EQ(StreamParticlesOf(StreamChildOf(stream))->count, 162);
-    // The particles are drawn with the first texture of the water list, the fog off for them.
+    // The particles are drawn with the first texture of the water list, the fog off for them and
+    // given back as it was found (a pass drawn without fog stays so after them).
     kzCurrentTexState->entry = 5;
     KzFogEnable = 0;
     StreamParticlesDisplay(StreamChildOf(stream));
     EXPECT_EQ(kzCurrentTexState->texList, &Stage38WaterTex);
     EXPECT_EQ(kzCurrentTexState->entry, 0);
+    EXPECT_EQ(KzFogEnable, 0);
+    KzFogEnable = 1;
+    StreamParticlesDisplay(StreamChildOf(stream));
     EXPECT_EQ(KzFogEnable, 1);
     struct Case {
         KZS_VECTOR at;
