@@ -103,6 +103,7 @@ TEST_F(Messenger, SystemLines) {
     }
     ScriptedRandom random({0});
     EXPECT_EQ(MessengerSysShowRandom(nullptr, 4), nullptr); // another window is open
+    TaskReleaseAll(); // the window names this test's slot: it goes while the slot is here
 }
 
 // A flying messenger whose player has its work record but no common record (the player is being
