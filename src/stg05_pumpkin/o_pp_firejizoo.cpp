@@ -232,10 +232,11 @@ void JizooFireDisplay(Task* task) {
     kzSetTextureList(&g_flameTex);
     if (kzCurrentTexState)
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x84000000u;
+    const u8 fog = KzFogEnable; // given back as found after the flame
     FogSend(0);
     BillboardDrawIndexed(frame, &d->pos, size, size, d->ang[2], (u32)reinterpret_cast<uintptr_t>(task->work16), 0,
                          0.0f);
-    FogSend(1);
+    FogSend(fog);
     if (kzCurrentTexState)
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
 }

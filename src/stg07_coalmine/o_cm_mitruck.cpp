@@ -101,13 +101,7 @@ void MineCartStep(Task* task) {
         }
         return;
     }
-    if (d->byte3 == 2) {
-        const KZS_VECTOR v = {0.0f, 0.4f, 0.0f};
-        const auto* pieces =
-            static_cast<const KZS_OBJECT*>(DataExportOnce(&g_pieces, "object_stg07_mitruck_pieces", "MITRUCK"));
-        if (const s32 n = StagePartsFromTree(g_parts, 7, pieces, &g_tex))
-            CrashPiecesFromList(&d->pos, d->ang[1], g_parts, n, 0.9f, 0.5f, &v, d->pos.y - 10000.0f, 0);
-    }
+    BreakablePieces(d, g_parts, 7, &g_pieces, "object_stg07_mitruck_pieces", "MITRUCK", &g_tex, 0.4f);
     if (d->byte3 > 4) SetObjectRetireOrRelease(task);
     d->byte3++;
 }

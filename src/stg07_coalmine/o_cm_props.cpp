@@ -280,6 +280,7 @@ void MineLampFlameDisplay(Task* task) {
     KZS_MATRIX pose = kzUnitMatrix;
     Place(&pose, task->data1, true);
     kzSetTextureList(&g_flameTex);
+    const u8 fog = KzFogEnable; // given back as found after the flame
     FogSend(0);
     if (kzCurrentTexState)
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x84000000u;
@@ -289,7 +290,7 @@ void MineLampFlameDisplay(Task* task) {
     BillboardDrawIndexed(GameFrameCount & 15, &at, 6.5f, 6.5f, 0, 0xFFFFFFFFu, 0, 0.0f);
     if (kzCurrentTexState)
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
-    FogSend(1);
+    FogSend(fog);
 }
 
 void Stg07PicCreate(Task* task) {

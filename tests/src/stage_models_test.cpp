@@ -867,6 +867,8 @@ TEST_F(StageObjectShapes, GlowingPartsGiveTheFogBackAsTheyFoundIt) {
     cases.push_back({"CHIMNEY puffing", D1, stg28::ChimneyCreate,
                      [](Task* t) { t->data1->action = CHIMNEY_PUFFING; }, {}});
     cases.push_back({"LAZER34", TASK_DATA1 | TASK_WORK56, stg34::LazerCreate, nullptr, {}});
+    // The mine lamp's flame.
+    cases.push_back({"MILUMP", D1, MineLampCreate, nullptr, {}});
     // The street lights' halos of the highway and the city (one routine's record).
     cases.push_back({"GLIGHT14", D1, GlowLightCreate, nullptr, {}});
     cases.push_back({"GLIGHT17", D1, Stg17GLightCreate, nullptr, {}});
@@ -949,6 +951,12 @@ TEST_F(StageObjectShapes, MadeGlowingPartsGiveTheFogBackAsTheyFoundIt) {
              return t;
          },
          MhMissileTimerDraw},
+        {"fire statue's flame",
+         [&] {
+             const KZS_VECTOR still = {0.0f, 0.0f, 0.0f};
+             return JizooFireCreate(&at, &still, 2.0f);
+         },
+         nullptr},
     };
     for (const auto& r : rows) {
         Task* t = r.make();
