@@ -42,7 +42,7 @@ void Create(Task* task, bool dyna) {
     task->work64 = reinterpret_cast<TaskWork64*>(w);
     task->disp = BridgeDraw;
     task->exec = dyna ? BridgeDynaExec : NearFlagExec;
-    task->dest = BridgeFree;
+    task->dest = dyna ? BridgeDynaFree : BridgeFree;
     d->action = BRIDGE_IN_PLACE;
     if (const KZS_OBJECT* deck = g_models.Object(M_DECK); deck && deck->model) w->node = *deck;
     w->node.evalFlags = (w->node.evalFlags & ~0x3u) | 0x10;
@@ -155,10 +155,20 @@ void BridgeDraw(Task* task) {
     kzPopMatrix();
 }
 
-void BridgeFree(Task* task) {
+namespace {
+// The kind is kept by the destructor: a culled piece's exec is already the release when it is freed.
+void Free(Task* task, s32 line) {
     BridgeWork* w = BridgeWorkOf(task);
     if (w && w->node.model) DynColliRemove(task, &w->node);
-    // The free is tagged by the piece's kind (a plain bridge runs NearFlagExec), in place or flying.
-    if (w) MemFreeG(w, "o_ee_bridge", task->exec == NearFlagExec ? 418 : 191);
+    if (w) MemFreeG(w, "o_ee_bridge", line);
     task->work64 = nullptr;
+}
+} // namespace
+
+void BridgeFree(Task* task) {
+    Free(task, 418);
+}
+
+void BridgeDynaFree(Task* task) {
+    Free(task, 191);
 }

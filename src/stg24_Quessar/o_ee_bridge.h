@@ -31,7 +31,9 @@ void BridgeDraw(Task* task);
 bool BridgePush(const Task* task);
 // The two dynamic-collision children under the bridge: its deck node and its railing node.
 void BridgeColliChildrenCreate(Task* task);
+// The destructors of the plain and the held piece.
 void BridgeFree(Task* task);
+void BridgeDynaFree(Task* task);
 BridgeWork* BridgeWorkOf(const Task* task);
 // The break's launch, shared by the stages' bridges: sparks at the pivot and the piece's start
 // velocity (up the bridge's own up, plus -1..1 at random on each axis); the spin is each stage's.

@@ -1068,25 +1068,30 @@ void BridgeFreeSeen(void* block, const char* file, s32 line) {
 const MemManager kBridgeFreeSeen = {MemTableAlloc, BridgeFreeSeen, MemTableCalloc, MemTableRealloc};
 } // namespace
 
-// A bridge's record is freed under its kind's tag, whether the held piece is in place or flying.
+// A bridge's record is freed under its kind's tag, whether the held piece is in place or flying,
+// and when a cull has already made its exec the release.
 TEST_F(Stage24Props, BridgeRecordsAreFreedUnderTheirKind) {
     ASSERT_TRUE(Play());
     const struct {
         s32 placed;
         u8 action;
+        bool culled;
         s32 line;
-    } cases[] = {{2, BRIDGE_IN_PLACE, 418}, {3, BRIDGE_IN_PLACE, 191}, {3, BRIDGE_FLYING, 191}};
+    } cases[] = {{2, BRIDGE_IN_PLACE, false, 418}, {3, BRIDGE_IN_PLACE, false, 191},
+                 {3, BRIDGE_FLYING, false, 191},   {2, BRIDGE_IN_PLACE, true, 418},
+                 {3, BRIDGE_FLYING, true, 191}};
     for (const auto& c : cases) {
         ASSERT_GE(Until(10, [&] { return Placed(c.placed) != nullptr; }), 0) << c.placed;
         Task* t = Placed(c.placed);
         Frame();
         t->data1->action = c.action;
+        if (c.culled) t->exec = TaskRelease; // what the far cull leaves for the next step
         const MemManager* kept = MemManagerPtr;
         MemManagerPtr = &kBridgeFreeSeen;
         g_bridgeFreeLine = 0;
         TaskRelease(t);
         MemManagerPtr = kept;
-        EXPECT_EQ(g_bridgeFreeLine, c.line) << c.placed << " " << (int)c.action;
+        EXPECT_EQ(g_bridgeFreeLine, c.line) << c.placed << " " << (int)c.action << " " << c.culled;
     }
 }
 
