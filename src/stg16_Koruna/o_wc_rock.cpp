@@ -62,8 +62,9 @@ f32 Uniform() {
     return (f32)GameRandom() / 32768.0f;
 }
 
+// The size and the bob height are SET numbers: one that is not a number reads as 0.
 f32 SizeOf(const TaskData1* d) {
-    return d->scale.x / 10.0f + 1.0f;
+    return SetParamFloat(d->scale.x) / 10.0f + 1.0f;
 }
 
 // The bob's cycle is four periods long and taken modulo in whole frames: a period is kept below
@@ -126,7 +127,7 @@ void Float(Task* task, RockWork* w) {
     w->spin[2] = (s32)(64.0f * dd);
     for (s32 k = 0; k < 3; k++) d->ang[k] = (KZS_ANGLE)((d->ang[k] + w->spin[k]) & 0xFFFF);
     const s32 period = PeriodOf(d);
-    const f32 amplitude = 0.05f * (f32)period * (d->scale.y + 1.0f);
+    const f32 amplitude = 0.05f * (f32)period * (SetParamFloat(d->scale.y) + 1.0f);
     const s32 h = (s32)CyclePlace(t, 4 * (s64)period);
     d->pos.y = w->base.y + RockBobOffset(h, period, amplitude);
     Task* toucher = nullptr;

@@ -255,10 +255,11 @@ void Wait(TWalker2Work* w, const TaskData1* p2) {
 }
 } // namespace
 
+// Player 2's own marks (its lock count) say nothing of player 1's aim.
 s32 WalkerBattlePlayerAiming() {
     const PlayerWork* pw = PlayerWorkTbl[1];
     const bool walker = pw && (pw->baseChar == PLBASE_FOX_WALKER || pw->baseChar == PLBASE_VILLAIN_WALKER);
-    if (walker && reinterpret_cast<const WalkerWork*>(pw)->lockCount != 0) return 1;
+    if (walker && reinterpret_cast<const WalkerWork*>(pw)->lockedBy) return 1;
     return PadActionHeld[0] ? 1 : 0;
 }
 

@@ -44,8 +44,8 @@ constexpr KZS_VECTOR kWalkerArenaCentre = {15.0f, -50.0f, -20.0f};
 constexpr f32 kWalkerArenaFloor = -50.0f;
 constexpr f32 kWalkerArenaRim = 130.0f;
 
-// 1 when player 2's walker holds lock-on marks or player 1 holds the action button, else 0
-// (the stage-20 opponent asks it too).
+// 1 when player 2's walker is the target of a lock-on mark (player 1's sight holds it) or player
+// 1 holds the action button, else 0 (the stage-20 opponent asks it too).
 s32 WalkerBattlePlayerAiming();
 
 namespace stg29 {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "src/Kzutil/kzmath.h"
@@ -590,6 +591,32 @@ TEST_F(Stage16Scenario, ARockWithAHugeBobPeriodStillFloats) {
     ASSERT_EQ(rock->exec, RockExec);
     EXPECT_EQ(rock->data1->action, ROCK_WHOLE);
     EXPECT_FLOAT_EQ(rock->data1->pos.y, base);
+}
+
+// Rocks whose size or bob height is not a number (or infinite) read it as 0: each stays placed,
+// floats at a finite height and keeps a sphere of radius 30.
+TEST_F(Stage16Scenario, ARockWithADamagedSizeOrBobHeightStaysAtItsPlace) {
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
+    const f32 kScales[][3] = {{nan, 0.0f, 0.0f}, {inf, 0.0f, 0.0f}, {0.0f, nan, 0.0f}, {0.0f, -inf, 0.0f}};
+    constexpr s32 kCount = sizeof kScales / sizeof kScales[0];
+    for (s32 i = 0; i < kCount; i++)
+        stage.setObjects.push_back({0, {0, 0xFF, 0}, {-90.0f + 60.0f * (f32)i, G + 10.0f, 300.0f},
+                                    {kScales[i][0], kScales[i][1], kScales[i][2]}, "ROCK"});
+    Begin();
+    Task* rocks[kCount] = {};
+    for (s32 i = 0; i < kCount; i++) {
+        rocks[i] = Placed(stg16::TYPE_ROCK, i);
+        ASSERT_NE(rocks[i], nullptr) << i;
+    }
+    PlayerSetPosition(0, 0.0f, G, 250.0f); // within the rocks' clip distance
+    for (s32 f = 0; f < 3; f++) Frame();
+    for (s32 i = 0; i < kCount; i++) {
+        ASSERT_EQ(Placed(stg16::TYPE_ROCK, i), rocks[i]) << i;
+        const TaskData1* d = rocks[i]->data1;
+        EXPECT_TRUE(std::isfinite(d->pos.y)) << i;
+        ASSERT_NE(d->colli, nullptr);
+        EXPECT_FLOAT_EQ(d->colli->shapes[0].a, 30.0f) << i;
+    }
 }
 
 // Seven marked flares: six take the registry's slots, the seventh stays out of it; a marked flare

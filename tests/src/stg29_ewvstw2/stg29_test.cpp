@@ -151,6 +151,32 @@ TEST(Stage29Walker, FrozenDuringMiniEventAndAfterClear) {
     EXPECT_EQ(a.work.count, 51);
 }
 
+// The idle opponent circles away once player 1 takes aim: player 1's mark on player 2's walker
+// or its held action button. Marks player 2 itself holds are no aim of player 1's.
+TEST(Stage29Walker, IdleCirclesWhenPlayer1Aims) {
+    Task mark{};
+    const struct {
+        bool markedByPlayer1;
+        s16 ownMarks; // player 2's lock count
+        u8 held;      // PadActionHeld[0]
+        u8 state;
+    } kCases[] = {
+        {true, 0, 0, TW2_CIRCLE},
+        {false, 0, 1, TW2_CIRCLE},
+        {false, 3, 0, TW2_IDLE},
+        {false, 0, 0, TW2_IDLE},
+    };
+    for (const auto& c : kCases) {
+        ScriptedRandom random({0, 0});
+        Arena a(TW2_IDLE, 50, 10.0f);
+        a.w2.lockedBy = c.markedByPlayer1 ? &mark : nullptr;
+        a.w2.lockCount = c.ownMarks;
+        PadActionHeld[0] = c.held;
+        stg29::ControlTWalkerExec(&a.task);
+        EXPECT_EQ(a.work.state, c.state) << c.markedByPlayer1 << " " << c.ownMarks << " " << (int)c.held;
+    }
+}
+
 // A restart after a miss puts the opponent back to waiting with its life refilled.
 TEST(Stage29Walker, RestartRefillsLife) {
     Arena a(TW2_CIRCLE, 50, 3.0f);
