@@ -324,6 +324,22 @@ s32 MovieStatusMap(s32 status) {
     }
 }
 
+// The frame's depth: the front for z above -1, else -1 / (z + 1). A z of -1 itself (a timeline
+// layer's depth field of 1) or one that is no number has no depth by that rule, and the quad's
+// corners would be no numbers: it is drawn at the front, said once.
+namespace {
+f32 MovieFrameDepth(f32 z) {
+    if (z > -1.0f) return 0.0f;
+    if (z < -1.0f) return -1.0f / (z + 1.0f);
+    static bool said = false;
+    if (!said) {
+        said = true;
+        GameLogWarn("movie: a frame depth of %g has no place; the frame is drawn at the front", (double)z);
+    }
+    return 0.0f;
+}
+} // namespace
+
 void MovieDrawFrame(f32 x, f32 y, f32 width, f32 height, f32 z, u32 colour) {
     MoviePlayer* p = Current();
     KzDeviceTexture* frame = p ? p->GetFrameTexture() : nullptr;
@@ -331,7 +347,7 @@ void MovieDrawFrame(f32 x, f32 y, f32 width, f32 height, f32 z, u32 colour) {
     TextureBinding binding = {};
     binding.texture = frame;
     binding.palette = -1;
-    const QuadRecord quad = {x, y, width, height, z > -1.0f ? 0.0f : -1.0f / (z + 1.0f), 0.0f, 0.0f, 1.0f, 1.0f,
+    const QuadRecord quad = {x, y, width, height, MovieFrameDepth(z), 0.0f, 0.0f, 1.0f, 1.0f,
                              (colour << 8) | (colour >> 24)};
     TextureQuadDraw(&binding, &quad);
 }

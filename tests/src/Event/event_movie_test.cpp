@@ -4,11 +4,15 @@
 // the colour-scale keys.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/sound_system.h"
 #include "platform/audio.h"
 #include "platform/audio_headless.h"
+#include "platform/recording_gpu.h"
 #include "platform/scripted_input.h"
 #include "platform/window.h"
 #include "src/Event/event_mode.h"
@@ -23,6 +27,7 @@
 #include "src/main_gc.h"
 #include "src/task.h"
 #include "tests/support/console_image.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/task_find.h"
@@ -251,6 +256,45 @@ TEST_F(MovieScenario, AMovieTaskWithoutItsFileEndsAndLetsTheNextMoviePlay) {
             TaskRunLevels();
         EXPECT_EQ(EffectMovieTask, nullptr);
     }
+}
+
+// The position words (x, y, z) of every vertex the recording device is handed.
+std::vector<float> g_drawnPositions;
+void KeepPositions(plat::RecordingGpu&, const plat::GpuDrawRecord& d) {
+    for (uint32_t v = 0; d.stride >= 12 && v < d.vertexCount && (v + 1) * d.stride <= d.vertices.size(); v++) {
+        float xyz[3];
+        std::memcpy(xyz, &d.vertices[v * d.stride], sizeof(xyz));
+        g_drawnPositions.insert(g_drawnPositions.end(), xyz, xyz + 3);
+    }
+}
+
+// The effect movie's layer from a timeline depth field of 1 (the layer's depth value -1) or a
+// field that is no number: the layer is drawn at the front, as a field of 0 puts it, where the
+// depth rule divided by zero and the quad's corners came out as no numbers (nothing was drawn).
+TEST_F(MovieScenario, AnEffectMovieLayerWithoutADepthDrawsAtTheFront) {
+    Movie("fx.sfd", 1000);
+    GpuFixture harness;
+    const auto outer = plat::RecordingGpu::drawObserver;
+    plat::RecordingGpu::drawObserver = KeepPositions;
+    for (const f32 depth : {-1.0f, std::nanf(""), 1.0f}) {
+        SCOPED_TRACE(depth);
+        EffectMovieStart("fx.sfd", 0, 0, depth, 1);
+        ASSERT_NE(EffectMovieTask, nullptr);
+        for (int i = 0; i < 8; i++)
+            TaskRunLevels();
+        ASSERT_NE(EffectMovieTask, nullptr);
+        ASSERT_NE(EffectMovieTask->disp2, nullptr);
+        g_drawnPositions.clear();
+        EffectMovieTask->disp2(EffectMovieTask);
+        ASSERT_EQ(g_drawnPositions.size(), 12u); // one quad
+        for (size_t i = 0; i < g_drawnPositions.size(); i++)
+            EXPECT_TRUE(std::isfinite(g_drawnPositions[i])) << i;
+        for (size_t i = 2; i < g_drawnPositions.size(); i += 3)
+            EXPECT_EQ(g_drawnPositions[i], -1.0f) << i; // the front
+        TaskRelease(EffectMovieTask);
+        ASSERT_EQ(EffectMovieTask, nullptr);
+    }
+    plat::RecordingGpu::drawObserver = outer;
 }
 
 } // namespace
