@@ -19,6 +19,7 @@
 #include "src/a_window.h"
 #include "src/adx.h"
 #include "src/card.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/main_gc.h"
 #include "src/menu/menu.h"
@@ -77,7 +78,8 @@ GARDEN_NAMED(RaceHero, "PemuStgRaceHero")
 GARDEN_NAMED(RaceDark, "PemuStgRaceDark")
 #undef GARDEN_NAMED
 
-s32 g_motionLooked = 0;
+// The data module the motion sub-module's routines were looked up in (0: none yet).
+u32 g_motionGeneration = 0;
 
 // The common garden textures, loaded into group 0 at every visit.
 KZS_TEXTURE_LIST g_commonLists[11];
@@ -506,19 +508,26 @@ void PlayerControlManagerStart() {
     GardenPlayerControl = t;
 }
 
-void GardenMotionModuleLoad() {
+// The motion sub-module's begin and end routines live in the data module: they are looked up
+// on the first use with each module loaded, so none is kept from a module that has gone.
+static void MotionRoutinesLookUp() {
+    if (g_motionGeneration == DataLibraryGeneration) return;
+    g_motionGeneration = DataLibraryGeneration;
     ModuleEntry& e = GardenModuleTable[GARDEN_MODULE_MOTION];
-    if (!g_motionLooked) {
-        g_motionLooked = 1;
-        e.begin = reinterpret_cast<ModuleRoutine>(StageExportNamed("prolog_motion"));
-        e.end = reinterpret_cast<ModuleRoutine>(StageExportNamed("epilog_motion"));
-    }
+    e.begin = reinterpret_cast<ModuleRoutine>(StageExportNamed("prolog_motion"));
+    e.end = reinterpret_cast<ModuleRoutine>(StageExportNamed("epilog_motion"));
+}
+
+void GardenMotionModuleLoad() {
+    MotionRoutinesLookUp();
+    const ModuleEntry& e = GardenModuleTable[GARDEN_MODULE_MOTION];
     if (e.begin) e.begin();
     GardenMotionLoaded = 1;
 }
 
 s32 GardenModuleLoad(const char* name) {
     if (!name) return 0;
+    MotionRoutinesLookUp();
     for (const ModuleEntry& e : GardenModuleTable) {
         if (std::strcmp(e.name, name) != 0) continue;
         GardenModuleRunning = &e;

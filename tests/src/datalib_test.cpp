@@ -10,6 +10,7 @@
 #include "platform/system.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/Pemu/pemu_main.h"
 #include "src/datalib.h"
 #include "tests/support/log_count.h"
 #include "tests/support/resource_folder.h"
@@ -119,6 +120,25 @@ TEST_F(DataModule, TableEntriesWithinTheirCountAndTheModule) {
               1u)
         << log;
     EXPECT_EQ(Occurrences(log, "run past their image"), 1u) << log;
+}
+
+// The garden's motion sub-module runs the begin routine of the module loaded now: one looked up
+// with no module (or with a module since gone) is not kept.
+TEST_F(DataModule, GardenMotionRoutinesComeFromTheModuleLoadedNow) {
+    const ModuleEntry& motion = GardenModuleTable[GARDEN_MODULE_MOTION];
+    GardenMotionModuleLoad(); // no module: no routine
+    EXPECT_EQ(motion.begin, nullptr);
+    InstallModule();
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    const int* calls = static_cast<const int*>(GetDataExport("fixture_prolog_calls"));
+    ASSERT_NE(calls, nullptr);
+    GardenMotionModuleLoad();
+    EXPECT_EQ(*calls, 1);
+    GardenMotionModuleLoad(); // a second visit with the same module
+    EXPECT_EQ(*calls, 2);
+    DataLibraryUnload();
+    GardenMotionModuleLoad(); // the module is gone, and its routine with it
+    EXPECT_EQ(motion.begin, nullptr);
 }
 
 TEST(DataModulePath, NormalizeCopy) {
