@@ -100,7 +100,13 @@ KZS_MATRIX VineMatrix(const TaskData1* d, const SwingVineWork* w, s32 kind) {
 
 void Setup(Task* task, s32 kind) {
     TaskData1* d = task->data1;
-    auto* w = static_cast<SwingVineWork*>(MEM_ALLOC(sizeof(SwingVineWork)));
+    //! A vine set up again (its action put back to 0) keeps its record and its two posts, as the
+    //! stage 3 vines keep theirs: a new record lost the old one and two more posts stood at the
+    //! end. Its rider is let go first.
+    SwingVineWork* w = SwingVineWorkOf(task);
+    const bool again = w != nullptr;
+    if (again && w->hold < 0) PlayerRequest(d->index, 15, 0);
+    if (!w) w = static_cast<SwingVineWork*>(MEM_ALLOC(sizeof(SwingVineWork)));
     if (!w) return; // tried again next frame
     std::memset(w, 0, sizeof(SwingVineWork));
     task->work16 = reinterpret_cast<TaskWork16*>(w);
@@ -113,7 +119,7 @@ void Setup(Task* task, s32 kind) {
     SwingVineGeometry(task, kind);
     w->restTip = w->tip;
     if (task->setStatus) task->setStatus->userByte = 1;
-    for (s32 side = -1; side <= 1; side += 2) {
+    for (s32 side = -1; side <= 1 && !again; side += 2) {
         Task* child = TaskSpawnChild(TASK_DATA1, ComObjChildExec, task);
         if (!child || !child->data1) continue; // no room: the post is left out
         KZS_MATRIX turn = kzUnitMatrix;

@@ -215,7 +215,10 @@ void TriggerStep() {
         RaceCamEdit.mode = RACE_CAMEDIT_MENU;
         return;
     }
-    f32 t = c->trigger;
+    //! The trigger is kept to the path before it is stepped: a cell of a damaged camera file may
+    //! hold no number or one past any path, whose whole steps were undefined conversions.
+    const f32 top = static_cast<f32>(std::max(PathPoints() - 1, 0));
+    f32 t = c->trigger >= 0.0f ? std::min(c->trigger, top) : 0.0f;
     if (PadHeld[0] & MENU_A) {
         if (PadPress[0] & MENU_UP) t = static_cast<f32>(static_cast<s32>(t + 1.5f));
         if (PadPress[0] & MENU_DOWN) t = static_cast<f32>(static_cast<s32>(t - 0.5f));
@@ -223,7 +226,6 @@ void TriggerStep() {
         if (PadHeld[0] & MENU_UP) t += 0.025f;
         if (PadHeld[0] & MENU_DOWN) t -= 0.025f;
     }
-    const f32 top = static_cast<f32>(std::max(PathPoints() - 1, 0));
     c->trigger = std::clamp(t, 0.0f, top);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -1072,6 +1073,14 @@ TEST_F(RaceTest, TheCameraCellEditorEditsCellsOnlyBehindTheDebugSwitch) {
     EXPECT_FLOAT_EQ(RaceCamEdit.cells[2].trigger, 3.0f);
     step(MENU_DOWN, MENU_A);
     EXPECT_FLOAT_EQ(RaceCamEdit.cells[2].trigger, 2.0f);
+    // A trigger a damaged file gave (past any path, no number) is kept to the path, then stepped.
+    RaceCamEdit.cells[2].trigger = 3e38f;
+    step(MENU_DOWN, MENU_A);
+    EXPECT_FLOAT_EQ(RaceCamEdit.cells[2].trigger, 2.0f);
+    RaceCamEdit.cells[2].trigger = std::numeric_limits<f32>::quiet_NaN();
+    step(MENU_UP, MENU_A);
+    EXPECT_FLOAT_EQ(RaceCamEdit.cells[2].trigger, 1.0f);
+    RaceCamEdit.cells[2].trigger = 2.0f;
     step(MENU_BACK);
     EXPECT_EQ(RaceCamEdit.mode, RACE_CAMEDIT_MENU);
     // CAMPOS, MODE PARALLEL; TARGET, MODE CHASE.

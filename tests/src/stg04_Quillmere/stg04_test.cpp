@@ -212,6 +212,16 @@ class Stage4Vines : public Stage4 {
             return false;
         });
     }
+    // The placed swing vine, once it may catch, with player 0 kept at z standZ on the floor.
+    Task* SwingVineReady(const char* name, f32 floor, f32 standZ) {
+        Task* vine = nullptr;
+        const int got = Until(40, [&] {
+            PlayerSetPosition(0, 0.0f, floor, standZ);
+            vine = Placed(name);
+            return vine && SwingVineWorkOf(vine) && SwingVineWorkOf(vine)->hold >= SWINGVINE_WAIT;
+        });
+        return got >= 0 ? vine : nullptr;
+    }
 };
 
 // The scenario: the sideways swing vine with P3 = 20 catches the rival running at 12 and
@@ -494,6 +504,38 @@ TEST_F(Stage4Vines, ForwardVineWithoutDriveHoldsItsRiderUntilHeJumpsOffOrMisses)
     ASSERT_NE(RolTutaWorkOf(bare), nullptr);
     EXPECT_EQ(bare->data1->action, 1);
     EXPECT_EQ(bare->exec, static_cast<TaskRoutine>(FgRolTutaExec));
+    Leave();
+}
+
+// A swing vine whose action is put out of its two values sets itself up again on its own record
+// and its two posts, and lets its rider go: before, a second record replaced the first (lost),
+// two more posts stood at the end and the rider hung on a vine that no longer held him.
+TEST_F(Stage4Vines, SwingVineSetUpAgainKeepsItsRecordAndPostsAndLetsGo) {
+    constexpr f32 kFloor = -20.0f;
+    Play({{0, {0, 0, 0x4000}, {0.0f, kFloor + 10.0f + 408.5f, 300.0f}, {1.0f, 0.0f, 0.0f}, "YOKOTUTA"}});
+    Task* yoko = SwingVineReady("YOKOTUTA", kFloor, 100.0f);
+    ASSERT_NE(yoko, nullptr);
+    SwingVineWork* w = SwingVineWorkOf(yoko);
+    ASSERT_GE(RunAlongZ({0.0f, kFloor, 240.0f}, 20, [&] { return w->hold < 0; }), 0);
+    ASSERT_GE(Until(3, [] { return PlayerData1Tbl[0]->action == PLACT_POSE; }), 0);
+    const auto posts = [&] {
+        s32 n = 0;
+        if (Task* c = yoko->child)
+            do {
+                n++;
+                c = c->next;
+            } while (c != yoko->child && n < 16);
+        return n;
+    };
+    ASSERT_EQ(posts(), 2);
+    yoko->data1->action = 2;
+    Frame(); // back to 0
+    Frame(); // set up again
+    EXPECT_EQ(yoko->data1->action, 1);
+    EXPECT_EQ(SwingVineWorkOf(yoko), w);
+    EXPECT_EQ(posts(), 2);
+    EXPECT_GE(w->hold, 0);
+    EXPECT_GE(Until(5, [] { return PlayerData1Tbl[0]->action != PLACT_POSE; }), 0);
     Leave();
 }
 
