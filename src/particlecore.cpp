@@ -432,24 +432,13 @@ void EpTaskDisplay(Task* task) {
 
 // ---- View-sphere tests ----
 
-static s32 Outside(const KZS_VECTOR& p, f32 r) {
-    const KZS_SCREEN& s = kzScreen;
-    f32 d = r - p.z;
-    if (KzClipNear >= r - p.z || KzClipFar < -r - p.z) return 1;
-    if ((p.x - r) * s.scaleX > KzEdgeRight * d) return 1;
-    if (KzEdgeLeft * d > (p.x + r) * s.scaleX) return 1;
-    if (KzEdgeBottom * d < (p.y + r) * s.scaleY) return 1;
-    if ((p.y - r) * s.scaleY < KzEdgeTop * d) return 1;
-    return 0;
-}
-
 s32 SphereOutsideView(const KZS_VECTOR* point, f32 radius, f32* depth) {
     const KZS_MATRIX* m = kzMatrixStack.current;
     if (!point || !m) return 1;
     KZS_VECTOR p;
     kzCalcPoint(m, &p, point, 0);
     if (depth) *depth = p.z;
-    return Outside(p, radius);
+    return kzViewSphereOutside(&p, radius);
 }
 
 s32 SphereOutsideViewHere(f32* depth, f32 radius) {
@@ -457,7 +446,7 @@ s32 SphereOutsideViewHere(f32* depth, f32 radius) {
     if (!m) return 1;
     KZS_VECTOR p = {m->m[3], m->m[7], m->m[11]};
     if (depth) *depth = p.z;
-    return Outside(p, radius);
+    return kzViewSphereOutside(&p, radius);
 }
 
 // ---- Late draw list storage ----

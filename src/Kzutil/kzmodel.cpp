@@ -42,17 +42,23 @@ void* kzNodeModelHeld(const KZS_OBJECT* node, u32 size, const char* who) {
     return nullptr;
 }
 
-static s32 SphereOutside(const f32* center, f32 r) {
-    if (!kzMatrixStack.current) return 0;
-    KZS_VECTOR c = {center[0], center[1], center[2]}, p;
-    kzCalcPoint(kzMatrixStack.current, &p, &c, 0);
-    f32 d = r - p.z;
+s32 kzViewSphereOutside(const KZS_VECTOR* viewPoint, f32 r) {
+    if (!viewPoint) return 1;
+    const KZS_VECTOR& p = *viewPoint;
+    const f32 d = r - p.z;
     if (KzClipNear >= r - p.z || KzClipFar < -r - p.z) return 1;
     if ((p.x - r) * kzScreen.scaleX > KzEdgeRight * d) return 1;
     if (KzEdgeLeft * d > (p.x + r) * kzScreen.scaleX) return 1;
     if (KzEdgeBottom * d < (p.y + r) * kzScreen.scaleY) return 1;
     if ((p.y - r) * kzScreen.scaleY < KzEdgeTop * d) return 1;
     return 0;
+}
+
+static s32 SphereOutside(const f32* center, f32 r) {
+    if (!kzMatrixStack.current) return 0;
+    KZS_VECTOR c = {center[0], center[1], center[2]}, p;
+    kzCalcPoint(kzMatrixStack.current, &p, &c, 0);
+    return kzViewSphereOutside(&p, r);
 }
 
 s32 kzSphereOutside(const KZS_CHUNK_MODEL* m) {

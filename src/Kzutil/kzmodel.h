@@ -126,6 +126,9 @@ s32 kzDrawMeshObject(KZS_OBJECT* object);
 void kzSetDrawMatrices();
 // 1 when the sphere (center, radius) at the current matrix lies outside the view, else 0.
 s32 kzSphereOutside(const KZS_CHUNK_MODEL* model);
+// The same test for a sphere whose centre is already in view space: 1 when it lies beyond the
+// near or far distance or past an edge of the screen, else 0.
+s32 kzViewSphereOutside(const KZS_VECTOR* viewPoint, f32 radius);
 s32 kzMeshSphereOutside(const KZS_MESH_MODEL* model);
 // The chunk node callback of kzDrawObject.
 s32 kzChunkNodeDraw(void* model);

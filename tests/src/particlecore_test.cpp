@@ -471,6 +471,36 @@ TEST_F(EffectLand, DisplayQueuesVisibleTranslucentModels) {
     EXPECT_EQ(LateDrawList.count, 0);
 }
 
+TEST_F(EffectLand, ViewSphereTestsCullByTheScreenEdgesAndTheClipDistances) {
+    // The current matrix moves the world 50 along -z; the library's clip distances are 1 and
+    // 60000 (the view looks down -z).
+    kzInitMatrixStack();
+    kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, -50.0f);
+    struct Case {
+        KZS_VECTOR at;
+        f32 radius, depth;
+        s32 outside;
+    } cases[] = {
+        {{0, 0, 0}, 2, -50, 0},          {{0, 0, 60}, 2, 10, 1},       // behind the eye
+        {{0, 0, 49.5f}, 2, -0.5f, 0},    {{0, 0, -60000}, 2, -60050, 1}, // beyond the far distance
+        {{5000, 0, 0}, 2, -50, 1},       {{-5000, 0, 0}, 2, -50, 1},   // past the right, left edge
+        {{0, 5000, 0}, 2, -50, 1},       {{0, -5000, 0}, 2, -50, 1},   // past the top, bottom edge
+        {{5000, 0, 0}, 10000, -50, 0},   // a sphere that wide still reaches into the view
+    };
+    for (const Case& c : cases) {
+        f32 depth = 0.0f;
+        EXPECT_EQ(SphereOutsideView(&c.at, c.radius, &depth), c.outside) << c.at.x << " " << c.at.y << " " << c.at.z;
+        EXPECT_FLOAT_EQ(depth, c.depth);
+        // The same sphere at the origin of the matrix moved to its centre.
+        ASSERT_TRUE(kzPushMatrix());
+        kzTranslate(kzMatrixStack.current, c.at.x, c.at.y, c.at.z);
+        depth = 0.0f;
+        EXPECT_EQ(SphereOutsideViewHere(&depth, c.radius), c.outside) << c.at.x << " " << c.at.y << " " << c.at.z;
+        EXPECT_FLOAT_EQ(depth, c.depth);
+        kzPopMatrix();
+    }
+}
+
 TEST_F(EffectLand, HiddenScreensDrawNothingAndTheTableServesWithoutRecords) {
     FxScene s;
     LandManagerCreateFx(16, &s.table);
