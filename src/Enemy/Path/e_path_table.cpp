@@ -10,6 +10,7 @@
 
 #include "src/Enemy/Path/e_path.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/memmgr.h"
 #include "src/path.h"
@@ -159,6 +160,9 @@ PathCtrlWork* EPathWorkNew(Task* task, TaskData1* d, EnemyWork* w, const char* f
 
 void EPathSelect(TaskData1* d, PathCtrlWork* pw, EnemyWork* w) {
     if (!d || !w) return;
+    // The three parameters are read as numbers from here on (the trigger offset and radius, the
+    // start point, and each flier's own fraction): one that is not (NaN, infinite) is 0.
+    d->scale = {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
     const u16 rx = (u16)d->ang[0], rz = (u16)d->ang[2];
     PathData* path = EPathGet((rx >> 12) & 0xf);
     if (pw) pw->path = path;

@@ -19,6 +19,7 @@
 #include "src/set.h"
 #include "src/task.h"
 #include "tests/support/object_stage.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
 
@@ -314,6 +315,43 @@ TEST_F(EPathScenario, TheStepThatStartsARobotPutsItOnItsPathAndTheNextFliesAlong
     EXPECT_NEAR(w->vel.y, 0.0f, 1e-3f);
     EXPECT_NEAR(w->vel.z, 0.0f, 1e-3f);
     EXPECT_NEAR((u16)r->data1->ang[1], 0x8000, 1);
+}
+
+TEST_F(EPathScenario, DamagedParametersTriggerAtHomeWithTheSmallestRadiusAndFlyAtANumberSpeed) {
+    // A parameter that is no number (NaN, infinite) reads as 0: no trigger offset on its axis,
+    // radius 10, start point 0, drift speed 0. Each flier waits while the player is 338 away,
+    // starts once the player stands within 10 of its home and stays at a place that is a number.
+    const f32 nan = std::nanf(""), inf = INFINITY;
+    struct Case {
+        const char* name;
+        KZS_VECTOR params;
+    } cases[] = {{"E PATH", {nan, nan, nan}},     {"E PATH", {inf, -inf, 0.0f}},
+                 {"E PATHGHOST", {nan, 0.0f, nan}}, {"E PATHGHOST", {0.0f, 0.0f, inf}},
+                 {"E PATHVENDRA", {inf, nan, nan}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const u16 type = StageFixtureObjectType(c.name);
+        ASSERT_NE(type, 0xFFFF);
+        const KZS_VECTOR h = {0.0f, kObjectGround + 10.0f, 338.0f};
+        Start({{type, {0x6000, 0, 0}, {h.x, h.y, h.z}, {c.params.x, c.params.y, c.params.z}}});
+        Task* f = SetStatusTbl[0].task;
+        ASSERT_NE(f, nullptr);
+        EnemyWork* w = EnemyWorkOf(f);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->leash, 10.0f);
+        for (int i = 0; i < 3; i++)
+            Frame();
+        EXPECT_EQ(f->data1->action, EPATH_WAIT);
+        Put(0, {h.x + 5.0f, h.y, h.z});
+        Frame();
+        EXPECT_NE(f->data1->action, EPATH_WAIT);
+        for (int i = 0; i < 3; i++)
+            Frame();
+        EXPECT_TRUE(std::isfinite(f->data1->pos.x) && std::isfinite(f->data1->pos.y) &&
+                    std::isfinite(f->data1->pos.z));
+        TearDown();
+        StageFixtureReset();
+    }
 }
 
 TEST_F(EPathScenario, ABlastDestroysAFlyingRobotForFiveHundred) {
