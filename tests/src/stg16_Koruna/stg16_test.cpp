@@ -709,6 +709,36 @@ TEST_F(Stage16Scenario, TheStoneHeadKeepsToItsGrooveAndRespawnsWhereItWasLeft) {
     EXPECT_NEAR(Placed(stg16::TYPE_STONEHEAD)->child->data1->pos.x, 12.04f, 0.05f);
 }
 
+// Boards and poles whose sizes are not numbers (or infinite) read them as 0: each keeps a land
+// piece of its plain size, where a damaged size scaled the piece by no number (no shape to stand on).
+TEST_F(Stage16Scenario, BoardsAndPolesWithDamagedSizesKeepLandOfThePlainSize) {
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
+    struct Case {
+        const char* name;
+        u16 type;
+        f32 x, y;
+    };
+    const Case kCases[] = {{"BOARD2", stg16::TYPE_BOARD2, nan, 0.0f},
+                           {"BOARD2", stg16::TYPE_BOARD2, -inf, 0.0f},
+                           {"POLE", stg16::TYPE_POLE, nan, 0.0f},
+                           {"POLE", stg16::TYPE_POLE, 0.0f, inf}};
+    constexpr s32 kCount = sizeof kCases / sizeof kCases[0];
+    for (s32 i = 0; i < kCount; i++)
+        stage.setObjects.push_back(
+            {0, {0, 0, 0}, {-90.0f + 60.0f * (f32)i, G, 60.0f}, {kCases[i].x, kCases[i].y, 0.0f}, kCases[i].name});
+    Begin();
+    Frame();
+    s32 n[2] = {};
+    for (const Case& c : kCases) {
+        const s32 k = c.type == stg16::TYPE_POLE;
+        Task* t = Placed(c.type, n[k]++);
+        ASSERT_NE(t, nullptr) << c.name << " " << n[k];
+        const KZS_OBJECT* node = DynLandSlot(t);
+        ASSERT_NE(node, nullptr) << c.name << " " << n[k];
+        for (s32 a = 0; a < 3; a++) EXPECT_FLOAT_EQ(node->scale[a], 1.0f) << c.name << " " << n[k] << " " << a;
+    }
+}
+
 // Stone heads whose size or groove length is not a number (or infinite) read it as 0: each head
 // stands at its groove's start, 22 in front of its anchor, with a finite body and land piece.
 TEST_F(Stage16Scenario, AStoneHeadWithADamagedSizeOrLengthStandsAtItsGroovesStart) {
