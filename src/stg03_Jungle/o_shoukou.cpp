@@ -54,9 +54,11 @@ void ShoukouLiftSetup(Task* task, u8 kind, bool stillWaits, const KZS_OBJECT* la
     if (SetObjectCullFarSet(task)) return;
     TaskData1* d = task->data1;
     if (!d) return;
-    // The rise as a number: a damaged one (not a number, infinite) moved the lift's land, and
-    // every rider it carries, to no place; it rises no distance instead.
+    // The rise and the height scale as numbers: a damaged rise (not a number, infinite) moved the
+    // lift's land, and every rider it carries, to no place, and a damaged height scale left its
+    // land no shape; it rises no distance, or keeps its plain height, instead.
     d->scale.z = SetParamFloat(d->scale.z);
+    d->scale.y = SetParamFloat(d->scale.y);
     d->index = kind;
     StageObjectStart(task, ShoukouLiftExec, display, ShoukouLiftDestroy);
     // Phase from the stage clock.

@@ -242,9 +242,18 @@ void BoneDraw(Task* task) {
 }
 
 // ---- BOARD2, POLE -----------------------------------------------------------------------------
+// The sizes of the land pieces are SET numbers: one that is not a number reads as 0 (the plain size).
+namespace {
+void SizesAsNumbers(TaskData1* d) {
+    d->scale.x = SetParamFloat(d->scale.x);
+    d->scale.y = SetParamFloat(d->scale.y);
+}
+} // namespace
+
 void Board2Create(Task* task) {
     if (LevelAndCull(task)) return;
     TaskData1* d = task->data1;
+    SizesAsNumbers(d);
     StageObjectStart(task, Board2Exec, Board2Draw, DynLandRelease);
     const KZS_VECTOR s = {d->scale.x + 1.0f, d->scale.x + 1.0f, 1.0f};
     DynLandTake(task, Block(L_BOARD2), 7u, &s, d->ang, 0x40000001u);
@@ -276,6 +285,7 @@ void Board2Draw(Task* task) {
 void PoleCreate(Task* task) {
     if (LevelAndCull(task)) return;
     TaskData1* d = task->data1;
+    SizesAsNumbers(d);
     StageObjectStart(task, PoleExec, PoleDraw, DynLandRelease);
     const KZS_VECTOR s = {d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f};
     const KZS_ANGLE ang[3] = {0, d->ang[1], 0};

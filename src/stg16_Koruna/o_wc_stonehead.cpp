@@ -36,8 +36,13 @@ const KZS_OBJECT* HeadLand() {
         DataExportOnce(&g_headLand, "object_stg16_cl_stonehead", "STONEHEAD"));
 }
 
+// The size and the groove's length factor are SET numbers: one that is not a number reads as 0.
 f32 SizeOf(const TaskData1* d) {
-    return d->scale.x + 1.0f;
+    return SetParamFloat(d->scale.x) + 1.0f;
+}
+
+f32 LengthOf(const TaskData1* d) {
+    return SetParamFloat(d->scale.y);
 }
 
 KZS_VECTOR Facing(KZS_ANGLE a) {
@@ -106,7 +111,7 @@ void StoneHeadCreate(Task* task) {
     }
     const f32 s = SizeOf(d);
     const KZS_VECTOR f = Facing(d->ang[1]);
-    const f32 gap = 12.0f * s, half = 20.0f * s * (d->scale.y + 0.5f);
+    const f32 gap = 12.0f * s, half = 20.0f * s * (LengthOf(d) + 0.5f);
     g->a = {d->pos.x + f.x * (gap + half), d->pos.y, d->pos.z + f.z * (gap + half)};
     g->b = {d->pos.x + f.x * (gap - half), d->pos.y, d->pos.z + f.z * (gap - half)};
     g->ab = {g->b.x - g->a.x, 0.0f, g->b.z - g->a.z};
@@ -205,7 +210,7 @@ void StoneHeadDraw(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     const f32 s = SizeOf(d);
-    kzScale(s, 1.0f, s * (d->scale.y + 1.0f));
+    kzScale(s, 1.0f, s * (LengthOf(d) + 1.0f));
     DataTextureListSetOnce(&g_grooveTex, "texlist_stg16_groove", "STONEHEAD");
     kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_groove, "object_stg16_stonehead_groove", "STONEHEAD")));
     kzPopMatrix();

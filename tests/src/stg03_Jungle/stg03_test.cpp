@@ -235,6 +235,28 @@ TEST_F(Stage3, ALiftWithADamagedRiseStaysAtItsPlace) {
     Leave();
 }
 
+// A lift whose height scale is not a number or infinite (a damaged SET value) keeps its land at
+// the plain height scale of 1: its land node was scaled by no number (no shape a rider could stand
+// on) and the lift was drawn at no size.
+TEST_F(Stage3, ALiftWithADamagedHeightScaleKeepsItsPlainShape) {
+    const f32 scales[] = {std::nanf(""), INFINITY, -INFINITY};
+    std::vector<StageFixtureSetObject> objects;
+    for (s32 i = 0; i < 3; i++)
+        objects.push_back({0, {0, 0, 256}, {-200.0f + 200.0f * (f32)i, -20.0f, 250.0f}, {30.0f, scales[i], 10.0f}, "SHOUKOU "});
+    Play(objects);
+    Frame();
+    for (s32 i = 0; i < 3; i++) {
+        Task* lift = Placed("SHOUKOU ", i);
+        ASSERT_NE(lift, nullptr) << i;
+        ASSERT_EQ(lift->exec, static_cast<TaskRoutine>(ShoukouLiftExec)) << i;
+        const KZS_OBJECT* node = SlotAs<KZS_OBJECT*>(lift->work64);
+        ASSERT_NE(node, nullptr) << i;
+        EXPECT_FLOAT_EQ(node->scale[1], 1.0f) << i;
+        EXPECT_FLOAT_EQ(lift->data1->scale.y, 0.0f) << i;
+    }
+    Leave();
+}
+
 // The scenario: player 0 in the updraft, then out of it; then on the lift for 300 frames, and an
 // identical lift far off spawned later at the same phase.
 TEST_F(Stage3, UpdraftPushesNineFramesAndTheLiftCarriesItsRiderUpAndDown) {

@@ -30,6 +30,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
+#include "src/BossCommon/boss_draw.h"
 #include "src/Camera/camera.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/ef_lensflare.h"
@@ -706,6 +707,62 @@ TEST_F(Stage16Scenario, TheStoneHeadKeepsToItsGrooveAndRespawnsWhereItWasLeft) {
     ASSERT_GE(Until(30, [&] { Task* t = Placed(stg16::TYPE_STONEHEAD); return t && t != stone && t->child; }), 0);
     EXPECT_EQ(SetStatusTbl[PlacedIndex(stg16::TYPE_STONEHEAD)].userByte, 127);
     EXPECT_NEAR(Placed(stg16::TYPE_STONEHEAD)->child->data1->pos.x, 12.04f, 0.05f);
+}
+
+// Boards and poles whose sizes are not numbers (or infinite) read them as 0: each keeps a land
+// piece of its plain size, where a damaged size scaled the piece by no number (no shape to stand on).
+TEST_F(Stage16Scenario, BoardsAndPolesWithDamagedSizesKeepLandOfThePlainSize) {
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
+    struct Case {
+        const char* name;
+        u16 type;
+        f32 x, y;
+    };
+    const Case kCases[] = {{"BOARD2", stg16::TYPE_BOARD2, nan, 0.0f},
+                           {"BOARD2", stg16::TYPE_BOARD2, -inf, 0.0f},
+                           {"POLE", stg16::TYPE_POLE, nan, 0.0f},
+                           {"POLE", stg16::TYPE_POLE, 0.0f, inf}};
+    constexpr s32 kCount = sizeof kCases / sizeof kCases[0];
+    for (s32 i = 0; i < kCount; i++)
+        stage.setObjects.push_back(
+            {0, {0, 0, 0}, {-90.0f + 60.0f * (f32)i, G, 60.0f}, {kCases[i].x, kCases[i].y, 0.0f}, kCases[i].name});
+    Begin();
+    Frame();
+    s32 n[2] = {};
+    for (const Case& c : kCases) {
+        const s32 k = c.type == stg16::TYPE_POLE;
+        Task* t = Placed(c.type, n[k]++);
+        ASSERT_NE(t, nullptr) << c.name << " " << n[k];
+        const KZS_OBJECT* node = DynLandSlot(t);
+        ASSERT_NE(node, nullptr) << c.name << " " << n[k];
+        for (s32 a = 0; a < 3; a++) EXPECT_FLOAT_EQ(node->scale[a], 1.0f) << c.name << " " << n[k] << " " << a;
+    }
+}
+
+// Stone heads whose size or groove length is not a number (or infinite) read it as 0: each head
+// stands at its groove's start, 22 in front of its anchor, with a finite body and land piece.
+TEST_F(Stage16Scenario, AStoneHeadWithADamagedSizeOrLengthStandsAtItsGroovesStart) {
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
+    const f32 kScales[][2] = {{nan, 0.0f}, {inf, 0.0f}, {0.0f, nan}, {0.0f, -inf}};
+    constexpr s32 kCount = sizeof kScales / sizeof kScales[0];
+    for (s32 i = 0; i < kCount; i++)
+        stage.setObjects.push_back({0, {0, 0x4000, 0}, {0.0f, G, 60.0f + 40.0f * (f32)i},
+                                    {kScales[i][0], kScales[i][1], 0.0f}, "STONEHEAD"});
+    Begin();
+    Frame();
+    for (s32 i = 0; i < kCount; i++) {
+        Task* stone = Placed(stg16::TYPE_STONEHEAD, i);
+        ASSERT_NE(stone, nullptr) << i;
+        ASSERT_NE(stone->child, nullptr) << i;
+        const TaskData1* h = stone->child->data1;
+        EXPECT_NEAR(h->pos.x, 22.0f, 0.01f) << i;
+        EXPECT_NEAR(h->pos.z, 60.0f + 40.0f * (f32)i, 0.01f) << i;
+        ASSERT_NE(h->colli, nullptr) << i;
+        EXPECT_NEAR(h->colli->shapes[0].a, 6.6667f, 0.001f) << i;
+        const KZS_OBJECT* node = DynLandSlot(stone->child);
+        ASSERT_NE(node, nullptr) << i;
+        EXPECT_NEAR(node->pos[0], 10.0f, 0.01f) << i; // the back point, 12 behind the head
+    }
 }
 
 } // namespace
