@@ -645,8 +645,8 @@ f32 Stage22PanelBrightness(s32 frame, s32 piece) {
 }
 
 void Stage22BgDraw(Task* task) {
-    // The flip-book land: frames 0,1,2,3,4,4,3,2,1, each shown two frames, without fog; the fog
-    // found is given back for the beams.
+    // The flip-book land: frames 0,1,2,3,4,4,3,2,1, each shown two frames, without fog. Each
+    // fogless part gives back the fog found: the beams and whatever the pass draws after.
     const u8 fog = KzFogEnable;
     StageDrawFog(0);
     if (g_landUvTex) kzSetTextureList(Stage22FlipList(GameFrameCount));
@@ -686,7 +686,7 @@ void Stage22BgDraw(Task* task) {
                 kzDrawObject(sky);
                 kzPopMatrix();
             }
-            StageDrawFog(1);
+            StageDrawFog(fog);
         }
     }
     // The pulsing land, tinted by a wave over the entries' places.
@@ -700,7 +700,7 @@ void Stage22BgDraw(Task* task) {
         const f32 t = 0.5f + 0.5f * kzSin((KZS_ANGLE)(timer * 800 + phase));
         ModelDrawTinted(ArgbLerp(0xFF202020u, 0xFFFFFFFFu, t), static_cast<KZS_CHUNK_MODEL*>(e.object->model));
     });
-    StageDrawFog(1);
+    StageDrawFog(fog);
 }
 
 void Stage22BgDraw2(Task* task) {

@@ -1007,9 +1007,9 @@ TEST_F(StageDisplays, FoglessObjectPartsGiveTheFogBackAsTheyFoundIt) {
     kzUpdateFog();
 }
 
-// A background's fogless first part gives the fog back as it found it for what the pass draws
-// next: stage 22's conveyor beams after its flip-book land are drawn unfogged on a pass drawn
-// without fog and fogged with it.
+// A background's fogless parts give the fog back as they found it for what the pass draws next:
+// stage 22's conveyor beams after its flip-book land are drawn unfogged on a pass drawn without
+// fog and fogged with it, and its pulsing land leaves the fog as the pass found it.
 TEST_F(StageDisplays, DrawsAfterAFoglessPartHaveTheFogFound) {
     const struct {
         const char* what;
@@ -1030,7 +1030,13 @@ TEST_F(StageDisplays, DrawsAfterAFoglessPartHaveTheFogFound) {
             KzFogEnable = fog;
             kzUpdateFog();
             const size_t before = fx.gpu.draws.size();
-            Draw([&] { c.display(&o.task); }, c.look);
+            u8 after = 0xFF;
+            Draw(
+                [&] {
+                    c.display(&o.task);
+                    after = KzFogEnable;
+                },
+                c.look);
             s32 fogged = 0, drawn = 0;
             for (size_t i = before; i < fx.gpu.draws.size(); i++, drawn++)
                 if (fx.gpu.draws[i].fog != 0.0f) fogged++;
@@ -1039,6 +1045,8 @@ TEST_F(StageDisplays, DrawsAfterAFoglessPartHaveTheFogFound) {
                 EXPECT_GT(fogged, 0);
             else
                 EXPECT_EQ(fogged, 0);
+            // The draws after the pass (the stage's objects) find the fog as it was.
+            EXPECT_EQ(after, fog);
         }
     }
     KzFogMode = mode;
