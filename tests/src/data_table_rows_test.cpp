@@ -662,4 +662,50 @@ TEST_F(FixedTableTest, ARaceCoursesPointsAreThoseBothSidesHoldWithinTheSegment) 
     RaceCoursePathRelease();
 }
 
+// A course point that is not a number (or infinite) on either rail ends the course before it, with
+// one line: its strip sides and fractions would make the creature's progress and goal no number.
+TEST_F(FixedTableTest, ARaceCourseEndsBeforeAPointThatIsNotANumber) {
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
+    const struct {
+        bool left;
+        s32 point;
+        f32 value;
+        s32 loaded, lastSegment;
+    } cases[] = {
+        {true, 2, nan, 1, 0},  // points 0 and 1 kept: one segment
+        {false, 3, inf, 1, 1}, // points 0 to 2 kept
+        {false, 1, nan, 0, 0}, // one point left: no course
+    };
+    for (const auto& c : cases) {
+        std::memset(&block, 0, sizeof block);
+        u32* const words = reinterpret_cast<u32*>(&block);
+        auto* path = reinterpret_cast<RaceCoursePath*>(&words[0]);
+        auto* left = reinterpret_cast<PemuStripPoint*>(&words[4]);
+        auto* right = reinterpret_cast<PemuStripPoint*>(&words[24]);
+        path->count = 5;
+        path->left = left;
+        path->right = right;
+        for (s32 i = 0; i < 5; ++i) {
+            left[i] = {0, -5.0f, 0.0f, 10.0f * (f32)i};
+            right[i] = {0, 5.0f, 0.0f, 10.0f * (f32)i};
+        }
+        (c.left ? left : right)[c.point].y = c.value;
+        servedName = "RacePathBegSwm";
+        servedAt = path;
+        DataLibraryUnload();
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        plat::DebugCaptureStart();
+        EXPECT_EQ(RaceCoursePathLoad(0), c.loaded) << c.point;
+        const std::string log = plat::DebugCaptureTake();
+        EXPECT_EQ(Occurrences(log, "is not a number"), 1u) << log;
+        if (c.loaded) {
+            ASSERT_NE(PemuStripCourseCurrent, nullptr);
+            EXPECT_EQ(PemuStripCourseCurrent->lastSegment, c.lastSegment) << c.point;
+        } else {
+            EXPECT_EQ(PemuStripCourseCurrent, nullptr);
+        }
+        RaceCoursePathRelease();
+    }
+}
+
 } // namespace

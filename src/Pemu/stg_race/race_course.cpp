@@ -84,10 +84,25 @@ s32 RaceCoursePathLoad(s32 map) {
     const s32 held =
         (s32)std::min(DataTableRows(path->left, &count, sizeof(PemuStripPoint), "race course path"),
                       DataTableRows(path->right, &count, sizeof(PemuStripPoint), "race course path"));
-    if (held < 2) return 0;
     count = held;
-    g_course.left = static_cast<const PemuStripPoint*>(path->left);
-    g_course.right = static_cast<const PemuStripPoint*>(path->right);
+    // A point that is not a number on either rail ends the course before it: the strip step's
+    // sides and fractions would come out as no number there and carry the creature's progress
+    // and goal with them.
+    const auto* left = static_cast<const PemuStripPoint*>(path->left);
+    const auto* right = static_cast<const PemuStripPoint*>(path->right);
+    for (s32 i = 0; i < count; ++i) {
+        const PemuStripPoint& l = left[i];
+        const PemuStripPoint& r = right[i];
+        if (std::isfinite(l.x) && std::isfinite(l.y) && std::isfinite(l.z) && std::isfinite(r.x) &&
+            std::isfinite(r.y) && std::isfinite(r.z))
+            continue;
+        GameLogWarn("race: course path \"%s\" point %d is not a number; the course ends before it\n", name, i);
+        count = i;
+        break;
+    }
+    if (count < 2) return 0;
+    g_course.left = left;
+    g_course.right = right;
     g_course.lastSegment = count - 2;
     PemuStripCourseCurrent = &g_course;
     return 1;
