@@ -184,6 +184,9 @@ bool InputDevice::IsHeld(int n) {
 bool InputDevice::IsDown(int n) {
     return IsConnected() && ButtonState(n, true);
 }
+bool InputDevice::IsUp(int n) {
+    return IsConnected() && !ButtonState(n, true);
+}
 
 // ---- keyboard -----------------------------------------------------------------------------
 
