@@ -119,6 +119,18 @@ TEST_F(Fixture, AbsentDevicesAnswerFalseToEveryButtonTest) {
             EXPECT_FALSE(c.device->IsUp(n)) << c.what << " " << n;
         }
     }
+    // A button held through the time the pad was out is no new press once it is back.
+    input.SetPadConnected(0, true);
+    manager.Update();
+    manager.Update();
+    ASSERT_TRUE(unplugged->IsHeld(0));
+    input.SetPadConnected(0, false);
+    for (int i = 0; i < 3; ++i)
+        manager.Update();
+    input.SetPadConnected(0, true);
+    manager.Update();
+    EXPECT_FALSE(unplugged->WasPressed(0));
+    EXPECT_TRUE(unplugged->IsHeld(0));
     // Plugged in again, a released button is up.
     input.SetPadButton(0, plat::PAD_SLOT_A, false);
     input.SetPadConnected(0, true);
