@@ -184,6 +184,9 @@ bool InputDevice::IsHeld(int n) {
 bool InputDevice::IsDown(int n) {
     return IsConnected() && ButtonState(n, true);
 }
+bool InputDevice::IsUp(int n) {
+    return IsConnected() && !ButtonState(n, true);
+}
 
 // ---- keyboard -----------------------------------------------------------------------------
 
@@ -356,10 +359,9 @@ bool InputSlotPad::Initialize() {
 void InputSlotPad::Poll() {
     current_ ^= 1;
     connected_ = input_ && input_->PadSlotConnected(user_);
-    if (!connected_) {
-        std::memset(&state_[current_], 0, sizeof(state_[current_]));
-        return;
-    }
+    // Out of its slot the pad answers nothing and its buffers keep the last reads, so that a
+    // button held while it was out is no new press once it is back.
+    if (!connected_) return;
     if (!input_->PadSlotRead(user_, &state_[current_])) state_[current_] = state_[current_ ^ 1];
 }
 

@@ -53,7 +53,7 @@ class InputDevice {
     virtual bool WasPressed(int n);  // down now, up before
     virtual bool WasReleased(int n); // up now, down before
     virtual bool IsHeld(int n);      // down now and before
-    virtual bool IsUp(int n) { return !IsDown(n); }
+    virtual bool IsUp(int n);        // up now
     virtual bool IsDown(int n); // down now
 
     // Keyboard: takes the oldest queued key event; false when there is none.

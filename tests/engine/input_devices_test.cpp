@@ -93,6 +93,52 @@ TEST_F(Fixture, SlotPadAxesAndButtons) {
     EXPECT_EQ(manager.ConnectedPadCount(), 1);
 }
 
+TEST_F(Fixture, AbsentDevicesAnswerFalseToEveryButtonTest) {
+    input.SetPadConnected(0, true);
+    ASSERT_TRUE(manager.Initialize(0, 0));
+    InputDevice* unplugged = manager.Pad(0);
+    input.SetPadButton(0, plat::PAD_SLOT_A, true);
+    manager.Update();
+    input.SetPadConnected(0, false);
+    manager.Update();
+    ASSERT_FALSE(unplugged->IsConnected());
+    struct {
+        const char* what;
+        InputDevice* device;
+    } cases[] = {{"unplugged pad", unplugged},
+                 {"pad past the list", manager.Pad(4)},
+                 {"device past the list", manager.Device(9)},
+                 {"null keyboard", manager.Keyboard(1)},
+                 {"null mouse", manager.Mouse(1)}};
+    for (auto c : cases) {
+        for (int n : {0, 1, 7, 27, 36}) {
+            EXPECT_FALSE(c.device->WasPressed(n)) << c.what << " " << n;
+            EXPECT_FALSE(c.device->WasReleased(n)) << c.what << " " << n;
+            EXPECT_FALSE(c.device->IsHeld(n)) << c.what << " " << n;
+            EXPECT_FALSE(c.device->IsDown(n)) << c.what << " " << n;
+            EXPECT_FALSE(c.device->IsUp(n)) << c.what << " " << n;
+        }
+    }
+    // A button held through the time the pad was out is no new press once it is back.
+    input.SetPadConnected(0, true);
+    manager.Update();
+    manager.Update();
+    ASSERT_TRUE(unplugged->IsHeld(0));
+    input.SetPadConnected(0, false);
+    for (int i = 0; i < 3; ++i)
+        manager.Update();
+    input.SetPadConnected(0, true);
+    manager.Update();
+    EXPECT_FALSE(unplugged->WasPressed(0));
+    EXPECT_TRUE(unplugged->IsHeld(0));
+    // Plugged in again, a released button is up.
+    input.SetPadButton(0, plat::PAD_SLOT_A, false);
+    input.SetPadConnected(0, true);
+    manager.Update();
+    EXPECT_TRUE(unplugged->IsUp(0));
+    EXPECT_FALSE(unplugged->IsDown(0));
+}
+
 TEST_F(Fixture, KeyboardPressLastsOnePoll) {
     ASSERT_TRUE(manager.Initialize(0, 0));
     InputDevice* kb = manager.Keyboard(0);
