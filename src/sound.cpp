@@ -190,6 +190,11 @@ s16 AutoPitchValue(SeSlot& s) {
     const s32 screen = SoundScreen(s);
     if (screen < 0 || !CameraViewPtr[screen]) return s.pitch; // no camera: the pitch stays
     const f32 d = Distance(CameraViewPtr[screen]->pos, s.position);
+    if (std::isnan(d)) {
+        // A sound (or camera) at no place: the pitch stays, and a real place measures afresh.
+        s.previousDistance = 0.0f;
+        return s.pitch;
+    }
     s16 result;
     if (s.previousDistance == 0.0f && d != 0.0f) {
         result = 0;

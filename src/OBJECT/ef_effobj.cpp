@@ -167,16 +167,17 @@ void EffObjExec(Task* task) {
     const s32 kind = d->ang[0] & 0xFF;
     const f32 chance = (f32)((d->ang[0] >> 8) & 0xFF) / 255.0f;
     if (!(chance > EffectRandom())) return;
+    const f32 up = SetParamFloat(d->scale.x), spread = SetParamFloat(d->scale.y);
     KZS_VECTOR v;
-    v.x = (EffectRandom() - 0.5f) * d->scale.y;
-    v.y = (EffectRandom() - 0.5f) * d->scale.y + d->scale.x;
-    v.z = (EffectRandom() - 0.5f) * d->scale.y;
+    v.x = (EffectRandom() - 0.5f) * spread;
+    v.y = (EffectRandom() - 0.5f) * spread + up;
+    v.z = (EffectRandom() - 0.5f) * spread;
     KZS_MATRIX m = ComObjIdentity;
     if (d->ang[1]) kzRotateY(&m, d->ang[1]);
     if (d->ang[2]) kzRotateZ(&m, d->ang[2]);
     kzCalcPoint(&m, &v, &v, 1);
-    f32 base = d->scale.z + 0.05f;
-    if (!(base <= 20.0f)) base = 20.0f;
+    f32 base = SetParamFloat(d->scale.z) + 0.05f;
+    if (base > 20.0f) base = 20.0f;
     const f32 size = (EffectRandom() * 0.2f + 0.9f) * base;
     EffObjEmit(kind, &d->pos, &v, size);
 }

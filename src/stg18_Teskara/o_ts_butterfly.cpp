@@ -44,7 +44,7 @@ void ButterflyMove(Butterfly* b) {
     const f32 amp = (f32)d->ang[0];
     const KZS_ANGLE pitch = (KZS_ANGLE)((s32)(kzSin((KZS_ANGLE)((b->f2 * t) & 0xFFFF)) * amp) & 0xFFFF);
     const KZS_ANGLE heading = (KZS_ANGLE)((s32)(amp * kzSin((KZS_ANGLE)((b->f3 * t) & 0xFFFF))) & 0xFFFF);
-    const f32 r = d->scale.x * (0.333f * kzSin((KZS_ANGLE)((b->f1 * t) & 0xFFFF)) + 0.667f);
+    const f32 r = SetParamFloat(d->scale.x) * (0.333f * kzSin((KZS_ANGLE)((b->f1 * t) & 0xFFFF)) + 0.667f);
     KZS_MATRIX m = kzUnitMatrix;
     kzRotateY(&m, heading);
     kzRotateX(&m, pitch);

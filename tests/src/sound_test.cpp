@@ -359,6 +359,34 @@ TEST_F(SoundTest, AutomaticPanAndPitch) {
     EXPECT_EQ(Slot(slot).pitch, 200);
 }
 
+TEST_F(SoundTest, ASoundAtNoNumberPlaceKeepsItsPitch) {
+    // An approach gives pitch 200; a position that is no number then keeps it, and the next real
+    // place only measures again before the pitch follows the approach once more.
+    Camera({0, 0, 0}, {0, 0, -1});
+    KZS_VECTOR pos = {0, 0, -500};
+    const s32 slot = SeLoopAt(0x100A, &owner_, &pos, 0);
+    SeSetPosition(&owner_, 0x100A, &pos);
+    SeUpdate();
+    pos.z += 10;
+    SeSetPosition(&owner_, 0x100A, &pos);
+    SeUpdate();
+    ASSERT_EQ(Slot(slot).pitch, 200);
+    for (const f32 bad : {std::nanf(""), -std::nanf("")}) {
+        pos.z = bad;
+        SeSetPosition(&owner_, 0x100A, &pos);
+        SeUpdate();
+        EXPECT_EQ(Slot(slot).pitch, 200);
+    }
+    pos.z = -400;
+    SeSetPosition(&owner_, 0x100A, &pos);
+    SeUpdate();
+    EXPECT_EQ(Slot(slot).pitch, 0); // measured afresh
+    pos.z = -390;
+    SeSetPosition(&owner_, 0x100A, &pos);
+    SeUpdate();
+    EXPECT_EQ(Slot(slot).pitch, 200);
+}
+
 TEST_F(SoundTest, RingCuePanAlternates) {
     SeTable->tables[0] = &SeCommonPlayerTable;
     Rings[0] = 3;

@@ -17,6 +17,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
@@ -417,7 +418,9 @@ void ShoukoInit(Task* task, TaskData1* d) {
     f32 start = 0.0f;
     if (!PathLengthTo(s->path, (d->ang[0] >> 8) & 0xff, &start)) start = 0.0f;
     BombStart(w) = start;
-    w->target = d->scale;
+    // The hover or aim point from the SET numbers: a damaged one reads as 0, where the ship or its
+    // bombs flew on to no place and never arrived.
+    w->target = KZS_VECTOR{SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
     w->leash = (f32)(s16)d->ang[2];
     d->byte3 = (u8)(w->radarKind & 0xf);
     w->word2 = d->ang[1];

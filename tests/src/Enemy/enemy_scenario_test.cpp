@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "src/Enemy/Ai/e_ai.h"
 #include "src/Enemy/Bullet/e_bullet.h"
@@ -391,6 +392,28 @@ TEST_F(EnemyScenario, OneTriggerStartsThreeBombersThatDropThreeTwoAndOneBombs) {
     // The SET entries are spent: they never come back.
     for (int i = 0; i < 3; i++)
         EXPECT_EQ(SetStatusTbl[i].flags & SET_STATUS_MAYSPAWN, 0) << i;
+}
+
+TEST_F(EnemyScenario, ABomberWithADamagedTargetStillBlowsItsBombsUp) {
+    // A type-2 bomber whose target's x is no number and z infinite: those read as 0, so the
+    // bombs fly to the floor under the origin and blow up there.
+    Play({{7,
+           {0x102, 0x00ff, 40},
+           {0.0f, 100.0f, 0.0f},
+           {std::nanf(""), kGround, std::numeric_limits<f32>::infinity()}},
+          {8, {1, 0x000f, 0}, {0.0f, kGround, 0.0f}, {30.0f, 0, 0}}});
+    Task* ship = SetStatusTbl[0].task;
+    ASSERT_NE(ship, nullptr);
+    const int blast = Until(200, [&] {
+        PlayerData1Tbl[0]->timer = 100;
+        if (!ship->child) return false;
+        for (Task* t : TaskRingLive(ship->child))
+            if (t->data1 && t->data1->action == SHOUKO_BOMB_BLAST) return true;
+        return false;
+    });
+    EXPECT_GE(blast, 0);
+    EXPECT_FLOAT_EQ(EnemyWorkOf(ship)->target.x, 0.0f);
+    EXPECT_FLOAT_EQ(EnemyWorkOf(ship)->target.z, 0.0f);
 }
 
 TEST_F(EnemyScenario, OrbRobotReleasesItsOrbsOnceAndComesBackWithoutThem) {

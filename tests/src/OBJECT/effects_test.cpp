@@ -751,6 +751,39 @@ TEST_F(Effects, EmitterChanceAndSize) {
     PlayerData1Tbl[0] = nullptr;
 }
 
+TEST_F(Effects, EmitterReadsDamagedNumbersAsNone) {
+    // A parameter that is no number or infinite reads as 0: the particle flies at the speed the
+    // intact parameters give, and a damaged size gives that of a zero size (0.05 x 1.0 at r = 0.5).
+    TaskData1 player{};
+    PlayerData1Tbl[0] = &player;
+    const f32 nan = std::nanf(""), inf = std::numeric_limits<f32>::infinity();
+    const struct {
+        KZS_VECTOR params; // upward speed, spread, size
+        f32 vy, size;
+    } cases[] = {{{nan, 1.0f, 1.0f}, 0.0f, 1.05f},
+                 {{2.0f, nan, 1.0f}, 2.0f, 1.05f},
+                 {{inf, -inf, 1.0f}, 0.0f, 1.05f},
+                 {{2.0f, inf, -inf}, 2.0f, 0.05f},
+                 {{2.0f, 0.0f, nan}, 2.0f, 0.05f}};
+    for (const auto& c : cases) {
+        ScriptedRandom random({16384});
+        Task* t = TaskSpawn(TASK_DATA1, 2, EffObjCreate, "EFFOBJ0");
+        t->data1->ang[0] = 0xFF0C;
+        t->data1->scale = c.params;
+        TaskRunLevels();
+        TaskRunLevels();
+        ASSERT_EQ(Count(DustKind), 1);
+        const KZS_VECTOR v = ParticleVelocity(DustKind.first);
+        EXPECT_FLOAT_EQ(v.x, 0.0f) << c.params.x << " " << c.params.y;
+        EXPECT_FLOAT_EQ(v.y, c.vy) << c.params.x << " " << c.params.y;
+        EXPECT_FLOAT_EQ(v.z, 0.0f) << c.params.x << " " << c.params.y;
+        EXPECT_FLOAT_EQ(DustKind.first->size, c.size) << c.params.z;
+        TaskRelease(t);
+        ParticleKindsClear();
+    }
+    PlayerData1Tbl[0] = nullptr;
+}
+
 TEST_F(Effects, FootstepDustOncePerThirteenFramesAndOneTaskPerPlayer) {
     TaskData1 player{};
     PlayerWork work{};

@@ -3,6 +3,8 @@
 // stage through the program's own path with its light shafts and butterflies placed, and its free.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 
 #include "src/Camera/camera.h"
@@ -102,6 +104,29 @@ s32 CountOf(const Task* t) {
     s32 n = 0;
     for (Butterfly* b = stg18::ButterfliesOf(t); b; b = b->next) n++;
     return n;
+}
+
+TEST(Stage46Swarm, AHeightThatIsNoNumberKeepsTheSwarmAtItsCentre) {
+    // With no swing and no height wave (rate 0) a butterfly hangs at 0.667 of the height above
+    // the centre; a damaged height reads as none.
+    const f32 inf = std::numeric_limits<f32>::infinity();
+    const struct {
+        f32 height, rise;
+    } cases[] = {{30.0f, 20.01f}, {0.0f, 0.0f}, {std::nanf(""), 0.0f}, {inf, 0.0f}, {-inf, 0.0f}};
+    for (const auto& c : cases) {
+        Task task{};
+        TaskData1 d{};
+        task.data1 = &d;
+        d.pos = {10.0f, 5.0f, -7.0f};
+        d.scale.x = c.height;
+        Butterfly b{};
+        b.owner = &task;
+        b.pos = d.pos;
+        ButterflyMove(&b);
+        EXPECT_FLOAT_EQ(b.pos.x, 10.0f) << c.height;
+        EXPECT_NEAR(b.pos.y, 5.0f + c.rise, 1e-3f) << c.height;
+        EXPECT_FLOAT_EQ(b.pos.z, -7.0f) << c.height;
+    }
 }
 
 class Stage46Scenario : public StageSessionTest {
