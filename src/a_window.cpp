@@ -264,7 +264,7 @@ void ActionWindowDisplay(Task* task) {
             w->cyclePressed = 0;
         }
     }
-    HudFog(0);
+    const u8 fog = HudFogOff();
     const s16 before = w->timer;
     if (w->timer <= 40) w->timer++;
     const bool hidden = DemoKind == 1 || PausedBy != 0;
@@ -278,7 +278,7 @@ void ActionWindowDisplay(Task* task) {
         }
     }
     if (!hidden) ActionIconDraw(w);
-    HudFog(1);
+    HudFog(fog);
 }
 
 void ActionWindowDestroy(Task* task) {
@@ -421,11 +421,11 @@ void KartActionWindowExec(Task* task) {
 void KartActionWindowDisplay(Task* task) {
     ActionWindowWork* w = ActionWindowOf(task);
     if (!w || !w->cyclePressed) return;
-    HudFog(0);
+    const u8 fog = HudFogOff();
     if (w->timer > 40) {
         ActionPlateDraw(w);
         ActionLabelDraw(w);
     }
     ActionIconDraw(w);
-    HudFog(1);
+    HudFog(fog);
 }

@@ -239,7 +239,7 @@ void MissionTextDisplay(Task* task) {
     FullScreenViewport full(SplitScreen == 1);
     const f32 w = d->pos.x, h = d->pos.y;
     f32 x0 = 320.0f - w / 2.0f;
-    HudFog(0);
+    const u8 fog = HudFogOff();
     if (MissionTexList) {
         kzSetTextureList(MissionTexList);
         kzSetTexture(3);
@@ -259,7 +259,7 @@ void MissionTextDisplay(Task* task) {
                 0xFFE0E0E0u);
         HudQuad(left, 338.0f, left + w, 338.0f + h, 0.9994f, 0.0f, 0.0f, 1.0f, 1.0f, 0xFF000040u);
     }
-    HudFog(1);
+    HudFog(fog);
 }
 
 void MissionTextEnd(Task*) {
@@ -271,9 +271,9 @@ void MissionWindowDisplay(Task* task) {
     FullScreenViewport full(SplitScreen == 1);
     f32 l, t, r, b;
     ResultWindowRect(task, &l, &t, &r, &b);
-    HudFog(0);
+    const u8 fog = HudFogOff();
     kzSetTextureList(MissionTexList);
     HudBlendNormal();
     ResultFrameDraw(l, t, r, b, 1, 2, 0, 0.9993f);
-    HudFog(1);
+    HudFog(fog);
 }

@@ -124,18 +124,22 @@ void PictureFree(TextureBinding*& picture) {
     picture = nullptr;
 }
 
-void FogOff() {
+// Fog off (and the menu's blend) for a menu draw; returns the fog found, which FogRestore gives
+// back.
+u8 FogOff() {
+    const u8 found = KzFogEnable;
     KzFogEnable = 0;
     if (!KzFogLock) ShaderFogSet(0, KzFogNear, KzFogFar, KzFogColour);
     if (kzCurrentTexState) {
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & ~(0x3Fu << KZATTR_DST_SHIFT)) |
                                        (4u << KZATTR_SRC_SHIFT) | (5u << KZATTR_DST_SHIFT);
     }
+    return found;
 }
 
-void FogRestore() {
-    KzFogEnable = 1;
-    if (!KzFogLock) ShaderFogSet(KzFogMode, KzFogNear, KzFogFar, KzFogColour);
+void FogRestore(u8 found) {
+    KzFogEnable = found;
+    kzUpdateFog();
 }
 
 // The canvas's whole texture as a screen quad with its top-left corner at (x, y).
@@ -207,11 +211,11 @@ void TitleDraw(bool fog) {
     MsgCanvas& title = *g_title;
     u16 w = 0, h = 0;
     MsgTextMeasure(text, &title, TextLanguage, &w, &h);
-    if (!fog) FogOff();
+    const u8 found = fog ? KzFogEnable : FogOff();
     const f32 x = 320.0f - w * 0.5f, y = 224.0f - h * 0.5f;
     CanvasQuad(&title, x, y, kTitleDepth, kTitleColour);
     CanvasQuad(&title, x + 2.0f, y + 2.0f, kTitleShadowDepth, kTitleShadowColour);
-    if (!fog) FogRestore();
+    if (!fog) FogRestore(found);
 }
 
 f64 PortClockMs() {
@@ -341,7 +345,7 @@ void NoticeChoiceDraw(MsgCanvas* notice, s32 choice) {
 }
 
 void PauseMenuDraw() {
-    FogOff();
+    const u8 fog = FogOff();
     if (RestartDialogOpen == 1 || QuitDialogOpen == 1) {
         if (QuitDialogOpen)
             PauseDialogDraw(PauseTexts[(s32)PAUSE_LABEL_COUNT + (s32)PAUSE_DLG_QUIT], DialogYes);
@@ -361,7 +365,7 @@ void PauseMenuDraw() {
                 PauseMenuEntryDraw(PauseTexts[6 + i], i, i);
         }
     }
-    FogRestore();
+    FogRestore(fog);
 }
 
 void StageTitleDraw() {
@@ -384,9 +388,9 @@ void StartPictureDraw() {
     sprite.scaleX = sprite.scaleY = 1.0f;
     sprite.texlist = &Game2PPicture;
     sprite.frames = &kFrame;
-    FogOff();
+    const u8 fog = FogOff();
     kzDrawSprite2D(0, &sprite, -2.0f, SPRITE_BLEND_2D);
-    FogRestore();
+    FogRestore(fog);
 }
 
 // The message box in three layers: the backing band across the window, the text's copy moved
@@ -396,7 +400,7 @@ void StartPictureDraw() {
 void MsgBoxDraw() {
     const MsgCanvas* c = MsgBoxCanvas;
     if (!c) return; //! the session may have left it null
-    FogOff();
+    const u8 fog = FogOff();
     const f32 sx = c->scaleX, sy = c->scaleY;
     if (c->panelColour >> 24) {
         const f32 x0 = c->panelX, x1 = x0 + KzWindowWidth / 640.0f * 640.0f * sx;
@@ -420,7 +424,7 @@ void MsgBoxDraw() {
             text(c->x + c->shadowOffset * sx, c->y + c->shadowOffset * sy, c->shadowColour);
         text(c->x, c->y, c->textColour);
     }
-    FogRestore();
+    FogRestore(fog);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -361,6 +361,12 @@ void HudFog(s32 on) {
     kzUpdateFog();
 }
 
+u8 HudFogOff() {
+    const u8 found = KzFogEnable;
+    HudFog(0);
+    return found;
+}
+
 void HudBlendNormal() {
     if (kzCurrentTexState)
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
@@ -471,7 +477,7 @@ void ClockSet(s8 minutes, s8 seconds, s8 frames) {
 
 void HudDisplay() {
     if (!HudShown) return;
-    HudFog(0);
+    const u8 fog = HudFogOff();
     const u32 blink = BlinkColour();
     const bool noScore = HudNoScoreStage(StageNumber) != 0;
     kzSetTextureList(HudTexListGet());
@@ -490,7 +496,7 @@ void HudDisplay() {
         HudWinMarksDraw(0);
         HudWinMarksDraw(1);
     }
-    HudFog(1);
+    HudFog(fog);
 }
 
 void TimeDrawAt(f32 x, f32 y, s32 minutes, s32 seconds, s32 hundredths) {

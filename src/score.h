@@ -108,6 +108,8 @@ s32 HudNoScoreStage(s32 stage);
 void HudQuad(f32 x0, f32 y0, f32 x1, f32 y1, f32 depth, f32 u0, f32 v0, f32 u1, f32 v1, u32 colour);
 // Fog off (0) or on (1), sent at once.
 void HudFog(s32 on);
+// Fog off for a screen draw; returns the fog found, which HudFog gives back after the draw.
+u8 HudFogOff();
 // Blend bits of the current texture attribute word: source alpha / inverse source alpha.
 void HudBlendNormal();
 // Hundredths of a second shown for a frame count 0-59: frames x 100 / 60, rounded away from 0.

@@ -117,8 +117,7 @@ void WinnerResultExec(Task* task) {
 
 void WinnerResultDisplay(Task* task) {
     WinnerWork* w = Work(task);
-    const u8 fog = KzFogEnable; // given back as found after the screen
-    HudFog(0);
+    const u8 fog = HudFogOff(); // given back as found after the screen
     kzSetTextureList(&TwoPlayerTexList);
     HudBlendNormal();
     if (w->winner >= 2) {

@@ -212,7 +212,7 @@ void BossTotalDisplay(Task* task) {
     f32 y = course == 2 ? 150.0f : 146.0f;
     const f32 step = course == 2 ? 26.0f : 20.0f;
     const f32 timeX = HudWindowAspect() > 1.6f ? 386.0f + 50.0f : 386.0f - 45.0f;
-    HudFog(0);
+    const u8 fog = HudFogOff();
     for (s32 i = 0; i < BossTotalRows && i < (course == 2 ? 3 : 8); i++, y += step) {
         const BossTimeEntry& e = course == 2 ? BossTimeList.groups[i] : BossTimeList.entries[course * 8 + i];
         LabelDraw(e.id, y);
@@ -225,7 +225,7 @@ void BossTotalDisplay(Task* task) {
         kzSetTextureList(HudTexListGet());
         TimeDrawAt(timeX, y + 1.0f, BossTimeList.minutes, BossTimeList.seconds, BossTimeList.hundredths);
     }
-    HudFog(1);
+    HudFog(fog);
 }
 
 void BossTotalEnd(Task*) {

@@ -299,8 +299,7 @@ void ResultRingsIntoTotal() {
     TotalRings = total > 9999999u ? 9999999u : total;
 }
 
-ResultDrawScope::ResultDrawScope() : savedX(HudOriginX), savedY(HudOriginY), savedFog(KzFogEnable) {
-    HudFog(0);
+ResultDrawScope::ResultDrawScope() : savedX(HudOriginX), savedY(HudOriginY), savedFog(HudFogOff()) {
     kzSetTextureList(&ResultTexList);
     HudBlendNormal();
     HudOriginX = HudOriginY = 0.0f;
@@ -589,13 +588,13 @@ void ScoreWindowExec(Task* task) {
 void ScoreWindowDisplay(Task* task) {
     ScoreWindowWork* w = WindowWork(task);
     if (!w) return;
-    HudFog(0);
+    const u8 fog = HudFogOff();
     kzSetTextureList(&ResultTexList);
     HudBlendNormal();
     const f32 depth = task->userWord ? 0.9f : 0.99985f;
     ResultFrameDraw(w->cur[0][0], w->cur[0][1] + 5.0f, w->cur[3][0], w->cur[3][1] + 5.0f, TEX_BAR0, TEX_BAR1,
                     TEX_BG0, depth);
-    HudFog(1);
+    HudFog(fog);
 }
 
 // ---- The total-rings bar ----
@@ -640,7 +639,7 @@ void TotalRingsBar(Task* task) {
 void TotalRingsDisplay(Task* task) {
     TotalRingsWork* w = RingsWork(task);
     const f32 s = w->slide;
-    HudFog(0);
+    const u8 fog = HudFogOff();
     kzSetTextureList(&ResultTexList);
     HudBlendNormal();
     ResultPicture(TEX_ALL, s + 232.0f, s + 304.0f, 219, 234, 100, 172, 0, 15, 0.9998f, HUD_WHITE);
@@ -663,7 +662,7 @@ void TotalRingsDisplay(Task* task) {
         HudOriginX = savedX;
         HudOriginY = savedY;
     }
-    HudFog(1);
+    HudFog(fog);
 }
 
 } // namespace

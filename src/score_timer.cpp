@@ -277,7 +277,7 @@ void GameOverTimerDisplay(Task* task) {
     }
     const u32 colour = 0xFFFF0000u | ((green & 0xFF) << 8);
     const u32 values[5] = {(u32)e, 0, (u32)d, 0, (u32)hundredths};
-    HudFog(0);
+    const u8 fog = HudFogOff();
     kzSetTextureList(HudTexListGet());
     const f32 savedX = HudOriginX;
     HudOriginX = -HudOriginX;
@@ -288,5 +288,5 @@ void GameOverTimerDisplay(Task* task) {
         DigitsDraw(&GameOverDigits[i]);
     }
     HudOriginX = savedX;
-    HudFog(1);
+    HudFog(fog);
 }

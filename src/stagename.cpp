@@ -150,7 +150,7 @@ void PieceDisplay(Task* task) {
     if (!HudPopupsOn) return;
     TaskData1* d = task->data1;
     const f32 x = d->pos.x, alpha = d->scale.y;
-    HudFog(0);
+    const u8 fog = HudFogOff();
     HudBlendNormal();
     switch (d->byte3) {
     case PIECE_BAND:
@@ -190,7 +190,7 @@ void PieceDisplay(Task* task) {
         PieceQuad(StageTitleTex, 0, x, 139.0f, x + 180.0f, 166.0f, 1, 192, 181, 246, 1.0f);
         break;
     }
-    HudFog(1);
+    HudFog(fog);
 }
 
 void PieceCreate(Task* card, u8 kind, f32 x, f32 alpha) {
@@ -365,13 +365,13 @@ void StageNameDisplay(Task* task) {
     if (!HudPopupsOn || !StageTitleTex) return;
     Edges e = EdgesOf(d);
     FullScreenViewport full(SplitScreen == 1);
-    HudFog(0);
+    const u8 fog = HudFogOff();
     kzSetTextureList(StageTitleTex);
     kzSetTexture(0);
     HudBlendNormal();
     HudQuad(*e.ul, 188.0f, *e.ur, 236.0f, 0.9993f, 0.0f, 0.0f, 1.0f, 94.0f / 256.0f, HUD_WHITE);
     HudQuad(*e.ll, 236.0f, *e.lr, 281.0f, 0.9993f, 0.0f, 96.0f / 256.0f, 1.0f, 184.0f / 256.0f, HUD_WHITE);
-    HudFog(1);
+    HudFog(fog);
 }
 
 void StageNameEnd(Task* task) {

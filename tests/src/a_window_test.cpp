@@ -18,6 +18,7 @@
 #include "src/task.h"
 #include "tests/support/raster.h"
 #include "tests/support/screen_quads.h"
+#include "tests/support/fog_given_back.h"
 
 namespace {
 
@@ -235,4 +236,17 @@ TEST_F(ActionWindow, TwoPlayerPlacesAndRivalBattleSecondPlayer) {
     EXPECT_EQ(PlayerOverlayAttach(1), nullptr);
 }
 
+// The player's and the kart's action windows draw with the fog off and give it back as they found
+// it: on a stage drawn without fog what follows stays unfogged.
+TEST_F(ActionWindow, TheWindowsGiveTheFogBackAsTheyFoundIt) {
+    Frame();
+    ActionWindowWork kart = {};
+    kart.cyclePressed = 1;
+    Task* kartWindow = KartActionWindowCreate(&kart, 1);
+    ASSERT_NE(kartWindow, nullptr);
+    const FogDrawCase cases[] = {{"action window", ActionWindowDisplay, window},
+                                 {"kart window", kartWindow->disp5, kartWindow}};
+    ExpectFogGivenBack(cases);
+    TaskRelease(kartWindow);
+}
 } // namespace

@@ -27,6 +27,7 @@
 #include "src/task.h"
 #include "tests/support/raster.h"
 #include "tests/support/menu_fixture.h"
+#include "tests/support/fog_given_back.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/screen_quads.h"
 #include "tests/support/texture_archive.h"
@@ -364,6 +365,18 @@ TEST_F(PauseMenu, StageTitleOnlyForATextInTheTable) {
         EXPECT_TRUE(harness.gpu.draws.empty()) << stage;
     }
     TextCommon = saved;
+}
+
+// The menu, the message box and the start picture draw with the fog off and give it back as they
+// found it: on a stage drawn without fog the paused frame stays unfogged.
+TEST_F(PauseMenu, TheMenuDrawsGiveTheFogBackAsTheyFoundIt) {
+    PauseMenuCount = 5;
+    MsgBoxBuild("SAVING");
+    ASSERT_NE(MsgBoxCanvas, nullptr);
+    const FogDrawCase cases[] = {{"menu", [](Task*) { PauseMenuDraw(); }, nullptr},
+                                 {"message box", [](Task*) { MsgBoxDraw(); }, nullptr},
+                                 {"start picture", [](Task*) { StartPictureDraw(); }, nullptr}};
+    ExpectFogGivenBack(cases);
 }
 
 // A session may leave the message box without a canvas: nothing is drawn then.

@@ -20,6 +20,7 @@
 #include "tests/support/raster.h"
 #include "tests/support/screen_quads.h"
 #include "tests/support/task_find.h"
+#include "tests/support/fog_given_back.h"
 
 namespace {
 
@@ -601,4 +602,29 @@ TEST_F(HudDraw, AnimalStripDrawsLiveAndFallingIconsAndHides) {
     AnimalStrips[ANIMAL_STRIP_HERO] = {};
 }
 
+TEST_F(HudDraw, ScreenDrawsGiveTheFogBackAsTheyFoundIt) {
+    // Each draws with the fog off; on a stage drawn without fog what follows stays unfogged.
+    TaskReleaseAll();
+    StageNumber = 13;
+    TwoPlayerMode = 0;
+    HudShown = HudPopupsOn = 1;
+    MiniEventActive = 0;
+    StageLoopState = 0;
+    Task* window = ScoreWindowCreate(400.0f, 200.0f, 300.0f, 200.0f);
+    TotalRingsShow(0, 10);
+    Task* rings = TaskFindByName("DisplayTotalRings");
+    Task* timer = GameOverTimerCreate(1, 0);
+    Task* boss = TaskSpawn(TASK_DATA1, 2, NullRoutine, "BossTotal");
+    ASSERT_TRUE(window && rings && timer && boss && boss->data1);
+    BossTotalActive = 1;
+    boss->data1->index = 0;
+    const FogDrawCase cases[] = {{"HUD", [](Task*) { HudDisplay(); }, nullptr},
+                                 {"score window", window->disp2, window},
+                                 {"total rings", rings->disp4, rings},
+                                 {"time limit", timer->disp4, timer},
+                                 {"boss total", BossTotalDisplay, boss}};
+    ExpectFogGivenBack(cases);
+    BossTotalActive = 0;
+    TaskReleaseAll();
+}
 } // namespace

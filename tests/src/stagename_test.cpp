@@ -32,6 +32,7 @@
 #include "tests/support/task_find.h"
 #include "tests/support/texture_archive.h"
 #include "tests/support/texture_writer.h"
+#include "tests/support/fog_given_back.h"
 
 namespace {
 
@@ -184,6 +185,33 @@ TEST_F(NameCard, HoldsThenSetsCode6OnThe92ndFrameAndOpensTheMissionWindow) {
     EXPECT_EQ(MissionCanvas, nullptr);
     EXPECT_EQ(MissionTexList, nullptr);
     EXPECT_EQ(StageTitleTex, nullptr);
+}
+
+// The card's pieces and title, the mission window and the mission text draw with the fog off
+// and give it back as they found it: on a stage drawn without fog what follows stays unfogged.
+TEST_F(NameCard, TheCardAndTheMissionWindowGiveTheFogBackAsTheyFoundIt) {
+    StageNumber = 13;
+    MissionFile({{65, "Collect 100 rings"}});
+    ASSERT_EQ(StageNameShow(), 1);
+    Task* card = TaskFindByName("StageNameDisplayExecutor");
+    ASSERT_NE(card, nullptr);
+    Task* text = nullptr;
+    ASSERT_GT(RunUntil(
+                  200,
+                  [&] {
+                      return (text = TaskFindByName("MissionMessageDisplayerExecutor")) &&
+                             text->data1->action >= 2;
+                  },
+                  [] { TaskRunLevels(); }),
+              0);
+    Task* window = TaskFindByName("MissionWindow");
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(card->child, nullptr);
+    const FogDrawCase cases[] = {{"piece", card->child->disp5, card->child},
+                                 {"title", card->disp5, card},
+                                 {"mission window", window->disp4, window},
+                                 {"mission text", text->disp4, text}};
+    ExpectFogGivenBack(cases);
 }
 
 TEST_F(NameCard, NoMissionWindowForOffset0OrABossStage) {
