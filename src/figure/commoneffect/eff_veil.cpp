@@ -66,7 +66,13 @@ void PlayerVeilWithSeconds(s32 victim, s32 frames, s32 duration, bool half, cons
     r.y = 224.0f;
     r.scale = 2.0f;
     r.colour = 0xFF8080FFu;
+    // The place above is the screen's own, made for the window's shape: the HUD's origins (the
+    // left one follows player 1's counters, the top one is 7) are held at 0 for the number.
+    const f32 originX = HudOriginX, originY = HudOriginY;
+    HudOriginX = HudOriginY = 0.0f;
     DigitsDraw(&r);
+    HudOriginX = originX;
+    HudOriginY = originY;
     if (kzCurrentTexState) kzCurrentTexState->attribute = attribute;
     if (split) ViewportRestore();
 }

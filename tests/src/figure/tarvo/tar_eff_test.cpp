@@ -243,6 +243,26 @@ TEST_F(TarvoSpecial, TimeStopAndFlashVeilTheVictimsScreenWithTheSecondsLeft) {
     EXPECT_LE(before, 21);
 }
 
+// The seconds stand at the veil's own place whatever origins the HUD has left (player 1's counters
+// set the left one; the top one is 7): they are drawn with both at 0, which are given back after.
+TEST_F(TarvoSpecial, VeilSecondsStandAtTheirOwnPlaceUnderTheHudsOrigins) {
+    Two();
+    HudShown = 0;
+    TimeStopMoveStart(TarvoWorkOf(1));
+    ASSERT_NE(TaskFindByName("Tarvo2PTimeStopMan"), nullptr);
+    HudOriginX = 40.0f;
+    HudOriginY = 7.0f;
+    DigitsDrawLast = {};
+    Frame();
+    ASSERT_EQ(DigitsDrawLast.colour, 0xFF8080FFu); // the veil's seconds were drawn
+    EXPECT_FLOAT_EQ(DigitsDrawOriginX, 0.0f);
+    EXPECT_FLOAT_EQ(DigitsDrawOriginY, 0.0f);
+    EXPECT_FLOAT_EQ(HudOriginX, 40.0f);
+    EXPECT_FLOAT_EQ(HudOriginY, 7.0f);
+    HudOriginX = 0.0f;
+    HudOriginY = 7.0f;
+}
+
 // The veils of the time stop (other colour onto nothing) and of the Lirra flash (added) draw with
 // their own blend, and the display gives back the blend it found: the passes after it, and in
 // split screen the other screen's, keep theirs.
