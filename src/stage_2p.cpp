@@ -129,6 +129,7 @@ bool TwoPlayerSkyDraw(TwoPlayerSky& sky) {
     }
     const CameraView* v = TwoPlayerScreenCamera();
     if (!v) return false;
+    const u8 fog = KzFogEnable; // drawn without fog, which comes back as it was
     if (!sky.keepFog) {
         KzFogEnable = 0;
         kzUpdateFog();
@@ -146,7 +147,7 @@ bool TwoPlayerSkyDraw(TwoPlayerSky& sky) {
         kzPopMatrix();
     }
     if (!sky.keepFog) {
-        KzFogEnable = 1;
+        KzFogEnable = fog;
         kzUpdateFog();
     }
     return true;

@@ -224,6 +224,7 @@ void Stg12BgDisplay(Task*) {
 }
 
 void Stg12SkyDraw(KZS_TEXTURE_LIST* list) {
+    const u8 fog = KzFogEnable; // drawn without fog, which comes back as it was
     StageDrawFog(0);
     const CameraView* v = TwoPlayerScreenCamera();
     auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg12_sky", "BgExec"));
@@ -234,7 +235,7 @@ void Stg12SkyDraw(KZS_TEXTURE_LIST* list) {
         kzDrawObjectCallback(sky, DrawChunkNode);
         kzPopMatrix();
     }
-    StageDrawFog(1);
+    StageDrawFog(fog);
 }
 
 void Stg12SeaDisplay(Task*) {
@@ -242,6 +243,7 @@ void Stg12SeaDisplay(Task*) {
 }
 
 void Stg12SeaDrawAt(const KZS_VECTOR* offset) {
+    const u8 fog = KzFogEnable; // drawn without fog, which comes back as it was
     StageDrawFog(0);
     const CameraView* v = TwoPlayerScreenCamera();
     const KZS_OBJECT* sea = Stage12SeaTake();
@@ -255,5 +257,5 @@ void Stg12SeaDrawAt(const KZS_VECTOR* offset) {
         WaterMeshRipplesUpdate();
         kzPopMatrix();
     }
-    StageDrawFog(1);
+    StageDrawFog(fog);
 }

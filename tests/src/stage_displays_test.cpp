@@ -1015,8 +1015,14 @@ TEST_F(StageDisplays, DrawsAfterAFoglessPartHaveTheFogFound) {
         const char* what;
         TaskRoutine display;
         KZS_VECTOR look;
+        bool foglessOnly = false; // every draw of the display is fogless
     } cases[] = {
         {"stage 22 land and beams", Stage22BgDraw, {-1050.0f, -80.0f, -277.5f}},
+        // The camera-following skies of the two-player stages (39, 52, 57 share one) and the sky
+        // and sea of stage 12, which stage 51 draws on its fogless pass.
+        {"stage 39 sky", Stage39BgDisplay, {0.0f, 886.5248f, 0.0f}, true},
+        {"stage 12 sky", Stg12BgDisplay, {}, true},
+        {"stage 12 sea", Stg12SeaDisplay, {0.0f, -331.0f, 0.0f}, true},
     };
     // A stage fog of mode 5, not locked (a background drawn earlier in this program may have left
     // the lock set).
@@ -1041,7 +1047,7 @@ TEST_F(StageDisplays, DrawsAfterAFoglessPartHaveTheFogFound) {
             for (size_t i = before; i < fx.gpu.draws.size(); i++, drawn++)
                 if (fx.gpu.draws[i].fog != 0.0f) fogged++;
             EXPECT_GT(drawn, 0);
-            if (fog)
+            if (fog && !c.foglessOnly)
                 EXPECT_GT(fogged, 0);
             else
                 EXPECT_EQ(fogged, 0);

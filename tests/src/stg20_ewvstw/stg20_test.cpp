@@ -229,16 +229,19 @@ TEST_F(Stage20Scenario, NoOpponentForOtherCharacters) {
     EXPECT_EQ(PlayerTaskTbl[1], nullptr);
     EXPECT_EQ(TaskFindByName("ControlTWalker"), nullptr);
     // The background task: stage 12's (empty) exec, this stage's sky and, in the third pass, the
-    // lowered harbour sea; each display turns the fog off while it draws and leaves it on.
+    // lowered harbour sea; each display turns the fog off while it draws and gives it back as
+    // it found it.
     Task* bg = TaskFindByName("BgExec");
     ASSERT_NE(bg, nullptr);
     EXPECT_EQ(bg->exec, Stg12BgExec);
     EXPECT_EQ(bg->disp, Stg20BgSkyDraw);
     EXPECT_EQ(bg->disp3, Stg20BgWaterDraw);
     for (TaskRoutine display : {bg->disp, bg->disp3}) {
-        KzFogEnable = 0;
-        display(bg);
-        EXPECT_EQ(KzFogEnable, 1);
+        for (u8 fog : {0, 1}) {
+            KzFogEnable = fog;
+            display(bg);
+            EXPECT_EQ(KzFogEnable, fog);
+        }
     }
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
