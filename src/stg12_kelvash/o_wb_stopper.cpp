@@ -71,7 +71,7 @@ Stg12LandNode* Stg12LandNodeNew(Task* task, const KZS_OBJECT& tmpl) {
     if (!rec) return nullptr;
     std::memset(rec, 0, sizeof *rec);
     task->work16 = reinterpret_cast<TaskWork16*>(rec);
-    rec->node = tmpl;
+    LandNodeCopy(&rec->node, &tmpl);
     LandNodePlace(&rec->node, d->pos, d->ang[1]);
     if (const LandColliModel* m = Model(rec->node)) {
         DynColliAdd(0x1u | LandSizeClass(m->radius + (f32)STG12_NODE_REACH), &rec->node, task);

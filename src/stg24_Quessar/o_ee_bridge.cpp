@@ -44,7 +44,7 @@ void Create(Task* task, bool dyna) {
     task->exec = dyna ? BridgeDynaExec : NearFlagExec;
     task->dest = dyna ? BridgeDynaFree : BridgeFree;
     d->action = BRIDGE_IN_PLACE;
-    if (const KZS_OBJECT* deck = g_models.Object(M_DECK); deck && deck->model) w->node = *deck;
+    if (const KZS_OBJECT* deck = g_models.Object(M_DECK); deck && deck->model) LandNodeCopy(&w->node, deck);
     w->node.evalFlags = (w->node.evalFlags & ~0x3u) | 0x10;
     w->node.child = w->node.sibling = nullptr;
     w->node.ang[0] = 0, w->node.ang[1] = d->ang[1], w->node.ang[2] = 0;

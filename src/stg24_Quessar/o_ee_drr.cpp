@@ -135,7 +135,10 @@ KZS_OBJECT* NodeOf(const Task* task) {
 
 // Without its template the node keeps no model: nothing is registered as land.
 void NodeFill(KZS_OBJECT* node, const KZS_OBJECT* tmpl, KZS_ANGLE yaw, const KZS_VECTOR& p) {
-    *node = tmpl ? *tmpl : KZS_OBJECT{0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+    if (tmpl)
+        LandNodeCopy(node, tmpl);
+    else
+        *node = KZS_OBJECT{0, nullptr, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
     node->evalFlags &= ~0x3u;
     node->ang[0] = 0;
     node->ang[1] = yaw;

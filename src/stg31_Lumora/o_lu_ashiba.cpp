@@ -43,7 +43,10 @@ void Anchor(TaskData1* c, const TaskData1* p) {
 KZS_TEXTURE_LIST* Stg31AshibaTextureLists[] = {&g_tex, nullptr};
 
 void Stg31PlatformNodeSet(KZS_OBJECT* node, const KZS_OBJECT* tmpl, const TaskData1* d) {
-    *node = tmpl ? *tmpl : KZS_OBJECT{};
+    if (tmpl)
+        LandNodeCopy(node, tmpl);
+    else
+        *node = KZS_OBJECT{};
     node->child = node->sibling = nullptr;
     node->evalFlags &= ~3u;
     node->ang[0] = node->ang[2] = 0;

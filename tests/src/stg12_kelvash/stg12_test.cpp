@@ -36,6 +36,7 @@
 #include "src/player_request.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "tests/support/colli_inject.h"
+#include "tests/support/land_builder.h"
 #include "tests/support/object_stage.h"
 #include "src/stg08_rendel/o_sh_lamp.h"
 #include "src/stg12_kelvash/sea.h"
@@ -411,6 +412,35 @@ class Stage12Equipment : public ObjectStage {
     }
     static ColliShape AttackBall() { return ColliTestShape(COLLI_FORM_SPHERE, 3.0f); }
 };
+
+// The land node the stopper and the big walker copy from a data template keeps its collision
+// model only where the template may lead it: one named outside the module's data registers
+// nothing, where the node read its radius from there and entered it as land.
+TEST_F(Stage12Equipment, ALandNodeKeepsOnlyAModelWithinTheData) {
+    Start({});
+    TestColliModel inside, outside;
+    FlatGround(inside, 20.0f);
+    FlatGround(outside, 20.0f);
+    KZS_OBJECT tmpl = MakeObject(&inside.model, {0, 0, 0});
+    const void* bases[] = {&tmpl, &inside.model};
+    const u32 sizes[] = {sizeof tmpl, sizeof inside.model};
+    for (void* model : {static_cast<void*>(&inside.model), static_cast<void*>(&outside.model)}) {
+        const bool held = model == &inside.model;
+        SCOPED_TRACE(held);
+        Task* t = TaskSpawn(TASK_DATA1, 2, nullptr, "land node");
+        ASSERT_NE(t, nullptr);
+        tmpl.model = model;
+        const s32 before = DynColliCount;
+        ConvertModuleSpansSet(bases, sizes, 2);
+        Stg12LandNode* rec = Stg12LandNodeNew(t, tmpl);
+        ConvertModuleSpansSet(nullptr, nullptr, 0);
+        ASSERT_NE(rec, nullptr);
+        EXPECT_EQ(rec->node.model, held ? model : nullptr);
+        EXPECT_EQ(DynColliCount - before, held ? 1 : 0);
+        Stg12LandNodeFree(t);
+        TaskRelease(t);
+    }
+}
 
 TEST_F(Stage12Equipment, StopperSignalSmallRadarSignsAndTheSmokeWatcher) {
     Start({{0, {0, 0, 0}, {0.0f, kObjectGround, 80.0f}, {0, 0, 0}, "STOPPER"},
