@@ -51,11 +51,10 @@ DataExportCache g_models[9], g_texLists[9];
 KZS_CHUNK_MODEL* Model(s32 i) {
     return DataChunkModelOnce(&g_models[i], kModelNames[i], "ROCK");
 }
-// Binds model i's texture list; false without the model (nothing to draw).
+// Binds model i's texture list; false without the model or without its list (nothing to draw:
+// the model would take whatever list an earlier display left current).
 bool Bind(s32 i) {
-    if (auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_texLists[i], kTexNames[i], "ROCK")))
-        kzSetTextureList(list);
-    return Model(i) != nullptr;
+    return DataTextureListSetOnce(&g_texLists[i], kTexNames[i], "ROCK") && Model(i) != nullptr;
 }
 
 f32 Uniform() {

@@ -161,9 +161,10 @@ void Stage45BgDisplay(Task*) {
     const AreaSheet fire = {~0u, fireModel, &fireUv, &g_tex.lists[3], true, {0.0f, 0.1f, 0.0f}, 0, 1, true};
     AreaSheetsDraw(&fire, 1, ~0u, (u32)GameFrameCount);
     StageDrawFog(0);
-    if (auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&cache[2], "object_stg45_sky", user))) {
-        if (auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&cache[3], "texlist_stg45_sky", user)))
-            kzSetTextureList(list);
+    // The sky draws only with its own list: without it, it would take whatever list an earlier
+    // display left current.
+    auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&cache[2], "object_stg45_sky", user));
+    if (sky && DataTextureListSetOnce(&cache[3], "texlist_stg45_sky", user)) {
         kzSetDrawMatrices();
         kzDrawObjectCallback(sky, kzChunkNodeDraw);
     }

@@ -152,6 +152,16 @@ const std::string& StageDataModuleBytes() {
     return bytes;
 }
 
+std::string StageDataModuleWithout(const std::vector<const char*>& names) {
+    std::string bytes = StageDataModuleBytes();
+    for (const char* name : names) {
+        const std::string key = std::string(name) + '\0';
+        for (size_t at = bytes.find(key); at != std::string::npos; at = bytes.find(key, at + 1))
+            bytes[at + key.size() - 2] ^= 0x20;
+    }
+    return bytes;
+}
+
 void StageFixtureWrite(const StageFixture& stage,
                        const std::function<void(const std::string&, const std::string&)>& put) {
     const s32 n = stage.stage;
@@ -169,7 +179,9 @@ void StageFixtureWrite(const StageFixture& stage,
             put("PEMUMAIN.prs", std::string(packed.begin(), packed.end()));
         }
     }
-    if (stage.dataModule) put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    if (stage.dataModule)
+        put("DLL/Win32/Data_DLL.dll", stage.dataModuleWithout.empty() ? StageDataModuleBytes()
+                                                                       : StageDataModuleWithout(stage.dataModuleWithout));
     const auto setBytes = StageFixtureSetBytes;
     if (n == 90 && stage.raceSetFiles) {
         put("PemuSetRace" + stage.raceStem + ".bin", setBytes(stage.raceSetObjects, &RaceObjects));

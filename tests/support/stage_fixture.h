@@ -114,6 +114,7 @@ struct StageFixture {
     bool moduleFile = true;   // "stg%02dD.REL"
     u32 moduleDataSize = 256; // data-area size written at byte 32
     bool dataModule = true;   // "DLL/Win32/Data_DLL.dll"
+    std::vector<const char*> dataModuleWithout; // exports the written data module lacks
     bool setFiles = true;     // "set%04d_s.bin" and "set%04d_u.bin"
     std::vector<StageFixtureSetObject> setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 100.0f}, {0, 0, 0}}};
     bool camsetFile = true;                    // "camset%04d.bin"
@@ -163,6 +164,9 @@ std::string StageFixtureSetBytes(const std::vector<StageFixtureSetObject>& objec
 std::string RaceCameraFileBytes(const std::vector<StageFixtureRaceCameraCell>& cells);
 // The bytes of the synthetic data module ("" when it was not built).
 const std::string& StageDataModuleBytes();
+// The synthetic data module lacking the named exports (each name changed in its last letter in
+// every table that holds it); every other export kept.
+std::string StageDataModuleWithout(const std::vector<const char*>& names);
 // The light record 0 written by default.
 StageLightRecord StageFixtureDefaultLight();
 

@@ -38,6 +38,7 @@
 #include "src/particlecore.h"
 #include "src/datalib.h"
 #include "src/stg16_Koruna/o_wc_rock.h"
+#include "tests/support/gpu_fixture.h"
 #include "src/stg16_Koruna/o_wc_small.h"
 #include "src/stg16_Koruna/o_wc_stonehead.h"
 #include "src/stg16_Koruna/o_wc_warp.h"
@@ -541,6 +542,27 @@ TEST_F(Stage16Scenario, ARockOfAHugePeriodStillBobs) {
     for (int i = 0; i < 3; i++) Frame();
     ASSERT_EQ(Placed(stg16::TYPE_ROCK), rock);
     EXPECT_TRUE(std::isfinite(rock->data1->pos.y));
+}
+
+// Without its texture list in the data module a whole rock draws nothing (it would take the list
+// an earlier display left current).
+TEST_F(Stage16Scenario, ARockWithoutItsTextureListDrawsNothing) {
+    stage.dataModuleWithout = {"texlist_stg16_rock"};
+    stage.setObjects = {{0, {0, 0xFF, 0}, {0.0f, G + 10.0f, 300.0f}, {0, 0, 0}, "ROCK"}};
+    Begin();
+    Task* rock = Placed(stg16::TYPE_ROCK);
+    ASSERT_NE(rock, nullptr);
+    PlayerSetPosition(0, 0.0f, G, 250.0f);
+    Frame();
+    ASSERT_EQ(rock->data1->action, ROCK_WHOLE);
+    ASSERT_TRUE(RockWorkOf(rock)->matrixValid);
+    GpuFixture harness;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    kzSetTextureList(&other);
+    kzInitMatrixStack();
+    const size_t before = harness.gpu.draws.size();
+    RockDraw(rock);
+    EXPECT_EQ(harness.gpu.draws.size(), before);
 }
 
 // A rock that stands in for an enemy owns its break sound as a plain rock does: the sound stops

@@ -79,6 +79,25 @@ TEST(Stage45Draws, ThePlatformAndTheBackgroundDrawTheirModels) {
     DataLibraryUnload();
 }
 
+// Without the sky's texture list the sky is not drawn (it would take the list an earlier display
+// left current); the fire and the far model still are.
+TEST(Stage45Draws, TheSkyWithoutItsTextureListIsNotDrawn) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleWithout({"texlist_stg45_sky"}));
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    ASSERT_EQ(GetDataExport("texlist_stg45_sky"), nullptr);
+    ASSERT_NE(GetDataExport("object_stg45_sky"), nullptr);
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    kzSetTextureList(&other);
+    kzInitMatrixStack();
+    kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+    const size_t before = fx.gpu.draws.size();
+    Stage45BgDisplay(nullptr);
+    EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 2}}));
+    DataLibraryUnload();
+}
+
 // The platform's texture cell goes into its module mesh's texture parameter, and only where the
 // mesh may lead: a parameter list it names outside the module is not written.
 TEST(Stage45Draws, ThePlatformsTextureCellIsWrittenOnlyWithinTheModule) {
