@@ -514,12 +514,19 @@ bool RenderDevice::DrawBuffers(VertexBuffer* vb, VertexDeclaration* decl, int32_
 // Sets the declaration and indices (cached) and draws from the streams bound.
 bool RenderDevice::DrawBound(VertexDeclaration* decl, int32_t firstVertex, int32_t vertexCount,
                              IndexBuffer* ib, int32_t startIndex, int32_t primitive, int32_t elementCount) {
+    const bool indexed = ib && ib->handle && elementCount > 0;
+    if (vertexCount < 0 || (indexed && startIndex < 0)) {
+        // Below 0 they would reach the device as counts in the billions.
+        EngineLogRefusal(LOG_WARNING_2, "render", "draw count",
+                         "draw: vertex count %d or start index %d below 0; nothing drawn", vertexCount, startIndex);
+        return false;
+    }
     Gpu& gpu = GpuInstance();
     if (!caching_ || boundDecl_ != decl) {
         gpu.SetVertexDeclaration(decl->handle);
         boundDecl_ = decl;
     }
-    if (ib && ib->handle && elementCount > 0) {
+    if (indexed) {
         if (!caching_ || boundIndices_ != ib->handle) {
             gpu.SetIndices(ib->handle);
             boundIndices_ = ib->handle;

@@ -407,6 +407,23 @@ TEST_F(RenderDeviceTest, MeshStreamAndInstancedDraws) {
     EXPECT_FALSE(dev->DrawMesh(nullptr));
     EXPECT_EQ(gpu.draws.size(), 4u);
 
+    // Counts and starts below 0 draw nothing, named once: {vertex count, indices, start, kind}.
+    struct BadDraw {
+        int32_t vertexCount;
+        IndexBuffer* indices;
+        int32_t startIndex, primitive;
+    };
+    EngineLogRefusalReset();
+    plat::DebugCaptureStart();
+    for (const BadDraw& d : {BadDraw{-3, nullptr, 0, PRIM_POINTLIST}, BadDraw{-4, nullptr, 0, PRIM_TRIANGLELIST},
+                             BadDraw{-1, nullptr, 0, PRIM_LINELIST}, BadDraw{-1, &ib, 0, PRIM_TRIANGLELIST},
+                             BadDraw{4, &ib, -6, PRIM_TRIANGLELIST}})
+        EXPECT_FALSE(dev->DrawBuffers(&vb, decl, 0, d.vertexCount, d.indices, d.startIndex, d.primitive,
+                                      d.indices ? 6 : 0))
+            << d.vertexCount << " " << d.startIndex;
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "below 0; nothing drawn"), 1u);
+    EXPECT_EQ(gpu.draws.size(), 4u);
+
     // Index buffers lock and unlock like vertex buffers.
     void* bits = nullptr;
     ASSERT_TRUE(dev->LockIndexBuffer(&ib, 2, 4, 0, &bits));
