@@ -7,6 +7,7 @@
 #include <cstring>
 #include "engine/log.h"
 #include "engine/render_resources.h"
+#include "engine/trunc_clamp.h"
 #include "platform/gpu.h"
 #include "platform/system.h"
 
@@ -146,10 +147,23 @@ static int32_t ConvertBack(Conv c, uint32_t v) {
     if (n) return (v >= 1 && (int32_t)v <= n) ? (int32_t)v - 1 : 0;
     if (c == CV_FLOAT) {
         float f;
-        std::memcpy(&f, &v, 4);
-        return (int32_t)f;
+        std::memcpy(&f, &v, 4); // a raw setting may have left any bits here
+        return TruncClamp(f, INT32_MIN, INT32_MAX);
     }
     return (int32_t)v;
+}
+
+// A pixel coordinate or size given as a float, truncated; a value that is no number (0) or lies
+// beyond the integers (the nearest end) is named once by the call that was given it.
+static int32_t Pixel(float v, const char* call) {
+    if (!(v > -2147483648.0f && v < 2147483648.0f))
+        EngineLogRefusal(LOG_WARNING_2, "render", call, "%s: coordinate %g is no pixel; %d taken", call, (double)v,
+                         TruncClamp(v, INT32_MIN, INT32_MAX));
+    return TruncClamp(v, INT32_MIN, INT32_MAX);
+}
+// The far edge of a rectangle from its near edge and its size, kept within the integers.
+static int32_t FarEdge(int32_t edge, int32_t size) {
+    return TruncClamp((double)edge + (double)size, INT32_MIN, INT32_MAX);
 }
 
 static uint32_t SamplerToGpu(int32_t index, int32_t v) {
@@ -500,12 +514,19 @@ bool RenderDevice::DrawBuffers(VertexBuffer* vb, VertexDeclaration* decl, int32_
 // Sets the declaration and indices (cached) and draws from the streams bound.
 bool RenderDevice::DrawBound(VertexDeclaration* decl, int32_t firstVertex, int32_t vertexCount,
                              IndexBuffer* ib, int32_t startIndex, int32_t primitive, int32_t elementCount) {
+    const bool indexed = ib && ib->handle && elementCount > 0;
+    if (vertexCount < 0 || (indexed && startIndex < 0)) {
+        // Below 0 they would reach the device as counts in the billions.
+        EngineLogRefusal(LOG_WARNING_2, "render", "draw count",
+                         "draw: vertex count %d or start index %d below 0; nothing drawn", vertexCount, startIndex);
+        return false;
+    }
     Gpu& gpu = GpuInstance();
     if (!caching_ || boundDecl_ != decl) {
         gpu.SetVertexDeclaration(decl->handle);
         boundDecl_ = decl;
     }
-    if (ib && ib->handle && elementCount > 0) {
+    if (indexed) {
         if (!caching_ || boundIndices_ != ib->handle) {
             gpu.SetIndices(ib->handle);
             boundIndices_ = ib->handle;
@@ -640,7 +661,8 @@ bool RenderDevice::GetViewport(float* x, float* y, float* w, float* h) {
 bool RenderDevice::SetViewport(float x, float y, float w, float h) {
     Guard g(mutex_);
     if (!hasDevice_) return false;
-    GpuInstance().SetViewport(GpuViewport{(int32_t)x, (int32_t)y, (int32_t)w, (int32_t)h, 0.0f, 1.0f});
+    GpuInstance().SetViewport(GpuViewport{Pixel(x, "SetViewport"), Pixel(y, "SetViewport"), Pixel(w, "SetViewport"),
+                                          Pixel(h, "SetViewport"), 0.0f, 1.0f});
     return true;
 }
 
@@ -659,10 +681,10 @@ bool RenderDevice::SetScissorRect(float x, float y, float w, float h) {
     Guard g(mutex_);
     if (!hasDevice_) return false;
     GpuRect r;
-    r.left = (int32_t)x;
-    r.top = (int32_t)y;
-    r.right = r.left + (int32_t)w;
-    r.bottom = r.top + (int32_t)h;
+    r.left = Pixel(x, "SetScissorRect");
+    r.top = Pixel(y, "SetScissorRect");
+    r.right = FarEdge(r.left, Pixel(w, "SetScissorRect"));
+    r.bottom = FarEdge(r.top, Pixel(h, "SetScissorRect"));
     Gpu& gpu = GpuInstance();
     gpu.SetRenderState(GpuRenderState::ScissorTestEnable, (r.left < r.right && r.top < r.bottom) ? 1 : 0);
     gpu.SetScissorRect(r);
@@ -1432,7 +1454,9 @@ bool RenderDevice::LockTexture(Texture* texture, int32_t level, uint8_t** bits, 
     if (!hasDevice_ || !texture || !texture->handle || !bits || level < 0) return false;
     if (lockedSurfaces_.count(texture)) return false;
     GpuRect r;
-    if (rect) r = GpuRect{(int32_t)rect[0], (int32_t)rect[1], (int32_t)rect[2], (int32_t)rect[3]};
+    if (rect)
+        r = GpuRect{Pixel(rect[0], "LockTexture"), Pixel(rect[1], "LockTexture"), Pixel(rect[2], "LockTexture"),
+                    Pixel(rect[3], "LockTexture")};
     GpuLocked lk;
     GpuSurfaceRef s{texture->handle, (uint32_t)level, 0};
     if (!GpuInstance().LockSurface(s, rect ? &r : nullptr, LockFlags(mode, false), &lk)) return false;

@@ -7,6 +7,7 @@
 
 #include "engine/file_stream.h"
 #include "engine/log.h"
+#include "engine/trunc_clamp.h"
 
 namespace {
 
@@ -14,14 +15,6 @@ const char kLogModule[] = "StreamSound";
 
 plat::StreamKit& Kit() {
     return plat::StreamKitInstance();
-}
-
-// trunc(v) kept within lo..hi; NaN gives 0.
-int32_t TruncClamp(double v, int32_t lo, int32_t hi) {
-    if (std::isnan(v)) return 0;
-    if (v <= (double)lo) return lo;
-    if (v >= (double)hi) return hi;
-    return (int32_t)v;
 }
 
 float Finite(float v) {

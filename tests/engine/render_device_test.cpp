@@ -16,6 +16,8 @@
 #include "tests/support/texture_writer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,47 @@ TEST_F(RenderDeviceTest, ClearFlagsAndScissor) {
     dev->SetScissorRect(10.7f, 20, 30.9f, 50);
     EXPECT_EQ(gpu.renderStates[(int)plat::GpuRenderState::ScissorTestEnable], 1u);
     EXPECT_EQ(gpu.scissor.right, 40);
+}
+
+TEST_F(RenderDeviceTest, CoordinatesBeyondTheIntegersAreKeptAtTheirEnds) {
+    Start();
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float x, w;
+        int32_t left, right;
+        bool named;
+    };
+    for (const Case& c : {Case{10.9f, 30.5f, 10, 40, false}, Case{nan, 20.0f, 0, 20, true},
+                          Case{5.0f, nan, 5, 5, true}, Case{-inf, 10.0f, INT32_MIN, INT32_MIN + 10, true},
+                          Case{100.0f, 1e20f, 100, INT32_MAX, true}, Case{3e9f, inf, INT32_MAX, INT32_MAX, true},
+                          Case{-3e9f, -inf, INT32_MIN, INT32_MIN, true}}) {
+        EngineLogRefusalReset();
+        plat::DebugCaptureStart();
+        dev->SetScissorRect(c.x, 0.0f, c.w, 8.0f);
+        dev->SetViewport(c.x, 0.0f, c.w, 8.0f);
+        const std::string said = plat::DebugCaptureTake();
+        EXPECT_EQ(gpu.scissor.left, c.left) << c.x << " " << c.w;
+        EXPECT_EQ(gpu.scissor.right, c.right) << c.x << " " << c.w;
+        EXPECT_EQ(gpu.viewport.x, c.left) << c.x;
+        EXPECT_EQ(Occurrences(said, "SetScissorRect: coordinate"), c.named ? 1u : 0u) << said;
+        EXPECT_EQ(Occurrences(said, "SetViewport: coordinate"), c.named ? 1u : 0u) << said;
+    }
+    // A lock rectangle of no numbers is named, and a point size left as no number by a raw setting
+    // reads back as 0.
+    Texture t;
+    ASSERT_TRUE(t.Create(1, 16, 16, 1, FMT_A8R8G8B8, 1, POOL_MANAGED, 0));
+    EngineLogRefusalReset();
+    plat::DebugCaptureStart();
+    const float rect[4] = {nan, 0.0f, 8.0f, 8.0f};
+    uint8_t* bits = nullptr;
+    if (dev->LockTexture(&t, 0, &bits, nullptr, rect, 0)) dev->UnlockTexture(&t);
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "LockTexture: coordinate"), 1u);
+    uint32_t nanBits;
+    std::memcpy(&nanBits, &nan, 4);
+    ASSERT_TRUE(dev->SetRenderStateRaw((int32_t)plat::GpuRenderState::PointSize, nanBits));
+    int32_t size = -1;
+    dev->GetRenderState(RS_POINTSIZE, &size);
+    EXPECT_EQ(size, 0);
 }
 
 TEST_F(RenderDeviceTest, TextureDataSizesAndSetters) {
@@ -362,6 +405,23 @@ TEST_F(RenderDeviceTest, MeshStreamAndInstancedDraws) {
     EXPECT_FALSE(dev->DrawInstanced(&vb, decl, 4, nullptr, 0, 3, 6, &perInstance, 2));
     EXPECT_FALSE(dev->DrawInstanced(&vb, decl, 4, &ib, 0, 3, 6, nullptr, 2));
     EXPECT_FALSE(dev->DrawMesh(nullptr));
+    EXPECT_EQ(gpu.draws.size(), 4u);
+
+    // Counts and starts below 0 draw nothing, named once: {vertex count, indices, start, kind}.
+    struct BadDraw {
+        int32_t vertexCount;
+        IndexBuffer* indices;
+        int32_t startIndex, primitive;
+    };
+    EngineLogRefusalReset();
+    plat::DebugCaptureStart();
+    for (const BadDraw& d : {BadDraw{-3, nullptr, 0, PRIM_POINTLIST}, BadDraw{-4, nullptr, 0, PRIM_TRIANGLELIST},
+                             BadDraw{-1, nullptr, 0, PRIM_LINELIST}, BadDraw{-1, &ib, 0, PRIM_TRIANGLELIST},
+                             BadDraw{4, &ib, -6, PRIM_TRIANGLELIST}})
+        EXPECT_FALSE(dev->DrawBuffers(&vb, decl, 0, d.vertexCount, d.indices, d.startIndex, d.primitive,
+                                      d.indices ? 6 : 0))
+            << d.vertexCount << " " << d.startIndex;
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "below 0; nothing drawn"), 1u);
     EXPECT_EQ(gpu.draws.size(), 4u);
 
     // Index buffers lock and unlock like vertex buffers.
