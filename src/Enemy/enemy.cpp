@@ -80,6 +80,11 @@ void TurnToWanted(TaskData1* data1, const EnemyWork* work) {
 }
 
 void ZoneOffset(TaskData1* data1, EnemyWork* work, bool back) {
+    // A damaged parameter (no number, infinite) is 0: the smallest reach and no offset.
+    if (!std::isfinite(data1->scale.z)) {
+        GameLogWarn("enemy: third parameter %f is no number; read as 0", (double)data1->scale.z);
+        data1->scale.z = 0.0f;
+    }
     const f32 whole = std::trunc(data1->scale.z);
     const f32 fraction = data1->scale.z - whole;
     data1->scale.z = whole;

@@ -413,6 +413,32 @@ TEST_F(RobotScenario, AFireIntervalPastTheSignedWordWaitsTheLongestInsteadOfFiri
     }
 }
 
+// A walking robot whose third parameter (its reach and zone offset) is damaged, no number or
+// infinite, reads it as 0: a reach of 60 and no zone offset, and it walks on at a place.
+TEST_F(RobotScenario, AWalkerWithADamagedReachWalksWithTheSmallestOne) {
+    const u16 type = StageFixtureObjectType("E AI");
+    ASSERT_NE(type, 0xFFFF);
+    const f32 damaged[] = {std::nanf(""), INFINITY, -INFINITY};
+    std::vector<StageFixtureSetObject> objects;
+    for (size_t i = 0; i < std::size(damaged); i++)
+        objects.push_back({type, {0, 0, 60}, {-60.0f + 60.0f * (f32)i, kObjectGround + 15.0f, 300.0f},
+                           {1.0f, 1.0f, damaged[i]}});
+    Start(objects);
+    for (int f = 0; f < 20; f++) Frame();
+    for (size_t i = 0; i < objects.size(); i++) {
+        SCOPED_TRACE(i);
+        Task* t = Placed((s32)i);
+        ASSERT_NE(t, nullptr);
+        const EnemyWork* w = EnemyWorkOf(t);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->nearRangeSq, 3600.0f);
+        EXPECT_EQ(w->zoneOffset.x, 0.0f);
+        EXPECT_EQ(w->zoneOffset.z, 0.0f);
+        EXPECT_TRUE(std::isfinite(t->data1->pos.x) && std::isfinite(t->data1->pos.z));
+        EXPECT_GT(std::fabs(t->data1->pos.x - objects[i].pos[0]) + std::fabs(t->data1->pos.z - 300.0f), 0.5f);
+    }
+}
+
 // A laser robot with a long interval and the character right under it holds its fire.
 TEST_F(RobotScenario, ALaserRobotWithALongIntervalDoesNotFireAtOnce) {
     const u16 type = StageFixtureObjectType("E NAMIE");
