@@ -80,6 +80,7 @@ void TurnToWanted(TaskData1* data1, const EnemyWork* work) {
 }
 
 void ZoneOffset(TaskData1* data1, EnemyWork* work, bool back) {
+    EnemyReachParam(data1);
     const f32 whole = std::trunc(data1->scale.z);
     const f32 fraction = data1->scale.z - whole;
     data1->scale.z = whole;
@@ -310,6 +311,15 @@ void EnemyLeashCircle(TaskData1* data1, const EnemyWork* work, f32 r) {
     if (d < r || d == 0.0f) return;
     data1->pos.x = work->home.x + r * dx / d;
     data1->pos.z = work->home.z + r * dz / d;
+}
+
+f32 EnemyReachParam(TaskData1* data1) {
+    // A damaged parameter (no number, infinite) is 0: the smallest reach and no offset.
+    if (!std::isfinite(data1->scale.z)) {
+        GameLogWarn("enemy: third parameter %f is no number; read as 0", (double)data1->scale.z);
+        data1->scale.z = 0.0f;
+    }
+    return data1->scale.z;
 }
 
 void EnemyZoneOffset(TaskData1* data1, EnemyWork* work) {

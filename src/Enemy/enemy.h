@@ -152,6 +152,9 @@ EnemyWork* EnemyInit(Task* task);
 void EnemyProbeSet(EnemyWork* work, const KZS_VECTOR& offset, f32 ceiling, f32 wall, f32 floor);
 // The reach of the far and of the near player test (kept squared).
 void EnemyRangeSet(EnemyWork* work, f32 farReach, f32 nearReach);
+// The third SET parameter (a reach, with a zone offset in its fraction) as a number: one that is
+// no number or infinite is set to 0 (one log line) and read so.
+f32 EnemyReachParam(TaskData1* data1);
 // A fire interval or attack period read from the SET data (a 16-bit rotation word, 0-65535
 // frames, or a truncated parameter) as the owner s16 the state timer is measured against: at
 // least `least` (-0x8000 keeps a parameter's negative period), and at most 32766, the longest

@@ -1,5 +1,6 @@
 // Idling, wandering and the four walking styles with their shared step, hops, glides and the
 // stumble; and the wander-cry candidate.
+#include <bit>
 #include <cmath>
 
 #include "src/Kzutil/kzmath.h"
@@ -245,13 +246,13 @@ s32 PemuBhvClimb(Task* task) {
             w->common.ang[1] = AngleApproach(w->common.ang[1], wallYaw, 2048);
             w->bhvCountA = 0;
         } else if (++w->bhvCountA >= 3) {
-            w->bhvWord = static_cast<u32>(static_cast<s32>(w->common.pos.y * 1000.0f)); // the height when the wall ended
+            w->bhvWord = std::bit_cast<u32>(w->common.pos.y); // the height when the wall ended, as it was
             w->bhvCountA = 0;
             w->bhvState = 2;
         }
     } else {
         ++w->bhvCountA;
-        const f32 start = static_cast<f32>(static_cast<s32>(w->bhvWord)) / 1000.0f;
+        const f32 start = std::bit_cast<f32>(w->bhvWord);
         // Over the top: three frames on a floor that is not too steep.
         if (PemuOnGround(task) && w->bhvCountA >= 3 && m->probe.yBelow.hit &&
             m->probe.yBelow.normal.y > 0.7f) {

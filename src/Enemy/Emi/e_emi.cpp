@@ -442,7 +442,7 @@ void EmiInit(Task* task) {
     }
     d->action = type == 2 ? EMI_SIT : type == 3 ? EMI_MORTAR : EMI_WANDER;
     d->timer = 0;
-    const f32 range = d->scale.z + 80.0f;
+    const f32 range = EnemyReachParam(d) + 80.0f;
     EnemyRangeSet(w, range, range);
     EnemyProbeSet(w, {0.0f, 8.0f, 0.0f}, 6.0f, 18.0f, -9.0f);
     w->floorBounce = 0.2f;

@@ -172,6 +172,7 @@ void NamieFamilyInit(TaskData1* d, Task* task, const NamieRobotKind* kind) {
     s32 type = SetParamInt(d->scale.x);
     if (type < 0 || type >= kind->types) type = 0;
     d->index = (u8)type;
+    EnemyReachParam(d);
     if (!ColliAttach(task, kShapes, 2, 3)) {
         SetObjectRetireNoRespawn(task);
         return;

@@ -413,6 +413,43 @@ TEST_F(RobotScenario, AFireIntervalPastTheSignedWordWaitsTheLongestInsteadOfFiri
     }
 }
 
+// A robot whose third parameter (its reach, and its zone offset) is damaged, no number or
+// infinite, reads it as 0: the smallest reach and no zone offset; the walking E AI walks on.
+TEST_F(RobotScenario, ARobotWithADamagedReachTakesTheSmallestOne) {
+    struct Row {
+        const char* name;
+        f32 param1;
+        f32 reach;
+    };
+    const Row rows[] = {{"E AI", 1.0f, 60.0f}, {"E EMI", 0.0f, 80.0f}, {"E NAMIE", 3.0f, 60.0f}};
+    const f32 damaged[] = {std::nanf(""), INFINITY, -INFINITY};
+    std::vector<StageFixtureSetObject> objects;
+    for (const Row& r : rows) {
+        const u16 type = StageFixtureObjectType(r.name);
+        ASSERT_NE(type, 0xFFFF) << r.name;
+        for (const f32 p3 : damaged)
+            objects.push_back({type, {0, 0, 60}, {-240.0f + 60.0f * (f32)objects.size(), kObjectGround + 15.0f, 300.0f},
+                               {r.param1, 1.0f, p3}});
+    }
+    Start(objects);
+    for (int f = 0; f < 20; f++) Frame();
+    for (size_t i = 0; i < objects.size(); i++) {
+        const Row& r = rows[i / std::size(damaged)];
+        SCOPED_TRACE(testing::Message() << r.name << " " << objects[i].param[2]);
+        Task* t = Placed((s32)i);
+        ASSERT_NE(t, nullptr);
+        const EnemyWork* w = EnemyWorkOf(t);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->nearRangeSq, r.reach * r.reach);
+        EXPECT_EQ(w->zoneOffset.x, 0.0f);
+        EXPECT_EQ(w->zoneOffset.z, 0.0f);
+        EXPECT_TRUE(std::isfinite(w->target.x) && std::isfinite(w->target.z));
+        EXPECT_TRUE(std::isfinite(t->data1->pos.x) && std::isfinite(t->data1->pos.z));
+        if (r.param1 == 1.0f)
+            EXPECT_GT(std::fabs(t->data1->pos.x - objects[i].pos[0]) + std::fabs(t->data1->pos.z - 300.0f), 0.5f);
+    }
+}
+
 // A laser robot with a long interval and the character right under it holds its fire.
 TEST_F(RobotScenario, ALaserRobotWithALongIntervalDoesNotFireAtOnce) {
     const u16 type = StageFixtureObjectType("E NAMIE");

@@ -306,6 +306,23 @@ TEST_F(PemuLife, AClimberStepsOffOnlyOntoAFloorThatIsNotTooSteep) {
     PemuBhvClimb(pemu);
     EXPECT_EQ(PemuBehaviorRunning(pemu), PemuBhvWander);
 }
+
+// The height a climber remembers where the wall ended is the height it stood at, however high:
+// off the wall it climbs on until it is 2.5 above that height, wherever that is.
+TEST_F(PemuLife, AClimberRemembersTheHeightItLeftTheWallAtHoweverHigh) {
+    Task* pemu = Child(&slots[0]);
+    PemuWork* w = PemuWorkOf(pemu);
+    MoveWork* m = MoveWorkOf(pemu);
+    for (const f32 height : {12.5f, -40.0f, 3.0e6f, -3.0e6f}) {
+        PemuBehaviorSet(pemu, PemuBhvClimb, -1);
+        w->common.pos.y = height;
+        m->flags &= ~(MOVE_ON_GROUND | MOVE_AT_WALL | MOVE_FACING_WALL);
+        for (int i = 0; i < 3; ++i) PemuBhvClimb(pemu);
+        ASSERT_EQ(w->bhvState, 2) << height;
+        PemuBhvClimb(pemu);
+        EXPECT_EQ(PemuBehaviorRunning(pemu), PemuBhvClimb) << height;
+    }
+}
 } // namespace
 
 namespace {
