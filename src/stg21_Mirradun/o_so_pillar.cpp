@@ -39,11 +39,11 @@ const ColliShape kColumn = {0, COLLI_FORM_CAPSULE, 0x77, 0x0C, 0x400, {0.0f, 182
 
 // The standing and broken base and the column models, and the fall motion, from the data module.
 DataExportCache g_base[2], g_column, g_fall;
-// The base's and the column's texture list, from the data module: both draws bind it, whatever
-// list an earlier display left current.
+// The base's and the column's texture list, from the data module: both draws bind it, and
+// without it draw nothing (they would take whatever list an earlier display left current).
 DataExportCache g_pillarTex;
-void PillarListSet() {
-    DataTextureListSetOnce(&g_pillarTex, "texlist_stg21_pillar", "PILLAR");
+bool PillarListSet() {
+    return DataTextureListSetOnce(&g_pillarTex, "texlist_stg21_pillar", "PILLAR") != 0;
 }
 // The chunks' models (two small, three large) and their two texture lists; a chunk without its
 // model flies unseen.
@@ -215,9 +215,8 @@ void Stg21PillarFall(Task* task) {
 void Stg21PillarDraw(Task* task) {
     const TaskData1* d = task->data1;
     const bool fallen = d->action == PILLAR_FALLEN;
-    if (!kzPushMatrix()) return;
+    if (!PillarListSet() || !kzPushMatrix()) return;
     if (fallen) DrawCtrlSet(0x2400);
-    PillarListSet();
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
@@ -268,9 +267,8 @@ void Stg21PillarColumnExec(Task* task) {
 void Stg21PillarColumnDraw(Task* task) {
     const TaskData1* d = task->data1;
     const bool fallen = task->parent->data1->action == PILLAR_FALLEN;
-    if (!kzPushMatrix()) return;
+    if (!PillarListSet() || !kzPushMatrix()) return;
     if (fallen) DrawCtrlSet(0x2400);
-    PillarListSet();
     // The angles are those of the collision's order: Z, then X, then Y.
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);

@@ -153,9 +153,11 @@ void KaitenExec(Task* task) {
 void KaitenDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d) return;
+    // The mesh and the glow draw only with their own list: without it they would take whatever
+    // list an earlier display left current.
+    if (!DataTextureListSetOnce(&g_cache[4], "texlist_stg45_kaiten", "KAITEN")) return;
     KZS_MESH_MODEL* mesh = Mesh();
     MeshTextureCell(mesh, (u32)GameFrameCount % 16u);
-    DataTextureListSetOnce(&g_cache[4], "texlist_stg45_kaiten", "KAITEN");
     DrawCtrlSet(0x2400);
     if (kzPushMatrix()) {
         const f32 s = SizeOf(d);

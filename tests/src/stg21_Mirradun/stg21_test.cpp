@@ -42,6 +42,7 @@
 #include "tests/support/made_block.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -697,6 +698,27 @@ TEST_F(Stage21Scenario, ThePillarAndItsColumnDrawWithThePillarsTextureList) {
         kzSetTextureList(&other);
         t->disp(t);
         EXPECT_EQ(kzCurrentTexState->texList, list) << t->name;
+    }
+    End();
+}
+
+// Without the pillar's texture list neither the base nor the column is drawn.
+TEST_F(Stage21Scenario, ThePillarWithoutItsTextureListDrawsNothing) {
+    stage.dataModuleWithout = {"texlist_stg21_pillar"};
+    stage.setObjects = {{0, {0, 0, 1}, {0.0f, G, 140.0f}, {0, 0, 0}, "PILLAR"}};
+    Play();
+    Task* pillar = Placed(stg21::TYPE_PILLAR);
+    ASSERT_NE(pillar, nullptr);
+    const std::vector<Task*> column = Children(pillar, Stg21PillarColumnExec);
+    ASSERT_EQ(column.size(), 1u);
+    GpuFixture harness;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (Task* t : {pillar, column[0]}) {
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        t->disp(t);
+        EXPECT_EQ(harness.gpu.draws.size(), before) << t->name;
     }
     End();
 }

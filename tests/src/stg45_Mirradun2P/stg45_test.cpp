@@ -98,6 +98,26 @@ TEST(Stage45Draws, TheSkyWithoutItsTextureListIsNotDrawn) {
     DataLibraryUnload();
 }
 
+// Without its texture list the platform draws neither its mesh nor its glow.
+TEST(Stage45Draws, ThePlatformWithoutItsTextureListIsNotDrawn) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleWithout({"texlist_stg45_kaiten"}));
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    ASSERT_NE(GetDataExport("mesh_stg45_kaiten"), nullptr);
+    Task task{};
+    TaskData1 data{};
+    task.data1 = &data;
+    data.pos = {0.0f, 0.0f, -60.0f};
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    kzSetTextureList(&other);
+    kzInitMatrixStack();
+    const size_t before = fx.gpu.draws.size();
+    KaitenDisplay(&task);
+    EXPECT_EQ(fx.gpu.draws.size(), before);
+    DataLibraryUnload();
+}
+
 // The platform's texture cell goes into its module mesh's texture parameter, and only where the
 // mesh may lead: a parameter list it names outside the module is not written.
 TEST(Stage45Draws, ThePlatformsTextureCellIsWrittenOnlyWithinTheModule) {
