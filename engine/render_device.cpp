@@ -156,10 +156,10 @@ static int32_t ConvertBack(Conv c, uint32_t v) {
 // A pixel coordinate or size given as a float, truncated; a value that is no number (0) or lies
 // beyond the integers (the nearest end) is named once by the call that was given it.
 static int32_t Pixel(float v, const char* call) {
+    const int32_t p = TruncClamp(v, INT32_MIN, INT32_MAX);
     if (!(v > -2147483648.0f && v < 2147483648.0f))
-        EngineLogRefusal(LOG_WARNING_2, "render", call, "%s: coordinate %g is no pixel; %d taken", call, (double)v,
-                         TruncClamp(v, INT32_MIN, INT32_MAX));
-    return TruncClamp(v, INT32_MIN, INT32_MAX);
+        EngineLogRefusal(LOG_WARNING_2, "render", call, "%s: coordinate %g is no pixel; %d taken", call, (double)v, p);
+    return p;
 }
 // The far edge of a rectangle from its near edge and its size, kept within the integers.
 static int32_t FarEdge(int32_t edge, int32_t size) {

@@ -96,7 +96,7 @@ s32 RaceCoursePathLoad(s32 map) {
         if (std::isfinite(l.x) && std::isfinite(l.y) && std::isfinite(l.z) && std::isfinite(r.x) &&
             std::isfinite(r.y) && std::isfinite(r.z))
             continue;
-        GameLogWarn("race: course path \"%s\" point %d is not a number; the course ends before it\n", name, i);
+        GameLogWarn("race: course path \"%s\" point %d is not a number; the course ends before it", name, i);
         count = i;
         break;
     }
