@@ -164,8 +164,7 @@ void ContExec(Task* task) {
 void ContDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const ContWork* w = ContWorkOf(task);
-    if (!d || !w || !kzPushMatrix()) return;
-    g_data.SetList(N_LIST);
+    if (!d || !w || !g_data.SetList(N_LIST) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzTranslate(kzMatrixStack.current, w->slide.x, w->slide.y, w->slide.z);

@@ -98,9 +98,9 @@ void DobjExec(Task* task) {
 
 void DobjDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || d->byte3 == 0 || !kzPushMatrix()) return;
+    if (!d || d->byte3 == 0) return;
     const DobjKind& k = DobjKinds[DobjKindOf(task)];
-    g_data.SetList(k.names + N_LIST);
+    if (!g_data.SetList(k.names + N_LIST) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     DrawCtrlSet(0x2400);

@@ -55,8 +55,7 @@ void StageFloorExec(Task* task) {
 
 void StageFloorDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || d->byte3 == 0 || !kzPushMatrix()) return;
-    g_data.SetList(N_LIST);
+    if (!d || d->byte3 == 0 || !g_data.SetList(N_LIST) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     DrawCtrlSet(0x2400);

@@ -159,8 +159,7 @@ void GasTankExec(Task* task) {
 void GasTankDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const GasTankWork* w = GasTankWorkOf(task);
-    if (!d || !w || !kzPushMatrix()) return;
-    g_data.SetList(N_LIST);
+    if (!d || !w || !g_data.SetList(N_LIST) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     LateDrawModel(g_data.Mesh(N_TANK));

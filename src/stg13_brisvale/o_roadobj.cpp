@@ -96,8 +96,7 @@ void DrawnOnlyCreate(Task* task, TaskRoutine display) {
 // The props' texture list and a pushed matrix at the object, turned about Y; false when the
 // stack is full.
 bool PushPlacedYaw(const TaskData1* d, s32 list) {
-    g_models.SetList(list);
-    if (!kzPushMatrix()) return false;
+    if (!g_models.SetList(list) || !kzPushMatrix()) return false;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     return true;

@@ -165,8 +165,8 @@ void WarpHoleDraw(Task* task) {
     kzScale(k, k, 1.0f);
     const s32 look = (d->ang[0] >> 4) & 1;
     DrawCtrlSet(0x2400);
-    DataTextureListSetOnce(&g_tex[look], kTexNames[look], "WARP");
-    kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_models[look], kModels[look], "WARP")));
+    if (DataTextureListSetOnce(&g_tex[look], kTexNames[look], "WARP"))
+        kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_models[look], kModels[look], "WARP")));
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

@@ -138,8 +138,8 @@ void stg18::WarpDisplay(Task* task) {
     kzScale(k, k, 1.0f);
     const s32 look = (d->ang[0] >> 4) & 1;
     DrawCtrlSet(0x2400);
-    DataTextureListSetOnce(&g_warpTex[look], kWarpTex[look], "WARP");
-    kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_warp[look], kWarp[look], "WARP")));
+    if (DataTextureListSetOnce(&g_warpTex[look], kWarpTex[look], "WARP"))
+        kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_warp[look], kWarp[look], "WARP")));
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
@@ -183,8 +183,8 @@ void stg18::TsuboExec(Task* task) {
 void stg18::TsuboDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (d->action != TSUBO_WHOLE || !Push(d)) return;
-    DataTextureListSetOnce(&g_potTex, "texlist_stg18_tsubo", "TSUBO");
-    kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pot, "mesh_stg18_tsubo", "TSUBO")));
+    if (DataTextureListSetOnce(&g_potTex, "texlist_stg18_tsubo", "TSUBO"))
+        kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pot, "mesh_stg18_tsubo", "TSUBO")));
     kzPopMatrix();
 }
 
@@ -196,8 +196,8 @@ void stg18::MiniTsuboCreate(Task* task) {
 void stg18::MiniTsuboDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!Push(d)) return;
-    DataTextureListSetOnce(&g_smallTex, "texlist_stg18_tsubo_small", "MINITSUBO");
-    kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_smallPot, "mesh_stg18_tsubo_small", "MINITSUBO")));
+    if (DataTextureListSetOnce(&g_smallTex, "texlist_stg18_tsubo_small", "MINITSUBO"))
+        kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_smallPot, "mesh_stg18_tsubo_small", "MINITSUBO")));
     kzPopMatrix();
 }
 
@@ -223,7 +223,7 @@ void stg18::EffectShibukiDisplay(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     const s32 s = CameraCurScreen;
     if (s >= 0 && s < 4 && CameraViewPtr[s]) kzRotateY(kzMatrixStack.current, (KZS_ANGLE)CameraViewPtr[s]->ang[1]);
-    DataTextureListSetOnce(&g_splashTex[f], kSplashTex[f], "splash");
-    DrawModelUniform(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_splash[f], kSplash[f], "splash")), d->scale.x);
+    if (DataTextureListSetOnce(&g_splashTex[f], kSplashTex[f], "splash"))
+        DrawModelUniform(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_splash[f], kSplash[f], "splash")), d->scale.x);
     kzPopMatrix();
 }

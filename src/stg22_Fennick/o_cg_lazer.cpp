@@ -169,8 +169,7 @@ void LaserDraw(Task* task) {
     const TaskData1* d = task->data1;
     const s32 n = LaserBeamCount(d->scale.z);
     const f32 w = d->scale.x, g = d->scale.y;
-    g_exports.SetList(L_TEX);
-    if (!kzPushMatrix()) return;
+    if (!g_exports.SetListFor(L_TEX, {L_BEAM, L_EMITTER0, L_EMITTER1}) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
