@@ -346,8 +346,9 @@ void Stg21BgDraw(Task*) {
 void AreaSheetsDraw(const AreaSheet* rows, s32 count, u32 area, u32 frame) {
     for (s32 i = 0; rows && i < count; i++) {
         const AreaSheet& r = rows[i];
-        if (!(r.areas & area) || !r.model) continue;
-        if (r.tex) kzSetTextureList(r.tex);
+        // A sheet draws only with its own list.
+        if (!(r.areas & area) || !r.model || !r.tex) continue;
+        kzSetTextureList(r.tex);
         if (r.textureStep) ModelTextureNumberSet(r.model, (s32)((frame >> 1) & 31));
         if (r.uv && *r.uv) UvAnimApply(*r.uv, r.model, frame >> r.uvShift);
         if (!kzPushMatrix()) continue;

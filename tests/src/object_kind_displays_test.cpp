@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/o_levelupdai.h"
 #include "src/datalib.h"
 #include "src/player.h"
 #include "src/stg08_rendel/o_sh_air.h"
@@ -149,7 +150,8 @@ TEST_F(ObjectKindDisplays, AnObjectWithoutItsTextureListDrawsNothing) {
                  {"ORI", stg22::CageCreate, "texlist_stg22_ori"},
                  {"LAMPO", LampOrangeCreate, "texlist_stg24_lamp"},
                  {"METEOBULLET", MeteoBulletInit, "texlist_stg43_meteobullet"},
-                 {"LINE", stg44::LightLineInit, "texlist_stg44_lightline"}};
+                 {"LINE", stg44::LightLineInit, "texlist_stg44_lightline"},
+                 {"LEVELUPDAI", UpgradeStandCreate, "texlist_levelupdai"}};
     for (const Case& c : cases) {
         for (const bool listed : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (listed ? " with its list" : " without its list"));
