@@ -572,7 +572,8 @@ TEST_F(Stage8Air, LaserChildSparksParityAndSweep) {
     stage.stage = 8;
     stage.objectList = &Stage8Objects;
     stage.setObjects = {{0, {0, 0, 0}, {0.0f, 0.0f, 100.0f}, {1.0f, 0.0f, 0.0f}, "LAZER"},
-                        {0, {0, 0, 0}, {0.0f, 0.0f, -300.0f}, {0.0f, 10.0f, 90.0f}, "LAZER"}};
+                        {0, {0, 0, 0}, {0.0f, 0.0f, -300.0f}, {0.0f, 10.0f, 90.0f}, "LAZER"},
+                        {0, {0, 0, 0}, {0.0f, 0.0f, 900.0f}, {NAN, INFINITY, 90.0f}, "LAZER"}};
     Start();
     DirectStart = {8, 0, 0};
     ASSERT_GE(Until(400,
@@ -643,6 +644,15 @@ TEST_F(Stage8Air, LaserChildSparksParityAndSweep) {
         EXPECT_NEAR(LaserSweepOffset(sweep), want[GameFrameCount & 3], 1e-3f);
         EXPECT_NEAR(LaserWorkOf(sweep)->centre.z, -300.0f + want[GameFrameCount & 3], 1e-3f);
     }
+
+    // A damaged span and amplitude (not a number, infinite) read as none: the beam spans 20 and
+    // stands still.
+    Task* broken = Placed(kLaserType, 2);
+    ASSERT_NE(broken, nullptr);
+    LaserExec(broken);
+    EXPECT_NEAR(LaserWorkOf(broken)->worldA.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(LaserWorkOf(broken)->worldB.x, -10.0f, 1e-4f);
+    EXPECT_NEAR(LaserWorkOf(broken)->centre.z, 900.0f, 1e-4f);
 }
 
 // Containers with p1 = 20 and p2 = 1.9 travel 40 in 20 frames, then settle for 30: one with
