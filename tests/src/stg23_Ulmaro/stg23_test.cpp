@@ -15,9 +15,11 @@
 #include "src/Camera/camera.h"
 #include "src/BossCommon/boss_draw.h"
 #include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/land.h"
@@ -40,7 +42,10 @@
 #include "tests/support/made_block.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
 
@@ -100,6 +105,59 @@ TEST(Stage23Helpers, AreasHumDrumStandsFenceAndColumn) {
     EXPECT_FALSE(HashiraSolidAt(0x0101, 1));
     EXPECT_FALSE(HashiraSolidAt(0x0011, 0));
     EXPECT_TRUE(HashiraSolidAt(0x0011, 1));
+}
+
+// The block, a stand, the pillar, the corner, the mat and the other stage pieces of the same
+// draw draw with their own texture lists of the data module and draw nothing where the module
+// lacks that list (they drew their models with no list, untextured). A column's target still
+// draws its screen box, which takes no list.
+TEST(Stage23Draws, EachPieceDrawsOnlyWithItsOwnTextureList) {
+    struct Case {
+        const char* list;
+        void (*display)(Task*);
+        void (*unlisted)(Task*); // the part of the display drawn without the list
+    };
+    const Case cases[] = {
+        {"texlist_stg23_block_whole", StageBlockDraw, nullptr},
+        {"texlist_stg23_koteidai10", KoteidaiDraw, nullptr},
+        {"texlist_stg23_pillar", Stg23PillarDraw, nullptr},
+        {"texlist_stg23_corner", CornerDraw, nullptr},
+        {"texlist_stg23_mat", MatDraw, nullptr},
+        {"texlist_stg23_weed0", WeedDraw, nullptr},
+        {"texlist_stg23_fence0", Stg23FenceDraw, nullptr},
+        {"texlist_stg23_tsubo0", TsuboDraw, nullptr},
+        {"texlist_stg23_hashira", HashiraBlockDraw, nullptr},
+        {"texlist_stg23_hashira", HashiraTargetDraw, HashiraMarkDraw},
+    };
+    for (const Case& c : cases) {
+        for (const bool lacking : {false, true}) {
+            GpuFixture fx;
+            ResourceFolder res;
+            res.Put("DLL/Win32/Data_DLL.dll", lacking ? StageDataModuleWithout({c.list}) : StageDataModuleBytes());
+            ASSERT_EQ(LoadDataLibrary(), 1);
+            ASSERT_EQ(GetDataExport(c.list) == nullptr, lacking) << c.list;
+            Task task{};
+            TaskData1 data{};
+            task.data1 = &data;
+            data.pos = {0.0f, 0.0f, -60.0f};
+            KZS_TEXTURE_LIST other = {nullptr, 0};
+            auto draws = [&](void (*display)(Task*)) {
+                kzSetTextureList(&other);
+                kzInitMatrixStack();
+                const size_t before = fx.gpu.draws.size();
+                if (display) display(&task);
+                LateDrawFlush();
+                return fx.gpu.draws.size() - before;
+            };
+            const size_t alone = draws(c.unlisted);
+            const size_t drawn = draws(c.display);
+            if (lacking)
+                EXPECT_EQ(drawn, alone) << c.list << " lacking";
+            else
+                EXPECT_GT(drawn, alone) << c.list;
+            DataLibraryUnload();
+        }
+    }
 }
 
 // A fence beyond the segment cap is said once, when it is made, not on each frame it is drawn.
