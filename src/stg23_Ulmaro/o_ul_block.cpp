@@ -63,8 +63,10 @@ s32 KoteidaiLook(f32 value) {
     return SetParamMod(value, 5);
 }
 
+// The size factor: parameter 1 + 1, a damaged parameter (no number, infinite) read as 0, so that
+// the box a player stands on has a size.
 f32 SizeOf(const TaskData1* d) {
-    return d->scale.x + 1.0f;
+    return SetParamFloat(d->scale.x) + 1.0f;
 }
 s32& Counter(Task* t) {
     return *reinterpret_cast<s32*>(&t->userWord);

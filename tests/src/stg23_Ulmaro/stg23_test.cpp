@@ -561,6 +561,45 @@ TEST_F(Stage23Scenario, DamagedBobsAndSwaysLeaveDrumsAndStandsAtTheirPlaces) {
     }
 }
 
+// A stand or pillar whose size parameter is no number or infinite has the plain size (1): its box
+// is the plain one, and a player lands on it.
+TEST_F(Stage23Scenario, StandsAndPillarsWithDamagedSizesKeepThePlainBox) {
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
+    struct Row {
+        const char* name;
+        u16 type;
+        f32 size;
+        KZS_VECTOR half; // the plain box's half extents
+    };
+    const Row rows[] = {
+        {"KOTEIDAI", stg23::TYPE_KOTEIDAI, nan, {25.0f, 5.0f, 25.0f}},
+        {"KOTEIDAI", stg23::TYPE_KOTEIDAI, inf, {25.0f, 5.0f, 25.0f}},
+        {"PILLAR", stg23::TYPE_PILLAR, nan, {35.0f, 125.0f, 35.0f}},
+        {"PILLAR", stg23::TYPE_PILLAR, -inf, {35.0f, 125.0f, 35.0f}},
+    };
+    const s32 count = (s32)(sizeof rows / sizeof rows[0]);
+    for (s32 i = 0; i < count; i++)
+        stage.setObjects.push_back(
+            {0, {0, 0, 0}, {-150.0f + 100.0f * (f32)i, G, -150.0f}, {rows[i].size, 0.0f, 0.0f}, rows[i].name});
+    Play();
+    s32 seen[2] = {0, 0};
+    for (s32 i = 0; i < count; i++) {
+        const s32 k = rows[i].type == stg23::TYPE_PILLAR ? 1 : 0;
+        Task* t = Placed(rows[i].type, seen[k]++);
+        ASSERT_NE(t, nullptr) << i;
+        const ColliInfo* ci = t->data1->colli;
+        ASSERT_TRUE(ci && ci->shapes && ci->shapeCount == 1) << i;
+        EXPECT_FLOAT_EQ(ci->shapes[0].a, rows[i].half.x) << i;
+        EXPECT_FLOAT_EQ(ci->shapes[0].b, rows[i].half.y) << i;
+        EXPECT_FLOAT_EQ(ci->shapes[0].c, rows[i].half.z) << i;
+        EXPECT_FLOAT_EQ(ci->shapes[0].centre.y, rows[i].half.y) << i;
+        // Put just above it, the player lands on its top (it fell through the box of no size).
+        PlayerData1Tbl[0]->pos = {t->data1->pos.x, G + 2.0f * rows[i].half.y + 1.0f, t->data1->pos.z};
+        Until(20, [] { return false; });
+        EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, G + 2.0f * rows[i].half.y, 0.1f) << i;
+    }
+}
+
 // The base's hum is kept on the background task without a place: at full volume wherever in its
 // zone player 1 stands, however far from the task's origin.
 TEST_F(Stage23Scenario, TheBaseHumIsHeardThroughoutItsZone) {
