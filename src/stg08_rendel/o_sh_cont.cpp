@@ -25,6 +25,8 @@
 
 namespace {
 // The container's model, texture list and land node template (stage data).
+// Without its texture list the display draws nothing (it would take whatever list an earlier
+// display left current).
 enum : s32 { N_MODEL, N_LIST, N_LAND, N_COUNT };
 const char* const kNames[N_COUNT] = {"mesh_stg08_cont", "texlist_stg08_cont", "object_stg08_cl_cont"};
 DataExportTable<N_COUNT> g_data = {kNames, "vault container"};
@@ -164,8 +166,7 @@ void ContExec(Task* task) {
 void ContDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const ContWork* w = ContWorkOf(task);
-    if (!d || !w || !kzPushMatrix()) return;
-    g_data.SetList(N_LIST);
+    if (!d || !w || !g_data.SetList(N_LIST) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzTranslate(kzMatrixStack.current, w->slide.x, w->slide.y, w->slide.z);

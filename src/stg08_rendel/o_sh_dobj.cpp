@@ -19,6 +19,8 @@
 #include "src/utility.h"
 
 namespace {
+// Each kind's model, texture list and land node template (stage data). Without its texture list
+// a piece draws nothing (it would take whatever list an earlier display left current).
 enum : s32 { N_MODEL = 0, N_LIST = 1, N_LAND = 2, N_PER_KIND = 3 };
 const char* const kNames[(s32)DOBJ_KINDS * N_PER_KIND] = {
     "mesh_stg08_dobj0", "texlist_stg08_dobj0", "object_stg08_cl_dobj0",
@@ -98,9 +100,9 @@ void DobjExec(Task* task) {
 
 void DobjDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || d->byte3 == 0 || !kzPushMatrix()) return;
+    if (!d || d->byte3 == 0) return;
     const DobjKind& k = DobjKinds[DobjKindOf(task)];
-    g_data.SetList(k.names + N_LIST);
+    if (!g_data.SetList(k.names + N_LIST) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     DrawCtrlSet(0x2400);

@@ -27,6 +27,8 @@
 
 namespace {
 // The tank's model, warning lamp, texture list and burst piece tree (stage data).
+// Without its texture list the display draws nothing (it would take whatever list an earlier
+// display left current).
 enum : s32 { N_TANK, N_LAMP, N_LIST, N_PIECES, N_COUNT };
 const char* const kNames[N_COUNT] = {"mesh_stg08_tank", "mesh_stg08_tank_lamp", "texlist_stg08_tank",
                                      "object_stg08_tank_pieces"};
@@ -159,8 +161,7 @@ void GasTankExec(Task* task) {
 void GasTankDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const GasTankWork* w = GasTankWorkOf(task);
-    if (!d || !w || !kzPushMatrix()) return;
-    g_data.SetList(N_LIST);
+    if (!d || !w || !g_data.SetList(N_LIST) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     LateDrawModel(g_data.Mesh(N_TANK));
