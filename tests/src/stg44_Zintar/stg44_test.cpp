@@ -15,6 +15,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/fog_task.h"
@@ -223,6 +224,38 @@ TEST(Stage44Pieces, TheObjectsDrawTheDataModulesModels) {
         kzInitMatrixStack();
         TruckDisplay(&task);
         EXPECT_EQ(kzCurrentTexState->attribute, part == 0 ? 0x94000123u : 0x20000123u) << (int)part;
+    }
+    DataLibraryUnload();
+}
+
+// The light line, PIC (each variant) and the fence draw nothing where the data module lacks their
+// texture list, whatever list an earlier display left current.
+TEST(Stage44Pieces, PiecesWithoutTheirTextureListsDrawNothing) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll",
+            StageDataModuleWithout({"texlist_stg44_lightline", "texlist_stg44_pic0", "texlist_stg44_pic1",
+                                    "texlist_stg44_pic2", "texlist_stg44_fence"}));
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    ASSERT_NE(GetDataExport("mesh_stg44_pic"), nullptr);
+    const struct {
+        const char* what;
+        void (*draw)(Task*);
+        f32 scaleX;
+    } cases[] = {{"light line", LightLineDisplay, 0.0f}, {"pic 0", PicDisplay, 0.0f}, {"pic 1", PicDisplay, 1.0f},
+                 {"pic 2", PicDisplay, 2.0f},             {"fence", FenceDisplay, 0.0f}};
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (const auto& c : cases) {
+        Task task{};
+        TaskData1 data{};
+        task.data1 = &data;
+        data.pos = {0.0f, 0.0f, -100.0f};
+        data.scale.x = c.scaleX;
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = fx.gpu.draws.size();
+        c.draw(&task);
+        EXPECT_EQ(fx.gpu.draws.size(), before) << c.what;
     }
     DataLibraryUnload();
 }
