@@ -292,8 +292,7 @@ void MadBoxTexturePass(Task* box) {
 
 void MadBoxDisplay(Task* box) {
     const TaskData1* d = box->data1;
-    if (!kzPushMatrix()) return;
-    g_ex.SetList(L_BOX);
+    if (!g_ex.SetList(L_BOX) || !kzPushMatrix()) return;
     Place(d);
     if (KZS_MESH_MODEL* model = BoxModelAt()) LateDrawModel(model);
     kzPopMatrix();

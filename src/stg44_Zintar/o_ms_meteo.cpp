@@ -97,8 +97,7 @@ void Stage44FireballExec(Task* task) {
 void Stage44FireballDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_CHUNK_MODEL* mine = g_ex.RootModel(N_MINE);
-    if (!mine || !kzPushMatrix()) return;
-    g_ex.SetList(L_MINE);
+    if (!mine || !g_ex.SetList(L_MINE) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     JunglePlacedMatrix(d, m, true);
     u32 c = 0xFFFFFFFFu;
@@ -171,8 +170,7 @@ void OrbitMeteorExec(Task* meteor) {
 void OrbitMeteorDisplay(Task* meteor) {
     const TaskData1* d = meteor->data1;
     KZS_CHUNK_MODEL* rock = g_ex.RootModel(N_METEOR);
-    if (!rock || !kzPushMatrix()) return;
-    g_ex.SetList(L_METEOR);
+    if (!rock || !g_ex.SetList(L_METEOR) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     JunglePlacedMatrix(d, m, false);
     kzDrawModel(rock);

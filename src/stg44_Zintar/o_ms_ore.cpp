@@ -138,8 +138,7 @@ void OreDisplay(Task* task) {
     const s32 broken = d->index >= ORE_BROKEN ? 1 : 0;
     const s32 n = N_A_WHOLE + variant * 2 + broken;
     auto* model = g_ex.As<KZS_MESH_MODEL>(n);
-    if (!model || !kzPushMatrix()) return;
-    g_ex.SetList(n + kListOf);
+    if (!model || !g_ex.SetList(n + kListOf) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     JunglePlacedMatrix(d, m, false);
     const KZS_ANGLE wobble = (KZS_ANGLE)SetParamInt(d->scale.y * 182.044f);

@@ -52,8 +52,8 @@ void LightLineExec(Task* task) {
 void LightLineDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_MESH_MODEL* band = g_ex.Mesh(N_LINE);
-    if (!band || !kzPushMatrix()) return;
-    g_ex.SetList(L_LINE);
+    // Only with its own list (without it, whatever list an earlier display left current).
+    if (!band || !g_ex.SetList(L_LINE) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     JunglePlacedMatrix(d, m, true);
     kzTranslate(m, 0.0f, d->scale.z * (f32)LINE_RISE, 0.0f);
@@ -90,8 +90,7 @@ void PicExec(Task* task) {
 void PicDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_MESH_MODEL* pic = g_ex.Mesh(N_PIC);
-    if (!pic || !kzPushMatrix()) return;
-    g_ex.SetList(L_PIC0 + PicVariant(d->scale.x));
+    if (!pic || !g_ex.SetList(L_PIC0 + PicVariant(d->scale.x)) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if ((d->status & kCarried) && d->index < 2 && PlayerData1Tbl[d->index]) {
@@ -125,8 +124,7 @@ void FenceInit(Task* task) {
 void FenceDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_MESH_MODEL* fence = g_ex.Mesh(N_FENCE);
-    if (!fence || !kzPushMatrix()) return;
-    g_ex.SetList(L_FENCE);
+    if (!fence || !g_ex.SetList(L_FENCE) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);

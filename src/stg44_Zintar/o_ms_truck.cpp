@@ -90,8 +90,7 @@ void TruckExec(Task* truck) {
 void TruckDisplay(Task* truck) {
     const TaskData1* d = truck->data1;
     auto* body = g_ex.As<KZS_MESH_MODEL>(d->index == 0 ? N_HEAD : N_TRAILER);
-    if (!body || !kzPushMatrix()) return;
-    g_ex.SetList(L_TRUCK);
+    if (!body || !g_ex.SetList(L_TRUCK) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     JunglePlacedMatrix(d, m, false);
     // The head is drawn with the ordinary alpha blend whatever the draw before it left.
