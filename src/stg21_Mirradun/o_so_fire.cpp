@@ -86,8 +86,10 @@ const FlameRow kFlames[4] = {{0, {0.0f, 36.0f, 0.0f}, 2.5f},
 KZS_CHUNK_MODEL* Model(DataExportCache* cache, const char* name, const char* user) {
     return static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(cache, name, user));
 }
-void TexList(DataExportCache* cache, const char* name, const char* user) {
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(cache, name, user)));
+// Each display binds its list of the data module and, without it (or with one not whole within
+// the data), draws nothing: its model would take whatever list an earlier display left current.
+bool TexList(DataExportCache* cache, const char* name, const char* user) {
+    return DataTextureListSetOnce(cache, name, user);
 }
 void Place(const TaskData1* d) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
@@ -186,9 +188,8 @@ void FireDraw(Task* task) {
     const TaskData1* d = task->data1;
     const u32 row = task->spare & 3u;
     KZS_CHUNK_MODEL* base = Model(&g_base[row], kBase[row], "fire");
-    if (!base || !kzPushMatrix()) return;
+    if (!base || !TexList(&g_baseTex[row], kBaseTex[row], "fire") || !kzPushMatrix()) return;
     Place(d);
-    TexList(&g_baseTex[row], kBaseTex[row], "fire");
     DrawModelUniform(base, SizeOf(d));
     kzPopMatrix();
 }
@@ -265,9 +266,8 @@ void ChimneyDraw(Task* task) {
     const TaskData1* d = task->data1;
     const s32 f = d->action == 1 ? (s32)(Counter(task) % CHIMNEY_PUFF_STEPS) + 1 : 0;
     KZS_CHUNK_MODEL* model = Model(&g_chimney[f], kChimney[f], "chimney");
-    if (!model || !kzPushMatrix()) return;
+    if (!model || !TexList(&g_chimneyTex[f], kChimneyTex[f], "chimney") || !kzPushMatrix()) return;
     Place(d);
-    TexList(&g_chimneyTex[f], kChimneyTex[f], "chimney");
     DrawModelUniform(model, SizeOf(d));
     kzPopMatrix();
 }
@@ -277,7 +277,7 @@ void ChimneySmokeDraw(Task* task) {
     if (d->action != 1) return;
     const s32 f = (s32)(Counter(task) % CHIMNEY_PUFF_STEPS);
     KZS_CHUNK_MODEL* smoke = Model(&g_smoke[f], kSmoke[f], "chimney");
-    if (!smoke || !kzPushMatrix()) return;
+    if (!smoke || !TexList(&g_smokeTex[f], kSmokeTex[f], "chimney") || !kzPushMatrix()) return;
     const f32 s = SizeOf(d);
     Place(d);
     kzTranslate(kzMatrixStack.current, 0.0f, 300.0f * s, 0.0f);
@@ -286,7 +286,6 @@ void ChimneySmokeDraw(Task* task) {
         const u8 fog = KzFogEnable; // drawn without fog, which comes back as it was
         StageFogSwitch(0);
         const GlowState kept = GlowBegin(0xB00);
-        TexList(&g_smokeTex[f], kSmokeTex[f], "chimney");
         DrawModelUniform(smoke, s);
         GlowEnd(kept);
         StageFogSwitch(fog);
@@ -306,7 +305,7 @@ void LightShaftCreate(Task* task) {
 void LightShaftDraw(Task* task) {
     const TaskData1* d = task->data1;
     KZS_CHUNK_MODEL* model = Model(&g_shaft, "object_stg21_lightshaft", "light shaft");
-    if (!model || !kzPushMatrix()) return;
+    if (!model || !TexList(&g_shaftTex, "texlist_stg21_lightshaft", "light shaft") || !kzPushMatrix()) return;
     const u32 u = Counter(task) + (u32)GameFrameCount;
     const KZS_ANGLE a = (KZS_ANGLE)(s32)(kzSin((KZS_ANGLE)((u * 64u) & 0xFFFFu)) * 910.0f);
     const KZS_ANGLE b = (KZS_ANGLE)(s32)(kzSin((KZS_ANGLE)((u * 128u) & 0xFFFFu)) * 2730.0f);
@@ -315,7 +314,6 @@ void LightShaftDraw(Task* task) {
     if (tilt) kzRotateX(kzMatrixStack.current, tilt);
     if (b) kzRotateY(kzMatrixStack.current, b);
     const GlowState kept = GlowBegin(0xA00);
-    TexList(&g_shaftTex, "texlist_stg21_lightshaft", "light shaft");
     LightShaftModelDraw(model, SizeOf(d));
     GlowEnd(kept);
     kzPopMatrix();

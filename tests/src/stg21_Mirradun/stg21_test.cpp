@@ -723,6 +723,39 @@ TEST_F(Stage21Scenario, ThePillarWithoutItsTextureListDrawsNothing) {
     End();
 }
 
+// Without their texture lists a fire's base, a puffing chimney and its smoke and a light shaft draw
+// nothing, whatever list an earlier display left current.
+TEST_F(Stage21Scenario, FiresChimneysAndLightShaftsWithoutTheirTextureListsDrawNothing) {
+    stage.dataModuleWithout = {"texlist_stg21_fire2", "texlist_stg21_chimney01", "texlist_stg21_smoke0",
+                               "texlist_stg21_lightshaft"};
+    stage.setObjects = {{0, {0, 0, 0}, {-100.0f, G, 100.0f}, {0, 0, 0}, "FIRE2"},
+                        {0, {0, 0, 0}, {100.0f, G, 100.0f}, {0, 0, 0}, "CHIMNEY"},
+                        {0, {0, 0, 0}, {0.0f, G, 100.0f}, {0, 0, 0}, "LIGHT"}};
+    Play();
+    Task* fire = Placed(69);
+    Task* chimney = Placed(72);
+    Task* shaft = Placed(83);
+    for (Task* t : {fire, chimney, shaft}) ASSERT_NE(t, nullptr);
+    ASSERT_EQ(shaft->disp, LightShaftDraw);
+    chimney->data1->action = 1; // puffing, at its first step
+    chimney->userWord = 0;
+    GpuFixture harness;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    const struct {
+        Task* task;
+        TaskRoutine draw;
+    } cases[] = {{fire, FireDraw}, {chimney, ChimneyDraw}, {chimney, ChimneySmokeDraw}, {shaft, LightShaftDraw}};
+    for (const auto& c : cases) {
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        c.draw(c.task);
+        EXPECT_EQ(harness.gpu.draws.size(), before) << c.task->name;
+        EXPECT_EQ(kzCurrentTexState->texList, &other) << c.task->name;
+    }
+    End();
+}
+
 TEST_F(Stage21Scenario, EachClothFrameBindsATextureListOfItsOwn) {
     stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, 100.0f}, {0, 0, 0}, "HATA2"}};
     Play();
