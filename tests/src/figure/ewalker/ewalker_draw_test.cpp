@@ -8,12 +8,17 @@
 #include "src/Event/event_mode.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/player_action.h"
 #include "src/score.h"
 #include "tests/src/figure/ewalker/walker_fixture.h"
+#include "tests/support/prs_encoder.h"
 #include "tests/support/raster.h"
 #include "tests/support/screen_quads.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -98,6 +103,32 @@ TEST_F(Walker, LockNumberDigitsDoubledAfterTheFirstCountingMark) {
         EXPECT_NEAR((quads[2].x0 + quads[2].x1) * 0.5f, 336.0f, 0.01f);
     }
     EXPECT_EQ(i, 4);
+}
+
+// The translucent pass runs after the other objects' displays: each variant's glow binds the
+// walker's own texture list before its parts, whatever list an earlier display left current.
+class WalkerTextured : public Walker {
+  protected:
+    void Prepare() override {
+        Walker::Prepare();
+        const std::vector<uint8_t> archive = PrsEncode(TextureArchiveImage(2));
+        res.Put("EWALKTEX.PRS", std::string(archive.begin(), archive.end()));
+    }
+    FakeTextureSlots slots;
+};
+
+TEST_F(WalkerTextured, TheGlowPassesBindTheWalkersOwnTextureList) {
+    Play();
+    ASSERT_NE(ww->texList, nullptr);
+    Task* task = PlayerTaskTbl[0];
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    ww->head.motion.cur = 179; // the hover entry of the fox's walker and of walker C
+    for (TaskRoutine glow : {WalkerGlowE, WalkerGlowT, WalkerGlowC, WalkerGlowD}) {
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        glow(task);
+        EXPECT_EQ(kzCurrentTexState->texList, ww->texList);
+    }
 }
 
 // Taken over by a cut-scene (action 54 with a parts record), the body is posed by the record's
