@@ -125,6 +125,11 @@ void GlowEnd(const GlowState& kept) {
 f32 SizeOf(const TaskData1* d) {
     return d->scale.x + 1.0f;
 }
+// The size parameter (the torch light's range) read as a SET number once, at creation: one that
+// is no number or infinite is 0, the plain size (no light for the torch).
+void SizeRead(TaskData1* d) {
+    d->scale.x = SetParamFloat(d->scale.x);
+}
 u32& Counter(Task* t) {
     return t->userWord;
 }
@@ -144,6 +149,7 @@ void Crackle(Task* task) {
 void Create(Task* task, u32 row) {
     TaskData1* d = task->data1;
     if (!d || ComObjCull(task)) return;
+    SizeRead(d);
     task->spare = row;
     task->exec = FireExec;
     task->disp = FireDraw;
@@ -223,7 +229,9 @@ void FireFlameDraw(Task* task) {
 
 void TorchLightCreate(Task* task) {
     TaskData1* d = task->data1;
-    if (!d || SetObjectCullFar(task, d->scale.x * d->scale.x)) return;
+    if (!d) return;
+    SizeRead(d);
+    if (SetObjectCullFar(task, d->scale.x * d->scale.x)) return;
     task->exec = TorchLightExec;
     task->disp = NullRoutine;
     task->dest = NullRoutine;
@@ -239,6 +247,7 @@ void TorchLightExec(Task* task) {
 void ChimneyCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || ComObjCull(task)) return;
+    SizeRead(d);
     Counter(task) = 0;
     task->exec = ChimneyExec;
     task->disp = ChimneyDraw;
@@ -296,6 +305,7 @@ void ChimneySmokeDraw(Task* task) {
 
 void LightShaftCreate(Task* task) {
     if (!task->data1 || ComObjCull(task)) return;
+    SizeRead(task->data1);
     task->exec = ObjectDeleteOutOfRange;
     task->disp = LightShaftDraw;
     task->dest = NullRoutine;
