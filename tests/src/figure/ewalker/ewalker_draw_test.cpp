@@ -122,13 +122,26 @@ TEST_F(WalkerTextured, TheGlowPassesBindTheWalkersOwnTextureList) {
     ASSERT_NE(ww->texList, nullptr);
     Task* task = PlayerTaskTbl[0];
     KZS_TEXTURE_LIST other = {nullptr, 0};
-    ww->head.motion.cur = 179; // the hover entry of the fox's walker and of walker C
-    for (TaskRoutine glow : {WalkerGlowE, WalkerGlowT, WalkerGlowC, WalkerGlowD}) {
+    const s32 kept = ww->head.motion.cur;
+    // Each variant with its own motion table, in its hover entry (where its flames are drawn).
+    const struct {
+        TaskRoutine glow;
+        s8 id;
+        s32 entry;
+    } cases[] = {{WalkerGlowE, DRU_WALKER_ID, 127},
+                 {WalkerGlowT, CORVIN_WALKER_ID, 179},
+                 {WalkerGlowC, C_WALKER_ID, 179},
+                 {WalkerGlowD, D_WALKER_ID, 127}};
+    for (const auto& c : cases) {
+        walker_test::BecomeVariant(&ww->head, c.id);
+        ww->head.motion.cur = c.entry;
         kzInitMatrixStack();
         kzSetTextureList(&other);
-        glow(task);
-        EXPECT_EQ(kzCurrentTexState->texList, ww->texList);
+        c.glow(task);
+        EXPECT_EQ(kzCurrentTexState->texList, ww->texList) << (int)c.id;
     }
+    walker_test::BecomeVariant(&ww->head, DRU_WALKER_ID);
+    ww->head.motion.cur = kept;
 }
 
 // Taken over by a cut-scene (action 54 with a parts record), the body is posed by the record's
