@@ -155,13 +155,16 @@ void NodeTransform(const KZS_OBJECT* n) {
     if (n->ang[0]) kzRotateX(kzMatrixStack.current, n->ang[0]);
 }
 
-// A flip-book piece: the table's model at index i drawn at every node of the object.
+// Each piece binds its own texture list of the data module and, without it (or with one not
+// whole within the data), is not drawn: it would take whatever list an earlier piece or display
+// left current.
+// A flip-book piece: the table's model at index i drawn at every node of the object (list -1:
+// with the list the piece before it bound).
 void FlipPiece(s32 object, s32 list, u32 bits, s32 table, s32 i) {
     if (!Area(bits)) return;
     KZS_OBJECT* o = g_ex.Object(object);
     KZS_CHUNK_MODEL* m = o ? Flip(table, i) : nullptr;
-    if (!m) return;
-    if (list >= 0) g_ex.SetList(list);
+    if (!m || (list >= 0 && !g_ex.SetList(list))) return;
     Stage38NodesDraw(o, m);
 }
 
@@ -333,20 +336,19 @@ void Stg34BgExecDraw(Task*) {
     FlipPiece(N_TUURO2_070809, L_TUURO2, 0x380, T_TUURO2, f & 15);
     DrawCtrlClear(0x2400);
     if (Area(0xE)) {
-        g_ex.SetList(L_CYLINDER);
-        const f32 frame = (f32)(uf % 840u) * 0.5f;
-        MotionAt(N_CYLINDER, N_CYLINDER_MOTION, 0.0f, -480.0f, -1580.0f, 0, frame);
-        MotionAt(N_CYLINDER, N_CYLINDER_MOTION, 240.0f, -480.0f, -1780.0f, (KZS_ANGLE)-0x4000, frame);
-        if (KZS_OBJECT* o = g_ex.Object(N_LIGHT1)) {
-            g_ex.SetList(L_LIGHT1);
+        if (g_ex.SetList(L_CYLINDER)) {
+            const f32 frame = (f32)(uf % 840u) * 0.5f;
+            MotionAt(N_CYLINDER, N_CYLINDER_MOTION, 0.0f, -480.0f, -1580.0f, 0, frame);
+            MotionAt(N_CYLINDER, N_CYLINDER_MOTION, 240.0f, -480.0f, -1780.0f, (KZS_ANGLE)-0x4000, frame);
+        }
+        if (KZS_OBJECT* o = g_ex.Object(N_LIGHT1); o && g_ex.SetList(L_LIGHT1)) {
             const s32 t = (s32)(uf % 420u);
             LightNodes(o, [t](s32 i) { return Stage34LightAlphaA(t, i); });
         }
     }
     FlipPiece(N_BACK1, L_BACK1, 0xE, T_BACK1, (f >> 1) & 15);
     FlipPiece(N_KABE1_2, L_KABE1, 0x1E, T_KABE2, (f >> 1) & 7);
-    if (Area(0x1E) && kzPushMatrix()) {
-        g_ex.SetList(L_KABE2);
+    if (Area(0x1E) && g_ex.SetList(L_KABE2) && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, 0.0f, -445.0f, -1780.0f);
         kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)SwingAngle);
         if (KZS_CHUNK_MODEL* m = g_ex.As<KZS_CHUNK_MODEL>(N_KABE2_A)) kzDrawModel(m);
@@ -355,22 +357,18 @@ void Stg34BgExecDraw(Task*) {
         kzPopMatrix();
     }
     FlipPiece(N_KABE3, L_KABE3, 0x78, T_KABE3, (f >> 1) & 15);
-    if (Area(0x78)) {
-        g_ex.SetList(L_HAKO);
+    if (Area(0x78) && g_ex.SetList(L_HAKO)) {
         MotionAt(N_HAKO, N_HAKO_MOTION, -510.0f, -480.0f, -1780.0f, 0, (f32)(uf % 798u) * 0.5f);
     }
     if (Area(0x18)) {
-        if (KZS_OBJECT* o = g_ex.Object(N_LIGHT3)) {
-            g_ex.SetList(L_LIGHT3);
+        if (KZS_OBJECT* o = g_ex.Object(N_LIGHT3); o && g_ex.SetList(L_LIGHT3)) {
             LightNodes(o, [f](s32 i) { return Stage34LightShownB(f, i) ? 255 : -1; });
         }
     }
     if (((u32)LandAreaMask[0] & 0xFFu) > 15u) {
         FlipPiece(N_KABELIG4, L_KABELIG4, 0xF0, T_KABE4, (f >> 1) & 7);
-        if (KZS_OBJECT* beam = g_ex.Object((f & 1) ? N_BEAM4_1 : N_BEAM4_2)) {
-            g_ex.SetList(L_BEAM4);
+        if (KZS_OBJECT* beam = g_ex.Object((f & 1) ? N_BEAM4_1 : N_BEAM4_2); beam && g_ex.SetList(L_BEAM4))
             kzDrawObject(beam);
-        }
         if (KZS_OBJECT* water = g_ex.Object(N_WATER4); water && kzPushMatrix()) {
             kzSetTextureList(Stage34WaterList());
             kzTranslate(kzMatrixStack.current, 0.0f, kzCos((KZS_ANGLE)(s32)((uf % 120u) * 546u)), 0.0f);
@@ -379,8 +377,7 @@ void Stg34BgExecDraw(Task*) {
         }
     }
     if (Area(0x38)) {
-        if (KZS_OBJECT* o = g_ex.Object(N_KURUMA)) {
-            g_ex.SetList(L_KURUMA);
+        if (KZS_OBJECT* o = g_ex.Object(N_KURUMA); o && g_ex.SetList(L_KURUMA)) {
             const KZS_CHUNK_MODEL* other = g_ex.As<KZS_CHUNK_MODEL>(N_KURUMA_11);
             const KZS_ANGLE turn = (KZS_ANGLE)(s32)((f32)(uf % 360u) * 182.04445f);
             s32 i = 0;

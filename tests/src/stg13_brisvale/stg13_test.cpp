@@ -19,8 +19,10 @@
 #include "src/c_colli.h"
 #include "src/path.h"
 #include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
 #include "src/land.h"
 #include "src/main_gc.h"
@@ -60,6 +62,7 @@
 #include "src/task.h"
 #include "src/vibration.h"
 #include "tests/support/log_count.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
@@ -581,6 +584,42 @@ TEST_F(Stage13Props, RoadObjectKindsAndSignboardTexture) {
     PlayerData1Tbl[0]->pos = {0.0f, -20.0f, -40.0f};
     Until(20, [] { return false; });
     EXPECT_EQ(StageLoopState, 16);
+}
+
+// Without their texture lists of the data module the street furniture draws nothing, whatever list
+// an earlier display left current: a road object, the signboard, the lamp, a fence and the backdrop
+// panel.
+class Stage13PropsWithoutLists : public Stage13Scenario {
+  protected:
+    void Prepare() override {
+        stage.stage = 13;
+        stage.dataModuleWithout = {"texlist_stg13_roadobj", "texlist_stg13_signs", "texlist_stg13_signboard",
+                                   "texlist_stg13_lamp", "texlist_stg13_fences", "texlist_stg13_backpanel"};
+        stage.setObjects = {{75, {3, 0, 0}, {50.0f, -20.0f, 0.0f}, {0, 0, 0}},                // ROADOBJ kind 3
+                            {86, {7, 0, 0}, {0.0f, -20.0f, 60.0f}, {0, 0, 0}},                // SIGNBOARD
+                            {70, {0, 0, 0}, {40.0f, -20.0f, 40.0f}, {0, 0, 0}},               // LAMP
+                            {83, {0, 0, 0}, {-40.0f, -20.0f, 40.0f}, {0, 0, 0}},              // FENCES
+                            {95, {0, 0, 0}, {100.0f, -20.0f, -100.0f}, {0.0f, 2.0f, 3.0f}}}; // TRBACK
+    }
+};
+
+TEST_F(Stage13PropsWithoutLists, NothingIsDrawn) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    Frame();
+    GpuFixture harness;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (u16 type : {75, 86, 70, 83, 95}) {
+        Task* t = PlacedTask(type);
+        ASSERT_NE(t, nullptr) << type;
+        if (!t->disp) continue; // a prop without its list has no display at all
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        t->disp(t);
+        LateDrawFlush();
+        EXPECT_EQ(harness.gpu.draws.size(), before) << type;
+        EXPECT_EQ(kzCurrentTexState->texList, &other) << type;
+    }
 }
 
 class Stage13Knock : public Stage13Scenario {
