@@ -93,11 +93,10 @@ void DrawnOnlyCreate(Task* task, TaskRoutine display) {
     StageObjectStart(task, ObjectDeleteOutOfRange, display);
 }
 
-// The props' texture list and a pushed matrix at the object, turned about Y; false when the
-// stack is full.
+// The props' texture list and a pushed matrix at the object, turned about Y; false without the
+// list (the prop would take whatever list an earlier display left current) or with the stack full.
 bool PushPlacedYaw(const TaskData1* d, s32 list) {
-    g_models.SetList(list);
-    if (!kzPushMatrix()) return false;
+    if (!g_models.SetList(list) || !kzPushMatrix()) return false;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     return true;
@@ -134,8 +133,10 @@ void RoadCreate(Task* task, const RoadObjKind* table, s32 count) {
 void RoadDraw(Task* task, f32 offsetX, bool stretch) {
     TaskData1* d = task->data1;
     const RoadObjKind* k = RoadObjKindModels(RoadObjectKindOf(task));
-    if (!d || !k) return;
-    if (k->texList) kzSetTextureList(k->texList);
+    // Drawn only with its own list: without it the object would take whatever list an earlier
+    // display left current.
+    if (!d || !k || !k->texList) return;
+    kzSetTextureList(k->texList);
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     if (const KZS_MATRIX* kept = KeptTransform(task)) {
