@@ -584,3 +584,5 @@ void StageObjFlagsClear() {
     StageObjectState.counters[0] = StageObjectState.counters[1] = 0;
     if (StageNumber < 34 || StageNumber > 38) StageObjectState.flag = 0;
 }
+
+void StageChainObjectsClear() { StageObjectState.flag = 0; }

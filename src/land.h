@@ -251,6 +251,9 @@ KZS_VECTOR PlayerGravityDirOf(s32 player);
 
 s32 ColliSetAttrKind(TaskData1* data1, s32 kind);
 void StageObjFlagsClear();
+// Clears the object flag the final chain of stages (34 to 38) carries from one stage to the
+// next: a session that does not continue the chain starts with no platform key activated.
+void StageChainObjectsClear();
 
 // The range of entries of the drawn part and of the collision part of a table (bounded by the
 // entry count).

@@ -42,6 +42,7 @@
 #include "src/file_ctl.h"
 #include "src/frame_timing.h"
 #include "src/gamelog.h"
+#include "src/land.h"
 #include "src/memmgr.h"
 #include "src/menu/frontend.h"
 #include "src/menu/menu.h"
@@ -554,6 +555,8 @@ s32 GameModeStep() {
     case GM_IDLE11:
         break;
     case GM_SESSION_NEW:
+        // A new session starts the final chain afresh, wherever in it it begins.
+        StageChainObjectsClear();
         SessionOpen(true, true, &StoryChain, GM_SESSION_RUN);
         break;
     case GM_SESSION_RUN:
@@ -584,6 +587,7 @@ s32 GameModeStep() {
         }
         break;
     case GM_DEMO_NEW:
+        StageChainObjectsClear();
         SessionOpen(false, true, &Mission, GM_DEMO_RUN);
         break;
     case GM_DEMO_RUN:

@@ -49,7 +49,7 @@ bool FloorFound(LandSphereQuery* q, f32* floorY) {
 }
 
 PlayerCarryRecord* CarryOf(const PlayerWork* pw) {
-    return PlayerCarryEntry(pw->carrier, pw->pl);
+    return PlayerCarryOwn(pw);
 }
 
 } // namespace

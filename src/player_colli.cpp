@@ -480,8 +480,12 @@ PlayerCarryRecord* PlayerCarryEntry(const Task* floor, s32 entry) {
     return reinterpret_cast<PlayerCarryRecord*>(floor->work56) + (entry == 0 ? 0 : 1);
 }
 
+PlayerCarryRecord* PlayerCarryOwn(const PlayerWork* pw) {
+    return pw ? PlayerCarryEntry(pw->carrier, pw->pl) : nullptr;
+}
+
 s32 PlayerFloorCarry(PlayerWork* pw, TaskData1* data1, LandSphereQuery* q, const KZS_VECTOR* lift) {
-    PlayerCarryRecord* rec = PlayerCarryEntry(pw->carrier, pw->pl);
+    PlayerCarryRecord* rec = PlayerCarryOwn(pw);
     if (!rec) return 0;
     if (rec->callback) {
         const KZS_VECTOR keep = data1->pos;

@@ -25,6 +25,10 @@ using FloorCarryWork = PlayerCarryRecord;
 // A floor's carry entry (0: player 0's; any other: the second, every other player's), or null
 // when the floor has no 56-byte record.
 PlayerCarryRecord* PlayerCarryEntry(const Task* floor, s32 entry);
+// The player's own entry of the floor he stands on (pw->carrier), as the floor carries him and as
+// his jump off it takes it: a turning floor writes each player the turn at his own place. Null
+// without a floor or records.
+PlayerCarryRecord* PlayerCarryOwn(const PlayerWork* pw);
 
 // Result codes of the collision steps.
 enum : s32 { PLCOLLI_NONE = 0, PLCOLLI_WALL = 1, PLCOLLI_STOPPED = 2, PLCOLLI_STOPPER = 3 };

@@ -17,6 +17,7 @@
 #include "src/card.h"
 #include "src/demo.h"
 #include "src/gamelog.h"
+#include "src/land.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
 #include "src/menu/port_screens.h"
@@ -652,6 +653,7 @@ s32 NextStageState() {
         StageLoopState = 3;
     } else if (StageLost != 1 && n == 36) {
         CheckpointTimeClear();
+        StageChainObjectsClear();
         SavedRings = 0;
         SavedScore = 0;
         RingTotalBase = 0;

@@ -289,7 +289,9 @@ void StairDisplay(Task* task) {
     const KZS_OBJECT* slot = SlotOf(task);
     if (!w || !slot) return;
     const auto* front = static_cast<const KZS_OBJECT*>(w->frontModel);
-    if (!front) return; // its creation named the missing model
+    // Its creation named a missing model or texture list; without its own list the step would
+    // take whatever list an earlier display left current.
+    if (!front || !w->texList) return;
     // The target's glow pulses once a second: up over four frames, down over the rest.
     const s32 m = (s32)(GameFrameCount % 60);
     const f32 pulse = m <= 4 ? (f32)m * 0.25f : (f32)(59 - m) / 54.0f;
@@ -317,7 +319,7 @@ void StairDisplay(Task* task) {
             lit = true;
         }
     }
-    if (w->texList) kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(w->texList));
+    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(w->texList));
     if (front->model) kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(front->model));
     if (lit) PointLightSwitchOff();
     if (w->hasTarget && !w->targetHit && Health() > 0.0f) {
@@ -407,8 +409,9 @@ void CrestDisplay(Task*) {
     if (uv && ringModel) UvAnimApply(uv, ringModel, (u32)GameFrameCount / 2);
     if (!kzPushMatrix()) return;
     kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, &GolemHeadMatrix);
-    if (crest) {
-        if (tex) kzSetTextureList(tex);
+    // The crest and its ring draw only with their own lists (missing, each was named once).
+    if (crest && tex) {
+        kzSetTextureList(tex);
         // Darkened while the golem collapses.
         const bool defeat = GolemWorkPtr && GolemWorkPtr->state == GOLEM_DEFEAT;
         if (defeat) {
@@ -418,9 +421,9 @@ void CrestDisplay(Task*) {
         kzDrawObject(crest);
         if (defeat) DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
     }
-    if (ringModel) {
+    if (ringModel && ringTex) {
         kzTranslate(kzMatrixStack.current, kCrestRingPoint.x, kCrestRingPoint.y, kCrestRingPoint.z);
-        if (ringTex) kzSetTextureList(ringTex);
+        kzSetTextureList(ringTex);
         ModelDrawAdditive(ringModel, {0.2f, 1.0f, 1.0f, 1.0f});
     }
     kzPopMatrix();

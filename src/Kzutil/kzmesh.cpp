@@ -175,14 +175,17 @@ static void Param(u32 type, u32 v, u32 c) {
         s32 idx = (s32)((v >> 16) & 15);
         u32 code = v & 15;
         if (code > 10) return;
-        if (idx != 8 && HooksOn()) {
+        // Index 8 stands for no matrix: the selection (passed on as 255) changes no set, so
+        // nothing is asked of the shader manager, which would refuse set 255 at every draw.
+        if (idx == 8) return;
+        if (HooksOn()) {
             idx += KzMeshHooks.stages.base;
             if (KzMeshHooks.matrixSelect) {
                 KzMeshHooks.matrixSelect(idx);
                 return;
             }
         }
-        ShaderBlendMatrixSelect((s32)((v >> 4) & 0xFF), idx == 8 ? 255 : idx, 30 + 3 * (s32)code);
+        ShaderBlendMatrixSelect((s32)((v >> 4) & 0xFF), idx, 30 + 3 * (s32)code);
         return;
     }
     default:

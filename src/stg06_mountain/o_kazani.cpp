@@ -10,6 +10,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzvec.h"
 #include "src/figure/tarvo/time_stop.h"
+#include "src/OBJECT/comobj.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/random.h"
@@ -37,6 +38,11 @@ s32 Clamp(s32 v, s32 lim) {
 s32 Diff(s32 to, s32 from) {
     return (s16)(u16)((to - from) & 0xFFFF);
 }
+// The swarm's extents from its placement: a value that is not finite reads as 0, so that such a
+// swarm holds its members in that axis at the centre instead of at no place.
+KZS_VECTOR Extents(const TaskData1* d) {
+    return {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), SetParamFloat(d->scale.z)};
+}
 } // namespace
 
 SwarmWork* SwarmWorkOf(const Task* task) {
@@ -55,7 +61,8 @@ void SwarmRetarget(Task* task, SwarmMember* m) {
     // (0, y, z) turned about Y by quarter turns.
     const f32 tx[4] = {0.0f, z, 0.0f, -z};
     const f32 tz[4] = {z, 0.0f, -z, 0.0f};
-    m->target = {tx[quarter] * d->scale.x, y * d->scale.y, tz[quarter] * d->scale.z};
+    const KZS_VECTOR e = Extents(d);
+    m->target = {tx[quarter] * e.x, y * e.y, tz[quarter] * e.z};
     m->speed += p->retargetGain + p->retargetGainRandom * R();
     m->retarget = 120 + kzFloatToInt(1000.0f * R());
 }
@@ -101,10 +108,11 @@ bool SwarmCreateWith(Task* task, const SwarmParams* params) {
     w->count = n;
     SlotSet(task->work64, w);
     SlotSet(task->work16, params);
+    const KZS_VECTOR e = Extents(d);
     for (s32 i = 0; i < n; i++) {
         SwarmMember& m = w->members[i];
         SwarmRetarget(task, &m);
-        m.pos = {(R() - 0.5f) * 2.5f * d->scale.x, (R() - 0.5f) * 2.5f * d->scale.y, (R() - 0.5f) * 2.5f * d->scale.z};
+        m.pos = {(R() - 0.5f) * 2.5f * e.x, (R() - 0.5f) * 2.5f * e.y, (R() - 0.5f) * 2.5f * e.z};
         m.vel = {(R() - 0.5f) * 2.0f * params->startVelocity, (R() - 0.5f) * 2.0f * params->startVelocity,
                  (R() - 0.5f) * 2.0f * params->startVelocity};
         m.flap = 20;

@@ -118,11 +118,13 @@ template <class R> R* RecordOf(const Task* task) {
 }
 
 // The node from a template: flag bits 0 and 1 cleared, angles the SET rotations, position the
-// template's placed by the SET pose; registered as land.
+// template's placed by the SET pose; registered as land. The copy keeps the template's model only
+// where the template may lead it; without one the object has no land.
 void NodeSetup(Task* task, KZS_OBJECT* node, const KZS_OBJECT* tpl, u32 base, bool pose) {
     const TaskData1* d = task->data1;
-    if (!tpl || !tpl->model) return; // no land
-    *node = *tpl;
+    if (!tpl) return; // no land
+    LandNodeCopy(node, tpl);
+    if (!node->model) return;
     node->evalFlags &= ~3u;
     node->ang[0] = d->ang[0];
     node->ang[1] = d->ang[1];
@@ -322,7 +324,8 @@ void MineWheelCreate(Task* task) {
     const KZS_OBJECT* base = Template(&g_wheelBaseLand, "object_stg07_cl_mine_wheelbase", "MITOOL");
     NodeSetup(task, &r->node, base, 0x81, true);
     const KZS_OBJECT* part = WheelPartTemplate();
-    const KZS_VECTOR wc = part ? ModelCentre(*part) : KZS_VECTOR{0.0f, 0.0f, 0.0f}, pivot = NodePos(part);
+    const LandColliModel* partModel = LandTemplateModel(part);
+    const KZS_VECTOR wc = partModel ? partModel->centre : KZS_VECTOR{0.0f, 0.0f, 0.0f}, pivot = NodePos(part);
     const KZS_VECTOR c = {wc.x + pivot.x, wc.y + pivot.y, wc.z + pivot.z};
     r->centre = Placed(d, c);
     if (Task* child = TaskSpawnChild(TASK_DATA1 | TASK_WORK56, MineWheelPartStart, task)) {

@@ -20,6 +20,8 @@
 
 namespace {
 // The piece's model, texture list and burst piece tree (stage data).
+// Without its texture list the display draws nothing (it would take whatever list an earlier
+// display left current).
 enum : s32 { N_MODEL, N_LIST, N_PIECES, N_COUNT };
 const char* const kNames[N_COUNT] = {"mesh_stg08_bombe", "texlist_stg08_bombe", "object_stg08_bombe_pieces"};
 DataExportTable<N_COUNT> g_data = {kNames, "breakable piece"};

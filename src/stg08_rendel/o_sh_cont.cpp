@@ -25,6 +25,8 @@
 
 namespace {
 // The container's model, texture list and land node template (stage data).
+// Without its texture list the display draws nothing (it would take whatever list an earlier
+// display left current).
 enum : s32 { N_MODEL, N_LIST, N_LAND, N_COUNT };
 const char* const kNames[N_COUNT] = {"mesh_stg08_cont", "texlist_stg08_cont", "object_stg08_cl_cont"};
 DataExportTable<N_COUNT> g_data = {kNames, "vault container"};

@@ -19,6 +19,8 @@
 #include "src/utility.h"
 
 namespace {
+// Each kind's model, texture list and land node template (stage data). Without its texture list
+// a piece draws nothing (it would take whatever list an earlier display left current).
 enum : s32 { N_MODEL = 0, N_LIST = 1, N_LAND = 2, N_PER_KIND = 3 };
 const char* const kNames[(s32)DOBJ_KINDS * N_PER_KIND] = {
     "mesh_stg08_dobj0", "texlist_stg08_dobj0", "object_stg08_cl_dobj0",

@@ -78,9 +78,9 @@ void LaserGeometry(Task* task) {
     if (!d || !w) return;
     const s32 rate = SetParamInt(d->scale.z * 182.04445f);
     const s32 a = (s32)((u32)rate * (u32)GameFrameCount);
-    const f32 sweep = std::sin((f32)(a & 0xFFFF) * (6.28318531f / 65536.0f)) * d->scale.y;
+    const f32 sweep = std::sin((f32)(a & 0xFFFF) * (6.28318531f / 65536.0f)) * SetParamFloat(d->scale.y);
     SetSweep(task, sweep);
-    const f32 span = d->scale.x + 1.0f;
+    const f32 span = SetParamFloat(d->scale.x) + 1.0f;
     w->localA = {10.0f * span, 0.0f, 0.0f};
     w->localB = {-10.0f * span, 0.0f, 0.0f};
     KZS_MATRIX m = kzUnitMatrix;
@@ -193,7 +193,7 @@ void LaserBeamDisplay(Task* task) {
     if (((d->action + GameFrameCount) & 1) == 0) return;
     if (!g_data.SetList(N_LIST) || !kzPushMatrix()) return;
     PlaceBeamFrame(d, LaserSweepOffset(task));
-    kzScale(d->scale.x + 1.0f, 1.0f, 1.0f);
+    kzScale(SetParamFloat(d->scale.x) + 1.0f, 1.0f, 1.0f);
     kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(d->timer * 896));
     const u8 fog = KzFogEnable;
     KzFogEnable = 0;

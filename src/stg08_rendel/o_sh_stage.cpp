@@ -19,6 +19,8 @@
 
 namespace {
 // The piece's model, texture list and land node template (stage data).
+// Without its texture list the display draws nothing (it would take whatever list an earlier
+// display left current).
 enum : s32 { N_MODEL, N_LIST, N_LAND, N_COUNT };
 const char* const kNames[N_COUNT] = {"mesh_stg08_stage", "texlist_stg08_stage", "object_stg08_cl_stage"};
 DataExportTable<N_COUNT> g_data = {kNames, "vault floor piece"};

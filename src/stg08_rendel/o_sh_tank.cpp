@@ -27,6 +27,8 @@
 
 namespace {
 // The tank's model, warning lamp, texture list and burst piece tree (stage data).
+// Without its texture list the display draws nothing (it would take whatever list an earlier
+// display left current).
 enum : s32 { N_TANK, N_LAMP, N_LIST, N_PIECES, N_COUNT };
 const char* const kNames[N_COUNT] = {"mesh_stg08_tank", "mesh_stg08_tank_lamp", "texlist_stg08_tank",
                                      "object_stg08_tank_pieces"};

@@ -207,7 +207,7 @@ void KnockAway(Task* task, TaskData1* d, CarWork* w, const CarKind* kind, s32 pl
                 const RoadObjKind* piece = RoadObjKindModels(pick < 17   ? &RoadObjKinds[pick]
                                                              : pick < 25 ? &RoadSignKinds[pick - 17]
                                                                          : &RoadDebrisKinds[pick - 25]);
-                if (!piece->object) continue;
+                if (!piece->object || !piece->texList) continue; // a piece without its list is not thrown
                 KZS_VECTOR to = view ? Sub(view->pos, d->pos) : KZS_VECTOR{0.0f, 0.0f, 0.0f};
                 const f32 l = Len(to);
                 if (l > 0.0f) to = Scale(to, (truckSpeed * 0.5f + 1.0f) * Rand01() / l);

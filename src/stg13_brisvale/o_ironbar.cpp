@@ -37,8 +37,8 @@ constexpr f32 kToAngle = 65536.0f / 6.2831853f;
 const ColliShape kBarShape = {0, COLLI_FORM_SEGMENT, 0x77, 0x00, 0x800000, {0.0f, 0.0f, 0.0f}, 3.0f, 1.0f, 3.0f,
                               0, {0, 0, 0x4000}};
 
-// The streak drawn in the launch window, from the data module.
-DataExportCache g_streakModel;
+// The streak drawn in the launch window and its texture list, from the data module.
+DataExportCache g_streakModel, g_streakTex;
 
 // Per screen: the flying point and the flight ratio the bar camera follows.
 KZS_VECTOR g_flyPoint[2];
@@ -405,7 +405,11 @@ void SwingBarDisplay(Task* task) {
     const f32 a = w->swingSpeed < 0.0f ? (f32)dd : (f32)(43690 - dd);
     const f32 b = 1.0f - a / 21845.0f;
     auto* streak = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_streakModel, "mesh_stg13_ironbar_streak", "IRONBAR"));
-    if (b < 0.0f || !streak || !kzPushMatrix()) return;
+    // Drawn only with its own list: without it the streak would take whatever list an earlier
+    // display left current.
+    if (b < 0.0f || !streak || !DataTextureListSetOnce(&g_streakTex, "texlist_stg13_ironbar_streak", "IRONBAR") ||
+        !kzPushMatrix())
+        return;
     const u32 colour = ArgbLerp(0x30804000u, 0x70FF0000u, b);
     const u8 fog = KzFogEnable; // given back as found after the streak
     KzFogEnable = 0;

@@ -93,13 +93,21 @@ void DrawnOnlyCreate(Task* task, TaskRoutine display) {
     StageObjectStart(task, ObjectDeleteOutOfRange, display);
 }
 
-// The props' texture list and a pushed matrix at the object, turned about Y; false when the
-// stack is full.
+// The props' texture list and a pushed matrix at the object, turned about Y; false without the
+// list (the model would take whatever list an earlier display left current) or when the stack is
+// full.
 bool PushPlacedYaw(const TaskData1* d, s32 list) {
     if (!g_models.SetList(list) || !kzPushMatrix()) return false;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     return true;
+}
+
+// A texture list of the table only whole within the data module's data, else none: a kind or
+// prop without its list draws nothing.
+KZS_TEXTURE_LIST* ListWithin(s32 n) {
+    KZS_TEXTURE_LIST* list = g_models.List(n);
+    return DataRecordWithin(list, sizeof(KZS_TEXTURE_LIST), g_models.user) ? list : nullptr;
 }
 
 KZS_MATRIX* KeptTransform(const Task* task) {
@@ -133,9 +141,8 @@ void RoadCreate(Task* task, const RoadObjKind* table, s32 count) {
 void RoadDraw(Task* task, f32 offsetX, bool stretch) {
     TaskData1* d = task->data1;
     const RoadObjKind* k = RoadObjKindModels(RoadObjectKindOf(task));
-    if (!d || !k) return;
-    if (k->texList) kzSetTextureList(k->texList);
-    if (!kzPushMatrix()) return;
+    if (!d || !k || !k->texList || !kzPushMatrix()) return;
+    kzSetTextureList(k->texList);
     KZS_MATRIX* m = kzMatrixStack.current;
     if (const KZS_MATRIX* kept = KeptTransform(task)) {
         KZS_MATRIX out;
@@ -197,8 +204,9 @@ void PropCreate(Task* task) {
         if (name && std::strcmp(name, p.name) == 0) prop = &p;
     d->action = COMOBJ_CULL;
     task->work64 = reinterpret_cast<TaskWork64*>(g_models.As<KZS_MESH_MODEL>(prop->model));
-    task->work56 = reinterpret_cast<TaskWork56*>(g_models.List(prop->model + N_SBLG_LIST));
-    StageObjectStart(task, ComObjSimpleExec, ComObjMeshDrawYaw, ComObjSlotsClear);
+    KZS_TEXTURE_LIST* list = ListWithin(prop->model + N_SBLG_LIST);
+    task->work56 = reinterpret_cast<TaskWork56*>(list);
+    StageObjectStart(task, ComObjSimpleExec, list ? ComObjMeshDrawYaw : nullptr, ComObjSlotsClear);
     if (prop->shapes) ColliAttach(task, prop->shapes, prop->shapeCount, 4);
 }
 
@@ -281,7 +289,7 @@ const RoadObjKind* RoadObjKindModels(const RoadObjKind* kind) {
     RoadObjKind& k = filled[slot];
     k = *kind;
     k.object = g_models.Object(model);
-    k.texList = g_models.List(list);
+    k.texList = ListWithin(list);
     return &k;
 }
 

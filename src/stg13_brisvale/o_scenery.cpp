@@ -34,8 +34,9 @@ const SceneryTable* ArrowTable() {
 const SceneryTable* PanelTable() {
     g_panelVariants[0].object =
         DataTreeOnce(&g_panelObject, "meshobject_stg13_backpanel", "TRBACK");
-    g_panelVariants[0].texList =
-        static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_panelTex, "texlist_stg13_backpanel", "TRBACK"));
+    // Its list only whole within the data module's data; without it the panel draws nothing.
+    auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_panelTex, "texlist_stg13_backpanel", "TRBACK"));
+    g_panelVariants[0].texList = DataRecordWithin(list, sizeof(KZS_TEXTURE_LIST), "TRBACK") ? list : nullptr;
     return &kPanelTable;
 }
 
@@ -162,11 +163,11 @@ void ArrowSignDisplay(Task* task) {
 void BackPanelDisplay(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     const SceneryVariant* v = d ? VariantOf(task) : nullptr;
-    if (!d || !v || (v->flags & SCENERY_NO_MODEL) || !v->object || !kzPushMatrix()) return;
+    if (!d || !v || (v->flags & SCENERY_NO_MODEL) || !v->object || !v->texList || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzScale(d->scale.y, d->scale.z, 1.0f);
-    if (v->texList) kzSetTextureList(v->texList);
+    kzSetTextureList(v->texList);
     LateDrawModel(static_cast<KZS_MESH_MODEL*>(v->object->model));
     kzPopMatrix();
 }

@@ -157,16 +157,22 @@ void WarpHoleStep(Task* task, s32 players, bool levelTest, bool startAfterEnd) {
 }
 
 void WarpHoleDraw(Task* task) {
+    WarpRingDraw(task, g_models, kModels, g_tex, kTexNames);
+}
+
+void WarpRingDraw(Task* task, DataExportCache* models, const char* const* looks, DataExportCache* lists,
+                  const char* const* listNames) {
     const TaskData1* d = task->data1;
-    if (!kzPushMatrix()) return;
+    if (!d) return;
+    const s32 look = (d->ang[0] >> 4) & 1;
+    // Without its own list the ring would take whatever list an earlier display left current.
+    if (!DataTextureListSetOnce(&lists[look], listNames[look], "WARP") || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     const f32 k = (f32)d->byte3 / 60.0f;
     kzScale(k, k, 1.0f);
-    const s32 look = (d->ang[0] >> 4) & 1;
     DrawCtrlSet(0x2400);
-    if (DataTextureListSetOnce(&g_tex[look], kTexNames[look], "WARP"))
-        kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_models[look], kModels[look], "WARP")));
+    kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&models[look], looks[look], "WARP")));
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

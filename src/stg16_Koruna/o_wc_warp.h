@@ -8,6 +8,7 @@
 #pragma once
 #include "src/gametypes.h"
 
+struct DataExportCache;
 struct Task;
 
 enum { WARPHOLE_ARRIVAL = 75, WARPHOLE_END = 116 };
@@ -15,6 +16,11 @@ enum { WARPHOLE_ARRIVAL = 75, WARPHOLE_END = 116 };
 void WarpHoleCreate(Task* task);
 void WarpHoleExec(Task* task);
 void WarpHoleDraw(Task* task);
+// A warp ring or hole at its place and heading, scaled (size / 60, size / 60, 1), in the look of
+// rotation x bit 4: looks[n] is the model of look n and lists[n] its texture list (data module
+// exports, kept in the caches). Without the look's texture list nothing is drawn.
+void WarpRingDraw(Task* task, DataExportCache* models, const char* const* looks, DataExportCache* lists,
+                  const char* const* listNames);
 // The hole's destructor: a hole freed while its sequence runs (the stage left, a demo ended in the
 // middle of it) gives the HUD back, which the sequence hid until its end.
 void WarpHoleFree(Task* task);

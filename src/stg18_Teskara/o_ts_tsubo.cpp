@@ -96,6 +96,8 @@ const char* const kSplashTex[SHIBUKI_FRAMES] = {
     "texlist_stg18_splash29",
     "texlist_stg18_splash30"};
 // The pots' lists, the pot's six-piece tree and the warp rings' two looks, from the data module.
+// Each display draws only with its own list: without it, it would take whatever list an earlier
+// display left current.
 DataExportCache g_potTex, g_smallTex, g_potParts, g_warp[2], g_warpTex[2];
 const char* const kWarp[2] = {"object_stg18_warp0", "object_stg18_warp1"};
 const char* const kWarpTex[2] = {"texlist_stg18_warp0", "texlist_stg18_warp1"};
@@ -130,18 +132,9 @@ void stg18::WarpCreate(Task* task) {
     task->disp = WarpDisplay;
 }
 
-// The ring at its place and heading, scaled (size / 60, size / 60, 1), in its look.
+// The ring as stage 16's holes are drawn, in its own looks.
 void stg18::WarpDisplay(Task* task) {
-    const TaskData1* d = task->data1;
-    if (!d || !Push(d)) return;
-    const f32 k = (f32)d->byte3 / 60.0f;
-    kzScale(k, k, 1.0f);
-    const s32 look = (d->ang[0] >> 4) & 1;
-    DrawCtrlSet(0x2400);
-    if (DataTextureListSetOnce(&g_warpTex[look], kWarpTex[look], "WARP"))
-        kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_warp[look], kWarp[look], "WARP")));
-    DrawCtrlClear(0x2400);
-    kzPopMatrix();
+    WarpRingDraw(task, g_warp, kWarp, g_warpTex, kWarpTex);
 }
 
 void stg18::TsuboCreate(Task* task) {
@@ -182,9 +175,9 @@ void stg18::TsuboExec(Task* task) {
 
 void stg18::TsuboDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (d->action != TSUBO_WHOLE || !Push(d)) return;
-    if (DataTextureListSetOnce(&g_potTex, "texlist_stg18_tsubo", "TSUBO"))
-        kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pot, "mesh_stg18_tsubo", "TSUBO")));
+    if (d->action != TSUBO_WHOLE || !DataTextureListSetOnce(&g_potTex, "texlist_stg18_tsubo", "TSUBO") || !Push(d))
+        return;
+    kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pot, "mesh_stg18_tsubo", "TSUBO")));
     kzPopMatrix();
 }
 
@@ -195,9 +188,8 @@ void stg18::MiniTsuboCreate(Task* task) {
 
 void stg18::MiniTsuboDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!Push(d)) return;
-    if (DataTextureListSetOnce(&g_smallTex, "texlist_stg18_tsubo_small", "MINITSUBO"))
-        kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_smallPot, "mesh_stg18_tsubo_small", "MINITSUBO")));
+    if (!DataTextureListSetOnce(&g_smallTex, "texlist_stg18_tsubo_small", "MINITSUBO") || !Push(d)) return;
+    kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_smallPot, "mesh_stg18_tsubo_small", "MINITSUBO")));
     kzPopMatrix();
 }
 
@@ -219,11 +211,12 @@ void stg18::EffectShibukiExec(Task* task) {
 void stg18::EffectShibukiDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const s32 f = d->timer;
-    if (f < 0 || f >= SHIBUKI_FRAMES || !kzPushMatrix()) return;
+    if (f < 0 || f >= SHIBUKI_FRAMES || !DataTextureListSetOnce(&g_splashTex[f], kSplashTex[f], "splash") ||
+        !kzPushMatrix())
+        return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     const s32 s = CameraCurScreen;
     if (s >= 0 && s < 4 && CameraViewPtr[s]) kzRotateY(kzMatrixStack.current, (KZS_ANGLE)CameraViewPtr[s]->ang[1]);
-    if (DataTextureListSetOnce(&g_splashTex[f], kSplashTex[f], "splash"))
-        DrawModelUniform(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_splash[f], kSplash[f], "splash")), d->scale.x);
+    DrawModelUniform(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_splash[f], kSplash[f], "splash")), d->scale.x);
     kzPopMatrix();
 }

@@ -86,8 +86,10 @@ const FlameRow kFlames[4] = {{0, {0.0f, 36.0f, 0.0f}, 2.5f},
 KZS_CHUNK_MODEL* Model(DataExportCache* cache, const char* name, const char* user) {
     return static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(cache, name, user));
 }
-void TexList(DataExportCache* cache, const char* name, const char* user) {
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(cache, name, user)));
+// Each display binds its list of the data module and, without it (or with one not whole within
+// the data), draws nothing: its model would take whatever list an earlier display left current.
+bool TexList(DataExportCache* cache, const char* name, const char* user) {
+    return DataTextureListSetOnce(cache, name, user);
 }
 void Place(const TaskData1* d) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
@@ -123,6 +125,11 @@ void GlowEnd(const GlowState& kept) {
 f32 SizeOf(const TaskData1* d) {
     return d->scale.x + 1.0f;
 }
+// The size parameter (the torch light's range) read as a SET number once, at creation: one that
+// is no number or infinite is 0, the plain size (no light for the torch).
+void SizeRead(TaskData1* d) {
+    d->scale.x = SetParamFloat(d->scale.x);
+}
 u32& Counter(Task* t) {
     return t->userWord;
 }
@@ -142,6 +149,7 @@ void Crackle(Task* task) {
 void Create(Task* task, u32 row) {
     TaskData1* d = task->data1;
     if (!d || ComObjCull(task)) return;
+    SizeRead(d);
     task->spare = row;
     task->exec = FireExec;
     task->disp = FireDraw;
@@ -186,9 +194,8 @@ void FireDraw(Task* task) {
     const TaskData1* d = task->data1;
     const u32 row = task->spare & 3u;
     KZS_CHUNK_MODEL* base = Model(&g_base[row], kBase[row], "fire");
-    if (!base || !kzPushMatrix()) return;
+    if (!base || !TexList(&g_baseTex[row], kBaseTex[row], "fire") || !kzPushMatrix()) return;
     Place(d);
-    TexList(&g_baseTex[row], kBaseTex[row], "fire");
     DrawModelUniform(base, SizeOf(d));
     kzPopMatrix();
 }
@@ -222,7 +229,9 @@ void FireFlameDraw(Task* task) {
 
 void TorchLightCreate(Task* task) {
     TaskData1* d = task->data1;
-    if (!d || SetObjectCullFar(task, d->scale.x * d->scale.x)) return;
+    if (!d) return;
+    SizeRead(d);
+    if (SetObjectCullFar(task, d->scale.x * d->scale.x)) return;
     task->exec = TorchLightExec;
     task->disp = NullRoutine;
     task->dest = NullRoutine;
@@ -238,6 +247,7 @@ void TorchLightExec(Task* task) {
 void ChimneyCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || ComObjCull(task)) return;
+    SizeRead(d);
     Counter(task) = 0;
     task->exec = ChimneyExec;
     task->disp = ChimneyDraw;
@@ -265,9 +275,8 @@ void ChimneyDraw(Task* task) {
     const TaskData1* d = task->data1;
     const s32 f = d->action == 1 ? (s32)(Counter(task) % CHIMNEY_PUFF_STEPS) + 1 : 0;
     KZS_CHUNK_MODEL* model = Model(&g_chimney[f], kChimney[f], "chimney");
-    if (!model || !kzPushMatrix()) return;
+    if (!model || !TexList(&g_chimneyTex[f], kChimneyTex[f], "chimney") || !kzPushMatrix()) return;
     Place(d);
-    TexList(&g_chimneyTex[f], kChimneyTex[f], "chimney");
     DrawModelUniform(model, SizeOf(d));
     kzPopMatrix();
 }
@@ -277,7 +286,7 @@ void ChimneySmokeDraw(Task* task) {
     if (d->action != 1) return;
     const s32 f = (s32)(Counter(task) % CHIMNEY_PUFF_STEPS);
     KZS_CHUNK_MODEL* smoke = Model(&g_smoke[f], kSmoke[f], "chimney");
-    if (!smoke || !kzPushMatrix()) return;
+    if (!smoke || !TexList(&g_smokeTex[f], kSmokeTex[f], "chimney") || !kzPushMatrix()) return;
     const f32 s = SizeOf(d);
     Place(d);
     kzTranslate(kzMatrixStack.current, 0.0f, 300.0f * s, 0.0f);
@@ -286,7 +295,6 @@ void ChimneySmokeDraw(Task* task) {
         const u8 fog = KzFogEnable; // drawn without fog, which comes back as it was
         StageFogSwitch(0);
         const GlowState kept = GlowBegin(0xB00);
-        TexList(&g_smokeTex[f], kSmokeTex[f], "chimney");
         DrawModelUniform(smoke, s);
         GlowEnd(kept);
         StageFogSwitch(fog);
@@ -297,6 +305,7 @@ void ChimneySmokeDraw(Task* task) {
 
 void LightShaftCreate(Task* task) {
     if (!task->data1 || ComObjCull(task)) return;
+    SizeRead(task->data1);
     task->exec = ObjectDeleteOutOfRange;
     task->disp = LightShaftDraw;
     task->dest = NullRoutine;
@@ -306,7 +315,7 @@ void LightShaftCreate(Task* task) {
 void LightShaftDraw(Task* task) {
     const TaskData1* d = task->data1;
     KZS_CHUNK_MODEL* model = Model(&g_shaft, "object_stg21_lightshaft", "light shaft");
-    if (!model || !kzPushMatrix()) return;
+    if (!model || !TexList(&g_shaftTex, "texlist_stg21_lightshaft", "light shaft") || !kzPushMatrix()) return;
     const u32 u = Counter(task) + (u32)GameFrameCount;
     const KZS_ANGLE a = (KZS_ANGLE)(s32)(kzSin((KZS_ANGLE)((u * 64u) & 0xFFFFu)) * 910.0f);
     const KZS_ANGLE b = (KZS_ANGLE)(s32)(kzSin((KZS_ANGLE)((u * 128u) & 0xFFFFu)) * 2730.0f);
@@ -315,7 +324,6 @@ void LightShaftDraw(Task* task) {
     if (tilt) kzRotateX(kzMatrixStack.current, tilt);
     if (b) kzRotateY(kzMatrixStack.current, b);
     const GlowState kept = GlowBegin(0xA00);
-    TexList(&g_shaftTex, "texlist_stg21_lightshaft", "light shaft");
     LightShaftModelDraw(model, SizeOf(d));
     GlowEnd(kept);
     kzPopMatrix();

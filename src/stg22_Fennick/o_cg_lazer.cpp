@@ -60,6 +60,10 @@ s32 LaserBeamCount(f32 param) {
     return n;
 }
 
+LaserSize LaserSizeOf(const TaskData1* d) {
+    return {SetParamFloat(d->scale.x), SetParamFloat(d->scale.y), LaserBeamCount(d->scale.z)};
+}
+
 void LaserPulse(s32 f, f32 w, bool timeStop, f32* s, f32* e) {
     f32 c, h;
     if (timeStop) {
@@ -93,10 +97,10 @@ void LaserSetup(Task* task, const LaserStyle* style, TaskRoutine exec) {
     if (SetParamInt(d->scale.z) > LASER_BEAMS_MAX)
         GameLogWarn("LAZER: %d beams asked for, %d drawn", SetParamInt(d->scale.z), LASER_BEAMS_MAX);
     if (Solid(d)) {
-        const s32 n = LaserBeamCount(d->scale.z);
+        const LaserSize z = LaserSizeOf(d);
         ColliShape s = {0, COLLI_FORM_SLOPE, 0x77, style->wallState, 0x8400, {0.0f, 0.0f, 0.0f}, 0, 0, 2.5f, 0, {0, d->ang[1], d->ang[2]}};
-        s.a = (d->scale.x + 50.0f) * 0.5f;
-        s.b = (d->scale.y + 10.0f) * (f32)n * 0.5f;
+        s.a = (z.w + 50.0f) * 0.5f;
+        s.b = (z.g + 10.0f) * (f32)z.n * 0.5f;
         ColliAttach(task, &s, 1, 4);
         ColliCalcRadius(task);
         return;
@@ -111,8 +115,9 @@ void LaserStep(Task* task, const LaserStyle* style) {
         if (task->child) TaskReleaseChildren(task);
         return;
     }
-    const s32 n = LaserBeamCount(d->scale.z);
-    const f32 w = d->scale.x, g = d->scale.y;
+    const LaserSize z = LaserSizeOf(d);
+    const s32 n = z.n;
+    const f32 w = z.w, g = z.g;
     if (task->child) {
         const f32 hy = n <= 1 ? 2.5f : (g + 5.0f) * (f32)n * 0.5f;
         const f32 hx = (2.0f * w + 8.0f) * 0.5f;
@@ -167,8 +172,9 @@ void LaserExec(Task* task) {
 
 void LaserDraw(Task* task) {
     const TaskData1* d = task->data1;
-    const s32 n = LaserBeamCount(d->scale.z);
-    const f32 w = d->scale.x, g = d->scale.y;
+    const LaserSize z = LaserSizeOf(d);
+    const s32 n = z.n;
+    const f32 w = z.w, g = z.g;
     if (!g_exports.SetListFor(L_TEX, {L_BEAM, L_EMITTER0, L_EMITTER1}) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);

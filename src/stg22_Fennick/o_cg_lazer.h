@@ -35,6 +35,13 @@ void LaserFree(Task* task);
 
 // The beam count of a SET parameter: trunc, at least 1, at most 64.
 s32 LaserBeamCount(f32 param);
+// The fence's size from its SET parameters: half-length w and gap g as SET numbers (a value that
+// is not finite reads as 0) and the beam count n.
+struct LaserSize {
+    f32 w, g;
+    s32 n;
+};
+LaserSize LaserSizeOf(const TaskData1* d);
 // The drawn pulse of beam phase f on a beam of half-length w: its two ends (s <= e), clamped to
 // [-w, w]; frozen during a time stop.
 void LaserPulse(s32 f, f32 w, bool timeStop, f32* s, f32* e);

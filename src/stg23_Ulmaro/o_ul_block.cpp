@@ -53,8 +53,9 @@ const char* const kStandTexNames[5] = {"texlist_stg23_koteidai10", "texlist_stg2
                                        "texlist_stg23_koteidai110", "texlist_stg23_koteidai160",
                                        "texlist_stg23_koteidai210"};
 
-void TexList(DataExportCache* cache, const char* name, const char* user) {
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(cache, name, user)));
+// The object's texture list made current; false (and nothing is to be drawn) without it.
+bool TexList(DataExportCache* cache, const char* name, const char* user) {
+    return DataTextureListSetOnce(cache, name, user);
 }
 
 // Which of the five stand heights parameter 3 chooses.
@@ -62,8 +63,10 @@ s32 KoteidaiLook(f32 value) {
     return SetParamMod(value, 5);
 }
 
+// The size factor: parameter 1 + 1, a damaged parameter (no number, infinite) read as 0, so that
+// the box a player stands on has a size.
 f32 SizeOf(const TaskData1* d) {
-    return d->scale.x + 1.0f;
+    return SetParamFloat(d->scale.x) + 1.0f;
 }
 s32& Counter(Task* t) {
     return *reinterpret_cast<s32*>(&t->userWord);
@@ -152,13 +155,11 @@ void BlockBroken(Task* task) {
 
 void StageBlockDraw(Task* task) {
     const TaskData1* d = task->data1;
-    if (d->action >= BLOCK_GONE || !kzPushMatrix()) return;
-    Place(d, nullptr, 0.01f);
+    if (d->action >= BLOCK_GONE) return;
     auto* model = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_blockModel[d->action], kBlockNames[d->action], "BLOCK"));
-    if (model) {
-        TexList(&g_blockLookTex[d->action], kBlockTexNames[d->action], "BLOCK");
-        kzDrawModel(model);
-    }
+    if (!model || !TexList(&g_blockLookTex[d->action], kBlockTexNames[d->action], "BLOCK") || !kzPushMatrix()) return;
+    Place(d, nullptr, 0.01f);
+    kzDrawModel(model);
     kzPopMatrix();
 }
 
@@ -181,10 +182,9 @@ void KoteidaiDraw(Task* task) {
     const TaskData1* d = task->data1;
     const s32 look = KoteidaiLook(d->scale.z);
     auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_standModel[look], kStandNames[look], "KOTEIDAI"));
-    if (!model || !kzPushMatrix()) return;
+    if (!model || !TexList(&g_standTex[look], kStandTexNames[look], "KOTEIDAI") || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     Place(d, nullptr, 0.0f);
-    TexList(&g_standTex[look], kStandTexNames[look], "KOTEIDAI");
     PointLightPick(&d->pos, model->radius);
     const KZS_ANGLE turn[3] = {0, (KZS_ANGLE)d->ang[1], 0};
     PointLightSwitchOn(&d->pos, turn);
@@ -209,9 +209,8 @@ void Stg23PillarCreate(Task* task) {
 void Stg23PillarDraw(Task* task) {
     const TaskData1* d = task->data1;
     auto* model = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_pillarModel, "object_stg23_pillar", "PILLAR"));
-    if (!model || !kzPushMatrix()) return;
+    if (!model || !TexList(&g_pillarTex, "texlist_stg23_pillar", "PILLAR") || !kzPushMatrix()) return;
     Place(d, nullptr, 0.0f);
-    TexList(&g_pillarTex, "texlist_stg23_pillar", "PILLAR");
     DrawModelUniform(model, SizeOf(d));
     kzPopMatrix();
 }
@@ -234,7 +233,9 @@ void CornerDraw(Task* task) {
 }
 
 void CornerModelDraw(const TaskData1* d, KZS_CHUNK_MODEL* model, KZS_TEXTURE_LIST* list) {
-    if (!d || !model || !kzPushMatrix()) return;
+    // Without its texture list the corner would draw with whatever list an earlier display left
+    // current.
+    if (!d || !model || !DataRecordWithin(list, sizeof(KZS_TEXTURE_LIST), "CORNER") || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     Place(d, nullptr, 0.0f);
     kzSetTextureList(list);
@@ -254,10 +255,9 @@ void MatCreate(Task* task) {
 void MatDraw(Task* task) {
     const TaskData1* d = task->data1;
     auto* model = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_matModel, "object_stg23_mat", "MAT"));
-    if (!model || !kzPushMatrix()) return;
+    if (!model || !TexList(&g_matTex, "texlist_stg23_mat", "MAT") || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     Place(d, nullptr, 0.5f);
-    TexList(&g_matTex, "texlist_stg23_mat", "MAT");
     const f32 s = SizeOf(d);
     const KZS_VECTOR scale = {s, 1.0f, s};
     DrawModelScaled(&scale, model);

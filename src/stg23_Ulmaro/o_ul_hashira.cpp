@@ -63,8 +63,9 @@ DataExportCache g_pieces;
 // The models, the landing motion and the texture list from the data module.
 DataExportCache g_blockObject[2], g_landMotion, g_target, g_mark, g_tex;
 
-void TexList() {
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg23_hashira", "HASHIRA")));
+// The column's texture list made current; false (and no model is to be drawn) without it.
+bool TexList() {
+    return DataTextureListSetOnce(&g_tex, "texlist_stg23_hashira", "HASHIRA");
 }
 const KZS_OBJECT* SolidTemplate() {
     static DataExportCache land;
@@ -301,10 +302,9 @@ void HashiraBlockDraw(Task* task) {
     auto* object = static_cast<KZS_OBJECT*>(
         HashiraBlockSolid(task) ? DataExportOnce(&g_blockObject[1], "object_stg23_hashira_solid", "HASHIRA")
                                 : DataExportOnce(&g_blockObject[0], "object_stg23_hashira_block", "HASHIRA"));
-    if (!object || !kzPushMatrix()) return;
+    if (!object || !TexList() || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
-    TexList();
     // A landing block is drawn by its animation, a resting one as it stands.
     if (HashiraLandMotion && d->scale.x != 0.0f)
         kzDrawMotion(HashiraLandMotion, object, d->scale.x);
@@ -356,8 +356,11 @@ void HashiraTargetDraw(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
-    TexList();
-    if (auto* target = static_cast<KZS_OBJECT*>(DataExportOnce(&g_target, "object_stg23_hashira_target", "HASHIRA"))) {
+    // Without the column's list neither the target nor its mark is drawn (the screen box still is).
+    const bool listed = TexList();
+    auto* target =
+        listed ? static_cast<KZS_OBJECT*>(DataExportOnce(&g_target, "object_stg23_hashira_target", "HASHIRA")) : nullptr;
+    if (target) {
         if (d->byte3) {
             // A dying target turns from white to red as it fades.
             const f32 k = (f32)d->byte3 / 20.0f;
@@ -373,7 +376,9 @@ void HashiraTargetDraw(Task* task) {
     }
     const u8 fog = KzFogEnable; // given back as found after the target
     StageFogSwitch(0);
-    if (auto* mark = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_mark, "object_stg23_hashira_mark", "HASHIRA")))
+    auto* mark = listed ? static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_mark, "object_stg23_hashira_mark", "HASHIRA"))
+                        : nullptr;
+    if (mark)
         ModelDrawTinted(ArgbLerp(0xFF202020u, 0xFFFFFFFFu, FrameBlinkFactor(6, 18, 5)), mark);
     kzPopMatrix();
     HashiraMarkDraw(task);

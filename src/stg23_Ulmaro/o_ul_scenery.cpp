@@ -60,8 +60,9 @@ const char* const kWallModelTex[2][4] = {
 KZS_CHUNK_MODEL* Model(DataExportCache* cache, const char* name, const char* user) {
     return static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(cache, name, user));
 }
-void TexList(DataExportCache* cache, const char* name, const char* user) {
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(cache, name, user)));
+// The object's texture list made current; false (and nothing is to be drawn) without it.
+bool TexList(DataExportCache* cache, const char* name, const char* user) {
+    return DataTextureListSetOnce(cache, name, user);
 }
 // At the position raised by raise, turned by the facing.
 void Place(const TaskData1* d, f32 raise) {
@@ -126,13 +127,12 @@ void WeedDraw(Task* task) {
     const TaskData1* d = task->data1;
     const u32 look = Look(d->scale.z);
     KZS_CHUNK_MODEL* model = Model(&g_weed[look], kWeed[look], "WEED");
-    if (!model || !kzPushMatrix()) return;
+    if (!model || !TexList(&g_weedTex[look], kWeedTex[look], "WEED") || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(m, (KZS_ANGLE)d->ang[2]);
     kzRotateX(m, (KZS_ANGLE)d->ang[0]);
     kzRotateY(m, (KZS_ANGLE)d->ang[1]);
-    TexList(&g_weedTex[look], kWeedTex[look], "WEED");
     DrawModelUniform(model, d->scale.x + 1.0f);
     kzPopMatrix();
 }
@@ -182,7 +182,9 @@ void Stg23FenceDraw(Task* task) {
 }
 
 void FenceSegmentsDraw(const TaskData1* d, KZS_CHUNK_MODEL* model, KZS_TEXTURE_LIST* list) {
-    if (!d || !model || !kzPushMatrix()) return;
+    // Without its texture list the fence would draw with whatever list an earlier display left
+    // current.
+    if (!d || !model || !DataRecordWithin(list, sizeof(KZS_TEXTURE_LIST), "FENCE") || !kzPushMatrix()) return;
     const s32 n = FenceSegments(d->scale.y);
     DrawCtrlSet(0x2400);
     Place(d, 0.0f);
@@ -238,9 +240,8 @@ void TsuboDraw(Task* task) {
     if (d->action != 0) return;
     const u32 look = Look(d->scale.z);
     KZS_CHUNK_MODEL* model = Model(&g_pot[look], kPot[look], "TSUBO");
-    if (!model || !kzPushMatrix()) return;
+    if (!model || !TexList(&g_potTex[look], kPotTex[look], "TSUBO") || !kzPushMatrix()) return;
     Place(d, 0.01f);
-    TexList(&g_potTex[look], kPotTex[look], "TSUBO");
     kzDrawModel(model);
     kzPopMatrix();
 }
@@ -318,14 +319,11 @@ void Stg23WallDraw(Task* task) {
     if (!kzPushMatrix()) return;
     Place(d, 0.01f);
     if (d->action < WALL_GONE) {
-        if (KZS_CHUNK_MODEL* model = Model(&g_wall[look][d->action], kWall[look][d->action], "WALL")) {
-            TexList(&g_wallModelTex[look][d->action], kWallModelTex[look][d->action], "WALL");
+        KZS_CHUNK_MODEL* model = Model(&g_wall[look][d->action], kWall[look][d->action], "WALL");
+        if (model && TexList(&g_wallModelTex[look][d->action], kWallModelTex[look][d->action], "WALL"))
             kzDrawModel(model);
-        }
     }
-    if (KZS_CHUNK_MODEL* foot = Model(&g_wall[look][3], kWall[look][3], "WALL")) {
-        TexList(&g_wallModelTex[look][3], kWallModelTex[look][3], "WALL");
-        kzDrawModel(foot);
-    }
+    KZS_CHUNK_MODEL* foot = Model(&g_wall[look][3], kWall[look][3], "WALL");
+    if (foot && TexList(&g_wallModelTex[look][3], kWallModelTex[look][3], "WALL")) kzDrawModel(foot);
     kzPopMatrix();
 }

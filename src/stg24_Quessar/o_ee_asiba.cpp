@@ -246,10 +246,11 @@ void Draw(Task* task, s32 look, bool clamps) {
     const TaskData1* d = task->data1;
     const StepWork* w = StepWorkOf(task);
     if (!w) return;
-    const bool listed = g_models.SetList(M_TEX);
     auto* model = g_models.As<KZS_MESH_MODEL>(look);
     auto* clamp = clamps && w->clamp > 0 ? g_models.As<KZS_MESH_MODEL>(M_CLAMP) : nullptr;
-    if (!listed || !kzPushMatrix()) return;
+    // The platform and its clamps draw only with their own list (without it, whatever list an
+    // earlier display left current).
+    if (!g_models.SetList(M_TEX) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + w->bob, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);

@@ -61,10 +61,11 @@ const KZS_VECTOR* Circuit() {
 }
 
 // The robot's tree, its search-light cone, the floor spot and the robots' texture list are the
-// data module's.
+// data module's. Both displays bind the list and, without it (or with one not whole within the
+// data), draw nothing: they would take whatever list an earlier display left current.
 DataExportCache g_robotModel, g_coneModel, g_spotModel, g_tex;
-KZS_TEXTURE_LIST* RobotList() {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg26_robot", "stage 26 robot"));
+bool RobotListSet() {
+    return DataTextureListSetOnce(&g_tex, "texlist_stg26_robot", "stage 26 robot");
 }
 
 const ColliShape kSight[2] = {
@@ -477,10 +478,9 @@ void ObjectRobotExec(Task* task) {
 
 void ObjectRobotDisp(Task* task) {
     const RobotWork* w = WorkOf(task);
-    if (!w || !w->visible || !kzPushMatrix()) return;
+    if (!w || !w->visible || !RobotListSet() || !kzPushMatrix()) return;
     kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, &w->matrix);
     kzRotateY(kzMatrixStack.current, 0x8000);
-    kzSetTextureList(RobotList());
     if (auto* robot = static_cast<KZS_OBJECT*>(DataExportOnce(&g_robotModel, "object_stg26_robot", "stage 26 robot")))
         kzDrawObject(robot);
     kzPopMatrix();
@@ -488,10 +488,9 @@ void ObjectRobotDisp(Task* task) {
 
 void ObjectRobotLightDisp(Task* task) {
     const RobotWork* w = WorkOf(task);
-    if (!w || !w->visible || !kzPushMatrix()) return;
+    if (!w || !w->visible || !RobotListSet() || !kzPushMatrix()) return;
     kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, &w->matrix);
     kzRotateY(kzMatrixStack.current, 0x8000);
-    kzSetTextureList(RobotList());
     // The cone glows fully, or at 0.3 while the lamp is off.
     DrawModelAdditiveTint(DataChunkModelOnce(&g_coneModel, "object_stg26_robot_cone", "stage 26 robot"),
                           w->lampOff > 0 ? 0x4C4C4C4Cu : 0xFFFFFFFFu);

@@ -234,12 +234,14 @@ SkyTree g_sky[13] = {
     {{}, {}, "meshobject_stg31_tree5", "texlist_stg31_tree5"}, {{}, {}, "meshobject_stg31_tree6", "texlist_stg31_tree6"},
     {{}, {}, "meshobject_stg31_tree7", "texlist_stg31_tree7"}};
 
-// Sky tree n with its own list through the late list (scrolled by v when scrolled).
+// Sky tree n with its own list through the late list (scrolled by v when scrolled); without its
+// list it is not drawn.
 void SkyTreeDraw(s32 n, bool scrolled, u16 v) {
     SkyTree& t = g_sky[n];
     auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&t.tree, t.treeName, "stage 31 sky"));
-    if (!tree) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&t.list, t.listName, "stage 31 sky")));
+    auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&t.list, t.listName, "stage 31 sky"));
+    if (!tree || !list) return;
+    kzSetTextureList(list);
     if (scrolled)
         LateDrawObjectParam2(tree, 0, v);
     else
@@ -249,8 +251,8 @@ void SkyTreeDraw(s32 n, bool scrolled, u16 v) {
 
 // Fog off for the sky, which follows the camera on the ground plane (four trees turning 6 a frame,
 // one still, eight whose textures scroll 5 a frame), and for the animated land: its texture list
-// is a one-entry view of frame (f / 10) mod 5 of the animated land list. The scrolling land goes
-// to the late list with v scrolling 10 a frame.
+// is a one-entry view of frame (f / 10) mod 5 of the animated land list. A sky tree draws nothing
+// without its list. The scrolling land goes to the late list with v scrolling 10 a frame.
 void Stg31BgDisplay(Task*) {
     StageFogSwitch(0);
     const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0;

@@ -28,14 +28,14 @@ DataExportTable<N_COUNT> g_ex = {kNames, "stage 34 laser fence"};
 // The fence's frame: its list, at its place turned by rotation y then z, moved down to the lowest
 // row; fog off, the fog found kept in fog. False (nothing pushed) without the list or when the
 // matrix stack is full.
-bool FrameBegin(const TaskData1* d, s32 rows, u8* fog) {
+bool FrameBegin(const TaskData1* d, const LaserSize& z, u8* fog) {
     if (!g_ex.SetList(L_FENCE) || !kzPushMatrix()) return false;
     *fog = KzFogEnable;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
     kzRotateZ(m, d->ang[2]);
-    kzTranslate(m, 0.0f, -(f32)(rows - 1) * (d->scale.y + 10.0f) * 0.5f, 0.0f);
+    kzTranslate(m, 0.0f, -(f32)(z.n - 1) * (z.g + 10.0f) * 0.5f, 0.0f);
     StageDrawFog(0);
     return true;
 }
@@ -69,15 +69,15 @@ void LazerExec(Task* task) {
 void LazerDrawPosts(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
-    const s32 rows = LaserBeamCount(d->scale.z);
+    const LaserSize z = LaserSizeOf(d);
     u8 fog = 0;
-    if (!FrameBegin(d, rows, &fog)) return;
+    if (!FrameBegin(d, z, &fog)) return;
     KZS_CHUNK_MODEL* right = g_ex.RootModel(N_POST_RIGHT);
     KZS_CHUNK_MODEL* left = g_ex.RootModel(N_POST_LEFT);
-    for (s32 i = 0; i < rows; i++) {
-        ModelAt(right, d->scale.x);
-        ModelAt(left, -d->scale.x);
-        kzTranslate(kzMatrixStack.current, 0.0f, d->scale.y + 10.0f, 0.0f);
+    for (s32 i = 0; i < z.n; i++) {
+        ModelAt(right, z.w);
+        ModelAt(left, -z.w);
+        kzTranslate(kzMatrixStack.current, 0.0f, z.g + 10.0f, 0.0f);
     }
     FrameEnd(fog);
 }
@@ -87,22 +87,22 @@ void LazerDrawPosts(Task* task) {
 void LazerDrawBeams(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
-    const s32 rows = LaserBeamCount(d->scale.z);
+    const LaserSize z = LaserSizeOf(d);
     u8 fog = 0;
-    if (!FrameBegin(d, rows, &fog)) return;
+    if (!FrameBegin(d, z, &fog)) return;
     const u32 flags = DrawCtrlFlags;
     DrawCtrlFlags = flags | DRAWCTRL_KEEP_BLEND;
     KZS_CHUNK_MODEL* beam = g_ex.RootModel(N_BEAM);
-    for (s32 i = 0; i < rows; i++) {
+    for (s32 i = 0; i < z.n; i++) {
         f32 s, e;
-        LaserPulse(GameFrameCount + 20 * i, d->scale.x, TimeStopMask != 0, &s, &e);
+        LaserPulse(GameFrameCount + 20 * i, z.w, TimeStopMask != 0, &s, &e);
         if (beam && kzPushMatrix()) {
             kzTranslate(kzMatrixStack.current, (e + s) * 0.5f, 0.0f, 0.0f);
             kzScale((e - s) * 0.1f, 1.0f, 1.0f);
             kzDrawModel(beam);
             kzPopMatrix();
         }
-        kzTranslate(kzMatrixStack.current, 0.0f, d->scale.y + 10.0f, 0.0f);
+        kzTranslate(kzMatrixStack.current, 0.0f, z.g + 10.0f, 0.0f);
     }
     DrawCtrlFlags = flags;
     kzSetBlend(8, 0);

@@ -155,13 +155,16 @@ void NodeTransform(const KZS_OBJECT* n) {
     if (n->ang[0]) kzRotateX(kzMatrixStack.current, n->ang[0]);
 }
 
-// A flip-book piece: the table's model at index i drawn at every node of the object.
+// Each piece binds its own texture list of the data module and, without it (or with one not
+// whole within the data), is not drawn: it would take whatever list an earlier piece or display
+// left current.
+// A flip-book piece: the table's model at index i drawn at every node of the object (list -1:
+// with the list the piece before it bound).
 void FlipPiece(s32 object, s32 list, u32 bits, s32 table, s32 i) {
     if (!Area(bits)) return;
     KZS_OBJECT* o = g_ex.Object(object);
     KZS_CHUNK_MODEL* m = o ? Flip(table, i) : nullptr;
-    if (!m) return;
-    if (list >= 0 && !g_ex.SetList(list)) return;
+    if (!m || (list >= 0 && !g_ex.SetList(list))) return;
     Stage38NodesDraw(o, m);
 }
 

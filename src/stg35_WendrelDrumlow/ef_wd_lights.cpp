@@ -147,8 +147,10 @@ void ColourRingArrayDraw(f32 x, s32 a, u32 areaMask) {
     if (x > 0.0f) kzRotateY(kzMatrixStack.current, 1820);
     const s32 step = x >= 0.0f ? 10 : -10;
     // The pulses, posed by their motion at each sample's phase.
-    if ((areaMask & (u32)LandAreaMask[0]) && m.pulse && m.pulseMotion) {
-        if (m.pulseList) kzSetTextureList(m.pulseList);
+    // Each part draws only with its own list: without it the part would take whatever list an
+    // earlier display left current.
+    if ((areaMask & (u32)LandAreaMask[0]) && m.pulse && m.pulseMotion && m.pulseList) {
+        kzSetTextureList(m.pulseList);
         const s32 spacing = s * n / (a < 1 ? 1 : a);
         for (s32 k = 0; k < (a < 1 ? 1 : a); k++) {
             for (s32 j = 0; j < 8; j++) {
@@ -170,10 +172,12 @@ void ColourRingArrayDraw(f32 x, s32 a, u32 areaMask) {
         if (!kzPushMatrix()) continue;
         const KZS_ANGLE turn = (KZS_ANGLE)(s32)((f32)(i * step) * kDegree);
         if (turn) kzRotateY(kzMatrixStack.current, turn);
-        if (m.baseList) kzSetTextureList(m.baseList);
-        DrawModelConstColour(ColourRingBaseColour(sums, i), m.base);
-        if (m.overlay) {
-            if (m.overlayList) kzSetTextureList(m.overlayList);
+        if (m.baseList) {
+            kzSetTextureList(m.baseList);
+            DrawModelConstColour(ColourRingBaseColour(sums, i), m.base);
+        }
+        if (m.overlay && m.overlayList) {
+            kzSetTextureList(m.overlayList);
             const u32 c = ColourRingOverlayColour(sums, i);
             if (c == 0xFFFFFFFFu)
                 kzDrawModel(m.overlay);

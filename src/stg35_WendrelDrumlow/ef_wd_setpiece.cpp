@@ -39,8 +39,10 @@ KZS_CHUNK_MODEL* SetPieceModel(const SetPieceExports& e, s32 n) {
     return DataChunkModelOnce(&e.caches[n], e.names[n], e.user);
 }
 
-void SetPieceTexList(const SetPieceExports& e, s32 n) {
-    if (auto* list = static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(e, n))) kzSetTextureList(list);
+bool SetPieceTexList(const SetPieceExports& e, s32 n) {
+    auto* list = static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(e, n));
+    if (list) kzSetTextureList(list);
+    return list != nullptr;
 }
 
 s32 SetPieceChainNodes(const KZS_OBJECT* root, KZS_OBJECT** out, s32 n) {
@@ -102,7 +104,7 @@ void SetPieceMachinesDraw(const SetPieceExports& e, s32 list, s32 uvs, s32 texLi
     const auto* records = static_cast<const UvAnim* const*>(SetPieceExport(e, uvs));
     // The records past the table's segment are none.
     const u32 held = DataTableRows(records, &n, sizeof *records, "set piece UV records");
-    SetPieceTexList(e, texList);
+    if (!SetPieceTexList(e, texList)) return;
     for (s32 i = 0; i < n; i++)
         SetPieceUvDraw(areas[i], nodes[i], (u32)i < held ? records[i] : nullptr, cell, time);
 }

@@ -178,27 +178,25 @@ void Stage35BgDisplay(Task* task) {
     SetPieceMachinesDraw(kEx, X_MACHINES, X_MACHINE_UV, L_MACHINE, kUvAreas, g_uvNodes, 61,
                          2u * (u32)GameFrameCount);
     const s32 glowCell = (s32)(((u32)GameFrameCount / 2) % 13);
-    SetPieceTexList(kEx, L_POISON);
-    for (s32 i = 0; i < 4; i++) {
-        Glow& g = g_glow[i];
-        g.node.model = SetPieceModel(kEx, X_GLOW0 + i);
-        if (SetPieceShown(g.area)) SetPieceGlowDraw(g.node.model ? &g.node : nullptr, glowCell);
+    if (SetPieceTexList(kEx, L_POISON)) {
+        for (s32 i = 0; i < 4; i++) {
+            Glow& g = g_glow[i];
+            g.node.model = SetPieceModel(kEx, X_GLOW0 + i);
+            if (SetPieceShown(g.area)) SetPieceGlowDraw(g.node.model ? &g.node : nullptr, glowCell);
+        }
     }
-    SetPieceTexList(kEx, L_SPIN);
-    Spins();
-    SetPieceTexList(kEx, L_WAVE_A);
-    WavesA();
-    SetPieceTexList(kEx, L_WAVE_B);
-    WavesB();
+    if (SetPieceTexList(kEx, L_SPIN)) Spins();
+    if (SetPieceTexList(kEx, L_WAVE_A)) WavesA();
+    if (SetPieceTexList(kEx, L_WAVE_B)) WavesB();
     WendrelRingModelsSet(35);
     Ring(-230.0f, -30.0f, -1300.0f, 180.0f, 0x780);
     Ring(720.0f, 120.0f, -1839.5f, -180.0f, 0xF000);
     if (SetPieceShown(0xC0702)) GroundSpotDraw(task, kEx, L_LAND);
     WendrelLampModel = SetPieceModel(kEx, X_LAMP);
     SetPieceChainNodes(SetPieceObject(kEx, X_CHASE), &g_chase.lamp[0][0], CHASE_GROUPS * CHASE_LAMPS);
-    SetPieceTexList(kEx, L_RED_SQUARE);
+    const bool redSquare = SetPieceTexList(kEx, L_RED_SQUARE);
     for (const Place& p : kChase) {
-        if (!SetPieceShown(p.area) || !kzPushMatrix()) continue;
+        if (!redSquare || !SetPieceShown(p.area) || !kzPushMatrix()) continue;
         kzTranslate(kzMatrixStack.current, p.x, p.y, p.z);
         MirrorChaseLightsDraw(&g_chase);
         kzPopMatrix();
@@ -207,8 +205,7 @@ void Stage35BgDisplay(Task* task) {
         static const s32 kDotRows[4] = {15, 12, 12, 15};
         SetPieceChainNodes(SetPieceObject(kEx, X_DOTS), g_dots, 15 + 12 + 12 + 15);
         SetPieceChainNodes(SetPieceObject(kEx, X_ARROWS), g_arrows, 12);
-        if (kzPushMatrix()) {
-            SetPieceTexList(kEx, L_DOT);
+        if (SetPieceTexList(kEx, L_DOT) && kzPushMatrix()) {
             kzTranslate(kzMatrixStack.current, 669.687f, 40.0f, -1569.5f);
             s32 at = 0;
             for (s32 n : kDotRows) {
@@ -217,8 +214,7 @@ void Stage35BgDisplay(Task* task) {
             }
             kzPopMatrix();
         }
-        if (kzPushMatrix()) {
-            SetPieceTexList(kEx, L_ARROW);
+        if (SetPieceTexList(kEx, L_ARROW) && kzPushMatrix()) {
             kzTranslate(kzMatrixStack.current, 669.858f, 36.75f, -1569.5f);
             RunLightsDraw(&g_arrows[0], 6);
             RunLightsDraw(&g_arrows[6], 6);

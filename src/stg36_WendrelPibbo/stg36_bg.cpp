@@ -160,25 +160,27 @@ void Ring(const Place& p, f32 sweep, s32 pulses) {
 void Stage36BgDisplay(Task* task) {
     SetPieceMachinesDraw(kEx, X_MACHINES, X_MACHINE_UV, L_MACHINE, kUvAreas, g_uvNodes, 46,
                          (u32)GameFrameCount);
-    SetPieceTexList(kEx, L_MACHINE_WAVE);
-    for (s32 i = 0; i < 6; i++)
-        Machine(i);
-    SetPieceTexList(kEx, L_WAVE);
-    Waves();
+    if (SetPieceTexList(kEx, L_MACHINE_WAVE)) {
+        for (s32 i = 0; i < 6; i++)
+            Machine(i);
+    }
+    if (SetPieceTexList(kEx, L_WAVE)) Waves();
     if (SetPieceShown(0x54)) GroundSpotDraw(task, kEx, L_LAND);
     const KZS_MOTION* screwMotion = SetPieceMotion(kEx, X_SCREW_MOTION);
     const s32 n = screwMotion && screwMotion->frameCount ? (s32)screwMotion->frameCount : kScrewFrames;
-    SetPieceTexList(kEx, L_SCREW);
-    Screws(0.0f, (s32)((u32)GameFrameCount % (u32)n));
-    Screws(-28.0f, (s32)(((u32)(n / 4) + (u32)GameFrameCount) % (u32)n));
+    if (SetPieceTexList(kEx, L_SCREW)) {
+        Screws(0.0f, (s32)((u32)GameFrameCount % (u32)n));
+        Screws(-28.0f, (s32)(((u32)(n / 4) + (u32)GameFrameCount) % (u32)n));
+    }
     WendrelLampModel = SetPieceModel(kEx, X_LAMP);
     SetPieceChainNodes(SetPieceObject(kEx, X_CHASE_A), &g_chaseA.lamp[0][0], CHASE_GROUPS * CHASE_LAMPS);
     SetPieceChainNodes(SetPieceObject(kEx, X_CHASE_B), &g_chaseB.lamp[0][0], CHASE_GROUPS * CHASE_LAMPS);
-    SetPieceTexList(kEx, L_RED_SQUARE);
-    for (const Place& p : kChaseA)
-        Chase(p, &g_chaseA);
-    for (const Place& p : kChaseB)
-        Chase(p, &g_chaseB);
+    if (SetPieceTexList(kEx, L_RED_SQUARE)) {
+        for (const Place& p : kChaseA)
+            Chase(p, &g_chaseA);
+        for (const Place& p : kChaseB)
+            Chase(p, &g_chaseB);
+    }
     WendrelRingModelsSet(36);
     Ring({-450.0f, -30.0f, -770.0f, 0x38, 0}, 90.0f, 3);
     Ring({-990.0f, -638.0f, -1270.0f, 0x440, -16384}, -180.0f, 4);

@@ -62,7 +62,8 @@ const char* const kNames[N_COUNT] = {
     "object_stg44_cl_dmk", "object_stg44_cl_shut", "object_stg44_cl_ashiba"};
 DataExportTable<N_COUNT> g_ex = {kNames, "stage 44 fittings"};
 
-// A look's tree with its texture list made current; null when the tree or its list is missing.
+// A look's tree with its texture list made current; null when the tree or its list is missing
+// (without the list it would draw with whatever list an earlier display left current).
 KZS_OBJECT* Look(s32 n) {
     KZS_OBJECT* tree = g_ex.Object(n);
     if (!tree || !tree->model || !g_ex.SetList(n + kListOf)) return nullptr;

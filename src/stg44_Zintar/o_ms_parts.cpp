@@ -52,6 +52,7 @@ void LightLineExec(Task* task) {
 void LightLineDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_MESH_MODEL* band = g_ex.Mesh(N_LINE);
+    // Only with its own list (without it, whatever list an earlier display left current).
     if (!band || !g_ex.SetList(L_LINE) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     JunglePlacedMatrix(d, m, true);

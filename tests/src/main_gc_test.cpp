@@ -20,6 +20,7 @@
 #include "src/Text.h"
 #include "src/card.h"
 #include "src/file_ctl.h"
+#include "src/land.h"
 #include "src/screen_fade.h"
 #include "src/stage_loop.h"
 #include "src/utility.h"
@@ -419,8 +420,10 @@ TEST_F(GameModeSessionTest, APlaySessionStartsRunsAndEndsByItsResult) {
         TwoPlayerMode = c.twoPlayers;
         GardenVisitPending = c.gardenVisit;
         Progress.currentStory = c.story;
+        StageObjectState.flag = 0x3; // platform keys a chain of an earlier play activated
         g_exits = 0;
         EXPECT_EQ(Steps(3), (std::vector<s32>{GM_SESSION_RUN, GM_SESSION_RUN, GM_SESSION_RUN}));
+        EXPECT_EQ(StageObjectState.flag, 0u);
         EXPECT_EQ(ScriptedSession::starts, 1);
         EXPECT_EQ(LoadingTipsShow, 1);
         EXPECT_EQ(LoadingTipsPage, 0);
@@ -485,7 +488,9 @@ TEST_F(GameModeSessionTest, AChainedSequenceGivesPlayerOneTheCharacterOfTheNextS
     Player1Char = 1;
     EXPECT_EQ(Steps(3), (std::vector<s32>{GM_SESSION_RUN, GM_SESSION_RUN, GM_SESSION_NEXT}));
     RoundWins[1] = 1;
+    StageObjectState.flag = 0x10; // key 4, activated on the way
     GameModeStep();
+    EXPECT_EQ(StageObjectState.flag, 0x10u);
     EXPECT_EQ(GameModeState, GM_SESSION_RUN);
     EXPECT_EQ(ScriptedSession::starts, 2);
     EXPECT_EQ(ScriptedSession::ends, 1);

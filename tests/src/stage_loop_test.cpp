@@ -333,6 +333,7 @@ TEST_F(StageLoop, NextStageChainsTheFinalStages) {
         StoryChain = c.chained;
         Rings[0] = 42;
         Score = 1234;
+        StageObjectState.flag = 0x105; // platform keys 0 and 2 and a search box, from the chain
         NextStageNumber = c.next;
         StageLoopState = 51; // above 50 acts as 19
         EXPECT_EQ(StageFrameLoop(), 1);
@@ -343,6 +344,7 @@ TEST_F(StageLoop, NextStageChainsTheFinalStages) {
         if (c.state == 3) {
             EXPECT_EQ(SavedRings, keeps ? 42 : 0);
             EXPECT_EQ(SavedScore, keeps ? 1234 : 0);
+            EXPECT_EQ(StageObjectState.flag, keeps ? 0x105u : 0u);
         }
     }
 }

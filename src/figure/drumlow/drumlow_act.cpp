@@ -95,8 +95,7 @@ void Thrown(TaskData1* d, PlayerWork* pw, const KZS_VECTOR& v, const CarryVoices
 
 void PlainJump(TaskData1* d, PlayerWork* pw) {
     Act(d, pw, PLACT_FREE_AIR, 65);
-    Task* carrier = pw->carrier;
-    const PlayerCarryRecord* rec = PlayerCarryEntry(carrier, 0);
+    const PlayerCarryRecord* rec = PlayerCarryOwn(pw);
     Task* self = pw->pl >= 0 && pw->pl < PLAYER_MAX ? PlayerTaskTbl[pw->pl] : nullptr;
     if (rec && self && self->work64) PlayerMove(self->work64)->push = rec->move;
 }

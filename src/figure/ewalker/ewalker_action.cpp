@@ -283,10 +283,9 @@ s32 WalkerPunchTargetNear(TaskData1* d, WalkerWork* ww) {
 s32 WalkerJump(TaskData1* d, WalkerWork* ww) {
     PlayerWork* pw = Head(ww);
     const bool running = pw->spd.x >= pw->phys.jogSpeed;
-    Task* floor = pw->carrier;
     TaskWork64* mine = pw->pl >= 0 && pw->pl < PLAYER_MAX ? PlayerWork64Tbl[pw->pl] : nullptr;
-    // The floor's velocity is the move of its first carry record (after its routine and turn).
-    const PlayerCarryRecord* carry = PlayerCarryEntry(floor, 0);
+    // The floor's velocity is the move of the player's carry record (after its routine and turn).
+    const PlayerCarryRecord* carry = PlayerCarryOwn(pw);
     if (carry && mine) PlayerMove(mine)->push = carry->move;
     pw->spd.y = pw->phys.jumpSpeed;
     Act(d, pw, PLACT_FREE_AIR, running ? (WalkerIsVillain(pw) ? 121 : 173) : 65);

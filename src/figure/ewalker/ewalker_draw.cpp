@@ -602,6 +602,12 @@ void GlassDraw(const Mounts& mt, s32 mount, s32 n, f32 dx = 0.0f) {
     kzPopMatrix();
 }
 
+// The translucent parts are the walker's own models: they bind its texture list as the body does,
+// since the pass runs after the other objects' displays, which leave their own lists current.
+void WalkerListSet(const WalkerWork* ww) {
+    if (ww->texList) kzSetTextureList(ww->texList);
+}
+
 // The translucent pass of the villain's walker and walkers C and D: the same frozen, light and
 // blinking tests as the body, then the variant's parts.
 void GlowPass(Task* task, bool stage27, void (*draw)(WalkerWork* ww, const Mounts& mt)) {
@@ -609,6 +615,7 @@ void GlowPass(Task* task, bool stage27, void (*draw)(WalkerWork* ww, const Mount
     if (!ww) return;
     const s32 pl = ww->head.pl;
     if (pl < 0 || pl >= PLAYER_MAX) return;
+    WalkerListSet(ww);
     WalkerStateBegin(&ww->head, stage27);
     if (!Blinking(task->data1)) draw(ww, g_mounts[pl]);
     WalkerStateEnd();
@@ -732,6 +739,7 @@ void WalkerGlowE(Task* task) {
 void WalkerGlowT(Task* task) {
     const PlayerWork* pw = PlayerWorkOfTask(task);
     if (!pw || pw->pl < 0 || pw->pl >= PLAYER_MAX || pw->motion.cur != 179) return;
+    WalkerListSet(reinterpret_cast<const WalkerWork*>(pw));
     FlameDraw(g_mounts[pw->pl], 317, true, kFlameT);
 }
 

@@ -317,7 +317,7 @@ s32 GrothaJumpCheck(TaskData1* d, GrothaWork* gw) {
 void GrothaJumpStart(TaskData1* d, GrothaWork* gw) {
     PlayerWork* pw = &gw->head;
     const u8 from = d->action;
-    if (const PlayerCarryRecord* c = PlayerCarryEntry(pw->carrier, 0))
+    if (const PlayerCarryRecord* c = PlayerCarryOwn(pw))
         if (PlayerWork64Tbl[pw->pl]) Mv(PlayerWork64Tbl[pw->pl])->push = c->move;
     if (from == PLACT_FALL || from == PLACT_HURT) {
         pw->motion.request = 68;

@@ -1103,7 +1103,7 @@ s32 TarvoJumpCheck(TaskData1* d, TaskWork64* w, TarvoWork* tw) {
     d->action = 6;
     pw->spd.y = pw->phys.jumpSpeed;
     if (carrier && carrier->data1 && (carrier->data1->kind < 27 || carrier->data1->kind > 33))
-        if (const PlayerCarryRecord* rec = PlayerCarryEntry(carrier, 0)) PlayerMove(w)->push = rec->move;
+        if (const PlayerCarryRecord* rec = PlayerCarryOwn(pw)) PlayerMove(w)->push = rec->move;
     TarvoMotion(pw, 65);
     d->status = (u16)((d->status & ~0x2100) | 0x400);
     tw->homingHits = 0;

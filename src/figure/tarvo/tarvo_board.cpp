@@ -65,7 +65,7 @@ s32 TarvoRampJumpCheck(TarvoWork* tw, TaskData1* d, TaskWork64* w) {
     PlayerWork64* m = PlayerMove(w);
     // The ramp's own motion carries over into the launch.
     KZS_VECTOR carry = {0.0f, 0.0f, 0.0f};
-    if (const PlayerCarryRecord* rec = PlayerCarryEntry(ramp, 0)) carry = rec->move;
+    if (const PlayerCarryRecord* rec = PlayerCarryOwn(pw)) carry = rec->move;
     d->action = 75;
     const f32 dash = pw->phys.dashSpeed;
     s32 band;
@@ -155,7 +155,7 @@ void BoardJump(TaskData1* d, TaskWork64* w, TarvoWork* tw, bool plain) {
         tw->trickRank = 3;
         if (speed < pw->phys.runSpeed) pw->spd.x += pw->phys.walkSpeed;
         if (pw->pl >= 0 && pw->pl < 2)
-            if (const PlayerCarryRecord* e = PlayerCarryEntry(carrier, pw->pl))
+            if (const PlayerCarryRecord* e = PlayerCarryOwn(pw))
                 PlayerSetPush(pw->pl, e->move.x, e->move.y, e->move.z);
     }
     if (plain) TarvoJumpSound(d, pw);

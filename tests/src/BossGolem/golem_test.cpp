@@ -219,6 +219,31 @@ TEST_F(GolemScenario, StepsTargetsAndTheCrestDrawAndTheCrestShedsDustInTheCollap
     GameFrameCount = frame;
 }
 
+// A step or the crest whose texture list the data module lacks draws nothing, whatever list an
+// earlier display left current; the steps with their lists draw as ever.
+TEST_F(GolemScenario, StepsAndTheCrestWithoutTheirTextureListsDrawNothing) {
+    stage.dataModuleWithout = {"texlist_kihon2_stairs3", "texlist_kihon2_stairs0", "texlist_stand0_emecha1",
+                               "texlist_stand0_effectring1"};
+    Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
+    ASSERT_NE(GolemCrest, nullptr);
+    GpuFixture harness;
+    VertexCacheClear();
+    PointLightReset();
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    const struct {
+        Task* task;
+        size_t draws;
+    } cases[] = {{GolemStairs[0], 0}, {GolemStairs[3], 0}, {GolemStairs[1], 1}, {GolemStairs[4], 2}, {GolemCrest, 0}};
+    for (const auto& c : cases) {
+        ASSERT_NE(c.task, nullptr);
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        c.task->disp(c.task);
+        EXPECT_EQ(harness.gpu.draws.size() - before, c.draws) << c.task->name;
+    }
+}
+
 // The crest carries its own land slot from "object_kihon2_cl_golem_cl_head1_boss_golem", placed
 // at the head each frame; a head step lets a homing player 1 through only while its target is
 // the nearest of his lock-on candidates.

@@ -16,6 +16,7 @@
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kzsprite.h"
 #include "src/Kzutil/kzviewport.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
 
 namespace {
@@ -76,6 +77,28 @@ TEST(DrawLogOnce, ABadDrawIsNamedOnceOverManyFrames) {
         for (int frame = 0; frame < 3; frame++) c.draw();
         const std::string log = plat::DebugCaptureTake();
         EXPECT_EQ(Occurrences(log, c.said), 1u) << c.said << ": " << log;
+    }
+}
+
+// A mesh's texture-matrix selection whose index is 8 selects no matrix: every kind draws on
+// without a word, over the real shader manager, however often the model is drawn.
+TEST(DrawLogOnce, AMeshSelectingNoTextureMatrixSaysNothing) {
+    GpuFixture f;
+    for (const u32 kind : {0u, 1u, 4u}) {
+        // kind in bits 4-11, index 8 in bits 16-19; slot code 0 (the table's slot 10) and 10 (the
+        // identity of kind 4).
+        for (const u32 code : {0u, 10u}) {
+            KZS_MESH_PARAM params[1] = {{10, {0, 0, 0}, (8u << 16) | (kind << 4) | code}};
+            KZS_MESH mesh = {params, 1, nullptr, 0};
+            EngineLogRefusalReset();
+            plat::DebugCaptureStart();
+            for (int frame = 0; frame < 3; frame++) {
+                kzMeshDrawBegin();
+                kzApplyMeshParams(&mesh);
+            }
+            const std::string log = plat::DebugCaptureTake();
+            EXPECT_EQ(Occurrences(log, "blend matrix"), 0u) << "kind " << kind << " code " << code << ": " << log;
+        }
     }
 }
 

@@ -334,20 +334,25 @@ TEST_F(Stage6, RailPartsFreezeInATimeStopAndTheDeckStaysSolid) {
 }
 
 // Swarms: rotation x 0 gives one member, 9 gives ten; members never fly faster than 3, are never
-// left within 70 of their target, and hang still during a time stop.
+// left within 70 of their target, and hang still during a time stop. A swarm whose extents are
+// no number or infinite keeps its members at places (its targets at its centre in those axes).
 TEST_F(Stage6, SwarmMembersKeepTheirLimitsAndHangStillInATimeStop) {
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
     Play({{0, {0, 0, 0}, {100.0f, 30.0f, 100.0f}, {100.0f, 40.0f, 100.0f}, "KAZANI"},
-          {0, {9, 0, 0}, {-100.0f, 30.0f, 100.0f}, {100.0f, 40.0f, 100.0f}, "KAZANI"}});
+          {0, {9, 0, 0}, {-100.0f, 30.0f, 100.0f}, {100.0f, 40.0f, 100.0f}, "KAZANI"},
+          {0, {4, 0, 0}, {0.0f, 30.0f, 150.0f}, {nan, inf, 100.0f}, "KAZANI"}});
     Task* one = nullptr;
     Task* ten = nullptr;
+    Task* damaged = nullptr;
     ASSERT_GE(Until(10,
                     [&] {
-                        one = ten = nullptr;
+                        one = ten = damaged = nullptr;
                         for (s32 i = 0; i < SetStatusCount; i++) {
                             Task* t = SetStatusTask(i);
-                            if (t && t->exec == SwarmExec) (t->data1->pos.x > 0 ? one : ten) = t;
+                            if (t && t->exec == SwarmExec)
+                                (t->data1->pos.x > 0 ? one : t->data1->pos.x < 0 ? ten : damaged) = t;
                         }
-                        return one && ten;
+                        return one && ten && damaged;
                     }),
               0);
     EXPECT_EQ(SwarmWorkOf(one)->count, 1);
@@ -368,6 +373,12 @@ TEST_F(Stage6, SwarmMembersKeepTheirLimitsAndHangStillInATimeStop) {
                 ASSERT_FALSE(m.target.x == t.x && m.target.y == t.y && m.target.z == t.z) << f << " " << i;
             }
         }
+    }
+    for (s32 i = 0; i < SwarmWorkOf(damaged)->count; i++) {
+        const SwarmMember& m = SwarmWorkOf(damaged)->members[i];
+        EXPECT_EQ(m.target.x, 0.0f) << i;
+        EXPECT_EQ(m.target.y, 0.0f) << i;
+        EXPECT_TRUE(std::isfinite(m.pos.x) && std::isfinite(m.pos.y) && std::isfinite(m.pos.z)) << i;
     }
     TimeStopMask = 1;
     const KZS_VECTOR at = SwarmWorkOf(ten)->members[3].pos;

@@ -490,3 +490,46 @@ TEST_F(Stage07MineLand, EachKindStandsOnItsNamedTemplate) {
 }
 
 } // namespace
+
+// A template whose model word leads outside the data module gives its kind no land: the node keeps
+// no model and nothing is registered, for each kind and the wheel's part alike.
+TEST_F(Stage07MineLand, AKindWhoseTemplateModelLiesOutsideTheDataHasNoLand) {
+    ASSERT_TRUE(StartAndPlay(7, 4));
+    const struct {
+        TaskRoutine create;
+        const char* land;
+    } cases[] = {{MineLiftCreate, "object_stg07_cl_mine_lift"},   {MineBoardCreate, "object_stg07_cl_mine_board"},
+                 {MineWheelCreate, "object_stg07_cl_mine_wheelbase"}, {MineFanCreate, "object_stg07_cl_mine_fan"},
+                 {KilnCreate, "object_stg07_cl_kiln"}};
+    auto* part = static_cast<KZS_OBJECT*>(GetDataExport("object_stg07_cl_mine_wheel"));
+    ASSERT_TRUE(part && part->model);
+    LandColliModel outsideParts = *static_cast<const LandColliModel*>(part->model);
+    void* const partModel = part->model;
+    part->model = &outsideParts;
+    for (const auto& c : cases) {
+        auto* land = static_cast<KZS_OBJECT*>(GetDataExport(c.land));
+        ASSERT_TRUE(land && land->model) << c.land;
+        LandColliModel outside = *static_cast<const LandColliModel*>(land->model); // a copy in the test's frame
+        void* const kept = land->model;
+        land->model = &outside;
+        Task* t = TaskSpawn(TASK_DATA1, 2, c.create, "mine land");
+        ASSERT_NE(t, nullptr);
+        t->data1->pos = PlayerData1Tbl[0]->pos;
+        t->data1->index = 1; // the lift as the water manager makes it, never culled
+        const s32 before = DynColliCount;
+        c.create(t);
+        if (t->child && t->child->exec == MineWheelPartStart) t->child->exec(t->child);
+        land->model = kept;
+        EXPECT_EQ(DynColliCount, before) << c.land;
+        const auto* node = SlotAs<const KZS_OBJECT*>(t->work64);
+        ASSERT_NE(node, nullptr) << c.land;
+        EXPECT_EQ(node->model, nullptr) << c.land;
+        if (t->child) {
+            const auto* partNode = SlotAs<const KZS_OBJECT*>(t->child->work64);
+            ASSERT_NE(partNode, nullptr);
+            EXPECT_EQ(partNode->model, nullptr);
+        }
+        TaskRelease(t);
+    }
+    part->model = partModel;
+}

@@ -8,7 +8,9 @@
 
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/OBJECT/fog_task.h"
@@ -47,6 +49,9 @@
 #include "src/task.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -572,7 +577,8 @@ TEST_F(Stage8Air, LaserChildSparksParityAndSweep) {
     stage.stage = 8;
     stage.objectList = &Stage8Objects;
     stage.setObjects = {{0, {0, 0, 0}, {0.0f, 0.0f, 100.0f}, {1.0f, 0.0f, 0.0f}, "LAZER"},
-                        {0, {0, 0, 0}, {0.0f, 0.0f, -300.0f}, {0.0f, 10.0f, 90.0f}, "LAZER"}};
+                        {0, {0, 0, 0}, {0.0f, 0.0f, -300.0f}, {0.0f, 10.0f, 90.0f}, "LAZER"},
+                        {0, {0, 0, 0}, {0.0f, 0.0f, 900.0f}, {NAN, INFINITY, 90.0f}, "LAZER"}};
     Start();
     DirectStart = {8, 0, 0};
     ASSERT_GE(Until(400,
@@ -643,6 +649,15 @@ TEST_F(Stage8Air, LaserChildSparksParityAndSweep) {
         EXPECT_NEAR(LaserSweepOffset(sweep), want[GameFrameCount & 3], 1e-3f);
         EXPECT_NEAR(LaserWorkOf(sweep)->centre.z, -300.0f + want[GameFrameCount & 3], 1e-3f);
     }
+
+    // A damaged span and amplitude (not a number, infinite) read as none: the beam spans 20 and
+    // stands still.
+    Task* broken = Placed(kLaserType, 2);
+    ASSERT_NE(broken, nullptr);
+    LaserExec(broken);
+    EXPECT_NEAR(LaserWorkOf(broken)->worldA.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(LaserWorkOf(broken)->worldB.x, -10.0f, 1e-4f);
+    EXPECT_NEAR(LaserWorkOf(broken)->centre.z, 900.0f, 1e-4f);
 }
 
 // Containers with p1 = 20 and p2 = 1.9 travel 40 in 20 frames, then settle for 30: one with
@@ -867,6 +882,55 @@ TEST_F(Stage8Air, FloorPiecesFollowTheCamerasStorey) {
     EXPECT_EQ(dobj->data1->byte3, 1);
     EXPECT_EQ(dobjLow->data1->byte3, 0);
     EXPECT_EQ(dobjLow->data1->status & 0x100, 0);
+}
+
+// The container, the tank, the breakable piece, a decorative piece and a floor piece draw with
+// their own texture lists of the data module and draw nothing where the module lacks that list
+// (with another list current, they drew their models with it).
+TEST(Stage8Draws, EachPieceDrawsOnlyWithItsOwnTextureList) {
+    struct Case {
+        const char* list;
+        void (*display)(Task*);
+    };
+    const Case cases[] = {
+        {"texlist_stg08_cont", ContDisplay},        {"texlist_stg08_tank", GasTankDisplay},
+        {"texlist_stg08_bombe", Stg08BombeDisplay}, {"texlist_stg08_dobj0", DobjDisplay},
+        {"texlist_stg08_stage", StageFloorDisplay},
+    };
+    for (const Case& c : cases) {
+        for (const bool lacking : {false, true}) {
+            GpuFixture fx;
+            ResourceFolder res;
+            res.Put("DLL/Win32/Data_DLL.dll", lacking ? StageDataModuleWithout({c.list}) : StageDataModuleBytes());
+            ASSERT_EQ(LoadDataLibrary(), 1);
+            ASSERT_EQ(GetDataExport(c.list) == nullptr, lacking) << c.list;
+            // A piece on the camera's storey with the work record its display reads (the
+            // container's and the tank's are known by their routines).
+            Task task{};
+            TaskData1 data{};
+            task.data1 = &data;
+            data.pos = {0.0f, 0.0f, -60.0f};
+            data.byte3 = 1;
+            ContWork cont{};
+            GasTankWork tank{};
+            if (c.display == ContDisplay) {
+                task.dest = ContDestruct;
+                task.work64 = reinterpret_cast<TaskWork64*>(&cont);
+            } else if (c.display == GasTankDisplay) {
+                task.exec = GasTankExec;
+                task.work64 = reinterpret_cast<TaskWork64*>(&tank);
+            }
+            KZS_TEXTURE_LIST other = {nullptr, 0};
+            kzSetTextureList(&other);
+            kzInitMatrixStack();
+            const size_t before = fx.gpu.draws.size();
+            c.display(&task);
+            LateDrawFlush();
+            EXPECT_EQ(fx.gpu.draws.size() > before, !lacking) << c.list << (lacking ? " lacking" : "");
+            task.work64 = nullptr;
+            DataLibraryUnload();
+        }
+    }
 }
 
 // ---- Far table and land change on their own --------------------------------------------------

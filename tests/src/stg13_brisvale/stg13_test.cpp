@@ -19,8 +19,10 @@
 #include "src/c_colli.h"
 #include "src/path.h"
 #include "src/Kzutil/kzgeom.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
 #include "src/land.h"
 #include "src/main_gc.h"
@@ -57,9 +59,14 @@
 #include "src/stg13_brisvale/road_path.h"
 #include "src/stg13_brisvale/stg13.h"
 #include "src/pad.h"
+#include "src/particlecore.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/task.h"
 #include "src/vibration.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
@@ -583,6 +590,42 @@ TEST_F(Stage13Props, RoadObjectKindsAndSignboardTexture) {
     EXPECT_EQ(StageLoopState, 16);
 }
 
+// Without their texture lists of the data module the street furniture draws nothing, whatever list
+// an earlier display left current: a road object, the signboard, the lamp, a fence and the backdrop
+// panel.
+class Stage13PropsWithoutLists : public Stage13Scenario {
+  protected:
+    void Prepare() override {
+        stage.stage = 13;
+        stage.dataModuleWithout = {"texlist_stg13_roadobj", "texlist_stg13_signs", "texlist_stg13_signboard",
+                                   "texlist_stg13_lamp", "texlist_stg13_fences", "texlist_stg13_backpanel"};
+        stage.setObjects = {{75, {3, 0, 0}, {50.0f, -20.0f, 0.0f}, {0, 0, 0}},                // ROADOBJ kind 3
+                            {86, {7, 0, 0}, {0.0f, -20.0f, 60.0f}, {0, 0, 0}},                // SIGNBOARD
+                            {70, {0, 0, 0}, {40.0f, -20.0f, 40.0f}, {0, 0, 0}},               // LAMP
+                            {83, {0, 0, 0}, {-40.0f, -20.0f, 40.0f}, {0, 0, 0}},              // FENCES
+                            {95, {0, 0, 0}, {100.0f, -20.0f, -100.0f}, {0.0f, 2.0f, 3.0f}}}; // TRBACK
+    }
+};
+
+TEST_F(Stage13PropsWithoutLists, NothingIsDrawn) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    Frame();
+    GpuFixture harness;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (u16 type : {75, 86, 70, 83, 95}) {
+        Task* t = PlacedTask(type);
+        ASSERT_NE(t, nullptr) << type;
+        if (!t->disp) continue; // a prop without its list has no display at all
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        t->disp(t);
+        LateDrawFlush();
+        EXPECT_EQ(harness.gpu.draws.size(), before) << type;
+        EXPECT_EQ(kzCurrentTexState->texList, &other) << type;
+    }
+}
+
 class Stage13Knock : public Stage13Scenario {
   protected:
     void Prepare() override {
@@ -782,6 +825,89 @@ TEST_F(Stage13Scenario, WreckPiecesLandFadeAndGoWhenUnseen) {
 }
 
 } // namespace
+
+// A wreck piece, a road object and a lamp draw only with their own texture lists: without them
+// in the data they draw nothing (they would take whatever list an earlier display left current);
+// with them they are drawn.
+TEST(Stage13Draws, StreetPiecesWithoutTheirTextureListsAreNotDrawn) {
+    GpuFixture fx;
+    ResourceFolder res;
+    const struct {
+        const char* what;
+        void (*draw)(Task* task);
+    } kPieces[] = {
+        {"wreck", WreckDisplay},
+        {"road object", RoadObjectDraw},
+        {"lamp", LampDraw},
+    };
+    for (const bool lists : {true, false}) {
+        res.Put("DLL/Win32/Data_DLL.dll", lists ? StageDataModuleBytes()
+                                                : StageDataModuleWithout({"texlist_stg13_roadobj", "texlist_stg13_lamp"}));
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        // The third road object, as the car throws it and as a placed one stands.
+        const RoadObjKind* piece = RoadObjKindModels(&RoadObjKinds[3]);
+        ASSERT_NE(piece->object, nullptr);
+        EXPECT_EQ(piece->texList != nullptr, lists);
+        for (const auto& p : kPieces) {
+            SCOPED_TRACE(std::string(p.what) + (lists ? " with its list" : " without its list"));
+            Task task{};
+            TaskData1 data{};
+            WreckWork wreck{};
+            task.data1 = &data;
+            data.pos = {0.0f, 0.0f, -60.0f};
+            data.ang[0] = 3;
+            wreck.model = piece->object;
+            wreck.texList = piece->texList;
+            task.work64 = p.draw == WreckDisplay ? reinterpret_cast<TaskWork64*>(&wreck)
+                                                 : reinterpret_cast<TaskWork64*>(const_cast<RoadObjKind*>(RoadObjKinds));
+            KZS_TEXTURE_LIST other = {nullptr, 0};
+            kzSetTextureList(&other);
+            kzInitMatrixStack();
+            const size_t before = fx.gpu.draws.size();
+            p.draw(&task);
+            if (lists)
+                EXPECT_GT(fx.gpu.draws.size(), before);
+            else
+                EXPECT_EQ(fx.gpu.draws.size(), before);
+        }
+        DataLibraryUnload();
+    }
+}
+
+// The swing bar's streak in the launch window draws only with its own texture list.
+TEST(Stage13Draws, TheBarsStreakWithoutItsTextureListIsNotDrawn) {
+    GpuFixture fx;
+    ResourceFolder res;
+    LateListCreate(8);
+    for (const bool list : {true, false}) {
+        SCOPED_TRACE(list ? "with its list" : "without its list");
+        res.Put("DLL/Win32/Data_DLL.dll",
+                list ? StageDataModuleBytes() : StageDataModuleWithout({"texlist_stg13_ironbar_streak"}));
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        ASSERT_NE(GetDataExport("mesh_stg13_ironbar_streak"), nullptr);
+        // A bar swinging backward, 500 short of its launch angle: inside the window.
+        Task task{};
+        TaskData1 data{};
+        BarWork bar{};
+        task.data1 = &data;
+        task.work64 = reinterpret_cast<TaskWork64*>(&bar);
+        data.action = BAR_SWING;
+        data.pos = {0.0f, 0.0f, -60.0f};
+        bar.swingSpeed = -3.0f;
+        bar.launchAngle = 1000;
+        bar.swingAngle = 500;
+        ASSERT_TRUE(SwingBarInWindow(&bar));
+        KZS_TEXTURE_LIST other = {nullptr, 0};
+        kzSetTextureList(&other);
+        kzInitMatrixStack();
+        LateDrawList.count = 0;
+        const size_t before = fx.gpu.draws.size();
+        SwingBarDisplay(&task);
+        EXPECT_EQ(fx.gpu.draws.size() > before || LateDrawList.count > 0, list);
+        DataLibraryUnload();
+    }
+    LateListRelease();
+}
 
 // ---- The chasing truck ------------------------------------------------------------------------
 

@@ -41,14 +41,18 @@
 #include "src/Camera/camera_file.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/stg18_Teskara/stg18.h"
 #include "src/task.h"
 #include "src/vibration.h"
 #include "platform/recording_gpu.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/resource_folder.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
 
@@ -665,6 +669,48 @@ TEST_F(Stage18Scenario, APotBurstsIntoItsPiecesUnderAHuntersAttack) {
     EXPECT_EQ(pot->setStatus->userByte, 1);
     ASSERT_GE(Until(5, [&] { return pieces() > 0; }), 0);
     EXPECT_EQ(pieces(), 1); // the writers' tree is one node
+}
+
+// The ring (in both looks), the pot, the small pot and the splash draw with their own texture
+// lists of the data module and draw nothing where the module lacks that list (with another list
+// current, they drew their models with it).
+TEST(Stage18Draws, EachDisplayDrawsOnlyWithItsOwnTextureList) {
+    struct Case {
+        const char* list;
+        void (*display)(Task*);
+        s16 angX; // the ring's look in bit 4
+    };
+    const Case cases[] = {
+        {"texlist_stg18_warp0", stg18::WarpDisplay, 0},
+        {"texlist_stg18_warp1", stg18::WarpDisplay, 0x10},
+        {"texlist_stg18_tsubo", stg18::TsuboDisplay, 0},
+        {"texlist_stg18_tsubo_small", stg18::MiniTsuboDisplay, 0},
+        {"texlist_stg18_splash00", stg18::EffectShibukiDisplay, 0},
+    };
+    for (const Case& c : cases) {
+        for (const bool lacking : {false, true}) {
+            GpuFixture fx;
+            ResourceFolder res;
+            res.Put("DLL/Win32/Data_DLL.dll", lacking ? StageDataModuleWithout({c.list}) : StageDataModuleBytes());
+            ASSERT_EQ(LoadDataLibrary(), 1);
+            ASSERT_EQ(GetDataExport(c.list) == nullptr, lacking) << c.list;
+            Task task{};
+            TaskData1 data{};
+            task.data1 = &data;
+            data.pos = {0.0f, 0.0f, -60.0f};
+            data.ang[0] = c.angX;
+            data.byte3 = 60;
+            data.scale = {1.0f, 1.0f, 1.0f};
+            KZS_TEXTURE_LIST other = {nullptr, 0};
+            kzSetTextureList(&other);
+            kzInitMatrixStack();
+            const size_t before = fx.gpu.draws.size();
+            c.display(&task);
+            LateDrawFlush();
+            EXPECT_EQ(fx.gpu.draws.size() > before, !lacking) << c.list << (lacking ? " lacking" : "");
+            DataLibraryUnload();
+        }
+    }
 }
 
 // The debris specks: a random vector of the debris field is (0, length, 0) turned about x by b and

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "src/Camera/camera.h"
@@ -744,6 +745,60 @@ TEST_F(Stage21Scenario, ThePillarWithoutItsTextureListDrawsNothing) {
         const size_t before = harness.gpu.draws.size();
         t->disp(t);
         EXPECT_EQ(harness.gpu.draws.size(), before) << t->name;
+    }
+    End();
+}
+
+// A fire's size parameter that is no number or infinite reads as 0: its collision shapes keep the
+// plain size (s = 1) instead of spreading no number or infinity through the collision.
+TEST_F(Stage21Scenario, AFireWithADamagedSizeKeepsShapesOfThePlainSize) {
+    const f32 inf = std::numeric_limits<f32>::infinity(), nan = std::numeric_limits<f32>::quiet_NaN();
+    stage.setObjects = {{0, {0, 0, 0}, {-100.0f, G, 100.0f}, {inf, 0, 0}, "FIRE2"},
+                        {0, {0, 0, 0}, {100.0f, G, 100.0f}, {nan, 0, 0}, "FIRE3"}};
+    Play();
+    Task* brazier = Placed(69);
+    Task* pole = Placed(70);
+    ASSERT_TRUE(brazier && pole);
+    ASSERT_TRUE(brazier->data1->colli && pole->data1->colli);
+    const ColliShape* b = brazier->data1->colli->shapes;
+    const ColliShape* p = pole->data1->colli->shapes;
+    EXPECT_EQ(b[0].a, 20.0f);
+    EXPECT_EQ(b[0].centre.y, 20.0f);
+    EXPECT_EQ(p[0].a, 7.5f);
+    EXPECT_EQ(p[1].b, 15.0f);
+    EXPECT_EQ(p[1].centre.y, 15.0f);
+    End();
+}
+
+// Without their texture lists a fire's base, a puffing chimney and its smoke and a light shaft draw
+// nothing, whatever list an earlier display left current.
+TEST_F(Stage21Scenario, FiresChimneysAndLightShaftsWithoutTheirTextureListsDrawNothing) {
+    stage.dataModuleWithout = {"texlist_stg21_fire2", "texlist_stg21_chimney01", "texlist_stg21_smoke0",
+                               "texlist_stg21_lightshaft"};
+    stage.setObjects = {{0, {0, 0, 0}, {-100.0f, G, 100.0f}, {0, 0, 0}, "FIRE2"},
+                        {0, {0, 0, 0}, {100.0f, G, 100.0f}, {0, 0, 0}, "CHIMNEY"},
+                        {0, {0, 0, 0}, {0.0f, G, 100.0f}, {0, 0, 0}, "LIGHT"}};
+    Play();
+    Task* fire = Placed(69);
+    Task* chimney = Placed(72);
+    Task* shaft = Placed(83);
+    for (Task* t : {fire, chimney, shaft}) ASSERT_NE(t, nullptr);
+    ASSERT_EQ(shaft->disp, LightShaftDraw);
+    chimney->data1->action = 1; // puffing, at its first step
+    chimney->userWord = 0;
+    GpuFixture harness;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    const struct {
+        Task* task;
+        TaskRoutine draw;
+    } cases[] = {{fire, FireDraw}, {chimney, ChimneyDraw}, {chimney, ChimneySmokeDraw}, {shaft, LightShaftDraw}};
+    for (const auto& c : cases) {
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        c.draw(c.task);
+        EXPECT_EQ(harness.gpu.draws.size(), before) << c.task->name;
+        EXPECT_EQ(kzCurrentTexState->texList, &other) << c.task->name;
     }
     End();
 }

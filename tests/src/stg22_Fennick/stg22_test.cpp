@@ -1165,14 +1165,19 @@ namespace {
 TEST_F(Stage22Scenario, TheLaserHazardFollowsThePlayerAlongTheBarrierAndLeavesDuringATimeStop) {
     stage.stage = 22;
     stage.objectList = &Stage22Objects;
-    // Beam count 0 acts as 1; half-length 30.
+    // Beam count 0 acts as 1; half-length 30. The third fence's half-length and gap are no
+    // number: it is as short as a fence of half-length 0.
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
     stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 10.0f, 60.0f}, {30.0f, 10.0f, 0.0f}, "LAZER"},
-                        {0, {1, 0, 0}, {200.0f, G + 10.0f, 60.0f}, {30.0f, 10.0f, 3.0f}, "LAZER"}};
+                        {0, {1, 0, 0}, {200.0f, G + 10.0f, 60.0f}, {30.0f, 10.0f, 3.0f}, "LAZER"},
+                        {0, {0, 0, 0}, {0.0f, G + 10.0f, 160.0f}, {nan, nan, 2.0f}, "LAZER"}};
     Play();
     Task* laser = Placed(stg22::TYPE_LAZER, 0);
     Task* solid = Placed(stg22::TYPE_LAZER, 1);
+    Task* damaged = Placed(stg22::TYPE_LAZER, 2);
     ASSERT_NE(laser, nullptr);
     ASSERT_NE(solid, nullptr);
+    ASSERT_NE(damaged, nullptr);
     EXPECT_EQ(solid->child, nullptr); // the solid variant is a wall of its own
     ASSERT_NE(solid->data1->colli, nullptr);
     EXPECT_FLOAT_EQ(solid->data1->colli->shapes[0].a, 40.0f);
@@ -1186,6 +1191,11 @@ TEST_F(Stage22Scenario, TheLaserHazardFollowsThePlayerAlongTheBarrierAndLeavesDu
     EXPECT_NEAR(hazard->data1->pos.x, 34.0f, 1e-3f);
     EXPECT_NEAR(hazard->data1->pos.y, G + 7.5f, 1e-3f);
     EXPECT_NEAR(hazard->data1->pos.z, 60.0f, 1e-3f);
+    // The damaged fence's hazard: x clamped to 0 + 4, y to (0 + 5) x 2 x 0.5 about its centre.
+    ASSERT_NE(damaged->child, nullptr);
+    EXPECT_NEAR(damaged->child->data1->pos.x, 4.0f, 1e-3f);
+    EXPECT_NEAR(damaged->child->data1->pos.y, G + 5.0f, 1e-3f);
+    EXPECT_NEAR(damaged->child->data1->pos.z, 160.0f, 1e-3f);
     // Touching the beams touches the hazard: the buzz is held.
     PlayerData1Tbl[0]->pos = {10.0f, G, 60.0f};
     ASSERT_GE(Until(5, [&] { return SeFind(laser->child, 15) >= 0; }), 0);

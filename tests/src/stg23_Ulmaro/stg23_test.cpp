@@ -15,9 +15,11 @@
 #include "src/Camera/camera.h"
 #include "src/BossCommon/boss_draw.h"
 #include "src/Enemy/enemy.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/land.h"
@@ -40,7 +42,10 @@
 #include "tests/support/made_block.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
 
@@ -100,6 +105,59 @@ TEST(Stage23Helpers, AreasHumDrumStandsFenceAndColumn) {
     EXPECT_FALSE(HashiraSolidAt(0x0101, 1));
     EXPECT_FALSE(HashiraSolidAt(0x0011, 0));
     EXPECT_TRUE(HashiraSolidAt(0x0011, 1));
+}
+
+// The block, a stand, the pillar, the corner, the mat and the other stage pieces of the same
+// draw draw with their own texture lists of the data module and draw nothing where the module
+// lacks that list (they drew their models with no list, untextured). A column's target still
+// draws its screen box, which takes no list.
+TEST(Stage23Draws, EachPieceDrawsOnlyWithItsOwnTextureList) {
+    struct Case {
+        const char* list;
+        void (*display)(Task*);
+        void (*unlisted)(Task*); // the part of the display drawn without the list
+    };
+    const Case cases[] = {
+        {"texlist_stg23_block_whole", StageBlockDraw, nullptr},
+        {"texlist_stg23_koteidai10", KoteidaiDraw, nullptr},
+        {"texlist_stg23_pillar", Stg23PillarDraw, nullptr},
+        {"texlist_stg23_corner", CornerDraw, nullptr},
+        {"texlist_stg23_mat", MatDraw, nullptr},
+        {"texlist_stg23_weed0", WeedDraw, nullptr},
+        {"texlist_stg23_fence0", Stg23FenceDraw, nullptr},
+        {"texlist_stg23_tsubo0", TsuboDraw, nullptr},
+        {"texlist_stg23_hashira", HashiraBlockDraw, nullptr},
+        {"texlist_stg23_hashira", HashiraTargetDraw, HashiraMarkDraw},
+    };
+    for (const Case& c : cases) {
+        for (const bool lacking : {false, true}) {
+            GpuFixture fx;
+            ResourceFolder res;
+            res.Put("DLL/Win32/Data_DLL.dll", lacking ? StageDataModuleWithout({c.list}) : StageDataModuleBytes());
+            ASSERT_EQ(LoadDataLibrary(), 1);
+            ASSERT_EQ(GetDataExport(c.list) == nullptr, lacking) << c.list;
+            Task task{};
+            TaskData1 data{};
+            task.data1 = &data;
+            data.pos = {0.0f, 0.0f, -60.0f};
+            KZS_TEXTURE_LIST other = {nullptr, 0};
+            auto draws = [&](void (*display)(Task*)) {
+                kzSetTextureList(&other);
+                kzInitMatrixStack();
+                const size_t before = fx.gpu.draws.size();
+                if (display) display(&task);
+                LateDrawFlush();
+                return fx.gpu.draws.size() - before;
+            };
+            const size_t alone = draws(c.unlisted);
+            const size_t drawn = draws(c.display);
+            if (lacking)
+                EXPECT_EQ(drawn, alone) << c.list << " lacking";
+            else
+                EXPECT_GT(drawn, alone) << c.list;
+            DataLibraryUnload();
+        }
+    }
 }
 
 // A fence beyond the segment cap is said once, when it is made, not on each frame it is drawn.
@@ -500,6 +558,45 @@ TEST_F(Stage23Scenario, DamagedBobsAndSwaysLeaveDrumsAndStandsAtTheirPlaces) {
         for (s32 e = 0; e < 2; e++)
             EXPECT_TRUE(std::isfinite(carry[e].move.x) && std::isfinite(carry[e].move.y) && std::isfinite(carry[e].move.z))
                 << i << " " << e;
+    }
+}
+
+// A stand or pillar whose size parameter is no number or infinite has the plain size (1): its box
+// is the plain one, and a player lands on it.
+TEST_F(Stage23Scenario, StandsAndPillarsWithDamagedSizesKeepThePlainBox) {
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
+    struct Row {
+        const char* name;
+        u16 type;
+        f32 size;
+        KZS_VECTOR half; // the plain box's half extents
+    };
+    const Row rows[] = {
+        {"KOTEIDAI", stg23::TYPE_KOTEIDAI, nan, {25.0f, 5.0f, 25.0f}},
+        {"KOTEIDAI", stg23::TYPE_KOTEIDAI, inf, {25.0f, 5.0f, 25.0f}},
+        {"PILLAR", stg23::TYPE_PILLAR, nan, {35.0f, 125.0f, 35.0f}},
+        {"PILLAR", stg23::TYPE_PILLAR, -inf, {35.0f, 125.0f, 35.0f}},
+    };
+    const s32 count = (s32)(sizeof rows / sizeof rows[0]);
+    for (s32 i = 0; i < count; i++)
+        stage.setObjects.push_back(
+            {0, {0, 0, 0}, {-150.0f + 100.0f * (f32)i, G, -150.0f}, {rows[i].size, 0.0f, 0.0f}, rows[i].name});
+    Play();
+    s32 seen[2] = {0, 0};
+    for (s32 i = 0; i < count; i++) {
+        const s32 k = rows[i].type == stg23::TYPE_PILLAR ? 1 : 0;
+        Task* t = Placed(rows[i].type, seen[k]++);
+        ASSERT_NE(t, nullptr) << i;
+        const ColliInfo* ci = t->data1->colli;
+        ASSERT_TRUE(ci && ci->shapes && ci->shapeCount == 1) << i;
+        EXPECT_FLOAT_EQ(ci->shapes[0].a, rows[i].half.x) << i;
+        EXPECT_FLOAT_EQ(ci->shapes[0].b, rows[i].half.y) << i;
+        EXPECT_FLOAT_EQ(ci->shapes[0].c, rows[i].half.z) << i;
+        EXPECT_FLOAT_EQ(ci->shapes[0].centre.y, rows[i].half.y) << i;
+        // Put just above it, the player lands on its top (it fell through the box of no size).
+        PlayerData1Tbl[0]->pos = {t->data1->pos.x, G + 2.0f * rows[i].half.y + 1.0f, t->data1->pos.z};
+        Until(20, [] { return false; });
+        EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, G + 2.0f * rows[i].half.y, 0.1f) << i;
     }
 }
 

@@ -18,6 +18,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/OBJECT/o_gravsource.h"
@@ -950,6 +951,34 @@ TEST_F(Stage24Platforms, UpAndDownLiftAndLastStepHold) {
         EXPECT_EQ(g_attribCallsLit, g_attribCalls);
     }
     KzPort.attribSourceSet = hook;
+}
+
+// Without their texture list in the data module the platforms draw nothing (their model, or the
+// last step's clamps), whatever list an earlier display left current.
+class Stage24PlatformsUnlisted : public Stage24Platforms {
+  protected:
+    void Prepare() override {
+        Stage24Platforms::Prepare();
+        stage.dataModuleWithout = {"texlist_stg24_step"};
+    }
+};
+
+TEST_F(Stage24PlatformsUnlisted, DrawNothing) {
+    ASSERT_TRUE(Play());
+    Task* last = Placed(2);
+    ASSERT_NE(last, nullptr);
+    StepWorkOf(last)->clamp = 40; // the clamps out
+    GpuFixture harness;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (s32 i : {0, 1, 2}) {
+        Task* t = Placed(i);
+        ASSERT_NE(t, nullptr);
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        t->disp(t);
+        EXPECT_EQ(harness.gpu.draws.size(), before) << i;
+    }
 }
 
 // A last step that is a rising lift and holds player 1 while it moves (release mode 1).

@@ -447,6 +447,34 @@ TEST_F(Stage26Scenario, TheRobotsFlyTheDataModulesCircuit) {
     }
 }
 
+// Without the robots' texture list neither the robot nor its light, spot, glows and dust are drawn,
+// whatever list an earlier display left current.
+TEST_F(Stage26Scenario, ARobotWithoutItsTextureListDrawsNothing) {
+    stage.stage = 26;
+    stage.objectList = &Stage26Objects;
+    stage.dataModuleWithout = {"texlist_stg26_robot"};
+    Start();
+    DirectStart = {26, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Task* robot = TaskFindByName("ObjectRobotExec");
+    ASSERT_NE(robot, nullptr);
+    RobotWork* w = SlotAs<RobotWork*>(robot->work56);
+    ASSERT_NE(w, nullptr);
+    w->visible = 1;
+    w->glow[0] = {w->startPos, 1.0f, 0};
+    GpuFixture harness;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (TaskRoutine draw : {ObjectRobotDisp, ObjectRobotLightDisp}) {
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        draw(robot);
+        EXPECT_EQ(harness.gpu.draws.size(), before);
+        EXPECT_EQ(kzCurrentTexState->texList, &other);
+    }
+}
+
 TEST_F(Stage26Scenario, ARobotSpotsPlayerOneTheHideZoneLosesItAndTheAlarmSendsItsEyes) {
     stage.stage = 26;
     stage.objectList = &Stage26Objects;

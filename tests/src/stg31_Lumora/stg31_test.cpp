@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "src/Camera/camera.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
 #include "src/path.h"
@@ -21,8 +22,11 @@
 #include "src/stg31_Lumora/stg31.h"
 #include "src/task.h"
 #include "platform/system.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
 #include "tests/support/prs_encoder.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/texture_archive.h"
@@ -209,5 +213,37 @@ TEST_F(Stage31Textures, TheObjectArchiveBindsTheObjectsOwnListsByName) {
     }
     StageLeave();
     for (const auto& c : cases) EXPECT_EQ(c.list->entries[c.entry].slot, nullptr) << c.list->entries[c.entry].name;
+}
+} // namespace
+
+namespace {
+// The background draws its sky trees only with their own texture lists: with the lists it draws,
+// without them it draws nothing (the tests' data have no animated or scrolling land), where it
+// drew the trees untextured.
+TEST(Stage31Background, TheSkyWithoutItsListsIsNotDrawn) {
+    GpuFixture fx;
+    ResourceFolder res;
+    CameraView view{};
+    CameraView* const kept = CameraViewPtr[0];
+    CameraViewPtr[0] = &view;
+    std::vector<const char*> without;
+    const std::vector<const char*> lists = {
+        "texlist_stg31_sky0",  "texlist_stg31_sky1",  "texlist_stg31_sky2",  "texlist_stg31_sky3",
+        "texlist_stg31_sky4",  "texlist_stg31_tree0", "texlist_stg31_tree1", "texlist_stg31_tree2",
+        "texlist_stg31_tree3", "texlist_stg31_tree4", "texlist_stg31_tree5", "texlist_stg31_tree6",
+        "texlist_stg31_tree7"};
+    for (const bool withLists : {true, false}) {
+        SCOPED_TRACE(withLists ? "with the lists" : "without the lists");
+        if (!withLists) without.insert(without.end(), lists.begin(), lists.end());
+        res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleWithout(without));
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        ASSERT_NE(GetDataExport("meshobject_stg31_sky0"), nullptr);
+        kzInitMatrixStack();
+        const size_t before = fx.gpu.draws.size();
+        Stg31BgDisplay(nullptr);
+        EXPECT_EQ(fx.gpu.draws.size() > before, withLists);
+        DataLibraryUnload();
+    }
+    CameraViewPtr[0] = kept;
 }
 } // namespace

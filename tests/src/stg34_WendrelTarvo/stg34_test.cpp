@@ -49,6 +49,7 @@
 #include "src/stg34_WendrelTarvo/stg34_bg.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/step_runner.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
@@ -934,6 +935,48 @@ namespace {
 // A wall-form fence (rotation x bit 0) is one slab of its own on the wall list: no hazards, half
 // sizes (W + 50) / 2, (G + 10) N / 2 and 2.5, turned by the placement's y and z angles, and it
 // strikes the players who run into it.
+// Without their texture lists of the data module the background's pieces draw nothing: no draw of
+// either pass is made while the list an earlier display left is still current.
+const KZS_TEXTURE_LIST* g_leftList = nullptr;
+int g_drawsUnderLeftList = 0;
+void CountDrawsUnderLeftList(plat::RecordingGpu&, const plat::GpuDrawRecord&) {
+    if (kzCurrentTexState && kzCurrentTexState->texList == g_leftList) g_drawsUnderLeftList++;
+}
+
+TEST_F(Stage34Scenario, TheBackgroundsPiecesWithoutTheirTextureListsDrawNothing) {
+    stage.dataModuleWithout = {"texlist_ltarvo_pt_un0_tuuro0", "texlist_ltarvo_pt_un0_tuuro1",
+                               "texlist_ltarvo_pt_un0_tuuro2", "texlist_ltarvo_unit1_cylinder",
+                               "texlist_ltarvo_un1_light_BK010203_", "texlist_ltarvo_pt_un1_back",
+                               "texlist_ltarvo_pt_un2_kabe1", "texlist_ltarvo_un2_kabe2_BK01020304_",
+                               "texlist_ltarvo_pt_un3_kabe1", "texlist_ltarvo_unit3_hako",
+                               "texlist_ltarvo_un3_light_BK0304_", "texlist_ltarvo_pt_un4_kabelight1",
+                               "texlist_ltarvo_un4_beam_BK04050607_", "texlist_ltarvo_un4_kuruma_BK040506_",
+                               "texlist_ltarvo_pt_un5_kabee1", "texlist_ltarvo_pt_un5_kabee2",
+                               "texlist_ltarvo_pt_un5_kabee3", "texlist_ltarvo_pt_un5_kabee4",
+                               "texlist_ltarvo_pt_un1_beam", "texlist_ltarvo_pt_un2_beam",
+                               "texlist_ltarvo_pt_un3_beam"};
+    Play();
+    Task* bg = TaskFindByName("BgExec");
+    ASSERT_NE(bg, nullptr);
+    GpuFixture harness;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    g_leftList = &other;
+    g_drawsUnderLeftList = 0;
+    const auto outer = plat::RecordingGpu::drawObserver;
+    plat::RecordingGpu::drawObserver = CountDrawsUnderLeftList;
+    const s32 keep = LandAreaMask[0];
+    LandAreaMask[0] = -1; // every area seen: every piece is asked for
+    for (TaskRoutine pass : {bg->disp, bg->disp2}) {
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        pass(bg);
+    }
+    LandAreaMask[0] = keep;
+    plat::RecordingGpu::drawObserver = outer;
+    EXPECT_EQ(g_drawsUnderLeftList, 0);
+    End();
+}
+
 TEST_F(Stage34Scenario, AWallFormLaserFenceIsOneStrikingSlab) {
     stage.setObjects = {{0, {1, 0x1000, 0x800}, {0.0f, G + 10.0f, -100.0f}, {60.0f, 10.0f, 3.0f}, "LAZER"}};
     Play();

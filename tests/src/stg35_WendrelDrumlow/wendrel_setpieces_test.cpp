@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "src/Kzutil/kzchunk.h"
@@ -50,8 +51,10 @@ const struct {
 
 class WendrelSetPieces : public ::testing::Test {
   protected:
+    // The data module the pieces are drawn from.
+    virtual std::string Module() const { return StageDataModuleBytes(); }
     void SetUp() override {
-        res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+        res.Put("DLL/Win32/Data_DLL.dll", Module());
         ASSERT_EQ(LoadDataLibrary(), 1);
         keptMask = LandAreaMask[0];
         keptFrame = GameFrameCount;
@@ -128,6 +131,34 @@ TEST_F(WendrelSetPieces, EachDisplayDrawsThePiecesOfTheAreaShown) {
         EXPECT_EQ(StripFlagAndMask, andMask) << c.what;
         EXPECT_EQ(StripFlagOrMask, orMask) << c.what;
         EXPECT_EQ(KzChunkBlendBits, c.mask ? 0x2500u : 0u) << c.what;
+    }
+}
+
+// Without their texture lists in the data, the set pieces of every group draw nothing, where
+// they took whatever list an earlier display left current (the ground spot has no task here).
+class WendrelSetPiecesNoLists : public WendrelSetPieces {
+  protected:
+    std::string Module() const override {
+        return StageDataModuleWithout(
+            {"texlist_stg35_machine", "texlist_stg35_poison", "texlist_stg35_spin", "texlist_stg35_wave_a",
+             "texlist_stg35_wave_b", "texlist_stg35_red_square", "texlist_stg35_dot", "texlist_stg35_arrow",
+             "texlist_stg35_ring_pulse", "texlist_stg35_ring_base", "texlist_stg35_ring_overlay",
+             "texlist_stg36_machine", "texlist_stg36_machine_wave", "texlist_stg36_wave", "texlist_stg36_screw",
+             "texlist_stg36_red_square", "texlist_stg36_ring_pulse", "texlist_stg36_ring_base",
+             "texlist_stg36_ring_overlay"});
+    }
+};
+
+TEST_F(WendrelSetPiecesNoLists, NoPieceDrawsWithoutItsTextureList) {
+    const struct {
+        void (*display)(Task*);
+        u32 mask;
+    } cases[] = {{Stage35BgDisplay, 0x8},    {Stage35BgDisplay, 0x1000}, {Stage35BgDisplay, 0x8000},
+                 {Stage36BgDisplay, 0x2},    {Stage36BgDisplay, 0x0},    {Stage36BgDisplay, 0x440}};
+    GameFrameCount = 5;
+    for (const auto& c : cases) {
+        LandAreaMask[0] = (s32)c.mask;
+        EXPECT_EQ(Draw(c.display), Counts{}) << (c.display == Stage35BgDisplay ? 35 : 36) << " area " << c.mask;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/OBJECT/fog_task.h"
@@ -223,6 +224,51 @@ TEST(Stage44Pieces, TheObjectsDrawTheDataModulesModels) {
         kzInitMatrixStack();
         TruckDisplay(&task);
         EXPECT_EQ(kzCurrentTexState->attribute, part == 0 ? 0x94000123u : 0x20000123u) << (int)part;
+    }
+    DataLibraryUnload();
+}
+
+// Every display of the stage's objects draws nothing where the data module lacks its texture list
+// (each variant of PIC), whatever list an earlier display left current.
+TEST(Stage44Pieces, PiecesWithoutTheirTextureListsDrawNothing) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll",
+            StageDataModuleWithout({"texlist_stg44_lightline", "texlist_stg44_pic0", "texlist_stg44_pic1",
+                                    "texlist_stg44_pic2", "texlist_stg44_fence", "texlist_stg44_pole",
+                                    "texlist_stg44_planter", "texlist_stg44_dmk0", "texlist_stg44_shut",
+                                    "texlist_stg44_ashiba0", "texlist_stg44_sl0", "texlist_stg44_ore_a",
+                                    "texlist_stg44_ore_a_broken", "texlist_stg44_madbox", "texlist_stg44_truck",
+                                    "texlist_stg44_fireball", "texlist_stg44_meteor"}));
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    ASSERT_NE(GetDataExport("mesh_stg44_pic"), nullptr);
+    const struct {
+        const char* what;
+        void (*draw)(Task*);
+        f32 scaleX;
+        u8 index;
+    } cases[] = {{"light line", LightLineDisplay, 0.0f, 0}, {"pic 0", PicDisplay, 0.0f, 0},
+                 {"pic 1", PicDisplay, 1.0f, 0},            {"pic 2", PicDisplay, 2.0f, 0},
+                 {"fence", FenceDisplay, 0.0f, 0},          {"pole", PoleDisplay, 0.0f, 0},
+                 {"planter", PlanterDisplay, 0.0f, 0},      {"mark", DmkDisplay, 0.0f, 0},
+                 {"shutter", ShutDisplay, 0.0f, 0},         {"footing", AshibaDisplay, 0.0f, 0},
+                 {"lamp", SlDisplay, 0.0f, 0},              {"ore", OreDisplay, 0.0f, 0},
+                 {"ore broken", OreDisplay, 0.0f, ORE_BROKEN}, {"mad box", MadBoxDisplay, 0.0f, 0},
+                 {"truck head", TruckDisplay, 0.0f, 0},     {"trailer", TruckDisplay, 0.0f, 1},
+                 {"fire mine", Stage44FireballDisplay, 0.0f, 0}, {"meteor", OrbitMeteorDisplay, 0.0f, 0}};
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (const auto& c : cases) {
+        Task task{};
+        TaskData1 data{};
+        task.data1 = &data;
+        data.pos = {0.0f, 0.0f, -100.0f};
+        data.scale.x = c.scaleX;
+        data.index = c.index;
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = fx.gpu.draws.size();
+        c.draw(&task);
+        EXPECT_EQ(fx.gpu.draws.size(), before) << c.what;
     }
     DataLibraryUnload();
 }

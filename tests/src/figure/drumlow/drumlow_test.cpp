@@ -12,6 +12,8 @@
 #include "platform/input.h"
 #include "src/c_colli.h"
 #include "src/player.h"
+#include "src/player_colli.h"
+#include "src/main_gc.h"
 #include "src/figure/corvin/corvin.h"
 #include "src/figure/drumlow/drumlow.h"
 #include "src/figure/figure_work.h"
@@ -167,6 +169,44 @@ TEST_F(Drumlow, JumpsOneHeightWhateverTheHold) {
     EXPECT_GT(tap, 5.0f);
     EXPECT_FLOAT_EQ(held, tap); // row 3 holds the jump for 0 frames
     EXPECT_NEAR(d->pos.y, -20.0f, 0.01f);
+}
+
+// In two-player play the second player's jump off a moving floor takes the move of his own carry
+// record: a turning floor moves each player by the turn at his own place.
+class DrumlowTwoPlayers : public Drumlow {
+  protected:
+    void TearDown() override {
+        Drumlow::TearDown();
+        TwoPlayerMode = 0;
+        DirectStart = {0, 0, 0};
+    }
+};
+
+TEST_F(DrumlowTwoPlayers, PlayerTwosJumpTakesHisOwnCarryMove) {
+    ASSERT_TRUE(StartTwoPlayersAndPlay(12, 0, 0));
+    TaskRelease(PlayerTaskTbl[1]);
+    CreateDrumlow(1);
+    ASSERT_NE(PlayerTaskTbl[1], nullptr);
+    ASSERT_NE(PlayerWork64Tbl[1], nullptr);
+    TaskData1* d2 = PlayerData1Tbl[1];
+    PlayerWork* pw = &DrumlowWorkOf(1)->head;
+    Task* floor = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, NullRoutine, "turning floor");
+    ASSERT_NE(floor, nullptr);
+    auto* carry = reinterpret_cast<PlayerCarryRecord*>(floor->work56);
+    carry[0].move = {9.0f, 0.0f, -6.0f}; // the turn at player 1's place, far off
+    carry[1].move = {-0.5f, 0.25f, 0.75f};
+    pw->carrier = floor;
+    d2->status &= (u16)~PLST_NO_INPUT;
+    // The jump start driven by hand, with the press as the frame's pad read leaves it.
+    PadJumpPressed[1] = 1;
+    ASSERT_EQ(DrumlowJumpStart(d2, pw), 1);
+    PadJumpPressed[1] = 0;
+    const KZS_VECTOR push = PlayerMove(PlayerWork64Tbl[1])->push;
+    EXPECT_FLOAT_EQ(push.x, -0.5f);
+    EXPECT_FLOAT_EQ(push.y, 0.25f);
+    EXPECT_FLOAT_EQ(push.z, 0.75f);
+    pw->carrier = nullptr;
+    TaskRelease(floor);
 }
 
 TEST_F(Drumlow, StruggleEndsAfterNinePresses) {

@@ -8,12 +8,17 @@
 #include "src/Event/event_mode.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/player_action.h"
 #include "src/score.h"
 #include "tests/src/figure/ewalker/walker_fixture.h"
+#include "tests/support/prs_encoder.h"
 #include "tests/support/raster.h"
 #include "tests/support/screen_quads.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -98,6 +103,45 @@ TEST_F(Walker, LockNumberDigitsDoubledAfterTheFirstCountingMark) {
         EXPECT_NEAR((quads[2].x0 + quads[2].x1) * 0.5f, 336.0f, 0.01f);
     }
     EXPECT_EQ(i, 4);
+}
+
+// The translucent pass runs after the other objects' displays: each variant's glow binds the
+// walker's own texture list before its parts, whatever list an earlier display left current.
+class WalkerTextured : public Walker {
+  protected:
+    void Prepare() override {
+        Walker::Prepare();
+        const std::vector<uint8_t> archive = PrsEncode(TextureArchiveImage(2));
+        res.Put("EWALKTEX.PRS", std::string(archive.begin(), archive.end()));
+    }
+    FakeTextureSlots slots;
+};
+
+TEST_F(WalkerTextured, TheGlowPassesBindTheWalkersOwnTextureList) {
+    Play();
+    ASSERT_NE(ww->texList, nullptr);
+    Task* task = PlayerTaskTbl[0];
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    const s32 kept = ww->head.motion.cur;
+    // Each variant with its own motion table, in its hover entry (where its flames are drawn).
+    const struct {
+        TaskRoutine glow;
+        s8 id;
+        s32 entry;
+    } cases[] = {{WalkerGlowE, DRU_WALKER_ID, 127},
+                 {WalkerGlowT, CORVIN_WALKER_ID, 179},
+                 {WalkerGlowC, C_WALKER_ID, 179},
+                 {WalkerGlowD, D_WALKER_ID, 127}};
+    for (const auto& c : cases) {
+        walker_test::BecomeVariant(&ww->head, c.id);
+        ww->head.motion.cur = c.entry;
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        c.glow(task);
+        EXPECT_EQ(kzCurrentTexState->texList, ww->texList) << (int)c.id;
+    }
+    walker_test::BecomeVariant(&ww->head, DRU_WALKER_ID);
+    ww->head.motion.cur = kept;
 }
 
 // Taken over by a cut-scene (action 54 with a parts record), the body is posed by the record's

@@ -191,8 +191,8 @@ TEST_F(Walker, RequestsJumpHurtAndOffers) {
     d->timer = 0;
 }
 
-// A jump off a moving floor takes the floor's velocity, the move of its first carry record, as the
-// push: not its routine word and turn, which a turning platform fills.
+// A jump off a moving floor takes the floor's velocity, the move of the jumper's carry record, as
+// the push: not its routine word and turn, which a turning platform fills.
 void NoCarryRoutine(Task*, TaskData1*, PlayerCarryRecord*) {}
 
 TEST_F(Walker, AJumpOffAMovingFloorTakesItsCarryMove) {
