@@ -2,6 +2,7 @@
 // motion and parameter tables) lives in a shared module loaded once at start-up; game code
 // fetches each data object by its export name.
 #pragma once
+#include <initializer_list>
 #include <type_traits>
 
 #include "src/gametypes.h"
@@ -140,6 +141,14 @@ struct DataExportTable {
     KZS_CHUNK_MODEL* RootModel(s32 n) { return DataChunkModelOnce(&cache[n], names[n], user); }
     // The texture list made current (nothing when it is missing); whether it was there.
     bool SetList(s32 n) { return DataTextureListSetOnce(&cache[n], names[n], user); }
+    // The texture list for a display that draws only with it, made current as SetList does; where
+    // it is missing the exports the display draws with (uses) are looked up all the same, so that
+    // each one missing is named once as the list is, though nothing is drawn.
+    bool SetListFor(s32 n, std::initializer_list<s32> uses) {
+        if (SetList(n)) return true;
+        for (s32 u : uses) Get(u);
+        return false;
+    }
     // Entry i of a table export of count pointers, or null (DataTableEntryOnce, the record it
     // names checked for a T).
     template <typename T>

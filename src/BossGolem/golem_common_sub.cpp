@@ -65,25 +65,26 @@ void Display(Task* task) {
     const TaskData1* d = task->data1;
     if (!r || !d) return;
     const KZS_CHUNK_MODEL* wave = GolemShockModels.wave;
-    if (r->frame < 40 && wave && kzPushMatrix()) {
+    // The wave and the ring draw only with their own lists.
+    if (r->frame < 40 && wave && GolemShockModels.waveTex && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         ConstMaterialColour = {r->waveAlpha, 1.0f, 1.0f, 1.0f};
         DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
         AdditiveBlendBegin();
-        if (GolemShockModels.waveTex) kzSetTextureList(GolemShockModels.waveTex);
+        kzSetTextureList(GolemShockModels.waveTex);
         DrawModelScaled(&r->waveScale, const_cast<KZS_CHUNK_MODEL*>(wave));
         AdditiveBlendEnd();
         DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
         kzPopMatrix();
     }
     const GolemShockModelSet& m = GolemShockModels;
-    if (r->frame > 10 && m.ring && kzPushMatrix()) {
+    if (r->frame > 10 && m.ring && m.ringTex && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + 20.0f, d->pos.z);
         kzRotateY(kzMatrixStack.current, r->spin);
         ConstMaterialColour = {r->ringAlpha, 1.0f, 1.0f, 1.0f};
         DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
         AdditiveBlendBegin();
-        if (m.ringTex) kzSetTextureList(m.ringTex);
+        kzSetTextureList(m.ringTex);
         DrawShapeMotionScaled(m.ring, &r->ringScale, m.ringShape, m.ringMotion, (f32)(GameFrameCount % 60) * 0.11667f);
         AdditiveBlendEnd();
         DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);

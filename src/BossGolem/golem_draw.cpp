@@ -358,7 +358,10 @@ s32 GolemNodeCallback(KZS_OBJECT* node) {
 void GolemDisplay(Task* task) {
     const GolemWork* w = GolemWorkPtr;
     const BossWork* boss = BossWorkOf(task);
-    if (!w || !boss || !boss->motion || !boss->motion->table || !GolemModels.body || !kzPushMatrix()) return;
+    // The body draws only with its own list.
+    if (!w || !boss || !boss->motion || !boss->motion->table || !GolemModels.body || !GolemModels.bodyTex ||
+        !kzPushMatrix())
+        return;
     // The golem draws with the additive-light flags; golem E without them, tinted red while a
     // hit flashes (fading over 6 frames).
     const u32 flags = w->quickMode ? (w->flash ? (u32)DRAWCTRL_CONST_MATERIAL : 0u) : 0x2400u;
@@ -373,7 +376,7 @@ void GolemDisplay(Task* task) {
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + w->bob, d->pos.z);
     kzRotateY(m, w->yaw);
-    if (GolemModels.bodyTex) kzSetTextureList(GolemModels.bodyTex);
+    kzSetTextureList(GolemModels.bodyTex);
     MotionCtrlDraw(boss->motion, GolemModels.body);
     kzPopMatrix();
     kzSetNodeHook(nullptr);
@@ -464,7 +467,7 @@ Task* GolemPieceBurst(Task* parent, const KZS_VECTOR& at, KZS_CHUNK_MODEL* model
 void CrownRingDisplay(Task* task) {
     const CrownRingState* r = CrownRingOf(task);
     Task* golem = task->parent;
-    if (!r || !golem || !GolemModels.ring) return;
+    if (!r || !golem || !GolemModels.ring || !GolemModels.ringTex) return; // drawn only with the ring's list
     const s32 e = GolemMotionEntry(golem);
     if (!((e >= 33 && e <= 35) || (e >= 37 && e <= 39) || (e >= 41 && e <= 43))) return;
     for (int pass = 0; pass < 2; pass++) {
@@ -476,7 +479,7 @@ void CrownRingDisplay(Task* task) {
         ConstMaterialColour = {r->scale, 1.0f, 1.0f, 1.0f};
         DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
         AdditiveBlendBegin();
-        if (GolemModels.ringTex) kzSetTextureList(GolemModels.ringTex);
+        kzSetTextureList(GolemModels.ringTex);
         const f32* j = &r->jitter[pass * 3];
         const KZS_VECTOR s = {r->base[0] * j[0] * r->scale, r->base[1] * j[1] * r->scale, r->base[0] * j[2] * r->scale};
         DrawModelScaled(&s, GolemModels.ring);

@@ -236,15 +236,17 @@ void GolemBgDisplay(Task*) {
     auto* list0 = static_cast<KZS_TEXTURE_LIST*>(
         DataExportOnce(&g_bgLists[0], "texlist_golem_bg_hall", "GolemBgDisplay"));
     if (KZS_CHUNK_MODEL* hall =
-            DataChunkModelOnce(&g_bgModels[0], "object_golem_bg_hall", "GolemBgDisplay")) {
-        if (list0) kzSetTextureList(list0);
+            DataChunkModelOnce(&g_bgModels[0], "object_golem_bg_hall", "GolemBgDisplay");
+        hall && list0) {
+        kzSetTextureList(list0);
         ModelDrawTinted(colour, hall); // plainly when untinted or without a material chunk
     }
     auto* list1 = static_cast<KZS_TEXTURE_LIST*>(
         DataExportOnce(&g_bgLists[1], "texlist_golem_bg_flow", "GolemBgDisplay"));
     if (KZS_CHUNK_MODEL* flow =
-            DataChunkModelOnce(&g_bgModels[1], "object_golem_bg_flow", "GolemBgDisplay")) {
-        if (list1) kzSetTextureList(list1);
+            DataChunkModelOnce(&g_bgModels[1], "object_golem_bg_flow", "GolemBgDisplay");
+        flow && list1) {
+        kzSetTextureList(list1);
         if (const auto* uv = static_cast<const UvAnim*>(
                 DataExportOnce(&g_bgUv, "golem_bg_flow_uvcinfo", "GolemBgDisplay")))
             UvAnimApply(uv, flow, (u32)(-(t >> 1)));

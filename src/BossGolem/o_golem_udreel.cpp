@@ -136,8 +136,7 @@ void UdreelExec(Task* task) {
 void UdreelDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const ReelWork* w = ReelOf(task);
-    if (!d || !w) return;
-    g_lift.SetList(LIFT_TEX);
+    if (!d || !w || !g_lift.SetList(LIFT_TEX)) return;
     ReelHangDraw(
         d, w, [](void* m) { return kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(m)); }, g_lift.Get(LIFT_PULLEY),
         g_lift.Get(LIFT_CHAIN), g_lift.Get(LIFT_HANDLE));

@@ -479,14 +479,18 @@ void LookDraw(const KZS_VECTOR* position, const KZS_ANGLE* angles, s32 look, f32
             ConstMaterialColour = EmeraldLook.material[look];
             DrawCtrlFlags |= DRAWCTRL_CONST_MATERIAL;
         }
-        if (KZS_CHUNK_MODEL* own = EmeraldLook.model[look]) {
-            if (EmeraldLook.texList[look]) kzSetTextureList(EmeraldLook.texList[look]);
+        // A look's own model and its glow draw only with the look's own list.
+        KZS_CHUNK_MODEL* own = EmeraldLook.model[look];
+        const bool listed = !own || EmeraldLook.texList[look];
+        if (own && listed) {
+            kzSetTextureList(EmeraldLook.texList[look]);
             kzDrawModel(own);
-        } else
+        } else if (!own) {
             EmeraldModelDraw();
+        }
         DrawCtrlFlags = flags;
         ConstMaterialColour = colour;
-        if (KZS_CHUNK_MODEL* glow = withGlow ? EmeraldLook.glow[look] : nullptr) {
+        if (KZS_CHUNK_MODEL* glow = withGlow && listed ? EmeraldLook.glow[look] : nullptr) {
             const f32 i = EmeraldGlowIntensity(GameFrameCount);
             AdditiveBlendBegin();
             ModelDrawTinted(ArgbLerp(0x00000000u, 0xFFFFFFFFu, i > 1.0f ? 1.0f : i), glow);

@@ -100,12 +100,15 @@ bool StandMatrixPush(const TaskData1* d) {
 }
 
 // The base, and the item's cover until the upgrade is taken.
+// Both draw only with the stand's own list.
 void BaseAndCover(const TaskData1* d) {
-    if (!StandMatrixPush(d)) return;
-    if (KZS_TEXTURE_LIST* tex = StandTex()) kzSetTextureList(tex);
-    if (KZS_OBJECT* base = Model(&g_baseModel, "object_levelupdai_base")) kzDrawObject(base);
-    if (d->action <= UPGRADE_MESSAGE)
-        if (KZS_OBJECT* cover = Model(&g_coverModel, "object_levelupdai_cover")) kzDrawObject(cover);
+    KZS_TEXTURE_LIST* tex = StandTex();
+    KZS_OBJECT* base = Model(&g_baseModel, "object_levelupdai_base");
+    KZS_OBJECT* cover = d->action <= UPGRADE_MESSAGE ? Model(&g_coverModel, "object_levelupdai_cover") : nullptr;
+    if (!tex || !StandMatrixPush(d)) return;
+    kzSetTextureList(tex);
+    if (base) kzDrawObject(base);
+    if (cover) kzDrawObject(cover);
     kzPopMatrix();
 }
 
@@ -229,7 +232,8 @@ void StandAuraDisplay(Task* task) {
     if (!d || !w) return;
     BaseAndCover(d);
     KZS_OBJECT* aura = Model(&g_auraModel, "object_levelupdai_aura");
-    if (aura && d->timer < 35 && StandMatrixPush(d)) {
+    KZS_TEXTURE_LIST* tex = StandTex(); // the aura draws only with the stand's list
+    if (aura && tex && d->timer < 35 && StandMatrixPush(d)) {
         const u32 colour = d->action == UPGRADE_MESSAGE ? ArgbLerp(0x60FFFFC0u, 0xB0A0E0FFu, Wave(3 * 256))
                                                         : ArgbLerp(0xE0FFFFFFu, 0x80FFFFFFu, Wave(512));
         f32 h = (kzSin((KZS_ANGLE)(GameFrameCount * 384)) * 0.2f + 1.7f) * 0.61f;
@@ -237,7 +241,7 @@ void StandAuraDisplay(Task* task) {
         const u8 fog = KzFogEnable;
         KzFogEnable = 0;
         kzUpdateFog();
-        if (KZS_TEXTURE_LIST* tex = StandTex()) kzSetTextureList(tex);
+        kzSetTextureList(tex);
         const auto* scroll = static_cast<const UvAnim*>(
             DataExportOnce(&g_auraScroll, "levelupdai_aura_uvcinfo", "upgrade stand"));
         if (scroll && aura->model)

@@ -97,8 +97,7 @@ void FanExec(Task* task) {
 
 void FanDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    g_data.SetList(N_LIST);
+    if (!d || !g_data.SetList(N_LIST) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1] + (u16)d->timer);
     LateDrawModel(g_data.Mesh(N_FAN));

@@ -53,11 +53,12 @@ void LightLampCollect(Task* task) {
 }
 
 void ManDrawDisplay(Task*) {
-    g_data.SetList(N_LIST);
+    // Without the lamps' own list nothing is drawn; the records of the frame are let go all the same.
+    const bool listed = g_data.SetList(N_LIST);
     const u8 fog = KzFogEnable;
     KzFogEnable = 0;
     kzUpdateFog();
-    for (s32 i = 0; i < ManDrawCount && i < MANDRAW_MAX; i++) {
+    for (s32 i = 0; listed && i < ManDrawCount && i < MANDRAW_MAX; i++) {
         const ManDrawRecord& r = ManDrawList[i];
         if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, r.pos.x, r.pos.y, r.pos.z);

@@ -173,8 +173,7 @@ void LaserExec(Task* task) {
 void LaserDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const LaserWork* w = LaserWorkOf(task);
-    if (!d || !w || !kzPushMatrix()) return;
-    g_data.SetList(N_LIST);
+    if (!d || !w || !g_data.SetList(N_LIST) || !kzPushMatrix()) return;
     PlaceBeamFrame(d, LaserSweepOffset(task));
     const KZS_VECTOR* world[2] = {&w->worldA, &w->worldB};
     const KZS_VECTOR* local[2] = {&w->localA, &w->localB};
@@ -192,8 +191,7 @@ void LaserBeamDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !LaserWorkOf(task)) return;
     if (((d->action + GameFrameCount) & 1) == 0) return;
-    if (!kzPushMatrix()) return;
-    g_data.SetList(N_LIST);
+    if (!g_data.SetList(N_LIST) || !kzPushMatrix()) return;
     PlaceBeamFrame(d, LaserSweepOffset(task));
     kzScale(SetParamFloat(d->scale.x) + 1.0f, 1.0f, 1.0f);
     kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(d->timer * 896));

@@ -193,8 +193,7 @@ void Display(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     Kind* k = task ? KindOf(task) : nullptr;
     const MhContWork* w = MhContWorkOf(task);
-    if (!d || !k || !w || !kzPushMatrix()) return;
-    g_models.SetList(k->names + N_LIST);
+    if (!d || !k || !w || !g_models.SetList(k->names + N_LIST) || !kzPushMatrix()) return;
     Place(d, w);
     DrawCtrlSet(0x2400);
     if (KZS_MESH_MODEL* body = g_models.Mesh(k->names + N_MODEL)) LateDrawModel(body);

@@ -193,10 +193,9 @@ void GullFlockExec(Task* task) {
 void GullFlockDisplay(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     const GullFlockWork* w = WorkOf(task);
-    if (!d || !w || !kzPushMatrix()) return;
+    if (!d || !w || !g_gull.SetList(N_LIST) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    g_gull.SetList(N_LIST);
     KZS_OBJECT* bird = g_gull.Object(N_BIRD);
     const auto* flap = g_gull.As<KZS_MOTION>(N_FLAP);
     for (s32 i = 0; bird && flap && i < w->count; i++) {

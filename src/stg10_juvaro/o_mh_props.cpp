@@ -85,8 +85,7 @@ u32 LampColour() {
 
 // A floor's body at its place (list first); false when the stack is full.
 bool FloorBody(const TaskData1* d, s32 body) {
-    if (!d || !kzPushMatrix()) return false;
-    g_models.SetList(body + 2);
+    if (!d || !g_models.SetList(body + 2) || !kzPushMatrix()) return false;
     FloorPlace(d);
     if (KZS_MESH_MODEL* m = g_models.Mesh(body)) LateDrawModel(m);
     return true;
@@ -153,8 +152,7 @@ void PropCreate(Task* task, KZS_MESH_MODEL* model, const ColliShape* shapes, s32
 
 void SignalDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    g_models.SetList(N_PROPS_LIST);
+    if (!d || !g_models.SetList(N_PROPS_LIST) || !kzPushMatrix()) return;
     FloorPlace(d);
     if (KZS_MESH_MODEL* body = g_models.Mesh(N_SIGNAL)) LateDrawModel(body);
     if (const KZS_OBJECT* light = g_models.Object(N_SIGNAL_LIGHT); NodeMesh(light)) {
@@ -166,8 +164,7 @@ void SignalDisplay(Task* task) {
 
 void RadarDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    g_models.SetList(N_PROPS_LIST);
+    if (!d || !g_models.SetList(N_PROPS_LIST) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzSetDrawMatrices();
     if (KZS_MESH_MODEL* base = g_models.Mesh(N_RADAR)) kzDrawMeshModel(base);
@@ -182,8 +179,7 @@ void RadarDisplay(Task* task) {
 
 void BoabDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || d->action != 0 || !kzPushMatrix()) return;
-    g_models.SetList(N_PROPS_LIST);
+    if (!d || d->action != 0 || !g_models.SetList(N_PROPS_LIST) || !kzPushMatrix()) return;
     FloorPlace(d);
     if (KZS_MESH_MODEL* board = g_models.Mesh(N_BOAB)) LateDrawModel(board);
     kzPopMatrix();

@@ -66,8 +66,7 @@ bool BoardDraw(Task* task, bool list) {
     if (!d || !PlayerData1Tbl[pl] || !pw) return false;
     const s32 set = BoardModelSelect(pl);
     KZS_OBJECT* board = g_boards.Object(set);
-    if (!board || !kzPushMatrix()) return false;
-    if (list) g_boards.SetList(5 + set);
+    if (!board || (list && !g_boards.SetList(5 + set)) || !kzPushMatrix()) return false;
     Place(d);
     BoardTreeDraw(d, reinterpret_cast<const BoardFollowWork*>(task->work64), pw, board);
     kzPopMatrix();

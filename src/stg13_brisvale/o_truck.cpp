@@ -699,8 +699,7 @@ void TruckDisplay(Task* task) {
         MeshSetMask = 1;
         for (s32 k = 0; k < 3; k++) {
             if (!kzPushMatrix()) continue;
-            if (FittingFrame(k)) {
-                g_truck.SetList(T_FITTING_LIST + k);
+            if (FittingFrame(k) && g_truck.SetList(T_FITTING_LIST + k)) {
                 kzDrawMeshModel(PartModel(g_truck.Object(T_FITTING + k)));
             }
             kzPopMatrix();
@@ -722,9 +721,8 @@ void TruckDisplay(Task* task) {
     // 3. Part 3 with its own list, opaque sets only.
     if (KZS_OBJECT* node = g_truck.Object(T_PART3); PartModel(node) && kzPushMatrix()) {
         SwayFrameB(w, node, true);
-        g_truck.SetList(T_PART3_LIST);
         MeshSetMask = 1;
-        kzDrawMeshModel(PartModel(node));
+        if (g_truck.SetList(T_PART3_LIST)) kzDrawMeshModel(PartModel(node));
         MeshSetMask = 3;
         kzPopMatrix();
     }
@@ -771,8 +769,7 @@ void TruckDisplayLights(Task* task) {
             CabFrame(w);
             for (s32 k = 0; k < 3; k++) {
                 if (!kzPushMatrix()) continue;
-                if (FittingFrame(k)) {
-                    g_truck.SetList(T_FITTING_LIST + k);
+                if (FittingFrame(k) && g_truck.SetList(T_FITTING_LIST + k)) {
                     MeshModelDrawParam2(PartModel(g_truck.Object(T_FITTING + k)), shiftU, shiftV);
                 }
                 kzPopMatrix();
@@ -781,8 +778,7 @@ void TruckDisplayLights(Task* task) {
         }
         if (KZS_OBJECT* node = g_truck.Object(T_PART3); PartModel(node) && kzPushMatrix()) {
             SwayFrameB(w, node, true);
-            g_truck.SetList(T_PART3_LIST);
-            MeshModelDrawParam2(PartModel(node), shiftU, shiftV);
+            if (g_truck.SetList(T_PART3_LIST)) MeshModelDrawParam2(PartModel(node), shiftU, shiftV);
             kzPopMatrix();
         }
         kzPopMatrix();
@@ -806,7 +802,8 @@ void TruckDisplayLights(Task* task) {
     const u8 fog = KzFogEnable; // given back as found after the flares and trails
     KzFogEnable = 0;
     kzUpdateFog();
-    g_truck.SetList(T_FLARE_LIST);
+    // The flares and the textured trails draw only with the flares' own list.
+    const bool flares = g_truck.SetList(T_FLARE_LIST);
     kzSetBlend(8, 0); // source 4
     kzSetBlend(10, 1); // destination 1: added
     for (s32 k = 0; k < 6; k++) {
@@ -814,17 +811,18 @@ void TruckDisplayLights(Task* task) {
         kzCalcPoint(&m, &at, &kLights[k], 0);
         const u32 colour = k < 4 ? lamp : 0xFFFFFFFFu;
         const f32 len = std::sqrt(at.x * at.x + at.y * at.y + (at.z / 1000.0f) * (at.z / 1000.0f));
-        BillboardDrawIndexed(0, &at, 18.0f, 18.0f, (KZS_ANGLE)SetParamInt(len * 3.0f * kDeg), colour, 15, 0.0f);
+        if (flares) BillboardDrawIndexed(0, &at, 18.0f, 18.0f, (KZS_ANGLE)SetParamInt(len * 3.0f * kDeg), colour, 15, 0.0f);
         if (!w->trails[k]) continue;
         TrailStyle style = kTrailStyle;
         if (k < 4) {
             style.headColour = ArgbLerp(0x10FFFFFFu, style.headColour, blink);
             style.tailColour = ArgbLerp(0x10FFFFFFu, style.tailColour, blink);
         }
-        if (style.flags & TRAIL_TEXTURED)
-            TrailDrawTextured(&style, &at, w->trails[k]);
-        else
+        if (style.flags & TRAIL_TEXTURED) {
+            if (flares) TrailDrawTextured(&style, &at, w->trails[k]);
+        } else {
             TrailDrawPlain(&style, &at, w->trails[k]);
+        }
     }
     kzSetBlend(8, 0);
     kzSetBlend(6, 1); // destination 5

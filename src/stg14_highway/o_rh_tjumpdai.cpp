@@ -29,9 +29,8 @@ void JumpStandCreate(Task* task) {
 
 void JumpStandDraw(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
-    if (!d) return;
+    if (!d || !g_exports.SetListFor(J_TEX, {J_STAND, J_ARROW})) return;
     DrawCtrlSet(0x2400);
-    g_exports.SetList(J_TEX);
     if (kzPushMatrix()) {
         RampPlace(kzMatrixStack.current, d);
         if (auto* stand = g_exports.As<KZS_MESH_MODEL>(J_STAND)) LateDrawModel(stand);

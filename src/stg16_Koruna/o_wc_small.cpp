@@ -124,8 +124,7 @@ void DrawTurned(const TaskData1* d, s32 k) {
     KZS_CHUNK_MODEL* m = Model(k);
     if (!m || !Push(d)) return;
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    g_lists.SetList(k);
-    kzDrawModel(m);
+    if (g_lists.SetList(k)) kzDrawModel(m);
     kzPopMatrix();
 }
 
@@ -275,8 +274,7 @@ void Board2Draw(Task* task) {
     if (Push(d)) {
         kzRotateZYX(nullptr, d->ang[2], d->ang[1], d->ang[0]);
         kzScale(d->scale.x + 1.0f, d->scale.x + 1.0f, 1.0f);
-        g_lists.SetList(k);
-        kzDrawModel(m);
+        if (g_lists.SetList(k)) kzDrawModel(m);
         kzPopMatrix();
     }
     DrawCtrlClear(0x2400);
@@ -304,9 +302,8 @@ void PoleDraw(Task* task) {
     KZS_CHUNK_MODEL* m = Model(k);
     if (!m || !Push(d)) return;
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    g_lists.SetList(k);
     const KZS_VECTOR s = {d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f};
-    DrawModelScaled(&s, m);
+    if (g_lists.SetList(k)) DrawModelScaled(&s, m);
     kzPopMatrix();
 }
 
@@ -336,8 +333,7 @@ void FanDraw(Task* task) {
     const s32 k = M_FAN0 + (Variant(d->scale.x) & 1);
     KZS_CHUNK_MODEL* m = FanPush(d, k);
     if (!m) return;
-    g_lists.SetList(k);
-    kzDrawModel(m);
+    if (g_lists.SetList(k)) kzDrawModel(m);
     kzPopMatrix();
 }
 
@@ -347,8 +343,7 @@ void FanBladesDraw(Task* task) {
     KZS_CHUNK_MODEL* m = FanPush(d, k);
     if (!m) return;
     kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)task->userWord);
-    g_lists.SetList(k);
-    kzDrawModel(m);
+    if (g_lists.SetList(k)) kzDrawModel(m);
     kzPopMatrix();
 }
 
@@ -366,9 +361,8 @@ void Stg16BoardDraw(Task* task) {
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (SetParamInt(d->scale.y) & 1) kzRotateX(kzMatrixStack.current, -0x4000);
-    g_lists.SetList(k);
     const KZS_VECTOR s = {d->scale.x + 1.0f, d->scale.x + 1.0f, 1.0f};
-    DrawModelScaled(&s, m);
+    if (g_lists.SetList(k)) DrawModelScaled(&s, m);
     kzPopMatrix();
 }
 

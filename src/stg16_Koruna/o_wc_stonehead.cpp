@@ -211,8 +211,8 @@ void StoneHeadDraw(Task* task) {
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     const f32 s = SizeOf(d);
     kzScale(s, 1.0f, s * (LengthOf(d) + 1.0f));
-    DataTextureListSetOnce(&g_grooveTex, "texlist_stg16_groove", "STONEHEAD");
-    kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_groove, "object_stg16_stonehead_groove", "STONEHEAD")));
+    if (DataTextureListSetOnce(&g_grooveTex, "texlist_stg16_groove", "STONEHEAD"))
+        kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_groove, "object_stg16_stonehead_groove", "STONEHEAD")));
     kzPopMatrix();
 }
 
@@ -223,7 +223,7 @@ void StoneHeadPieceDraw(Task* task) {
     const KZS_VECTOR back = BackPoint(h, s);
     kzTranslate(kzMatrixStack.current, back.x, back.y, back.z);
     if (h->ang[1]) kzRotateY(kzMatrixStack.current, h->ang[1]);
-    DataTextureListSetOnce(&g_headTex, "texlist_stg16_stonehead", "STONEHEAD");
-    DrawModelUniformScale(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_head, "object_stg16_stonehead", "STONEHEAD")), s);
+    if (DataTextureListSetOnce(&g_headTex, "texlist_stg16_stonehead", "STONEHEAD"))
+        DrawModelUniformScale(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_head, "object_stg16_stonehead", "STONEHEAD")), s);
     kzPopMatrix();
 }

@@ -115,10 +115,9 @@ void stg18::ButterflyDisplay(Task* task) {
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(b->heading & 0xFFFF));
         kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(b->pitch & 0xFFFF));
         const s32 kind = ((b->kind % 3) + 3) % 3;
-        g_looks.SetList(4 * kind + 3);
         const s32 w = ButterflyWingCell(GameFrameCount, b->phase);
         KzForceBlend = 1;
-        DrawModelUniform(g_looks.RootModel(4 * kind + w), b->scale);
+        if (g_looks.SetList(4 * kind + 3)) DrawModelUniform(g_looks.RootModel(4 * kind + w), b->scale);
         KzForceBlend = 0;
         kzPopMatrix();
     }

@@ -202,8 +202,8 @@ void stg18::FishDisplay(Task* task) {
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)((f.heading + (s32)(0.2f * (f32)tt)) & 0xFFFF));
         kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(f.pitch & 0xFFFF));
         const s32 k = ((f.flags & 3) + 2) % 3;
-        DataTextureListSetOnce(&g_tex[k], kTex[k], "fish");
-        DrawModelUniform(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_models[k], kModels[k], "fish")), 7.5f);
+        if (DataTextureListSetOnce(&g_tex[k], kTex[k], "fish"))
+            DrawModelUniform(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_models[k], kModels[k], "fish")), 7.5f);
         kzPopMatrix();
     }
     kzPopMatrix();

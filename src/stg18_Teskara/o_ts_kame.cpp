@@ -580,10 +580,9 @@ void stg18::KameDisplay(Task* task) {
     const f32 dx = p->pos.x - d->pos.x, dy = p->pos.y - d->pos.y, dz = p->pos.z - d->pos.z;
     if (dx * dx + dy * dy + dz * dz > 500.0f * 500.0f) return;
     KZS_OBJECT* tree = g_kame.Object(K_TREE);
-    if (!tree || !kzPushMatrix()) return;
+    if (!tree || !g_kame.SetList(K_TEX) || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, w->body);
-    g_kame.SetList(K_TEX);
     // The tree with its root hidden, then with the root shown and flag 0x10 set, under the lights
     // round the turtle.
     //! The posing walk does not read flag 0x10: the second pass draws the whole tree again.

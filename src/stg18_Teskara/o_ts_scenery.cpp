@@ -146,8 +146,9 @@ void stg18::SceneryDisplay(Task* task) {
         kzRotateX(kzMatrixStack.current, d->ang[0]);
         kzRotateY(kzMatrixStack.current, d->ang[1]);
     }
-    DataTextureListSetOnce(&g_modelTex[kind], kModelTex[kind], "stage 18 scenery");
-    if (ChunkKind(kind))
+    if (!DataTextureListSetOnce(&g_modelTex[kind], kModelTex[kind], "stage 18 scenery"))
+        ; // without its own list the model is not drawn
+    else if (ChunkKind(kind))
         DrawModelUniform(ChunkOf(kind), SizeOf(d));
     else
         DrawMeshModelUniform(MeshOf(kind), SizeOf(d));
@@ -172,8 +173,8 @@ void stg18::StakeDisplay(Task* task) {
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     const s32 look = SetParamMod(d->scale.z, 2);
-    DataTextureListSetOnce(&g_stakeTex[look], kStakeTex[look], "stake");
-    DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_stake[look], kStake[look], "stake")), SizeOf(d));
+    if (DataTextureListSetOnce(&g_stakeTex[look], kStakeTex[look], "stake"))
+        DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_stake[look], kStake[look], "stake")), SizeOf(d));
     kzPopMatrix();
 }
 
@@ -226,9 +227,9 @@ void stg18::PoolDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    DataTextureListSetOnce(&g_poolTex, "texlist_stg18_pool", "POOL");
     const KZS_VECTOR s = {SizeOf(d), 1.0f, SizeOf(d)};
-    DrawModelScaled(&s, static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_rim, "object_stg18_pool_rim", "POOL")));
+    if (DataTextureListSetOnce(&g_poolTex, "texlist_stg18_pool", "POOL"))
+        DrawModelScaled(&s, static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_rim, "object_stg18_pool_rim", "POOL")));
     kzPopMatrix();
 }
 

@@ -321,8 +321,8 @@ void Bg2Display(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    DataTextureListSetOnce(&g_farTex, "texlist_stg18_far", "stage 18 background");
-    kzDrawModel(DataChunkModelOnce(&g_far, "object_stg18_far", "stage 18 background"));
+    if (DataTextureListSetOnce(&g_farTex, "texlist_stg18_far", "stage 18 background"))
+        kzDrawModel(DataChunkModelOnce(&g_far, "object_stg18_far", "stage 18 background"));
     kzPopMatrix();
 }
 } // namespace

@@ -302,8 +302,7 @@ void UniformDraw(const TaskData1* d, s32 model, s32 list, bool turn = true) {
         kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);
         kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
     }
-    g_decor.SetList(list);
-    DrawModelUniform(m, SizeOf(d));
+    if (g_decor.SetList(list)) DrawModelUniform(m, SizeOf(d));
     kzPopMatrix();
 }
 
@@ -322,8 +321,7 @@ void Stg21TsuboDraw(Task* task) {
     if (d->action != 0) return;
     KZS_CHUNK_MODEL* m = g_decor.RootModel(D_TSUBO);
     if (!m || !Place(d)) return;
-    g_decor.SetList(D_TSUBO_TEX);
-    kzDrawModel(m);
+    if (g_decor.SetList(D_TSUBO_TEX)) kzDrawModel(m);
     kzPopMatrix();
 }
 
@@ -333,8 +331,7 @@ void HakoDraw(Task* task) {
     KZS_CHUNK_MODEL* m = g_decor.RootModel(broken ? D_HAKO_BROKEN : D_HAKO);
     if (!m || !Place(d)) return;
     if (broken) DrawCtrlSet(0x2400);
-    g_decor.SetList(broken ? D_HAKO_BROKEN_TEX : D_HAKO_TEX);
-    kzDrawModel(m);
+    if (g_decor.SetList(broken ? D_HAKO_BROKEN_TEX : D_HAKO_TEX)) kzDrawModel(m);
     if (broken) DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
@@ -369,10 +366,7 @@ void Stg21HataDraw(Task* task) {
         ClothDraw(task, s);
         kzPopMatrix();
     }
-    if (KZS_CHUNK_MODEL* pole = g_decor.RootModel(D_POLE)) {
-        g_decor.SetList(D_POLE_TEX);
-        DrawModelUniform(pole, s);
-    }
+    if (KZS_CHUNK_MODEL* pole = g_decor.RootModel(D_POLE); pole && g_decor.SetList(D_POLE_TEX)) DrawModelUniform(pole, s);
     kzPopMatrix();
 }
 
@@ -382,10 +376,8 @@ void Stg21Hata2Draw(Task* task) {
     const s32 look = SetParamMod(d->scale.z, 2);
     if (!Place(d)) return;
     if (kzPushMatrix()) {
-        if (KZS_CHUNK_MODEL* stand = g_decor.RootModel(D_STAND0 + look)) {
-            g_decor.SetList(D_STAND0_TEX + look);
+        if (KZS_CHUNK_MODEL* stand = g_decor.RootModel(D_STAND0 + look); stand && g_decor.SetList(D_STAND0_TEX + look))
             DrawModelUniform(stand, s);
-        }
         kzPopMatrix();
     }
     kzRotateX(kzMatrixStack.current, 0x31C7);

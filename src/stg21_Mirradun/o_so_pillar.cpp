@@ -362,7 +362,8 @@ void Stg21PillarChunksDraw(Task* task) {
     if (!c) return;
     for (s32 i = 0; i < PILLAR_CHUNKS; i++) {
         const Chunk& k = c[i];
-        if (!k.alive || !k.model || !kzPushMatrix()) continue;
+        // A chunk without its model or its list flies unseen.
+        if (!k.alive || !k.model || !k.tex || !kzPushMatrix()) continue;
         kzTranslate(kzMatrixStack.current, k.pos.x, k.pos.y, k.pos.z);
         kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)k.ang[2]);
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)k.ang[1]);
@@ -373,7 +374,7 @@ void Stg21PillarChunksDraw(Task* task) {
         ConstMaterialColour.a = 1.0f;
         StripFlagAndMask = 255;
         StripFlagOrMask = 0x800;
-        if (k.tex) kzSetTextureList(k.tex);
+        kzSetTextureList(k.tex);
         DrawModelScaledTinted(&k.scale, Stg21PillarChunkColour(k.age, k.life), k.model);
         DrawCtrlFlags = flags;
         ConstMaterialColour.a = alpha;

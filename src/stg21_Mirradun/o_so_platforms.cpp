@@ -179,16 +179,16 @@ void Stg21AshibaDraw(Task* task) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         if (turn) kzRotateY(kzMatrixStack.current, turn);
         // The look's platform under its texture list and the point lights within 71.
-        g_platform.SetList(P_LOOK_TEX + look);
-        if (auto* platform = g_platform.As<KZS_MESH_MODEL>(P_LOOK + look); platform && kzPushMatrix()) {
+        if (auto* platform = g_platform.As<KZS_MESH_MODEL>(P_LOOK + look);
+            g_platform.SetList(P_LOOK_TEX + look) && platform && kzPushMatrix()) {
             const KZS_ANGLE ang[3] = {0, turn, 0};
             DrawMeshModelPlaced(&scale, &d->pos, ang, platform, FixedPick(71.0f, scale));
             kzPopMatrix();
         }
         // The post below it, standing at the rest height.
         kzTranslate(kzMatrixStack.current, 0.0f, Rest(task).y - d->pos.y, 0.0f);
-        g_platform.SetList(P_POST_TEX);
-        if (KZS_CHUNK_MODEL* post = g_platform.RootModel(P_POST)) DrawModelScaled(&scale, post);
+        if (KZS_CHUNK_MODEL* post = g_platform.RootModel(P_POST); g_platform.SetList(P_POST_TEX) && post)
+            DrawModelScaled(&scale, post);
         kzPopMatrix();
     }
     DrawCtrlClear(0x2400);
@@ -252,13 +252,14 @@ void Stg21KaitenExec(Task* task) {
 
 void Stg21KaitenDraw(Task* task) {
     const TaskData1* d = task->data1;
+    // The table and its glow draw only with the table's own list.
+    if (!g_platform.SetListFor(P_TABLE_TEX, {P_TABLE, P_GLOW})) return;
     const f32 s = SizeOf(d);
     const KZS_VECTOR scale = {s, s, s};
     DrawCtrlSet(0x2400);
     // The table's texture steps through the first sixteen of its list, one a frame.
     KZS_MESH_MODEL* table = g_platform.As<KZS_MESH_MODEL>(P_TABLE);
     MeshModelTextureNumberSet(table, (s32)(GameFrameCount & 15));
-    g_platform.SetList(P_TABLE_TEX);
     DrawAt(d, &scale, Stg21KaitenAngle(task), table, FixedPick(150.0f, scale));
     // The glow overlay at the same place, unturned: its own blend chunks ignored, blended by 0x900.
     if (KZS_CHUNK_MODEL* glow = g_platform.RootModel(P_GLOW); glow && kzPushMatrix()) {

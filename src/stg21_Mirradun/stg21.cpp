@@ -179,9 +179,9 @@ DataExportCache g_sky[3], g_farPiece, g_skyTex[3], g_farTex;
 void BgModelDraw(DataExportCache* cache, const char* name) {
     if (KZS_CHUNK_MODEL* model = DataChunkModelOnce(cache, name, "stage 21 background")) kzDrawModel(model);
 }
-// Each sky piece and the far piece with its own texture list.
-void BgListSet(DataExportCache* cache, const char* name) {
-    DataTextureListSetOnce(cache, name, "stage 21 background");
+// Each sky piece and the far piece with its own texture list, and without it not drawn.
+bool BgListSet(DataExportCache* cache, const char* name) {
+    return DataTextureListSetOnce(cache, name, "stage 21 background");
 }
 // The smoke edges of the sand flows.
 KZS_TEXTURE_NAME g_edgeNames[1] = {{"kd_so_gckemuri01", 0, nullptr}};
@@ -320,15 +320,12 @@ void Stg21BgDraw(Task*) {
     // The sky and the far piece without fog, the sand flows with it.
     FogSwitch(0);
     const s32 area = LandAreaMask[0];
-    BgListSet(&g_skyTex[0], "texlist_stg21_sky0");
-    BgModelDraw(&g_sky[0], "object_stg21_sky0");
+    if (BgListSet(&g_skyTex[0], "texlist_stg21_sky0")) BgModelDraw(&g_sky[0], "object_stg21_sky0");
     if (area & 0x3E) {
-        BgListSet(&g_skyTex[1], "texlist_stg21_sky1");
-        BgModelDraw(&g_sky[1], "object_stg21_sky1");
+        if (BgListSet(&g_skyTex[1], "texlist_stg21_sky1")) BgModelDraw(&g_sky[1], "object_stg21_sky1");
     }
     if (area & 0xC0) {
-        BgListSet(&g_skyTex[2], "texlist_stg21_sky2");
-        BgModelDraw(&g_sky[2], "object_stg21_sky2");
+        if (BgListSet(&g_skyTex[2], "texlist_stg21_sky2")) BgModelDraw(&g_sky[2], "object_stg21_sky2");
     }
     if (kzMatrixStack.current) {
         const KZS_VECTOR far = {-3500.0f, 4500.0f, -20000.0f};
@@ -338,8 +335,7 @@ void Stg21BgDraw(Task*) {
             *kzMatrixStack.current = kzUnitMatrix;
             kzTranslate(kzMatrixStack.current, at.x, at.y, at.z);
             kzRotateX(kzMatrixStack.current, 0x8000);
-            BgListSet(&g_farTex, "texlist_stg21_far");
-            BgModelDraw(&g_farPiece, "object_stg21_far");
+            if (BgListSet(&g_farTex, "texlist_stg21_far")) BgModelDraw(&g_farPiece, "object_stg21_far");
             kzPopMatrix();
         }
     }
@@ -350,8 +346,9 @@ void Stg21BgDraw(Task*) {
 void AreaSheetsDraw(const AreaSheet* rows, s32 count, u32 area, u32 frame) {
     for (s32 i = 0; rows && i < count; i++) {
         const AreaSheet& r = rows[i];
-        if (!(r.areas & area) || !r.model) continue;
-        if (r.tex) kzSetTextureList(r.tex);
+        // A sheet draws only with its own list.
+        if (!(r.areas & area) || !r.model || !r.tex) continue;
+        kzSetTextureList(r.tex);
         if (r.textureStep) ModelTextureNumberSet(r.model, (s32)((frame >> 1) & 31));
         if (r.uv && *r.uv) UvAnimApply(*r.uv, r.model, frame >> r.uvShift);
         if (!kzPushMatrix()) continue;

@@ -278,8 +278,7 @@ namespace {
 void BoxDraw(Task* task, s32 kind) {
     const TaskData1* d = task->data1;
     if (!GravityRoomVisible(&d->pos)) return;
-    g_exports.SetList(B_TEX + kind);
-    if (!kzPushMatrix()) return;
+    if (!g_exports.SetList(B_TEX + kind) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     DrawCtrlSet(0x2400);

@@ -97,10 +97,10 @@ void RailExec(Task* task) {
 void RailDraw(Task* task) {
     const TaskData1* d = task->data1;
     const f32 f = d->scale.x + 1.0f;
-    g_exports.SetList(G_TEX);
+    const bool listed = g_exports.SetList(G_TEX);
     const KZS_OBJECT* rail = g_exports.Object(G_RAIL);
     KZS_MESH_MODEL* middle = rail ? static_cast<KZS_MESH_MODEL*>(rail->model) : nullptr;
-    if (!rail || !kzPushMatrix()) return;
+    if (!listed || !rail || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (middle && kzPushMatrix()) {

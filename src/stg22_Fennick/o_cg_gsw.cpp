@@ -215,8 +215,8 @@ void GravitySwitchExec(Task* task) {
 void GravitySwitchDraw(Task* task) {
     TaskData1* d = task->data1;
     const KZS_OBJECT* sw = g_exports.Object(S_SWITCH);
-    g_exports.SetList(S_TEX);
-    if (!sw || !kzPushMatrix()) return;
+    const bool listed = g_exports.SetList(S_TEX);
+    if (!sw || !listed || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
     kzRotateY(kzMatrixStack.current, d->ang[1]);

@@ -175,8 +175,7 @@ void LaserDraw(Task* task) {
     const LaserSize z = LaserSizeOf(d);
     const s32 n = z.n;
     const f32 w = z.w, g = z.g;
-    g_exports.SetList(L_TEX);
-    if (!kzPushMatrix()) return;
+    if (!g_exports.SetListFor(L_TEX, {L_BEAM, L_EMITTER0, L_EMITTER1}) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateZ(kzMatrixStack.current, d->ang[2]);

@@ -190,8 +190,8 @@ void MechaDraw(Task* task) {
     if (!GravityRoomVisible(&d->pos)) return;
     const auto* w = SlotAs<const MechaWork*>(task->work64);
     const KZS_OBJECT* body = g_models.Object(M_MECHA);
-    g_models.SetList(M_TEX);
-    if (!body || !Place(d)) return;
+    const bool listed = g_models.SetList(M_TEX);
+    if (!body || !listed || !Place(d)) return;
     const char* who = "KAZ mecha";
     // The body and its arms only where the records that name them lead (a node, then its model).
     if (void* model = kzNodeModelHeld(body, sizeof(KZS_MESH_MODEL), who))
@@ -242,8 +242,8 @@ void DitchDraw(Task* task) {
     f32 t = 1.0f - (f32)d->timer / 10.0f * 2.0f;
     t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
     const KZS_OBJECT* base = g_models.Object(M_DITCH);
-    g_models.SetList(M_TEX);
-    if (!base || !Place(d)) return;
+    const bool listed = g_models.SetList(M_TEX);
+    if (!base || !listed || !Place(d)) return;
     kzTranslate(kzMatrixStack.current, 0.0f, -0.2f, 0.0f);
     if (base->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(base->model));
     // The moving part at its node, plainly at offset B and tinted at offset A.
@@ -274,12 +274,13 @@ void CapsuleDraw(Task* task) {
     const TaskData1* d = task->data1;
     f32 h[2];
     CapsuleHeights(GameFrameCount, d->scale.x, &h[0], &h[1]);
-    g_models.SetList(M_TEX);
-    if (!PlaceY(d)) return;
+    const bool listed = g_models.SetList(M_TEX);
+    KZS_MESH_MODEL* capsule = g_models.Mesh(M_CAPSULE);
+    if (!listed || !PlaceY(d)) return;
     for (f32 y : h) {
         if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, 0.0f, y, 0.0f);
-        Late(M_CAPSULE);
+        if (capsule) LateDrawModel(capsule);
         kzPopMatrix();
     }
     kzPopMatrix();
@@ -293,10 +294,12 @@ void ArrowCreate(Task* task) {
 }
 
 void ArrowDraw(Task* task) {
-    g_models.SetList(M_TEX);
-    if (!PlaceY(task->data1)) return;
-    Late(M_ARROW_BASE);
-    if (KZS_MESH_MODEL* arrow = g_models.Mesh(M_ARROW))
+    const bool listed = g_models.SetList(M_TEX);
+    KZS_MESH_MODEL* base = g_models.Mesh(M_ARROW_BASE);
+    KZS_MESH_MODEL* arrow = g_models.Mesh(M_ARROW);
+    if (!listed || !PlaceY(task->data1)) return;
+    if (base) LateDrawModel(base);
+    if (arrow)
         LateDrawModelParam2(arrow, 0, (u16)(((GameFrameCount / 18) * 16) & 0x1FF));
     kzPopMatrix();
 }
@@ -318,8 +321,8 @@ void LightAExec(Task* task) {
 void LightADraw(Task* task) {
     const TaskData1* d = task->data1;
     KZS_CHUNK_MODEL* lamp = g_models.RootModel(M_LAMP_A);
-    g_models.SetList(M_FLICKER + d->byte3 % 3);
-    if (!lamp) return;
+    const bool listed = g_models.SetList(M_FLICKER + d->byte3 % 3);
+    if (!lamp || !listed) return;
     const f32 keep = lamp->radius;
     lamp->radius *= (d->scale.x > d->scale.y ? d->scale.x : d->scale.y) + 1.0f;
     if (Place(d)) {
@@ -349,13 +352,10 @@ void LightBcdeDraw(Task* task) {
     const TaskData1* d = task->data1;
     const s32 kind = d->index & 3;
     const KZS_OBJECT* lamp = g_models.Object(M_LAMP_KIND + kind);
-    if (!lamp || !Place(d)) return;
-    if (lamp->model) {
-        g_models.SetList(M_FLICKER + d->byte3 % 3);
-        LateDrawModel(static_cast<KZS_MESH_MODEL*>(lamp->model));
-    } else {
-        g_models.SetList(M_TEX);
-    }
+    // The lamp and its chain draw with the flicker's list where the lamp has a model, else the
+    // stage's; without that list nothing is drawn.
+    if (!lamp || !g_models.SetList(lamp->model ? M_FLICKER + d->byte3 % 3 : M_TEX) || !Place(d)) return;
+    if (lamp->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(lamp->model));
     const s32 c = kChainLamps[kind];
     s32 k = 0;
     // The chain's lamps only where the records that name them lead (a node, then its model).

@@ -108,12 +108,13 @@ void CageExec(Task* task) {
 
 void CageDraw(Task* task) {
     const TaskData1* d = task->data1;
-    g_exports.SetList(C_TEX);
-    if (!kzPushMatrix()) return;
+    const bool listed = g_exports.SetList(C_TEX);
+    KZS_MESH_MODEL* model = g_exports.As<KZS_MESH_MODEL>(C_MODEL);
+    if (!listed || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     DrawCtrlSet(0x2400);
-    if (KZS_MESH_MODEL* model = g_exports.As<KZS_MESH_MODEL>(C_MODEL)) kzDrawMeshModel(model);
+    if (model) kzDrawMeshModel(model);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

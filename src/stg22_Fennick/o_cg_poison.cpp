@@ -113,9 +113,9 @@ void PoisonExec(Task* task) {
 
 void PoisonDraw(Task* task) {
     const TaskData1* d = task->data1;
-    g_models.SetList(M_TEX);
+    const bool listed = g_models.SetList(M_TEX);
     auto* core = g_models.As<KZS_MESH_MODEL>(M_CORE);
-    if (!core || !kzPushMatrix()) return;
+    if (!listed || !core || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     NodeTurn();
@@ -128,9 +128,9 @@ void PoisonDraw(Task* task) {
 
 void PoisonShellDraw(Task* task) {
     const TaskData1* d = task->data1;
-    g_models.SetList(M_TEX);
+    const bool listed = g_models.SetList(M_TEX);
     KZS_CHUNK_MODEL* shell = Shell();
-    if (!shell || !kzPushMatrix()) return;
+    if (!listed || !shell || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     NodeTurn();

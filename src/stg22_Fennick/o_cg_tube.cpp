@@ -496,8 +496,8 @@ void TubeExitDraw(Task* task) {
         inner = 0;
     }
     const KZS_OBJECT* exit = g_exports.Object(T_EXIT);
-    g_exports.SetList(T_TEX);
-    if (!exit || !kzPushMatrix()) return;
+    const bool listed = g_exports.SetList(T_TEX);
+    if (!exit || !listed || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
@@ -637,8 +637,9 @@ void TubeEntranceExec(Task* task) {
 void TubeEntranceDraw(Task* task) {
     const TaskData1* d = task->data1;
     if (!ViewDepthInRange(&d->pos, 60.0f, 600.0f)) return;
-    g_exports.SetList(T_TEX);
-    if (!kzPushMatrix()) return;
+    if (!g_exports.SetListFor(T_TEX, {T_ENTRY_BODY, T_ENTRY_GLOW0, T_ENTRY_GLOW1, T_ENTRY_PIECE, T_ENTRY_SCROLL}) ||
+        !kzPushMatrix())
+        return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     DrawMesh(T_ENTRY_BODY);

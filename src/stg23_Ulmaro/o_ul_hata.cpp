@@ -75,8 +75,7 @@ void FlagDraw(const Task* task, s32 kind, f32 s) {
     const s32 frames = kind ? FLAG_FRAMES_ODD : FLAG_FRAMES_EVEN;
     KZS_CHUNK_MODEL* cloth = StageChainFrameModel(
         g_hata.Object(H_FLAG0 + kind), HataFrame(kind, task->userWord, (u32)GameFrameCount), frames);
-    if (!cloth || !kzPushMatrix()) return;
-    g_hata.SetList(H_FLAG_TEX);
+    if (!cloth || !g_hata.SetList(H_FLAG_TEX) || !kzPushMatrix()) return;
     DrawModelUniform(cloth, s);
     kzPopMatrix();
 }
@@ -119,10 +118,7 @@ void HataDraw(Task* task) {
     if (!d || !Place(d)) return;
     const f32 s = Size(d);
     FlagDraw(task, SetParamMod(d->scale.z, 2), s);
-    if (KZS_CHUNK_MODEL* pole = g_hata.RootModel(H_POLE)) {
-        g_hata.SetList(H_POLE_TEX);
-        DrawModelUniform(pole, s);
-    }
+    if (KZS_CHUNK_MODEL* pole = g_hata.RootModel(H_POLE); pole && g_hata.SetList(H_POLE_TEX)) DrawModelUniform(pole, s);
     kzPopMatrix();
 }
 
@@ -131,8 +127,7 @@ void Hata2Draw(Task* task) {
     if (!d || !Place(d)) return;
     const f32 s = Size(d);
     const s32 pole = SetParamMod(d->scale.z, 2);
-    if (KZS_CHUNK_MODEL* m = g_hata.RootModel(H_POLE2_0 + pole); m && kzPushMatrix()) {
-        g_hata.SetList(H_POLE2_0_TEX + pole);
+    if (KZS_CHUNK_MODEL* m = g_hata.RootModel(H_POLE2_0 + pole); m && g_hata.SetList(H_POLE2_0_TEX + pole) && kzPushMatrix()) {
         DrawModelUniform(m, s);
         kzPopMatrix();
     }
@@ -240,8 +235,7 @@ void StaffDraw(Task* task) {
     const s32 look = StaffLook(d);
     if (d->action == STAFF_STANDING) {
         KZS_CHUNK_MODEL* m = g_hata.RootModel(H_STAFF0 + look);
-        if (!m || !Place(d)) return;
-        g_hata.SetList(H_STAFF0_TEX + look);
+        if (!m || !g_hata.SetList(H_STAFF0_TEX + look) || !Place(d)) return;
         kzDrawModel(m);
         kzPopMatrix();
         return;
@@ -249,8 +243,7 @@ void StaffDraw(Task* task) {
     // Knocked down: the fallen tree posed by its fall motion at the fall counter.
     KZS_OBJECT* tree = g_hata.Object(H_FALL0 + look);
     const KZS_MOTION* fall = g_hata.As<const KZS_MOTION>(H_FALL_MOTION0 + look);
-    if (!tree || !fall || !Place(d)) return;
-    g_hata.SetList(H_STAFF0_TEX + look);
+    if (!tree || !fall || !g_hata.SetList(H_STAFF0_TEX + look) || !Place(d)) return;
     kzDrawMotion(fall, tree, (f32)d->timer);
     kzPopMatrix();
 }
@@ -258,13 +251,12 @@ void StaffDraw(Task* task) {
 void OilDraw(Task* task) {
     const TaskData1* d = task->data1;
     KZS_OBJECT* tree = g_hata.Object(H_OIL);
-    if (!d || !tree || !kzPushMatrix()) return;
+    if (!d || !tree || !g_hata.SetList(H_OIL_TEX) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[2]) kzRotateZ(m, (KZS_ANGLE)d->ang[2]);
     if (d->ang[0]) kzRotateX(m, (KZS_ANGLE)d->ang[0]);
     if (d->ang[1]) kzRotateY(m, (KZS_ANGLE)d->ang[1]);
-    g_hata.SetList(H_OIL_TEX);
     const f32 s = Size(d);
     kzScale(s, s, s);
     // The oil's node motion and shape motion at its frame, drawn by the plain model-node routine.

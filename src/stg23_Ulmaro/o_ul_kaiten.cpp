@@ -194,14 +194,14 @@ void Stg23KaitenDraw(Task* task) {
     const TaskData1* d = task->data1;
     auto* drum = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_drum, "mesh_stg23_kaiten_drum", "KAITEN"));
     auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_drumTex, "texlist_stg23_kaiten_drum", "KAITEN"));
-    if (!d || !drum || !kzPushMatrix()) return;
+    if (!d || !drum || !tex || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
     const KZS_ANGLE ang[3] = {d->timer, Heading(d), 0};
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, ang[1]);
     kzRotateX(kzMatrixStack.current, ang[0]);
-    if (tex) kzSetTextureList(tex);
+    kzSetTextureList(tex);
     DrawMeshModelPlaced(&one, &d->pos, ang, drum, 71.0f);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
@@ -261,14 +261,14 @@ void Stg23UgokidaiDraw(Task* task) {
     const KZS_ANGLE ang[3] = {0, (KZS_ANGLE)d->ang[1], 0};
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, ang[1]);
-    if (stand && kzPushMatrix()) {
-        if (standTex) kzSetTextureList(standTex);
+    if (stand && standTex && kzPushMatrix()) {
+        kzSetTextureList(standTex);
         DrawMeshModelPlaced(&scale, &d->pos, ang, stand, kStandRadius[look]);
         kzPopMatrix();
     }
-    if (support) {
+    if (support && supportTex) {
         kzTranslate(kzMatrixStack.current, 0.0f, Base(task).y - d->pos.y, 0.0f);
-        if (supportTex) kzSetTextureList(supportTex);
+        kzSetTextureList(supportTex);
         DrawModelScaled(&scale, static_cast<KZS_CHUNK_MODEL*>(support->model));
     }
     DrawCtrlClear(0x2400);

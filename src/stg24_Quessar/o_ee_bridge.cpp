@@ -146,9 +146,9 @@ bool BridgePush(const Task* task) {
 }
 
 void BridgeDraw(Task* task) {
-    g_models.SetList(M_TEX);
+    const bool listed = g_models.SetList(M_TEX);
     auto* bridge = g_models.As<KZS_MESH_MODEL>(M_BRIDGE);
-    if (!bridge || !BridgePush(task)) return;
+    if (!listed || !bridge || !BridgePush(task)) return;
     DrawCtrlSet(0x2400);
     LateDrawModel(bridge);
     DrawCtrlClear(0x2400);

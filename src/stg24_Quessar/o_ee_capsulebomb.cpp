@@ -214,8 +214,7 @@ void CapsuleBombDraw(Task* task) {
     const f32 a = Half(d), b = Base(d);
     KZS_MESH_MODEL* upper = g_models.Mesh(M_UPPER);
     KZS_MESH_MODEL* lower = g_models.Mesh(M_LOWER);
-    if (d->action == CAPSULE_BREAKING) {
-        g_models.SetList(M_TEX_C);
+    if (d->action == CAPSULE_BREAKING && g_models.SetList(M_TEX_C)) {
         f32 k = ((f32)d->timer / 20.0f) * ((f32)d->timer / 20.0f);
         k = std::fmin(std::fmax(k, 0.0f), 1.0f);
         const f32 o = (1.0f - k) * 9.5f;
@@ -225,18 +224,17 @@ void CapsuleBombDraw(Task* task) {
             if (d->ang[1]) kzRotateY(m, d->ang[1]);
             if (KZS_MESH_MODEL* model = half ? lower : upper) LateDrawModel(model);
         }
-    } else if (d->action == CAPSULE_EXPLODED && d->timer < 30) {
+    } else if (d->action == CAPSULE_EXPLODED && d->timer < 30 && g_models.SetList(M_TEX_C)) {
+        // The fading halves keep the halves' list of the fuse.
         const u32 colour = ArgbLerp(0x00FF1010u, 0xFFFFFFFFu, 1.0f - (f32)d->timer / 30.0f);
-        g_models.SetList(M_TEX_C); // the fading halves keep the halves' list of the fuse
         *m = base;
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
         if (d->ang[1]) kzRotateY(m, d->ang[1]);
         if (upper) LateDrawModelParam(upper, colour);
         if (lower) LateDrawModelParam(lower, colour);
     }
-    g_models.SetList(M_TEX_D);
     const KZS_CHUNK_MODEL* inner = g_models.RootModel(M_INNER);
-    if (inner && (d->action == CAPSULE_TRAVEL || (d->action == CAPSULE_BREAKING && d->timer == 0))) {
+    if (g_models.SetList(M_TEX_D) && inner && (d->action == CAPSULE_TRAVEL || (d->action == CAPSULE_BREAKING && d->timer == 0))) {
         *m = base;
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
         const KZS_ANGLE spin = (KZS_ANGLE)((224u * (u32)GameFrameCount + (u32)d->ang[1]) & 0xFFFFu);

@@ -145,11 +145,10 @@ void EeContExec(Task* task) {
 void EeContDraw(Task* task) {
     const TaskData1* d = task->data1;
     const f32* s = TravelOf(task);
-    if (!s) return;
+    if (!s || !g_models.SetListFor(M_CONT_TEX, {M_CONT, M_CONT_FADED})) return;
     const u8 fog = KzFogEnable; // given back as found after the container
     KzFogEnable = 0;
     kzUpdateFog();
-    g_models.SetList(M_CONT_TEX);
     KZS_MESH_MODEL* cont = g_models.Mesh(M_CONT);
     KZS_MESH_MODEL* faded = g_models.Mesh(M_CONT_FADED);
     if (kzPushMatrix()) {
@@ -222,7 +221,7 @@ void MachineDraw(Task* task) {
     const TaskData1* d = task->data1;
     f32 k = 1.0f - (f32)d->timer / 10.0f * 2.0f;
     k = std::fmin(std::fmax(k, 0.0f), 1.0f);
-    g_models.SetList(M_MACHINE_TEX);
+    if (!g_models.SetListFor(M_MACHINE_TEX, {M_GEAR, M_PISTON_A, M_PISTON_B})) return;
     KZS_MESH_MODEL* gear = g_models.Mesh(M_GEAR);
     // The pistons are nodes of the data module: their model at their place in the machine.
     const KZS_OBJECT* pistonA = g_models.Object(M_PISTON_A);

@@ -73,9 +73,6 @@ DataExportTable<R_COUNT> g_exports = {kNames, "stage 24 power core"};
 void Late(s32 n) {
     if (KZS_MESH_MODEL* m = g_exports.Mesh(n)) LateDrawModel(m);
 }
-void SetList(s32 n) {
-    g_exports.SetList(n);
-}
 const ColliShape kCoreBoxes[3] = {
     {0, COLLI_FORM_BOX, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 50.0f, 300.0f, 60.0f, 0, {0, 0, 0}},
     {0, COLLI_FORM_BOX, 0x77, 0, 0, {0.0f, 0.0f, 250.0f}, 30.0f, 300.0f, 200.0f, 0, {0, 0, 0}},
@@ -237,15 +234,13 @@ void PowerCoreDraw(Task* task) {
     KZS_MATRIX* cur = kzMatrixStack.current;
     kzTranslate(cur, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(cur, d->ang[1]);
-    if (kzPushMatrix()) {
-        SetList(R_TEX_A);
+    if (g_exports.SetListFor(R_TEX_A, {R_BAND}) && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, 177.0704f, -43.5f, -0.000008f);
         if (KZS_MESH_MODEL* band = g_exports.Mesh(R_BAND))
             LateDrawModelParam2(band, (u16)(5u * (u32)GameFrameCount), 0);
         kzPopMatrix();
     }
-    if (kzPushMatrix()) {
-        SetList(R_TEX_B);
+    if (g_exports.SetListFor(R_TEX_B, {R_HOUSING, R_PISTON_A, R_PISTON_B, R_SIDE_C, R_SIDE_D}) && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, 240.7805f, -40.0f, 0.0f);
         Late(R_HOUSING);
         const f32 g = CoreTask ? EngineWaveSum(GameFrameCount) : 0.0f;
@@ -376,8 +371,7 @@ void CoreTargetExec(Task* task) {
 
 void CoreTargetDraw(Task* task) {
     const TaskData1* d = task->data1;
-    SetList(GameFrameCount % 70 <= 50 ? R_TEX_A : R_TEX_B);
-    if (!kzPushMatrix()) return;
+    if (!g_exports.SetListFor(GameFrameCount % 70 <= 50 ? R_TEX_A : R_TEX_B, {R_TARGET}) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     Late(R_TARGET);
@@ -412,8 +406,7 @@ void CoreTurretExec(Task* task) {
 
 void CoreTurretDraw(Task* task) {
     const TaskData1* d = task->data1;
-    SetList(R_TEX_B);
-    if (!kzPushMatrix()) return;
+    if (!g_exports.SetListFor(R_TEX_B, {R_TURRET0 + (d->byte3 & 1)}) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     const KZS_ANGLE turn = (KZS_ANGLE)(d->ang[1] - 0x4000);
     if (turn) kzRotateY(kzMatrixStack.current, turn);
@@ -542,8 +535,8 @@ void DrrTamaDraw(Task* task) {
         const KZS_VECTOR zero = {0, 0, 0};
         TrailDraw(&kShotTrail, &zero, trail);
     }
-    SetList(d->timer % 50 > 30 ? R_TEX_A : R_TEX_B);
-    if (d->timer <= 1080 || !(d->timer & 2)) {
+    if (g_exports.SetListFor(d->timer % 50 > 30 ? R_TEX_A : R_TEX_B, {R_SHOT_BODY, R_SHOT_RING0, R_SHOT_RING0 + 1, R_SHOT_RING0 + 2, R_SHOT_RING0 + 3}) &&
+        (d->timer <= 1080 || !(d->timer & 2))) {
         Late(R_SHOT_BODY);
         const f32 s = r->growth + 0.1f;
         kzScale(s, s, s);

@@ -215,13 +215,13 @@ void HatchAGravity(Task* hatch, const KZS_VECTOR* point, GravityRecord* r) {
 void HatchDraw(Task* task) {
     const TaskData1* d = task->data1;
     const HatchBlock* h = HatchBlockOf(task);
-    if (!h || !kzPushMatrix()) return;
-    const bool b = IsB(task);
+    const bool b = h && IsB(task);
+    if (!h || !g_models.SetListFor(b ? M_TEX_B : M_TEX_A, {M_FRAME, M_DOOR, M_LAMP, M_CLOSED, M_BOUNCER}) || !kzPushMatrix())
+        return;
     const u32 colour = ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6));
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    g_models.SetList(b ? M_TEX_B : M_TEX_A);
     const bool open = d->action == HATCH_OPEN;
     if (open) LateParam(M_OPEN, colour);
     if (h->opening > 0.0f && kzPushMatrix()) {

@@ -153,9 +153,9 @@ void LampBlueCreate(Task* task) {
 
 void LampOrangeDraw(Task* task) {
     const TaskData1* d = task->data1;
-    g_models.SetList(M_LAMP_TEX);
+    const bool listed = g_models.SetList(M_LAMP_TEX);
     KZS_MESH_MODEL* lamp = g_models.Mesh(M_ORANGE);
-    if (!lamp || !kzPushMatrix()) return;
+    if (!listed || !lamp || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     LateDrawModelParam(lamp, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6)));
@@ -164,9 +164,9 @@ void LampOrangeDraw(Task* task) {
 
 void LampBlueDraw(Task* task) {
     const TaskData1* d = task->data1;
-    g_models.SetList(M_LAMP_TEX);
+    const bool listed = g_models.SetList(M_LAMP_TEX);
     KZS_MESH_MODEL* lamp = g_models.Mesh(M_BLUE);
-    if (!lamp || !kzPushMatrix()) return;
+    if (!listed || !lamp || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     LateDrawModelParam2(lamp, (u16)(((u32)SetParamInt(d->scale.y) * (u32)(s32)(s16)GameFrameCount) & 0x1FFu),
@@ -193,13 +193,13 @@ void CamHExec(Task* task) {
 void CamDraw(Task* task) {
     const TaskData1* d = task->data1;
     const bool h = IsH(task);
-    g_models.SetList(M_CAM_TEX);
+    const bool listed = g_models.SetList(M_CAM_TEX);
     KZS_MESH_MODEL* mount = g_models.Mesh(M_MOUNT);
     const KZS_OBJECT* tree = g_models.Object(h ? M_HEAD_H : M_HEAD_V);
     KZS_MESH_MODEL* headModel = tree ? static_cast<KZS_MESH_MODEL*>(tree->model) : nullptr;
     const KZS_OBJECT* lightNode = tree ? tree->child : nullptr;
     KZS_MESH_MODEL* light = lightNode ? static_cast<KZS_MESH_MODEL*>(lightNode->model) : nullptr;
-    if (!kzPushMatrix()) return;
+    if (!listed || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);

@@ -252,7 +252,8 @@ void EeShutterDrawStyled(Task* task, const EeShutterStyle* style) {
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    g_models.SetList(M_TEX);
+    // Each way draws only with its own list (the near parts the shutter's, the far face its own).
+    const bool listed = g_models.SetList(M_TEX);
     const s32 mode = d->ang[2] & 3;
     const f32 L = w->bolt[0] - 30.5f * w->slide, R = 95.0f * w->slide - w->bolt[1], B = 55.0f * w->slide - w->bolt[2];
     const u32 cA = ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6) * w->lampA);
@@ -263,16 +264,21 @@ void EeShutterDrawStyled(Task* task, const EeShutterStyle* style) {
     const KZS_VECTOR z = {0.0f, 0.0f, 1.0f};
     kzCalcPoint(m, &axis, &z, 1);
     if (behind && (style->byTarget || DemoKind == 0) && mode == 3) {
-        Part(M_SEE_LEFT, kLeftNode, L, 0.0f, true, 0x70FFFFFFu);
-        Part(M_SEE_RIGHT, kRightNode, R, 0.0f, true, 0x70FFFFFFu);
+        if (listed) {
+            Part(M_SEE_LEFT, kLeftNode, L, 0.0f, true, 0x70FFFFFFu);
+            Part(M_SEE_RIGHT, kRightNode, R, 0.0f, true, 0x70FFFFFFu);
+        }
     } else if (d->action == SHUTTER_CLOSED && deep && axis.z < 0.0f) {
-        g_models.SetList(M_TEX_FAR);
+        if (!g_models.SetList(M_TEX_FAR)) {
+            kzPopMatrix();
+            return;
+        }
         if (auto* closed = g_models.As<KZS_MESH_MODEL>(M_CLOSED)) LateDrawModel(closed);
         LampPass(style, true);
         if (mode != 3) Part(M_LAMP_A, kLampANode, R + 20.0f * w->lampSlide, 0.0f, true, cA);
         Part(M_LAMP_C, kLampCNode, R, 0.0f, true, cC);
         LampPass(style, false);
-    } else {
+    } else if (listed) {
         Part(M_LEFT, kLeftNode, L, 0.0f, false, 0);
         Part(M_HOUSING, kHousingNode, R + 20.0f * w->lampSlide, 0.0f, false, 0);
         LampPass(style, true);

@@ -193,8 +193,7 @@ void Stg24TankExec(Task* task) {
 void Stg24TankDraw(Task* task) {
     const TaskData1* d = task->data1;
     const TankSpring* s = TankSpringOf(task);
-    if (!s) return;
-    g_models.SetList(M_TEX);
+    if (!s || !g_models.SetListFor(M_TEX, {M_BODY, M_UPPER})) return;
     auto* body = g_models.As<KZS_MESH_MODEL>(M_BODY);
     auto* upper = g_models.As<KZS_MESH_MODEL>(M_UPPER);
     if (!kzPushMatrix()) return;

@@ -411,9 +411,9 @@ void Stage24BgExec(Task*) {
 
 void Stage24BgDraw(Task*) {
     const CameraView* v = TwoPlayerScreenCamera();
-    if (v && Stage24SkyVisible(v->pos.x, v->pos.z)) {
+    // The sky draws only with its own list.
+    if (v && Stage24SkyVisible(v->pos.x, v->pos.z) && DataTextureListSetOnce(&g_skyTex, "texlist_stg24_sky", "stage 24 sky")) {
         StageDrawFog(0);
-        DataTextureListSetOnce(&g_skyTex, "texlist_stg24_sky", "stage 24 sky");
         auto* inner = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky[1], kSkyNames[1], "stage 24 sky"));
         auto* outer = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky[0], kSkyNames[0], "stage 24 sky"));
         if (kzPushMatrix()) {

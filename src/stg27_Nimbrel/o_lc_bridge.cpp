@@ -64,8 +64,7 @@ void LcBridgeDynaCreate(Task* task) {
 
 // The bridge through the late list with the draw flags 0x2400, then its glow without fog.
 void BridgeDisp(Task* task) {
-    if (!BridgePush(task)) return;
-    g_models.SetList(M_TEX);
+    if (!g_models.SetList(M_TEX) || !BridgePush(task)) return;
     DrawCtrlSet(0x2400);
     LateDrawModel(g_models.Mesh(M_BRIDGE));
     DrawCtrlClear(0x2400);

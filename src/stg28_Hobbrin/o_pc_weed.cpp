@@ -78,11 +78,11 @@ void WeedExec(Task* task) {
 
 void WeedDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
+    if (!d) return;
     const s32 kind = Kind(d);
+    if (!DataTextureListSetOnce(&g_tex[kind], kListNames[kind], kUser) || !kzPushMatrix()) return;
     const f32 s = Size(d);
     JunglePlacedMatrix(d, kzMatrixStack.current, false);
-    DataTextureListSetOnce(&g_tex[kind], kListNames[kind], kUser);
     if (FrameOf(task) != 0) {
         const KZS_VECTOR scale = {s, s, s};
         DrawShapeMotionScaled(static_cast<KZS_OBJECT*>(DataExportOnce(&g_plant[kind], kPlantNames[kind], kUser)), &scale,

@@ -300,8 +300,7 @@ void RailBDisplay(Task* task) {
 void RailStraightDraw(const TaskData1* d, DataExportTable<12>* look) {
     const s32 k = RailStraightKind(d->scale.x);
     KZS_MESH_MODEL* rail = look->Mesh(k);
-    if (!rail || !kzPushMatrix()) return;
-    look->SetList(9 + k);
+    if (!rail || !look->SetList(9 + k) || !kzPushMatrix()) return;
     JunglePlacedMatrix(d, kzMatrixStack.current, true);
     LateDrawModel(rail);
     const s32 u = FrameScroll(SetParamInt(d->scale.y));

@@ -223,11 +223,10 @@ void StRocketPadExec(Task* task) {
 void StRocketPadDisplay(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     const RocketPadWork* w = RocketPadWorkOf(task);
-    if (!d || !w || !kzPushMatrix()) return;
+    if (!d || !w || !g_ex.SetList(L_PAD) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
-    g_ex.SetList(L_PAD);
     DrawCtrlSet(0x2400);
     DrawPosed(N_PAD, M_PAD, w->fade);
     DrawCtrlClear(0x2400);

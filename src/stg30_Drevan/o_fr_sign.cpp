@@ -196,9 +196,8 @@ void SignEndExec(Task* task) {
 
 void ArrowDraw(const TaskData1* d, DataExportTable<4>* look) {
     const s32 v = Variant(d, false);
-    look->SetList(2 + v);
     const KZS_OBJECT* arrow = look->Object(v);
-    if (!arrow || !Push(d)) return;
+    if (!arrow || !look->SetList(2 + v) || !Push(d)) return;
     LateDrawModel(Model(arrow));
     const f32 x = FrameBlinkFactor(25, 50, 8);
     if (const KZS_OBJECT* first = arrow->child) {

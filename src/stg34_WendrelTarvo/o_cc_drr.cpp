@@ -105,9 +105,8 @@ void DrrShotDisplay(Task* task) {
         const KZS_VECTOR here = {0, 0, 0};
         TrailDraw(&kTrail, &here, trail);
     }
-    g_exports.SetList(d->timer % 50 > 30 ? R_TEX_A : R_TEX_B);
-    // It flickers in its last 120 frames.
-    if (d->timer <= 1080 || !(d->timer & 2)) {
+    // It flickers in its last 120 frames; without its list it is not drawn.
+    if (g_exports.SetList(d->timer % 50 > 30 ? R_TEX_A : R_TEX_B) && (d->timer <= 1080 || !(d->timer & 2))) {
         DrawMesh(R_CORE);
         const f32 s = r->strength + 0.1f;
         kzScale(s, s, s);

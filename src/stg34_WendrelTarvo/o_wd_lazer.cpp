@@ -26,11 +26,11 @@ const char* const kNames[N_COUNT] = {"object_stg34_lazer_post_right", "object_st
 DataExportTable<N_COUNT> g_ex = {kNames, "stage 34 laser fence"};
 
 // The fence's frame: its list, at its place turned by rotation y then z, moved down to the lowest
-// row; fog off, the fog found kept in fog. False (nothing pushed) when the matrix stack is full.
+// row; fog off, the fog found kept in fog. False (nothing pushed) without the list or when the
+// matrix stack is full.
 bool FrameBegin(const TaskData1* d, const LaserSize& z, u8* fog) {
-    if (!kzPushMatrix()) return false;
+    if (!g_ex.SetList(L_FENCE) || !kzPushMatrix()) return false;
     *fog = KzFogEnable;
-    g_ex.SetList(L_FENCE);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);

@@ -139,8 +139,9 @@ void GroundSpotDraw(Task* task, const SetPieceExports& exports, s32 landTexList)
         strip[3 * i + 2] = rimPts[i + 1];
     }
     strip[96] = mid;
-    if (DataTextureListSetOnce(&exports.caches[landTexList], exports.names[landTexList], exports.user))
-        kzSetTexture(1);
+    // The spot is textured from the land's list: without it, it is not drawn.
+    if (!DataTextureListSetOnce(&exports.caches[landTexList], exports.names[landTexList], exports.user)) return;
+    kzSetTexture(1);
     StageDrawFog(0);
     DrawCtrlFlags |= 0x2400u;
     if (kzCurrentTexState)

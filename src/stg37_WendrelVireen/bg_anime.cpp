@@ -107,13 +107,12 @@ void BgAnimeDisplay(Task* task) {
     const u32 count = task->userWord;
     switch (task->data1->index) {
     case stg37::SCENE_WAIT:
-        if (!((u32)LandAreaMask[0] & 0x2)) break;
-        g_ex.SetList(L_SCENE);
+        if (!((u32)LandAreaMask[0] & 0x2) || !g_ex.SetList(L_SCENE)) break;
         NodeListDraw(static_cast<KZS_OBJECT*>(g_ex.Get(N_REST)));
         break;
     case stg37::SCENE_RUN:
         // The scene frame by frame from the tables the counter indexes.
-        g_ex.SetList(L_SCENE);
+        if (!g_ex.SetList(L_SCENE)) break;
         if (count < 30)
             DrawModel(g_ex.RootModel(N_FIXED));
         else if (count <= 65)
@@ -131,9 +130,8 @@ void BgAnimeDisplay(Task* task) {
 void BgAnimeDisplay2(Task* task) {
     if (task->data1->index < stg37::SCENE_END) return;
     const u32 frame = (u32)GameFrameCount;
-    g_ex.SetList(L_SCENE);
     if (KZS_CHUNK_MODEL* m = g_ex.Entry<KZS_CHUNK_MODEL>(T_TURN, frame % kTurnEntries, kTurnEntries);
-        m && kzPushMatrix()) {
+        m && g_ex.SetList(L_SCENE) && kzPushMatrix()) {
         for (s32 i = 0; i < 3; i++) {
             kzRotateY(kzMatrixStack.current, 0x4000);
             kzDrawModel(m);
@@ -141,8 +139,7 @@ void BgAnimeDisplay2(Task* task) {
         kzPopMatrix();
     }
     // The water surface rises 10 over the 600 frames of the second shot.
-    if (!((u32)LandAreaMask[0] & 0x2) || !kzPushMatrix()) return;
-    g_ex.SetList(L_SURFACE);
+    if (!((u32)LandAreaMask[0] & 0x2) || !g_ex.SetList(L_SURFACE) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, 0.0f, (f32)task->userWord / 600.0f * 10.0f, 0.0f);
     NodeDrawTexId(static_cast<KZS_OBJECT*>(g_ex.Get(N_SURFACE)), (s32)(frame % 14));
     kzPopMatrix();

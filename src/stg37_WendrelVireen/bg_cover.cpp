@@ -194,7 +194,7 @@ void DrawTree(s32 n) {
 } // namespace
 
 void BgCoverOpenDisplay(Task* task) {
-    g_ex.SetList(L_COVER);
+    if (!g_ex.SetList(L_COVER)) return;
     switch (task->data1->index) {
     case stg37::SCENE_WAIT:
         if (In(0x2)) NodeListDraw(g_ex.Object(N_NODES));
@@ -227,7 +227,7 @@ void BgCoverOpenDisplay2(Task* task) {
     const u32 frame = (u32)GameFrameCount;
     const bool second = frame % 120 < 60;
     auto* model = g_ex.Entry<KZS_CHUNK_MODEL>(T_LIGHT, frame % 60 + (second ? 60 : 0), 120);
+    if (!g_ex.SetList(L_LIGHT)) return;
     NodeTranslucentPass pass;
-    g_ex.SetList(L_LIGHT);
     NodeListDrawModel(g_ex.Object(second ? N_LIGHT2 : N_LIGHT1), model);
 }

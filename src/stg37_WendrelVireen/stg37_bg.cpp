@@ -45,68 +45,57 @@ bool In(u32 area) {
 void Stage37BgDisplay(Task*) {
     const u32 frame = (u32)GameFrameCount;
     if (In(0x2)) {
-        if (KZS_CHUNK_MODEL* upper = g_ex.RootModel(N_UPPER)) {
-            g_ex.SetList(L_UPPER);
+        if (KZS_CHUNK_MODEL* upper = g_ex.RootModel(N_UPPER); upper && g_ex.SetList(L_UPPER)) {
             if (frame & 1)
                 kzDrawModel(upper);
             else
                 ModelDrawTinted(0x80808080u, upper);
         }
     }
-    g_ex.SetList(L_FLIP);
-    NodeListDrawFlipbook(0x2, g_ex.Object(N_FLIP1), 2);
-    NodeListDrawFlipbook(0x6, g_ex.Object(N_FLIP2), 2);
-    if (In(0x6)) {
+    if (g_ex.SetList(L_FLIP)) {
+        NodeListDrawFlipbook(0x2, g_ex.Object(N_FLIP1), 2);
+        NodeListDrawFlipbook(0x6, g_ex.Object(N_FLIP2), 2);
+    }
+    if (In(0x6) && g_ex.SetList(L_TURN)) {
         // Frame (frame mod (2n - 1)) / 2 of an n-frame motion, four quarter turns.
         const KZS_MOTION* motion = g_ex.As<const KZS_MOTION>(N_TURN_MOTION);
         const u32 n = NodeMotionFrames(motion);
-        g_ex.SetList(L_TURN);
         NodeMotionDrawTurned(g_ex.Object(N_TURN), motion, (f32)CyclePlace(frame, 2 * (s64)n - 1) * 0.5f, 4, 0x4000);
     }
-    if (In(0xC)) {
-        g_ex.SetList(L_DEEP);
+    if (In(0xC) && g_ex.SetList(L_DEEP)) {
         NodeListDrawFlipbook2(g_ex.Object(N_DEEP), g_ex.RootModel(N_DEEP_MODEL));
         NodeListDrawTexId(g_ex.Object(N_TEXNODE), (s32)(frame % 13));
     }
-    g_ex.SetList(L_PAIR);
+    const bool pairs = g_ex.SetList(L_PAIR);
     DrawCtrlFlags |= 0x2400u;
     static const u32 kSecond[3] = {0x2, 0xC, 0xC};
-    for (s32 i = 0; i < 3; i++) {
+    for (s32 i = 0; pairs && i < 3; i++) {
         KZS_CHUNK_MODEL* m = g_ex.Entry<KZS_CHUNK_MODEL>(T_PAIR0 + i, frame % 16, 16);
         if (!m) continue;
         if (In(0x6)) NodeListDrawModel(g_ex.Object(N_PAIR00 + 2 * i), m);
         if (In(kSecond[i])) NodeListDrawModel(g_ex.Object(N_PAIR01 + 2 * i), m);
     }
     DrawCtrlFlags &= ~0x2400u;
-    if (In(0xC)) {
-        g_ex.SetList(L_DEEP);
-        NodeListDrawFlipbook2(g_ex.Object(N_DEEP2), g_ex.RootModel(N_DEEP2_MODEL));
-    }
-    if (In(0x2)) {
-        g_ex.SetList(L_TOP);
+    if (In(0xC) && g_ex.SetList(L_DEEP)) NodeListDrawFlipbook2(g_ex.Object(N_DEEP2), g_ex.RootModel(N_DEEP2_MODEL));
+    if (In(0x2) && g_ex.SetList(L_TOP)) {
         const KZS_OBJECT* top[4] = {g_ex.Object(N_TOP0), g_ex.Object(N_TOP1),
                                     g_ex.Entry<KZS_OBJECT>(T_TOP, frame % 32, 32), g_ex.Object(N_TOP3)};
         for (const KZS_OBJECT* n : top) NodeDrawTexId(n, (s32)(frame % 16));
     }
-    g_ex.SetList(L_SHARED);
-    NodeMotionDrawTurned(g_ex.Object(N_SHARED), g_ex.As<const KZS_MOTION>(N_SHARED_MOTION), (f32)frame, 1, 0);
-    if (In(0x2)) {
-        g_ex.SetList(L_SURFACE);
-        NodeDrawTexId(g_ex.Object(N_SURFACE), (s32)(frame % 14));
-    }
+    if (g_ex.SetList(L_SHARED))
+        NodeMotionDrawTurned(g_ex.Object(N_SHARED), g_ex.As<const KZS_MOTION>(N_SHARED_MOTION), (f32)frame, 1, 0);
+    if (In(0x2) && g_ex.SetList(L_SURFACE)) NodeDrawTexId(g_ex.Object(N_SURFACE), (s32)(frame % 14));
 }
 
 void Stage37BgDisplay2(Task*) {
     const u32 frame = (u32)GameFrameCount;
     NodeTranslucentPass pass;
     if (In(0x6)) {
-        if (KZS_CHUNK_MODEL* m = g_ex.Entry<KZS_CHUNK_MODEL>(T_GLOW, frame % 20, 20)) {
-            g_ex.SetList(L_GLOW);
+        if (KZS_CHUNK_MODEL* m = g_ex.Entry<KZS_CHUNK_MODEL>(T_GLOW, frame % 20, 20); m && g_ex.SetList(L_GLOW))
             kzDrawModel(m);
-        }
     }
     const f32 shift = (f32)(frame % 180) / 180.0f * 635.0f;
-    g_ex.SetList(L_FALL);
+    if (!g_ex.SetList(L_FALL)) return;
     for (s32 dir = 0; dir < 2; dir++) {
         if (!kzPushMatrix()) return;
         kzTranslate(kzMatrixStack.current, 0.0f, dir == 0 ? shift : -shift, 0.0f);

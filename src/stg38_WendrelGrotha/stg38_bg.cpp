@@ -132,38 +132,42 @@ template <size_t N> void DrawTable(s32 table, const TableRoot (&roots)[N], u32 f
 
 void Stage38BgDisplay(Task*) {
     const u32 frame = (u32)GameFrameCount;
-    g_ex.SetList(L_FLIP);
-    NodeListDrawFlipbook(0x600806, g_ex.Object(F_HALL), 2);
-    NodeListDrawFlipbook(0x600002, g_ex.Object(F_HALL_LOW), 2);
-    if (In(0x600006)) {
+    // Each piece draws only with its own list.
+    const bool flip = g_ex.SetList(L_FLIP);
+    if (flip) {
+        NodeListDrawFlipbook(0x600806, g_ex.Object(F_HALL), 2);
+        NodeListDrawFlipbook(0x600002, g_ex.Object(F_HALL_LOW), 2);
+    }
+    if (In(0x600006) && g_ex.SetList(L_TURN)) {
         // Frame (frame mod (4n - 3)) / 4 of an n-frame motion, four quarter turns.
         const KZS_MOTION* motion = static_cast<const KZS_MOTION*>(g_ex.Get(M_TURN_MOTION));
         const u32 n = NodeMotionFrames(motion);
-        g_ex.SetList(L_TURN);
         NodeMotionDrawTurned(g_ex.Object(M_TURN), motion, (f32)CyclePlace(frame, 4 * (s64)n - 3) * 0.25f, 4, 0x4000);
     }
-    g_ex.SetList(L_FLIP);
-    NodeListDrawFlipbook(0xC, g_ex.Object(F_DEEP), 2);
-    NodeListDrawFlipbook(0x1000, g_ex.Object(F_FAR), 2);
-    g_ex.SetList(L_TEX);
-    if (In(0xC)) Stage38NodesDrawTexId(g_ex.Object(X_DEEP), (s32)(frame % 13));
-    if (In(0x1000)) Stage38NodesDrawTexId(g_ex.Object(X_FAR), (s32)(frame % 13));
-    g_ex.SetList(L_ANIME);
-    DrawCtrlFlags |= 0x2400u;
-    DrawTable(0, kTable1, frame);
-    DrawTable(1, kTable2, frame);
-    DrawTable(2, kTable3, frame);
-    DrawCtrlFlags &= ~0x2400u;
-    g_ex.SetList(L_FLIP);
-    NodeListDrawFlipbook(0xC, g_ex.Object(F_DEEP2), 2);
-    NodeListDrawFlipbook(0x1800, g_ex.Object(F_GATE2), 2);
-    NodeListDrawFlipbook(0x1000, g_ex.Object(F_FAR2), 2);
-    NodeListDrawFlipbook(0x600000, g_ex.Object(F_TOP2), 2);
-    if (In(0x600000) && kzPushMatrix()) {
+    if (flip && g_ex.SetList(L_FLIP)) {
+        NodeListDrawFlipbook(0xC, g_ex.Object(F_DEEP), 2);
+        NodeListDrawFlipbook(0x1000, g_ex.Object(F_FAR), 2);
+    }
+    const bool tex = g_ex.SetList(L_TEX);
+    if (tex && In(0xC)) Stage38NodesDrawTexId(g_ex.Object(X_DEEP), (s32)(frame % 13));
+    if (tex && In(0x1000)) Stage38NodesDrawTexId(g_ex.Object(X_FAR), (s32)(frame % 13));
+    if (g_ex.SetList(L_ANIME)) {
+        DrawCtrlFlags |= 0x2400u;
+        DrawTable(0, kTable1, frame);
+        DrawTable(1, kTable2, frame);
+        DrawTable(2, kTable3, frame);
+        DrawCtrlFlags &= ~0x2400u;
+    }
+    if (flip && g_ex.SetList(L_FLIP)) {
+        NodeListDrawFlipbook(0xC, g_ex.Object(F_DEEP2), 2);
+        NodeListDrawFlipbook(0x1800, g_ex.Object(F_GATE2), 2);
+        NodeListDrawFlipbook(0x1000, g_ex.Object(F_FAR2), 2);
+        NodeListDrawFlipbook(0x600000, g_ex.Object(F_TOP2), 2);
+    }
+    if (In(0x600000) && g_ex.SetList(L_TURN2) && kzPushMatrix()) {
         // Raised 630; frame (frame mod (3n - 2)) / 3, two half turns.
         const KZS_MOTION* motion = static_cast<const KZS_MOTION*>(g_ex.Get(M_TURN2_MOTION));
         const u32 n = NodeMotionFrames(motion);
-        g_ex.SetList(L_TURN2);
         kzTranslate(kzMatrixStack.current, 0.0f, 630.0f, 0.0f);
         NodeMotionDrawTurned(g_ex.Object(M_TURN2), motion, (f32)CyclePlace(frame, 3 * (s64)n - 2) / 3.0f, 2, 0x8000);
         kzPopMatrix();
@@ -173,10 +177,8 @@ void Stage38BgDisplay(Task*) {
 void Stage38BgDisplay2(Task*) {
     using namespace stg38;
     const u32 frame = (u32)GameFrameCount;
-    if (FogState == FOG_ABOVE && In(0x400000)) {
-        g_ex.SetList(L_SURFACE);
+    if (FogState == FOG_ABOVE && In(0x400000) && g_ex.SetList(L_SURFACE))
         Stage38NodesDrawTexId(g_ex.Object(X_SURFACE), (s32)(frame % 14));
-    }
     if (FogState != FOG_UNDER) return;
     // Under water: the sheets without fog in a translucent pass, one rising and one sinking by the
     // sheets' own counter, which stops while the stage loop is in state 17.
@@ -186,8 +188,8 @@ void Stage38BgDisplay2(Task*) {
     {
         NodeTranslucentPass pass;
         const f32 shift = (f32)((u32)SheetCounter % 180) / 180.0f * 635.0f;
-        g_ex.SetList(L_SHEET);
-        for (s32 dir = 0; dir < 2; dir++) {
+        const bool sheets = g_ex.SetList(L_SHEET);
+        for (s32 dir = 0; sheets && dir < 2; dir++) {
             if (!kzPushMatrix()) break;
             kzTranslate(kzMatrixStack.current, 0.0f, dir == 0 ? shift : -shift, 0.0f);
             NodeListDrawFlipbook(0x600806, g_ex.Object(dir == 0 ? W_UP : W_DOWN), 1);

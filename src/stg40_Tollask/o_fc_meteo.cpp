@@ -136,8 +136,7 @@ void MeteorExec(Task* task) {
 void MeteorDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_CHUNK_MODEL* model = g_ex.RootModel(N_METEOR);
-    if (!model || !kzPushMatrix()) return;
-    g_ex.SetList(L_METEOR);
+    if (!model || !g_ex.SetList(L_METEOR) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
@@ -254,9 +253,8 @@ void MeteoDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const s32 k = ModelOf(d);
     KZS_CHUNK_MODEL* m = g_ex.RootModel(N_METEO0 + k);
-    if (!m) return;
+    if (!m || !g_ex.SetList(L_METEO0 + k)) return;
     StageLightSet(3);
-    g_ex.SetList(L_METEO0 + k);
     if (DrawAt(d)) {
         kzDrawModel(m);
         kzPopMatrix();

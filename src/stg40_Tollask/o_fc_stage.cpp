@@ -256,8 +256,7 @@ void FrStageCreate(Task* task) {
 void FrStageDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_MESH_MODEL* platform = g_frStage.Mesh(F_PLATFORM);
-    if (!platform || !kzPushMatrix()) return;
-    g_frStage.SetList(F_LIST);
+    if (!platform || !g_frStage.SetList(F_LIST) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     DrawCtrlSet(0x2400);

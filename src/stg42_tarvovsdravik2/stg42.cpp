@@ -245,9 +245,9 @@ void Stage42BgDisp(Task*) {
     if (TaskLevelsHiddenHere()) return;
     const CameraView* v = TwoPlayerScreenCamera();
     if (!v) return;
-    g_bg.SetList(BG_STRUCTURE_TEX);
     const f32 band = 7000.0f * std::floor(v->pos.x / 7000.0f) - 21000.0f;
-    for (s32 k = 0; k < 6; k++) DrawTree(g_bg.Object(BG_STRUCTURE), band + 7000.0f * (f32)k, 0.0f, 0.0f, 1.0f, 0, 0);
+    if (g_bg.SetList(BG_STRUCTURE_TEX))
+        for (s32 k = 0; k < 6; k++) DrawTree(g_bg.Object(BG_STRUCTURE), band + 7000.0f * (f32)k, 0.0f, 0.0f, 1.0f, 0, 0);
     StageDrawFog(0);
     kzSetTextureList(&g_planetTex);
     DrawTree(g_bg.Object(BG_PLANET), v->pos.x, v->pos.y + 1500.0f, v->pos.z, 1.6f, 0, 0);

@@ -168,8 +168,7 @@ void MeteoBullet2Exec(Task* task) {
 void MeteoBulletDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_CHUNK_MODEL* rock = g_ex.RootModel(N_ROCK);
-    if (!rock || !Push(d)) return;
-    g_ex.SetList(L_ROCK);
+    if (!rock || !g_ex.SetList(L_ROCK) || !Push(d)) return;
     const f32 f = MeteoFlash(task);
     if (f > 0.0f)
         ModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFFFF2020u, f), rock);
@@ -182,8 +181,7 @@ void MeteoBullet2Display(Task* task) {
     const TaskData1* d = task->data1;
     const s32 v = Variant(d);
     KZS_CHUNK_MODEL* rock = g_ex.RootModel(v ? N_ROCK2_A : N_ROCK2_B);
-    if (!rock || !Push(d)) return;
-    g_ex.SetList(v ? L_ROCK2_A : L_ROCK2_B);
+    if (!rock || !g_ex.SetList(v ? L_ROCK2_A : L_ROCK2_B) || !Push(d)) return;
     StageLightSet(3);
     kzDrawModel(rock);
     StageLightSet(2);
@@ -199,8 +197,7 @@ void ArrowDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const s32 v = SetParamFloat(d->scale.x) >= 1.0f ? 1 : 0;
     KZS_MESH_MODEL* sign = g_ex.As<KZS_MESH_MODEL>(v ? M_ARROW2 : M_ARROW1);
-    if (!sign || !Push(d)) return;
-    g_ex.SetList(v ? L_ARROW2 : L_ARROW1);
+    if (!sign || !g_ex.SetList(v ? L_ARROW2 : L_ARROW1) || !Push(d)) return;
     LateDrawModel(sign);
     const f32 f = FrameBlinkFactor(25, 50, 8);
     if (KZS_MESH_MODEL* a = g_ex.As<KZS_MESH_MODEL>(v ? M_ARROW2_LIGHT : M_ARROW1_LIGHT))

@@ -45,10 +45,9 @@ void stg46::LightingDisplay(Task* task) {
     KZS_CHUNK_MODEL* shaft = g_lighting.RootModel(0);
     if (!d || !shaft) return;
     DrawCtrlSet(0x2400);
-    if (kzPushMatrix()) {
+    if (g_lighting.SetList(1) && kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
         JunglePlacedMatrix(d, m, false);
-        g_lighting.SetList(1);
         const f32 s = 1.0f + SetParamFloat(d->scale.x);
         const KZS_VECTOR scale = {s, s, 1.0f};
         DrawModelScaled(&scale, shaft);
@@ -84,8 +83,8 @@ void stg46::ButterflyDisplay(Task* task) {
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(b->heading & 0xFFFF));
         kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(b->pitch & 0xFFFF));
         const s32 kind = ((b->kind % 3) + 3) % 3;
-        g_butterfly.SetList(9 + kind);
-        if (KZS_CHUNK_MODEL* m = g_butterfly.RootModel(kind * 3 + ButterflyWingCell(GameFrameCount, b->phase)))
+        if (KZS_CHUNK_MODEL* m = g_butterfly.RootModel(kind * 3 + ButterflyWingCell(GameFrameCount, b->phase));
+            m && g_butterfly.SetList(9 + kind))
             DrawModelUniform(m, b->scale);
         kzPopMatrix();
     }

@@ -129,8 +129,7 @@ DataExportTable<SKY_PIECES * 2> g_sky{kSkyNames, "stage 50 sky"};
 void SkyPieceDraw(s32 i, s32 frame) {
     auto* tree = static_cast<KZS_OBJECT*>(g_sky.Get(2 * i));
     const bool model = i >= SKY_SHELL1;
-    if (!tree || (model && !tree->model) || !kzPushMatrix()) return;
-    g_sky.SetList(2 * i + 1);
+    if (!tree || (model && !tree->model) || !g_sky.SetList(2 * i + 1) || !kzPushMatrix()) return;
     const KZS_VECTOR centre = {tree->pos[0], tree->pos[1], tree->pos[2]};
     Stage50SkyPlace(i, centre, frame);
     if (model) {

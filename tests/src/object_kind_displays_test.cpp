@@ -10,9 +10,19 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/o_levelupdai.h"
 #include "src/datalib.h"
 #include "src/player.h"
+#include "src/stg08_rendel/o_sh_air.h"
+#include "src/stg10_juvaro/o_mh_props.h"
+#include "src/stg16_Koruna/o_wc_small.h"
 #include "src/stg17_mission/o_ms_shakelane.h"
+#include "src/stg18_Teskara/o_ts_tsubo.h"
+#include "src/stg21_Mirradun/o_so_decor.h"
+#include "src/stg22_Fennick/o_cg_ori.h"
+#include "src/stg24_Quessar/o_ee_lamp.h"
+#include "src/stg43_Ferrun/o_cw_meteo.h"
+#include "src/stg44_Zintar/o_ms_parts.h"
 #include "src/stg22_Fennick/o_cg_contwood.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
@@ -119,6 +129,49 @@ TEST_F(ObjectKindDisplays, AGravityBoxKeepsItsTextureListOnItsCulledFrame) {
             task->disp(task);
             EXPECT_GT(fx.gpu.extras.size(), before);
             EXPECT_EQ(kzCurrentTexState->texList, GetDataExport(c.list));
+            TaskRelease(task);
+        }
+    }
+}
+
+// An object whose own texture list the data module lacks draws nothing, where it would have drawn
+// with the list an earlier display left current; with its list the same object draws.
+TEST_F(ObjectKindDisplays, AnObjectWithoutItsTextureListDrawsNothing) {
+    const struct Case {
+        const char* name;
+        TaskRoutine create;
+        const char* list;
+    } cases[] = {{"FAN", FanCreate, "texlist_stg08_fan"},
+                 {"MHSIGNAL", MhSignalCreate, "texlist_stg10_props"},
+                 {"FAN16", Stg16FanCreate, "texlist_stg16_fan0"},
+                 {"TSUBO", stg18::TsuboCreate, "texlist_stg18_tsubo"},
+                 {"MINITSUBO", stg18::MiniTsuboCreate, "texlist_stg18_tsubo_small"},
+                 {"TSUBO21", Stg21TsuboCreate, "texlist_stg21_tsubo"},
+                 {"ORI", stg22::CageCreate, "texlist_stg22_ori"},
+                 {"LAMPO", LampOrangeCreate, "texlist_stg24_lamp"},
+                 {"METEOBULLET", MeteoBulletInit, "texlist_stg43_meteobullet"},
+                 {"LINE", stg44::LightLineInit, "texlist_stg44_lightline"},
+                 {"LEVELUPDAI", UpgradeStandCreate, "texlist_levelupdai"}};
+    for (const Case& c : cases) {
+        for (const bool listed : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (listed ? " with its list" : " without its list"));
+            DataLibraryUnload();
+            res.Put("DLL/Win32/Data_DLL.dll", listed ? StageDataModuleBytes() : StageDataModuleWithout({c.list}));
+            ASSERT_EQ(LoadDataLibrary(), 1);
+            ASSERT_EQ(GetDataExport(c.list) != nullptr, listed);
+            const KZS_ANGLE ang[3] = {0, 0, 0};
+            Task* task = Make(TASK_DATA1, c.create, c.name, {0.0f, 0.0f, -60.0f}, ang, false);
+            ASSERT_NE(task, nullptr);
+            ASSERT_NE(task->disp, nullptr);
+            kzInitMatrixStack();
+            KZS_TEXTURE_LIST other = {nullptr, 0};
+            kzSetTextureList(&other);
+            const size_t before = fx.gpu.draws.size();
+            task->disp(task);
+            if (listed)
+                EXPECT_GT(fx.gpu.draws.size(), before);
+            else
+                EXPECT_EQ(fx.gpu.draws.size(), before);
             TaskRelease(task);
         }
     }

@@ -441,6 +441,40 @@ TEST_F(GolemScenario, GolemEsBackgroundDrawsItsFlowingModelWithoutTheAdditiveBit
     EXPECT_EQ(DrawCtrlFlags & 0x2400u, 0u);
 }
 
+// Without their texture lists in the data module the golem's body, the shock ring's wave and ring
+// and the crown's ring draw nothing, where they drew with whatever list an earlier display left
+// current (they draw with them in the test below).
+TEST_F(GolemScenario, TheBodyAndTheRingsWithoutTheirTextureListsDrawNothing) {
+    stage.dataModuleWithout = {"texlist_kihon2_golem", "texlist_wave01_boss_golem", "texlist_magic_ring03_boss_golem",
+                               "texlist_stand0_effectring1"};
+    Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
+    ASSERT_NE(GolemTask, nullptr);
+    GpuFixture harness;
+    Task* shock = ShockRingCreate(GolemTask, 0);
+    ASSERT_NE(shock, nullptr);
+    for (int f = 0; f < 12; f++)
+        shock->exec(shock); // the wave and the ring both show
+    Task* crown = nullptr;
+    for (Task* t : TaskRingLive(GolemTask->child))
+        if (t->disp == CrownRingDisplay) crown = t;
+    ASSERT_NE(crown, nullptr);
+    CrownRingOf(crown)->scale = 1.0f;
+    MotionCtrl* motion = GolemMotion(GolemTask);
+    ASSERT_NE(motion, nullptr);
+    const s32 entry = motion->entry;
+    motion->entry = 34; // a two-handed blow: the crown's ring shows
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (Task* t : {GolemTask, shock, crown}) {
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, -t->data1->pos.x, -t->data1->pos.y - 5.0f, -t->data1->pos.z - 60.0f);
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        t->disp(t);
+        EXPECT_EQ(harness.gpu.draws.size(), before) << t->name;
+    }
+    motion->entry = entry;
+}
+
 // The golem's effects on the recording device: the shock ring's ring, the head ring's two passes
 // of the ring model (the chunk model at the root of its tree) and both spheres of the collapse
 // fireball draw, each under the additive blend factors, and put the usual factors back after.

@@ -77,12 +77,20 @@ TEST_F(EmeraldDrawGpu, ALooksOwnModelDrawsThenItsGlowIsAdded) {
     ChunkShape boxShape = ChunkShapeBuild(box), discShape = ChunkShapeBuild(disc);
     KZS_CHUNK_MODEL model{boxShape.vertexWords.data(), boxShape.polyWords.data(), {0.0f, 2.0f, 0.0f}, 0.0f};
     KZS_CHUNK_MODEL glow{discShape.vertexWords.data(), discShape.polyWords.data(), {0.0f, 0.0f, 0.0f}, 0.0f};
+    KZS_TEXTURE_LIST own = {nullptr, 0}, other = {nullptr, 0};
     EmeraldLook.model[1] = &model;
     EmeraldLook.glow[1] = &glow;
     kzInitMatrixStack();
     const KZS_VECTOR at = {0.0f, 0.0f, -30.0f};
     const KZS_ANGLE turn[3] = {0, 0x2000, 0};
+    // Without the look's own list (a data module lacking it) neither is drawn, where both drew
+    // with whatever list was current.
+    kzSetTextureList(&other);
     size_t first = harness.gpu.draws.size();
+    EmeraldDraw(&at, turn, 1, 1.0f);
+    EXPECT_EQ(harness.gpu.draws.size(), first);
+    EmeraldLook.texList[1] = &own;
+    first = harness.gpu.draws.size();
     EmeraldDraw(&at, turn, 1, 1.0f);
     ASSERT_EQ(Drawn(first, 34), 1);
     ASSERT_EQ(Drawn(first, 70), 1);

@@ -260,6 +260,31 @@ TEST(Stage21Helpers, ChunksFadeGreyThenOut) {
     EXPECT_EQ(MaterialScratch[5], 0xFE7F7F7Fu); // each channel (255 x 128) >> 8
 }
 
+// A sheet of the sand flows draws only with its own texture list: a row without one is passed
+// over, where it drew with the list an earlier display left current.
+TEST(Stage21Helpers, ASheetWithoutItsTextureListIsNotDrawn) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    DataExportCache cache{};
+    KZS_CHUNK_MODEL* model = DataChunkModelOnce(&cache, "object_stg21_sky0", "test");
+    ASSERT_NE(model, nullptr);
+    KZS_TEXTURE_LIST own = {nullptr, 0}, other = {nullptr, 0};
+    for (const bool listed : {true, false}) {
+        const AreaSheet row = {1u, model, nullptr, listed ? &own : nullptr, false, {0, 0, 0}, 0, 0, false};
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = fx.gpu.draws.size();
+        AreaSheetsDraw(&row, 1, 1u, 0);
+        if (listed)
+            EXPECT_GT(fx.gpu.draws.size(), before);
+        else
+            EXPECT_EQ(fx.gpu.draws.size(), before);
+    }
+    DataLibraryUnload();
+}
+
 TEST_F(Stage21Scenario, ABlownStickTopplesItsPillarAndTwoShotTargetsBurstACrate) {
     stage.setObjects = {{0, {1, 0, 0}, {0.0f, G, 60.0f}, {0, 0, 0}, "DYNAMITE"},
                         {0, {0, 0, 1}, {0.0f, G, 140.0f}, {0, 0, 0}, "PILLAR"},
