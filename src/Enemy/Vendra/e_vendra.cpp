@@ -611,7 +611,7 @@ void EVendraInit(TaskData1* d, Task* task) {
         EnemyZoneOffset(d, w);
     else if (type == 2 || type == 4)
         EnemyZoneOffsetBack(d, w);
-    EnemyRangeSet(w, 60.0f, d->scale.z + 60.0f);
+    EnemyRangeSet(w, 60.0f, EnemyReachParam(d) + 60.0f);
     w->turnStep = 512;
     w->viewHalfAngle = 29127;
     w->home = d->pos;
