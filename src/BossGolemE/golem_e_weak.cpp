@@ -245,8 +245,10 @@ void GolemWeakDisplay(Task* task) {
     kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, &plate);
     if (p->state == GOLEM_WEAK_CLOSED) {
         auto* model = static_cast<KZS_CHUNK_MODEL*>(p->model);
-        if (model) {
-            if (p->texList) kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(p->texList));
+        // Without its own texture list the plate draws nothing (its absence was said when the
+        // plate was made), not with whatever list an earlier display left current.
+        if (model && DataRecordWithin(p->texList, sizeof(KZS_TEXTURE_LIST), "GolemWeakDisplay")) {
+            kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(p->texList));
             bool tinted = true;
             if (p->flashFrames > 0) {
                 const f32 f = (f32)p->flashFrames / 6.0f;
@@ -261,11 +263,9 @@ void GolemWeakDisplay(Task* task) {
             kzDrawModel(model);
             if (tinted) DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
         }
-    } else {
+    } else if (DataTextureListSetOnce(&mechTexCache, "texlist_weakpoint_w_mech", "GolemWeakDisplay")) {
+        // The mechanism and its lamps draw only with their own texture list.
         KZS_CHUNK_MODEL* mech = static_cast<KZS_CHUNK_MODEL*>(DataExportOnce(&mechCache, "model_weakpoint_w_mech_w_mech", "GolemWeakDisplay"));
-        auto* tex = static_cast<KZS_TEXTURE_LIST*>(
-            DataExportOnce(&mechTexCache, "texlist_weakpoint_w_mech", "GolemWeakDisplay"));
-        if (tex) kzSetTextureList(tex);
         if (p->state == GOLEM_WEAK_OPEN) {
             if (mech) kzDrawModel(mech);
             const bool yellow = ((GameFrameCount + p->index * 10) / 30) & 1;

@@ -366,6 +366,7 @@ void E1000Init(TaskData1* d, Task* task) {
     d->scale.y = 1.0f;
     d->ang[0] = d->ang[2] = 0;
     w->turnStep = 0x800;
+    EnemyReachParam(d); // the leash reads it every frame
     w->nearRangeSq = Zone(d) * Zone(d);
     w->vel.x = 1.0f;
     LightTexturesLoad();

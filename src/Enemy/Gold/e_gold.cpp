@@ -144,7 +144,7 @@ void EGoldInit(TaskData1* d, Task* task) {
     w->word452 = d->ang[2] * GameFrameCount + d->ang[0];
     w->turnStep = 384;
     w->viewHalfAngle = 0x4000;
-    const f32 range = d->scale.z + 60.0f;
+    const f32 range = EnemyReachParam(d) + 60.0f;
     EnemyRangeSet(w, range, range);
     w->home = d->pos;
     w->motion.table = kMotions;

@@ -451,6 +451,7 @@ void EKumiInit(TaskData1* d, Task* task) {
     EnemyMotionStep(&w->motion);
     w->turnStep = 384;
     w->viewHalfAngle = 0x4000;
+    EnemyReachParam(d); // the leash reads it every frame
     EnemyRangeSet(w, Range(d), Range(d));
     w->vel.x = 0.4f;
     if (d->index == KUMI_FLIER || d->index == KUMI_ELECTRIC_FLIER) {

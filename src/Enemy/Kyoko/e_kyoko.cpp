@@ -330,6 +330,7 @@ void KyokoInit(Task* task) {
     }
     d->action = type >= 5 ? (u8)KYOKO_HIDDEN : kStart[type];
     w->float148 = d->scale.x;
+    EnemyReachParam(d); // the leash reads it every frame
     const f32 range = Range(d);
     EnemyRangeSet(w, range, range);
     w->leash = 0.0f;

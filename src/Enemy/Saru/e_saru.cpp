@@ -138,7 +138,7 @@ void Init(Task* task, TaskData1* d) {
     d->timer = 0;
     d->action = variant == 0 ? SARU_CIRCLE_THROWER : SARU_CIRCLE_HOPPER;
     w->flags |= ENEMY_DEFEAT_ANIMAL | ENEMY_DEFEAT_SPARK;
-    const f32 range = d->scale.z + 80.0f;
+    const f32 range = EnemyReachParam(d) + 80.0f;
     EnemyRangeSet(w, range, range);
     w->vel.x = w->vel.z = 0.0f;
     if (d->ang[0] & 0xf000) {

@@ -272,7 +272,7 @@ void Init(Task* task, TaskData1* d) {
     d->action = UNI_TURN;
     d->timer = 0;
     w->flags |= ENEMY_CLIFF_GUARD | ENEMY_FLOOR_TILT | ENEMY_DEFEAT_ANIMAL | ENEMY_DEFEAT_SPARK;
-    const f32 zone = d->scale.z + 80.0f;
+    const f32 zone = EnemyReachParam(d) + 80.0f;
     EnemyRangeSet(w, zone, zone);
     RollSpeed(w) = RollAccel(w) = 0.0f;
     EnemyProbeSet(w, {0.0f, 10.0f, 0.0f}, 12.0f, 18.0f, -20.0f);

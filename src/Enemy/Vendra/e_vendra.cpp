@@ -573,6 +573,9 @@ void EVendraInit(TaskData1* d, Task* task) {
     if (row.shapes == VENDRA_SHAPES_ARMED) ColliSetRadius(task, nullptr, 400.0f);
     const u16 rx = (u16)d->ang[0], rz = (u16)d->ang[2];
     w->byte71 = (u8)(rx & 0xff);
+    // The laser speed, or the height above home and the blob count, as a number: a damaged one
+    // (not a number, infinite) put a bursting creature at no place; it reads as none.
+    d->scale.y = SetParamFloat(d->scale.y);
     if (Bursting(type)) {
         // The blob area: the high bytes move the centre, the low bytes are the half-sizes.
         const f32 cx = d->pos.x + 2.0f * (f32)(s8)(rx >> 8), hx = 2.0f * (f32)(rx & 0xff);
@@ -611,7 +614,7 @@ void EVendraInit(TaskData1* d, Task* task) {
         EnemyZoneOffset(d, w);
     else if (type == 2 || type == 4)
         EnemyZoneOffsetBack(d, w);
-    EnemyRangeSet(w, 60.0f, d->scale.z + 60.0f);
+    EnemyRangeSet(w, 60.0f, EnemyReachParam(d) + 60.0f);
     w->turnStep = 512;
     w->viewHalfAngle = 29127;
     w->home = d->pos;

@@ -745,6 +745,32 @@ TEST_F(GolemScenario, GolemEWeakPlatesDrawClosedTintedByTheFlashOpenWithALampDes
         EXPECT_EQ(Occurrences(log, name), 0u) << name;
 }
 
+// A weak plate whose texture list the data module lacks draws nothing, closed, open or destroyed,
+// whatever list an earlier display left current; a plate with its list draws as ever.
+TEST_F(GolemScenario, GolemEWeakPlatesWithoutTheirTextureListsDrawNothing) {
+    stage.dataModuleWithout = {"texlist_weakpoint_weakp0_boss_golemE", "texlist_weakpoint_w_mech"};
+    Play(67, &GolemEObjects, "set_b_Golem_e_s.bin", "set_b_Golem_e_u.bin");
+    GpuFixture harness;
+    VertexCacheClear();
+    PointLightReset();
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    const struct {
+        s32 plate, state;
+        size_t draws;
+    } cases[] = {{0, GOLEM_WEAK_CLOSED, 0u},    {1, GOLEM_WEAK_CLOSED, 1u}, {1, GOLEM_WEAK_OPEN, 0u},
+                 {1, GOLEM_WEAK_DESTROYED, 0u}};
+    for (const auto& c : cases) {
+        Task* plate = GolemWeakTable[c.plate];
+        ASSERT_NE(plate, nullptr);
+        GolemWeakWorkOf(plate)->state = c.state;
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        plate->disp(plate);
+        EXPECT_EQ(harness.gpu.draws.size() - before, c.draws) << c.plate << " " << c.state;
+    }
+}
+
 // The platforms on the recording device: the intact model, the crack motion while sinking and
 // cracking, nothing once gone; an even platform struck a third time breaks into its pieces, which
 // are drawn, fall and are gone within 90 frames; an odd one struck three times throws none.

@@ -414,22 +414,29 @@ TEST_F(RobotScenario, AFireIntervalPastTheSignedWordWaitsTheLongestInsteadOfFiri
 }
 
 // A robot whose third parameter (its reach, and its zone offset) is damaged, no number or
-// infinite, reads it as 0: the smallest reach and no zone offset; the walking E AI walks on.
+// infinite, reads it as 0: the smallest reach and no zone offset; the walking E AI walks on. The
+// other kinds that take their reach from it (without a zone offset) read it the same way.
 TEST_F(RobotScenario, ARobotWithADamagedReachTakesTheSmallestOne) {
     struct Row {
         const char* name;
         f32 param1;
         f32 reach;
     };
-    const Row rows[] = {{"E AI", 1.0f, 60.0f}, {"E EMI", 0.0f, 80.0f}, {"E NAMIE", 3.0f, 60.0f}};
+    const Row rows[] = {{"E AI", 1.0f, 60.0f},   {"E EMI", 0.0f, 80.0f},  {"E NAMIE", 3.0f, 60.0f},
+                        {"E VENDRA", 0.0f, 60.0f}, {"E KYOKO", 0.0f, 80.0f}, {"E GOLD", 0.0f, 60.0f},
+                        {"E 1000", 0.0f, 60.0f},  {"E KUMI", 0.0f, 60.0f}, {"E UNI", 0.0f, 80.0f},
+                        {"E SARU", 0.0f, 80.0f}};
     const f32 damaged[] = {std::nanf(""), INFINITY, -INFINITY};
     std::vector<StageFixtureSetObject> objects;
     for (const Row& r : rows) {
         const u16 type = StageFixtureObjectType(r.name);
         ASSERT_NE(type, 0xFFFF) << r.name;
-        for (const f32 p3 : damaged)
-            objects.push_back({type, {0, 0, 60}, {-240.0f + 60.0f * (f32)objects.size(), kObjectGround + 15.0f, 300.0f},
-                               {r.param1, 1.0f, p3}});
+        for (const f32 p3 : damaged) {
+            // Ten to a row, all within the plain cull distance of the player at the origin.
+            const f32 x = -180.0f + 40.0f * (f32)(objects.size() % 10);
+            const f32 z = 240.0f + 40.0f * (f32)(objects.size() / 10);
+            objects.push_back({type, {0, 0, 60}, {x, kObjectGround + 15.0f, z}, {r.param1, 1.0f, p3}});
+        }
     }
     Start(objects);
     for (int f = 0; f < 20; f++) Frame();
@@ -445,8 +452,10 @@ TEST_F(RobotScenario, ARobotWithADamagedReachTakesTheSmallestOne) {
         EXPECT_EQ(w->zoneOffset.z, 0.0f);
         EXPECT_TRUE(std::isfinite(w->target.x) && std::isfinite(w->target.z));
         EXPECT_TRUE(std::isfinite(t->data1->pos.x) && std::isfinite(t->data1->pos.z));
-        if (r.param1 == 1.0f)
-            EXPECT_GT(std::fabs(t->data1->pos.x - objects[i].pos[0]) + std::fabs(t->data1->pos.z - 300.0f), 0.5f);
+        if (r.param1 == 1.0f) {
+            EXPECT_GT(std::fabs(t->data1->pos.x - objects[i].pos[0]) + std::fabs(t->data1->pos.z - objects[i].pos[2]),
+                      0.5f);
+        }
     }
 }
 

@@ -681,6 +681,28 @@ TEST_F(SpiritScenario, CurledCreatureUnderALockOnIgnoresUnmarkedHitsButNotInATim
     w->lockOn = nullptr;
 }
 
+TEST_F(SpiritScenario, BurstCreatureWithADamagedHeightWaitsAtHomeWithNoBlobs) {
+    // Type 6 with its height and blob count no number or infinite, range 40 + 60.
+    const f32 damaged[] = {std::nanf(""), INFINITY, -INFINITY};
+    std::vector<StageFixtureSetObject> objects;
+    for (int i = 0; i < 3; i++)
+        objects.push_back(
+            {Obj("E VENDRA"), {0x0014, 0x00ff, 0x0014}, {kX, kGround, 60.0f * (f32)i}, {6.0f, damaged[i], 40.0f}});
+    Play(objects);
+    for (int f = 0; f < 3; f++) Frame();
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(damaged[i]);
+        Task* creature = SetStatusTask(i);
+        ASSERT_NE(creature, nullptr);
+        const TaskData1* d = creature->data1;
+        EXPECT_EQ(d->action, VENDRA_WAIT);
+        EXPECT_EQ(VendraPeriod(EnemyWorkOf(creature)), 0);
+        // It bobs 3 about its home.
+        EXPECT_LE(std::fabs(d->pos.y - kGround), 3.0f);
+        EXPECT_FLOAT_EQ(d->pos.x, kX);
+    }
+}
+
 TEST_F(SpiritScenario, BurstCreatureMadeAgainFromItsStatusByteIsTheShellItLeft) {
     // Type 6: 20 above home with 3 blobs, range 40 + 60.
     Play({{Obj("E VENDRA"), {0x0014, 0x00ff, 0x0014}, {kX, kGround, 0.0f}, {6.0f, 20.03f, 40.0f}}});
