@@ -50,6 +50,7 @@
 #include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/list_draws.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
@@ -898,12 +899,7 @@ TEST(Stage8Draws, EachPieceDrawsOnlyWithItsOwnTextureList) {
         {"texlist_stg08_stage", StageFloorDisplay},
     };
     for (const Case& c : cases) {
-        for (const bool lacking : {false, true}) {
-            GpuFixture fx;
-            ResourceFolder res;
-            res.Put("DLL/Win32/Data_DLL.dll", lacking ? StageDataModuleWithout({c.list}) : StageDataModuleBytes());
-            ASSERT_EQ(LoadDataLibrary(), 1);
-            ASSERT_EQ(GetDataExport(c.list) == nullptr, lacking) << c.list;
+        const ListDraws draws = DrawsWithAndWithoutList(c.list, [&] {
             // A piece on the camera's storey with the work record its display reads (the
             // container's and the tank's are known by their routines).
             Task task{};
@@ -920,16 +916,10 @@ TEST(Stage8Draws, EachPieceDrawsOnlyWithItsOwnTextureList) {
                 task.exec = GasTankExec;
                 task.work64 = reinterpret_cast<TaskWork64*>(&tank);
             }
-            KZS_TEXTURE_LIST other = {nullptr, 0};
-            kzSetTextureList(&other);
-            kzInitMatrixStack();
-            const size_t before = fx.gpu.draws.size();
             c.display(&task);
-            LateDrawFlush();
-            EXPECT_EQ(fx.gpu.draws.size() > before, !lacking) << c.list << (lacking ? " lacking" : "");
-            task.work64 = nullptr;
-            DataLibraryUnload();
-        }
+        });
+        EXPECT_GT(draws.whole, 0u) << c.list;
+        EXPECT_EQ(draws.lacking, 0u) << c.list << " lacking";
     }
 }
 

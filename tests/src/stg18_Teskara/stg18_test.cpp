@@ -50,6 +50,7 @@
 #include "platform/recording_gpu.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/list_draws.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/stage_fixture.h"
@@ -688,12 +689,7 @@ TEST(Stage18Draws, EachDisplayDrawsOnlyWithItsOwnTextureList) {
         {"texlist_stg18_splash00", stg18::EffectShibukiDisplay, 0},
     };
     for (const Case& c : cases) {
-        for (const bool lacking : {false, true}) {
-            GpuFixture fx;
-            ResourceFolder res;
-            res.Put("DLL/Win32/Data_DLL.dll", lacking ? StageDataModuleWithout({c.list}) : StageDataModuleBytes());
-            ASSERT_EQ(LoadDataLibrary(), 1);
-            ASSERT_EQ(GetDataExport(c.list) == nullptr, lacking) << c.list;
+        const ListDraws draws = DrawsWithAndWithoutList(c.list, [&] {
             Task task{};
             TaskData1 data{};
             task.data1 = &data;
@@ -701,15 +697,10 @@ TEST(Stage18Draws, EachDisplayDrawsOnlyWithItsOwnTextureList) {
             data.ang[0] = c.angX;
             data.byte3 = 60;
             data.scale = {1.0f, 1.0f, 1.0f};
-            KZS_TEXTURE_LIST other = {nullptr, 0};
-            kzSetTextureList(&other);
-            kzInitMatrixStack();
-            const size_t before = fx.gpu.draws.size();
             c.display(&task);
-            LateDrawFlush();
-            EXPECT_EQ(fx.gpu.draws.size() > before, !lacking) << c.list << (lacking ? " lacking" : "");
-            DataLibraryUnload();
-        }
+        });
+        EXPECT_GT(draws.whole, 0u) << c.list;
+        EXPECT_EQ(draws.lacking, 0u) << c.list << " lacking";
     }
 }
 

@@ -43,6 +43,7 @@
 #include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/list_draws.h"
 #include "tests/support/log_count.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
@@ -130,33 +131,19 @@ TEST(Stage23Draws, EachPieceDrawsOnlyWithItsOwnTextureList) {
         {"texlist_stg23_hashira", HashiraTargetDraw, HashiraMarkDraw},
     };
     for (const Case& c : cases) {
-        for (const bool lacking : {false, true}) {
-            GpuFixture fx;
-            ResourceFolder res;
-            res.Put("DLL/Win32/Data_DLL.dll", lacking ? StageDataModuleWithout({c.list}) : StageDataModuleBytes());
-            ASSERT_EQ(LoadDataLibrary(), 1);
-            ASSERT_EQ(GetDataExport(c.list) == nullptr, lacking) << c.list;
-            Task task{};
-            TaskData1 data{};
-            task.data1 = &data;
-            data.pos = {0.0f, 0.0f, -60.0f};
-            KZS_TEXTURE_LIST other = {nullptr, 0};
-            auto draws = [&](void (*display)(Task*)) {
-                kzSetTextureList(&other);
-                kzInitMatrixStack();
-                const size_t before = fx.gpu.draws.size();
+        auto run = [&](void (*display)(Task*)) {
+            return DrawsWithAndWithoutList(c.list, [&] {
+                Task task{};
+                TaskData1 data{};
+                task.data1 = &data;
+                data.pos = {0.0f, 0.0f, -60.0f};
                 if (display) display(&task);
-                LateDrawFlush();
-                return fx.gpu.draws.size() - before;
-            };
-            const size_t alone = draws(c.unlisted);
-            const size_t drawn = draws(c.display);
-            if (lacking)
-                EXPECT_EQ(drawn, alone) << c.list << " lacking";
-            else
-                EXPECT_GT(drawn, alone) << c.list;
-            DataLibraryUnload();
-        }
+            });
+        };
+        const ListDraws alone = run(c.unlisted);
+        const ListDraws drawn = run(c.display);
+        EXPECT_GT(drawn.whole, alone.whole) << c.list;
+        EXPECT_EQ(drawn.lacking, alone.lacking) << c.list << " lacking";
     }
 }
 

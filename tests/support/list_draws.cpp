@@ -1,0 +1,34 @@
+#include "tests/support/list_draws.h"
+
+#include <gtest/gtest.h>
+
+#include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
+#include "tests/support/gpu_fixture.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/stage_fixture.h"
+
+ListDraws DrawsWithAndWithoutList(const char* list, const std::function<void()>& display) {
+    ListDraws out;
+    for (const bool lacking : {false, true}) {
+        GpuFixture fx;
+        ResourceFolder res;
+        res.Put("DLL/Win32/Data_DLL.dll", lacking ? StageDataModuleWithout({list}) : StageDataModuleBytes());
+        if (LoadDataLibrary() != 1) {
+            ADD_FAILURE() << "the data module did not load";
+            continue;
+        }
+        EXPECT_EQ(GetDataExport(list) == nullptr, lacking) << list;
+        KZS_TEXTURE_LIST other = {nullptr, 0};
+        kzSetTextureList(&other);
+        kzInitMatrixStack();
+        const size_t before = fx.gpu.draws.size();
+        display();
+        LateDrawFlush();
+        (lacking ? out.lacking : out.whole) = fx.gpu.draws.size() - before;
+        DataLibraryUnload();
+    }
+    return out;
+}
