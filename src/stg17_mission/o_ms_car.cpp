@@ -542,10 +542,15 @@ void Stg17CarDisplay(Task* task) {
     }
     if (body && !kind->spare) {
         if (near) {
-            //! See-through: the constant alpha and blend word are left as set for the draws after.
+            // See-through: the constant alpha and blend word for this draw only. They are given
+            // back as found: the masks are reset only when the mode ends, so left set they would
+            // filter the strips of every later draw of the stage that takes its masks from them.
+            const u32 andMask = StripFlagAndMask, orMask = StripFlagOrMask;
             StripFlagAndMask = 255;
             StripFlagOrMask = 0x800;
             LateDrawModelParam(const_cast<KZS_MESH_MODEL*>(body), 0x60FFFFFFu);
+            StripFlagAndMask = andMask;
+            StripFlagOrMask = orMask;
         } else {
             LateDrawModel(const_cast<KZS_MESH_MODEL*>(body));
         }

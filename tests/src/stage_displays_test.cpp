@@ -1812,13 +1812,16 @@ TEST_F(StageDisplays, ParkedCarDrawsItsShadowVolumeAndSeeThroughBody) {
     for (s32 id : {12, 13, 14, 15, 16, 17, 18, 19, 20}) // the depth states are the body's draw mode's
         EXPECT_EQ(kzRenderStateGet(id), before[id]) << id;
     view.pos = {0.0f, 2.0f, 0.0f};
-    StripFlagAndMask = 0;
-    StripFlagOrMask = 0;
+    // Strip masks an earlier draw set: the see-through draw gives them back as it found them.
+    StripFlagAndMask = 0xFFFF1FFFu;
+    StripFlagOrMask = 0x100u;
     // The volume and its screen quad, and the body through the tinted path, which draws it quad
     // by quad.
     EXPECT_EQ(Draw([&] { Stg17CarDisplay(&o.task); }, {}), (Counts{{kQuad, 7}, {kBox, 1}}));
-    EXPECT_EQ(StripFlagAndMask, 255u);
-    EXPECT_EQ(StripFlagOrMask, 0x800u);
+    EXPECT_EQ(StripFlagAndMask, 0xFFFF1FFFu);
+    EXPECT_EQ(StripFlagOrMask, 0x100u);
+    StripFlagAndMask = 0xFFFFFFFFu;
+    StripFlagOrMask = 0;
     Stg17CarFree(&o.task);
     ColliDetach(&o.task);
 }
@@ -1867,16 +1870,13 @@ TEST_F(StageDisplays, ParkedCarIsUnseenOnlyWhenNoScreenShowsIt) {
     TwoPlayerMode = 1;
     view.pos = {0.0f, 0.0f, 300.0f};
     for (s32 screen = 0; screen < 2; screen++) {
-        StripFlagAndMask = 0;
-        StripFlagOrMask = 0;
         CameraCurScreen = screen;
-        Draw([&] { Stg17CarDisplay(&o.task); }, near);
-        EXPECT_EQ(StripFlagOrMask, screen == 1 ? 0x800u : 0u) << screen;
+        // See-through: the body through the tinted path, quad by quad; else the plain body.
+        const Counts seeThrough = {{kQuad, 7}, {kBox, 1}}, plain = {{kBox, 2}, {kQuad, 1}};
+        EXPECT_EQ(Draw([&] { Stg17CarDisplay(&o.task); }, near), screen == 1 ? seeThrough : plain) << screen;
     }
     CameraCurScreen = 0;
     CameraViewPtr[1] = keptSecond;
-    StripFlagAndMask = 0;
-    StripFlagOrMask = 0;
     TwoPlayerMode = keptMode;
     Stg17CarFree(&o.task);
     ColliDetach(&o.task);

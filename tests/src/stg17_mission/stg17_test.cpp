@@ -615,7 +615,8 @@ class Stage17Cars : public Stage17Scenario {
 };
 
 // A car is drawn see-through while the camera of the screen being drawn is inside it; the
-// other screen's camera plays no part (the street of the two-player stage has two screens).
+// other screen's camera plays no part (the street of the two-player stage has two screens). The
+// see-through draw gives the strip masks back as it found them.
 TEST_F(Stage17Cars, SeeThroughFollowsTheCameraOfTheDrawnScreen) {
     ASSERT_TRUE(Play());
     Task* car = Placed(0);
@@ -626,8 +627,15 @@ TEST_F(Stage17Cars, SeeThroughFollowsTheCameraOfTheDrawnScreen) {
     const s32 keptScreen = CameraCurScreen;
     CameraView second = kept0;
     CameraViewPtr[1] = &second;
-    const u32 keptOr = StripFlagOrMask;
+    const u32 keptAnd = StripFlagAndMask, keptOr = StripFlagOrMask;
     const KZS_VECTOR inside = car->data1->pos, away = {car->data1->pos.x, car->data1->pos.y, car->data1->pos.z - 300.0f};
+    // The taxi's body queued for the late pass (its meshes taken as translucent too), so the
+    // queued entry shows how it was drawn.
+    const KZS_OBJECT* node = CarTypeTable[2].simpleObject;
+    auto* body = node ? static_cast<KZS_MESH_MODEL*>(node->model) : nullptr;
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(body->translucentCount == 0 && body->opaqueCount > 0);
+    body->translucentMeshes = body->opaqueMeshes, body->translucentCount = body->opaqueCount;
     struct Case {
         s32 screen;
         bool firstInside, secondInside, seeThrough;
@@ -638,11 +646,20 @@ TEST_F(Stage17Cars, SeeThroughFollowsTheCameraOfTheDrawnScreen) {
         CameraCurScreen = c.screen;
         kzInitMatrixStack();
         kzTranslate(kzMatrixStack.current, -car->data1->pos.x, -car->data1->pos.y, -car->data1->pos.z - 60.0f);
-        // The see-through draw leaves its blend word set (kept on purpose): it tells the two apart.
-        StripFlagOrMask = 0;
+        LateDrawList.count = 0;
+        // Strip masks an earlier draw of the frame set: the car's draw gives them back as found.
+        StripFlagAndMask = 0xFFFF1FFFu;
+        StripFlagOrMask = 0x100u;
         Stg17CarDisplay(car);
-        EXPECT_EQ(StripFlagOrMask == 0x800u, c.seeThrough) << c.screen << c.firstInside;
+        ASSERT_EQ(LateDrawList.count, 1) << c.screen << c.firstInside;
+        EXPECT_EQ(LateDrawList.entries[0].routine, body);
+        EXPECT_EQ(LateDrawList.entries[0].kind, c.seeThrough ? (s32)0x60FFFFFF : -1) << c.screen << c.firstInside;
+        EXPECT_EQ(StripFlagAndMask, 0xFFFF1FFFu) << c.screen << c.firstInside;
+        EXPECT_EQ(StripFlagOrMask, 0x100u) << c.screen << c.firstInside;
     }
+    LateDrawList.count = 0;
+    body->translucentMeshes = nullptr, body->translucentCount = 0;
+    StripFlagAndMask = keptAnd;
     StripFlagOrMask = keptOr;
     *CameraViewPtr[0] = kept0;
     CameraViewPtr[1] = kept1;
