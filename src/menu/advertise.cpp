@@ -464,7 +464,8 @@ s32 MenuDispatch() {
         ExitLock = 1;
         return 2;
     }
-    if (MenuHintsOn && !LoadingActive) {
+    // The hints only with the button pictures (see ButtonHintsDraw).
+    if (MenuHintsOn && !LoadingActive && MenuButtonPack) {
         TextureBinding* atlas = static_cast<TextureBinding*>(MenuButtonPack);
         MenuRectQueue(atlas, HintColumn(0), 440, 256, 30, 4.999999f, 0, 0, 1, 0.0537109375f, 0xFFFFFFFFu);
         MenuRectQueue(atlas, HintColumn(1), 440, 256, 30, 9.999998f, 0, 0.05859375f, 1, 0.1123046875f,

@@ -325,6 +325,7 @@ void MenuRectFlush();
 void MenuRectQueueClear();
 void MenuPortSpriteQueue(f32 x, f32 y, f32 w, f32 h, f32 depth, TextureBinding* texture, f32 u0, f32 v0,
                          f32 u1, f32 v1);
+// The button-hint strips from the button pictures (MenuButtonPack); nothing without them.
 void ButtonHintsDraw(u32 colour, s32 strip0, s32 strip1, s32 strip2);
 void ButtonHintsDrawLow(u32 colour);
 // The x of hint strip n (0-2) for the text language (English columns outside 0-5).

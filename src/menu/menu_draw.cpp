@@ -188,8 +188,11 @@ void MenuPortSpriteQueue(f32 x, f32 y, f32 w, f32 h, f32 depth, TextureBinding* 
     PortSpriteQueueAdd(x, y, w, h, depth, texture, u0, v0, u1, v1);
 }
 
+// The strips draw only from the button pictures: without them (their load failed, said there) a
+// strip would show whatever picture an earlier draw left bound.
 void ButtonHintsDraw(u32 colour, s32 strip0, s32 strip1, s32 strip2) {
     TextureBinding* atlas = static_cast<TextureBinding*>(MenuButtonPack);
+    if (!atlas) return;
     if (strip0) TextureRectDraw(atlas, HintColumn(0), 440, 256, 30, 4.999999f, 0, 0, 1, 0.056640625f, colour);
     if (strip1)
         TextureRectDraw(atlas, HintColumn(1), 440, 256, 30, 9.999998f, 0, 0.05859375f, 1, 0.115234375f,
@@ -200,6 +203,7 @@ void ButtonHintsDraw(u32 colour, s32 strip0, s32 strip1, s32 strip2) {
 
 void ButtonHintsDrawLow(u32 colour) {
     TextureBinding* atlas = static_cast<TextureBinding*>(MenuButtonPack);
+    if (!atlas) return;
     TextureRectDraw(atlas, HintColumn(0), 415, 256, 30, 4.999999f, 0, 0.5859375f, 1, 0.640625f, colour);
     TextureRectDraw(atlas, HintColumn(1) + 30, 415, 256, 30, 9.999998f, 0, 0.64453125f, 1, 0.69921875f,
                     colour);

@@ -16,7 +16,8 @@
 #include "src/task.h"
 
 namespace {
-DataExportCache g_guide;
+// The guide and its texture list, from the data module.
+DataExportCache g_guide, g_guideTex;
 } // namespace
 
 namespace stg14 {
@@ -54,10 +55,13 @@ void IronBarDraw(Task* task) {
     const s32 x = w->swingSpeed < 0.0f ? (s32)(s16)dd : -(s32)(s16)(u16)(dd + 0x5555);
     const u32 colour = ArgbLerp(0x30804000u, 0x70FF0000u, 1.0f - (f32)x / 21845.0f);
     auto* guide = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_guide, "mesh_stg14_ironbar_guide", "IRONBAR"));
+    // Drawn only with its own list: without it the guide would take whatever list an earlier
+    // display left current.
+    if (!guide || !DataTextureListSetOnce(&g_guideTex, "texlist_stg14_ironbar_guide", "IRONBAR")) return;
     const u8 fog = KzFogEnable; // given back as found after the guide
     KzFogEnable = 0;
     kzUpdateFog();
-    if (guide && kzPushMatrix()) {
+    if (kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
         kzRotateY(m, d->ang[1] - 0x4000);

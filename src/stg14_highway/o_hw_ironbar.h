@@ -12,7 +12,8 @@ namespace stg14 {
 void IronBarCreate(Task* task);
 void IronBarExec(Task* task);
 // Only while a player swings and the swing lies in the release window: the stage's guide model
-// drawn late, from dim green at the window's far end to red at its near end, without fog.
+// drawn late with its own texture list (nothing without it), from dim green at the window's far
+// end to red at its near end, without fog.
 void IronBarDraw(Task* task);
 // Lets a caught or thrown player go, releases the bar's camera level and frees its work.
 void IronBarFree(Task* task);

@@ -68,8 +68,9 @@ s32 KindOf(const Task* task) {
     return (s32)task->userWord;
 }
 
+// The size factor, scale x + 1, from the SET number (a damaged one reads as 0: the model's size).
 f32 SizeOf(const TaskData1* d) {
-    return d->scale.x + 1.0f;
+    return SetParamFloat(d->scale.x) + 1.0f;
 }
 
 void Create(Task* task, s32 kind) {

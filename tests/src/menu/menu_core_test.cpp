@@ -12,6 +12,7 @@
 #include "engine/asyn_do.h"
 #include "engine/vertex_batch.h"
 #include "port/launch_config.h"
+#include "port/render_glue.h"
 #include "src/Text.h"
 #include "src/card.h"
 #include "src/datalib.h"
@@ -422,22 +423,28 @@ TEST_F(MenuMode, StageMapNarrowScrollAndGardenEntries) {
 }
 
 // The button-hint strips: three on a menu without a handler, two on the file menu, none while
-// hints are off or the loading overlay shows.
+// hints are off or the loading overlay shows, and none without the button pictures.
 TEST_F(MenuMode, HintStripsByMenuAndNoneUnderTheLoadingOverlay) {
     AdvertiseProlog();
     MenuModeInit();
+    TextureBinding buttons = {};
+    void* const kept = MenuButtonPack;
     struct Case {
         s32 id, hints, loading, strips;
-    } cases[] = {{11, 1, 0, 3}, {9, 1, 0, 2}, {11, 0, 0, 0}, {11, 1, 1, 0}};
+        bool pictures;
+    } cases[] = {{11, 1, 0, 3, true}, {9, 1, 0, 2, true}, {11, 0, 0, 0, true}, {11, 1, 1, 0, true},
+                 {11, 1, 0, 0, false}};
     for (const Case& c : cases) {
         MenuId = c.id;
         MenuHintsOn = c.hints;
         LoadingActive = c.loading;
+        MenuButtonPack = c.pictures ? &buttons : nullptr;
         MenuRectCount = 0;
         if (c.id == 9) FileFlowReset();
         EXPECT_EQ(MenuDispatch(), 0) << c.id;
-        EXPECT_EQ(MenuRectCount, c.strips) << c.id << " " << c.hints << " " << c.loading;
+        EXPECT_EQ(MenuRectCount, c.strips) << c.id << " " << c.hints << " " << c.loading << " " << c.pictures;
     }
+    MenuButtonPack = kept;
     LoadingActive = 0;
     MenuRectCount = 0;
 }

@@ -8,8 +8,10 @@
 
 #include "engine/vertex_batch.h"
 #include "port/port_sprite_queue.h"
+#include "port/render_glue.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzsprite.h"
+#include "src/main_gc.h"
 #include "src/menu/menu.h"
 #include "platform/system.h"
 #include "tests/support/log_count.h"
@@ -131,6 +133,21 @@ TEST_F(MenuDraw, ASpriteWithoutItsFrameDrawsNothingQueuedOrNot) {
             EXPECT_TRUE(Xs().empty()) << c.n << " " << attributes;
         }
     }
+}
+
+// The button hints draw from the button pictures, and nothing without them: a strip would show
+// whatever picture an earlier draw left bound.
+TEST_F(MenuDraw, ButtonHintsDrawOnlyWithTheButtonPictures) {
+    TextureBinding pictures = {};
+    void* const kept = MenuButtonPack;
+    for (const bool loaded : {true, false}) {
+        MenuButtonPack = loaded ? &pictures : nullptr;
+        harness.gpu.draws.clear();
+        ButtonHintsDraw(0xFFFFFFFFu, 1, 1, 1);
+        ButtonHintsDrawLow(0xFFFFFFFFu);
+        EXPECT_EQ(Xs().size(), loaded ? 6u : 0u) << loaded;
+    }
+    MenuButtonPack = kept;
 }
 
 TEST_F(MenuDraw, TheThirtyThirdRectangleReplacesTheFirst) {

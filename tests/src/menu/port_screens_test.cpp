@@ -14,6 +14,7 @@
 #include "platform/system.h"
 #include "port/leaderboards.h"
 #include "port/render_glue.h"
+#include "src/main_gc.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Text.h"
 #include "src/adx.h"
@@ -253,6 +254,9 @@ TEST(PortLeaderboard, PageDrawsTheValueColumnByBoardAndBlinksItsArrows) {
     ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
     TextureBinding pictures[4] = {};
     LeaderboardTextures = {1, &pictures[0], &pictures[1], &pictures[2], &pictures[3]};
+    TextureBinding buttons = {}; // the hint strips' pictures
+    void* const keptButtons = MenuButtonPack;
+    MenuButtonPack = &buttons;
     QELLB* m = QELLB::Instance();
     ASSERT_NE(m, nullptr);
     m->entries.clear();
@@ -290,6 +294,7 @@ TEST(PortLeaderboard, PageDrawsTheValueColumnByBoardAndBlinksItsArrows) {
             << c.state << " " << c.board << " " << c.blink;
     m->entries.clear();
     LeaderboardTextures = {}; // the pictures are this test's, not the screen's to free
+    MenuButtonPack = keptButtons;
     LeaderboardRelease();
     VertexBatchBufferFree();
 }

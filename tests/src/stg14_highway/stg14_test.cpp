@@ -15,14 +15,18 @@
 #include "src/c_colli.h"
 #include "src/adx.h"
 #include "src/datalib.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/main_gc.h"
 #include "platform/input.h"
 #include "platform/system.h"
 #include "src/menu/frontend.h"
+#include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/player_colli.h"
@@ -48,9 +52,12 @@
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg17_mission/o_ms_fixtures.h"
 #include "src/task.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
+#include "tests/support/resource_folder.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 
@@ -900,6 +907,42 @@ TEST(Stage14Rules, SwingBarWindowWithAFlightPlan) {
     EXPECT_TRUE(SwingBarInWindow(&w));
     w.flightFrames = -1;
     EXPECT_FALSE(SwingBarInWindow(&w));
+}
+
+// The bar's guide in the release window draws only with its own texture list, as the city bar's
+// streak does.
+TEST(Stage14Draws, TheBarsGuideWithoutItsTextureListIsNotDrawn) {
+    GpuFixture fx;
+    ResourceFolder res;
+    LateListCreate(8);
+    for (const bool list : {true, false}) {
+        SCOPED_TRACE(list ? "with its list" : "without its list");
+        res.Put("DLL/Win32/Data_DLL.dll",
+                list ? StageDataModuleBytes() : StageDataModuleWithout({"texlist_stg14_ironbar_guide"}));
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        ASSERT_NE(GetDataExport("mesh_stg14_ironbar_guide"), nullptr);
+        // A bar swinging backward, 500 short of its launch angle: inside the window.
+        Task task{};
+        TaskData1 data{};
+        BarWork bar{};
+        task.data1 = &data;
+        task.work64 = reinterpret_cast<TaskWork64*>(&bar);
+        data.action = BAR_SWING;
+        data.pos = {0.0f, 0.0f, -60.0f};
+        bar.swingSpeed = -3.0f;
+        bar.launchAngle = 1000;
+        bar.swingAngle = 500;
+        ASSERT_TRUE(SwingBarInWindow(&bar));
+        KZS_TEXTURE_LIST other = {nullptr, 0};
+        kzSetTextureList(&other);
+        kzInitMatrixStack();
+        LateDrawList.count = 0;
+        const size_t before = fx.gpu.draws.size();
+        stg14::IronBarDraw(&task);
+        EXPECT_EQ(fx.gpu.draws.size() > before || LateDrawList.count > 0, list);
+        DataLibraryUnload();
+    }
+    LateListRelease();
 }
 
 } // namespace

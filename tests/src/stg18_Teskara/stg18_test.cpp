@@ -97,6 +97,45 @@ TEST(Stage18Pool, TheRimStaysSolidUnderEitherPlayerAtItsHeight) {
     PlayerData1Tbl[0] = PlayerData1Tbl[1] = nullptr;
 }
 
+// A piece whose size in the SET data is not a number or infinite stands at its model's size: the
+// canoe still takes a near player onto its ground, the stake's and the pool's shapes keep the
+// model's sizes (they were no number, or endless).
+TEST(Stage18Scenery, APieceWithADamagedSizeStandsAtItsModelsSize) {
+    ColliShape body = {};
+    body.form = COLLI_FORM_SPHERE;
+    body.a = 5.0f;
+    ColliInfo ci = {};
+    ci.shapes = &body;
+    ci.shapeCount = 1;
+    TaskData1 pd = {};
+    pd.colli = &ci;
+    pd.pos = {0.0f, 0.0f, 100.0f}; // within the canoe's 110 + 10 at size 1
+    PlayerData1Tbl[0] = &pd;
+    for (const f32 size : {std::nanf(""), INFINITY, -INFINITY}) {
+        Task* canoe = TaskSpawn(TASK_DATA1, 2, stg18::CanoeCreate, "CANOE");
+        Task* stake = TaskSpawn(TASK_DATA1, 2, stg18::StakeCreate, "STAKE");
+        Task* pool = TaskSpawn(TASK_DATA1, 2, stg18::PoolCreate, "POOL");
+        ASSERT_TRUE(canoe && stake && pool);
+        for (Task* t : {canoe, stake, pool}) {
+            t->data1->scale.x = size;
+            t->exec(t);
+        }
+        stg18::SceneryExec(canoe);
+        EXPECT_NE(canoe->data1->status & 0x100, 0) << size;
+        ASSERT_TRUE(stake->data1->colli && pool->data1->colli);
+        const ColliShape& post = stake->data1->colli->shapes[0];
+        EXPECT_EQ(post.a, 2.5f) << size;
+        EXPECT_EQ(post.b, 7.25f) << size;
+        EXPECT_EQ(post.centre.y, 7.25f) << size;
+        const ColliShape& wall = pool->data1->colli->shapes[0];
+        EXPECT_EQ(wall.a, 25.0f) << size;
+        EXPECT_EQ(wall.c, 5.0f) << size;
+        EXPECT_EQ(wall.centre.z, 25.0f) << size;
+        for (Task* t : {canoe, stake, pool}) TaskRelease(t);
+    }
+    PlayerData1Tbl[0] = nullptr;
+}
+
 TEST(Stage18Tables, AreasAndTheirWaterHeights) {
     struct Case {
         f32 x, y, z;
