@@ -2,7 +2,6 @@
 // turned into sound-manager commands for players 43-58, loop markers on controller 31.
 #include "src/event_sound.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "port/timer.h"
@@ -217,10 +216,10 @@ void SeqStep() {
                 }
                 break;
             case 10:
-                if (c) {
-                    c->panAngle = (f32)(std::asin((f64)b / 128.0) * 180.0 / M_PI);
-                    c->commands |= SOUND_CMD_PAN;
-                }
+                // A data byte holds seven bits: a value past them (a damaged file) is the far
+                // right, where its ratio to 128 would be above 1 and have no arc sine.
+                if (b > 0x7F) GameLogRefuse("event sequence", "sound: pan value %d past a data byte taken as 127", b);
+                SoundPlayerSetPan((s8)(b > 0x7F ? 0x7F : b), player);
                 break;
             case 32:
                 if (c) {

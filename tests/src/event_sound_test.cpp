@@ -100,6 +100,22 @@ TEST_F(EventSoundTest, ChannelEventsBecomeCommands) {
     EXPECT_EQ(Cmd(46).commands & SOUND_CMD_STOP, 0);
 }
 
+TEST_F(EventSoundTest, PanIsTheArcSineOfTheValueWithinADataByte) {
+    // A value past the seven bits of a data byte (a damaged file) is the far right, not the arc
+    // sine of a ratio above 1.
+    const struct {
+        u8 value;
+        f32 degrees;
+    } cases[] = {{0x00, 0.0f}, {0x40, 30.0f}, {0x7F, 82.8334f}, {0x80, 82.8334f}, {0xC1, 82.8334f}, {0xFF, 82.8334f}};
+    for (const auto& c : cases) {
+        ClearCommands();
+        Load({0x00, 0xB2, 0x0A, c.value, 0x00, 0xFF, 0x2F, 0x00});
+        Step(1.0);
+        EXPECT_EQ(Cmd(45).commands, SOUND_CMD_PAN) << (int)c.value;
+        EXPECT_NEAR(Cmd(45).panAngle, c.degrees, 0.001f) << (int)c.value;
+    }
+}
+
 TEST_F(EventSoundTest, TempoEventSetsBeatsPerMinute) {
     Load({0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x60, 0x90, 0x3C, 0x40});
     Step(1.0);
