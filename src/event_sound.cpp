@@ -8,6 +8,7 @@
 #include "src/file_ctl.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
+#include "src/sound.h"
 #include "src/sound_mgr.h"
 
 SeqState SeqStateRec;
@@ -119,6 +120,13 @@ void SeqStep() {
     SeqState& s = SeqStateRec;
     if (!SeqActive || !s.cursor) return;
     const s64 now = (s64)SeqClockMs();
+    // While the sound is paused (the pause, the window away, a device warning) the sequence waits
+    // as the effects' timers wait: it takes no event and the paused time is not counted, so that
+    // it goes on with its picture instead of playing the notes of the paused time at once.
+    if (SoundPaused) {
+        s.lastStepMs = now;
+        return;
+    }
     const f64 elapsed = (f64)(now - s.lastStepMs);
     Advance(elapsed);
 
