@@ -2,13 +2,13 @@
 // turned into sound-manager commands for players 43-58, loop markers on controller 31.
 #include "src/event_sound.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "port/timer.h"
 #include "src/file_ctl.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
+#include "src/sound.h"
 #include "src/sound_mgr.h"
 
 SeqState SeqStateRec;
@@ -120,6 +120,13 @@ void SeqStep() {
     SeqState& s = SeqStateRec;
     if (!SeqActive || !s.cursor) return;
     const s64 now = (s64)SeqClockMs();
+    // While the sound is paused (the pause, the window away, a device warning) the sequence waits
+    // as the effects' timers wait: it takes no event and the paused time is not counted, so that
+    // it goes on with its picture instead of playing the notes of the paused time at once.
+    if (SoundPaused) {
+        s.lastStepMs = now;
+        return;
+    }
     const f64 elapsed = (f64)(now - s.lastStepMs);
     Advance(elapsed);
 
@@ -217,10 +224,10 @@ void SeqStep() {
                 }
                 break;
             case 10:
-                if (c) {
-                    c->panAngle = (f32)(std::asin((f64)b / 128.0) * 180.0 / M_PI);
-                    c->commands |= SOUND_CMD_PAN;
-                }
+                // A data byte holds seven bits: a value past them (a damaged file) is the far
+                // right, where its ratio to 128 would be above 1 and have no arc sine.
+                if (b > 0x7F) GameLogRefuse("event sequence", "sound: pan value %d past a data byte taken as 127", b);
+                SoundPlayerSetPan((s8)(b > 0x7F ? 0x7F : b), player);
                 break;
             case 32:
                 if (c) {

@@ -70,6 +70,7 @@ void DashPanelExec(Task* task) {
         task->disp = DashPanelDisplay;
         ColliAttachShared(4, task, g_panelShape, 1);
         d->scale.x = SetParamFloat(d->scale.x);
+        d->scale.y = SetParamFloat(d->scale.y);
         if (!(d->scale.x > 0.0f)) d->scale.x = 14.0f;
         if (!(d->scale.y > 0.0f)) d->scale.y = 60.0f;
         SlotSet(task->work16, (s32)0);

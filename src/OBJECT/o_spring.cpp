@@ -269,7 +269,9 @@ void LaunchFrom(Task* task, s32 mode, bool sg) {
             PlayerRequestWithVelocity(p, dir.x, dir.y, dir.z);
         } else {
             if (!placed) PlayerSetPosition(p, at.x, d->pos.y + 0.8f * dir.y, at.z);
-            const s32 lock = SetParamInt(param0 > 0.0f ? param0 : 0.0f);
+            // A damaged lock (not finite) is none, as a damaged speed is.
+            const f32 frames = SetParamFloat(param0);
+            const s32 lock = SetParamInt(frames > 0.0f ? frames : 0.0f);
             PlayerSpringLaunch(p, d->ang, speed, lock);
         }
     }

@@ -100,6 +100,43 @@ TEST_F(EventSoundTest, ChannelEventsBecomeCommands) {
     EXPECT_EQ(Cmd(46).commands & SOUND_CMD_STOP, 0);
 }
 
+TEST_F(EventSoundTest, PanIsTheArcSineOfTheValueWithinADataByte) {
+    // A value past the seven bits of a data byte (a damaged file) is the far right, not the arc
+    // sine of a ratio above 1.
+    const struct {
+        u8 value;
+        f32 degrees;
+    } cases[] = {{0x00, 0.0f}, {0x40, 30.0f}, {0x7F, 82.8334f}, {0x80, 82.8334f}, {0xC1, 82.8334f}, {0xFF, 82.8334f}};
+    for (const auto& c : cases) {
+        ClearCommands();
+        Load({0x00, 0xB2, 0x0A, c.value, 0x00, 0xFF, 0x2F, 0x00});
+        Step(1.0);
+        EXPECT_EQ(Cmd(45).commands, SOUND_CMD_PAN) << (int)c.value;
+        EXPECT_NEAR(Cmd(45).panAngle, c.degrees, 0.001f) << (int)c.value;
+    }
+}
+
+TEST_F(EventSoundTest, ThePausedSoundHoldsTheClock) {
+    // A note 0x60 ticks in (about 240 ms at division 0x6000, tempo 120); a pause (the window away,
+    // a device warning) takes five seconds before it. Paused, nothing starts and no tick is counted;
+    // resumed, the note comes at its own time after the time played before the pause.
+    Load({0x60, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00}, 0x00, 0x60);
+    Step(50.0);
+    const f32 before = SeqStateRec.nowTick;
+    ASSERT_GT(before, 0.0f);
+    SoundPauseAll();
+    for (int i = 0; i < 5; ++i)
+        Step(1000.0);
+    EXPECT_EQ(Cmd(43).commands & SOUND_CMD_START, 0);
+    EXPECT_FLOAT_EQ(SeqStateRec.nowTick, before);
+    SoundResumeAll();
+    Step(10.0);
+    EXPECT_EQ(Cmd(43).commands & SOUND_CMD_START, 0);
+    EXPECT_LT(SeqStateRec.nowTick, 96.0f);
+    Step(200.0);
+    EXPECT_NE(Cmd(43).commands & SOUND_CMD_START, 0);
+}
+
 TEST_F(EventSoundTest, TempoEventSetsBeatsPerMinute) {
     Load({0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x60, 0x90, 0x3C, 0x40});
     Step(1.0);

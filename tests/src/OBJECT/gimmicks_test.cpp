@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "src/OBJECT/comobj.h"
@@ -38,15 +39,17 @@ TEST_F(Gimmicks, DashPanelLaunchesGroundedPlayersOncePerNoControlTime) {
     Start({{panel, {0, 0x2000, 0}, {0.0f, kObjectGround, 40.0f}, {0, 0, 0}},
            {panel, {0, 0, 0}, {100.0f, kObjectGround, 40.0f}, {20.0f, 10.2f, 0}},
            {panel, {0, 0, 0}, {-100.0f, kObjectGround, 40.0f}, {std::nanf(""), -3.0f, 0}},
-           {panel, {0, 0, 0}, {0.0f, kObjectGround, 140.0f}, {20.0f, 40000.0f, 0}}},
+           {panel, {0, 0, 0}, {0.0f, kObjectGround, 140.0f}, {20.0f, 40000.0f, 0}},
+           {panel, {0, 0, 0}, {100.0f, kObjectGround, 140.0f}, {20.0f, INFINITY, 0}}},
           true);
-    // Zero, negative or unreadable parameters give 14 and 60 frames; given ones are taken (the
-    // time rounded up), one past the no-control word as its longest.
+    // Zero, negative or unreadable parameters give 14 and 60 frames (an infinite time is no
+    // number); given ones are taken (the time rounded up), one past the no-control word as its
+    // longest.
     const struct {
         s32 entry;
         f32 speed;
         s16 frames;
-    } cases[] = {{0, 14.0f, 60}, {1, 20.0f, 11}, {2, 14.0f, 60}, {3, 20.0f, 0x7FFF}};
+    } cases[] = {{0, 14.0f, 60}, {1, 20.0f, 11}, {2, 14.0f, 60}, {3, 20.0f, 0x7FFF}, {4, 20.0f, 60}};
     for (const auto& c : cases) {
         const KZS_VECTOR at = Placed(c.entry)->data1->pos;
         Sounds(SE_DASH_PANEL);
@@ -200,7 +203,8 @@ TEST_F(Gimmicks, SightSpringsServeOnlyPlayersWithTheirSightOnEveryTwelveFrames) 
     ASSERT_NE(a, 0xFFFF);
     ASSERT_NE(b, 0xFFFF);
     Start({{a, {0, 0, 0}, {0.0f, kObjectGround, 40.0f}, {0, 5.0f, 0}},
-           {b, {0, 0, 0}, {80.0f, kObjectGround, 40.0f}, {20.0f, 0, 0}}});
+           {b, {0, 0, 0}, {80.0f, kObjectGround, 40.0f}, {20.0f, 0, 0}},
+           {b, {0, 0, 0}, {160.0f, kObjectGround, 40.0f}, {INFINITY, 0, 0}}});
     SunglassesMask = 0;
     MessengerEvent[0] = 0;
     for (int f = 0; f < 20; f++) {
@@ -222,15 +226,17 @@ TEST_F(Gimmicks, SightSpringsServeOnlyPlayersWithTheirSightOnEveryTwelveFrames) 
     ASSERT_GE(at.size(), 2u);
     EXPECT_EQ(at[1] - at[0], 12);
     EXPECT_EQ(MessengerEvent[0], 0); // the sight springs tell the messenger nothing
-    // Spring B: the spring request with its lock.
-    int code = -1;
-    for (int f = 0; f < 15 && code < 0; f++) {
-        Put(0, {80.0f, kObjectGround, 40.0f});
-        Frame();
-        code = TakeRequest(0);
+    // Spring B: the spring request with its lock; a lock that is no number (infinite) is none.
+    for (const auto& [x, lock] : {std::pair{80.0f, 20}, std::pair{160.0f, 0}}) {
+        int code = -1;
+        for (int f = 0; f < 15 && code < 0; f++) {
+            Put(0, {x, kObjectGround, 40.0f});
+            Frame();
+            code = TakeRequest(0);
+        }
+        EXPECT_EQ(code, PLREQ_SPRING) << x;
+        EXPECT_EQ(PlayerWorkTbl[0]->noCtrl, lock) << x;
     }
-    EXPECT_EQ(code, PLREQ_SPRING);
-    EXPECT_EQ(PlayerWorkTbl[0]->noCtrl, 20);
     SunglassesMask = 0;
 }
 
