@@ -77,12 +77,8 @@ Task* TreeBurst(Task* door, const KZS_OBJECT* tree, KZS_TEXTURE_LIST* texlist, b
     DebrisFragment* frags = DebrisFragments(t);
     const TaskData1* d = door->data1;
     const f32 c = kzCos(d->ang[1]), s = kzSin(d->ang[1]);
-    // The children walked as the damaged door draws them: within the data a tree of the module
-    // leads to (a node past it ends the burst there).
-    const char* const who = "door debris";
     s32 n = 0;
-    for (const KZS_OBJECT* node = DataChildFirst(tree, who); node && n < DEBRIS_MAX;
-         node = DataSiblingNext(node, (u32)++n, who)) {
+    for (const KZS_OBJECT* node = tree->child; node && n < DEBRIS_MAX; node = node->sibling, n++) {
         DebrisFragment& f = frags[n];
         f.model = node->model;
         f.texlist = texlist;

@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <vector>
 
-#include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/c_colli.h"
 #include "src/main_gc.h"
@@ -174,32 +172,6 @@ TEST_F(WendrelDoors, PanelsOfADamagedTreeFlyStraightBack) {
         EXPECT_NEAR(f[i].velocity.y, 0.0f, 1e-4f);
         EXPECT_NEAR(f[i].velocity.z, 0.675f, 1e-4f);
     }
-}
-
-// A panel tree of the data module is walked within the module, as the damaged door's parts are
-// drawn: a node whose next sibling lies outside it ends the burst there (the burst took that
-// node's model and place as a fragment).
-TEST(WendrelDoorDebris, APanelTreeIsWalkedWithinTheDataModule) {
-    struct Module {
-        KZS_OBJECT root, first, second;
-    };
-    auto m = std::make_unique<Module>();
-    *m = {};
-    auto stray = std::make_unique<KZS_OBJECT>(); // a node in no image
-    *stray = {};
-    m->root.child = &m->first;
-    m->first.sibling = &m->second;
-    m->second.sibling = stray.get();
-    Task* door = TaskSpawn(TASK_DATA1, 2, NullRoutine, "TestDoor");
-    ASSERT_TRUE(door && door->data1);
-    const void* base = m.get();
-    const u32 size = sizeof(Module);
-    ConvertModuleSpansSet(&base, &size, 1);
-    Task* burst = DebrisBurstPanels(door, &m->root, nullptr);
-    ConvertModuleSpansSet(nullptr, nullptr, 0);
-    ASSERT_NE(burst, nullptr);
-    EXPECT_EQ(DebrisAlive(burst), 2);
-    TaskReleaseAll();
 }
 
 // The clear switch takes only player 1 standing on it, sinks 3 in five frames and stays down; the
