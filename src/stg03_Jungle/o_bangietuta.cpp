@@ -220,6 +220,10 @@ bool VineWorkCreate(Task* task, u32 size, const KZS_OBJECT* tmpl, s32 count) {
     return true;
 }
 
+void VineSetUpAgainLetGo(s32 hold, s32 rider) {
+    if (hold < 0) PlayerRequest(rider, 15, 0);
+}
+
 void VineWorkDestroy(Task* task) {
     auto* w = task ? reinterpret_cast<VineHead*>(task->work16) : nullptr;
     if (!w) return;
@@ -338,6 +342,7 @@ void BungeeShape(Task* task, BungeeWork* w) {
 }
 
 BungeeWork* BungeeStart(Task* task) {
+    if (const BungeeWork* kept = BungeeWorkOf(task)) VineSetUpAgainLetGo(kept->hold, task->data1->index);
     if (!VineWorkCreate(task, sizeof(BungeeWork), BungeeTemplate(), BUNGEE_NODES)) return nullptr;
     task->disp = BungeeDisplay;
     task->dest = VineWorkDestroy;

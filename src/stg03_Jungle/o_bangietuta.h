@@ -71,6 +71,9 @@ static_assert(offsetof(BungeeWork, nodeCount) == offsetof(VineHead, nodeCount));
 bool VineWorkCreate(Task* task, u32 size, const KZS_OBJECT* tmpl, s32 count);
 // The vines' destructor: the node copy and the record freed, the slot cleared.
 void VineWorkDestroy(Task* task);
+// A vine set up again on the record it kept (its action put out of its two values and back to 0)
+// starts empty: a rider its hold state still holds (hold below 0) is let go first.
+void VineSetUpAgainLetGo(s32 hold, s32 rider);
 // A template of count nodes with the given lengths (translation x), each the child of the one
 // before, with the no-rotate flag; node i takes the model of the i-th node down the chain's child
 // links (none where the chain is shorter, or without a chain), except the nodes whose bit is set

@@ -129,6 +129,7 @@ void KaramiExec(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
     if (d->action == 0) {
+        if (const KaramiWork* kept = KaramiWorkOf(task)) VineSetUpAgainLetGo(kept->hold, d->byte3);
         if (!VineWorkCreate(task, sizeof(KaramiWork), LogVineTemplate(), LOGVINE_NODES)) return;
         KaramiWork* w = KaramiWorkOf(task);
         task->disp = KaramiDisplay;

@@ -66,6 +66,7 @@ void VineChainTip(Task* task, KZS_OBJECT* nodes, s32 count, f32 radius, KZS_ANGL
 
 RolTutaWork* RolTutaSetup(Task* task) {
     TaskData1* d = task->data1;
+    if (const RolTutaWork* kept = RolTutaWorkOf(task)) VineSetUpAgainLetGo(kept->hold, d->byte3);
     if (!VineWorkCreate(task, sizeof(RolTutaWork), RolTutaTemplate(), ROLTUTA_NODES)) return nullptr;
     task->disp = RolTutaDisplay;
     task->dest = VineWorkDestroy;

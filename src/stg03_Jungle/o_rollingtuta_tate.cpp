@@ -31,6 +31,7 @@ constexpr s32 kSixty = 10922; // 60 degrees
 
 bool Create(Task* task) {
     TaskData1* d = task->data1;
+    if (const LogVineWork* kept = LogVineWorkOf(task)) VineSetUpAgainLetGo(kept->hold, d->byte3);
     if (!VineWorkCreate(task, sizeof(LogVineWork), LogVineTemplate(), LOGVINE_NODES)) return false;
     LogVineWork* w = LogVineWorkOf(task);
     task->disp = LogVineDisplay;

@@ -105,7 +105,7 @@ void Setup(Task* task, s32 kind) {
     //! end. Its rider is let go first.
     SwingVineWork* w = SwingVineWorkOf(task);
     const bool again = w != nullptr;
-    if (again && w->hold < 0) PlayerRequest(d->index, 15, 0);
+    if (again) VineSetUpAgainLetGo(w->hold, d->index);
     if (!w) w = static_cast<SwingVineWork*>(MEM_ALLOC(sizeof(SwingVineWork)));
     if (!w) return; // tried again next frame
     std::memset(w, 0, sizeof(SwingVineWork));

@@ -58,8 +58,8 @@ void LandModChgGroupRange(const LandTable* table, s32* lowest, s32* highest) {
 
 KZS_CHUNK_MODEL* LandModChgFrame(const LandModChgGroup* group, s32 frame) {
     if (!group || group->frameCount <= 0 || !group->frames) return nullptr;
-    const s32 f = frame < 0 ? -frame : frame;
-    return group->frames[f % group->frameCount];
+    // The clock is counted as unsigned: one past the top of the integers goes on in the cycle.
+    return group->frames[(u32)frame % (u32)group->frameCount];
 }
 
 Task* LandModChgCreate(const LandTable* table) {

@@ -32,5 +32,5 @@ void LandModChgGroupRange(const LandTable* table, s32* lowest, s32* highest);
 void LandModChgDisplay(Task* task);
 void LandModChgDestroy(Task* task);
 stg32::LandModChgWork* LandModChgWorkOf(const Task* task);
-// The model a group shows at a game frame, or null for a group without frames.
+// The model a group shows at a game frame (counted as unsigned), or null for a group without frames.
 KZS_CHUNK_MODEL* LandModChgFrame(const stg32::LandModChgGroup* group, s32 frame);

@@ -380,6 +380,16 @@ void Textures(const Put& put) {
               return FramedChunk(HueColour(i), 16);
           }))));
     first += 19;
+    // The kart races' own archives: the sky and sea pictures, the horizon's skies and the story
+    // course's object textures, flat colours.
+    const Archive kartArchives[] = {{"bgCart", 20}, {"bgEnkei", 4}, {"cartObjModels", 8}};
+    for (const Archive& a : kartArchives) {
+        const int base = hue++;
+        PutGd(put, std::string(a.name) + ".PRS", Bytes(PrsEncode(TextureArchiveChunks(a.textures, first, [&](int i) {
+                  return FramedChunk(HueColour(base + i), 16);
+              }))));
+        first += a.textures;
+    }
     std::vector<PakFixtureMember> loading = {{"NowLoading\\LOAD.dds", dds(256, 64, 0xFF202030u, ""), ""}};
     for (int lang = 0; lang < 6; lang++)
         loading.push_back({"NowLoading\\LOAD_text_" + std::to_string(lang) + ".dds",

@@ -245,6 +245,10 @@ void KartJamaDraw(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     if (!w || !d || w->variant < 0 || w->variant > 5) return;
     if (KartFarFromScreen(d->pos)) return;
+    // Without the race's object archive (said where it failed to load) nothing is drawn: another
+    // display's list would texture the models.
+    KZS_TEXTURE_LIST* list = KartObjectTexList();
+    if (!list) return;
     auto* model =
         static_cast<KZS_OBJECT*>(DataExportOnce(&g_jamaModels[w->variant], kJamaModelNames[w->variant], "obstacle kart"));
     if (!model) return;
@@ -265,7 +269,7 @@ void KartJamaDraw(Task* task) {
         kzRotateY(m, (KZS_ANGLE)d->ang[1]);
         kzRotateX(m, (KZS_ANGLE)d->ang[0]);
         kzRotateZ(m, (KZS_ANGLE)d->ang[2]);
-        kzSetTextureList(KartObjectTexList());
+        kzSetTextureList(list);
         kzSetDrawMatrices();
         kzDrawObjectCallback(model, kzChunkNodeDraw);
         kzPopMatrix();

@@ -605,11 +605,13 @@ void KartHorizonTextureSet() {
 void KartSceneryDraw(Task*) {
     const s32 s = CameraCurScreen >= 0 && CameraCurScreen < CAMERA_SCREEN_MAX ? CameraCurScreen : 0;
     const KZS_VECTOR& cam = CameraScreens[s].view.pos;
-    // The horizon ring round the camera, without fog and without the sphere test.
-    if (KZS_OBJECT* ring = HorizonModel()) {
+    // The horizon ring round the camera, without fog and without the sphere test; neither part
+    // is drawn without the archive of its own list (another display's list would texture it).
+    KZS_OBJECT* ring = HorizonModel();
+    if (KZS_TEXTURE_LIST* list = KartHorizonTexList(); ring && list) {
         const u8 fog = KzFogEnable;
         StageFogSwitch(0);
-        kzSetTextureList(KartHorizonTexList());
+        kzSetTextureList(list);
         if (kzPushMatrix()) {
             kzTranslate(kzMatrixStack.current, cam.x, KartCourseFloor + 350.0f, cam.z);
             const u32 ctrl = DrawCtrlFlags;
@@ -623,7 +625,8 @@ void KartSceneryDraw(Task*) {
     // The sea below the course: its colour pattern moves one grid row every 50 steps and its
     // texture runs through the 20 pictures of the sea.
     KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_sea, "object_cart_sea_water", "kart scenery");
-    if (!model) return;
+    KZS_TEXTURE_LIST* seaList = KartSkySeaTexList();
+    if (!model || !seaList) return;
     void* kept = model->vertexChunks;
     if (const auto* src = static_cast<const u32*>(kept)) {
         const s32 words = KartSeaListWords(src, model);
@@ -635,7 +638,7 @@ void KartSceneryDraw(Task*) {
         }
     }
     ModelTextureNumberSet(model, ((GameFrameCount < 0 ? 0 : GameFrameCount) / 2) % 20);
-    kzSetTextureList(KartSkySeaTexList());
+    kzSetTextureList(seaList);
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, cam.x, KartCourseFloor, cam.z);
         DrawModelUniform(model, 4.0f);

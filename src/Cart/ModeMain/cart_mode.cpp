@@ -104,6 +104,14 @@ KZS_TEXTURE_LIST* StoryPakList(s32 kind) {
     return nullptr;
 }
 
+// A race archive's own list, or null (said once at the load: the displays drawing with it then
+// draw nothing).
+KZS_TEXTURE_LIST* ListLoad(const char* name) {
+    KZS_TEXTURE_LIST* list = TexArchiveLoadNew(name);
+    if (!list) GameLogWarn("cart: no archive \"%s\"; what draws with it is not drawn", name);
+    return list;
+}
+
 void ListRelease(KZS_TEXTURE_LIST*& list) {
     if (!list) return;
     kzReleaseTextureList(list);
@@ -343,7 +351,7 @@ void CartModeInit() {
     TexTableLoad(g_textures, nullptr);
     g_courseTex = static_cast<const KZS_TEXTURE_LIST*>(StageExportNamed("texlist_course"));
     if (g_courseTex) TexArchiveLoad("course", const_cast<KZS_TEXTURE_LIST*>(g_courseTex));
-    if (KartStoryRace) g_objModels = TexArchiveLoadNew("cartObjModels");
+    if (KartStoryRace) g_objModels = ListLoad("cartObjModels");
     KartSetLoad(KartCourseKind);
     if (KartStoryRace) {
         FogTaskManCreate("cart_fog.bin", &g_fog);
@@ -370,8 +378,8 @@ void KartRaceSetUp() {
     KartExModelsLoad();
     KartCourseBuild(KartCourseParts, KartCoursePartCount);
     KartPadDelay = 0;
-    g_bgCart = TexArchiveLoadNew("bgCart");
-    g_bgEnkei = TexArchiveLoadNew("bgEnkei");
+    g_bgCart = ListLoad("bgCart");
+    g_bgEnkei = ListLoad("bgEnkei");
     KartResultSpritesLoad();
     KartSetUpDone = 1;
     MusicFadeIn(0);

@@ -986,6 +986,31 @@ TEST_F(Stage3Vines, AThrowBonusThatIsNotANumberThrowsAsZero) {
     Leave();
 }
 
+// The log vine and the wrapping vine set up again (their action put out of its two values) keep
+// their record and let their rider go: he hung on in his pose on a vine that no longer held him.
+TEST_F(Stage3Vines, LogAndWrappingVinesSetUpAgainLetTheirRiderGo) {
+    Play({{0, {0, 0, 0x4000}, {0.0f, kFloor + kBody - 8.0f, 600.0f}, {0.0f, 0.0f, 5.0f}, "ROLTUTAT "},
+          {0, {0, 0, 0}, {3000.0f, kFloor + kBody - 8.0f, 600.0f}, {0.0f, 0.0f, 13.0f}, "KARAMI "}});
+    for (const f32 x : {0.0f, 3000.0f}) {
+        const bool log = x == 0.0f;
+        Task* vine = log ? Ready("ROLTUTAT ", {x, kFloor, 300.0f}, LOGVINE_WAIT, LogVineWorkOf)
+                         : Ready("KARAMI ", {x, kFloor, 300.0f}, LOGVINE_WAIT, KaramiWorkOf);
+        ASSERT_NE(vine, nullptr) << x;
+        s32* hold = log ? &LogVineWorkOf(vine)->hold : &KaramiWorkOf(vine)->hold;
+        ASSERT_GE(RunAlongZ({x, kFloor, 530.0f}, 30, [&] { return *hold < 0; }), 0) << x;
+        ASSERT_GE(Until(3, [] { return PlayerData1Tbl[0]->action == PLACT_POSE; }), 0) << x;
+        TaskWork16* record = vine->work16;
+        vine->data1->action = 2;
+        Frame(); // back to 0
+        Frame(); // set up again
+        EXPECT_EQ(vine->data1->action, 1) << x;
+        EXPECT_EQ(vine->work16, record) << x;
+        EXPECT_GE(*hold, 0) << x;
+        EXPECT_GE(Until(5, [] { return PlayerData1Tbl[0]->action != PLACT_POSE; }), 0) << x;
+    }
+    Leave();
+}
+
 // A log vine wound past a quarter turn whose rider is lost (here to the stage clear) lets go and,
 // empty now, starts swinging back in the same frame.
 TEST_F(Stage3Vines, LogVineLosingItsRiderSwingsBackAtOnce) {

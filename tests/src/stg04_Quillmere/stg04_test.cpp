@@ -539,6 +539,48 @@ TEST_F(Stage4Vines, SwingVineSetUpAgainKeepsItsRecordAndPostsAndLetsGo) {
     Leave();
 }
 
+// The revolving and the bungee vine set up again (their action put out of its two values) keep
+// their record and let their rider go, as the swing vines do: he hung on in his pose on a vine
+// that no longer held him.
+TEST_F(Stage4Vines, RevolvingAndBungeeVinesSetUpAgainLetTheirRiderGo) {
+    constexpr f32 kFloor = -20.0f;
+    Play({{0, {0, 0, 0}, {0.0f, kFloor + 5.4f + 141.0f - 100.0f, 600.0f}, {50.0f, 0.0f, 1.0f}, "ROLTUTA   "},
+          {0, {0, 0, 0}, {3000.0f, kFloor, 900.0f}, {3.4f, 2.0f, 300.0f}, "BANGIETUTA "}});
+    const struct {
+        const char* name;
+        f32 x, standZ, runZ;
+        s32 wait;
+    } cases[] = {{"ROLTUTA   ", 0.0f, 400.0f, 530.0f, ROLTUTA_WAIT}, {"BANGIETUTA ", 3000.0f, 500.0f, 840.0f, BUNGEE_WAIT}};
+    for (const auto& c : cases) {
+        const bool revolving = c.wait == ROLTUTA_WAIT;
+        Task* vine = nullptr;
+        const auto hold = [&]() -> s32* {
+            if (!vine || !vine->work16) return nullptr;
+            return revolving ? &RolTutaWorkOf(vine)->hold : &BungeeWorkOf(vine)->hold;
+        };
+        ASSERT_GE(Until(300,
+                        [&] {
+                            PlayerSetPosition(0, c.x, kFloor, c.standZ);
+                            vine = Placed(c.name);
+                            return hold() && *hold() >= c.wait && PlayerData1Tbl[0]->action == 0 &&
+                                   PlayerWorkTbl[0]->noCtrl == 0;
+                        }),
+                  0)
+            << c.name;
+        ASSERT_GE(RunAlongZ({c.x, kFloor, c.runZ}, 20, [&] { return *hold() < 0; }), 0) << c.name;
+        ASSERT_GE(Until(3, [] { return PlayerData1Tbl[0]->action == PLACT_POSE; }), 0) << c.name;
+        TaskWork16* record = vine->work16;
+        vine->data1->action = 2;
+        Frame(); // back to 0
+        Frame(); // set up again
+        EXPECT_EQ(vine->data1->action, 1) << c.name;
+        EXPECT_EQ(vine->work16, record) << c.name;
+        EXPECT_GE(*hold(), 0) << c.name;
+        EXPECT_GE(Until(5, [] { return PlayerData1Tbl[0]->action != PLACT_POSE; }), 0) << c.name;
+    }
+    Leave();
+}
+
 // YOKOTUTA with P3 = 1: the swing grows while held; once the rider misses, it falls back by a
 // tenth a frame (its speed cut to 30 %) and comes to rest.
 TEST_F(Stage4Vines, SwingLetGoEarlyFallsBack) {

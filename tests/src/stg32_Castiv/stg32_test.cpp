@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -940,6 +941,10 @@ TEST(Stage32Background, LandModChgGroups) {
     EXPECT_EQ(w->groups[1].entryCount, 0);
     EXPECT_EQ(w->groups[2].frameCount, 1);
     for (int n = 0; n < 7; n++) EXPECT_EQ(LandModChgFrame(&w->groups[0], n), &models[n % 3]) << n;
+    // A clock past the top of the integers goes on in the cycle (2^31 is 2 past a multiple of 3,
+    // 2^32 - 1 one short of one).
+    const struct { s32 frame; int model; } wrapped[] = {{INT32_MIN, 2}, {INT32_MIN + 1, 0}, {-1, 0}, {-2, 2}};
+    for (const auto& c : wrapped) EXPECT_EQ(LandModChgFrame(&w->groups[0], c.frame), &models[c.model]) << c.frame;
     EXPECT_EQ(LandModChgFrame(&w->groups[1], 5), nullptr);
     EXPECT_EQ(LandModChgFrame(&w->groups[2], 5), &models[3]);
     EXPECT_EQ(LandModChgCreate(nullptr), nullptr);

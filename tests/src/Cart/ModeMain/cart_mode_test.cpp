@@ -53,8 +53,10 @@
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/screen_quads.h"
 #include "tests/support/log_count.h"
+#include "tests/support/prs_encoder.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -83,6 +85,15 @@ class KartRace : public GameScenario {
                             {0, {0, 0, 0}, {-50.0f, 6.0f, -165.0f}, {0, 0, 0}, "CART RING"}};
         for (const auto& o : extraObjects)
             stage.setObjects.push_back(o);
+        // The race's own archives (the scenery's and the story course's objects), each of four
+        // textures, unless a test leaves one out.
+        u32 index = 3000;
+        for (const char* name : {"bgCart", "bgEnkei", "cartObjModels"}) {
+            index += 10;
+            if (std::find(missingArchives.begin(), missingArchives.end(), name) != missingArchives.end()) continue;
+            const std::vector<uint8_t> archive = PrsEncode(TextureArchiveImage(4, index));
+            res.Put(std::string(name) + ".PRS", std::string(archive.begin(), archive.end()));
+        }
         if (stageNumber == 70) { // two time gates on the story course
             stage.setObjects.push_back({0, {0, 0, 0}, {30.0f, 6.0f, -400.0f}, {0, 10.0f, 0}, "GATE2"});
             stage.setObjects.push_back({0, {0, 0, 0}, {30.0f, 6.0f, -600.0f}, {0, 150.0f, 0}, "GATE2"});
@@ -105,6 +116,7 @@ class KartRace : public GameScenario {
     }
     bool TwoPlayerModeForRace = false;
     decltype(StageFixture::setObjects) extraObjects; // further objects of the layout
+    std::vector<std::string> missingArchives;         // race archives the data set lacks
     void StoryTimeOver(s16 lives, s32 wantState) {
         Race(0, 0, 70, "setCartPibbo_hd.bin");
         ASSERT_GE(Until(200, [] { return KartDropIn == 0; }), 0);
@@ -1114,6 +1126,9 @@ TEST_F(KartRace, StoryObstacleKartsAreDrawn) {
         KartJamaDraw(jama);
         const auto counts = gpu->VertexCountsSince(before, 34, 34);
         EXPECT_EQ(counts.count(34) ? counts.at(34) : 0, c.boxes) << c.dx << " " << c.fade;
+        if (c.boxes) {
+            EXPECT_EQ(kzCurrentTexState->texList, KartObjectTexList()) << c.dx;
+        }
         EXPECT_EQ(KzForceBlend, 0) << c.fade;
         EXPECT_EQ(ConstMaterialColour.a, 0.0f) << c.fade;
     }
@@ -1155,7 +1170,30 @@ TEST_F(KartRace, SceneryShowsTheHorizonAndTheSea) {
     const auto counts = gpu->VertexCountsSince(before, 70, 286);
     EXPECT_EQ(counts.count(286) ? counts.at(286) : 0, 1); // the ring
     EXPECT_EQ(counts.count(70) ? counts.at(70) : 0, 1);   // the sea
+    EXPECT_EQ(kzCurrentTexState->texList, KartSkySeaTexList()); // the sea's list, the last bound
     EXPECT_EQ(KzFogEnable, fog);
+}
+
+// A data set without the race's own archives: the horizon ring, the sea and the obstacle karts
+// are not drawn (another display's list would texture them), each archive named once as it fails.
+TEST_F(KartRace, SceneryAndObstaclesWithoutTheirArchivesAreNotDrawn) {
+    auto gpu = std::make_unique<GpuFixture>();
+    missingArchives = {"bgCart", "bgEnkei", "cartObjModels"};
+    plat::DebugCaptureStart();
+    Race(0, 0, 70, "setCartPibbo_hd.bin");
+    Task* bg = TaskFindByName("bgExec");
+    Task* jama = TaskFindByName("jamaExecuter");
+    ASSERT_TRUE(bg && jama);
+    const KZS_VECTOR cam = CameraScreens[0].view.pos;
+    jama->data1->pos = {cam.x + 100.0f, cam.y, cam.z};
+    DrawCtrlFlags &= ~(u32)DRAWCTRL_SPHERE_CULL;
+    const size_t before = gpu->gpu.draws.size();
+    KartSceneryDraw(bg);
+    KartJamaDraw(jama);
+    EXPECT_EQ(gpu->gpu.draws.size(), before);
+    const std::string log = plat::DebugCaptureTake();
+    for (const char* name : {"\"bgCart\"", "\"bgEnkei\"", "\"cartObjModels\""})
+        EXPECT_EQ(Occurrences(log, name), 1u) << name;
 }
 
 // The sea's colours move one grid row every 50 steps: each vertex of row r blends the colours of
