@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/gamelog.h"
@@ -19,6 +20,7 @@
 #include "src/sound.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/stage_object_start.h"
+#include "src/stg14_highway/stg14.h"
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/datalib.h"
@@ -125,6 +127,9 @@ void SpinHammerDraw(Task* task) {
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateX(kzMatrixStack.current, (u16)d->timer);
     kzScale(p1, p2, p2);
+    // The head draws with the stage's object textures, as the press does, not with whatever list
+    // the display before it left current.
+    kzSetTextureList(Stage14ObjectTextures());
     LateDrawModel(headModel);
     if (auto* glow = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_glowModel, "mesh_stg14_hammer2_glow", "HAMMER2"))) {
         const f32 k = std::fabs(kzSin((KZS_ANGLE)(GameFrameCount * 512))) * 0.5f + 0.5f;

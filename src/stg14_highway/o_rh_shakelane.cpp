@@ -6,6 +6,7 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/comobj_block.h"
 #include "src/OBJECT/comobj_draw.h"
@@ -25,6 +26,7 @@
 #include "src/sound.h"
 #include "src/stage_object_start.h"
 #include "src/stg04_Quillmere/land_slot.h"
+#include "src/stg14_highway/stg14.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
 #include "src/utility.h"
@@ -399,6 +401,9 @@ bool Place(const Task* task, const Stg14LaneWork* w) {
         kzRotateZ(kzMatrixStack.current, w->tilt);
     else
         kzRotateX(kzMatrixStack.current, w->tilt);
+    // Both passes draw the lane with the stage's object textures, not with whatever list the
+    // display before them left current.
+    kzSetTextureList(Stage14ObjectTextures());
     return true;
 }
 } // namespace

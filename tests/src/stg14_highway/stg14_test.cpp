@@ -20,6 +20,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/main_gc.h"
@@ -41,6 +42,7 @@
 #include "src/path.h"
 #include "src/stg14_highway/o_hw_ironbar.h"
 #include "src/stg14_highway/o_rh_hammer.h"
+#include "src/stg14_highway/o_rh_hammer2.h"
 #include "src/stg14_highway/o_rh_light.h"
 #include "src/stg14_highway/o_rh_rblock_rail.h"
 #include "src/stg14_highway/o_rh_palisk.h"
@@ -879,6 +881,65 @@ TEST_F(Stage14Machines, PressLiftsItsRiderHammerFollowsTheClockFanTurns) {
         EXPECT_FALSE(SwingBarInWindow(bar)) << a;
     }
     TaskRelease(barTask);
+    StageEndCode = 1;
+    ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+// The spinning hammer and both passes of a shaking lane draw with the stage's object textures,
+// whatever list the display before them left current (they drew with that list).
+const KZS_TEXTURE_LIST* g_otherList = nullptr;
+int g_drawsUnderOther = 0, g_drawsUnderStage = 0;
+void CountDrawsByList(plat::RecordingGpu&, const plat::GpuDrawRecord&) {
+    const KZS_TEXTURE_LIST* current = kzCurrentTexState ? kzCurrentTexState->texList : nullptr;
+    g_drawsUnderOther += current == g_otherList;
+    g_drawsUnderStage += current == Stage14ObjectTextures();
+}
+
+class Stage14Lists : public Stage14Scenario {
+  protected:
+    void Prepare() override {
+        Stage14Scenario::Prepare();
+        stage.setObjects.push_back({0, {256, 0, 0}, {300.0f, -20.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, "HAMMER2"});
+    }
+};
+
+TEST_F(Stage14Lists, TheSpinningHammerAndTheLanesDrawWithTheStagesObjectTextures) {
+    ASSERT_TRUE(StartAndPlay(14, 1, 0));
+    Task* hammer = Placed("HAMMER2", 0);
+    Task* lane = Placed("SLANE", 1);
+    ASSERT_NE(hammer, nullptr);
+    ASSERT_NE(lane, nullptr);
+    ASSERT_EQ(hammer->disp, SpinHammerDraw);
+    Stg14LaneWork* w = Stg14LaneWorkOf(lane);
+    ASSERT_NE(w, nullptr);
+    GpuFixture harness;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    g_otherList = &other;
+    const auto outer = plat::RecordingGpu::drawObserver;
+    plat::RecordingGpu::drawObserver = CountDrawsByList;
+    const f32 fade = w->fade;
+    struct Pass {
+        const char* what;
+        TaskRoutine display;
+        Task* task;
+        f32 fade;
+    };
+    const Pass passes[] = {{"hammer", hammer->disp, hammer, 1.0f},
+                           {"lane", lane->disp, lane, 1.0f},
+                           {"fading lane", lane->disp3, lane, 0.5f}};
+    for (const Pass& p : passes) {
+        g_drawsUnderOther = g_drawsUnderStage = 0;
+        w->fade = p.fade;
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        p.display(p.task);
+        LateDrawFlush();
+        EXPECT_EQ(g_drawsUnderOther, 0) << p.what;
+        EXPECT_GT(g_drawsUnderStage, 0) << p.what;
+    }
+    w->fade = fade;
+    kzSetTextureList(Stage14ObjectTextures()); // no list of this frame stays current
+    plat::RecordingGpu::drawObserver = outer;
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
