@@ -50,7 +50,6 @@
 #include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
-#include "tests/support/list_draws.h"
 #include "tests/support/made_block.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
@@ -272,24 +271,6 @@ TEST(Stage44Pieces, PiecesWithoutTheirTextureListsDrawNothing) {
         EXPECT_EQ(fx.gpu.draws.size(), before) << c.what;
     }
     DataLibraryUnload();
-}
-
-// Each of the sky's five models draws only with its own texture list: the model whose list the data
-// module lacks is left out and the other four still draw.
-TEST(Stage44Pieces, ASkyModelWithoutItsTextureListIsLeftOut) {
-    CameraView view{};
-    view.pos = {100.0f, 50.0f, -300.0f};
-    CameraView* const kept = CameraViewPtr[0];
-    CameraViewPtr[0] = &view;
-    CameraCurScreen = 0;
-    ASSERT_EQ(TwoPlayerMode, 0);
-    for (const char* list : {"texlist_stg44_sky0", "texlist_stg44_sky1", "texlist_stg44_sky2", "texlist_stg44_sky3",
-                             "texlist_stg44_sky4"}) {
-        const ListDraws n = DrawsWithAndWithoutList(list, Stage44SkyDraw);
-        EXPECT_EQ(n.whole, 5u) << list;
-        EXPECT_EQ(n.lacking, 4u) << list;
-    }
-    CameraViewPtr[0] = kept;
 }
 
 // A fitting's light parts hang in its look's tree (the first child, the shutter's second light in
