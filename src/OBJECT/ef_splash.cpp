@@ -51,7 +51,7 @@ void SplashTexLoad() {
     const s16 n = StageNumber;
     const char* name = n == 18 ? "BSPLASHDL" : (n == 34 || n == 37 || n == 38 || n == 65) ? "BSPLASHLB1" : "BSPLASH";
     SplashTexList = TexArchiveLoadNew(name);
-    if (!SplashTexList) GameLogWarn("splash: archive \"%s\" not loaded; splashes and ripples drawn without it", name);
+    if (!SplashTexList) GameLogWarn("splash: archive \"%s\" not loaded; splash columns and ripples not drawn", name);
 }
 
 void SplashTexRelease() {
@@ -151,9 +151,9 @@ KZS_OBJECT* WaterRippleObject() {
 void WaterRippleDraw(Task* task) {
     const TaskData1* d = task->data1;
     KZS_OBJECT* ring = WaterRippleObject();
-    if (!d || !ring) return;
-    if (SplashTexList) kzSetTextureList(SplashTexList);
-    if (!kzPushMatrix()) return;
+    // Drawn only with the splash archive's list (its load names a missing archive once).
+    if (!d || !ring || !SplashTexList || !kzPushMatrix()) return;
+    kzSetTextureList(SplashTexList);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     const f32 c = StageNumber == 25 ? 0.4f : StageNumber == 26 ? 0.3f : 1.0f;
     const u32 flags = DrawCtrlFlags;
@@ -201,13 +201,13 @@ void SplashColumnDraw(Task* task) {
     KZS_OBJECT* shape = static_cast<KZS_OBJECT*>(DataExportOnce(&g_splashShape, "object_splash", "splash column"));
     const KZS_MOTION* motion =
         static_cast<const KZS_MOTION*>(DataExportOnce(&g_splashMotion, "motion_splash", "splash column"));
-    if (!d || !shape || !motion) return;
+    if (!d || !shape || !motion || !SplashTexList) return;
     const u32 flags = DrawCtrlFlags;
     const KzColourF colour = ConstMaterialColour;
     ConstMaterialColour = d->timer >= 4 ? KzColourF{d->scale.y - 1.0f, 0.0f, 0.0f, 0.0f}
                                         : KzColourF{-0.3f, 0.0f, 0.0f, 0.0f};
     DrawCtrlFlags |= DRAWCTRL_ADD_MATERIAL;
-    if (SplashTexList) kzSetTextureList(SplashTexList);
+    kzSetTextureList(SplashTexList);
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         kzRotateByAngles(d->ang, 1); // y, x, z

@@ -477,7 +477,8 @@ void BubbleRippleExec(Task* task) {
 void BubbleRippleDraw(Task* task) {
     const RippleWork* r = SlotAs<RippleWork*>(task->work64);
     KZS_OBJECT* ring = WaterRippleObject();
-    if (!r || !ring || !kzPushMatrix()) return;
+    // Drawn only with the splash archive's list, as the splash's own ripples are.
+    if (!r || !ring || !SplashTexList || !kzPushMatrix()) return;
     const u8 fog = KzFogEnable;
     KzFogEnable = 0;
     kzUpdateFog();
@@ -486,7 +487,7 @@ void BubbleRippleDraw(Task* task) {
     const f32 v = r->fade + 1.0f;
     ConstMaterialColour = {1.0f, v, v, v};
     DrawCtrlFlags |= DRAWCTRL_ADD_MATERIAL;
-    if (SplashTexList) kzSetTextureList(SplashTexList);
+    kzSetTextureList(SplashTexList);
     kzTranslate(kzMatrixStack.current, r->pos.x, r->pos.y, r->pos.z);
     kzScale(r->scale, 1.0f, r->scale);
     kzDrawObject(ring);

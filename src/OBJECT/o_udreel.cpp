@@ -330,8 +330,7 @@ DataExportTable<4> g_reel = {kReelNames, "rope reel"};
 void ReelDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const ReelWork* w = ReelWorkOf(task);
-    if (!d || !w) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(g_reel.Get(0)));
+    if (!d || !w || !g_reel.SetList(0)) return;
     ReelHangDraw(
         d, w, [](void* m) { return kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(m)); }, g_reel.Get(1), g_reel.Get(2),
         g_reel.Get(3));

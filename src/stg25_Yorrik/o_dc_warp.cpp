@@ -86,12 +86,12 @@ void Create(Task* task, f32 centreY, TaskRoutine exec, TaskRoutine disp) {
 
 void Draw(Task* task, bool flat) {
     const TaskData1* d = task->data1;
-    if (!kzPushMatrix()) return;
+    // Both looks draw only with the warp's own list: without it nothing is drawn.
+    if (!DataTextureListSetOnce(&g_tex, "texlist_stg25_warp", "stage 25 warp") || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     const f32 k = (f32)d->byte3 / 60.0f;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg25_warp", "stage 25 warp")));
     if (flat) {
         kzRotateX(kzMatrixStack.current, -0x4000);
         kzScale(k, k, 1.0f);

@@ -255,13 +255,15 @@ void* SkyExport(SpaceSky& sky, s32 slot, const char* name) {
 KZS_OBJECT* SkyTree(SpaceSky& sky, s32 slot, const char* name) {
     return static_cast<KZS_OBJECT*>(SkyExport(sky, slot, name));
 }
-void SkyList(SpaceSky& sky, s32 slot, const char* name) {
-    if (auto* l = static_cast<KZS_TEXTURE_LIST*>(SkyExport(sky, slot, name))) kzSetTextureList(l);
+// A sky model with a list of its own draws only with it: false (nothing to draw) where that list
+// is missing. A model without one (stage 40's planet and backdrop) draws with the list current.
+bool SkyList(SpaceSky& sky, s32 slot, const char* name) {
+    return !name || DataTextureListSetOnce(&sky.cache[slot], name, "space sky");
 }
 
 void Shell(SpaceSky& sky, s32 i, KZS_ANGLE ax, KZS_ANGLE ay) {
     const KZS_OBJECT* node = SkyTree(sky, i, sky.shell[i]);
-    if (!node || !node->model || !kzPushMatrix()) return;
+    if (!node || !node->model || !SkyList(sky, 2 + i, sky.shellTex[i]) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     const f32* p = node->pos;
     kzTranslate(m, p[0], -2509.28f + p[1], p[2]);
@@ -269,7 +271,6 @@ void Shell(SpaceSky& sky, s32 i, KZS_ANGLE ax, KZS_ANGLE ay) {
     if (ay) kzRotateY(m, ay);
     kzTranslate(m, -p[0], -p[1], -p[2]);
     kzScale(2.0f, 2.0f, 2.0f);
-    SkyList(sky, 2 + i, sky.shellTex[i]);
     kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(node->model));
     kzPopMatrix();
 }
@@ -280,17 +281,15 @@ void Shells(SpaceSky& sky) {
 }
 
 void PlanetAndBackdrop(SpaceSky& sky) {
-    if (KZS_OBJECT* planet = SkyTree(sky, 4, sky.planet); planet && kzPushMatrix()) {
+    if (KZS_OBJECT* planet = SkyTree(sky, 4, sky.planet);
+        planet && SkyList(sky, 5, sky.planetTex) && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, 0.0f, 1500.0f, 0.0f);
         kzScale(1.6f, 1.0f, 1.6f);
-        SkyList(sky, 5, sky.planetTex);
         kzDrawMeshObject(planet);
         kzPopMatrix();
     }
-    if (KZS_OBJECT* backdrop = SkyTree(sky, 6, sky.backdrop)) {
-        SkyList(sky, 7, sky.backTex);
+    if (KZS_OBJECT* backdrop = SkyTree(sky, 6, sky.backdrop); backdrop && SkyList(sky, 7, sky.backTex))
         kzDrawMeshObject(backdrop);
-    }
 }
 } // namespace
 

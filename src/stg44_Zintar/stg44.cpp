@@ -445,9 +445,10 @@ void Stage44SkyDraw() {
         auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&m.modelCache, m.model, "stage 44 sky"));
         // The backdrop and the planet are trees (a root without a model of its own draws its
         // children); the shells and the meteor are the root's model.
-        if (!tree || (i >= 2 && !tree->model) || !kzPushMatrix()) continue;
-        if (auto* l = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&m.listCache, m.textures, "stage 44 sky")))
-            kzSetTextureList(l);
+        // Each model draws only with its own list: without it that model is left out.
+        if (!tree || (i >= 2 && !tree->model) || !DataTextureListSetOnce(&m.listCache, m.textures, "stage 44 sky") ||
+            !kzPushMatrix())
+            continue;
         KZS_MATRIX* c = kzMatrixStack.current;
         const f32* pivot = tree->pos;
         switch (i) {

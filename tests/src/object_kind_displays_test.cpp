@@ -11,6 +11,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_udreel.h"
 #include "src/datalib.h"
 #include "src/player.h"
 #include "src/stg08_rendel/o_sh_air.h"
@@ -21,6 +22,7 @@
 #include "src/stg21_Mirradun/o_so_decor.h"
 #include "src/stg22_Fennick/o_cg_ori.h"
 #include "src/stg24_Quessar/o_ee_lamp.h"
+#include "src/stg25_Yorrik/o_dc_warp.h"
 #include "src/stg43_Ferrun/o_cw_meteo.h"
 #include "src/stg44_Zintar/o_ms_parts.h"
 #include "src/stg22_Fennick/o_cg_contwood.h"
@@ -149,6 +151,9 @@ TEST_F(ObjectKindDisplays, AnObjectWithoutItsTextureListDrawsNothing) {
                  {"TSUBO21", Stg21TsuboCreate, "texlist_stg21_tsubo"},
                  {"ORI", stg22::CageCreate, "texlist_stg22_ori"},
                  {"LAMPO", LampOrangeCreate, "texlist_stg24_lamp"},
+                 {"WARP2", Warp2Create, "texlist_stg25_warp"},
+                 {"WARP", WarpCreate, "texlist_stg25_warp"},
+                 {"UDREEL", ReelCreate, "texlist_udreel"},
                  {"METEOBULLET", MeteoBulletInit, "texlist_stg43_meteobullet"},
                  {"LINE", stg44::LightLineInit, "texlist_stg44_lightline"},
                  {"LEVELUPDAI", UpgradeStandCreate, "texlist_levelupdai"}};

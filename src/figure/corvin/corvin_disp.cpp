@@ -25,8 +25,11 @@
 
 namespace {
 
-// The tail-root node's matrix of the last body draw.
+// The tail-root node's matrix of the body draw under way, and whether that draw has met the node:
+// a body without it (its model missing) leaves the tails undrawn, not drawn at the matrix of an
+// earlier draw (the other pass or the other player).
 KZS_MATRIX TailRoot;
+bool TailRootMet = false;
 
 const FootMark kMarks[] = {
     {218, 0, 0, FOOT_AXIS_Z, 2, FOOT_AXIS_NEG_Y},
@@ -54,6 +57,7 @@ using figrule::OnGround;
 // The body pose: the villain's with the squash of entry 11 on the ground and the flight tilt.
 void Pose(TaskData1* d, PlayerWork* pw, KZS_OBJECT* object) {
     CorvinWork* cw = reinterpret_cast<CorvinWork*>(pw);
+    TailRootMet = false;
     FootPoseBase(d);
     KZS_MATRIX* m = kzMatrixStack.current;
     if (pw->motion.cur == 11 && OnGround(d)) {
@@ -70,6 +74,8 @@ void Pose(TaskData1* d, PlayerWork* pw, KZS_OBJECT* object) {
 }
 
 void TailsDraw(CorvinWork* cw) {
+    if (!TailRootMet) return;
+    TailRootMet = false; // each body draw gives the root of its own tails
     for (ModelDeform* tail : {cw->tailA, cw->tailB}) {
         if (!tail || !tail->copy) continue;
         if (!kzPushMatrix()) break;
@@ -145,7 +151,10 @@ void CorvinNodeCallback(KZS_OBJECT* object) {
     PlayerWork* pw = FootDraw.pw;
     const TaskData1* d = FootDraw.data1;
     if (!pw || !d) return;
-    if (FigureIsModel(object, 223)) TailRoot = *kzMatrixStack.current;
+    if (FigureIsModel(object, 223)) {
+        TailRoot = *kzMatrixStack.current;
+        TailRootMet = true;
+    }
     if (FigureIsModel(object, 210) && d->action == PLACT_RUN && pw->lean != 0)
         kzRotateX(kzMatrixStack.current, pw->lean);
     if ((d->status & PLST_HOLDING) && (FigureIsModel(object, 220) || FigureIsModel(object, 221)) &&
@@ -156,7 +165,10 @@ void CorvinNodeCallback(KZS_OBJECT* object) {
 }
 
 void CorvinSilhouetteNodeCallback(KZS_OBJECT* object) {
-    if (FigureIsModel(object, 529)) TailRoot = *kzMatrixStack.current;
+    if (FigureIsModel(object, 529)) {
+        TailRoot = *kzMatrixStack.current;
+        TailRootMet = true;
+    }
 }
 
 namespace {

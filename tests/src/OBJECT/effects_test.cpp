@@ -42,10 +42,14 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
 #include "tests/support/chunk_shapes.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/memory_probe.h"
+#include "tests/support/resource_folder.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -707,6 +711,45 @@ TEST_F(Effects, RippleGrowsTwentyOneFramesThenFadesTwentyFive) {
     }
     EXPECT_EQ(growing, 21);
     EXPECT_EQ(fading, 25);
+}
+
+// Ripples (the splash's and a bubble's) and splash columns draw only with the splash archive's
+// list: without the archive (its load failed) they draw nothing, where they drew their shapes with
+// whatever list was current.
+TEST_F(Effects, RipplesAndSplashColumnsDrawOnlyWithTheSplashArchive) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    const KZS_VECTOR at = {0.0f, 0.0f, -60.0f};
+    Task* ripple = WaterRippleCreate(&at, nullptr, 0.5f);
+    Task* column = SplashBurstCreate(&at, nullptr, 1.0f, 0.0f);
+    Task* bubble = BubbleRipple(&at, 0.05f, 0.0f, 0.5f);
+    ASSERT_NE(ripple, nullptr);
+    ASSERT_NE(column, nullptr);
+    ASSERT_NE(bubble, nullptr);
+    const struct {
+        const char* what;
+        TaskRoutine draw;
+        Task* task;
+    } cases[] = {{"ripple", WaterRippleDraw, ripple}, {"column", SplashColumnDraw, column}, {"bubble", bubble->disp2, bubble}};
+    KZS_TEXTURE_LIST archive = {nullptr, 0}, other = {nullptr, 0};
+    KZS_TEXTURE_LIST* const kept = SplashTexList;
+    for (const auto& c : cases)
+        for (const bool loaded : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (loaded ? " with" : " without"));
+            ASSERT_NE(c.draw, nullptr);
+            SplashTexList = loaded ? &archive : nullptr;
+            kzInitMatrixStack();
+            kzSetTextureList(&other);
+            const size_t before = fx.gpu.draws.size();
+            c.draw(c.task);
+            EXPECT_EQ(fx.gpu.draws.size() > before, loaded);
+            EXPECT_EQ(kzCurrentTexState->texList, loaded ? &archive : &other);
+        }
+    SplashTexList = kept;
+    for (Task* t : {ripple, column, bubble}) TaskRelease(t);
+    DataLibraryUnload();
 }
 
 TEST_F(Effects, SplashRingsAndEmitterKinds) {

@@ -939,6 +939,11 @@ TEST_F(ItemScenario, BlastAndRipplesDrawFromTheDataModule) {
     ripple->exec(ripple); // its set-up installs the display
     Task* bubble = BubbleRipple(&at, 0.05f, 0.0f, 0.5f);
     ASSERT_NE(bubble, nullptr);
+    // The water ripple draws with the splash archive's list, which the stages with water load at
+    // their init; this plain stage loads none, so the test stands for that load.
+    KZS_TEXTURE_LIST splash = {nullptr, 0};
+    KZS_TEXTURE_LIST* const keptSplash = SplashTexList;
+    SplashTexList = &splash;
     const struct {
         Task* task;
         TaskRoutine Task::*slot;
@@ -951,6 +956,7 @@ TEST_F(ItemScenario, BlastAndRipplesDrawFromTheDataModule) {
         (c.task->*c.slot)(c.task);
         EXPECT_EQ(gpu->VertexCountsSince(before, 1, 1000), (std::map<uint32_t, int>{{c.vertices, 1}})) << c.vertices;
     }
+    SplashTexList = keptSplash;
 }
 
 } // namespace

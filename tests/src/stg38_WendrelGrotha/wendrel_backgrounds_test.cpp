@@ -39,6 +39,7 @@
 #include "src/stg58_garmish_2p/stg58.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/list_draws.h"
 #include "tests/support/made_block.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
@@ -279,6 +280,43 @@ TEST_F(WendrelBackgrounds, SpaceSkiesDrawTheirFourLayersWithoutFog) {
     EXPECT_EQ(Draw(Stage44SkyDraw, view.pos), (Counts{{kSprite, 5}}));
     *backdrop = kept;
     KzFogEnable = fog;
+}
+
+// A space sky model with a texture list of its own draws only with it: the model whose list the
+// data module lacks is left out and the others still draw (stage 40's planet and backdrop, which
+// have none, draw with the list its layers leave current).
+TEST(SpaceSkyLists, ASkyModelWithoutItsTextureListIsLeftOut) {
+    CameraView view{};
+    view.pos = {100.0f, 50.0f, -300.0f};
+    CameraView* const kept = CameraViewPtr[0];
+    CameraViewPtr[0] = &view;
+    CameraCurScreen = 0;
+    ASSERT_EQ(TwoPlayerMode, 0);
+    const struct {
+        void (*sky)();
+        std::vector<const char*> lists;
+        size_t models;
+    } cases[] = {
+        {Stage44SkyDraw,
+         {"texlist_stg44_sky0", "texlist_stg44_sky1", "texlist_stg44_sky2", "texlist_stg44_sky3", "texlist_stg44_sky4"},
+         5},
+        {Stage43SkyDraw,
+         {"texlist_stg43_sky_shell1", "texlist_stg43_sky_shell2", "texlist_stg43_sky_planet",
+          "texlist_stg43_sky_backdrop"},
+         4},
+        {Stage53SkyDraw,
+         {"texlist_stg53_sky_shell1", "texlist_stg53_sky_shell2", "texlist_stg53_sky_planet",
+          "texlist_stg53_sky_backdrop"},
+         4},
+        {Stage40Sky, {"texlist_stg40_sky1", "texlist_stg40_sky2"}, 4},
+    };
+    for (const auto& c : cases)
+        for (const char* list : c.lists) {
+            const ListDraws n = DrawsWithAndWithoutList(list, c.sky);
+            EXPECT_EQ(n.whole, c.models) << list;
+            EXPECT_EQ(n.lacking, c.models - 1) << list;
+        }
+    CameraViewPtr[0] = kept;
 }
 
 // The base plainly; the arcs with their textures scrolled, which the late list draws quad by quad

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "platform/input.h"
 #include "src/c_colli.h"
@@ -18,6 +19,7 @@
 #include "src/pad.h"
 #include "src/player_request.h"
 #include "src/task.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/motion_table_check.h"
 #include "tests/support/player_file_writer.h"
@@ -230,6 +232,60 @@ TEST_F(Corvin, TailsSpinSettleAndWag) {
         EXPECT_EQ((u16)tails[0]->copy->ang[0], 0xEE00);
         EXPECT_EQ((u16)tails[1]->copy->ang[0], 0x1200);
     }
+}
+
+// The fox with its tail: the tail-root node (223) under the body and the tail model (222), whose
+// copies draw as strips of kTailStrip vertices.
+constexpr uint32_t kTailStrip = 13;
+class CorvinTails : public Corvin {
+  protected:
+    void Prepare() override {
+        gpu = std::make_unique<GpuFixture>();
+        Corvin::Prepare();
+        PlayerFileEntry body{208}, handA{218}, handB{219}, root{223}, tail{222};
+        for (PlayerFileEntry* e : {&body, &handA, &handB, &root})
+            e->hasPos = true;
+        handA.parent = handB.parent = root.parent = 208;
+        handA.pos[0] = handB.pos[0] = -2.0f;
+        handA.pos[1] = handB.pos[1] = 6.0f;
+        handA.pos[2] = 1.0f;
+        handB.pos[2] = -1.0f;
+        root.pos[0] = 3.0f;
+        root.pos[1] = 4.0f;
+        tail.stripLength = kTailStrip;
+        res.Put("CORVINMDL.PRS", PlayerModelFileBytes({body, handA, handB, root, tail}));
+    }
+    void TearDown() override {
+        Corvin::TearDown();
+        gpu.reset();
+    }
+    // The tail strips drawn in one frame.
+    int TailDraws() {
+        gpu->gpu.draws.clear();
+        Frame();
+        int n = 0;
+        for (const auto& draw : gpu->gpu.draws)
+            n += draw.vertexCount == kTailStrip;
+        return n;
+    }
+    std::unique_ptr<GpuFixture> gpu;
+};
+
+// The tails are drawn from the root node of the body draw under way: the body draws both, and a
+// draw that meets no root (the silhouette pass without its model, or a body model lacking the
+// node) draws none, where it drew them at the root matrix an earlier draw had left.
+TEST_F(CorvinTails, TailsDrawOnlyFromTheRootOfTheirOwnBodyDraw) {
+    PlayFox();
+    ASSERT_NE(cw->tailA, nullptr);
+    ASSERT_NE(cw->tailB, nullptr);
+    ASSERT_EQ(PlayerModelTbl[528].model, nullptr); // no silhouette model in these files
+    EXPECT_EQ(TailDraws(), 2);
+    KZS_OBJECT* const root = PlayerModelTbl[223].model;
+    ASSERT_NE(root, nullptr);
+    PlayerModelTbl[223].model = nullptr; // the body's node is no longer the tail root
+    EXPECT_EQ(TailDraws(), 0);
+    PlayerModelTbl[223].model = root;
+    EXPECT_EQ(TailDraws(), 2);
 }
 
 TEST_F(Corvin, FlightAccelerationBrakesAndHovers) {
