@@ -383,6 +383,10 @@ void StartPictureDraw() {
     // down), drawn in the middle of the screen at the scale the result display draws the sheet:
     // a unit per texel across, half a unit per texel down.
     static const KZS_SPRITE_FRAME kFrame = {158, 26, 0, 0, 0, 0, 158, 52, 0, 0};
+    // Only the loaded sheet is drawn: without "GAME2PTEX" (its load said so) the line would be an
+    // untextured bar across the middle of the screen for the picture's two seconds.
+    const KZS_TEXTURE_SLOT* sheet = kzTextureListSlot(&Game2PPicture, 0, "StartPictureDraw");
+    if (!sheet || !sheet->surface) return;
     KZS_SPRITE sprite = {};
     sprite.pos = {241.0f, 227.0f, -2.0f};
     sprite.scaleX = sprite.scaleY = 1.0f;

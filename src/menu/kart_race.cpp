@@ -17,6 +17,7 @@
 #include "src/Text.h"
 #include "src/card.h"
 #include "src/datalib.h"
+#include "src/gamelog.h"
 #include "src/menu/menu.h"
 #include "src/move.h"
 #include "src/play_counters.h"
@@ -57,6 +58,8 @@ const f32 kTextRects[6][7] = {
 const MenuListItem kCourses[3] = {{0, 1}, {2, 3}, {4, 5}};
 s32 g_courseTop = 0; // the course window never scrolls: three rows for three entries
 
+// The screen's texture lists, which its archives are loaded into (a missing one is said as the
+// screen loads, and nothing that draws with it is drawn).
 KZS_TEXTURE_LIST* List() {
     return static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_kartRace"));
 }
@@ -74,6 +77,12 @@ KZS_TEXTURE_LIST* KartList() {
 }
 KZS_TEXTURE_LIST* KartExList() {
     return static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_kartExModel_kartRace"));
+}
+void ArchiveLoad(const char* archive, KZS_TEXTURE_LIST* list, const char* name) {
+    if (list)
+        TexArchiveLoad(archive, list);
+    else
+        GameLogWarn("kart select: \"%s\" is not in the data module; what draws with it is left out", name);
 }
 const DriverRecord* Drivers() {
     const void* p = GetDataExport("player00");
@@ -235,9 +244,9 @@ void KartRaceCreate() {
 
 void KartRaceLoad() {
     if (KartRaceRec.h.loaded) return;
-    if (KZS_TEXTURE_LIST* list = List()) TexArchiveLoad("kartRace", list);
-    if (KZS_TEXTURE_LIST* list = KartExList()) TexArchiveLoad("kartExModel", list);
-    if (KZS_TEXTURE_LIST* list = KartList()) TexArchiveLoad("cartData", list);
+    ArchiveLoad("kartRace", List(), "texlist_kartRace");
+    ArchiveLoad("kartExModel", KartExList(), "texlist_kartExModel_kartRace");
+    ArchiveLoad("cartData", KartList(), "texlist_cartData_kartRace");
     LightStand();
     KartModels();
     if (!g_frame) g_frame = TextureFileLoad("\\QEL\\kartrace\\kartrace_waku0_1.dds");
@@ -341,13 +350,16 @@ void KartRaceModelDisplay(Task*) {
         StageLightSetRecord(&kKartLight);
         kzTranslate(kzMatrixStack.current, x, -3.0f, 0.0f);
         kzRotateY(kzMatrixStack.current, KartStandTurn(GameFrameCount));
-        if (KZS_OBJECT* stand = LightStand()) {
-            kzSetTextureList(List());
+        // The stand and the kart each only with their own texture list.
+        KZS_TEXTURE_LIST* const standList = List();
+        if (KZS_OBJECT* stand = LightStand(); stand && standList) {
+            kzSetTextureList(standList);
             kzDrawObject(stand);
         }
         // The kart's model only where its record may lead (said once a second otherwise).
-        if (d && d->model && kzTreeNodeHeld(d, d->model, "kart select")) {
-            kzSetTextureList(c.alternate ? KartExList() : KartList());
+        KZS_TEXTURE_LIST* const kartList = c.alternate ? KartExList() : KartList();
+        if (d && d->model && kzTreeNodeHeld(d, d->model, "kart select") && kartList) {
+            kzSetTextureList(kartList);
             kzDrawObject(d->model);
         }
         kzPopMatrix();

@@ -187,7 +187,7 @@ void MenuPictureFree(TextureBinding** picture);
 // Loads the menu title picture of the text language into *picture unless one is loaded already.
 void MenuTitlePictureLoad(TextureBinding** picture);
 // Queues a frame of a screen's texture list at (x, y, depth), scaled, at the sprite fade (1 full);
-// nothing without a frame table.
+// nothing without the list or a frame table.
 void MenuFrameDraw(KZS_TEXTURE_LIST* list, const KZS_SPRITE_FRAME* frames, s32 frame, f32 x, f32 y, f32 depth,
                    f32 scaleX, f32 scaleY, f32 fade, u32 flags);
 // Sets the sprite constant colour to a panel's fade for what it draws (the shared digits and marks
@@ -267,7 +267,7 @@ struct MenuListDesc {
 // selected overlay one unit nearer, the others with their normal frame and overlay at scale 1.
 void MenuListDraw(const MenuListCursor* cursor, const MenuListDesc* desc, f32 scale);
 // Frames first .. first + count - 1 side by side from the point (scale 1, flags 0x22), each
-// next one half this width + half the next width + 1 further right.
+// next one half this width + half the next width + 1 further right; nothing without the list.
 void SpriteRowDraw(KZS_TEXTURE_LIST* list, const KZS_SPRITE_FRAME* frames, s32 first, s32 count,
                    const f32* point, f32 fade);
 

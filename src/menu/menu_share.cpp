@@ -90,7 +90,9 @@ void MenuPictureFree(TextureBinding** picture) {
 
 void MenuFrameDraw(KZS_TEXTURE_LIST* list, const KZS_SPRITE_FRAME* frames, s32 frame, f32 x, f32 y, f32 depth,
                    f32 scaleX, f32 scaleY, f32 fade, u32 flags) {
-    if (!frames) return;
+    // A screen whose list the data module lacks draws none of its frames (they would take no
+    // texture, or whatever list an earlier draw had left current).
+    if (!frames || !list) return;
     KZS_SPRITE sprite = {};
     sprite.pos = {x, y, depth};
     sprite.scaleX = scaleX;
@@ -156,7 +158,7 @@ void MenuListDraw(const MenuListCursor* cursor, const MenuListDesc* desc, f32 sc
 
 void SpriteRowDraw(KZS_TEXTURE_LIST* list, const KZS_SPRITE_FRAME* frames, s32 first, s32 count,
                    const f32* point, f32 fade) {
-    if (!frames || !point) return;
+    if (!frames || !list || !point) return;
     f32 x = point[0];
     for (s32 f = first; f < first + count; f++) {
         MenuFrameDraw(list, frames, f, x, point[1], point[2], 1.0f, 1.0f, fade, 0x22);

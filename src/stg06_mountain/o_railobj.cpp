@@ -138,11 +138,15 @@ void PieceCreate(Task* task, const KZS_OBJECT* land, KZS_TEXTURE_LIST* texList, 
     if (spin && shapes) ColliAttach(task, shapes, 1, 4);
 }
 
-void PlaceAndDraw(const TaskData1* d, KZS_TEXTURE_LIST* tex, KZS_OBJECT* obj) {
+// The piece at its place with its own texture list; nothing is drawn without the list (the data
+// module lacked it, named once at its look-up), nor is anything of the piece after it.
+bool PlaceAndDraw(const TaskData1* d, KZS_TEXTURE_LIST* tex, KZS_OBJECT* obj) {
+    if (!tex) return false;
     kzSetTextureList(tex);
     KZS_MATRIX* m = kzMatrixStack.current;
     JunglePlacedMatrix(d, m, true);
     if (obj && obj->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(obj->model));
+    return true;
 }
 
 KZS_ANGLE RandomTurn() {
@@ -209,8 +213,8 @@ void SpinPieceDisplay(Task* task) {
     const PieceWork* w = PieceWorkOf(task);
     if (!d || !w || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
-    PlaceAndDraw(d, w->texList, w->display);
-    const bool whole = DataTreeNodes(w->display, "stage 6 rail piece") > 0;
+    const bool whole =
+        PlaceAndDraw(d, w->texList, w->display) && DataTreeNodes(w->display, "stage 6 rail piece") > 0;
     for (const KZS_OBJECT* c = whole ? w->display->child : nullptr; c; c = c->sibling) {
         if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, c->pos[0], c->pos[1], c->pos[2]);
@@ -266,8 +270,8 @@ void TurnPieceDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const PieceWork* w = PieceWorkOf(task);
     if (!d || !w || !kzPushMatrix()) return;
-    PlaceAndDraw(d, w->texList, w->display);
-    if (const KZS_OBJECT* c = w->display ? w->display->child : nullptr) {
+    const bool listed = PlaceAndDraw(d, w->texList, w->display);
+    if (const KZS_OBJECT* c = listed && w->display ? w->display->child : nullptr) {
         kzTranslate(kzMatrixStack.current, c->pos[0], c->pos[1], c->pos[2]);
         kzRotateZ(kzMatrixStack.current, d->timer);
         if (c->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(c->model));
@@ -310,8 +314,9 @@ void RailLampExec(Task* task) {
 void RailLampDisplay(Task* task) {
     const TaskData1* d = task->data1;
     auto* obj = SlotAs<KZS_OBJECT*>(task->work64);
-    if (!d || !obj || !kzPushMatrix()) return;
-    kzSetTextureList(SlotAs<KZS_TEXTURE_LIST*>(task->work56));
+    auto* tex = SlotAs<KZS_TEXTURE_LIST*>(task->work56);
+    if (!d || !obj || !tex || !kzPushMatrix()) return;
+    kzSetTextureList(tex);
     KZS_MATRIX* m = kzMatrixStack.current;
     JunglePlacedMatrix(d, m, false);
     if (obj->ang[1]) kzRotateY(m, obj->ang[1]);

@@ -22,12 +22,15 @@
 #include "src/card.h"
 #include "src/menu/port_screens.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/stage_session.h"
 #include "src/store_hooks.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "tests/support/raster.h"
 #include "tests/support/menu_fixture.h"
 #include "tests/support/fog_given_back.h"
+#include "tests/support/prs_encoder.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/screen_quads.h"
 #include "tests/support/texture_archive.h"
@@ -406,8 +409,16 @@ TEST_F(PauseMenu, MessageBoxWithoutCanvasDrawsNothing) {
 // The start picture is the letter sheet's start line, not the whole sheet: the top band left of
 // the separator, which no result picture takes (the result banner starts at row 54, the separator
 // at column 159), in the middle of the screen at half height as the result pictures are drawn.
+// Without the sheet (its archive missing) nothing is drawn.
 TEST_F(PauseMenu, TwoPlayerStartPictureInTheMiddle) {
+    FakeTextureSlots slots;
+    ASSERT_LT(TexArchiveLoad("GAME2PTEX", &Game2PPicture), 1);
+    EXPECT_TRUE(Draw(StartPictureDraw).empty());
+    const std::vector<u8> sheet = PrsEncode(TextureArchiveImage(1));
+    res.Put("GAME2PTEX.PRS", std::string(sheet.begin(), sheet.end()));
+    ASSERT_EQ(TexArchiveLoad("GAME2PTEX", &Game2PPicture), 1);
     const std::vector<ScreenQuad> q = Draw(StartPictureDraw);
+    kzReleaseTextureList(&Game2PPicture);
     ASSERT_EQ(q.size(), 1u);
     EXPECT_FLOAT_EQ(q[0].x0, 241.0f);
     EXPECT_FLOAT_EQ(q[0].y0, 227.0f);

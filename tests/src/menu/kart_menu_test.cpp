@@ -405,6 +405,56 @@ TEST_F(KartModels, ADownloadedCourseShowsNoBestTimes) {
     KartRaceAnim = {};
 }
 
+// Each part of the screen draws only with its own texture list: without the screen's list none
+// of its sprites is queued and the light stands are not drawn, without a costume's kart list
+// the karts in that costume are not drawn; the rest of the screen draws as with the whole data
+// module (player 1 on kart 0 in the normal costume, player 2 on kart 1 in the alternate one).
+// The missing list is said once, as the screen loads.
+TEST_F(KartModels, EachPartDrawsOnlyWithItsOwnTextureList) {
+    const struct Case {
+        const char* lacking; // null: the whole data module
+        bool sprites;
+        int stands, karts;
+    } cases[] = {{nullptr, true, 2, 2},
+                 {"texlist_kartRace", false, 0, 2},
+                 {"texlist_cartData_kartRace", true, 2, 1},
+                 {"texlist_kartExModel_kartRace", true, 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lacking ? c.lacking : "whole");
+        DataLibraryUnload();
+        res.Put("DLL/Win32/Data_DLL.dll", c.lacking ? StageDataModuleWithout({c.lacking}) : StageDataModuleBytes());
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        KartRaceRec = {};
+        plat::DebugCaptureStart();
+        KartRaceLoad();
+        const std::string log = plat::DebugCaptureTake();
+        EXPECT_EQ(Occurrences(log, "texlist_"), c.lacking ? 1u : 0u) << log;
+        ASSERT_EQ(KartRaceRec.h.loaded, 1);
+        KartRaceRec.twoPlayers = 1;
+        KartRaceRec.players[0].kart = 0;
+        KartRaceRec.players[1].kart = 1;
+        KartRaceRec.players[1].alternate = 1;
+        KartRaceAnim = {};
+        KartRaceAnim.titleAlpha = KartRaceAnim.driversAlpha = KartRaceAnim.courseAlpha = 1.0f;
+        KartRaceAnim.modelAlpha = 1.0f;
+        MenuSpriteCount = 0;
+        KartRaceDisplay(nullptr);
+        EXPECT_EQ(MenuSpriteQueued(0) != nullptr, c.sprites);
+        MenuSpriteCount = 0;
+        kzInitMatrixStack();
+        const size_t before = gpu->gpu.draws.size();
+        KartRaceModelDisplay(nullptr);
+        int stands = 0, karts = 0;
+        for (const auto& [vertices, n] : gpu->VertexCountsSince(before, 19, 40))
+            (vertices == 19 ? stands : karts) += n;
+        EXPECT_EQ(stands, c.stands);
+        EXPECT_EQ(karts, c.karts);
+        KartRaceUnload();
+    }
+    KartRaceRec = {};
+    KartRaceAnim = {};
+}
+
 // Files shorter than a course, or of a course's length but not a course, are refused.
 TEST_F(KartMenu, DownloadedCoursesShorterThanACourseAreRefused) {
     std::string course(975 * 4, '\0'); // takes after course 0, one part, no objects

@@ -40,6 +40,7 @@
 #include "src/stg06_mountain/stg06.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/list_draws.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -331,6 +332,44 @@ TEST_F(Stage6, RailPartsFreezeInATimeStopAndTheDeckStaysSolid) {
     EXPECT_NEAR(PlayerData1Tbl[0]->pos.y, 10.0f, 0.5f);
     EXPECT_NE(Placed("MOASIBA")->data1->status & RAILPIECE_NEAR, 0);
     Leave();
+}
+
+// Each rail piece and lamp, made through its own create routine, draws its parts only with its
+// own texture list: where the data module lacks it, nothing of the piece is drawn (with another
+// list current, the piece and its moving parts were drawn with that one).
+TEST(Stage6Draws, EachRailPieceDrawsOnlyWithItsOwnTextureList) {
+    const struct Case {
+        const char* name;
+        TaskRoutine create;
+        const char* list;
+    } cases[] = {
+        {"RAILOBJA", RailObjACreate, "texlist_stg06_railobja"},
+        {"MOASIBA", MoAsibaCreate, "texlist_stg06_moasiba"},
+        {"MOTOOL", MoToolCreate, "texlist_stg06_motool"},
+        {"RAILOBJBL", RailObjBLCreate, "texlist_stg06_railobjbl"},
+        {"RAILOBJBR", RailObjBRCreate, "texlist_stg06_railobjbr"},
+        {"MOVENT", MoVentCreate, "texlist_stg06_movent"},
+        {"RAILOBJCL", RailLampLCreate, "texlist_stg06_railobjcl"},
+        {"RAILOBJCR", RailLampRCreate, "texlist_stg06_railobjcr"},
+    };
+    for (const Case& c : cases) {
+        const ListDraws draws = DrawsWithAndWithoutList(c.list, [&] {
+            SetStatus status{};
+            status.flags = SET_STATUS_NOCULL; // placed beside the camera
+            Task* task = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, c.create, c.name);
+            ASSERT_NE(task, nullptr);
+            ASSERT_NE(task->data1, nullptr);
+            task->setStatus = &status;
+            task->data1->pos = {0.0f, 0.0f, -60.0f};
+            task->exec(task);
+            ASSERT_NE(task->disp, nullptr) << c.name;
+            task->disp(task);
+            task->setStatus = nullptr;
+            TaskRelease(task);
+        });
+        EXPECT_GT(draws.whole, 0u) << c.name;
+        EXPECT_EQ(draws.lacking, 0u) << c.name << " lacking";
+    }
 }
 
 // Swarms: rotation x 0 gives one member, 9 gives ten; members never fly faster than 3, are never
