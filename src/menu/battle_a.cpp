@@ -282,7 +282,8 @@ void LabelDraw(s32 player) {
     sprite.scaleX = sprite.scaleY = p.labelScale;
     sprite.texlist = List();
     sprite.frames = Frames();
-    if (!sprite.frames || !BattleARec.h.loaded) return;
+    // Without the screen's sprite list the label would take whatever list is current.
+    if (!sprite.texlist || !sprite.frames || !BattleARec.h.loaded) return;
     kzDrawSprite3D(frame, &sprite, 0x20);
     if (!s.alternateAvailable) return;
     sprite.pos.y += 2.0f;
@@ -306,14 +307,16 @@ void SceneDraw() {
     CursorDraw(0);
     CursorDraw(1);
     const BattleCharaRecord* charas = Charas();
-    if (charas) {
+    // The characters draw only with their own list (another list would texture them).
+    KZS_TEXTURE_LIST* const charaList = CharaList();
+    if (charas && charaList) {
         g_carriedCount = 0;
         kzSetNodeHook(KeepCarryNode);
         for (s32 slot : kDrawOrder) {
             const BattleCharaRecord& c = charas[slot];
             KZS_OBJECT* model = HeldTree(c.model, &c);
             if (!model) continue;
-            if (KZS_TEXTURE_LIST* list = CharaList()) kzSetTextureList(list);
+            kzSetTextureList(charaList);
             g_carrierLight = r.slots[slot].shown ? 1 : 0;
             g_carrier = &c;
             StageLightSet(g_carrierLight);

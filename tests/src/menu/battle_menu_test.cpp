@@ -477,4 +477,26 @@ TEST_F(BattleModels, CharactersCarryTheirObjectsAndTheCursorsTurnUntilConfirmed)
     EXPECT_EQ(cursors[1]->ang[1], turning + 1820);
 }
 
+// Without the characters' texture list in the data module the characters and what they carry are
+// not drawn (they took whatever list was current); the cursors, which take no list of theirs,
+// still are.
+TEST_F(BattleModels, CharactersWithoutTheirTextureListAreNotDrawn) {
+    constexpr uint32_t kBox = 6 * 6 - 2, kDisc = 6 * 12 - 2, kRing = 6 * 48 - 2;
+    DataLibraryUnload();
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleWithout({"texlist_batadvPlayerChara"}));
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    ToGameChoice();
+    Button(0, plat::PAD_SLOT_RIGHT);
+    Button(0, plat::PAD_SLOT_RIGHT);
+    Button(0, plat::PAD_SLOT_A);
+    ASSERT_EQ(MenuStep, 3);
+    ASSERT_GE(Until(100, [] { return BattleARec.h.busy == 0 && BattleAWork.cameraFrame == 39.0f; }), 0);
+    const size_t before = gpu->gpu.draws.size();
+    Frame();
+    std::map<uint32_t, int> drawn = gpu->VertexCountsSince(before, kBox, kRing);
+    EXPECT_EQ(drawn[kBox], 0);
+    EXPECT_EQ(drawn[kRing], 0);
+    EXPECT_EQ(drawn[kDisc], 4);
+}
+
 } // namespace
