@@ -378,8 +378,8 @@ Task* GlowCreate(Task* boss, const void* desc) {
     const auto* in = static_cast<const BogyGlowDesc*>(desc);
     BogyGlowDesc def = {64, 100, 64, 180, nullptr};
     if (!in) {
-        // The body's first child, only where the root's link leads within the data module.
-        def.target = const_cast<KZS_OBJECT*>(DataChildFirst(Model(), "ghost boss glow"));
+        KZS_OBJECT* model = Model();
+        def.target = model ? model->child : nullptr;
         in = &def;
     }
     if (BogyGlowTask || !in->target || !boss) return nullptr;

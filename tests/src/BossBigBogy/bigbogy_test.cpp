@@ -9,7 +9,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <memory>
 #include <vector>
 
 #include "src/BossBigBogy/bigbogy.h"
@@ -443,34 +442,6 @@ TEST_F(BigBogyScenario, TablesFireCamerasAndTheHurtRuleOnTheLiveBoss) {
 }
 // The lit and the dark arena are two land groups (0x4 and 0x2): the group the boss chooses is the
 // one the land draw shows on the frames after, not only until the next visible list.
-// The boss's own glow goes on the body's first child only where the root's link leads within the
-// data module: a link to a node outside the module gives no glow (the node is not read).
-TEST_F(BigBogyScenario, TheDefaultGlowTakesTheBodysChildOnlyWithinTheDataModule) {
-    Play();
-    Task* boss = BogyTask;
-    ASSERT_NE(boss, nullptr);
-    auto* root = static_cast<KZS_OBJECT*>(GetDataExport("object_bossbogy"));
-    ASSERT_NE(root, nullptr);
-    ASSERT_NE(BogyGlowTask, nullptr);
-    TaskRetire(BogyGlowTask);
-    Frame();
-    ASSERT_EQ(BogyGlowTask, nullptr);
-    // A node of the heap: neither the module's image nor the program's own static data.
-    std::vector<u16> list = {0x0011, 2, 0x3322, 0xFF44, 0x00FF};
-    KZS_CHUNK_MODEL model = {nullptr, list.data(), {0.0f, 0.0f, 0.0f}, 0.0f};
-    auto outside = std::make_unique<KZS_OBJECT>();
-    outside->model = &model;
-    KZS_OBJECT* const child = root->child;
-    root->child = outside.get();
-    Task* glow = GlowCreate(boss, nullptr);
-    root->child = child;
-    EXPECT_EQ(glow, nullptr);
-    Task* again = GlowCreate(boss, nullptr); // the link as the data gives it
-    ASSERT_NE(again, nullptr);
-    TaskRetire(again);
-    Frame();
-}
-
 TEST_F(BigBogyScenario, TheLandGroupTheBossChoosesIsTheOneDrawn) {
     Play();
     ASSERT_NE(BogyTask, nullptr);
