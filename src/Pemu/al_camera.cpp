@@ -130,9 +130,12 @@ void AlNormalCameraExec(Task* task) {
         ox = 0.0f;
         oz = -kOffset;
     }
+    // Player 1's own held buttons: idle while its controller does not drive it (a window, an
+    // event), where the port's word would still hold what the controller has pressed.
+    const u32 held = PlayerPad[0].on;
     s32 turn = 0;
-    if (PadHeld[0] & AL_CAMERA_TURN_LEFT) turn = -512;
-    else if (PadHeld[0] & AL_CAMERA_TURN_RIGHT) turn = 512;
+    if (held & AL_CAMERA_TURN_LEFT) turn = -512;
+    else if (held & AL_CAMERA_TURN_RIGHT) turn = 512;
     if (turn) {
         const f32 c = kzCos(turn), s = kzSin(turn);
         const f32 nx = ox * c + oz * s, nz = -ox * s + oz * c;

@@ -40,19 +40,23 @@ const char* const kBodyListNames[6] = {"texlist_stg28_chimney0", "texlist_stg28_
 const char* const kPuffNames[10] = {"object_stg28_chimney_smoke0", "object_stg28_chimney_smoke1", "object_stg28_chimney_smoke2", "object_stg28_chimney_smoke3", "object_stg28_chimney_smoke4", "object_stg28_chimney_smoke5", "object_stg28_chimney_smoke6", "object_stg28_chimney_smoke7", "object_stg28_chimney_smoke8", "object_stg28_chimney_smoke9"};
 const char* const kPuffListNames[10] = {"texlist_stg28_chimney_smoke0", "texlist_stg28_chimney_smoke1", "texlist_stg28_chimney_smoke2", "texlist_stg28_chimney_smoke3", "texlist_stg28_chimney_smoke4", "texlist_stg28_chimney_smoke5", "texlist_stg28_chimney_smoke6", "texlist_stg28_chimney_smoke7", "texlist_stg28_chimney_smoke8", "texlist_stg28_chimney_smoke9"};
 
+// A body or puff without its own texture list is not drawn: it would take the list another
+// display left current.
 void DrawBody(s32 k, f32 s) {
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_bodyTex[k], kBodyListNames[k], "CHIMNEY")));
-    DrawModelUniform(DataChunkModelOnce(&g_body[k], kBodyNames[k], "CHIMNEY"), s);
+    KZS_CHUNK_MODEL* body = DataChunkModelOnce(&g_body[k], kBodyNames[k], "CHIMNEY");
+    if (!DataTextureListSetOnce(&g_bodyTex[k], kBodyListNames[k], "CHIMNEY")) return;
+    DrawModelUniform(body, s);
 }
 
 // The puff of step n at the current matrix's position, facing the screen, additive and without
 // fog.
 void DrawPuff(s32 n, f32 s) {
+    KZS_CHUNK_MODEL* puff = DataChunkModelOnce(&g_puff[n], kPuffNames[n], "CHIMNEY");
+    if (!DataTextureListSetOnce(&g_puffTex[n], kPuffListNames[n], "CHIMNEY")) return;
     MatrixFaceScreen(kzMatrixStack.current);
     const u8 fog = KzFogEnable; // given back as found after the puff
     StageFogSwitch(0);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_puffTex[n], kPuffListNames[n], "CHIMNEY")));
-    DrawModelAdditiveScaled(DataChunkModelOnce(&g_puff[n], kPuffNames[n], "CHIMNEY"), s, s, s, 0xFFFFFFFFu);
+    DrawModelAdditiveScaled(puff, s, s, s, 0xFFFFFFFFu);
     StageFogSwitch(fog);
 }
 

@@ -199,6 +199,14 @@ namespace {
 DataExportCache g_signModels[2];
 DataExportCache g_specialTex;
 
+// The kart data's list of the signs and the light sprites; null when the data module lacks it or
+// its record does not lie whole within the module's data (neither is drawn then).
+KZS_TEXTURE_LIST* SpecialList() {
+    auto* list = static_cast<KZS_TEXTURE_LIST*>(
+        DataExportOnce(&g_specialTex, "texlist_cartData_cartSpecial", "KartDraw"));
+    return DataRecordWithin(list, sizeof(KZS_TEXTURE_LIST), "KartDraw") ? list : nullptr;
+}
+
 // The marker of player pad's kart, drawn over it on the other player's screen while it leads.
 void KartSignDraw(const KartWork* w, s32 screen) {
     const s32 pad = w->pad;
@@ -218,8 +226,7 @@ void KartSignDraw(const KartWork* w, s32 screen) {
     if (!own || w->rank >= own->rank) return;
     static const char* const kNames[2] = {"object_kart_1Psign_1Psign", "object_kart_2Psign_2Psign"};
     auto* sign = static_cast<KZS_OBJECT*>(DataExportOnce(&g_signModels[pad], kNames[pad], "KartDraw"));
-    auto* tex = static_cast<KZS_TEXTURE_LIST*>(
-        DataExportOnce(&g_specialTex, "texlist_cartData_cartSpecial", "KartDraw"));
+    KZS_TEXTURE_LIST* tex = SpecialList();
     if (!sign || !tex) return;
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
@@ -300,8 +307,8 @@ void KartTurn(const KartWork* w, const TaskData1& prev, KZS_MATRIX* out) {
 void KartSpecialFxDraw(Task* task) {
     KartWork* w = KartWorkOf(task);
     if (!w || w->args.kind < 2 || w->args.kind > 7 || TwoPlayerMode) return;
-    auto* tex = static_cast<KZS_TEXTURE_LIST*>(
-        DataExportOnce(&g_specialTex, "texlist_cartData_cartSpecial", "KartDraw"));
+    KZS_TEXTURE_LIST* tex = SpecialList();
+    if (!tex) return;
     TaskData1 prev;
     std::memcpy(&prev, w->prev, sizeof prev);
     KZS_MATRIX turn;

@@ -693,7 +693,7 @@ class GardenCamera : public ::testing::Test {
         player.pos = {0.0f, 0.0f, 0.0f};
         player.ang[1] = 0x4000;
         PlayerData1Tbl[0] = &player;
-        PadHeld[0] = 0;
+        PlayerPad[0].on = 0;
         AlNormalCameraCreate();
         ASSERT_NE(AlNormalCamera, nullptr);
         w = AlNormalCameraWorkOf(AlNormalCamera);
@@ -701,7 +701,7 @@ class GardenCamera : public ::testing::Test {
     void TearDown() override {
         if (AlNormalCamera) TaskRelease(AlNormalCamera);
         PlayerData1Tbl[0] = nullptr;
-        PadHeld[0] = 0;
+        PlayerPad[0].on = 0;
         probe.flushAll();
     }
     void Step() { AlNormalCamera->exec(AlNormalCamera); }
@@ -723,9 +723,9 @@ TEST_F(GardenCamera, ShoulderButtonsTurnItAroundThePlayerAndItCatchesUpThreeAFra
     const f32 unit = 512.0f / 65536.0f * 2.0f * 3.14159265f;
     for (u32 button : {AL_CAMERA_TURN_LEFT, AL_CAMERA_TURN_RIGHT}) {
         const f32 before = Angle();
-        PadHeld[0] = button;
+        PlayerPad[0].on = button;
         Step();
-        PadHeld[0] = 0;
+        PlayerPad[0].on = 0;
         const f32 dx = w->desired.x - player.pos.x, dz = w->desired.z - player.pos.z;
         EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 25.0f, 0.001f);
         f32 turned = Angle() - before;
@@ -750,6 +750,35 @@ TEST_F(GardenCamera, ShoulderButtonsTurnItAroundThePlayerAndItCatchesUpThreeAFra
     Step();
     EXPECT_NEAR(w->lookAt.y, look.y + (22.0f - look.y) * 0.04f, 0.001f);
     player.action = 0;
+}
+
+// The turn buttons are player 1's: read through the controller as the program reads it, they
+// turn the camera while the controller drives player 1 and not while it is switched off (a window
+// or an event holding the player), though the port still reports them held.
+TEST_F(GardenCamera, TheTurnButtonsTurnItOnlyWhileTheyDrivePlayerOne) {
+    ScriptedPads pads;
+    pads.input.SetPadConnected(0, true);
+    ASSERT_TRUE(pads.Start());
+    const s32 keptInput = PadInputOn;
+    PadInputOn = 1;
+    Step();
+    const f32 unit = 512.0f / 65536.0f * 2.0f * 3.14159265f;
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::RightX, -32768); // the pad's turn to the left
+    for (s32 on : {0, 1}) {
+        PlayerPadOn[0] = on; // as the program sets it (this test stands for that switch)
+        pads.Step();
+        ASSERT_NE(PadHeld[0] & (AL_CAMERA_TURN_LEFT | AL_CAMERA_TURN_RIGHT), 0u);
+        const f32 before = Angle();
+        Step();
+        f32 turned = Angle() - before;
+        if (turned > 3.2f) turned -= 6.2831853f;
+        if (turned < -3.2f) turned += 6.2831853f;
+        EXPECT_NEAR(std::fabs(turned), on ? unit : 0.0f, 0.0005f) << on;
+    }
+    pads.input.SetPadAxis(0, plat::PadSlotAxis::RightX, 0);
+    pads.Step();
+    PlayerPadOn[0] = 0;
+    PadInputOn = keptInput;
 }
 
 // A focus object frames the camera: with the snap it jumps 45 from the object (16 above) and looks

@@ -36,6 +36,7 @@
 #include "src/player.h"
 #include "src/player_file.h"
 #include "src/player_miss.h"
+#include "src/play_counters.h"
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/stage_frame.h"
@@ -1051,6 +1052,42 @@ TEST_F(Stage28Scenario, AChimneyPuffsForTwentyFramesOnARollBelowOneIn300HeardOnl
     ChimneyTopsDraw(&nodes[0]);
     ChimneyPuffsDraw(&nodes[0]);
     EXPECT_EQ(kzMatrixStack.current, top);
+}
+
+// Without their own texture lists a chimney's body and puff draw nothing, placed or in a
+// background tree, whatever list an earlier display left current.
+TEST_F(Stage28Scenario, ChimneyBodiesAndPuffsWithoutTheirTextureListsDrawNothing) {
+    stage.dataModuleWithout = {"texlist_stg28_chimney0", "texlist_stg28_chimney3", "texlist_stg28_chimney_smoke2"};
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, -100.0f}, {0, 0, 0}, "CHIMNEY"}};
+    Play();
+    Task* chimney = Placed(stg28::TYPE_CHIMNEY);
+    ASSERT_NE(chimney, nullptr);
+    static KZS_OBJECT tree[2] = {};
+    tree[0].child = &tree[1];
+    GpuFixture harness;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    // Step 2 of a puff draws body 3 and puff 2; the first background chimney is at step 2 on frame 2.
+    const struct {
+        const char* what;
+        u8 action;
+        void (*draw)(Task*);
+    } cases[] = {{"resting", CHIMNEY_RESTING, stg28::ChimneyDisplay},
+                 {"puffing", CHIMNEY_PUFFING, stg28::ChimneyDisplay},
+                 {"background bodies", CHIMNEY_RESTING, [](Task*) { ChimneyTopsDraw(&tree[0]); }},
+                 {"background puffs", CHIMNEY_RESTING, [](Task*) { ChimneyPuffsDraw(&tree[0]); }}};
+    for (const auto& c : cases) {
+        chimney->data1->action = c.action;
+        chimney->userWord = 2;
+        GameFrameCount = 2;
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        c.draw(chimney);
+        EXPECT_EQ(harness.gpu.draws.size(), before) << c.what;
+        EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
+    }
+    chimney->data1->action = CHIMNEY_RESTING;
+    chimney->userWord = 0;
 }
 
 TEST(Stage28Tables, TheBoardsGlowRisesToTwoHundredAndEightInFourFramesThenFades) {

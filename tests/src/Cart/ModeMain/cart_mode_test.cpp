@@ -189,6 +189,27 @@ TEST_F(KartRace, ThePlayersKartCastsItsShadowAndShowsItsLights) {
     EXPECT_EQ(ConstMaterialColour.a, 0.0f); // the brake light's colour is given back
 }
 
+// Without the kart data's special list the light sprites are not drawn (the sign shares the list
+// and is refused likewise); the kart itself and its shadow are drawn as ever.
+TEST_F(KartRace, WithoutTheSpecialListTheLightsAreNotDrawn) {
+    auto gpu = std::make_unique<GpuFixture>();
+    stage.dataModuleWithout = {"texlist_cartData_cartSpecial"};
+    Race(0, 1);
+    KartWork* w = KartWorkOf(KartTasks[0]);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->hasWheels, 1);
+    auto quads = [&] {
+        const size_t before = gpu->gpu.draws.size();
+        Frame();
+        return gpu->VertexCountsSince(before, 4, 4)[4];
+    };
+    quads();
+    const int withWheels = quads();
+    w->hasWheels = 0;
+    EXPECT_EQ(withWheels - quads(), 0);
+    w->hasWheels = 1;
+}
+
 // The kart's extra words and its shadow model are the data module's: a shadow record lying
 // outside the module is not drawn (nor its projector registered), and a row of "exParam" past the
 // module's data is not read.
