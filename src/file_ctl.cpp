@@ -397,6 +397,9 @@ s32 FilePrsLoadTo(const char* name, void* destination, u32 capacity) {
     s32 got = 0;
     if (FileLoadWhole(name, &got, FileWorkBuffer, FILE_WORK_BUFFER_SIZE) != 0) return -1;
     if (PrsExpand(FileWorkBuffer, (u32)got, destination, capacity) < 0) {
+        // The expansion stopped part way: what it wrote is cleared, so that no half-expanded
+        // image (new bytes before, the destination's old ones after) is taken for the file.
+        std::memset(destination, 0, capacity);
         GameLogWarn("FilePrsLoadTo: %s is not a valid PRS stream", name);
         return -1;
     }

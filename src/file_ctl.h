@@ -36,7 +36,8 @@ void* FilePrsLoadNew(const char* name);
 void* FilePrsLoadNewSized(const char* name, u32* sizeOut);
 
 // Reads a PRS file into the work buffer and expands it into destination (capacity bytes).
-// 0 when the file was read and expanded, -1 otherwise (nothing is expanded when the read fails).
+// 0 when the file was read and expanded, -1 otherwise: the destination is as it was when the
+// read fails, and all zero when the stream is not a valid one or does not fit.
 s32 FilePrsLoadTo(const char* name, void* destination, u32 capacity);
 
 // Expands one PRS stream of sourceLength bytes into destination (capacity bytes). Returns the

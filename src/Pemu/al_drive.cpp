@@ -6,7 +6,6 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
-#include "src/Kzutil/kzprim.h"
 #include "src/OBJECT/comobj_trail.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_look.h"
@@ -177,17 +176,17 @@ void GardenDriveDisplay(Task* task) {
     if (kzPushMatrix()) {
         KZS_MATRIX* c = kzMatrixStack.current;
         kzTranslate(c, d->pos.x, d->pos.y + (carried ? 0.7f : 0.0f), d->pos.z);
-        const KZS_VECTOR zero = {0.0f, 0.0f, 0.0f};
+        // The kind's model is the stage drives' own (of the data module).
         if (carried) {
             kzRotateY(c, d->ang[1]);
-            const f32 s[3] = {1.1f, 1.1f, 1.1f};
-            DrawModelTransformed(&zero, nullptr, s, w->kind);
+            kzScale(1.1f, 1.1f, 1.1f);
+            VendraDriveModelDraw(w->kind);
         } else if (d->scale.x > 0.05f) {
             kzRotateY(c, d->ang[1]);
             kzRotateX(c, 5461);
             kzRotateY(c, d->ang[1] / 2);
-            const f32 s[3] = {d->scale.x, d->scale.x, d->scale.x};
-            DrawModelTransformed(&zero, nullptr, s, w->kind);
+            kzScale(d->scale.x, d->scale.x, d->scale.x);
+            VendraDriveModelDraw(w->kind);
         }
         kzPopMatrix();
     }

@@ -167,6 +167,11 @@ void VendraDriveExec(Task* task) {
     }
 }
 
+void VendraDriveModelDraw(s32 kind) {
+    if (kind < 0 || kind >= VDRIVE_KINDS) return;
+    if (KZS_OBJECT* model = g_drives.Object(kind)) kzDrawObjectCallback(model, kzNodeDrawModel);
+}
+
 void VendraDriveDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d) return;
@@ -187,7 +192,7 @@ void VendraDriveDisplay(Task* task) {
         kzRotateX(m, 5120);
         kzRotateY(m, d->ang[1] / 2);
         kzScale(1.5f, 1.5f, 1.5f);
-        if (KZS_OBJECT* model = g_drives.Object(Kind(d))) kzDrawObjectCallback(model, kzNodeDrawModel);
+        VendraDriveModelDraw(Kind(d));
         kzPopMatrix();
     }
     const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < CAMERA_SCREEN_MAX ? CameraCurScreen : 0;

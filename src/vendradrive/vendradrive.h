@@ -26,6 +26,9 @@ struct VendraDriveWork {
 };
 
 Task* VendraDriveCreate(const KZS_VECTOR* position);
+// Draws the model of a drive kind (0-3; others draw nothing) under the current matrix: the
+// data module's model, which the garden's drives draw too.
+void VendraDriveModelDraw(s32 kind);
 // The glow trail's look of a drive kind (0-3; others as kind 0).
 TrailStyle VendraDriveTrailStyle(s32 kind);
 void VendraDriveInit(Task* task);

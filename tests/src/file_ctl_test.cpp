@@ -118,6 +118,20 @@ TEST_F(FileCtl, CorruptPrsFiles) {
             EXPECT_EQ(FilePrsLoadTo(name, dest, sizeof dest), -1) << name;
         }
     }
+
+    // A stream that fails part way leaves no half-expanded image behind: the destination is all
+    // zero (a cut stream, and one too long for its destination); a file that cannot be read
+    // leaves it as it was.
+    const std::vector<uint8_t> zero(sizeof dest, 0);
+    for (const char* name : {"cut.prs", "huge.prs"}) {
+        std::memset(dest, 0xEE, sizeof dest);
+        EXPECT_EQ(FilePrsLoadTo(name, dest, sizeof dest), -1) << name;
+        EXPECT_EQ(std::vector<uint8_t>(dest, dest + sizeof dest), zero) << name;
+    }
+    std::memset(dest, 0xEE, sizeof dest);
+    EXPECT_EQ(FilePrsLoadTo("empty.prs", dest, sizeof dest), -1);
+    EXPECT_EQ(dest[0], 0xEE);
+    EXPECT_EQ(dest[sizeof dest - 1], 0xEE);
 }
 
 } // namespace

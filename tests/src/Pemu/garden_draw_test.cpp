@@ -540,6 +540,23 @@ TEST_F(GardenModels, ToysDrawTheirModels) {
     TaskRelease(tv);
 }
 
+// A garden drive draws its kind's model of the data module, the one the stage drives draw (the
+// library's chunk walk of a box), whole and while it shrinks away; shrunk to nothing it draws none.
+TEST_F(GardenModels, ADriveDrawsItsKindsModel) {
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+    for (s32 kind = 0; kind < 4; kind++) {
+        Task* t = VendraDriveCreate(kind, &at, nullptr, nullptr);
+        ASSERT_NE(t, nullptr);
+        ASSERT_NE(t->disp, nullptr);
+        EXPECT_EQ(Draw([&] { t->disp(t); }), (Counts{{kBox, 1}})) << kind;
+        t->data1->scale.x = 0.5f;
+        EXPECT_EQ(Draw([&] { t->disp(t); }), (Counts{{kBox, 1}})) << kind;
+        t->data1->scale.x = 0.0f;
+        EXPECT_EQ(Draw([&] { t->disp(t); }), Counts{}) << kind;
+        TaskRelease(t);
+    }
+}
+
 // The transporter machine draws its body, its button and its lid (beside the port's cube).
 TEST_F(GardenModels, TransporterMachineDrawsBodyButtonAndLid) {
     const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
