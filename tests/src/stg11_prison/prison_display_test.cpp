@@ -207,6 +207,24 @@ TEST_F(PrisonDisplay11, ShuttersWithoutTheirTextureListsDrawNothing) {
     EXPECT_EQ(DrawsOf(&target), Draws{});
 }
 
+// The stage's devices and props (missile silo, elevator, bridge, lift, tank, camera, lamps,
+// beacon, signs, machine, gas cylinder, gate and fences) draw nothing where the data module lacks
+// their texture lists; each made the missing list current and drew untextured.
+TEST_F(PrisonDisplay11, DevicesAndPropsWithoutTheirTextureListsDrawNothing) {
+    stage.dataModuleWithout = {"texlist_stg11_missile",     "texlist_stg11_elv",        "texlist_stg11_bridge",
+                               "texlist_stg11_lift",        "texlist_stg11_tank",       "texlist_stg11_cam",
+                               "texlist_stg11_fluo",        "texlist_stg11_siren",      "texlist_stg11_signa",
+                               "texlist_stg11_mecha",       "texlist_stg11_bombe",      "texlist_stg11_sgoal",
+                               "texlist_stg11_fence_short", "texlist_stg11_fence_long"};
+    const size_t n = std::size(kStage11) - 1; // the panel last, with a list of its own
+    StartAll(kStage11, n);
+    for (size_t i = 4; i < n; i++) {
+        Task* t = Placed((s32)i);
+        ASSERT_NE(t, nullptr) << kStage11[i].name;
+        EXPECT_EQ(DrawsOf(t), Draws{}) << kStage11[i].name;
+    }
+}
+
 // The stage installs the glow slot's default: the common glow model drawn at the current matrix,
 // scaled by the size (a flat sprite of 10 vertices).
 TEST_F(PrisonDisplay11, GlowSlotDrawsTheGlowModel) {
