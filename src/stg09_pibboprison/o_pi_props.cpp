@@ -88,8 +88,9 @@ void FenceLCreate(Task* task) {
 void FenceDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_MESH_MODEL* model = SlotAs<KZS_MESH_MODEL*>(task->work64);
-    if (!d || !model || !kzPushMatrix()) return;
-    kzSetTextureList(SlotAs<KZS_TEXTURE_LIST*>(task->work56));
+    KZS_TEXTURE_LIST* list = SlotAs<KZS_TEXTURE_LIST*>(task->work56); // not drawn without it
+    if (!d || !model || !list || !kzPushMatrix()) return;
+    kzSetTextureList(list);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     LateDrawModel(model);
@@ -99,8 +100,9 @@ void FenceDisplay(Task* task) {
 void FenceWobbleDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_MESH_MODEL* model = SlotAs<KZS_MESH_MODEL*>(task->work64);
-    if (!d || !model || !kzPushMatrix()) return;
-    kzSetTextureList(SlotAs<KZS_TEXTURE_LIST*>(task->work56));
+    KZS_TEXTURE_LIST* list = SlotAs<KZS_TEXTURE_LIST*>(task->work56); // not drawn without it
+    if (!d || !model || !list || !kzPushMatrix()) return;
+    kzSetTextureList(list);
     FencePlace(d);
     const s32 clock = d->timer + GameFrameCount;
     if (d->action == 1) {

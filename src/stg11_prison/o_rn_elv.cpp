@@ -164,7 +164,8 @@ f32 PlatformShake(s32 kind, s32 t) {
 namespace {
 // The matrix at (x, y + raise, z) turned by the yaw, the texture list chosen, flags 0x2400 set.
 bool PlatformDrawBegin(const TaskData1* d, const KZS_VECTOR& at, f32 raise, KZS_TEXTURE_LIST* texList) {
-    if (!kzPushMatrix()) return false;
+    // Without its texture list (one the data module lacks) the platform is not drawn.
+    if (!texList || !kzPushMatrix()) return false;
     DrawCtrlSet(0x2400);
     kzSetTextureList(texList);
     kzTranslate(kzMatrixStack.current, at.x, at.y + raise, at.z);

@@ -60,6 +60,11 @@ KZS_TEXTURE_LIST* TexList(bool vertical) {
                                               ? DataExportOnce(&g_texList[1], "texlist_stg11_lsheltv", "last shutter")
                                               : DataExportOnce(&g_texList[0], "texlist_stg11_lshelth", "last shutter"));
 }
+// Makes the kind's list current; false where the data module lacks it (nothing is drawn then).
+bool TexListSet(bool vertical) {
+    return vertical ? DataTextureListSetOnce(&g_texList[1], "texlist_stg11_lsheltv", "last shutter")
+                    : DataTextureListSetOnce(&g_texList[0], "texlist_stg11_lshelth", "last shutter");
+}
 
 s32 LinkKey(const TaskData1* d) {
     return d->ang[0] & 0xFF;
@@ -190,11 +195,11 @@ void LastShutterExec(Task* task) {
 void LastShutterDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const LastShutterWork* w = LastShutterWorkOf(task);
-    if (!d || !w || !kzPushMatrix()) return;
+    if (!d || !w) return;
     const bool vertical = Vertical(task);
+    if (!TexListSet(vertical) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(TexList(vertical));
     if (KZS_OBJECT* frame = Frame(vertical)) kzDrawObject(frame);
     KZS_OBJECT* panel = Panel(vertical);
     if (panel && d->action != SHUTTER_BROKEN) {

@@ -52,7 +52,8 @@ template <class T> T* Export(DataExportCache* cache, const char* name, const cha
 } // namespace
 
 bool PropPushPlaced(const TaskData1* d, KZS_TEXTURE_LIST* texList, bool fullRotation) {
-    if (!kzPushMatrix()) return false;
+    // Without its texture list (one the data module lacks) the prop is not drawn.
+    if (!texList || !kzPushMatrix()) return false;
     kzSetTextureList(texList);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (fullRotation)

@@ -264,10 +264,11 @@ void RnMissileExec(Task* task) {
 void RnMissileDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const MissileWork* w = MissileWorkOf(task);
-    if (!d || !w || !kzPushMatrix()) return;
+    KZS_TEXTURE_LIST* list = TexList(); // not drawn without it
+    if (!d || !w || !list || !kzPushMatrix()) return;
     const bool hanging = Hanging(d);
     const s32 state = d->action;
-    kzSetTextureList(TexList());
+    kzSetTextureList(list);
     DrawCtrlSet(0x2400);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);

@@ -84,6 +84,11 @@ KZS_TEXTURE_LIST* TexList(bool vertical) {
                                               ? DataExportOnce(&g_texList[1], "texlist_stg11_sheltv", "shutter")
                                               : DataExportOnce(&g_texList[0], "texlist_stg11_shelth", "shutter"));
 }
+// Makes the kind's list current; false where the data module lacks it (nothing is drawn then).
+bool TexListSet(bool vertical) {
+    return vertical ? DataTextureListSetOnce(&g_texList[1], "texlist_stg11_sheltv", "shutter")
+                    : DataTextureListSetOnce(&g_texList[0], "texlist_stg11_shelth", "shutter");
+}
 
 // Read by the display routine, which stays when a culled shutter's exec is already the release.
 bool Vertical(const Task* task) {
@@ -349,10 +354,9 @@ void ShutterDisplay(Task* task) {
             seeThrough = panelDepth < playerDepth;
         }
     }
-    if (!kzPushMatrix()) return;
+    if (!TexListSet(vertical) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(TexList(vertical));
     if (frame) kzDrawObject(frame);
     if (!broken) {
         const KZS_VECTOR off = ShutterPanelOffset(d, vertical, w->slide);
@@ -443,13 +447,13 @@ void ShutterTargetDisplay(Task* task) {
     if (!d) return;
     const s32 k = d->byte3 & 3;
     const KZS_OBJECT* node = TargetNode(k);
-    if (!node || !node->model || !kzPushMatrix()) return;
+    // Drawn with its shutter's list, so not without a shutter or that list.
+    if (!node || !node->model || !parent || !TexListSet(Vertical(parent)) || !kzPushMatrix()) return;
     // Targets on the panel's upper half slide out upward, the others downward.
     const f32 dir = node->pos[1] > 30.0f ? 1.0f : -1.0f;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzTranslate(kzMatrixStack.current, 0.0f, dir * ShutterTargetOffset(task), 0.0f);
-    kzSetTextureList(parent ? TexList(Vertical(parent)) : nullptr);
     // Model k alone: the node's place is the task's position already.
     KZS_OBJECT one = *node;
     one.pos[0] = one.pos[1] = one.pos[2] = 0.0f;

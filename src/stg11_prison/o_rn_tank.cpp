@@ -218,8 +218,9 @@ void TankExec(Task* task) {
 void TankDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const TankWork* w = TankWorkOf(task);
-    if (!d || !w || !kzPushMatrix()) return;
-    kzSetTextureList(TankTexList(task));
+    KZS_TEXTURE_LIST* list = TankTexList(task); // not drawn without it
+    if (!d || !w || !list || !kzPushMatrix()) return;
+    kzSetTextureList(list);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (auto* body = LookExport<KZS_MESH_MODEL>(task, PRISON_LOOK_TANK_BODY))
@@ -288,8 +289,9 @@ void CamExec(Task* task) {
 
 void CamDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(CamTexList(task));
+    KZS_TEXTURE_LIST* list = CamTexList(task); // not drawn without it
+    if (!d || !list || !kzPushMatrix()) return;
+    kzSetTextureList(list);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (PrisonLookOf(task)->mountMesh) {

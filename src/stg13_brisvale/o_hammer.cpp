@@ -131,12 +131,13 @@ void HammerDisplay(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
     auto* model = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_hammerModel, "object_stg13_hammer", "HAMMER"));
+    // Drawn only with its own texture list of the data module.
+    if (!model || !DataTextureListSetOnce(&g_hammerTex, "texlist_stg13_hammer", "HAMMER")) return;
     DrawCtrlSet(0x2400);
-    if (model && kzPushMatrix()) {
+    if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + HammerOffset(task), d->pos.z);
         kzRotateY(kzMatrixStack.current, d->ang[1] & 0xFF00);
         kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
-        kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_hammerTex, "texlist_stg13_hammer", "HAMMER")));
         kzDrawModel(model);
         kzPopMatrix();
     }

@@ -12,13 +12,14 @@
 #include "src/utility.h"
 
 namespace {
-// Texture lists from the data module: the posters' ten and POSTER3's own one.
+// Texture lists from the data module: the posters' ten and POSTER3's own one. Each is made
+// current only where the module holds it; a poster without its list is not drawn.
 DataExportCache g_posterTex, g_poster3Tex;
-KZS_TEXTURE_LIST* PosterList() {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_posterTex, "texlist_stg13_poster", "POSTER"));
+bool PosterListSet() {
+    return DataTextureListSetOnce(&g_posterTex, "texlist_stg13_poster", "POSTER");
 }
-KZS_TEXTURE_LIST* Poster3List() {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_poster3Tex, "texlist_stg13_poster3", "POSTER3"));
+bool Poster3ListSet() {
+    return DataTextureListSetOnce(&g_poster3Tex, "texlist_stg13_poster3", "POSTER3");
 }
 
 constexpr s32 kBlendedTexture = 8;
@@ -33,9 +34,9 @@ bool Setup(Task* task) {
     return true;
 }
 
-void Draw(const TaskData1* d, KZS_TEXTURE_LIST* list, s32 texture, bool allAngles, bool blended, u32 colour) {
+void Draw(const TaskData1* d, bool (*listSet)(), s32 texture, bool allAngles, bool blended, u32 colour) {
+    if (!listSet()) return;
     DrawCtrlSet(0x2400);
-    kzSetTextureList(list);
     kzSetTexture(texture);
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
@@ -87,15 +88,15 @@ void PosterFreeCreate(Task* task) {
 
 void PosterDisplay(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
-    if (d) Draw(d, PosterList(), d->index, false, d->index == kBlendedTexture, 0xFFFFFFFFu);
+    if (d) Draw(d, PosterListSet, d->index, false, d->index == kBlendedTexture, 0xFFFFFFFFu);
 }
 
 void PosterTintDisplay(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
-    if (d) Draw(d, PosterList(), d->index, false, d->index == kBlendedTexture, task->userWord);
+    if (d) Draw(d, PosterListSet, d->index, false, d->index == kBlendedTexture, task->userWord);
 }
 
 void PosterFreeDisplay(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
-    if (d) Draw(d, Poster3List(), 0, true, true, 0xFFFFFFFFu);
+    if (d) Draw(d, Poster3ListSet, 0, true, true, 0xFFFFFFFFu);
 }

@@ -16,7 +16,7 @@
 
 namespace {
 // The trunk model, the crown node (its place above the trunk and its model) and the trees'
-// texture list from the data module.
+// texture list from the data module; a tree is drawn only with that list.
 const char* const kNames[3] = {"mesh_stg13_tree_trunk", "meshobject_stg13_tree_crown", "texlist_stg13_tree"};
 DataExportTable<3> g_tree = {kNames, "street tree"};
 
@@ -32,8 +32,7 @@ bool Setup(Task* task, TaskRoutine exec, TaskRoutine disp) {
 }
 
 void Draw(const TaskData1* d, f32 trunkLift, f32 crownLift) {
-    kzSetTextureList(g_tree.List(2));
-    if (!kzPushMatrix()) return;
+    if (!g_tree.SetList(2) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + trunkLift, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (auto* trunk = g_tree.As<KZS_MESH_MODEL>(0)) LateDrawModel(trunk);

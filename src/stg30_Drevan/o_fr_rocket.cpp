@@ -236,11 +236,12 @@ void StRocketPadDisplay(Task* task) {
 // At the rocket turned Y, Z, X by its angles, then on its side (Y 0x4000, Z -0x4000, X 0x4000) and
 // moved to its nozzle's place (-8.1, 5, 0; in steep mode 8.1 and turned a half turn about Y): the
 // rocket's tree posed by its opening motion at the pad's rocket frame while it is the pad's
-// current rocket, else fully open (7).
+// current rocket, else fully open (7). The rocket is textured by the pad's list and makes it
+// current itself (nothing is drawn without it).
 void StRocketBodyDisplay(Task* task) {
     const TaskData1* r = task ? task->data1 : nullptr;
     const Task* pad = task ? task->parent : nullptr;
-    if (!r || !kzPushMatrix()) return;
+    if (!r || !g_ex.SetList(L_PAD) || !kzPushMatrix()) return;
     const RocketPadWork* w = RocketPadWorkOf(pad);
     const bool steep = pad && pad->data1 && Steep(pad->data1);
     KZS_MATRIX* m = kzMatrixStack.current;

@@ -161,6 +161,14 @@ TEST_F(PrisonDisplay11, ShutterPanelSeeThroughAndBroken) {
     EXPECT_EQ(gpu->VertexCountsSince(before, 1, 1000), (Draws{{34, 2}}));
     t->data1->action = SHUTTER_BROKEN;
     EXPECT_EQ(DrawsOf(t), (Draws{{34, 1}}));
+    // A target of the shutter draws its model with the shutter's list.
+    Task target{};
+    TaskData1 data{};
+    target.data1 = &data;
+    target.parent = t;
+    target.disp = ShutterTargetDisplay;
+    data.pos = t->data1->pos;
+    EXPECT_EQ(DrawsOf(&target), (Draws{{34, 1}}));
 }
 
 // A vertical shutter on its culled frame (its exec already the release while it still draws)
@@ -175,6 +183,46 @@ TEST_F(PrisonDisplay11, ACulledShutterKeepsItsTextureList) {
     kzCurrentTexState->texList = nullptr;
     DrawsOf(t);
     EXPECT_EQ(kzCurrentTexState->texList, GetDataExport("texlist_stg11_sheltv"));
+}
+
+// The shutters, the last shutters and a shutter's lock-on target draw only with their own texture
+// lists of the data module: without them nothing is drawn (they made the missing list current
+// and drew untextured).
+TEST_F(PrisonDisplay11, ShuttersWithoutTheirTextureListsDrawNothing) {
+    stage.dataModuleWithout = {"texlist_stg11_shelth", "texlist_stg11_sheltv", "texlist_stg11_lshelth",
+                               "texlist_stg11_lsheltv"};
+    StartAll(kStage11, 4); // SHELTH, SHELTV, LSHELTH, LSHELTV
+    for (s32 i = 0; i < 4; i++) {
+        Task* t = Placed(i);
+        ASSERT_NE(t, nullptr) << kStage11[i].name;
+        EXPECT_EQ(DrawsOf(t), Draws{}) << kStage11[i].name;
+    }
+    // A target of the first shutter, where it pops out of the panel.
+    Task target{};
+    TaskData1 data{};
+    target.data1 = &data;
+    target.parent = Placed(0);
+    target.disp = ShutterTargetDisplay;
+    data.pos = target.parent->data1->pos;
+    EXPECT_EQ(DrawsOf(&target), Draws{});
+}
+
+// The stage's devices and props (missile silo, elevator, bridge, lift, tank, camera, lamps,
+// beacon, signs, machine, gas cylinder, gate and fences) draw nothing where the data module lacks
+// their texture lists; each made the missing list current and drew untextured.
+TEST_F(PrisonDisplay11, DevicesAndPropsWithoutTheirTextureListsDrawNothing) {
+    stage.dataModuleWithout = {"texlist_stg11_missile",     "texlist_stg11_elv",        "texlist_stg11_bridge",
+                               "texlist_stg11_lift",        "texlist_stg11_tank",       "texlist_stg11_cam",
+                               "texlist_stg11_fluo",        "texlist_stg11_siren",      "texlist_stg11_signa",
+                               "texlist_stg11_mecha",       "texlist_stg11_bombe",      "texlist_stg11_sgoal",
+                               "texlist_stg11_fence_short", "texlist_stg11_fence_long"};
+    const size_t n = std::size(kStage11) - 1; // the panel last, with a list of its own
+    StartAll(kStage11, n);
+    for (size_t i = 4; i < n; i++) {
+        Task* t = Placed((s32)i);
+        ASSERT_NE(t, nullptr) << kStage11[i].name;
+        EXPECT_EQ(DrawsOf(t), Draws{}) << kStage11[i].name;
+    }
 }
 
 // The stage installs the glow slot's default: the common glow model drawn at the current matrix,

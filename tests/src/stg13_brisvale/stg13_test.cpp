@@ -64,6 +64,7 @@
 #include "src/task.h"
 #include "src/vibration.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/list_draws.h"
 #include "tests/support/log_count.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
@@ -905,6 +906,35 @@ TEST(Stage13Draws, TheBarsStreakWithoutItsTextureListIsNotDrawn) {
         SwingBarDisplay(&task);
         EXPECT_EQ(fx.gpu.draws.size() > before || LateDrawList.count > 0, list);
         DataLibraryUnload();
+    }
+    LateListRelease();
+}
+
+// The posters (each of the three kinds), the street trees (with and without a trunk) and the
+// hammer draw with their own texture lists of the data module and draw nothing where the module
+// lacks one; they made the missing list current and drew untextured.
+TEST(Stage13Draws, PostersTreesAndTheHammerDrawOnlyWithTheirOwnTextureLists) {
+    const struct {
+        const char* list;
+        void (*display)(Task*);
+    } kCases[] = {
+        {"texlist_stg13_poster", PosterDisplay}, {"texlist_stg13_poster", PosterTintDisplay},
+        {"texlist_stg13_poster3", PosterFreeDisplay}, {"texlist_stg13_tree", TreeDisplay},
+        {"texlist_stg13_tree", TreeNoColliDisplay}, {"texlist_stg13_hammer", HammerDisplay},
+    };
+    LateListCreate(8);
+    for (const auto& c : kCases) {
+        const ListDraws draws = DrawsWithAndWithoutList(c.list, [&] {
+            Task task{};
+            TaskData1 data{};
+            task.data1 = &data;
+            data.pos = {0.0f, 0.0f, -60.0f};
+            data.scale = {10.0f, 10.0f, 0.0f}; // a poster's half sizes
+            task.userWord = 0xFF808080u;        // POSTERM's grey
+            c.display(&task);
+        });
+        EXPECT_GT(draws.whole, 0u) << c.list;
+        EXPECT_EQ(draws.lacking, 0u) << c.list << " lacking";
     }
     LateListRelease();
 }

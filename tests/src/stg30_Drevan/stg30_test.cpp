@@ -42,6 +42,7 @@
 #include "platform/system.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/land_builder.h"
+#include "tests/support/list_draws.h"
 #include "tests/support/log_count.h"
 #include "tests/support/made_block.h"
 #include "tests/support/task_find.h"
@@ -461,6 +462,30 @@ INSTANTIATE_TEST_SUITE_P(OnThePadAndInFlight, Stage30RocketMiss, ::testing::Bool
 
 // A pad whose SET target is not a finite number aims at 0 in that axis: its heading is a defined
 // angle and its rocket, once boarded, has a finite point to fly to and end at.
+// The launch pad and its rocket draw with the pad's texture list of the data module and draw
+// nothing where the module lacks it: the rocket, drawn after its pad, took whatever list was
+// current (the one an earlier display left where the pad drew nothing).
+TEST(Stage30RocketLists, ThePadAndItsRocketDrawOnlyWithThePadsList) {
+    for (const bool body : {false, true}) {
+        SCOPED_TRACE(body ? "rocket" : "pad");
+        const ListDraws draws = DrawsWithAndWithoutList("texlist_stg30_rocketpad", [&] {
+            Task pad{}, rocket{};
+            TaskData1 padData{}, rocketData{};
+            RocketPadWork work{};
+            pad.data1 = &padData;
+            rocket.data1 = &rocketData;
+            rocket.parent = &pad;
+            padData.pos = rocketData.pos = {0.0f, 0.0f, -60.0f};
+            SlotSet(pad.work64, &work);
+            work.rocket = &rocket;
+            work.opening = 7.0f;
+            (body ? stg30::StRocketBodyDisplay : stg30::StRocketPadDisplay)(body ? &rocket : &pad);
+        });
+        EXPECT_GT(draws.whole, 0u);
+        EXPECT_EQ(draws.lacking, 0u);
+    }
+}
+
 TEST_F(Stage30Scenario, ALaunchRocketWithADamagedTargetAimsAtZeroThere) {
     const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
     stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, -120.0f}, {inf, G, nan}, "STROCKET"}};
