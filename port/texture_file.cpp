@@ -305,7 +305,7 @@ int TexListLoadPak(KZS_TEXTURE_LIST* list) {
         const size_t length = room == CONVERT_ROOM_MADE ? std::strlen(entry.name) : strnlen(entry.name, room);
         if (room == 0 || (room != CONVERT_ROOM_MADE && length == room)) {
             EngineLogWrite(LOG_WARNING_1, kLogModule, "texture list entry %u: its name has no end within its image", i);
-            kzTextureEntryLoaded(&entry, nullptr);
+            entry.slot = nullptr;
             continue;
         }
         std::string name(entry.name, length);
@@ -321,7 +321,7 @@ int TexListLoadPak(KZS_TEXTURE_LIST* list) {
         if (!reader.Read(DataFolderOrDefault() + name + ".GVR")) {
             EngineLogWrite(LOG_WARNING_1, kLogModule, "texture %.200s: no package and no console file",
                            name.c_str());
-            kzTextureEntryLoaded(&entry, nullptr);
+            entry.slot = nullptr;
             continue;
         }
         kzTextureEntryLoaded(&entry, kzTexSlotFromChunk(globalIndex, reader.Data(), uint32_t(reader.Size())));

@@ -163,9 +163,11 @@ static void ScratchCopyOut(const ScratchLoad* load, s32 result, KZS_TEXTURE_LIST
     KZS_TEXTURE_NAME* const entries = list->entries;
     for (u32 i = 0; i < n; i++) {
         entries[i].attributes = i < loaded ? TexArchiveScratch[i].attributes : 0;
-        // An entry that held a slot already (the list loaded again) gives the load's count back,
-        // or the use it held when the load gave it nothing.
-        kzTextureEntryLoaded(&entries[i], i < loaded ? TexArchiveScratch[i].slot : nullptr);
+        // An entry that held the slot already (the list loaded again) gives the load's count back.
+        if (i < loaded)
+            kzTextureEntryLoaded(&entries[i], TexArchiveScratch[i].slot);
+        else
+            entries[i].slot = nullptr;
     }
 }
 

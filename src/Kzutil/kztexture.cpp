@@ -198,30 +198,6 @@ static void SurfaceForget(const KZS_TEXTURE_SURFACE* s) {
         if (ts.surface == s) ts.surface = nullptr;
 }
 
-// One user of a slot that holds a surface goes: the surface's device texture is deleted with its
-// last user, and the slot and surface are made free when nothing counts them any more.
-static void SlotUseGiveBack(KZS_TEXTURE_SLOT* slot) {
-    KZS_TEXTURE_SURFACE* s = slot->surface;
-    if (slot->refCount > 0) slot->refCount--;
-    if (s->refCount > 0) {
-        s->refCount--;
-        if (s->refCount == 0) {
-            if (s->deviceTexture) TextureDelete(s->deviceTexture);
-            s->deviceTexture = nullptr;
-            kzCurrentTexState->surfaceId = -1;
-            SurfaceForget(s);
-        }
-    }
-    if (s->refCount <= 0) {
-        // A surface freed without ever being counted still owns its device texture.
-        if (s->deviceTexture) TextureDelete(s->deviceTexture);
-        if (s->id != -1 && KzLoadedTextureCount > 0) KzLoadedTextureCount--;
-        SurfaceForget(s);
-        SurfaceMakeFree(s);
-    }
-    if (slot->refCount <= 0) SlotMakeFree(slot);
-}
-
 void (*kzTextureListReleasedHook)(KZS_TEXTURE_LIST* list) = nullptr;
 
 s32 kzReleaseTextureList(KZS_TEXTURE_LIST* list) {
@@ -244,7 +220,25 @@ s32 kzReleaseTextureList(KZS_TEXTURE_LIST* list) {
             KzTextureErrorIndex = (s32)i;
             result = -1;
         } else if (slot && slot->surface) {
-            SlotUseGiveBack(slot);
+            KZS_TEXTURE_SURFACE* s = slot->surface;
+            if (slot->refCount > 0) slot->refCount--;
+            if (s->refCount > 0) {
+                s->refCount--;
+                if (s->refCount == 0) {
+                    if (s->deviceTexture) TextureDelete(s->deviceTexture);
+                    s->deviceTexture = nullptr;
+                    kzCurrentTexState->surfaceId = -1;
+                    SurfaceForget(s);
+                }
+            }
+            if (s->refCount <= 0) {
+                // A surface freed without ever being counted still owns its device texture.
+                if (s->deviceTexture) TextureDelete(s->deviceTexture);
+                if (s->id != -1 && KzLoadedTextureCount > 0) KzLoadedTextureCount--;
+                SurfaceForget(s);
+                SurfaceMakeFree(s);
+            }
+            if (slot->refCount <= 0) SlotMakeFree(slot);
         } else if (slot) {
             KzTextureErrorIndex = (s32)i;
             result = -1;
@@ -257,22 +251,10 @@ s32 kzReleaseTextureList(KZS_TEXTURE_LIST* list) {
 
 void kzTextureEntryLoaded(KZS_TEXTURE_NAME* entry, KZS_TEXTURE_SLOT* loaded) {
     if (!entry) return;
-    // Before its first load an entry's slot word holds a global index; once loaded it names a
-    // slot of the table, whose use it holds.
-    KZS_TEXTURE_SLOT* const held = entry->slot;
-    const bool holds = held && kzTextureSlots && held >= kzTextureSlots &&
-                       held < kzTextureSlots + KZ_TEXTURE_TABLE_SIZE &&
-                       ((uintptr_t)held - (uintptr_t)kzTextureSlots) % sizeof(KZS_TEXTURE_SLOT) == 0 &&
-                       held->surface;
-    if (holds && held == loaded) {
-        // Loaded again into the slot it held: the load's count is given back.
-        if (loaded->refCount > 1 && loaded->surface->refCount > 1) {
-            loaded->refCount--;
-            loaded->surface->refCount--;
-        }
-    } else if (holds) {
-        // A load again that failed, or that gave another slot: the use held goes.
-        SlotUseGiveBack(held);
+    if (loaded && entry->slot == loaded && loaded->refCount > 1 && loaded->surface &&
+        loaded->surface->refCount > 1) {
+        loaded->refCount--;
+        loaded->surface->refCount--;
     }
     entry->slot = loaded;
 }

@@ -97,8 +97,7 @@ void kzTextureListsForgetWithin(const void* begin, u32 size);
 
 // Stores the slot a load gave a list entry. A load counts one more user of a slot its global index
 // already has; an entry that named that very slot before (its list loaded again without a release)
-// gives that count back, so that one release of the list still frees what it alone holds; an entry
-// that held a slot and gets none (or another) from the load gives the use it held back.
+// gives that count back, so that one release of the list still frees what it alone holds.
 void kzTextureEntryLoaded(KZS_TEXTURE_NAME* entry, KZS_TEXTURE_SLOT* loaded);
 
 // Makes or reuses the slot of a global index and converts one texture chunk (of size bytes,

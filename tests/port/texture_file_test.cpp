@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -394,42 +393,6 @@ TEST(TextureList, ASharedSlotStaysUntilItsLastListIsReleased) {
     EXPECT_EQ(KzLoadedTextureCount, 0);
     EXPECT_EQ(w.slots[0].refCount, 0);
     EXPECT_EQ(w.surfaces[0].refCount, 0);
-}
-
-// A list loaded again after its texture's file went gives back the use its entry held: the
-// texture goes with its last user, and a list that shares the slot keeps it.
-TEST(TextureList, AFailedLoadAgainGivesBackTheUseTheEntryHeld) {
-    World w;
-    const uint32_t kIndex = 901;
-    const std::string package = w.Data("prs/gone.pak");
-    const std::string console = w.Data("gonegvr.GVR");
-    for (const bool shared : {false, true}) {
-        for (const char* name : {"gone", "gonegvr"}) {
-            SCOPED_TRACE(::testing::Message() << name << (shared ? ", shared" : ""));
-            FixtureFileWrite(package, PakFixtureImage({{"gone\\gone.inf", InfRecord("gone", kIndex, 64), ""},
-                                                       {"gone\\gone.dds", Bytes("G"), ""}}));
-            FixtureFileWrite(console, Concat(GbixChunk(kIndex), GvrtChunk(8, 8, 8, std::vector<uint8_t>(32, 0x21))));
-            KZS_TEXTURE_NAME a[1] = {{name, 0, nullptr}}, b[1] = {{name, 0, nullptr}};
-            KZS_TEXTURE_LIST listA = {a, 1}, listB = {b, 1};
-            TexListLoadPak(&listA);
-            if (shared) TexListLoadPak(&listB);
-            ASSERT_NE(a[0].slot, nullptr);
-            KZS_TEXTURE_SLOT* slot = a[0].slot;
-            std::remove(package.c_str());
-            std::remove(console.c_str());
-            TexListLoadPak(&listA);
-            EXPECT_EQ(a[0].slot, nullptr);
-            if (shared) {
-                ASSERT_NE(slot->surface, nullptr) << "the other list's texture went";
-                EXPECT_EQ(slot->refCount, 1);
-                EXPECT_EQ(KzLoadedTextureCount, 1);
-                EXPECT_EQ(kzReleaseTextureList(&listB), 1);
-            }
-            EXPECT_EQ(slot->surface, nullptr);
-            EXPECT_EQ(kzFindTextureByIndex(kIndex), -1);
-            EXPECT_EQ(KzLoadedTextureCount, 0);
-        }
-    }
 }
 
 TEST(TextureFile, PackageMemberFirstThenLooseFile) {
