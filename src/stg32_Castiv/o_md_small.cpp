@@ -182,10 +182,10 @@ void LightEffDisplay(Task* task) {
                                    {-sx, sy, 0.0f, 0xFFFFFFFFu, u0, v1},
                                    {sx, -sy, 0.0f, 0xFFFFFFFFu, u1, v0},
                                    {sx, sy, 0.0f, 0xFFFFFFFFu, u1, v1}};
+    if (!DataTextureListSetOnce(&g_lightList, "texlist_stg32_light", "stage 32 light")) return;
     const u8 fog = KzFogEnable; // given back as found after the light
     KzFogEnable = 0;
     kzUpdateFog();
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lightList, "texlist_stg32_light", "stage 32 light")));
     kzSetTexture(d->index % 3);
     if (PushZYX(d)) {
         EffBlendAdd();

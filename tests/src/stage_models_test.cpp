@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
@@ -710,6 +712,32 @@ TEST_F(StageObjectShapes, EveryDisplayDrawsItsShapes) {
         EXPECT_GT(gpu->gpu.draws.size(), before) << c.what;
         TaskRelease(t);
     }
+}
+
+// Without their texture lists of the data module these displays draw nothing, whatever list an
+// earlier display left current (they drew their models with no list at all, untextured).
+TEST_F(StageObjectShapes, WithoutTheirTextureListsTheseDisplaysDrawNothing) {
+    DataLibraryUnload();
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleWithoutPrefixed({"texlist_"}));
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    const std::set<std::string> unlisted = {"HAMMER13", "FUN",     "MUJINGUN", "SASA",        "PLANT2",
+                                            "WALL",     "BLOCK28", "EYE28",    "KEYHOLE",     "FIREPOT28",
+                                            "SANDGLASS28", "SANDDOOR"};
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    size_t seen = 0;
+    for (const DisplayCase& c : Cases()) {
+        if (!unlisted.count(c.what)) continue;
+        seen++;
+        Task* t = Make(c);
+        ASSERT_NE(t, nullptr) << c.what;
+        const size_t before = gpu->gpu.draws.size();
+        kzSetTextureList(&other);
+        Display(t);
+        EXPECT_EQ(gpu->gpu.draws.size(), before) << c.what;
+        EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
+        TaskRelease(t);
+    }
+    EXPECT_EQ(seen, unlisted.size());
 }
 
 // The drum and the moving stand draw at their own place and leave the matrix as they found it
