@@ -944,7 +944,9 @@ TEST_F(StageDisplays, WithoutTheirTextureListsTheseDisplaysDrawNothing) {
     const std::set<std::string> unlisted = {
         "stage 27 laser A", "clear switch",         "goal door waiting",  "stage 30 meteor",
         "stage 34 pillar",  "stage 34 pillar 2",    "unmanned gun",       "stage 24 unmanned gun",
-        "stage 27 container", "stage 27 step",      "stage 33 vents",     "stage 33 background"};
+        "stage 27 container", "stage 27 step",      "stage 33 vents",     "stage 33 background",
+        "stage 32 meteor",  "stage 32 big meteor",  "stage 32 fireball",  "stage 32 box",
+        "stage 32 container", "stage 32 tank"};
     std::vector<DisplayCase> cases;
     for (const DisplayCase& c : DisplayCases())
         if (unlisted.count(c.what)) cases.push_back(c);

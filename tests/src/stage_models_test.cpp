@@ -145,6 +145,7 @@
 #include "src/stg31_Lumora/o_lu_ashiba.h"
 #include "src/stg31_Lumora/o_lu_fallashiba.h"
 #include "src/stg31_Lumora/o_lu_scenery.h"
+#include "src/stg32_Castiv/o_md_shutter.h"
 #include "src/stg32_Castiv/o_md_small.h"
 #include "src/stg34_WendrelTarvo/o_wd_asiba.h"
 #include "src/stg58_garmish_2p/stg58.h"
@@ -723,11 +724,26 @@ TEST_F(StageObjectShapes, WithoutTheirTextureListsTheseDisplaysDrawNothing) {
     const std::set<std::string> unlisted = {"HAMMER13", "FUN",     "MUJINGUN", "SASA",        "PLANT2",
                                             "WALL",     "BLOCK28", "EYE28",    "KEYHOLE",     "FIREPOT28",
                                             "SANDGLASS28", "SANDDOOR"};
+    std::vector<DisplayCase> cases;
+    for (const DisplayCase& c : Cases())
+        if (unlisted.count(c.what)) cases.push_back(c);
+    ASSERT_EQ(cases.size(), unlisted.size());
+    // Stage 27's camera, stage 32's objects of its shared list, its light and its shutters.
+    constexpr u8 D56 = TASK_DATA1 | TASK_WORK56;
+    cases.push_back({"CAMH27", D1, stg27::CamHCreate, nullptr, {}});
+    cases.push_back({"POLE32", D1, stg32::PoleCreate, nullptr, {}});
+    cases.push_back({"FENCE32", D1, stg32::FenceCreate, nullptr, {}});
+    cases.push_back({"DMARK32", D56, stg32::DmarkCreate, nullptr, {}});
+    cases.push_back({"BLINE32", D1, stg32::BlineCreate, nullptr, {}});
+    cases.push_back({"BORING32", D1, stg32::BoringCreate, nullptr, {}});
+    cases.push_back({"STAGE32", D56, stg32::StagePlatCreate, nullptr, {}});
+    cases.push_back({"AIRCONT32", D56, stg32::AirContCreate, nullptr, {}});
+    cases.push_back({"HAZBOMB32", D1, stg32::HazBombCreate, nullptr, {}});
+    cases.push_back({"LIGHTEFF32", D1, stg32::LightEffCreate, nullptr, {}});
+    cases.push_back({"BIGSHUTTER32", D1, stg32::BigShutterCreate, nullptr, {}});
+    cases.push_back({"METEOSHUT32", D56, stg32::MeteoShutCreate, nullptr, {}});
     KZS_TEXTURE_LIST other = {nullptr, 0};
-    size_t seen = 0;
-    for (const DisplayCase& c : Cases()) {
-        if (!unlisted.count(c.what)) continue;
-        seen++;
+    for (const DisplayCase& c : cases) {
         Task* t = Make(c);
         ASSERT_NE(t, nullptr) << c.what;
         const size_t before = gpu->gpu.draws.size();
@@ -737,7 +753,6 @@ TEST_F(StageObjectShapes, WithoutTheirTextureListsTheseDisplaysDrawNothing) {
         EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
         TaskRelease(t);
     }
-    EXPECT_EQ(seen, unlisted.size());
 }
 
 // The drum and the moving stand draw at their own place and leave the matrix as they found it
