@@ -41,11 +41,13 @@ void Stg14FanDraw(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     auto* body = d ? static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_bodyModel, "mesh_stg14_fan_body", "FUN")) : nullptr;
     if (!body || !kzPushMatrix()) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_fanTex, "texlist_stg14_fan", "FUN")));
+    // The body and the blade draw with the fan's list alone.
+    const bool listed = DataTextureListSetOnce(&g_fanTex, "texlist_stg14_fan", "FUN");
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModel(body);
-    if (auto* blade = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_bladeModel, "mesh_stg14_fan_blade", "FUN"))) {
+    if (listed) LateDrawModel(body);
+    if (auto* blade = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_bladeModel, "mesh_stg14_fan_blade", "FUN"));
+        listed && blade) {
         kzTranslate(kzMatrixStack.current, 0.0f, 50.0f, 0.0f);
         kzRotateY(kzMatrixStack.current, (u16)d->timer);
         LateDrawModel(blade);

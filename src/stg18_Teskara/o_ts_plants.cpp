@@ -148,17 +148,20 @@ void stg18::RustleDisplay(Task* task) {
     LookCache& c = g_rustle[k][look];
     const Look& l = kRustle[k][look];
     if (!Push(d)) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&c.tex, l.tex, "plant")));
+    // The plant draws with its look's list alone.
+    const bool listed = DataTextureListSetOnce(&c.tex, l.tex, "plant");
     const f32 s = SizeOf(d);
     if (task->userWord > 0) {
-        if (auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&c.tree, l.tree, "plant"))) {
+        if (auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&c.tree, l.tree, "plant")); listed && tree) {
             kzScale(s, s, s);
             DrawPosed(c, l, tree, (f32)task->userWord);
         }
     } else if (k == SASA) {
-        DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&c.still, l.still, "plant")), s);
+        auto* still = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&c.still, l.still, "plant"));
+        DrawMeshModelUniform(listed ? still : nullptr, s);
     } else {
-        DrawModelUniform(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&c.still, l.still, "plant")), s);
+        auto* still = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&c.still, l.still, "plant"));
+        DrawModelUniform(listed ? still : nullptr, s);
     }
     kzPopMatrix();
 }
@@ -181,10 +184,9 @@ void stg18::SwayDisplay(Task* task) {
     auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sway[k].tree, kSway[k].tree, "plant"));
     if (!tree) return;
     DrawCtrlSet(0x2400);
-    if (Push(d)) {
+    if (DataTextureListSetOnce(&g_sway[k].tex, kSway[k].tex, "plant") && Push(d)) {
         const f32 s = SizeOf(d);
         kzScale(s, s, s);
-        kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_sway[k].tex, kSway[k].tex, "plant")));
         // The culling radius follows the scale while the plant is drawn.
         auto* model = static_cast<KZS_CHUNK_MODEL*>(tree->model);
         const f32 radius = model ? model->radius : 0.0f;

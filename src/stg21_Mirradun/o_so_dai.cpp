@@ -417,12 +417,15 @@ void Stg21DaiCrateBreak(Task* task) {
 }
 
 namespace {
-// The crate's look model (0 stage 21, 1 stage 23).
+// The crate's look model (0 stage 21, 1 stage 23) with its list made current; null (nothing to
+// draw) without the list.
 KZS_CHUNK_MODEL* LookModel(const Task* crate, s32 stage, s32 which) {
     const TaskData1* stack = crate->parent ? crate->parent->data1 : nullptr;
     const s32 look = stack ? SetParamMod(stack->scale.x, 2) : 0;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[stage][look], kTex[stage][look], "DAI")));
-    return static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_models[stage][look][which], kModels[stage][look][which], "DAI"));
+    const bool listed = DataTextureListSetOnce(&g_tex[stage][look], kTex[stage][look], "DAI");
+    auto* model =
+        static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_models[stage][look][which], kModels[stage][look][which], "DAI"));
+    return listed ? model : nullptr;
 }
 
 // The model drawn with a copy of its material list whose colours are tinted by argb (replace:

@@ -85,8 +85,9 @@ void Stg21DynamiteDraw(Task* task) {
     kzRotateZ(m, (KZS_ANGLE)d->ang[2]);
     kzRotateY(m, (KZS_ANGLE)d->ang[1]);
     kzRotateX(m, (KZS_ANGLE)(d->ang[0] & 0xFF00));
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg21_dynamite", "DYNAMITE")));
-    if (d->byte3) {
+    // The stick and its fuse draw with the stick's list alone.
+    const bool listed = DataTextureListSetOnce(&g_tex, "texlist_stg21_dynamite", "DYNAMITE");
+    if (listed && d->byte3) {
         // Exploding: a constant colour from red-white to black over the fade.
         const f32 f = 1.0f - (f32)d->byte3 / 20.0f;
         const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
@@ -100,10 +101,10 @@ void Stg21DynamiteDraw(Task* task) {
         StripFlagAndMask = andMask;
         StripFlagOrMask = orMask;
         ConstMaterialColour = kept;
-    } else {
+    } else if (listed) {
         kzDrawObject(stick);
     }
-    if (KZS_OBJECT* fuse = Fuse()) {
+    if (KZS_OBJECT* fuse = Fuse(); listed && fuse) {
         kzTranslate(m, fuse->pos[0], fuse->pos[1], fuse->pos[2]);
         ModelDrawTinted(ArgbLerp(0xFF202020u, 0xFFFFFFFFu, FrameBlinkFactor(6, 18, 5)),
                         static_cast<KZS_CHUNK_MODEL*>(fuse->model));

@@ -132,12 +132,10 @@ void HatchAirDraw(Task* task) {
     const u8 fog = KzFogEnable; // given back as found after the air stream
     KzFogEnable = 0;
     kzUpdateFog();
-    if (kzPushMatrix()) {
+    if (DataTextureListSetOnce(&g_airTex, "texlist_stg24_hatchair", "hatch air stream") && kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
         JunglePlacedMatrix(d, m, true);
         EffBlendAdd(); // the air stream adds light
-        kzSetTextureList(
-            static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_airTex, "texlist_stg24_hatchair", "hatch air stream")));
         kzSetTexture(0);
         const f32 s = Size(task);
         // Each pass puts the unit world matrix and the billboard state back: the quads are

@@ -111,9 +111,9 @@ void MujinGunExec(Task* task) {
 
 void MujinGunDraw(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex24, "texlist_stg24_mujingun", "MUJINGUN")));
+    const bool listed = DataTextureListSetOnce(&g_tex24, "texlist_stg24_mujingun", "MUJINGUN");
     auto* gun = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_gun24, "mesh_stg24_mujingun", "MUJINGUN"));
-    if (!gun || !kzPushMatrix()) return;
+    if (!listed || !gun || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + MujinGunBob(task), d->pos.z);
     const KZS_ANGLE h = (KZS_ANGLE)(u16)d->timer;
     if (h) kzRotateY(kzMatrixStack.current, h);
@@ -123,13 +123,13 @@ void MujinGunDraw(Task* task) {
 
 void MujinGunDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_mujingun", "MUJINGUN")));
+    const bool listed = DataTextureListSetOnce(&g_tex, "texlist_mujingun", "MUJINGUN");
     auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_gun, "object_mujingun", "MUJINGUN"));
     auto* model = tree ? static_cast<KZS_CHUNK_MODEL*>(tree->model) : nullptr;
     if (!model) return;
     if (const auto* uv = static_cast<const UvAnim*>(DataExportOnce(&g_uv, "mujingun_uvcinfo", "MUJINGUN")))
         UvAnimApply(uv, model, 5u * (u32)GameFrameCount);
-    if (!kzPushMatrix()) return;
+    if (!listed || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + MujinGunBob(task), d->pos.z);
     const KZS_ANGLE h = (KZS_ANGLE)(u16)d->timer;
     if (h) kzRotateY(kzMatrixStack.current, h);

@@ -250,8 +250,9 @@ void BatDraw(const BatNode* b, s32 dir) {
         kzRotateZ(m, (KZS_ANGLE)b->roll);
         if (b->state == BAT_CIRCLING) kzRotateY(m, 0x8000);
     }
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[frame], kListNames[frame], "BAT")));
-    DrawModelUniform(DataChunkModelOnce(&g_frames[frame], kFrameNames[frame], "BAT"), b->scale);
+    const bool listed = DataTextureListSetOnce(&g_lists[frame], kListNames[frame], "BAT");
+    KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_frames[frame], kFrameNames[frame], "BAT");
+    DrawModelUniform(listed ? model : nullptr, b->scale);
     kzPopMatrix();
 }
 } // namespace

@@ -50,7 +50,8 @@ void BugDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     JunglePlacedMatrix(d, kzMatrixStack.current, false);
     const s32 v = Variant(task);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[v], kListNames[v], "BUG")));
-    DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_models[v], kModelNames[v], "BUG")), Size(task));
+    const bool listed = DataTextureListSetOnce(&g_lists[v], kListNames[v], "BUG");
+    auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_models[v], kModelNames[v], "BUG"));
+    DrawMeshModelUniform(listed ? model : nullptr, Size(task));
     kzPopMatrix();
 }

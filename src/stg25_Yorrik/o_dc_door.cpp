@@ -48,11 +48,12 @@ const char* const kLightBaseNames[6] = {"mesh_stg25_doorlight0", "mesh_stg25_doo
 const char* const kLightGlowNames[6] = {"object_stg25_doorlight_glow0", "object_stg25_doorlight_glow1", "object_stg25_doorlight_glow2", "object_stg25_doorlight_glow3", "object_stg25_doorlight_glow4", "object_stg25_doorlight_glow5"};
 const char* const kLightListNames[6] = {"texlist_stg25_doorlight0", "texlist_stg25_doorlight1", "texlist_stg25_doorlight2", "texlist_stg25_doorlight3", "texlist_stg25_doorlight4", "texlist_stg25_doorlight5"};
 
-// The door's model of its type and variant, with its texture list set.
+// The door's model of its type and variant, with its texture list set; null without the list.
 KZS_CHUNK_MODEL* DoorModel(const Task* door, s32 type) {
     const s32 i = type * 4 + SetParamMod(door->data1->scale.z, 4);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_doorLists[i], kDoorListNames[i], kUser)));
-    return DataChunkModelOnce(&g_doorModels[i], kDoorNames[i], kUser);
+    const bool listed = DataTextureListSetOnce(&g_doorLists[i], kDoorListNames[i], kUser);
+    KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_doorModels[i], kDoorNames[i], kUser);
+    return listed ? model : nullptr;
 }
 
 constexpr f32 kRattleFactor = 0.0667f;
@@ -480,11 +481,12 @@ void DoorDisplay(Task* task) {
     DrawCtrlSet(0x2400);
     if (w && (type == 0 || type == 2) && kzPushMatrix()) {
         const s32 f = (type == 2 ? 4 : 0) + SetParamMod(d->scale.z, 4);
-        kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_frameLists[f], kFrameListNames[f], kUser)));
+        const bool listed = DataTextureListSetOnce(&g_frameLists[f], kFrameListNames[f], kUser);
         kzTranslate(kzMatrixStack.current, w->framePoint.x, w->framePoint.y, w->framePoint.z);
         const KZS_ANGLE turn = (KZS_ANGLE)(d->ang[1] + (type == 2 ? 0x8000 : 0));
         if (turn) kzRotateY(kzMatrixStack.current, turn);
-        DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_frameModels[f], kFrameNames[f], kUser)), s);
+        auto* frame = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_frameModels[f], kFrameNames[f], kUser));
+        DrawMeshModelUniform(listed ? frame : nullptr, s);
         kzPopMatrix();
     }
     if (!SightCrosses(task) && kzPushMatrix()) {
@@ -529,12 +531,13 @@ void DoorLightDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lightLists[v], kLightListNames[v], "stage 25 door light")));
+    // The base and its glow draw with the light's list alone.
+    const bool listed = DataTextureListSetOnce(&g_lightLists[v], kLightListNames[v], "stage 25 door light");
     DrawCtrlSet(0x2400);
-    if (auto* base = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_lightBase[v], kLightBaseNames[v], "stage 25 door light")))
-        kzDrawMeshModel(base);
-    DrawModelAdditiveTint(DataChunkModelOnce(&g_lightGlow[v], kLightGlowNames[v], "stage 25 door light"),
-                          grey << 24 | grey << 16 | grey << 8 | grey);
+    auto* base = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_lightBase[v], kLightBaseNames[v], "stage 25 door light"));
+    if (listed && base) kzDrawMeshModel(base);
+    KZS_CHUNK_MODEL* glow = DataChunkModelOnce(&g_lightGlow[v], kLightGlowNames[v], "stage 25 door light");
+    DrawModelAdditiveTint(listed ? glow : nullptr, grey << 24 | grey << 16 | grey << 8 | grey);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

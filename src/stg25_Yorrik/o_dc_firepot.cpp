@@ -25,8 +25,9 @@ const char* const kPotNames[3] = {"mesh_stg25_firepot0", "mesh_stg25_firepot1", 
 const char* const kFlameNames[3] = {"object_stg25_firepot_flame0", "object_stg25_firepot_flame1",
                                     "object_stg25_firepot_flame2"};
 const char* const kListNames[3] = {"texlist_stg25_firepot0", "texlist_stg25_firepot1", "texlist_stg25_firepot2"};
-KZS_TEXTURE_LIST* List(s32 v) {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[v], kListNames[v], "FIREPOT"));
+// The variant's list made current; false (and nothing is to be drawn) without it.
+bool ListSet(s32 v) {
+    return DataTextureListSetOnce(&g_lists[v], kListNames[v], "FIREPOT");
 }
 const KZS_VECTOR kFlameOffset = {0.0f, 17.9449f, 0.0f};
 
@@ -125,9 +126,8 @@ KZS_CHUNK_MODEL* FireFlamePush(const Task* task, DataExportCache* caches, const 
     return flame;
 }
 
-void FirePotDraw(const TaskData1* d, KZS_TEXTURE_LIST* list, KZS_MESH_MODEL* pot) {
+void FirePotDraw(const TaskData1* d, KZS_MESH_MODEL* pot) {
     if (!Stage25ObjectPush(d)) return;
-    kzSetTextureList(list);
     DrawMeshModelScaled(pot, d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
     kzPopMatrix();
 }
@@ -138,8 +138,9 @@ void FirepotExec(Task* task) {
 
 void FirepotDisplay(Task* task) {
     const s32 v = FireVariant(task);
-    FirePotDraw(task->data1, List(v),
-                static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pots[v], kPotNames[v], "FIREPOT")));
+    const bool listed = ListSet(v);
+    auto* pot = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pots[v], kPotNames[v], "FIREPOT"));
+    if (listed) FirePotDraw(task->data1, pot);
 }
 
 // The flame ignores the pot's turn: it is drawn at its point with a pure translation, additive.
@@ -149,8 +150,8 @@ void FirepotFlameDisplay(Task* task) {
     const TaskData1* d = task->data1;
     ModelTextureNumberSet(flame, (s32)task->spare);
     Stage25FlameBlendBegin();
-    kzSetTextureList(List(FireVariant(task)));
-    ModelDrawScaledTinted(flame, d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f, 0xFFFFFFFFu);
+    if (ListSet(FireVariant(task)))
+        ModelDrawScaledTinted(flame, d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f, 0xFFFFFFFFu);
     Stage25FlameBlendEnd();
     kzPopMatrix();
 }

@@ -30,8 +30,9 @@ void FirePotStep(Task* task, s32 sound);
 // The end of the fire objects' creation: level x and z angles, the flame counter started at a
 // random frame, the routines (display 2 the flame) and no destructor.
 void Stage25FireStart(Task* task, void (*exec)(Task*), void (*disp)(Task*), void (*flame)(Task*));
-// The pot itself: at the object, turned, p1 + 1 wide and p2 + 1 high, with its list.
-void FirePotDraw(const TaskData1* d, KZS_TEXTURE_LIST* list, KZS_MESH_MODEL* pot);
+// The pot itself: at the object, turned, p1 + 1 wide and p2 + 1 high, with the list the caller
+// made current.
+void FirePotDraw(const TaskData1* d, KZS_MESH_MODEL* pot);
 // The look of the fire objects of stages 25 and 26: |p3| mod 3.
 s32 FireVariant(const Task* task);
 // The flame (or flow) of the task's look from caches/names, placed at the offset as

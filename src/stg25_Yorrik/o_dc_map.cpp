@@ -75,13 +75,16 @@ void MapDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[v], kListNames[v], kUser)));
+    // The map and its frame draw with the map's list alone, the glyphs and the marker with theirs
+    // (the glyphs' channels run on without it).
+    const bool listed = DataTextureListSetOnce(&g_lists[v], kListNames[v], kUser);
     DrawCtrlSet(0x2400);
-    if (auto* map = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_maps[v], kMapNames[v], kUser))) kzDrawMeshModel(map);
-    if (auto* frame = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_frames[v], kFrameNames[v], kUser)))
-        kzDrawMeshModel(frame);
+    auto* map = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_maps[v], kMapNames[v], kUser));
+    if (listed && map) kzDrawMeshModel(map);
+    auto* frame = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_frames[v], kFrameNames[v], kUser));
+    if (listed && frame) kzDrawMeshModel(frame);
     DrawCtrlClear(0x2400);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_glyphList, "texlist_stg25_map_glyph", kUser)));
+    const bool glyphsListed = DataTextureListSetOnce(&g_glyphList, "texlist_stg25_map_glyph", kUser);
     for (s32 i = 0; i < 2; i++) {
         MapChannel& ch = c[i];
         KZS_CHUNK_MODEL* glyph = DataChunkModelOnce(&g_glyphs[i], kGlyphNames[i], kUser);
@@ -95,13 +98,14 @@ void MapDisplay(Task* task) {
             ch.state = 0;
             ch.timer = (s16)(40.0f + 80.0f * Random01());
         }
-        DrawModelAdditiveTint(glyph, 0xFFFFFFFFu);
+        DrawModelAdditiveTint(glyphsListed ? glyph : nullptr, 0xFFFFFFFFu);
     }
     const u8 fog = KzFogEnable;
     FogSwitch(0);
     kzTranslate(kzMatrixStack.current, d->scale.x, d->scale.y, 7.0f);
     kzScale(4.1f, 4.1f, 1.0f);
-    DrawModelAdditiveTint(DataChunkModelOnce(&g_marker, "object_stg25_map_marker", kUser), b << 24 | b << 16 | b << 8 | b);
+    KZS_CHUNK_MODEL* marker = DataChunkModelOnce(&g_marker, "object_stg25_map_marker", kUser);
+    DrawModelAdditiveTint(glyphsListed ? marker : nullptr, b << 24 | b << 16 | b << 8 | b);
     FogSwitch(fog);
     kzPopMatrix();
 }

@@ -49,8 +49,7 @@ void MechaDisplay(Task* task) {
     const s32 k = Stage25LookSet(), v = Variant(task);
     KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_mecha[k][v], kMechaNames[k][v], "MECHA");
     if (!model || !Place(task->data1)) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_mechaLists[k][v], kMechaListNames[k][v], "MECHA")));
-    kzDrawModel(model);
+    if (DataTextureListSetOnce(&g_mechaLists[k][v], kMechaListNames[k][v], "MECHA")) kzDrawModel(model);
     kzPopMatrix();
 }
 
@@ -64,8 +63,7 @@ void ShadeDecalDisplay(Task* task) {
     KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_shade[v], kShadeNames[v], "SHADOW");
     if (!model || !Place(d)) return;
     kzScale(d->scale.x + 1.0f, 1.0f, d->scale.y + 1.0f);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_shadeLists[v], kShadeListNames[v], "SHADOW")));
-    kzDrawModel(model);
+    if (DataTextureListSetOnce(&g_shadeLists[v], kShadeListNames[v], "SHADOW")) kzDrawModel(model);
     kzPopMatrix();
 }
 } // namespace stg25

@@ -23,8 +23,9 @@ namespace {
 DataExportCache g_mouths[3], g_flows[3], g_tex;
 const char* const kMouthNames[3] = {"mesh_stg25_mouth0", "mesh_stg25_mouth1", "mesh_stg25_mouth2"};
 const char* const kFlowNames[3] = {"object_stg25_mouth_flow0", "object_stg25_mouth_flow1", "object_stg25_mouth_flow2"};
-KZS_TEXTURE_LIST* List() {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg25_mouth", "MOUTH"));
+// The mouth's list made current; false (and nothing is to be drawn) without it.
+bool ListSet() {
+    return DataTextureListSetOnce(&g_tex, "texlist_stg25_mouth", "MOUTH");
 }
 const KZS_VECTOR kFlowOffset = {0.0f, -12.5f, 12.6816f};
 
@@ -80,8 +81,9 @@ void MouthExec(Task* task) {
 
 void MouthDisplay(Task* task) {
     const s32 v = FireVariant(task);
-    FirePotDraw(task->data1, List(),
-                static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_mouths[v], kMouthNames[v], "MOUTH")));
+    const bool listed = ListSet();
+    auto* mouth = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_mouths[v], kMouthNames[v], "MOUTH"));
+    if (listed) FirePotDraw(task->data1, mouth);
 }
 
 void MouthFlowDisplay(Task* task) {
@@ -89,9 +91,8 @@ void MouthFlowDisplay(Task* task) {
     if (!flow) return;
     ModelTextureNumberSet(flow, (s32)task->spare);
     Stage25FlameBlendBegin();
-    kzSetTextureList(List());
     const KZS_VECTOR size = {Wide(task), High(task), Wide(task)};
-    DrawModelScaled(&size, flow);
+    if (ListSet()) DrawModelScaled(&size, flow);
     Stage25FlameBlendEnd();
     kzPopMatrix();
 }

@@ -48,13 +48,12 @@ void PaintingDisplay(Task* task) {
     if (d->ang[0]) kzRotateX(kzMatrixStack.current, d->ang[0]);
     DrawCtrlSet(0x2400);
     const s32 k = Stage25LookSet(), v = SetParamMod(d->scale.z, 3);
-    kzSetTextureList(
-        static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_paintingLists[k][v], kPaintingListNames[k][v], "PAINTING")));
+    const bool listed = DataTextureListSetOnce(&g_paintingLists[k][v], kPaintingListNames[k][v], "PAINTING");
     const f32 s = d->scale.x + 1.0f;
     const KZS_VECTOR size = {s, s, 1.0f};
     const KZS_ANGLE ang[3] = {d->ang[0], d->ang[1], 0};
-    if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_paintings[k][v], kPaintingNames[k][v], "PAINTING")))
-        DrawMeshModelPlaced(&size, &d->pos, ang, model, 60.0f);
+    auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_paintings[k][v], kPaintingNames[k][v], "PAINTING"));
+    if (listed && model) DrawMeshModelPlaced(&size, &d->pos, ang, model, 60.0f);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
@@ -83,11 +82,11 @@ void ScorpionDisplay(Task* task) {
     KZS_ANGLE lights[3];
     ScorpionPlace(d, kzMatrixStack.current, lights);
     const s32 v = SetParamMod(d->scale.z, 6);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_scorpionLists[v], kScorpionListNames[v], "SCORPION")));
+    const bool listed = DataTextureListSetOnce(&g_scorpionLists[v], kScorpionListNames[v], "SCORPION");
     const f32 s = d->scale.x + 1.0f;
     const KZS_VECTOR size = {s, s, 1.0f};
-    if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_scorpions[v], kScorpionNames[v], "SCORPION")))
-        DrawMeshModelPlaced(&size, &d->pos, lights, model, 30.0f);
+    auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_scorpions[v], kScorpionNames[v], "SCORPION"));
+    if (listed && model) DrawMeshModelPlaced(&size, &d->pos, lights, model, 30.0f);
     kzPopMatrix();
 }
 } // namespace stg25

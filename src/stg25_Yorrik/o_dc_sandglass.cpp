@@ -362,12 +362,13 @@ f32 LastFrame(const KZS_MOTION* m) {
     return m && m->frameCount > 0 ? (f32)(m->frameCount - 1) : 0.0f;
 }
 
-// The two sand cones, posed by the sand's level.
-void SandglassSandDraw(const Task* task, const SandglassWork* w, bool paleBoss) {
+// The two sand cones, posed by the sand's level; nothing unless listed (the glass's list made
+// current).
+void SandglassSandDraw(const Task* task, const SandglassWork* w, bool paleBoss, bool listed) {
     auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sandTree, "object_stg25_sandglass_sand", kUser));
     const auto* motion = static_cast<const KZS_MOTION*>(DataExportOnce(&g_sandMotion, "motion_stg25_sandglass_sand", kUser));
     const auto* shape = static_cast<const KZS_MOTION*>(DataExportOnce(&g_sandShape, "shape_stg25_sandglass_sand", kUser));
-    if (!tree || !shape) return;
+    if (!tree || !shape || !listed) return;
     const f32 frame = (1.0f - w->sand) * LastFrame(shape);
     f32 a = -1.0f, c = 1.0f;
     if (paleBoss) a = 0.5f;
@@ -385,14 +386,15 @@ void SandglassSandDraw(const Task* task, const SandglassWork* w, bool paleBoss) 
     }
 }
 
-// The falling sand while the glass turns; the stream, the pile and the run-out flash otherwise.
-void SandglassStreamDraw(const Task* task, const SandglassWork* w, bool paleBoss) {
+// The falling sand while the glass turns; the stream, the pile and the run-out flash otherwise;
+// nothing unless listed.
+void SandglassStreamDraw(const Task* task, const SandglassWork* w, bool paleBoss, bool listed) {
     const TaskData1* d = task->data1;
     const u8 state = d->action;
     if (state == SANDGLASS_HOPPING || state == SANDGLASS_TUMBLING) {
         auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_fallTree, "object_stg25_sandglass_fall", kUser));
         const auto* shape = static_cast<const KZS_MOTION*>(DataExportOnce(&g_fallShape, "shape_stg25_sandglass_fall", kUser));
-        SandglassSpillDraw(tree, shape, task, w);
+        SandglassSpillDraw(listed ? tree : nullptr, shape, task, w);
         return;
     }
     auto* pile = static_cast<KZS_OBJECT*>(DataExportOnce(&g_pileTree, "object_stg25_sandglass_pile", kUser));
@@ -403,12 +405,12 @@ void SandglassStreamDraw(const Task* task, const SandglassWork* w, bool paleBoss
         auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_streamTree, "object_stg25_sandglass_stream", kUser));
         const auto* shape =
             static_cast<const KZS_MOTION*>(DataExportOnce(&g_streamShape, "shape_stg25_sandglass_stream", kUser));
-        if (tree && shape) StageShapeTreeDraw(nullptr, shape, tree, a);
+        if (listed && tree && shape) StageShapeTreeDraw(nullptr, shape, tree, a);
     }
-    if (pile && pileShape) ShapeDraw(nullptr, pileShape, pile, a, paleBoss ? 0.75f : -1.0f, 1.0f, 1.0f, 1.0f);
+    if (listed && pile && pileShape) ShapeDraw(nullptr, pileShape, pile, a, paleBoss ? 0.75f : -1.0f, 1.0f, 1.0f, 1.0f);
     if (state != SANDGLASS_RUNNING) return;
     KZS_CHUNK_MODEL* flash = DataChunkModelOnce(&g_flash, "object_stg25_sandglass_flash", kUser);
-    if (!flash || !kzPushMatrix()) return;
+    if (!listed || !flash || !kzPushMatrix()) return;
     const f32 frames = pileShape ? (f32)pileShape->frameCount : 60.0f;
     f32 s = 1.0f;
     if (a < 15.0f) s = a / 15.0f;
@@ -418,10 +420,10 @@ void SandglassStreamDraw(const Task* task, const SandglassWork* w, bool paleBoss
     kzPopMatrix();
 }
 
-// The floor shadow under the glass, twice, the second 0.01 higher.
-void SandglassShadeDraw(const Task* task, const SandglassWork* w) {
+// The floor shadow under the glass, twice, the second 0.01 higher; nothing unless listed.
+void SandglassShadeDraw(const Task* task, const SandglassWork* w, bool listed) {
     KZS_CHUNK_MODEL* shadow = DataChunkModelOnce(&g_shadow, "object_stg25_sandglass_shadow", kUser);
-    if (!shadow) return;
+    if (!shadow || !listed) return;
     const TaskData1* d = task->data1;
     for (f32 up : {0.1f, 0.11f}) {
         if (!kzPushMatrix()) return;
@@ -449,31 +451,37 @@ void SandglassDisplay(Task* task) {
     SandglassWork* w = SandglassWorkOf(task);
     if (!w || !w->matrix || !kzPushMatrix()) return;
     kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, w->matrix);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg25_sandglass", kUser)));
+    // The frame, the sand, the streams and the shadow draw with the glass's list alone.
+    const bool listed = DataTextureListSetOnce(&g_tex, "texlist_stg25_sandglass", kUser);
     const u8 s = task->data1->action;
     const bool paleBoss = w->fromBoss && (s == SANDGLASS_STANDING || s == SANDGLASS_RUNNING);
     if (!paleBoss) {
-        if (KZS_CHUNK_MODEL* frame = Frame()) kzDrawModel(frame);
+        KZS_CHUNK_MODEL* frame = Frame();
+        if (listed && frame) kzDrawModel(frame);
     }
     DrawCtrlSet(0x2400);
-    SandglassSandDraw(task, w, paleBoss);
-    SandglassStreamDraw(task, w, paleBoss);
+    SandglassSandDraw(task, w, paleBoss, listed);
+    SandglassStreamDraw(task, w, paleBoss, listed);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
-    if (s != SANDGLASS_HOPPING && s != SANDGLASS_TUMBLING && !(w->fromBoss && s == SANDGLASS_CARRIED)) SandglassShadeDraw(task, w);
+    if (s != SANDGLASS_HOPPING && s != SANDGLASS_TUMBLING && !(w->fromBoss && s == SANDGLASS_CARRIED))
+        SandglassShadeDraw(task, w, listed);
 }
 
 void SandglassGlassDisplay(Task* task) {
     SandglassWork* w = SandglassWorkOf(task);
     if (!w || !w->matrix || !kzPushMatrix()) return;
     kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, w->matrix);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg25_sandglass", kUser)));
+    const bool listed = DataTextureListSetOnce(&g_tex, "texlist_stg25_sandglass", kUser);
     const u8 state = task->data1->action;
     if (w->fromBoss && (state == SANDGLASS_STANDING || state == SANDGLASS_RUNNING)) {
         // The boss's glass stands out in a paler light.
-        DrawModelColourOverride(Frame(), 0.5f, 1.0f, 1.0f, 1.0f);
-        DrawModelColourOverride(Glass(), 0.5f, 1.0f, 1.0f, 1.0f);
-    } else if (KZS_CHUNK_MODEL* glass = Glass()) {
+        KZS_CHUNK_MODEL* frame = Frame();
+        KZS_CHUNK_MODEL* glass = Glass();
+        if (!listed) frame = glass = nullptr;
+        DrawModelColourOverride(frame, 0.5f, 1.0f, 1.0f, 1.0f);
+        DrawModelColourOverride(glass, 0.5f, 1.0f, 1.0f, 1.0f);
+    } else if (KZS_CHUNK_MODEL* glass = Glass(); listed && glass) {
         kzDrawModel(glass);
     }
     kzPopMatrix();

@@ -55,11 +55,12 @@ void Draw(Task* task, Look& look, KZS_ANGLE spinZ) {
     auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&look.tree, look.treeName, look.user));
     const auto* motion =
         look.motionName ? static_cast<const KZS_MOTION*>(DataExportOnce(&look.motion, look.motionName, look.user)) : nullptr;
-    if (!tree || (look.motionName && !motion) || !kzPushMatrix()) return;
+    if (!tree || (look.motionName && !motion) || !DataTextureListSetOnce(&look.list, look.listName, look.user) ||
+        !kzPushMatrix())
+        return;
     DrawCtrlSet(0x2400);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&look.list, look.listName, look.user)));
     const f32 s = d->scale.x + 1.0f;
     if (motion) {
         kzScale(s, s, s);

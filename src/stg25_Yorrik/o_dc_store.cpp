@@ -51,9 +51,9 @@ void StoreDisplay(Task* task) {
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     DrawCtrlSet(0x2400);
     const s32 k = Stage25LookSet(), v = SetParamMod(d->scale.z, 3);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[k][v], kListNames[k][v], "STORE")));
-    DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_jars[k][v], kJarNames[k][v], "STORE")),
-                         d->scale.x + 1.0f);
+    const bool listed = DataTextureListSetOnce(&g_lists[k][v], kListNames[k][v], "STORE");
+    auto* jar = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_jars[k][v], kJarNames[k][v], "STORE"));
+    DrawMeshModelUniform(listed ? jar : nullptr, d->scale.x + 1.0f);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

@@ -16,8 +16,9 @@ namespace {
 // The torches, the floor spot, the flame and the texture list are the data module's.
 DataExportCache g_torches[3], g_spot, g_flame, g_tex;
 const char* const kTorchNames[3] = {"mesh_stg25_torch0", "mesh_stg25_torch1", "mesh_stg25_torch2"};
-KZS_TEXTURE_LIST* List() {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg25_torch", "TORCH"));
+// The torch's list made current; false (and nothing is to be drawn) without it.
+bool ListSet() {
+    return DataTextureListSetOnce(&g_tex, "texlist_stg25_torch", "TORCH");
 }
 const KZS_VECTOR kFlameOffset = {0.0f, 57.1593f, 0.0f};
 const ColliShape kShapes[3] = {
@@ -44,10 +45,10 @@ void TorchExec(Task* task) {
 void TorchDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!Stage25ObjectPush(d)) return;
-    kzSetTextureList(List());
+    const bool listed = ListSet();
     const s32 v = SetParamMod(d->scale.z, 3);
-    if (auto* torch = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_torches[v], kTorchNames[v], "TORCH")))
-        kzDrawMeshModel(torch);
+    auto* torch = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_torches[v], kTorchNames[v], "TORCH"));
+    if (listed && torch) kzDrawMeshModel(torch);
     kzPopMatrix();
 }
 
@@ -55,12 +56,12 @@ void TorchFlameDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (Stage25ObjectPush(d)) {
         kzTranslate(kzMatrixStack.current, 0.0f, 0.1f - d->scale.y, 0.0f);
-        kzSetTextureList(List());
-        if (auto* spot = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_spot, "mesh_stg25_torch_spot", "TORCH")))
-            kzDrawMeshModel(spot);
+        const bool listed = ListSet();
+        auto* spot = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_spot, "mesh_stg25_torch_spot", "TORCH"));
+        if (listed && spot) kzDrawMeshModel(spot);
         kzPopMatrix();
     }
     KZS_CHUNK_MODEL* flame = DataChunkModelOnce(&g_flame, "object_stg25_torch_flame", "TORCH");
     if (flame) ModelTextureNumberSet(flame, (s32)task->spare);
-    Stage25FacingFlameDraw(d, &kFlameOffset, flame, List());
+    if (ListSet()) Stage25FacingFlameDraw(d, &kFlameOffset, flame);
 }

@@ -20,8 +20,9 @@ namespace {
 // The torches, the flame and the texture list are the data module's.
 DataExportCache g_torches[3], g_flame, g_tex;
 const char* const kTorchNames[3] = {"mesh_stg25_torch2_0", "mesh_stg25_torch2_1", "mesh_stg25_torch2_2"};
-KZS_TEXTURE_LIST* List() {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg25_torch2", "TORCH2"));
+// The torch's list made current; false (and nothing is to be drawn) without it.
+bool ListSet() {
+    return DataTextureListSetOnce(&g_tex, "texlist_stg25_torch2", "TORCH2");
 }
 const KZS_VECTOR kFlameOffset = {0.0f, 6.8318f, 5.1163f};
 
@@ -56,13 +57,14 @@ void Torch2Exec(Task* task) {
 void Torch2Display(Task* task) {
     const TaskData1* d = task->data1;
     if (!Stage25ObjectPush(d)) return;
-    kzSetTextureList(List());
+    const bool listed = ListSet();
     const s32 v = SetParamMod(d->scale.z, 3);
-    DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_torches[v], kTorchNames[v], "TORCH2")), Size(task));
+    auto* torch = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_torches[v], kTorchNames[v], "TORCH2"));
+    DrawMeshModelUniform(listed ? torch : nullptr, Size(task));
     kzPopMatrix();
 }
 
-void Stage25FacingFlameDraw(const TaskData1* d, const KZS_VECTOR* offset, KZS_CHUNK_MODEL* flame, KZS_TEXTURE_LIST* tex) {
+void Stage25FacingFlameDraw(const TaskData1* d, const KZS_VECTOR* offset, KZS_CHUNK_MODEL* flame) {
     if (!flame || !Stage25FlamePush(d, offset)) return;
     const s32 s = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0;
     const KZS_ANGLE cam = CameraViewPtr[s] ? CameraViewPtr[s]->ang[1] : 0;
@@ -70,7 +72,6 @@ void Stage25FacingFlameDraw(const TaskData1* d, const KZS_VECTOR* offset, KZS_CH
     const u8 fog = KzFogEnable;
     FogSwitch(0);
     Stage25FlameBlendBegin();
-    kzSetTextureList(tex);
     kzDrawModel(flame);
     Stage25FlameBlendEnd();
     FogSwitch(fog);
@@ -80,5 +81,5 @@ void Stage25FacingFlameDraw(const TaskData1* d, const KZS_VECTOR* offset, KZS_CH
 void Torch2FlameDisplay(Task* task) {
     KZS_CHUNK_MODEL* flame = DataChunkModelOnce(&g_flame, "object_stg25_torch2_flame", "TORCH2");
     if (flame) ModelTextureNumberSet(flame, (s32)task->spare);
-    Stage25FacingFlameDraw(task->data1, &kFlameOffset, flame, List());
+    if (ListSet()) Stage25FacingFlameDraw(task->data1, &kFlameOffset, flame);
 }

@@ -10,8 +10,9 @@ struct Task;
 struct TaskData1;
 
 // The torches' flame: at the offset from the object (after its y turn), facing the screen's
-// camera, additive and without fog (unless the fog is locked).
-void Stage25FacingFlameDraw(const TaskData1* d, const KZS_VECTOR* offset, KZS_CHUNK_MODEL* flame, KZS_TEXTURE_LIST* tex);
+// camera, additive and without fog (unless the fog is locked), with the list the caller made
+// current.
+void Stage25FacingFlameDraw(const TaskData1* d, const KZS_VECTOR* offset, KZS_CHUNK_MODEL* flame);
 
 void Torch2Create(Task* task);
 void Torch2Exec(Task* task);

@@ -577,8 +577,7 @@ void Stage25FloorDisp(Task*) {
             const u32 colour = FloorTileColour(Stage25TileBrightness(GameFrameCount, kPhase[r][i]));
             const s32 t = 2 - r;
             KZS_CHUNK_MODEL* tile = DataChunkModelOnce(&g_tiles[t], kTileNames[t], "stage 25 floor");
-            if (!tile) continue;
-            kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tileLists[t], kTileListNames[t], "stage 25 floor")));
+            if (!tile || !DataTextureListSetOnce(&g_tileLists[t], kTileListNames[t], "stage 25 floor")) continue;
             if (mask & 0x200000u)
                 Stage25PieceDraw(tile, 31.25f * (f32)i - 125.0f, -130.0f, 55.0f * (f32)r + 730.0f, 0, colour);
             if (mask & 0x80000000u)

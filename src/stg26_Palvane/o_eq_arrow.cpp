@@ -47,10 +47,11 @@ void ArrowDisplay(Task* task) {
     const KZS_VECTOR size = {10.0f, 10.0f, 10.0f * (d->scale.x + 1.0f)};
     const KZS_ANGLE facing[3] = {0, d->ang[1], 0};
     DrawCtrlSet(0x2400);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[v], kListNames[v], "ARROW")));
+    // The sign and its glow draw with the sign's list alone.
+    const bool listed = DataTextureListSetOnce(&g_lists[v], kListNames[v], "ARROW");
     // The placed draw leaves its scale on the matrix: the glow takes the same scale of its own.
     auto* sign = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_signs[v], kSignNames[v], "ARROW"));
-    if (sign && kzPushMatrix()) {
+    if (listed && sign && kzPushMatrix()) {
         DrawMeshModelPlaced(&size, &d->pos, facing, sign, 15.0f);
         kzPopMatrix();
     }
@@ -59,7 +60,8 @@ void ArrowDisplay(Task* task) {
     const u8 fog = KzFogEnable; // the glow is drawn without fog, which comes back as it was
     StageDrawFog(0);
     // The glow's culling radius grows with its scale.
-    DrawModelAdditiveScaled(DataChunkModelOnce(&g_glows[v], kGlowNames[v], "ARROW"), size.x, size.y, size.z,
+    KZS_CHUNK_MODEL* glow = DataChunkModelOnce(&g_glows[v], kGlowNames[v], "ARROW");
+    DrawModelAdditiveScaled(listed ? glow : nullptr, size.x, size.y, size.z,
                             ArrowPulse(GameFrameCount));
     GlowStateAfter();
     StageDrawFog(fog);

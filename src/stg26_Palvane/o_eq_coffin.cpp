@@ -93,9 +93,9 @@ void CoffinDisplay(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     const s32 v = SetParamMod(d->scale.z, 3);
-    kzSetTextureList(List(v));
-    if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_models[v], kModelNames[v], "COFFIN")))
-        kzDrawMeshModel(model);
+    const bool listed = DataTextureListSetOnce(&g_lists[v], kListNames[v], "COFFIN");
+    auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_models[v], kModelNames[v], "COFFIN"));
+    if (listed && model) kzDrawMeshModel(model);
     kzPopMatrix();
 }
 } // namespace stg26

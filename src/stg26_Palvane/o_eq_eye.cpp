@@ -192,19 +192,21 @@ void ObjectEyeDisp(Task* task) {
     KZS_CHUNK_MODEL* eye = DataChunkModelOnce(&g_eyeModel, "object_stg26_eye", "stage 26 eye");
     if (!w || !d || !eye || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg26_eye", "stage 26 eye")));
+    // The eye and its beam draw with the eye's list alone.
+    const bool listed = DataTextureListSetOnce(&g_tex, "texlist_stg26_eye", "stage 26 eye");
     if (w->state == EYE_VANISH) {
         // Vanishing: spun and squashed, glowing.
         kzRotateY(kzMatrixStack.current, w->spinAngle);
         kzScale(w->scale[0], w->scale[1], w->scale[0]);
-        DrawModelAdditiveTint(eye, 0xFFFFFFFFu);
+        if (listed) DrawModelAdditiveTint(eye, 0xFFFFFFFFu);
     } else {
         kzRotateY(kzMatrixStack.current, d->ang[1]);
         kzRotateX(kzMatrixStack.current, d->ang[0]);
-        kzDrawModel(eye);
+        if (listed) kzDrawModel(eye);
         if (w->state == EYE_BEAM) {
             kzScale(1.0f, 1.0f, w->phase ? w->retract : w->beam);
-            DrawModelAdditiveTint(DataChunkModelOnce(&g_beamModel, "object_stg26_eye_beam", "stage 26 eye"), 0xFFFFFFFFu);
+            KZS_CHUNK_MODEL* beam = DataChunkModelOnce(&g_beamModel, "object_stg26_eye_beam", "stage 26 eye");
+            DrawModelAdditiveTint(listed ? beam : nullptr, 0xFFFFFFFFu);
         }
     }
     kzPopMatrix();

@@ -76,9 +76,9 @@ void FirepotExec(Task* task) {
 
 void FirepotDisplay(Task* task) {
     const s32 v = FireVariant(task);
-    FirePotDraw(task->data1,
-                static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_potLists[v], kPotListNames[v], "FIREPOT")),
-                static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pots[v], kPotNames[v], "FIREPOT")));
+    const bool listed = DataTextureListSetOnce(&g_potLists[v], kPotListNames[v], "FIREPOT");
+    auto* pot = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pots[v], kPotNames[v], "FIREPOT"));
+    if (listed) FirePotDraw(task->data1, pot);
 }
 
 void FirepotFlameDisplay(Task* task) {
@@ -87,8 +87,7 @@ void FirepotFlameDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const s32 v = FireVariant(task);
     kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_flameLists[v], kFlameListNames[v], "FIREPOT")));
-    FlameDraw(flame, task->spare);
+    if (DataTextureListSetOnce(&g_flameLists[v], kFlameListNames[v], "FIREPOT")) FlameDraw(flame, task->spare);
     kzPopMatrix();
 }
 } // namespace stg26

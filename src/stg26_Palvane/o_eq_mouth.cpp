@@ -52,8 +52,9 @@ void MouthExec(Task* task) {
 
 void MouthDisplay(Task* task) {
     const s32 v = FireVariant(task);
-    FirePotDraw(task->data1, static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[v], kListNames[v], "MOUTH")),
-                static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_mouths[v], kMouthNames[v], "MOUTH")));
+    const bool listed = DataTextureListSetOnce(&g_lists[v], kListNames[v], "MOUTH");
+    auto* mouth = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_mouths[v], kMouthNames[v], "MOUTH"));
+    if (listed) FirePotDraw(task->data1, mouth);
 }
 
 void MouthFlowDisplay(Task* task) {
@@ -62,8 +63,7 @@ void MouthFlowDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const s32 v = FireVariant(task);
     kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_flowLists[v], kFlowListNames[v], "MOUTH")));
-    FlameDraw(flow, task->spare);
+    if (DataTextureListSetOnce(&g_flowLists[v], kFlowListNames[v], "MOUTH")) FlameDraw(flow, task->spare);
     kzPopMatrix();
 }
 } // namespace stg26

@@ -30,9 +30,9 @@ void NorenDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_norenList, "texlist_stg26_noren", "NOREN")));
-    if (auto* noren = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_noren, "mesh_stg26_noren", "NOREN")))
-        kzDrawMeshModel(noren);
+    const bool listed = DataTextureListSetOnce(&g_norenList, "texlist_stg26_noren", "NOREN");
+    auto* noren = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_noren, "mesh_stg26_noren", "NOREN"));
+    if (listed && noren) kzDrawMeshModel(noren);
     kzPopMatrix();
 }
 

@@ -58,8 +58,9 @@ void PropellerDisplay(Task* task) {
     KZS_MATRIX* m = kzMatrixStack.current;
     JunglePlacedMatrix(d, m, false);
     const s32 k = task->spare ? 1 : 0, v = SetParamMod(d->scale.x, 3);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[k][v], kListNames[k][v], "PROPELLER")));
-    DrawModelUniform(DataChunkModelOnce(&g_models[k][v], kModelNames[k][v], "PROPELLER"), d->scale.z + 1.0f);
+    const bool listed = DataTextureListSetOnce(&g_lists[k][v], kListNames[k][v], "PROPELLER");
+    KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_models[k][v], kModelNames[k][v], "PROPELLER");
+    DrawModelUniform(listed ? model : nullptr, d->scale.z + 1.0f);
     kzPopMatrix();
 }
 } // namespace stg26

@@ -90,11 +90,11 @@ void SnakepotDisplay(Task* task) {
     DrawCtrlSet(0x2400);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_bowlList, "texlist_stg26_snakepot", "SNAKEPOT")));
+    const bool listed = DataTextureListSetOnce(&g_bowlList, "texlist_stg26_snakepot", "SNAKEPOT");
     const KZS_VECTOR size = {d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f};
     const KZS_ANGLE facing[3] = {0, d->ang[1], 0};
-    if (auto* bowl = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_bowl, "mesh_stg26_snakepot", "SNAKEPOT")))
-        DrawMeshModelPlaced(&size, &d->pos, facing, bowl, 117.1f);
+    auto* bowl = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_bowl, "mesh_stg26_snakepot", "SNAKEPOT"));
+    if (listed && bowl) DrawMeshModelPlaced(&size, &d->pos, facing, bowl, 117.1f);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
@@ -102,12 +102,12 @@ void SnakepotDisplay(Task* task) {
 void SnakepotFlameDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_CHUNK_MODEL* flame = DataChunkModelOnce(&g_flame, "object_stg26_snakepot_flame", "SNAKEPOT");
-    if (!flame || !kzPushMatrix()) return;
+    if (!flame || !DataTextureListSetOnce(&g_flameList, "texlist_stg26_snakepot_flame", "SNAKEPOT") || !kzPushMatrix())
+        return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
     const CameraView* v = CameraViewDrawn();
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_flameList, "texlist_stg26_snakepot_flame", "SNAKEPOT")));
     for (s32 k = 0; k < 8; k++) {
         if (!kzPushMatrix()) break;
         const KZS_VECTOR& p = SnakepotFlamePoints[k];

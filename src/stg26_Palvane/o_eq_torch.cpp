@@ -22,17 +22,22 @@ const char* const kFlameNames[3] = {"object_stg26_torch_flame0", "object_stg26_t
 const char* const kListNames[3] = {"texlist_stg26_torch0", "texlist_stg26_torch1", "texlist_stg26_torch2"};
 const char* const kFlameListNames[3] = {"texlist_stg26_torch_flame0", "texlist_stg26_torch_flame1", "texlist_stg26_torch_flame2"};
 
+// The flame model with its list made current; null (nothing to draw) without the list.
 KZS_CHUNK_MODEL* Flame(s32 v) {
     KZS_CHUNK_MODEL* flame = DataChunkModelOnce(&g_flames[v], kFlameNames[v], "TORCH");
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_flameLists[v], kFlameListNames[v], "TORCH")));
-    return flame;
+    return DataTextureListSetOnce(&g_flameLists[v], kFlameListNames[v], "TORCH") ? flame : nullptr;
 }
 
+// The torch's place on the current matrix.
 void Body(const TaskData1* d) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
+}
+
+// The body's list made current; false (and the body is not to be drawn) without it.
+bool BodyList(const TaskData1* d) {
     const s32 v = SetParamMod(d->scale.z, 3);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[v], kListNames[v], "TORCH")));
+    return DataTextureListSetOnce(&g_lists[v], kListNames[v], "TORCH");
 }
 } // namespace
 
@@ -67,8 +72,10 @@ void TorchExec(Task* task) {
 void TorchDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     Body(task->data1);
+    const bool listed = BodyList(task->data1);
     const s32 v = FireVariant(task);
-    if (KZS_CHUNK_MODEL* torch = DataChunkModelOnce(&g_torches[v], kTorchNames[v], "TORCH")) kzDrawModel(torch);
+    KZS_CHUNK_MODEL* torch = DataChunkModelOnce(&g_torches[v], kTorchNames[v], "TORCH");
+    if (listed && torch) kzDrawModel(torch);
     kzPopMatrix();
 }
 
@@ -78,8 +85,9 @@ void TorchFlameDisplay(Task* task) {
     Body(d);
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, 0.0f, -d->scale.y, 0.0f);
-        kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_footList, "texlist_stg26_torch_foot", "TORCH")));
-        if (KZS_CHUNK_MODEL* foot = DataChunkModelOnce(&g_foot, "object_stg26_torch_foot", "TORCH")) kzDrawModel(foot);
+        const bool listed = DataTextureListSetOnce(&g_footList, "texlist_stg26_torch_foot", "TORCH");
+        KZS_CHUNK_MODEL* foot = DataChunkModelOnce(&g_foot, "object_stg26_torch_foot", "TORCH");
+        if (listed && foot) kzDrawModel(foot);
         kzPopMatrix();
     }
     kzPopMatrix();
@@ -119,9 +127,10 @@ void Torch2Exec(Task* task) {
 void Torch2Display(Task* task) {
     if (!kzPushMatrix()) return;
     Body(task->data1);
+    const bool listed = BodyList(task->data1);
     const s32 v = FireVariant(task);
-    DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_torches2[v], kTorch2Names[v], "TORCH2")),
-                         task->data1->scale.x + 1.0f);
+    auto* torch = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_torches2[v], kTorch2Names[v], "TORCH2"));
+    DrawMeshModelUniform(listed ? torch : nullptr, task->data1->scale.x + 1.0f);
     kzPopMatrix();
 }
 

@@ -34,8 +34,7 @@ void VaseDisplay(Task* task) {
     if (!model || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg26_vase", "VASE")));
-    kzDrawModel(model);
+    if (DataTextureListSetOnce(&g_tex, "texlist_stg26_vase", "VASE")) kzDrawModel(model);
     kzPopMatrix();
 }
 } // namespace stg26

@@ -163,17 +163,20 @@ void StepDisp(Task* task) {
     const TaskData1* d = task->data1;
     const StepWork* w = StepWorkOf(task);
     if (!d || !w) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg27_step", "step")));
+    // The step and its glow draw with the step's list alone.
+    const bool listed = DataTextureListSetOnce(&g_list, "texlist_stg27_step", "step");
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + w->bob, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
     DrawCtrlSet(0x2400);
-    LateDrawModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_step, "mesh_stg27_step", "step")));
+    auto* step = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_step, "mesh_stg27_step", "step"));
+    LateDrawModel(listed ? step : nullptr);
     DrawCtrlClear(0x2400);
     const u8 fog = KzFogEnable; // given back as found after the glow
     StageDrawFog(0);
-    LateDrawModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_glow, "mesh_stg27_step_glow", "step")));
+    auto* glow = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_glow, "mesh_stg27_step_glow", "step"));
+    LateDrawModel(listed ? glow : nullptr);
     StageDrawFog(fog);
     kzPopMatrix();
 }

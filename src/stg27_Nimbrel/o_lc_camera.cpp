@@ -37,21 +37,25 @@ CamHead Head(bool h) {
 void Disp(Task* task, s32 k) {
     const TaskData1* d = task->data1;
     if (!d) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg27_camera", "stage 27 camera")));
+    // The base, the head and its lamp draw with the camera's list alone.
+    const bool listed = DataTextureListSetOnce(&g_list, "texlist_stg27_camera", "stage 27 camera");
     if (!kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
-    LateDrawModel(Mesh(&g_base[k], kBaseNames[k]));
+    KZS_MESH_MODEL* base = Mesh(&g_base[k], kBaseNames[k]);
+    LateDrawModel(listed ? base : nullptr);
     if (d->action == CAMERA_WORKING && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, kHead[k].x, kHead[k].y, kHead[k].z);
         const KZS_ANGLE turn = (KZS_ANGLE)(s16)(d->timer - d->ang[1]);
         if (turn) kzRotateY(kzMatrixStack.current, turn);
-        LateDrawModel(Mesh(&g_head[k], kHeadNames[k]));
+        KZS_MESH_MODEL* head = Mesh(&g_head[k], kHeadNames[k]);
+        LateDrawModel(listed ? head : nullptr);
         kzTranslate(kzMatrixStack.current, kLamp.x, kLamp.y, kLamp.z);
         const u8 fog = KzFogEnable; // given back as found after the lamp
         StageDrawFog(0);
-        LateDrawModelParam(Mesh(&g_lamp[k], kLampNames[k]), ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6)));
+        KZS_MESH_MODEL* lamp = Mesh(&g_lamp[k], kLampNames[k]);
+        LateDrawModelParam(listed ? lamp : nullptr, ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6)));
         StageDrawFog(fog);
         kzPopMatrix();
     }

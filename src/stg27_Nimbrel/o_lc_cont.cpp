@@ -59,10 +59,11 @@ void ContExec(Task* task) {
 void ContDisp(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_contList, "texlist_stg27_cont", "stage 27 container")));
+    const bool listed = DataTextureListSetOnce(&g_contList, "texlist_stg27_cont", "stage 27 container");
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    LateDrawModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_cont, "mesh_stg27_cont", "stage 27 container")));
+    auto* cont = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_cont, "mesh_stg27_cont", "stage 27 container"));
+    LateDrawModel(listed ? cont : nullptr);
     kzPopMatrix();
 }
 

@@ -105,7 +105,9 @@ DataExportCache g_laserList;
 // The beam at the current matrix and the glow at its node's place, blinking from black to white;
 // both through the late draw list, without fog. Nothing more than 80 behind the camera.
 void LaserDraw(const TaskData1* d, KZS_OBJECT* beam, KZS_OBJECT* glow, bool allAxes) {
-    if (!d || !beam || !beam->model || !kzPushMatrix()) return;
+    if (!d || !beam || !beam->model || !DataTextureListSetOnce(&g_laserList, "texlist_stg27_redlaser", "stage 27 laser") ||
+        !kzPushMatrix())
+        return;
     KZS_VECTOR view{};
     kzCalcPoint(kzMatrixStack.current, &view, &d->pos, 0);
     if (-view.z < -80.0f) {
@@ -114,7 +116,6 @@ void LaserDraw(const TaskData1* d, KZS_OBJECT* beam, KZS_OBJECT* glow, bool allA
     }
     const u8 fog = KzFogEnable; // given back as found after the beam
     StageDrawFog(0);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_laserList, "texlist_stg27_redlaser", "stage 27 laser")));
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (allAxes) {

@@ -57,9 +57,10 @@ void BlockDisplay(Task* task) {
     if (!d || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     JunglePlacedMatrix(d, kzMatrixStack.current, false);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg28_block", "BLOCK")));
+    const bool listed = DataTextureListSetOnce(&g_tex, "texlist_stg28_block", "BLOCK");
+    KZS_CHUNK_MODEL* block = DataChunkModelOnce(&g_block, "object_stg28_block", "BLOCK");
     const KZS_VECTOR s = Size(d);
-    DrawModelScaled(&s, DataChunkModelOnce(&g_block, "object_stg28_block", "BLOCK"));
+    DrawModelScaled(&s, listed ? block : nullptr);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

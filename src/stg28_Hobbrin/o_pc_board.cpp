@@ -44,13 +44,17 @@ void BoardDisplay(Task* task) {
     const f32 s = SetParamFloat(d->scale.x) + 1.0f;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[look], kListNames[look], "BOARD")));
+    // The board and its glow draw with the board's list alone.
+    const bool listed = DataTextureListSetOnce(&g_tex[look], kListNames[look], "BOARD");
+    KZS_CHUNK_MODEL* board = DataChunkModelOnce(&g_board[look], kBoardNames[look], "BOARD");
+    KZS_CHUNK_MODEL* glow = DataChunkModelOnce(&g_glow[look], kGlowNames[look], "BOARD");
+    if (!listed) board = glow = nullptr;
     if (kzPushMatrix()) {
         const KZS_VECTOR scale = {s, s, 1.0f};
-        DrawModelScaled(&scale, DataChunkModelOnce(&g_board[look], kBoardNames[look], "BOARD"));
+        DrawModelScaled(&scale, board);
         kzPopMatrix();
     }
-    DrawModelAdditiveScaled(DataChunkModelOnce(&g_glow[look], kGlowNames[look], "BOARD"), s, s, 1.0f, f << 24 | f << 16 | f << 8 | f);
+    DrawModelAdditiveScaled(glow, s, s, 1.0f, f << 24 | f << 16 | f << 8 | f);
     kzPopMatrix();
 }
 } // namespace stg28

@@ -55,13 +55,16 @@ bool Stg28PushTurnedYXZ(const TaskData1* d) {
 void EyeDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!Stg28PushTurnedYXZ(d)) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg28_eye", "EYE")));
-    if (KZS_CHUNK_MODEL* eye = DataChunkModelOnce(&g_eye, "object_stg28_eye", "EYE")) kzDrawModel(eye);
+    // The eye and its glow draw with the eye's list alone.
+    const bool listed = DataTextureListSetOnce(&g_tex, "texlist_stg28_eye", "EYE");
+    KZS_CHUNK_MODEL* eye = DataChunkModelOnce(&g_eye, "object_stg28_eye", "EYE");
+    if (listed && eye) kzDrawModel(eye);
     MatrixFaceScreen(kzMatrixStack.current);
     kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, -20.0f);
     const u8 fog = KzFogEnable; // given back as found after the glow
     StageFogSwitch(0);
-    DrawModelAdditiveScaled(DataChunkModelOnce(&g_glow, "object_stg28_eye_glow", "EYE"), 1.0f, 1.0f, 1.0f, 0xFFFFFFFFu);
+    KZS_CHUNK_MODEL* glow = DataChunkModelOnce(&g_glow, "object_stg28_eye_glow", "EYE");
+    DrawModelAdditiveScaled(listed ? glow : nullptr, 1.0f, 1.0f, 1.0f, 0xFFFFFFFFu);
     StageFogSwitch(fog);
     kzPopMatrix();
 }

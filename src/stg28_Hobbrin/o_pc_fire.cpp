@@ -257,9 +257,10 @@ void FireBurnerDisplay(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     const s32 k = Kind(task) < 6 ? Kind(task) : 0;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_bodyTex[k], kBodyListNames[k], "FIRE")));
+    const bool listed = DataTextureListSetOnce(&g_bodyTex[k], kBodyListNames[k], "FIRE");
+    KZS_CHUNK_MODEL* body = DataChunkModelOnce(&g_body[k], kBodyNames[k], "FIRE");
     const KZS_VECTOR s = Scale(task);
-    DrawModelScaled(&s, DataChunkModelOnce(&g_body[k], kBodyNames[k], "FIRE"));
+    DrawModelScaled(&s, listed ? body : nullptr);
     kzPopMatrix();
 }
 
@@ -273,10 +274,9 @@ void FireBurnerFlameDisplay(Task* task) {
     const s32 n = r.flameCount;
     const FlameAt* flames = r.flames;
     KZS_CHUNK_MODEL* flame = DataChunkModelOnce(&g_flame, "object_stg28_fire_flame", "FIRE");
-    if (!flame) return;
+    if (!flame || !DataTextureListSetOnce(&g_flameTex, "texlist_stg28_fire_flame", "FIRE")) return;
     const u8 fog = KzFogEnable; // given back as found after the flames
     StageFogSwitch(0);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_flameTex, "texlist_stg28_fire_flame", "FIRE")));
     for (s32 i = 0; i < n; i++) {
         if (!kzPushMatrix()) break;
         ModelTextureNumberSet(flame, (s32)task->userWord + flames[i].frame);

@@ -93,12 +93,16 @@ void HangRingDisplay(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_frameTex, "texlist_stg28_hangring_frame", "HANGRING")));
-    DrawPair(DataChunkModelOnce(&g_end, "object_stg28_hangring_end", "HANGRING"), -(p1 + 38.0f + 22.0f), 1.0f);
+    // The ends, the wheel and the axle each draw with their own list alone.
+    bool listed = DataTextureListSetOnce(&g_frameTex, "texlist_stg28_hangring_frame", "HANGRING");
+    KZS_CHUNK_MODEL* end = DataChunkModelOnce(&g_end, "object_stg28_hangring_end", "HANGRING");
+    DrawPair(listed ? end : nullptr, -(p1 + 38.0f + 22.0f), 1.0f);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_wheelTex, "texlist_stg28_hangring_wheel", "HANGRING")));
-    DrawPair(DataChunkModelOnce(&g_half, "object_stg28_hangring_wheel", "HANGRING"), -22.0f, (p1 + 38.0f) / 38.0f);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_axleTex, "texlist_stg28_hangring_axle", "HANGRING")));
-    if (KZS_CHUNK_MODEL* axle = DataChunkModelOnce(&g_axle, "object_stg28_hangring_axle", "HANGRING")) kzDrawModel(axle);
+    listed = DataTextureListSetOnce(&g_wheelTex, "texlist_stg28_hangring_wheel", "HANGRING");
+    KZS_CHUNK_MODEL* half = DataChunkModelOnce(&g_half, "object_stg28_hangring_wheel", "HANGRING");
+    DrawPair(listed ? half : nullptr, -22.0f, (p1 + 38.0f) / 38.0f);
+    listed = DataTextureListSetOnce(&g_axleTex, "texlist_stg28_hangring_axle", "HANGRING");
+    KZS_CHUNK_MODEL* axle = DataChunkModelOnce(&g_axle, "object_stg28_hangring_axle", "HANGRING");
+    if (listed && axle) kzDrawModel(axle);
     kzPopMatrix();
 }

@@ -89,12 +89,15 @@ void IronBarDisplay(Task* task) {
     if (!d || !w || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg28_ironbar", "IRONBAR")));
-    if (KZS_CHUNK_MODEL* posts = DataChunkModelOnce(&g_posts, "object_stg28_ironbar_posts", "IRONBAR")) kzDrawModel(posts);
+    // The posts and the bar draw with the bar's list alone.
+    const bool listed = DataTextureListSetOnce(&g_tex, "texlist_stg28_ironbar", "IRONBAR");
+    KZS_CHUNK_MODEL* posts = DataChunkModelOnce(&g_posts, "object_stg28_ironbar_posts", "IRONBAR");
+    if (listed && posts) kzDrawModel(posts);
     // The bar spins along its length, its model stretched to the bar's length.
     kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(GameFrameCount * 384));
     const KZS_VECTOR stretch = {1.0f, (f32)(u16)d->ang[0] / 100.0f, 1.0f};
-    DrawModelScaled(&stretch, DataChunkModelOnce(&g_bar, "object_stg28_ironbar_bar", "IRONBAR"));
+    KZS_CHUNK_MODEL* bar = DataChunkModelOnce(&g_bar, "object_stg28_ironbar_bar", "IRONBAR");
+    DrawModelScaled(&stretch, listed ? bar : nullptr);
     kzPopMatrix();
     if (d->action != BAR_SWING) return;
     const s16 dd = (s16)(w->launchAngle - w->swingAngle);

@@ -299,9 +299,11 @@ void KeyDisplay(Task* task) {
     const f32 pulse = Pulse();
     const bool onGround = w->state == KEY_FREE && !(d->status & kCarried);
     JunglePlacedMatrix(d, kzMatrixStack.current, false);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[pair], kListNames[pair], "KEY")));
+    // The key's two parts draw with its list alone, the pedestal with its own.
+    const bool listed = DataTextureListSetOnce(&g_tex[pair], kListNames[pair], "KEY");
     KZS_CHUNK_MODEL* body = DataChunkModelOnce(&g_body[pair], kBodyNames[pair], "KEY");
     KZS_CHUNK_MODEL* second = DataChunkModelOnce(&g_second[pair], kSecondNames[pair], "KEY");
+    if (!listed) body = second = nullptr;
     if (onGround)
         DrawModelColourOverride(body, 1.0f, pulse, pulse, pulse);
     else if (body)
@@ -317,8 +319,9 @@ void KeyDisplay(Task* task) {
         if (second) kzDrawModel(second);
     }
     kzTranslate(kzMatrixStack.current, 0.0f, 0.2f, 0.0f);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_pedestalTex[pair], kPedestalListNames[pair], "KEY")));
-    if (KZS_CHUNK_MODEL* pedestal = DataChunkModelOnce(&g_pedestal[pair], kPedestalNames[pair], "KEY")) kzDrawModel(pedestal);
+    const bool pedestalListed = DataTextureListSetOnce(&g_pedestalTex[pair], kPedestalListNames[pair], "KEY");
+    KZS_CHUNK_MODEL* pedestal = DataChunkModelOnce(&g_pedestal[pair], kPedestalNames[pair], "KEY");
+    if (pedestalListed && pedestal) kzDrawModel(pedestal);
     kzPopMatrix();
 }
 

@@ -83,8 +83,9 @@ void DrawDoor(Task* task, bool ghost) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[pair], kListNames[pair], "KEYDOOR")));
+    const bool listed = DataTextureListSetOnce(&g_tex[pair], kListNames[pair], "KEYDOOR");
     KZS_CHUNK_MODEL* door = DataChunkModelOnce(&g_door[pair], kDoorNames[pair], "KEYDOOR");
+    if (!listed) door = nullptr;
     if (ghost)
         DrawModelUniformFaded(door, 1.0f);
     else if (door)
@@ -258,8 +259,9 @@ void KeyDoorDisplay(Task* task) {
         kzTranslate(kzMatrixStack.current, at.x, at.y, at.z);
         kzRotateY(kzMatrixStack.current, d->ang[1]);
         const s32 pair = KeyPuzzlePair(d);
-        kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_frameTex[pair], kFrameListNames[pair], "KEYDOOR")));
-        if (KZS_CHUNK_MODEL* frame = DataChunkModelOnce(&g_frame[pair], kFrameNames[pair], "KEYDOOR")) kzDrawModel(frame);
+        const bool listed = DataTextureListSetOnce(&g_frameTex[pair], kFrameListNames[pair], "KEYDOOR");
+        KZS_CHUNK_MODEL* frame = DataChunkModelOnce(&g_frame[pair], kFrameNames[pair], "KEYDOOR");
+        if (listed && frame) kzDrawModel(frame);
         kzPopMatrix();
     }
     if (!KeyDoorLineOfSight(task)) DrawDoor(task, false);

@@ -190,16 +190,22 @@ void KeyholeDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + 0.2f, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[pair], kListNames[pair], "KEYHOLE")));
-    if (KZS_CHUNK_MODEL* base = DataChunkModelOnce(&g_base[pair], kBaseNames[pair], "KEYHOLE")) kzDrawModel(base);
-    ModelDrawTinted(glow, DataChunkModelOnce(&g_baseGlow[pair], kBaseGlowNames[pair], "KEYHOLE"));
+    // Each piece and its glow draw with that piece's own list alone.
+    bool listed = DataTextureListSetOnce(&g_tex[pair], kListNames[pair], "KEYHOLE");
+    KZS_CHUNK_MODEL* base = DataChunkModelOnce(&g_base[pair], kBaseNames[pair], "KEYHOLE");
+    KZS_CHUNK_MODEL* baseGlow = DataChunkModelOnce(&g_baseGlow[pair], kBaseGlowNames[pair], "KEYHOLE");
+    if (listed && base) kzDrawModel(base);
+    ModelDrawTinted(glow, listed ? baseGlow : nullptr);
     kzTranslate(kzMatrixStack.current, 0.0f, w->offset, 0.0f);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_partTex[pair], kPartListNames[pair], "KEYHOLE")));
-    if (KZS_CHUNK_MODEL* part = DataChunkModelOnce(&g_part[pair], kPartNames[pair], "KEYHOLE")) kzDrawModel(part);
-    ModelDrawTinted(glow, DataChunkModelOnce(&g_partGlow[pair], kPartGlowNames[pair], "KEYHOLE"));
+    listed = DataTextureListSetOnce(&g_partTex[pair], kPartListNames[pair], "KEYHOLE");
+    KZS_CHUNK_MODEL* part = DataChunkModelOnce(&g_part[pair], kPartNames[pair], "KEYHOLE");
+    KZS_CHUNK_MODEL* partGlow = DataChunkModelOnce(&g_partGlow[pair], kPartGlowNames[pair], "KEYHOLE");
+    if (listed && part) kzDrawModel(part);
+    ModelDrawTinted(glow, listed ? partGlow : nullptr);
     for (s32 i = 0; i < 3; i++) {
-        kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lightTex[i], kLightListNames[i], "KEYHOLE")));
-        ModelDrawTinted(light[i], DataChunkModelOnce(&g_lights[i], kLightNames[i], "KEYHOLE"));
+        listed = DataTextureListSetOnce(&g_lightTex[i], kLightListNames[i], "KEYHOLE");
+        KZS_CHUNK_MODEL* lamp = DataChunkModelOnce(&g_lights[i], kLightNames[i], "KEYHOLE");
+        ModelDrawTinted(light[i], listed ? lamp : nullptr);
     }
     kzPopMatrix();
 }

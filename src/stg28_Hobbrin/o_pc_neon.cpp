@@ -105,10 +105,12 @@ void NeonDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg28_neon", "NEON")));
+    // The base, the sign and the tube draw with the sign's list alone.
+    const bool listed = DataTextureListSetOnce(&g_tex, "texlist_stg28_neon", "NEON");
     KZS_CHUNK_MODEL* base = DataChunkModelOnce(&g_base, "object_stg28_neon_base", "NEON");
     KZS_CHUNK_MODEL* sign = DataChunkModelOnce(&g_sign, "object_stg28_neon_sign", "NEON");
     KZS_CHUNK_MODEL* tube = DataChunkModelOnce(&g_tube, "object_stg28_neon_tube", "NEON");
+    if (!listed) base = sign = tube = nullptr;
     if (base) kzDrawModel(base);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (sign) kzDrawModel(sign);

@@ -70,7 +70,8 @@ void PyramidDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !kzPushMatrix()) return;
     JunglePlacedMatrix(d, kzMatrixStack.current, false);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg28_pyramid", "PYRAMID")));
-    if (KZS_CHUNK_MODEL* pyramid = DataChunkModelOnce(&g_pyramid, "object_stg28_pyramid", "PYRAMID")) kzDrawModel(pyramid);
+    const bool listed = DataTextureListSetOnce(&g_tex, "texlist_stg28_pyramid", "PYRAMID");
+    KZS_CHUNK_MODEL* pyramid = DataChunkModelOnce(&g_pyramid, "object_stg28_pyramid", "PYRAMID");
+    if (listed && pyramid) kzDrawModel(pyramid);
     kzPopMatrix();
 }

@@ -32,11 +32,12 @@ f32 LastFrame(const KZS_MOTION* m) {
     return m && m->frameCount > 0 ? (f32)(m->frameCount - 1) : 0.0f;
 }
 
-// The sand's two halves, darkened while the glass is not idle.
-void SandglassPcSandDraw(const Task* task, const SandglassWork* w) {
+// The sand's two halves, darkened while the glass is not idle; nothing unless listed (the glass's
+// list made current).
+void SandglassPcSandDraw(const Task* task, const SandglassWork* w, bool listed) {
     auto* sand = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sand, "object_stg28_sandglass_sand", kUser));
     const auto* shape = static_cast<const KZS_MOTION*>(DataExportOnce(&g_sandShape, "shape_stg28_sandglass_sand", kUser));
-    if (!sand || !shape) return;
+    if (!sand || !shape || !listed) return;
     const f32 frame = (1.0f - w->sand) * LastFrame(shape);
     const bool dark = task->data1->action != SANDGLASS_STANDING;
     const u32 flags = DrawCtrlFlags;
@@ -62,13 +63,13 @@ void SandglassPcSandDraw(const Task* task, const SandglassWork* w) {
 }
 
 // The spilling sand while the glass turns over; the two streams otherwise, and the run-out flash
-// while it runs.
-void SandglassPcStreamDraw(const Task* task, const SandglassWork* w) {
+// while it runs; nothing unless listed.
+void SandglassPcStreamDraw(const Task* task, const SandglassWork* w, bool listed) {
     const TaskData1* d = task->data1;
     if (d->action == SANDGLASS_HOPPING) {
         auto* spill = static_cast<KZS_OBJECT*>(DataExportOnce(&g_spill, "object_stg28_sandglass_fall", kUser));
         const auto* shape = static_cast<const KZS_MOTION*>(DataExportOnce(&g_spillShape, "shape_stg28_sandglass_fall", kUser));
-        SandglassSpillDraw(spill, shape, task, w);
+        SandglassSpillDraw(listed ? spill : nullptr, shape, task, w);
         return;
     }
     auto* stream = static_cast<KZS_OBJECT*>(DataExportOnce(&g_stream, "object_stg28_sandglass_stream", kUser));
@@ -78,8 +79,8 @@ void SandglassPcStreamDraw(const Task* task, const SandglassWork* w) {
     const bool running = d->action == SANDGLASS_RUNNING;
     f32 f = LastFrame(streamShape);
     if (running) f = SandglassRunFrame(d->scale.x, w->count);
-    if (stream && streamShape) StageShapeTreeDraw(nullptr, streamShape, stream, f);
-    if (pile && pileShape) StageShapeTreeDraw(nullptr, pileShape, pile, f);
+    if (listed && stream && streamShape) StageShapeTreeDraw(nullptr, streamShape, stream, f);
+    if (listed && pile && pileShape) StageShapeTreeDraw(nullptr, pileShape, pile, f);
     if (!running) return;
     const f32 frames = streamShape ? (f32)streamShape->frameCount : 60.0f;
     f32 k = 1.0f;
@@ -87,7 +88,8 @@ void SandglassPcStreamDraw(const Task* task, const SandglassWork* w) {
     else if (frames - f < 15.0f) k = (frames - f) / 15.0f;
     if (k < 0.0f) k = 0.0f;
     const u32 alpha = (u32)(s32)(k * 255.0f) & 0xFFu;
-    ModelDrawTinted(alpha << 24 | 0x00FFFFFFu, DataChunkModelOnce(&g_flash, "object_stg28_sandglass_flash", kUser));
+    KZS_CHUNK_MODEL* flash = DataChunkModelOnce(&g_flash, "object_stg28_sandglass_flash", kUser);
+    ModelDrawTinted(alpha << 24 | 0x00FFFFFFu, listed ? flash : nullptr);
 }
 
 // The doors' models and texture lists by kind and look: a door for each of the five kinds, a
@@ -150,11 +152,12 @@ s32 SandDoorShapes(s32 type, ColliShape* out) {
 }
 const DoorBuild kSandBuild = {SandDoorLand, SandDoorShapes};
 
-// The door's model of its kind and look, with its texture list bound.
+// The door's model of its kind and look, with its texture list bound; null without the list.
 KZS_CHUNK_MODEL* SandDoorModel(Task* task) {
     const s32 i = SandDoorKind(task) * 4 + SandDoorLook(task);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_doorLists[i], kDoorListNames[i], kDoorUser)));
-    return DataChunkModelOnce(&g_doors[i], kDoorNames[i], kDoorUser);
+    const bool listed = DataTextureListSetOnce(&g_doorLists[i], kDoorListNames[i], kDoorUser);
+    KZS_CHUNK_MODEL* door = DataChunkModelOnce(&g_doors[i], kDoorNames[i], kDoorUser);
+    return listed ? door : nullptr;
 }
 } // namespace
 
@@ -171,12 +174,14 @@ void SandglassPcDisplay(Task* task) {
     SandglassWork* w = SandglassWorkOf(task);
     if (!w || !w->matrix || !kzPushMatrix()) return;
     kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, w->matrix);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg28_sandglass", kUser)));
-    if (KZS_CHUNK_MODEL* stand = DataChunkModelOnce(&g_stand, "object_stg28_sandglass_stand", kUser)) kzDrawModel(stand);
+    // The stand, the sand and the streams draw with the glass's list alone.
+    const bool listed = DataTextureListSetOnce(&g_tex, "texlist_stg28_sandglass", kUser);
+    KZS_CHUNK_MODEL* stand = DataChunkModelOnce(&g_stand, "object_stg28_sandglass_stand", kUser);
+    if (listed && stand) kzDrawModel(stand);
     DrawCtrlSet(0x2400);
-    SandglassPcSandDraw(task, w);
+    SandglassPcSandDraw(task, w, listed);
     DrawCtrlClear(0x2400);
-    SandglassPcStreamDraw(task, w);
+    SandglassPcStreamDraw(task, w, listed);
     kzPopMatrix();
 }
 
@@ -187,8 +192,7 @@ void SandglassPcGlassDisplay(Task* task) {
     kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, w->matrix);
     // The second pass runs after every object's first: the list the stand was drawn with is
     // long replaced, so the bulb binds the glass's list again.
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg28_sandglass", kUser)));
-    kzDrawModel(bulb);
+    if (DataTextureListSetOnce(&g_tex, "texlist_stg28_sandglass", kUser)) kzDrawModel(bulb);
     kzPopMatrix();
 }
 
@@ -222,8 +226,9 @@ void SandDoorDisplay(Task* task) {
         const s32 f = (kind / 2) * 4 + look;
         kzTranslate(kzMatrixStack.current, w->framePoint.x, w->framePoint.y, w->framePoint.z);
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(d->ang[1] + (kind == 2 ? 0x8000 : 0)));
-        kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_frameLists[f], kFrameListNames[f], kDoorUser)));
-        DrawModelUniform(DataChunkModelOnce(&g_frames[f], kFrameNames[f], kDoorUser), s);
+        const bool listed = DataTextureListSetOnce(&g_frameLists[f], kFrameListNames[f], kDoorUser);
+        KZS_CHUNK_MODEL* frame = DataChunkModelOnce(&g_frames[f], kFrameNames[f], kDoorUser);
+        DrawModelUniform(listed ? frame : nullptr, s);
         kzPopMatrix();
     }
     if (!SandDoorSightCrosses(task) && kzPushMatrix()) {

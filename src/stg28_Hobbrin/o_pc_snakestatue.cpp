@@ -44,7 +44,8 @@ void SnakeStatueDisplay(Task* task) {
     const s32 kind = Kind(d);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + 0.2f, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[kind], kListNames[kind], "SNAKESTATUE")));
-    if (KZS_CHUNK_MODEL* statue = DataChunkModelOnce(&g_statue[kind], kStatueNames[kind], "SNAKESTATUE")) kzDrawModel(statue);
+    const bool listed = DataTextureListSetOnce(&g_tex[kind], kListNames[kind], "SNAKESTATUE");
+    KZS_CHUNK_MODEL* statue = DataChunkModelOnce(&g_statue[kind], kStatueNames[kind], "SNAKESTATUE");
+    if (listed && statue) kzDrawModel(statue);
     kzPopMatrix();
 }

@@ -37,7 +37,8 @@ void SnakeRailDisplay(Task* task) {
     if (!d || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg28_sneakrail", "SNEAKRAIL")));
-    if (KZS_CHUNK_MODEL* rail = DataChunkModelOnce(&g_rail, "object_stg28_sneakrail", "SNEAKRAIL")) kzDrawModel(rail);
+    const bool listed = DataTextureListSetOnce(&g_tex, "texlist_stg28_sneakrail", "SNEAKRAIL");
+    KZS_CHUNK_MODEL* rail = DataChunkModelOnce(&g_rail, "object_stg28_sneakrail", "SNEAKRAIL");
+    if (listed && rail) kzDrawModel(rail);
     kzPopMatrix();
 }

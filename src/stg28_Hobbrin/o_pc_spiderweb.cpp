@@ -25,7 +25,8 @@ void SpiderWebCreate(Task* task) {
 void SpiderWebDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!Stg28PushTurnedYXZ(d)) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg28_spiderweb", "SPIDERWEB")));
-    DrawModelUniform(DataChunkModelOnce(&g_web, "object_stg28_spiderweb", "SPIDERWEB"), SetParamFloat(d->scale.x) + 1.0f);
+    const bool listed = DataTextureListSetOnce(&g_tex, "texlist_stg28_spiderweb", "SPIDERWEB");
+    KZS_CHUNK_MODEL* web = DataChunkModelOnce(&g_web, "object_stg28_spiderweb", "SPIDERWEB");
+    DrawModelUniform(listed ? web : nullptr, SetParamFloat(d->scale.x) + 1.0f);
     kzPopMatrix();
 }

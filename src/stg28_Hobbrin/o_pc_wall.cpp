@@ -75,8 +75,11 @@ void Stage28WallDisplay(Task* task) {
     const f32 w = WallWidth(task);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[look], kListNames[look], "WALL")));
+    // The wall and its glow draw with the wall's list alone.
+    const bool listed = DataTextureListSetOnce(&g_tex[look], kListNames[look], "WALL");
     KZS_CHUNK_MODEL* wall = DataChunkModelOnce(&g_wall[look], kWallNames[look], "WALL");
+    KZS_CHUNK_MODEL* wallGlow = DataChunkModelOnce(&g_glow[look], kGlowNames[look], "WALL");
+    if (!listed) wall = wallGlow = nullptr;
     if (kzPushMatrix()) {
         if (WallLineOfSight(task)) {
             DrawCtrlSet(0x800);
@@ -88,7 +91,7 @@ void Stage28WallDisplay(Task* task) {
         }
         kzPopMatrix();
     }
-    ModelDrawScaledTinted(DataChunkModelOnce(&g_glow[look], kGlowNames[look], "WALL"), w, 1.0f, 1.0f, glow);
+    ModelDrawScaledTinted(wallGlow, w, 1.0f, 1.0f, glow);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

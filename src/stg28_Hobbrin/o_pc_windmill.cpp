@@ -76,12 +76,15 @@ void WindmillDisplay(Task* task) {
     DrawCtrlSet(0x2400);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_millTex, "texlist_stg28_windmill", "WINDMILL")));
-    if (KZS_CHUNK_MODEL* mill = DataChunkModelOnce(&g_mill, "object_stg28_windmill", "WINDMILL")) kzDrawModel(mill);
+    // The mill and its sails each draw with their own list alone.
+    bool listed = DataTextureListSetOnce(&g_millTex, "texlist_stg28_windmill", "WINDMILL");
+    KZS_CHUNK_MODEL* mill = DataChunkModelOnce(&g_mill, "object_stg28_windmill", "WINDMILL");
+    if (listed && mill) kzDrawModel(mill);
     kzTranslate(kzMatrixStack.current, SetParamFloat(d->scale.x), 0.0f, 0.0f);
     kzRotateX(kzMatrixStack.current, SailAngle(task));
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_sailTex, "texlist_stg28_windmill_sail", "WINDMILL")));
-    if (KZS_CHUNK_MODEL* sails = DataChunkModelOnce(&g_sails, "object_stg28_windmill_sail", "WINDMILL")) kzDrawModel(sails);
+    listed = DataTextureListSetOnce(&g_sailTex, "texlist_stg28_windmill_sail", "WINDMILL");
+    KZS_CHUNK_MODEL* sails = DataChunkModelOnce(&g_sails, "object_stg28_windmill_sail", "WINDMILL");
+    if (listed && sails) kzDrawModel(sails);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

@@ -355,8 +355,9 @@ void BurstDisplay(Task* task) {
     }
     w->undrawn = 0;
     KZS_CHUNK_MODEL* model = Model(KindOf(d));
-    if (!model || !kzPushMatrix()) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[KindOf(d)], kListNames[KindOf(d)], "stage 30 debris")));
+    if (!model || !DataTextureListSetOnce(&g_lists[KindOf(d)], kListNames[KindOf(d)], "stage 30 debris") ||
+        !kzPushMatrix())
+        return;
     Place(d, w);
     const u8 fog = KzFogEnable; // drawn without fog, which comes back as it was
     StageDrawFog(0);

@@ -48,9 +48,6 @@ const char* const kListNames[2] = {"texlist_stg30_glind0", "texlist_stg30_glind1
 KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
     return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "stage 30 rail"));
 }
-void List(DataExportCache* cache, const char* name) {
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(cache, name, "stage 30 rail")));
-}
 // The collision templates: variant 0's, variant 1's, and variant 1's second model (its child's).
 DataExportCache g_colli[3];
 const char* const kColliNames[3] = {"object_stg30_cl_glind0", "object_stg30_cl_glind1", "object_stg30_cl_glind_b"};
@@ -221,11 +218,13 @@ void RailPieceDisplay(Task* task) {
     const s32 v = d->index == RAIL_CURVED_B ? 1 : 0;
     KZS_MESH_MODEL* rail = Mesh(&g_model[v], kModelNames[v]);
     if (!rail || !kzPushMatrix()) return;
-    List(&g_list[v], kListNames[v]);
+    // The rail and its light strip draw with the rail's list alone.
+    const bool listed = DataTextureListSetOnce(&g_list[v], kListNames[v], "stage 30 rail");
     JunglePlacedMatrix(d, kzMatrixStack.current, true);
-    LateDrawModel(rail);
+    if (listed) LateDrawModel(rail);
     const s32 u = FrameScroll(SetParamInt(d->scale.x));
-    LateDrawModelParam2(Mesh(&g_strip[v], kStripNames[v]), (u16)u, 0);
+    KZS_MESH_MODEL* strip = Mesh(&g_strip[v], kStripNames[v]);
+    LateDrawModelParam2(listed ? strip : nullptr, (u16)u, 0);
     kzPopMatrix();
 }
 

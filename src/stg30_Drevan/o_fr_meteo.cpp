@@ -59,9 +59,8 @@ void MeteoSetCreate(Task* task) {
 void MeteoDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_CHUNK_MODEL* model = Model(KindOf(d));
-    if (!model) return;
+    if (!model || !DataTextureListSetOnce(&g_list, "texlist_stg30_meteo", "stage 30 meteor")) return;
     StageLightSet(3);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg30_meteo", "stage 30 meteor")));
     if (kzPushMatrix()) {
         JunglePlacedMatrix(d, kzMatrixStack.current, true);
         kzDrawModel(model);

@@ -37,12 +37,12 @@ void RingKazDisplay(Task* task) {
     const TaskData1* d = task->data1;
     auto* ring = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_ring, "mesh_stg30_ringkaz", "stage 30 wind ring"));
     if (!ring || !kzPushMatrix()) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg30_ringkaz", "stage 30 wind ring")));
+    const bool listed = DataTextureListSetOnce(&g_list, "texlist_stg30_ringkaz", "stage 30 wind ring");
     JunglePlacedMatrix(d, kzMatrixStack.current, true);
     kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)(u16)d->timer);
-    LateDrawModel(ring);
-    LateDrawModelParam2(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_inner, "mesh_stg30_ringkaz_inner", "stage 30 wind ring")),
-                        Scroll(6), Scroll(7));
+    if (listed) LateDrawModel(ring);
+    auto* inner = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_inner, "mesh_stg30_ringkaz_inner", "stage 30 wind ring"));
+    LateDrawModelParam2(listed ? inner : nullptr, Scroll(6), Scroll(7));
     kzPopMatrix();
 }
 } // namespace

@@ -75,19 +75,21 @@ void PlatformDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_MESH_MODEL* platform = Mesh(&g_platform, "mesh_stg30_frstage");
     if (!platform || !kzPushMatrix()) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg30_frstage", "stage 30 platform")));
+    // The platform, its lamp and its parts draw with the platform's list alone.
+    const bool listed = DataTextureListSetOnce(&g_list, "texlist_stg30_frstage", "stage 30 platform");
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     DrawCtrlSet(0x2400);
-    LateDrawModel(platform);
+    if (listed) LateDrawModel(platform);
     DrawCtrlClear(0x2400);
-    LateDrawModelParam(Mesh(&g_lamp, "mesh_stg30_frstage_lamp"),
-                       ArgbLerp(0xFFFFFFFFu, 0xFF101010u, (kzSin(FrameTurn(768)) + 1.0f) * 0.5f));
+    KZS_MESH_MODEL* lamp = Mesh(&g_lamp, "mesh_stg30_frstage_lamp");
+    LateDrawModelParam(listed ? lamp : nullptr, ArgbLerp(0xFFFFFFFFu, 0xFF101010u, (kzSin(FrameTurn(768)) + 1.0f) * 0.5f));
     const u32 parts = PlatformParts(d->ang[0]);
     for (s32 i = 0; i < 4; i++) {
         if (!(parts & (1u << i)) || !kzPushMatrix()) continue;
         kzRotateY(kzMatrixStack.current, PartYaw(i));
-        LateDrawModel(Mesh(&g_parts[i], kPartNames[i]));
+        KZS_MESH_MODEL* part = Mesh(&g_parts[i], kPartNames[i]);
+        LateDrawModel(listed ? part : nullptr);
         kzPopMatrix();
     }
     kzPopMatrix();

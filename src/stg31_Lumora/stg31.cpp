@@ -239,9 +239,7 @@ SkyTree g_sky[13] = {
 void SkyTreeDraw(s32 n, bool scrolled, u16 v) {
     SkyTree& t = g_sky[n];
     auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&t.tree, t.treeName, "stage 31 sky"));
-    auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&t.list, t.listName, "stage 31 sky"));
-    if (!tree || !list) return;
-    kzSetTextureList(list);
+    if (!tree || !DataTextureListSetOnce(&t.list, t.listName, "stage 31 sky")) return;
     if (scrolled)
         LateDrawObjectParam2(tree, 0, v);
     else

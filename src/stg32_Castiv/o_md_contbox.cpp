@@ -40,8 +40,13 @@ DataExportCache g_contBox, g_contBoxLamp, g_tank, g_tankBroken, g_list, g_contBo
 KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
     return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "stage 32 container"));
 }
+constexpr const char* kListName = "texlist_stg32_container";
 KZS_TEXTURE_LIST* List() {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg32_container", "stage 32 container"));
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, kListName, "stage 32 container"));
+}
+// The container's list made current; false (and nothing is to be drawn) without it.
+bool ListSet() {
+    return DataTextureListSetOnce(&g_list, kListName, "stage 32 container");
 }
 // The pieces of a tree's top nodes (at most max), each at its node's place and angles.
 s32 PiecesOf(DataExportCache* cache, const char* name, CrashPart* out, s32 max) {
@@ -86,13 +91,14 @@ void ContBoxDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_MESH_MODEL* box = Mesh(&g_contBox, "mesh_stg32_mdcontbox");
     if (!box || !kzPushMatrix()) return;
-    kzSetTextureList(List());
+    const bool listed = ListSet();
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     DrawCtrlSet(0x2400);
-    LateDrawModel(box);
+    if (listed) LateDrawModel(box);
     DrawCtrlClear(0x2400);
-    LateDrawModelParam(Mesh(&g_contBoxLamp, "mesh_stg32_mdcontbox_lamp"), ArgbLerp(0xFFFFFFFFu, 0xFF101010u, FrameBlinkFactor(12, 16, 3)));
+    KZS_MESH_MODEL* lamp = Mesh(&g_contBoxLamp, "mesh_stg32_mdcontbox_lamp");
+    LateDrawModelParam(listed ? lamp : nullptr, ArgbLerp(0xFFFFFFFFu, 0xFF101010u, FrameBlinkFactor(12, 16, 3)));
     kzPopMatrix();
 }
 
@@ -136,8 +142,7 @@ void Tank32Exec(Task* task) {
 void Tank32Display(Task* task) {
     const TaskData1* d = task->data1;
     KZS_MESH_MODEL* m = d->index ? Mesh(&g_tankBroken, "mesh_stg32_tank_broken") : Mesh(&g_tank, "mesh_stg32_tank");
-    if (!m || !kzPushMatrix()) return;
-    kzSetTextureList(List());
+    if (!m || !ListSet() || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     DrawCtrlSet(0x2400);

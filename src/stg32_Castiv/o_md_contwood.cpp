@@ -38,8 +38,13 @@ KZS_CHUNK_MODEL* Model(DataExportCache* cache, const char* name) {
     auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, "stage 32 box"));
     return tree ? static_cast<KZS_CHUNK_MODEL*>(tree->model) : nullptr;
 }
+constexpr const char* kListName = "texlist_stg32_box";
 KZS_TEXTURE_LIST* List() {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg32_box", "stage 32 box"));
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, kListName, "stage 32 box"));
+}
+// The box's list made current; false (and nothing is to be drawn) without it.
+bool ListSet() {
+    return DataTextureListSetOnce(&g_list, kListName, "stage 32 box");
 }
 KZS_CHUNK_MODEL* Wood() {
     return Model(&g_wood, "object_stg32_mdcontwood");
@@ -84,12 +89,11 @@ void Glow(Task* task, f32 r) {
 
 void Draw(Task* task, KZS_CHUNK_MODEL* model) {
     const TaskData1* d = task->data1;
-    if (!model || !kzPushMatrix()) return;
+    if (!model || !ListSet() || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)d->ang[2]);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);
-    kzSetTextureList(List());
     kzDrawModel(model);
     kzPopMatrix();
 }

@@ -44,8 +44,13 @@ KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
 KZS_MESH_MODEL* Ball() {
     return Mesh(&g_model, "mesh_stg32_fireball");
 }
+constexpr const char* kListName = "texlist_stg32_fireball";
 KZS_TEXTURE_LIST* List() {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg32_fireball", "stage 32 fireball"));
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, kListName, "stage 32 fireball"));
+}
+// The ball's list made current; false (and nothing is to be drawn) without it.
+bool ListSet() {
+    return DataTextureListSetOnce(&g_list, kListName, "stage 32 fireball");
 }
 f32 SphereRadius() {
     const KZS_MESH_MODEL* ball = Ball();
@@ -256,8 +261,7 @@ void FireBallExec(Task* task) {
 void FireBallDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_MESH_MODEL* ball = Ball();
-    if (!ball || !kzPushMatrix()) return;
-    kzSetTextureList(List());
+    if (!ball || !ListSet() || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);

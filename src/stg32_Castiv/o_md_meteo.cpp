@@ -38,6 +38,10 @@ const char* const kListNames[2] = {"texlist_stg32_meteo0", "texlist_stg32_meteo1
 KZS_TEXTURE_LIST* List(s32 kind) {
     return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list[kind], kListNames[kind], "stage 32 meteor"));
 }
+// The kind's list made current; false (and nothing is to be drawn) without it.
+bool ListSet(s32 kind) {
+    return DataTextureListSetOnce(&g_list[kind], kListNames[kind], "stage 32 meteor");
+}
 
 void* PieceModel(s32 n) {
     auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_piece[n], kPieceNames[n], "stage 32 meteor"));
@@ -109,9 +113,8 @@ void MeteoBreakExec(Task* task) {
 void Meteo32Display(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     KZS_OBJECT* tree = d ? MeteoModel(KindOf(d)) : nullptr;
-    if (!tree) return;
+    if (!tree || !ListSet(KindOf(d))) return;
     StageLightSet(3);
-    kzSetTextureList(List(KindOf(d)));
     if (kzPushMatrix()) {
         JunglePlacedMatrix(d, kzMatrixStack.current, true);
         kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(tree->model));

@@ -47,8 +47,13 @@ KZS_CHUNK_MODEL* Model(KZS_OBJECT* tree) {
 KZS_CHUNK_MODEL* Body() {
     return Model(Tree(&g_body, "object_stg32_meteobig"));
 }
+constexpr const char* kListName = "texlist_stg32_meteobig";
 KZS_TEXTURE_LIST* List() {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg32_meteobig", "stage 32 big meteor"));
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, kListName, "stage 32 big meteor"));
+}
+// The meteor's list made current; false (and nothing is to be drawn) without it.
+bool ListSet() {
+    return DataTextureListSetOnce(&g_tex, kListName, "stage 32 big meteor");
 }
 f32 Radius() {
     const KZS_CHUNK_MODEL* body = Body();
@@ -166,14 +171,15 @@ void MeteoBigDisplay(Task* task) {
     KZS_CHUNK_MODEL* body = Body();
     if (!body) return;
     StageLightSet(3);
-    kzSetTextureList(List());
+    // The body, its glow and its core draw with the meteor's list alone.
+    const bool listed = ListSet();
     if (kzPushMatrix()) {
         JunglePlacedMatrix(d, kzMatrixStack.current, true);
-        kzDrawModel(body);
-        if (KZS_CHUNK_MODEL* glow = Model(Tree(&g_glow, "object_stg32_meteobig_glow")))
+        if (listed) kzDrawModel(body);
+        if (KZS_CHUNK_MODEL* glow = Model(Tree(&g_glow, "object_stg32_meteobig_glow")); listed && glow)
             ModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFF101010u, FrameBlinkFactor(10, 14, 3)), glow);
         KZS_OBJECT* core = Tree(&g_core, "object_stg32_meteobig_core");
-        if (core && core->model && kzPushMatrix()) {
+        if (listed && core && core->model && kzPushMatrix()) {
             kzTranslate(kzMatrixStack.current, core->pos[0], core->pos[1], core->pos[2]);
             kzRotateZ(kzMatrixStack.current, core->ang[2]);
             kzRotateY(kzMatrixStack.current, core->ang[1]);

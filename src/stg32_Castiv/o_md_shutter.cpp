@@ -65,8 +65,9 @@ f32 LandRadius(const KZS_OBJECT* land) {
     return m ? m->radius : kModelRadius;
 }
 
-KZS_TEXTURE_LIST* List() {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg32_shutter", "stage 32 shutter"));
+// The shutters' list made current; false (and nothing is to be drawn) without it.
+bool ListSet() {
+    return DataTextureListSetOnce(&g_list, "texlist_stg32_shutter", "stage 32 shutter");
 }
 KZS_VECTOR NodePos(const KZS_OBJECT* node) {
     return {node->pos[0], node->pos[1], node->pos[2]};
@@ -205,9 +206,8 @@ void BigShutterDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const BigShutterWork* w = BigShutterWorkOf(task);
     auto* tree = DataTreeOnce(&g_bigShutter, "meshobject_stg32_bigshutter", "stage 32 shutter");
-    if (!w || !tree || !kzPushMatrix()) return;
+    if (!w || !tree || !ListSet() || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
-    kzSetTextureList(List());
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     const char* const who = "stage 32 shutter";
@@ -324,12 +324,14 @@ void MeteoShutExec(Task* task) {
 void MeteoShutDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!kzPushMatrix()) return;
-    kzSetTextureList(List());
+    const bool listed = ListSet();
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     if (d->action == METEOSHUT_BROKEN) {
-        LateDrawModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_shutBroken, "mesh_stg32_meteoshut_broken", "stage 32 shutter")));
-    } else if (auto* shut = DataTreeOnce(&g_shut, "meshobject_stg32_meteoshut", "stage 32 shutter")) {
+        auto* broken = static_cast<KZS_MESH_MODEL*>(
+            DataExportOnce(&g_shutBroken, "mesh_stg32_meteoshut_broken", "stage 32 shutter"));
+        LateDrawModel(listed ? broken : nullptr);
+    } else if (auto* shut = DataTreeOnce(&g_shut, "meshobject_stg32_meteoshut", "stage 32 shutter"); listed && shut) {
         LateDrawModel(static_cast<KZS_MESH_MODEL*>(shut->model));
         const u32 lamp[2] = {ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(20, 38, 6)),
                              ArgbLerp(0xFF101010u, 0xFFFFFFFFu, FrameBlinkFactor(15, 30, 5))};

@@ -45,8 +45,17 @@ DataExportCache g_pole, g_poleHead, g_poleLamp, g_fence, g_fenceLamp, g_dmark[2]
 KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
     return static_cast<KZS_MESH_MODEL*>(DataExportOnce(cache, name, "stage 32 object"));
 }
+constexpr const char* kListName = "texlist_stg32_obj";
 KZS_TEXTURE_LIST* List() {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg32_obj", "stage 32 object"));
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, kListName, "stage 32 object"));
+}
+// The objects' list made current; false (and nothing is to be drawn) without it.
+bool ListSet() {
+    return DataTextureListSetOnce(&g_list, kListName, "stage 32 object");
+}
+// The model where the list was made current, else null (nothing drawn); looked up either way.
+KZS_MESH_MODEL* IfListed(bool listed, KZS_MESH_MODEL* model) {
+    return listed ? model : nullptr;
 }
 
 // The collision models are the data module's, each looked up once by name.
@@ -99,37 +108,37 @@ bool PushZYX(const TaskData1* d) {
 }
 
 void PoleDisplay(Task* task) {
-    kzSetTextureList(List());
+    const bool listed = ListSet();
     if (!PushYaw(task->data1)) return;
-    LateDrawModel(Mesh(&g_pole, "mesh_stg32_pole"));
+    LateDrawModel(IfListed(listed, Mesh(&g_pole, "mesh_stg32_pole")));
     kzRotateY(kzMatrixStack.current, FrameTurn(256));
-    LateDrawModel(Mesh(&g_poleHead, "mesh_stg32_pole_head"));
-    LateDrawModelParam(Mesh(&g_poleLamp, "mesh_stg32_pole_lamp"), Pulse());
+    LateDrawModel(IfListed(listed, Mesh(&g_poleHead, "mesh_stg32_pole_head")));
+    LateDrawModelParam(IfListed(listed, Mesh(&g_poleLamp, "mesh_stg32_pole_lamp")), Pulse());
     kzPopMatrix();
 }
 
 void FenceDisplay(Task* task) {
-    kzSetTextureList(List());
+    const bool listed = ListSet();
     if (!PushYaw(task->data1)) return;
-    LateDrawModel(Mesh(&g_fence, "mesh_stg32_fence"));
-    LateDrawModelParam(Mesh(&g_fenceLamp, "mesh_stg32_fence_lamp"), Pulse());
+    LateDrawModel(IfListed(listed, Mesh(&g_fence, "mesh_stg32_fence")));
+    LateDrawModelParam(IfListed(listed, Mesh(&g_fenceLamp, "mesh_stg32_fence_lamp")), Pulse());
     kzPopMatrix();
 }
 
 void DmarkDisplay(Task* task) {
-    kzSetTextureList(List());
+    const bool listed = ListSet();
     if (!PushYaw(task->data1)) return;
-    LateDrawModel(task->data1->scale.x >= 1.0f ? Mesh(&g_dmark[1], "mesh_stg32_dmark1") : Mesh(&g_dmark[0], "mesh_stg32_dmark0"));
-    LateDrawModelParam(Mesh(&g_dmarkLamp, "mesh_stg32_dmark_lamp"), ArgbLerp(0xFFFFFFFFu, 0xFF101010u, FrameBlinkFactor(12, 16, 3)));
+    LateDrawModel(IfListed(listed, task->data1->scale.x >= 1.0f ? Mesh(&g_dmark[1], "mesh_stg32_dmark1")
+                                                                : Mesh(&g_dmark[0], "mesh_stg32_dmark0")));
+    LateDrawModelParam(IfListed(listed, Mesh(&g_dmarkLamp, "mesh_stg32_dmark_lamp")),
+                       ArgbLerp(0xFFFFFFFFu, 0xFF101010u, FrameBlinkFactor(12, 16, 3)));
     kzPopMatrix();
 }
 
 void BlineDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_MESH_MODEL* light = Mesh(&g_bline, "mesh_stg32_bline");
-    if (!light) return;
-    kzSetTextureList(List());
-    if (!PushZYX(d)) return;
+    if (!light || !ListSet() || !PushZYX(d)) return;
     kzTranslate(kzMatrixStack.current, BlineOffset(d->scale.x, d->scale.y, GameFrameCount), 0.0f, 0.0f);
     kzScale(1.0f, 1.0f, d->scale.z + 1.0f);
     kzTranslate(kzMatrixStack.current, -light->center[0], -light->center[1], -light->center[2]);
@@ -139,29 +148,30 @@ void BlineDisplay(Task* task) {
 
 void BoringDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(List());
+    const bool listed = ListSet();
     if (!PushYaw(d)) return;
-    LateDrawModel(Mesh(&g_boringFrame, "mesh_stg32_boring_frame"));
+    LateDrawModel(IfListed(listed, Mesh(&g_boringFrame, "mesh_stg32_boring_frame")));
     kzTranslate(kzMatrixStack.current, 0.0f, -((f32)BORING_TOP - d->scale.y), 0.0f);
-    LateDrawModel(Mesh(&g_boringHammer, "mesh_stg32_boring_hammer"));
+    LateDrawModel(IfListed(listed, Mesh(&g_boringHammer, "mesh_stg32_boring_hammer")));
     kzPopMatrix();
 }
 
 void StagePlatDisplay(Task* task) {
-    kzSetTextureList(List());
+    const bool listed = ListSet();
     if (!PushYaw(task->data1)) return;
     DrawCtrlSet(0x2400);
-    LateDrawModel(task->data1->scale.x >= 1.0f ? Mesh(&g_stage[1], "mesh_stg32_stage1") : Mesh(&g_stage[0], "mesh_stg32_stage0"));
+    LateDrawModel(IfListed(listed, task->data1->scale.x >= 1.0f ? Mesh(&g_stage[1], "mesh_stg32_stage1")
+                                                                : Mesh(&g_stage[0], "mesh_stg32_stage0")));
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }
 
 void AirContDisplay(Task* task) {
-    kzSetTextureList(List());
+    const bool listed = ListSet();
     DrawCtrlSet(0x2400);
     if (PushZYX(task->data1)) {
-        LateDrawModel(Mesh(&g_airCont, "mesh_stg32_aircont"));
-        LateDrawModelParam(Mesh(&g_airLamp, "mesh_stg32_aircont_lamp"), Pulse());
+        LateDrawModel(IfListed(listed, Mesh(&g_airCont, "mesh_stg32_aircont")));
+        LateDrawModelParam(IfListed(listed, Mesh(&g_airLamp, "mesh_stg32_aircont_lamp")), Pulse());
         kzPopMatrix();
     }
     DrawCtrlClear(0x2400);
@@ -182,10 +192,10 @@ void LightEffDisplay(Task* task) {
                                    {-sx, sy, 0.0f, 0xFFFFFFFFu, u0, v1},
                                    {sx, -sy, 0.0f, 0xFFFFFFFFu, u1, v0},
                                    {sx, sy, 0.0f, 0xFFFFFFFFu, u1, v1}};
+    if (!DataTextureListSetOnce(&g_lightList, "texlist_stg32_light", "stage 32 light")) return;
     const u8 fog = KzFogEnable; // given back as found after the light
     KzFogEnable = 0;
     kzUpdateFog();
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lightList, "texlist_stg32_light", "stage 32 light")));
     kzSetTexture(d->index % 3);
     if (PushZYX(d)) {
         EffBlendAdd();
@@ -200,10 +210,10 @@ void LightEffDisplay(Task* task) {
 
 void HazBombDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(List());
+    const bool listed = ListSet();
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    LateDrawModel(Mesh(&g_bomb, "mesh_stg32_bomb"));
+    LateDrawModel(IfListed(listed, Mesh(&g_bomb, "mesh_stg32_bomb")));
     kzPopMatrix();
 }
 } // namespace

@@ -173,9 +173,8 @@ void VentDraw33(Task* task) {
     const f32 frame = VentFrame33(VireenWorkOf(task));
     auto* vent = static_cast<KZS_OBJECT*>(DataExportOnce(&g_vent, "meshobject_stg33_vent", kVentUser));
     const auto* motion = static_cast<const KZS_MOTION*>(DataExportOnce(&g_ventMotion, "motion_stg33_vent", kVentUser));
-    if (!vent || !motion) return;
+    if (!vent || !motion || !DataTextureListSetOnce(&g_ventList, "texlist_stg33_vent", kVentUser)) return;
     DrawCtrlSet(0x2400);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_ventList, "texlist_stg33_vent", kVentUser)));
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, 0.0f, -340.0f, 0.0f);
         g_ventTakenCount = 0;

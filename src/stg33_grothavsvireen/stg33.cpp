@@ -147,8 +147,8 @@ const char* const kTurnListNames[3] = {"texlist_stg33_sky_turn0", "texlist_stg33
 // then Y about that place.
 void TurnDraw(s32 n, f32 base, f32 drop, KZS_ANGLE turnX, KZS_ANGLE turnY) {
     auto* node = static_cast<KZS_OBJECT*>(DataExportOnce(&g_turn[n], kTurnNames[n], kBgUser));
-    if (!node || !node->model || !kzPushMatrix()) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_turnLists[n], kTurnListNames[n], kBgUser)));
+    if (!node || !node->model || !DataTextureListSetOnce(&g_turnLists[n], kTurnListNames[n], kBgUser) || !kzPushMatrix())
+        return;
     kzTranslate(kzMatrixStack.current, node->pos[0], base + node->pos[1] - drop, node->pos[2]);
     if (turnX) kzRotateX(kzMatrixStack.current, turnX);
     if (turnY) kzRotateY(kzMatrixStack.current, turnY);
@@ -175,9 +175,9 @@ void Stg33BgDraw(Task*) {
     if (kzPushMatrix()) {
         // The sky stands 3000 up in the world, not about the camera.
         kzTranslate(kzMatrixStack.current, 0.0f, 3000.0f, 0.0f);
-        kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_skyList, "texlist_stg33_sky", kBgUser)));
+        const bool listed = DataTextureListSetOnce(&g_skyList, "texlist_stg33_sky", kBgUser);
         auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg33_sky", kBgUser));
-        if (sky && kzPushMatrix()) {
+        if (listed && sky && kzPushMatrix()) {
             kzSetDrawMatrices();
             kzDrawObjectCallback(sky, kzChunkNodeDraw);
             kzPopMatrix();
@@ -189,8 +189,8 @@ void Stg33BgDraw(Task*) {
     }
     if (auto* land = static_cast<LandTable*>(GetDataExport("objLandTable0033_uv")))
         ModelListDrawWith(land, g_textures[4].list, land->drawDistance);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_pitList, "texlist_stg33_pit", kBgUser)));
-    if (auto* pit = static_cast<KZS_OBJECT*>(DataExportOnce(&g_pit, "object_stg33_pit", kBgUser))) {
+    const bool pitListed = DataTextureListSetOnce(&g_pitList, "texlist_stg33_pit", kBgUser);
+    if (auto* pit = static_cast<KZS_OBJECT*>(DataExportOnce(&g_pit, "object_stg33_pit", kBgUser)); pitListed && pit) {
         kzSetDrawMatrices();
         kzDrawObjectCallback(pit, kzChunkNodeDraw);
     }

@@ -59,8 +59,13 @@ KZS_CHUNK_MODEL* Model(NamedTree& t) {
     KZS_OBJECT* tree = Tree(t);
     return tree ? static_cast<KZS_CHUNK_MODEL*>(tree->model) : nullptr;
 }
+constexpr const char* kListName = "texlist_stg34_breakdoor";
 KZS_TEXTURE_LIST* List() {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg34_breakdoor", "breakable goal door"));
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, kListName, "breakable goal door"));
+}
+// The door's list made current; false (and nothing is to be drawn) without it.
+bool ListSet() {
+    return DataTextureListSetOnce(&g_list, kListName, "breakable goal door");
 }
 
 void Rubble(Task* task) {
@@ -226,16 +231,17 @@ void BreakDoorDisplay(Task* task) {
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + 0.01f, d->pos.z);
     kzRotateY(m, (KZS_ANGLE)d->ang[1]);
-    kzSetTextureList(List());
+    // The door, its glow and its damaged parts draw with the door's list alone.
+    const bool listed = ListSet();
     if (d->action == 0) {
-        if (KZS_CHUNK_MODEL* door = Model(g_intact)) {
+        if (KZS_CHUNK_MODEL* door = Model(g_intact); listed && door) {
             if (cool >= 11)
                 ModelDrawTinted(ArgbLerp(0xFFFFFFFFu, 0xFFFF4040u, (f32)(cool - 11) * 0.25f), door);
             else
                 kzDrawModel(door);
         }
         KZS_CHUNK_MODEL* glow = Model(g_glow);
-        if (glow && kzPushMatrix()) {
+        if (listed && glow && kzPushMatrix()) {
             kzTranslate(kzMatrixStack.current, 0.0f, 25.0f, 0.01f);
             kzScale(1.33f, 1.33f, 1.0f);
             const f32 v = (f32)BreakDoorGlowLevel((u32)GameFrameCount) / 255.0f;
@@ -247,7 +253,8 @@ void BreakDoorDisplay(Task* task) {
         const f32 t = (kzCos(FrameTurn(768)) + 1.0f) * 0.5f;
         u32 colour = ArgbLerp(0xFFFFFFFFu, 0xFFFF6060u, t);
         if (cool >= 11) colour = ArgbLerp(colour, 0xFFFF4040u, (f32)(cool - 11) * 0.25f);
-        BreakDoorPartsDraw(Tree(g_damaged[d->action - 1]), colour);
+        KZS_OBJECT* parts = Tree(g_damaged[d->action - 1]);
+        if (listed) BreakDoorPartsDraw(parts, colour);
     }
     kzPopMatrix();
 }

@@ -116,15 +116,18 @@ void ClearSwitchDisplay(Task* task) {
     static DataExportCache base, button, list;
     const TaskData1* d = task ? task->data1 : nullptr;
     if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&list, "texlist_stg34_clearswitch", "clear switch")));
+    // The base and the button draw with the switch's list alone.
+    const bool listed = DataTextureListSetOnce(&list, "texlist_stg34_clearswitch", "clear switch");
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
-    if (auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&base, "object_stg34_clearswitch_base", "clear switch"))) {
+    if (auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&base, "object_stg34_clearswitch_base", "clear switch"));
+        listed && tree) {
         DrawCtrlSet(0x2400);
         kzDrawObject(tree);
         DrawCtrlClear(0x2400);
     }
-    if (auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&button, "object_stg34_clearswitch_button", "clear switch"))) {
+    if (auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&button, "object_stg34_clearswitch_button", "clear switch"));
+        listed && tree) {
         kzTranslate(kzMatrixStack.current, 0.0f, ClearSwitchDepth(task), 0.0f);
         kzDrawObject(tree);
     }

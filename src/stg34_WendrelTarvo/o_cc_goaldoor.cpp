@@ -134,14 +134,14 @@ void SwitchGoalDoorDisplay(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_doorTree, "object_stg34_goaldoor", "goal door"));
     if (!w || !d || !tree || !kzPushMatrix()) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_doorList, "texlist_stg34_goaldoor", "goal door")));
+    const bool listed = DataTextureListSetOnce(&g_doorList, "texlist_stg34_goaldoor", "goal door");
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     DrawCtrlSet(0x2400);
     const KZS_MOTION* motion = DoorMotion();
-    if (w->state == GOALDOOR_WAITING || !motion)
+    if (listed && (w->state == GOALDOOR_WAITING || !motion))
         kzDrawObject(tree);
-    else
+    else if (listed)
         kzDrawMotion(motion, tree, (f32)w->motionFrame);
     DrawCtrlClear(0x2400);
     kzPopMatrix();

@@ -58,9 +58,9 @@ const char* const kPostLightNames[2] = {"object_stg34_block_postlight", "object_
 DataExportCache g_list[2];
 const char* const kListNames[2] = {"texlist_stg34_block", "texlist_stg34_block2"};
 
-void ListSet(bool vertical) {
-    kzSetTextureList(
-        static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list[vertical], kListNames[vertical], "stage 34 block")));
+// The block's list made current; false (and nothing is to be drawn) without it.
+bool ListSet(bool vertical) {
+    return DataTextureListSetOnce(&g_list[vertical], kListNames[vertical], "stage 34 block");
 }
 
 KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
@@ -246,14 +246,16 @@ void Draw(Task* task, bool vertical) {
     KZS_VECTOR posts[2];
     KZS_ANGLE turn[2];
     const s32 n = ShownPosts(task, vertical, posts, turn);
-    ListSet(vertical);
+    // The posts, the cube, its panels and its shadow draw with the block's list alone.
+    const bool listed = ListSet(vertical);
     DrawCtrlSet(0x2400);
     for (s32 k = 0; k < n; k++) {
         if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, posts[k].x, posts[k].y, posts[k].z);
         kzRotateY(kzMatrixStack.current, turn[k]);
         kzScale(s, s, s);
-        LateDrawModel(Mesh(&g_post[vertical], kPostNames[vertical]));
+        KZS_MESH_MODEL* post = Mesh(&g_post[vertical], kPostNames[vertical]);
+        LateDrawModel(listed ? post : nullptr);
         kzPopMatrix();
     }
     if (!kzPushMatrix()) {
@@ -267,12 +269,17 @@ void Draw(Task* task, bool vertical) {
     else
         kzRotateX(kzMatrixStack.current, Reversed(d) ? -0x4000 : 0x4000);
     kzScale(s, s, s);
-    LateDrawModel(Mesh(&g_cube[vertical], kCubeNames[vertical]));
+    KZS_MESH_MODEL* cube = Mesh(&g_cube[vertical], kCubeNames[vertical]);
+    LateDrawModel(listed ? cube : nullptr);
     const s32 q = stg34::BlockPanelPeriod(d);
     const u8 fog = KzFogEnable; // given back as found after the light
     StageDrawFog(0);
-    BlockPanelFade(Chunk(&g_panel[vertical][0], kPanelNames[vertical][0]), q, 0);
-    BlockPanelFade(Chunk(&g_panel[vertical][1], kPanelNames[vertical][1]), q, (s32)((f32)q * 0.4f));
+    KZS_CHUNK_MODEL* panels[2] = {Chunk(&g_panel[vertical][0], kPanelNames[vertical][0]),
+                                  Chunk(&g_panel[vertical][1], kPanelNames[vertical][1])};
+    if (listed) {
+        BlockPanelFade(panels[0], q, 0);
+        BlockPanelFade(panels[1], q, (s32)((f32)q * 0.4f));
+    }
     StageDrawFog(fog);
     kzPopMatrix();
     DrawCtrlClear(0x2400);
@@ -291,7 +298,8 @@ void Draw(Task* task, bool vertical) {
             kzTranslate(kzMatrixStack.current, d->pos.x, ground + 0.01f, d->pos.z);
             kzRotateY(kzMatrixStack.current, Heading(d));
             kzScale(s, s, s);
-            kzDrawModel(Chunk(&g_shadow, "object_stg34_block_shadow"));
+            KZS_CHUNK_MODEL* shadow = Chunk(&g_shadow, "object_stg34_block_shadow");
+            if (listed) kzDrawModel(shadow);
             kzPopMatrix();
         }
     } else if (deco == 2 && kzPushMatrix()) {
@@ -308,8 +316,7 @@ void DrawPosts(Task* task, bool vertical) {
     KZS_ANGLE turn[2];
     const s32 n = ShownPosts(task, vertical, posts, turn);
     KZS_CHUNK_MODEL* light = Chunk(&g_postLight[vertical], kPostLightNames[vertical]);
-    if (!light) return;
-    ListSet(vertical);
+    if (!light || !ListSet(vertical)) return;
     ModelTextureNumberSet(light, (s32)((u32)GameFrameCount % 13u));
     for (s32 k = 0; k < n; k++) {
         if (!kzPushMatrix()) break;

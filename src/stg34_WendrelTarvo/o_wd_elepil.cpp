@@ -28,8 +28,9 @@ KZS_CHUNK_MODEL* Chunk(DataExportCache* cache, const char* name) {
     auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, "stage 34 pillar"));
     return tree ? static_cast<KZS_CHUNK_MODEL*>(tree->model) : nullptr;
 }
-void List(DataExportCache* cache, const char* name) {
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(cache, name, "stage 34 pillar")));
+// The list made current; false (and nothing is to be drawn with it) without it.
+bool List(DataExportCache* cache, const char* name) {
+    return DataTextureListSetOnce(cache, name, "stage 34 pillar");
 }
 
 // A culled pillar stops before anything else: it draws no phase (no random number is used).
@@ -58,12 +59,13 @@ void ElePilDraw(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     s32 u, v;
     FlipbookShift((u32)GameFrameCount, 1, &u, &v);
-    List(&g_lists[0], "texlist_stg34_elepil");
-    ModelDrawUvShift(Chunk(&g_pillar[0], "object_stg34_elepil"), u, v);
+    const bool listed = List(&g_lists[0], "texlist_stg34_elepil");
+    KZS_CHUNK_MODEL* pillar = Chunk(&g_pillar[0], "object_stg34_elepil");
+    ModelDrawUvShift(listed ? pillar : nullptr, u, v);
     const CameraView* view = CameraViewDrawn();
     if (view && view->ang[1]) kzRotateY(kzMatrixStack.current, view->ang[1]);
-    if (KZS_CHUNK_MODEL* glow = Chunk(&g_glow, "object_stg34_elepil_glow")) {
-        List(&g_glowList, "texlist_stg34_elepil_glow");
+    if (KZS_CHUNK_MODEL* glow = Chunk(&g_glow, "object_stg34_elepil_glow");
+        glow && List(&g_glowList, "texlist_stg34_elepil_glow")) {
         const u32 kept = DrawCtrlFlags;
         DrawCtrlFlags = kept | 0x8000u;
         kzDrawModel(glow);
@@ -77,9 +79,14 @@ void ElePil2Draw(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    List(&g_lists[1], "texlist_stg34_elepil2");
-    kzDrawModel(Chunk(&g_pillar[1], "object_stg34_elepil2"));
-    kzDrawModel(Stage34DenkiFlip((s32)((task->userWord + (u32)GameFrameCount) % 30u)));
+    // The pillar and its flip-book draw with the pillar's list alone.
+    const bool listed = List(&g_lists[1], "texlist_stg34_elepil2");
+    KZS_CHUNK_MODEL* pillar = Chunk(&g_pillar[1], "object_stg34_elepil2");
+    KZS_CHUNK_MODEL* flip = Stage34DenkiFlip((s32)((task->userWord + (u32)GameFrameCount) % 30u));
+    if (listed) {
+        kzDrawModel(pillar);
+        kzDrawModel(flip);
+    }
     kzPopMatrix();
 }
 } // namespace stg34

@@ -274,20 +274,24 @@ void WdSwitchDraw(Task* task) {
     // Every vertex of the ring takes the glow's colour.
     const u32 ring = ArgbLerp(0xFFEEEEDDu, 0xFF30304Fu, (f32)CountDownGlow / 255.0f);
     if (!kzPushMatrix()) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg34_wdswitch", "stage 34 switch")));
+    // The base, the lever, the spinners and the ring draw with the switch's list alone.
+    const bool listed = DataTextureListSetOnce(&g_list, "texlist_stg34_wdswitch", "stage 34 switch");
     JunglePlacedMatrix(d, kzMatrixStack.current, false);
-    LateDrawModel(Mesh(&g_base, "mesh_stg34_wdswitch_base"));
+    KZS_MESH_MODEL* base = Mesh(&g_base, "mesh_stg34_wdswitch_base");
+    LateDrawModel(listed ? base : nullptr);
     kzTranslate(kzMatrixStack.current, 0.0f, KnobBob(), 0.0f);
     kzRotateZ(kzMatrixStack.current, w->tiltZ);
     kzRotateX(kzMatrixStack.current, w->tiltX);
-    LateDrawModel(Mesh(&g_lever, "mesh_stg34_wdswitch_lever"));
+    KZS_MESH_MODEL* lever = Mesh(&g_lever, "mesh_stg34_wdswitch_lever");
+    LateDrawModel(listed ? lever : nullptr);
     for (s32 i = 0; i < 3; i++) {
         if (!kzPushMatrix()) break;
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(GameFrameCount * kSpinRates[i]));
-        LateDrawModel(Mesh(&g_spin[i], kSpinNames[i]));
+        KZS_MESH_MODEL* spin = Mesh(&g_spin[i], kSpinNames[i]);
+        LateDrawModel(listed ? spin : nullptr);
         kzPopMatrix();
     }
-    if (KZS_MESH_MODEL* m = Mesh(&g_ring, "mesh_stg34_wdswitch_ring")) LateDrawModelParam(m, ring);
+    if (KZS_MESH_MODEL* m = Mesh(&g_ring, "mesh_stg34_wdswitch_ring"); listed && m) LateDrawModelParam(m, ring);
     kzPopMatrix();
 }
 
@@ -299,8 +303,9 @@ void WdSwitchDrawKnob(Task* task) {
     // The knob's motion at the frame counter, round its length.
     auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_knob, "object_stg34_wdswitch_knob", "stage 34 switch"));
     const auto* motion = static_cast<const KZS_MOTION*>(DataExportOnce(&g_knobMotion, "motion_stg34_wdswitch_knob", "stage 34 switch"));
-    if (!tree || !motion || !kzPushMatrix()) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg34_wdswitch", "stage 34 switch")));
+    if (!tree || !motion || !DataTextureListSetOnce(&g_list, "texlist_stg34_wdswitch", "stage 34 switch") ||
+        !kzPushMatrix())
+        return;
     kzTranslate(kzMatrixStack.current, c->data1->pos.x, c->data1->pos.y, c->data1->pos.z);
     const u32 length = motion->frameCount ? motion->frameCount : 1u;
     kzDrawMotion(motion, tree, (f32)((u32)GameFrameCount % length));

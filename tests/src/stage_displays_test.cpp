@@ -11,6 +11,7 @@
 #include <bit>
 #include <functional>
 #include <map>
+#include <set>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -79,6 +80,7 @@
 #include "src/stg30_Drevan/o_fr_rocket.h"
 #include "src/stg30_Drevan/o_fr_small.h"
 #include "src/stg30_Drevan/stg30.h"
+#include "src/stg31_Lumora/stg31.h"
 #include "src/stg32_Castiv/EF_asiato.h"
 #include "src/stg32_Castiv/o_md_contbox.h"
 #include "src/stg32_Castiv/o_md_contwood.h"
@@ -176,6 +178,10 @@ void GhostTrain(Object& o, f32 alpha) {
     SlotSet(o.task.work64, &work);
 }
 
+KZS_OBJECT* Tree(const char* name) {
+    return static_cast<KZS_OBJECT*>(GetDataExport(name));
+}
+
 class StageDisplays : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -198,7 +204,6 @@ class StageDisplays : public ::testing::Test {
         LateDrawFlush();
         return fx.VertexCountsSince(before, 1, 400);
     }
-    static KZS_OBJECT* Tree(const char* name) { return static_cast<KZS_OBJECT*>(GetDataExport(name)); }
 
     GpuFixture fx;
     ResourceFolder res;
@@ -294,15 +299,18 @@ TEST_F(StageDisplays, Stage5SecondCloudLayerTurnsAboutTheOrigin) {
     }
 }
 
-TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
-    const struct Case {
-        const char* what;
-        TaskRoutine display;
-        std::function<void(Object&)> setUp;
-        KZS_VECTOR look;
-        Counts expected;
-        KZS_VECTOR camera = {};
-    } cases[] = {
+// The displays of the stages drawn from the data module, each with its set-up, the point it is
+// looked at and what it draws.
+struct DisplayCase {
+    const char* what;
+    TaskRoutine display;
+    std::function<void(Object&)> setUp;
+    KZS_VECTOR look;
+    Counts expected;
+    KZS_VECTOR camera = {};
+};
+const std::vector<DisplayCase>& DisplayCases() {
+    static const std::vector<DisplayCase> cases = {
         {"stage 30 falling meteor", stg30::MeteoFallDisplay, nullptr, {}, {{kBox, 1}}},
         {"stage 32 falling meteor", stg32::MeteoFall32Display, nullptr, {}, {{kBox, 1}}},
         {"stage 32 meteor", stg32::Meteo32Display, [](Object& o) { o.data.scale.x = 1.0f; }, {}, {{kBox, 1}}},
@@ -914,11 +922,51 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         {"stage 24 camera", CamDraw, nullptr, {}, {{kBox, 2}, {kQuad, 2}}},
         {"stage 24 sweeping camera", CamDraw, [](Object& o) { o.data.byte3 = 1; }, {}, {{kBox, 2}, {kQuad, 2}}},
     };
-    for (const Case& c : cases) {
+    return cases;
+}
+
+TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
+    for (const DisplayCase& c : DisplayCases()) {
         Object o;
         if (c.setUp) c.setUp(o);
         view.pos = c.camera;
         EXPECT_EQ(Draw([&] { c.display(&o.task); }, c.look), c.expected) << c.what;
+    }
+    LandAreaMask[0] = -1;
+}
+
+// Without their texture lists of the data module these displays draw nothing, whatever list an
+// earlier display left current (they drew their models with no list at all, untextured).
+TEST_F(StageDisplays, WithoutTheirTextureListsTheseDisplaysDrawNothing) {
+    DataLibraryUnload();
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleWithoutPrefixed({"texlist_"}));
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    const std::set<std::string> unlisted = {
+        "stage 27 laser A", "clear switch",         "goal door waiting",  "stage 30 meteor",
+        "stage 34 pillar",  "stage 34 pillar 2",    "unmanned gun",       "stage 24 unmanned gun",
+        "stage 27 container", "stage 27 step",      "stage 33 vents",     "stage 33 background",
+        "stage 32 meteor",  "stage 32 big meteor",  "stage 32 fireball",  "stage 32 box",
+        "stage 32 container", "stage 32 tank",      "intact goal door"};
+    std::vector<DisplayCase> cases;
+    for (const DisplayCase& c : DisplayCases())
+        if (unlisted.count(c.what)) cases.push_back(c);
+    ASSERT_EQ(cases.size(), unlisted.size());
+    cases.push_back({"stage 30 platform", stg30::PlatformDisplay, nullptr, {}, {}});
+    cases.push_back({"stage 31 sky", Stg31BgDisplay, nullptr, {}, {}});
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (const DisplayCase& c : cases) {
+        Object o;
+        if (c.setUp) c.setUp(o);
+        view.pos = c.camera;
+        const Counts drawn = Draw(
+            [&] {
+                kzSetTextureList(&other);
+                c.display(&o.task);
+            },
+            c.look);
+        EXPECT_EQ(drawn, Counts{}) << c.what;
+        // Stage 33's land below its sky takes the stage's own list, whatever the module holds.
+        if (std::string(c.what) != "stage 33 background") EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
     }
     LandAreaMask[0] = -1;
 }

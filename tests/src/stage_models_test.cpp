@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/datalib.h"
 #include "src/main_gc.h"
@@ -143,6 +145,7 @@
 #include "src/stg31_Lumora/o_lu_ashiba.h"
 #include "src/stg31_Lumora/o_lu_fallashiba.h"
 #include "src/stg31_Lumora/o_lu_scenery.h"
+#include "src/stg32_Castiv/o_md_shutter.h"
 #include "src/stg32_Castiv/o_md_small.h"
 #include "src/stg34_WendrelTarvo/o_wd_asiba.h"
 #include "src/stg58_garmish_2p/stg58.h"
@@ -708,6 +711,46 @@ TEST_F(StageObjectShapes, EveryDisplayDrawsItsShapes) {
         const size_t before = gpu->gpu.draws.size();
         Display(t);
         EXPECT_GT(gpu->gpu.draws.size(), before) << c.what;
+        TaskRelease(t);
+    }
+}
+
+// Without their texture lists of the data module these displays draw nothing, whatever list an
+// earlier display left current (they drew their models with no list at all, untextured).
+TEST_F(StageObjectShapes, WithoutTheirTextureListsTheseDisplaysDrawNothing) {
+    DataLibraryUnload();
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleWithoutPrefixed({"texlist_"}));
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    const std::set<std::string> unlisted = {"HAMMER13", "FUN",     "MUJINGUN", "SASA",        "PLANT2",
+                                            "WALL",     "BLOCK28", "EYE28",    "KEYHOLE",     "FIREPOT28",
+                                            "SANDGLASS28", "SANDDOOR"};
+    std::vector<DisplayCase> cases;
+    for (const DisplayCase& c : Cases())
+        if (unlisted.count(c.what)) cases.push_back(c);
+    ASSERT_EQ(cases.size(), unlisted.size());
+    // Stage 27's camera, stage 32's objects of its shared list, its light and its shutters.
+    constexpr u8 D56 = TASK_DATA1 | TASK_WORK56;
+    cases.push_back({"CAMH27", D1, stg27::CamHCreate, nullptr, {}});
+    cases.push_back({"POLE32", D1, stg32::PoleCreate, nullptr, {}});
+    cases.push_back({"FENCE32", D1, stg32::FenceCreate, nullptr, {}});
+    cases.push_back({"DMARK32", D56, stg32::DmarkCreate, nullptr, {}});
+    cases.push_back({"BLINE32", D1, stg32::BlineCreate, nullptr, {}});
+    cases.push_back({"BORING32", D1, stg32::BoringCreate, nullptr, {}});
+    cases.push_back({"STAGE32", D56, stg32::StagePlatCreate, nullptr, {}});
+    cases.push_back({"AIRCONT32", D56, stg32::AirContCreate, nullptr, {}});
+    cases.push_back({"HAZBOMB32", D1, stg32::HazBombCreate, nullptr, {}});
+    cases.push_back({"LIGHTEFF32", D1, stg32::LightEffCreate, nullptr, {}});
+    cases.push_back({"BIGSHUTTER32", D1, stg32::BigShutterCreate, nullptr, {}});
+    cases.push_back({"METEOSHUT32", D56, stg32::MeteoShutCreate, nullptr, {}});
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (const DisplayCase& c : cases) {
+        Task* t = Make(c);
+        ASSERT_NE(t, nullptr) << c.what;
+        const size_t before = gpu->gpu.draws.size();
+        kzSetTextureList(&other);
+        Display(t);
+        EXPECT_EQ(gpu->gpu.draws.size(), before) << c.what;
+        EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
         TaskRelease(t);
     }
 }

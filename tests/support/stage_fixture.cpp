@@ -162,6 +162,17 @@ std::string StageDataModuleWithout(const std::vector<const char*>& names) {
     return bytes;
 }
 
+std::string StageDataModuleWithoutPrefixed(const std::vector<const char*>& prefixes) {
+    std::string bytes = StageDataModuleBytes();
+    for (const char* prefix : prefixes)
+        for (size_t at = bytes.find(prefix); at != std::string::npos; at = bytes.find(prefix, at + 1)) {
+            if (at > 0 && bytes[at - 1] != '\0') continue; // within another name
+            const size_t end = bytes.find('\0', at);
+            if (end != std::string::npos && end > at) bytes[end - 1] ^= 0x20;
+        }
+    return bytes;
+}
+
 void StageFixtureWrite(const StageFixture& stage,
                        const std::function<void(const std::string&, const std::string&)>& put) {
     const s32 n = stage.stage;

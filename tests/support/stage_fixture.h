@@ -167,6 +167,9 @@ const std::string& StageDataModuleBytes();
 // The synthetic data module lacking the named exports (each name changed in its last letter in
 // every table that holds it); every other export kept.
 std::string StageDataModuleWithout(const std::vector<const char*>& names);
+// The synthetic data module lacking every export whose name begins with one of the prefixes (each
+// such name changed in its last letter); every other export kept.
+std::string StageDataModuleWithoutPrefixed(const std::vector<const char*>& prefixes);
 // The light record 0 written by default.
 StageLightRecord StageFixtureDefaultLight();
 

@@ -345,13 +345,12 @@ DataExportCache g_gateTex = {};
 
 // A gate model with the course textures at the gate's place, turned by z, x, then y.
 void GateModelDraw(const TaskData1* d, KZS_OBJECT* model) {
-    if (!kzPushMatrix()) return;
+    if (!DataTextureListSetOnce(&g_gateTex, "texlist_course", "kart gate") || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(m, d->ang[2]);
     kzRotateX(m, d->ang[0]);
     kzRotateY(m, d->ang[1]);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_gateTex, "texlist_course", "kart gate")));
     kzDrawObject(model);
     kzPopMatrix();
 }

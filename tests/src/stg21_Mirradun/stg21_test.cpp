@@ -31,6 +31,7 @@
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/BossCommon/boss_draw.h"
+#include "src/stg21_Mirradun/o_so_dynamite.h"
 #include "src/stg21_Mirradun/o_so_dai.h"
 #include "src/stg21_Mirradun/o_so_decor.h"
 #include "src/stg21_Mirradun/o_so_fire.h"
@@ -770,19 +771,21 @@ TEST_F(Stage21Scenario, AFireWithADamagedSizeKeepsShapesOfThePlainSize) {
     End();
 }
 
-// Without their texture lists a fire's base, a puffing chimney and its smoke and a light shaft draw
-// nothing, whatever list an earlier display left current.
+// Without their texture lists a fire's base, a puffing chimney and its smoke, a light shaft and a
+// dynamite stick and its fuse draw nothing, whatever list an earlier display left current.
 TEST_F(Stage21Scenario, FiresChimneysAndLightShaftsWithoutTheirTextureListsDrawNothing) {
     stage.dataModuleWithout = {"texlist_stg21_fire2", "texlist_stg21_chimney01", "texlist_stg21_smoke0",
-                               "texlist_stg21_lightshaft"};
+                               "texlist_stg21_lightshaft", "texlist_stg21_dynamite"};
     stage.setObjects = {{0, {0, 0, 0}, {-100.0f, G, 100.0f}, {0, 0, 0}, "FIRE2"},
                         {0, {0, 0, 0}, {100.0f, G, 100.0f}, {0, 0, 0}, "CHIMNEY"},
-                        {0, {0, 0, 0}, {0.0f, G, 100.0f}, {0, 0, 0}, "LIGHT"}};
+                        {0, {0, 0, 0}, {0.0f, G, 100.0f}, {0, 0, 0}, "LIGHT"},
+                        {0, {0, 0, 0}, {50.0f, G, 60.0f}, {0, 0, 0}, "DYNAMITE"}};
     Play();
     Task* fire = Placed(69);
     Task* chimney = Placed(72);
     Task* shaft = Placed(83);
-    for (Task* t : {fire, chimney, shaft}) ASSERT_NE(t, nullptr);
+    Task* dynamite = Placed(18);
+    for (Task* t : {fire, chimney, shaft, dynamite}) ASSERT_NE(t, nullptr);
     ASSERT_EQ(shaft->disp, LightShaftDraw);
     chimney->data1->action = 1; // puffing, at its first step
     chimney->userWord = 0;
@@ -791,7 +794,11 @@ TEST_F(Stage21Scenario, FiresChimneysAndLightShaftsWithoutTheirTextureListsDrawN
     const struct {
         Task* task;
         TaskRoutine draw;
-    } cases[] = {{fire, FireDraw}, {chimney, ChimneyDraw}, {chimney, ChimneySmokeDraw}, {shaft, LightShaftDraw}};
+    } cases[] = {{fire, FireDraw},
+                 {chimney, ChimneyDraw},
+                 {chimney, ChimneySmokeDraw},
+                 {shaft, LightShaftDraw},
+                 {dynamite, Stg21DynamiteDraw}};
     for (const auto& c : cases) {
         kzInitMatrixStack();
         kzSetTextureList(&other);

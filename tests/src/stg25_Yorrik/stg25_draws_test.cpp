@@ -17,6 +17,7 @@
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/datalib.h"
@@ -256,6 +257,39 @@ TEST_F(TombDraws, WithoutTheDataModuleNothingIsDrawnAndEachNameIsLoggedOnce) {
     for (const char* name : {"\"object_stg25_sandglass_frame\"", "\"shape_stg25_sandglass_sand\"", "\"object_stg25_door00\"",
                              "\"mesh_stg25_doorframe00\"", "\"object_stg25_map_marker\"", "\"motion_stg25_spinner\""})
         EXPECT_EQ(Occurrences(log, name), 1u) << name;
+}
+
+// Without their texture lists of the data module the tomb's and the dark building's displays and the
+// southern hall's floor tiles draw nothing, whatever list an earlier display left current (they drew
+// their models with no list at all, untextured). The skull without collision keeps a list of its own.
+TEST_F(TombDraws, WithoutTheirTextureListsNothingIsDrawn) {
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleWithoutPrefixed({"texlist_stg25_", "texlist_stg26_"}));
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    ASSERT_EQ(GetDataExport("texlist_stg25_sandglass"), nullptr);
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (const s32 stage : {25, 26}) {
+        StageNumber = stage;
+        for (const TombCase& c : stage == 25 ? Cases() : DarkBuildingCases()) {
+            if (std::string(c.what) == "NOCOLSKULL") continue;
+            Task* t = Make(c);
+            ASSERT_NE(t, nullptr) << c.what;
+            kzSetTextureList(&other);
+            EXPECT_EQ(Display(t), Counts{}) << stage << " " << c.what;
+            EXPECT_EQ(kzCurrentTexState->texList, &other) << stage << " " << c.what;
+            TaskRelease(t);
+        }
+    }
+    StageNumber = 25;
+    Task bg{};
+    LandAreaMask[0] = 0x200000;
+    kzInitMatrixStack();
+    kzTranslate(kzMatrixStack.current, 0.0f, -100.0f, -2000.0f);
+    kzSetTextureList(&other);
+    const size_t before = gpu->gpu.draws.size();
+    Stage25FloorDisp(&bg);
+    EXPECT_EQ(gpu->gpu.draws.size(), before);
+    EXPECT_EQ(kzCurrentTexState->texList, &other);
+    LandAreaMask[0] = -1;
 }
 
 // Stage 26 draws its own models, also through the decorations it shares with the tomb; the tomb's

@@ -630,6 +630,59 @@ TEST_F(Stage28Scenario, TheSandGlassBulbDrawsWithTheGlassList) {
     EXPECT_EQ(kzCurrentTexState->texList, GetDataExport("texlist_stg28_sandglass"));
 }
 
+// Each piece of the stage's scenery draws with its own texture list of the data module and
+// draws nothing where the module lacks that list, whatever list an earlier display left current
+// (they drew their models with no list at all, untextured).
+class Stage28Lists : public Stage28Scenario, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Stage28Lists, EachPieceDrawsOnlyWithItsOwnTextureList) {
+    const bool lacking = GetParam();
+    if (lacking)
+        stage.dataModuleWithout = {
+            "texlist_stg28_eye", "texlist_stg28_sandglass", "texlist_stg28_sanddoor00",
+            "texlist_stg28_sanddoor_frame00", "texlist_stg28_keyhole0", "texlist_stg28_keyhole_part0",
+            "texlist_stg28_keyhole_light0", "texlist_stg28_keyhole_light1", "texlist_stg28_keyhole_light2",
+            "texlist_stg28_key0", "texlist_stg28_key_pedestal0", "texlist_stg28_keydoor0",
+            "texlist_stg28_keydoor_frame0", "texlist_stg28_wall0", "texlist_stg28_chimney0",
+            "texlist_stg28_sneakrail", "texlist_stg28_windmill", "texlist_stg28_windmill_sail",
+            "texlist_stg28_block", "texlist_stg28_snakestatue0", "texlist_stg28_board0",
+            "texlist_stg28_spiderweb", "texlist_stg28_fire1", "texlist_stg28_fire_flame",
+            "texlist_stg28_hangring_frame", "texlist_stg28_hangring_wheel", "texlist_stg28_hangring_axle",
+            "texlist_stg28_neon", "texlist_stg28_ironbar", "texlist_stg28_pyramid"};
+    const struct {
+        const char* name;
+        u16 type;
+    } pieces[] = {{"EYE", 80},       {"SANDGLASS", 70}, {"DOOR", 71},       {"KEYHOLE", 68},   {"KEY", 67},
+                  {"KEYDOOR", 69},   {"WALL", 66},      {"CHIMNEY", 72},    {"SNEAKRAIL", 77}, {"WINDMILL", 82},
+                  {"BLOCK", 78},     {"SNAKESTATUE", 87}, {"BOARD", 91},    {"SPIDERWEB", 90}, {"SNAKEDISH2", 92},
+                  {"HANGRING", 89},  {"NEON", 73},      {"IRONBAR", 65},    {"PYRAMID", 86}};
+    stage.setObjects.clear();
+    for (size_t i = 0; i < std::size(pieces); i++)
+        stage.setObjects.push_back({0, {0, 0, 0}, {-360.0f + 40.0f * (f32)i, G, -150.0f}, {0, 0, 0}, pieces[i].name});
+    Play();
+    PlayerSetPosition(0, 0.0f, G, 0.0f);
+    Frame();
+    GpuFixture harness;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (const auto& piece : pieces) {
+        const char* name = piece.name;
+        Task* t = Placed(piece.type);
+        ASSERT_NE(t, nullptr) << name;
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        for (TaskRoutine disp : {t->disp, t->disp2})
+            if (disp) disp(t);
+        if (lacking) {
+            EXPECT_EQ(harness.gpu.draws.size(), before) << name;
+            EXPECT_EQ(kzCurrentTexState->texList, &other) << name;
+        } else {
+            EXPECT_GT(harness.gpu.draws.size(), before) << name;
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P(WithAndWithout, Stage28Lists, ::testing::Bool());
+
 TEST_F(Stage28Scenario, TheHerosAttackHopsTheSandGlassAndItsDoorOpensWithinTwelveFrames) {
     stage.setObjects = {{0, {0, 0, 1}, {0.0f, G, -80.0f}, {600.0f, 0, 0}, "SANDGLASS"},
                         {0, {0, 0, 1}, {0.0f, G, -160.0f}, {0, 0, 0}, "DOOR"}};

@@ -7,7 +7,9 @@
 #include <limits>
 #include <cstring>
 
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/datalib.h"
@@ -41,6 +43,7 @@
 #include "src/task.h"
 #include "platform/system.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/land_builder.h"
 #include "tests/support/list_draws.h"
 #include "tests/support/log_count.h"
@@ -270,6 +273,31 @@ TEST_F(Stage30Scenario, DescentTube) {
     Frame();
     EXPECT_EQ(stg30::TubeFogCounter(bg), 0);
     EXPECT_EQ(stg30::TubeCooldown(bg), 0);
+}
+
+// Without their texture lists of the data module the wind ring and a rail piece (the rail and its
+// light strip) draw nothing, whatever list an earlier display left current (they drew with no list
+// at all, untextured).
+TEST_F(Stage30Scenario, TheWindRingAndARailWithoutTheirTextureListsDrawNothing) {
+    stage.dataModuleWithout = {"texlist_stg30_ringkaz", "texlist_stg30_glind0"};
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 40.0f, -100.0f}, {0, 0, 0}, "RINGKAZ"},
+                        {0, {0, 0, 0}, {100.0f, G, -100.0f}, {0, 0, 0}, "GLIND"}};
+    Play();
+    Frame();
+    GpuFixture harness;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (u16 type : {stg30::TYPE_RINGKAZ, stg30::TYPE_GLIND}) {
+        Task* t = Placed(type);
+        ASSERT_NE(t, nullptr) << type;
+        ASSERT_NE(t->disp, nullptr) << type;
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        t->disp(t);
+        LateDrawFlush();
+        EXPECT_EQ(harness.gpu.draws.size(), before) << type;
+        EXPECT_EQ(kzCurrentTexState->texList, &other) << type;
+    }
 }
 
 // A placed burst with start delay 80 waits for a player, then 80 active frames, then falls.

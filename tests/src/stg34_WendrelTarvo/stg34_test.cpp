@@ -9,6 +9,7 @@
 
 #include "src/BossCommon/boss_draw.h"
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
@@ -766,6 +767,34 @@ TEST_F(Stage34Scenario, TheBlocksDrawWithTheirOwnTextureLists) {
             kzSetTextureList(&other);
             display(block);
             EXPECT_EQ(kzCurrentTexState->texList, list) << c.list;
+        }
+    }
+    End();
+}
+
+// Without their texture lists of the data module the blocks (posts, cube, panels, post lights) and
+// the switch (base, lever, spinners, ring, knob) draw nothing, whatever list an earlier display left
+// current (they drew with no list at all, untextured).
+TEST_F(Stage34Scenario, TheBlocksAndTheSwitchWithoutTheirTextureListsDrawNothing) {
+    stage.dataModuleWithout = {"texlist_stg34_block", "texlist_stg34_block2", "texlist_stg34_wdswitch"};
+    stage.setObjects = {{0, {0x0101, 0, 1}, {0.0f, G + 15.0f, -80.0f}, {0.0f, 0.0f, 40.0f}, "BLOCK"},
+                        {0, {0x0101, 0, 0}, {100.0f, G + 15.0f, -80.0f}, {0.0f, 0.0f, 40.0f}, "BLOCK2"},
+                        {0, {0, 0, 0}, {0.0f, G, -40.0f}, {0.0f, 0.0f, 120.0f}, "WD SWITCH"}};
+    Play();
+    GpuFixture harness;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (u16 type : {stg34::TYPE_BLOCK, stg34::TYPE_BLOCK2, stg34::TYPE_WDSWITCH}) {
+        Task* t = Placed(type);
+        ASSERT_NE(t, nullptr) << type;
+        for (TaskRoutine display : {t->disp, t->disp2}) {
+            ASSERT_NE(display, nullptr) << type;
+            kzInitMatrixStack();
+            kzSetTextureList(&other);
+            const size_t before = harness.gpu.draws.size();
+            display(t);
+            LateDrawFlush();
+            EXPECT_EQ(harness.gpu.draws.size(), before) << type;
+            EXPECT_EQ(kzCurrentTexState->texList, &other) << type;
         }
     }
     End();
