@@ -48,11 +48,12 @@ const char* const kLightBaseNames[6] = {"mesh_stg25_doorlight0", "mesh_stg25_doo
 const char* const kLightGlowNames[6] = {"object_stg25_doorlight_glow0", "object_stg25_doorlight_glow1", "object_stg25_doorlight_glow2", "object_stg25_doorlight_glow3", "object_stg25_doorlight_glow4", "object_stg25_doorlight_glow5"};
 const char* const kLightListNames[6] = {"texlist_stg25_doorlight0", "texlist_stg25_doorlight1", "texlist_stg25_doorlight2", "texlist_stg25_doorlight3", "texlist_stg25_doorlight4", "texlist_stg25_doorlight5"};
 
-// The door's model of its type and variant, with its texture list set.
+// The door's model of its type and variant, with its texture list set; null without the list (a
+// door is not drawn with a list another display left current).
 KZS_CHUNK_MODEL* DoorModel(const Task* door, s32 type) {
     const s32 i = type * 4 + SetParamMod(door->data1->scale.z, 4);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_doorLists[i], kDoorListNames[i], kUser)));
-    return DataChunkModelOnce(&g_doorModels[i], kDoorNames[i], kUser);
+    KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_doorModels[i], kDoorNames[i], kUser);
+    return DataTextureListSetOnce(&g_doorLists[i], kDoorListNames[i], kUser) ? model : nullptr;
 }
 
 constexpr f32 kRattleFactor = 0.0667f;
@@ -478,19 +479,22 @@ void DoorDisplay(Task* task) {
     const s32 type = DoorType(task);
     const f32 s = Size(task);
     DrawCtrlSet(0x2400);
-    if (w && (type == 0 || type == 2) && kzPushMatrix()) {
-        const s32 f = (type == 2 ? 4 : 0) + SetParamMod(d->scale.z, 4);
-        kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_frameLists[f], kFrameListNames[f], kUser)));
+    const s32 f = (type == 2 ? 4 : 0) + SetParamMod(d->scale.z, 4);
+    auto* frame = (type == 0 || type == 2)
+                      ? static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_frameModels[f], kFrameNames[f], kUser))
+                      : nullptr;
+    if (w && frame && DataTextureListSetOnce(&g_frameLists[f], kFrameListNames[f], kUser) && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, w->framePoint.x, w->framePoint.y, w->framePoint.z);
         const KZS_ANGLE turn = (KZS_ANGLE)(d->ang[1] + (type == 2 ? 0x8000 : 0));
         if (turn) kzRotateY(kzMatrixStack.current, turn);
-        DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_frameModels[f], kFrameNames[f], kUser)), s);
+        DrawMeshModelUniform(frame, s);
         kzPopMatrix();
     }
-    if (!SightCrosses(task) && kzPushMatrix()) {
+    KZS_CHUNK_MODEL* model = SightCrosses(task) ? nullptr : DoorModel(task, type);
+    if (model && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-        DrawModelUniform(DoorModel(task, type), s);
+        DrawModelUniform(model, s);
         kzPopMatrix();
     }
     DrawCtrlClear(0x2400);
@@ -499,10 +503,10 @@ void DoorDisplay(Task* task) {
 void DoorGhostDisplay(Task* task) {
     if (!SightCrosses(task)) return;
     const TaskData1* d = task->data1;
-    if (!kzPushMatrix()) return;
+    KZS_CHUNK_MODEL* model = DoorModel(task, DoorType(task));
+    if (!model || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    KZS_CHUNK_MODEL* model = DoorModel(task, DoorType(task));
     const u32 flags = DrawCtrlFlags, orMask = StripFlagOrMask;
     const KzColourF colour = ConstMaterialColour;
     DrawCtrlFlags = flags | 0x800u;
@@ -526,15 +530,16 @@ void DoorLightDisplay(Task* task) {
     const s32 b = p < 5 ? (s32)((f32)p * 0.25f * 255.0f) : (s32)((f32)(59 - p) / 54.0f * 255.0f);
     const u32 grey = (u32)b & 0xFFu;
     const s32 v = SetParamMod(d->scale.z, 6);
-    if (!kzPushMatrix()) return;
+    constexpr const char* kLight = "stage 25 door light";
+    auto* base = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_lightBase[v], kLightBaseNames[v], kLight));
+    KZS_CHUNK_MODEL* glow = DataChunkModelOnce(&g_lightGlow[v], kLightGlowNames[v], kLight);
+    // Drawn only with the variant's own list.
+    if (!DataTextureListSetOnce(&g_lightLists[v], kLightListNames[v], kLight) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lightLists[v], kLightListNames[v], "stage 25 door light")));
     DrawCtrlSet(0x2400);
-    if (auto* base = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_lightBase[v], kLightBaseNames[v], "stage 25 door light")))
-        kzDrawMeshModel(base);
-    DrawModelAdditiveTint(DataChunkModelOnce(&g_lightGlow[v], kLightGlowNames[v], "stage 25 door light"),
-                          grey << 24 | grey << 16 | grey << 8 | grey);
+    if (base) kzDrawMeshModel(base);
+    DrawModelAdditiveTint(glow, grey << 24 | grey << 16 | grey << 8 | grey);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

@@ -105,9 +105,9 @@ void Draw(Task* task, Look* looks) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     Look& look = looks[Variant(task)];
-    kzSetTextureList(List(look));
-    if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&look.model, look.modelName, kUser)))
-        kzDrawMeshModel(model);
+    auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&look.model, look.modelName, kUser));
+    // Drawn only with the variant's own list.
+    if (model && DataTextureListSetOnce(&look.list, look.listName, kUser)) kzDrawMeshModel(model);
     kzPopMatrix();
 }
 } // namespace

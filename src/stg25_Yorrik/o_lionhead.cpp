@@ -58,9 +58,9 @@ void HoldableAnimalSetUp(Task* task, const ColliShape* shapes) {
 
 void LionHeadDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg25_lionhead", "LIONHEAD")));
     auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg25_lionhead", "LIONHEAD"));
-    if (!model || !kzPushMatrix()) return;
+    // Drawn only with its own list.
+    if (!model || !DataTextureListSetOnce(&g_tex, "texlist_stg25_lionhead", "LIONHEAD") || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzDrawMeshModel(model);

@@ -151,10 +151,11 @@ s32 SandDoorShapes(s32 type, ColliShape* out) {
 const DoorBuild kSandBuild = {SandDoorLand, SandDoorShapes};
 
 // The door's model of its kind and look, with its texture list bound.
+// The door's model with its texture list set; null without the list, as the tomb's doors.
 KZS_CHUNK_MODEL* SandDoorModel(Task* task) {
     const s32 i = SandDoorKind(task) * 4 + SandDoorLook(task);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_doorLists[i], kDoorListNames[i], kDoorUser)));
-    return DataChunkModelOnce(&g_doors[i], kDoorNames[i], kDoorUser);
+    KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_doors[i], kDoorNames[i], kDoorUser);
+    return DataTextureListSetOnce(&g_doorLists[i], kDoorListNames[i], kDoorUser) ? model : nullptr;
 }
 } // namespace
 
@@ -218,18 +219,20 @@ void SandDoorDisplay(Task* task) {
     const s32 kind = SandDoorKind(task), look = SandDoorLook(task);
     const f32 s = d->scale.x;
     DrawCtrlSet(0x2400);
-    if ((kind == 0 || kind == 2 || kind == 4) && kzPushMatrix()) {
-        const s32 f = (kind / 2) * 4 + look;
+    const s32 f = (kind / 2) * 4 + look;
+    KZS_CHUNK_MODEL* frame =
+        (kind == 0 || kind == 2 || kind == 4) ? DataChunkModelOnce(&g_frames[f], kFrameNames[f], kDoorUser) : nullptr;
+    if (frame && DataTextureListSetOnce(&g_frameLists[f], kFrameListNames[f], kDoorUser) && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, w->framePoint.x, w->framePoint.y, w->framePoint.z);
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(d->ang[1] + (kind == 2 ? 0x8000 : 0)));
-        kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_frameLists[f], kFrameListNames[f], kDoorUser)));
-        DrawModelUniform(DataChunkModelOnce(&g_frames[f], kFrameNames[f], kDoorUser), s);
+        DrawModelUniform(frame, s);
         kzPopMatrix();
     }
-    if (!SandDoorSightCrosses(task) && kzPushMatrix()) {
+    KZS_CHUNK_MODEL* model = SandDoorSightCrosses(task) ? nullptr : SandDoorModel(task);
+    if (model && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         kzRotateY(kzMatrixStack.current, d->ang[1]);
-        DrawModelUniform(SandDoorModel(task), s);
+        DrawModelUniform(model, s);
         kzPopMatrix();
     }
     DrawCtrlClear(0x2400);
@@ -237,10 +240,11 @@ void SandDoorDisplay(Task* task) {
 
 void SandDoorDisplayGhost(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !DoorWorkOf(task) || !SandDoorSightCrosses(task) || !kzPushMatrix()) return;
+    if (!d || !DoorWorkOf(task) || !SandDoorSightCrosses(task)) return;
+    KZS_CHUNK_MODEL* model = SandDoorModel(task);
+    if (!model || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    KZS_CHUNK_MODEL* model = SandDoorModel(task);
     const u32 flags = DrawCtrlFlags, orMask = StripFlagOrMask;
     const KzColourF colour = ConstMaterialColour;
     DrawCtrlFlags = flags | 0x800u;
