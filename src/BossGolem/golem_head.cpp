@@ -61,7 +61,8 @@ void Exec(Task* task) {
 void Display(Task* task) {
     const HeadRing* r = RingOf(task);
     const TaskData1* d = task->data1;
-    if (!r || !d || !GolemModels.ring) return;
+    // Drawn only with the ring's own list, as the crown's ring is.
+    if (!r || !d || !GolemModels.ring || !GolemModels.ringTex) return;
     f32 alpha = r->frame < 40 ? 1.0f : (f32)(60 - r->frame) / 20.0f;
     if (r->harmless) alpha *= 0.2f;
     for (int pass = 0; pass < 2; pass++) {
@@ -72,7 +73,7 @@ void Display(Task* task) {
         ConstMaterialColour = {alpha, 1.0f, 1.0f, 1.0f};
         DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
         AdditiveBlendBegin();
-        if (GolemModels.ringTex) kzSetTextureList(GolemModels.ringTex);
+        kzSetTextureList(GolemModels.ringTex);
         const f32* j = &r->jitter[pass * 3];
         const KZS_VECTOR s = {r->radius * j[0], r->height * j[1], r->radius * j[2]};
         DrawModelScaled(&s, GolemModels.ring);

@@ -441,9 +441,9 @@ TEST_F(GolemScenario, GolemEsBackgroundDrawsItsFlowingModelWithoutTheAdditiveBit
     EXPECT_EQ(DrawCtrlFlags & 0x2400u, 0u);
 }
 
-// Without their texture lists in the data module the golem's body, the shock ring's wave and ring
-// and the crown's ring draw nothing, where they drew with whatever list an earlier display left
-// current (they draw with them in the test below).
+// Without their texture lists in the data module the golem's body, the shock ring's wave and ring,
+// the crown's ring and the head rings draw nothing, where they drew with whatever list an earlier
+// display left current (they draw with them in the test below).
 TEST_F(GolemScenario, TheBodyAndTheRingsWithoutTheirTextureListsDrawNothing) {
     stage.dataModuleWithout = {"texlist_kihon2_golem", "texlist_wave01_boss_golem", "texlist_magic_ring03_boss_golem",
                                "texlist_stand0_effectring1"};
@@ -463,8 +463,11 @@ TEST_F(GolemScenario, TheBodyAndTheRingsWithoutTheirTextureListsDrawNothing) {
     ASSERT_NE(motion, nullptr);
     const s32 entry = motion->entry;
     motion->entry = 34; // a two-handed blow: the crown's ring shows
+    Task* harmless = HeadRingCreate(GolemTask, 1);
+    Task* hurting = HeadRingCreate(GolemTask, 0);
+    ASSERT_TRUE(harmless && hurting);
     KZS_TEXTURE_LIST other = {nullptr, 0};
-    for (Task* t : {GolemTask, shock, crown}) {
+    for (Task* t : {GolemTask, shock, crown, harmless, hurting}) {
         kzInitMatrixStack();
         kzTranslate(kzMatrixStack.current, -t->data1->pos.x, -t->data1->pos.y - 5.0f, -t->data1->pos.z - 60.0f);
         kzSetTextureList(&other);

@@ -46,6 +46,7 @@
 #include "src/stg26_Palvane/o_eq_fire.h"
 #include "src/stg26_Palvane/o_eq_vase.h"
 #include "src/stg26_Palvane/stg26.h"
+#include "src/stg28_Hobbrin/o_pc_sandglass.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "src/task_disp.h"
@@ -290,6 +291,47 @@ TEST_F(TombDraws, WithoutTheirTextureListsNothingIsDrawn) {
     EXPECT_EQ(gpu->gpu.draws.size(), before);
     EXPECT_EQ(kzCurrentTexState->texList, &other);
     LandAreaMask[0] = -1;
+}
+
+// A display whose own texture list the data module lacks leaves that part out (the list another
+// display left current stays), where it drew it with no list at all; the stone halls' doors are the
+// tomb's doors' twins.
+TEST_F(TombDraws, APartWithoutItsOwnTextureListIsLeftOut) {
+    const struct {
+        const char* what;
+        u8 flags;
+        TaskRoutine create;
+        std::vector<const char*> without;
+        Counts expected;
+    } cases[] = {
+        {"DOOR upright", D7, DoorCreate, {"texlist_stg25_door00", "texlist_stg25_doorframe00"}, {}},
+        {"DOOR upright", D7, DoorCreate, {"texlist_stg25_doorframe00"}, {{kBox, 1}}},
+        {"DOOR upright", D7, DoorCreate, {"texlist_stg25_door00"}, {{kBox, 1}}},
+        {"DOOR panel", D7, DoorCreate, {"texlist_stg25_door10"}, {}},
+        {"DOOR LIGHT", D1, DoorLightCreate, {"texlist_stg25_doorlight0"}, {}},
+        {"MIKOSHI", D1, MikoshiCreate, {"texlist_stg25_mikoshi0"}, {}},
+        {"TREASURE", D1, TreasureCreate, {"texlist_stg25_treasure0"}, {}},
+        {"LIONHEAD", TASK_DATA1 | TASK_WORK64, LionHeadCreate, {"texlist_stg25_lionhead"}, {}},
+        {"SAND DOOR", D7, SandDoorCreate, {"texlist_stg28_sanddoor00", "texlist_stg28_sanddoor_frame00"}, {}},
+        {"SAND DOOR", D7, SandDoorCreate, {"texlist_stg28_sanddoor_frame00"}, {{kBox, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " without " + c.without.back());
+        DataLibraryUnload();
+        res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleWithout(c.without));
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        for (const char* list : c.without) ASSERT_EQ(GetDataExport(list), nullptr) << list;
+        const TombCase tc = {c.what, c.flags, c.create, nullptr, {}};
+        Task* t = Make(tc);
+        ASSERT_NE(t, nullptr);
+        KZS_TEXTURE_LIST other = {nullptr, 0};
+        kzSetTextureList(&other);
+        EXPECT_EQ(Display(t), c.expected);
+        if (c.expected.empty()) {
+            EXPECT_EQ(kzCurrentTexState->texList, &other);
+        }
+        TaskRelease(t);
+    }
 }
 
 // Stage 26 draws its own models, also through the decorations it shares with the tomb; the tomb's
