@@ -1005,6 +1005,7 @@ TEST_F(Stage25Scenario, PiecesWithDamagedSizesKeepThePlainShapesAndPlace) {
         stage.setObjects.push_back({0, {0, 0, 0}, {x - 80.0f, G, 40.0f}, {0, v, 0}, "TORCH"});
         stage.setObjects.push_back({0, {0, 0, 0}, {x - 80.0f, G + 40.0f, 0.0f}, {v, v, 0}, "MOUTH"});
         stage.setObjects.push_back({0, {0, 0, 0}, {x - 80.0f, G, -80.0f}, {v, 0, 0}, "STORE"});
+        stage.setObjects.push_back({0, {0, 0, 0}, {x + 80.0f, G, 80.0f}, {v, 0, 0}, "SANDGLASS"});
     }
     auto type = [](const char* name) {
         u16 t = 0;
@@ -1038,6 +1039,9 @@ TEST_F(Stage25Scenario, PiecesWithDamagedSizesKeepThePlainShapesAndPlace) {
         EXPECT_EQ(DynLandSlot(mouth)->scale[0], 1.0f) << i;
         EXPECT_EQ(DynLandSlot(mouth)->scale[1], 1.0f) << i;
         EXPECT_EQ(DynLandSlot(store)->scale[0], 1.0f) << i;
+        Task* glass = Placed(type("SANDGLASS"), i);
+        ASSERT_NE(glass, nullptr) << i;
+        EXPECT_EQ(glass->data1->scale.x, 0.0f) << i; // a run of no length, which ends at its first step
     }
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
