@@ -1006,6 +1006,7 @@ TEST_F(Stage25Scenario, PiecesWithDamagedSizesKeepThePlainShapesAndPlace) {
         stage.setObjects.push_back({0, {0, 0, 0}, {x - 80.0f, G + 40.0f, 0.0f}, {v, v, 0}, "MOUTH"});
         stage.setObjects.push_back({0, {0, 0, 0}, {x - 80.0f, G, -80.0f}, {v, 0, 0}, "STORE"});
         stage.setObjects.push_back({0, {0, 0, 0}, {x + 80.0f, G, 80.0f}, {v, 0, 0}, "SANDGLASS"});
+        stage.setObjects.push_back({0, {0, 0, 0}, {x + 40.0f, G, 80.0f}, {v, 0, 0}, "TAIMATSU"});
     }
     auto type = [](const char* name) {
         u16 t = 0;
@@ -1042,6 +1043,8 @@ TEST_F(Stage25Scenario, PiecesWithDamagedSizesKeepThePlainShapesAndPlace) {
         Task* glass = Placed(type("SANDGLASS"), i);
         ASSERT_NE(glass, nullptr) << i;
         EXPECT_EQ(glass->data1->scale.x, 0.0f) << i; // a run of no length, which ends at its first step
+        Task* light = Placed(type("TAIMATSU"), i);
+        EXPECT_TRUE(light == nullptr || light->exec == TaskRelease) << i; // a light of no range
     }
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
