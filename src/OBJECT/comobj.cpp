@@ -78,6 +78,13 @@ s32 SetParamMod(f32 value, s32 m) {
     return SetParamInt(std::fabs(SetParamFloat(value))) % m;
 }
 
+void SetParamScaleRead(TaskData1* d, u32 axes) {
+    if (!d) return;
+    if (axes & SET_X) d->scale.x = SetParamFloat(d->scale.x);
+    if (axes & SET_Y) d->scale.y = SetParamFloat(d->scale.y);
+    if (axes & SET_Z) d->scale.z = SetParamFloat(d->scale.z);
+}
+
 s32 ComObjCull(Task* task) {
     if (!task) return 0;
     return SetObjectCullFar(task, task->setStatus ? task->setStatus->clip : kDefaultCull);

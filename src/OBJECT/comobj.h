@@ -30,6 +30,11 @@ f32 SetParamFloat(f32 value);
 f32 SetParamSpeed(f32 value, f32 add);
 // A kind or look chosen by a SET float: the integer part of |value| mod m (m > 0; 0 otherwise).
 s32 SetParamMod(f32 value, s32 m);
+// Reads an object's SET floats once, at its creation: each of scale.x, .y and .z named in `axes`
+// (SET_X, SET_Y, SET_Z) that is no number or infinite is made 0, so that every later read of it,
+// in the collision, the land, the moves and the draws, takes a number.
+enum : u32 { SET_X = 1, SET_Y = 2, SET_Z = 4, SET_XYZ = 7 };
+void SetParamScaleRead(TaskData1* d, u32 axes);
 
 // The cull test of objects: SetObjectCullFar with the SET entry's clip distance (168100 without
 // an entry); 1 when the object was culled.

@@ -27,6 +27,7 @@ void PrimExec(Task* task, u8 form, u32 attr, s32 listKind, f32 cullDistance) {
 
 void ColliPrimSizeSet(Task* task, ColliShape* shape) {
     if (!task || !task->data1 || !shape) return;
+    SetParamScaleRead(task->data1, SET_XYZ);
     shape->a = task->data1->scale.x + 10.0f;
     shape->b = task->data1->scale.y + 10.0f;
     shape->c = task->data1->scale.z + 10.0f;

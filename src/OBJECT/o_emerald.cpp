@@ -521,6 +521,10 @@ const EmeraldKindRow EmeraldKindTable[EMERALD_KIND_COUNT] = {
 void EmeraldCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d) return;
+    // A placed piece's parameters as numbers (a path piece's route number is read as an integer
+    // where the route is chosen): a damaged touch size gave a shape of no number or of infinite
+    // size, and a damaged spread put an area piece at no place.
+    if (d->action == ORIGIN_SET) SetParamScaleRead(d, KindOf(d) == 7 ? SET_Y | SET_Z : SET_XYZ);
     const EmeraldKindRow& row = EmeraldKindTable[KindOf(d)];
     task->exec = row.exec;
     // A moving piece is drawn from the late list when there is one (its main display slot).

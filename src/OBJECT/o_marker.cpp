@@ -31,6 +31,8 @@ s32 VolumeSetup(Task* task, u8 kind, bool truncate) {
     d->ang[0] = d->ang[1] = 0;
     if (truncate)
         d->scale = {(f32)Truncate(d->scale.x), (f32)Truncate(d->scale.y), (f32)Truncate(d->scale.z)};
+    else
+        SetParamScaleRead(d, SET_XYZ);
     d->index = shape;
     if (ColliAttach(task, shape ? &kVolumeSphere : &kVolumeBox, 1, 4) && d->colli) {
         ColliShape& s = d->colli->shapes[0];

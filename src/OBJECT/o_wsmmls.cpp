@@ -24,6 +24,8 @@ void WsmmlsCreate(Task* task) {
         return;
     }
     if (ComObjCull(task)) return;
+    // The zone's sizes as numbers: an infinite one offered the animal everywhere.
+    SetParamScaleRead(task->data1, SET_XYZ);
     task->exec = WsmmlsExec;
     task->disp = NullRoutine;
     task->dest = NullRoutine;

@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
 #include "src/land.h"
 #include "src/player.h"
@@ -83,6 +84,7 @@ void GCylCreate(Task* task) {
     d->ang[0] = 0;
     d->ang[1] = (KZS_ANGLE)(d->ang[1] & ~0xFF);
     d->ang[2] = (KZS_ANGLE)(d->ang[2] & ~0xFF);
+    SetParamScaleRead(d, SET_XYZ);
     if (ColliAttach(task, &kShape, 1, 4) && d->colli) {
         d->colli->shapes[0].a = std::fabs(d->scale.x);
         d->colli->shapes[0].b = std::fabs(d->scale.y);

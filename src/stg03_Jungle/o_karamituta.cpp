@@ -132,6 +132,7 @@ void KaramiExec(Task* task) {
         if (const KaramiWork* kept = KaramiWorkOf(task)) VineSetUpAgainLetGo(kept->hold, d->byte3);
         if (!VineWorkCreate(task, sizeof(KaramiWork), LogVineTemplate(), LOGVINE_NODES)) return;
         KaramiWork* w = KaramiWorkOf(task);
+        SetParamScaleRead(d, SET_X | SET_Y);
         task->disp = KaramiDisplay;
         task->dest = VineWorkDestroy;
         d->action = 1;

@@ -71,6 +71,7 @@ RolTutaWork* RolTutaSetup(Task* task) {
     task->disp = RolTutaDisplay;
     task->dest = VineWorkDestroy;
     RolTutaWork* w = RolTutaWorkOf(task);
+    SetParamScaleRead(d, SET_X | SET_Y);
     const f32 p2 = d->scale.y + 1.0f;
     // A P3 that is no number would never end the ride: read as 0 turns.
     const f32 turns = SetParamFloat(d->scale.z);

@@ -34,6 +34,7 @@ bool Create(Task* task) {
     if (const LogVineWork* kept = LogVineWorkOf(task)) VineSetUpAgainLetGo(kept->hold, d->byte3);
     if (!VineWorkCreate(task, sizeof(LogVineWork), LogVineTemplate(), LOGVINE_NODES)) return false;
     LogVineWork* w = LogVineWorkOf(task);
+    SetParamScaleRead(d, SET_X | SET_Y);
     task->disp = LogVineDisplay;
     task->dest = VineWorkDestroy;
     w->hub = {d->pos.x, d->pos.y + LogVineHubHeight(d->scale.y), d->pos.z};

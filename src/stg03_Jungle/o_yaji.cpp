@@ -7,6 +7,7 @@
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/set.h"
@@ -29,6 +30,7 @@ const ColliShape kFence = {0, COLLI_FORM_SLOPE, 0, 0, 0x8000, {0.0f, 5.0f, 0.0f}
 
 void SignSetup(Task* task, TaskRoutine disp) {
     if (!task->data1 || SetObjectCullFarSet(task)) return;
+    SetParamScaleRead(task->data1, SET_XYZ);
     StageObjectStart(task, ObjectDeleteOutOfRange, disp);
 }
 
@@ -76,6 +78,7 @@ void Yaji2Display(Task* task) {
 void SakuCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || SetObjectCullFarSet(task)) return;
+    SetParamScaleRead(d, SET_XYZ);
     StageObjectStart(task, SetObjExecCullEnlist, SakuDisplay);
     if (!ColliAttach(task, &kFence, 1, 4) || !d->colli || !d->colli->shapes) return;
     ColliShape& s = d->colli->shapes[0];

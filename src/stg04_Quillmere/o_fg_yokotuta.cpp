@@ -111,6 +111,9 @@ void Setup(Task* task, s32 kind) {
     std::memset(w, 0, sizeof(SwingVineWork));
     task->work16 = reinterpret_cast<TaskWork16*>(w);
     task->dest = SwingVineDestroy;
+    // The swing's aspect as a number: one that is no number or infinite is a round swing (1); it
+    // put the vine's end, and its rider, at no place (even at rest, where the axis it scales is 0).
+    if (!std::isfinite(d->scale.x)) d->scale.x = 1.0f;
     d->action = 1;
     d->byte3 = 0;
     w->swing = 0;

@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
@@ -115,6 +116,7 @@ void PropellerCreate(Task* task) {
     if (SetObjectCullFarSet(task)) return;
     TaskData1* d = task->data1;
     if (!d) return;
+    SetParamScaleRead(d, SET_X);
     auto* w = static_cast<PropellerWork*>(MEM_CALLOC(1, sizeof(PropellerWork)));
     if (!w) return; // tried again next frame
     SlotSet(task->work64, w);

@@ -74,9 +74,10 @@ void HammerPhase(Task* task) {
 void HammerCreate(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
-    // The stroke as a number: a damaged one (not a number, infinite) moved the press's land, and
-    // every rider it carries, to no place; it strokes no distance instead.
-    d->scale.z = SetParamFloat(d->scale.z);
+    // The sizes and the stroke as numbers: a damaged stroke (not a number, infinite) moved the
+    // press's land, and every rider it carries, to no place, and a damaged size scaled the land by
+    // it; such a press strokes no distance and has the plain size.
+    SetParamScaleRead(d, SET_XYZ);
     if (SetObjectCullFarSet(task)) return;
     task->disp = HammerDisplay;
     task->exec = HammerExec;

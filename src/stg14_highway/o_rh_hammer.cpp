@@ -80,9 +80,10 @@ void Stg14HammerPhase(Task* task) {
 void Stg14HammerCreate(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
-    // The stroke as a number: a damaged one (not a number, infinite) moved the press's land, and
-    // every rider it carries, to no place; it strokes no distance instead.
-    d->scale.z = SetParamFloat(d->scale.z);
+    // The sizes and the stroke as numbers: a damaged stroke (not a number, infinite) moved the
+    // press's land, and every rider it carries, to no place, and a damaged size scaled the land by
+    // it; such a press strokes no distance and has the plain size.
+    SetParamScaleRead(d, SET_XYZ);
     if (SetObjectCullFarSet(task)) return;
     const KZS_OBJECT* land = PressTemplate();
     if (!land || !land->model) {

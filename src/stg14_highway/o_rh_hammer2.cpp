@@ -71,6 +71,7 @@ void SpinHammerCreate(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
     if (SetObjectCullFarSet(task)) return;
+    SetParamScaleRead(d, SET_X | SET_Y);
     const KZS_OBJECT* headLand = HeadTemplate();
     const KZS_OBJECT* baseLand = BaseTemplate();
     if (!headLand || !headLand->model || !baseLand || !baseLand->model) {

@@ -271,9 +271,10 @@ f32 Stg17PressOffset(const Task* task) {
 void Stg17PressCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || !task->work16) return;
-    // The stroke as a number: a damaged one (not a number, infinite) moved the press's land, and
-    // every rider it carries, to no place; it strokes no distance instead.
-    d->scale.z = SetParamFloat(d->scale.z);
+    // The sizes and the stroke as numbers: a damaged stroke (not a number, infinite) moved the
+    // press's land, and every rider it carries, to no place, and a damaged size scaled the land by
+    // it; such a press strokes no distance and has the plain size.
+    SetParamScaleRead(d, SET_XYZ);
     if (SetObjectCullFarSet(task)) return;
     StageObjectStart(task, Stg17PressExec, Stg17PressDisplay, LandSlotDestroy);
     d->ang[2] = (KZS_ANGLE)(d->ang[2] & 0xFFF);

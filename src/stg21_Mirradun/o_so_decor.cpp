@@ -116,8 +116,9 @@ ColliShape Box(f32 cx, f32 cy, f32 cz, f32 hx, f32 hy, f32 hz) {
 ColliShape Cylinder(u8 form, f32 cx, f32 cy, f32 cz, f32 r, f32 h) {
     return {0, form, 0x77, 0x0C, 0x2000, {cx, cy, cz}, r, h, 0.0f, 0, {0, 0, 0}};
 }
+// The size parameter as a SET number: one that is no number or infinite is the plain size 1.
 f32 SizeOf(const TaskData1* d) {
-    return d->scale.x + 1.0f;
+    return SetParamFloat(d->scale.x) + 1.0f;
 }
 s32& Pending(Task* t) {
     return *reinterpret_cast<s32*>(&t->userWord);

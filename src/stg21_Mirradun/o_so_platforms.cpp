@@ -56,8 +56,9 @@ const KZS_OBJECT* TableTemplate(bool layer) {
     return g_lands.Object(layer ? L_LAYER : L_TABLE);
 }
 
+// The size parameter as a SET number: one that is no number or infinite is the plain size 1.
 f32 SizeOf(const TaskData1* d) {
-    return d->scale.x + 1.0f;
+    return SetParamFloat(d->scale.x) + 1.0f;
 }
 
 KZS_VECTOR& Rest(Task* t) {

@@ -79,6 +79,7 @@ void Create(Task* task, s32 kind, TaskRoutine exec, TaskRoutine disp) {
     task->disp = disp;
     task->dest = stg22::GravityBoxFree;
     TaskData1* d = task->data1;
+    SetParamScaleRead(d, SET_XYZ);
     d->index = GBOX_WHOLE;
     ColliAttach(task, &g_shapes[kind], 1, 4);
     if (kind != GBOX_SOLID) d->byte3 = (u8)(d->ang[2] & 0xFF);

@@ -71,6 +71,7 @@ void RailCreate(Task* task) {
     task->disp = RailDraw;
     task->dest = RailFree;
     TaskData1* d = task->data1;
+    SetParamScaleRead(d, SET_X | SET_Y);
     if (d->scale.x >= 0.0001f) {
         PathData* path = RailPathBuild(&d->pos, d->ang[1], d->scale.x + 1.0f);
         if (path) {

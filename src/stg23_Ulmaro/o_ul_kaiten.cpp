@@ -210,8 +210,9 @@ void Stg23KaitenDraw(Task* task) {
 void Stg23UgokidaiCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || !task->work16) return;
-    // The bob as a number, as the drum reads its own (a damaged one bobs no distance).
-    d->scale.y = SetParamFloat(d->scale.y);
+    // The size and the bob as numbers, as the drum reads its own: a damaged bob bobs no distance,
+    // a damaged size is the plain one (it scaled the stand's land by no number or infinity).
+    SetParamScaleRead(d, SET_X | SET_Y);
     Base(task) = d->pos;
     d->pos.y = Base(task).y + (kzCos((KZS_ANGLE)(d->ang[0] * (s32)GameFrameCount + Phase(d))) - 1.0f) * d->scale.y;
     if (ComObjCull(task)) return;

@@ -33,6 +33,7 @@ bool Solid(const Task* task) {
 
 void BugCreate(Task* task) {
     if (ComObjCull(task)) return;
+    SetParamScaleRead(task->data1, SET_X);
     const f32 k = Size(task);
     const ColliShape body = {0, COLLI_FORM_SEGMENT, 0x77, 0, 0x402000, {0.0f, 0.0f, 3.0f}, 10.0f * k, 3.0f * k, 0.0f, 0, {0, 0x4000, 0}};
     ColliAttach(task, &body, 1, 4);

@@ -50,6 +50,7 @@ void Stage25FlameBlendEnd() {
 void FirepotCreate(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
+    SetParamScaleRead(d, SET_X | SET_Y);
     const f32 w = d->scale.x + 1.0f, h = d->scale.y + 1.0f;
     const ColliShape shapes[2] = {
         {0, COLLI_FORM_CYLINDER, 0x77, 0, 0x400400, {0.0f, 37.0f * h, 0.0f}, 9.0f * w, 20.0f * h, 0.0f, 0, {0, 0, 0}},

@@ -43,6 +43,7 @@ f32 High(const Task* task) {
 
 void FireMouthBody(Task* task, const KZS_OBJECT* land, u8 pushMask, u8 state, u32 attr) {
     TaskData1* d = task->data1;
+    SetParamScaleRead(d, SET_X | SET_Y);
     const f32 w = Wide(task), h = High(task);
     const KZS_VECTOR size = {w, h, w};
     const KZS_ANGLE facing[3] = {0, d->ang[1], 0};

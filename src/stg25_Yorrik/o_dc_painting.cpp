@@ -31,6 +31,7 @@ const char* const kScorpionListNames[6] = {"texlist_stg25_scorpion0", "texlist_s
 
 void Setup(Task* task, TaskRoutine disp) {
     if (ComObjCull(task)) return;
+    SetParamScaleRead(task->data1, SET_X);
     StageObjectStart(task, ObjectDeleteOutOfRange, disp);
 }
 } // namespace

@@ -287,6 +287,8 @@ void SandglassCreate(Task* task) {
         return;
     }
     Routines(task);
+    // The run's length as a number: one of no number never ended, and its doors never closed.
+    SetParamScaleRead(task->data1, SET_X);
     SandglassWork* w = SandglassWorkOf(task);
     task->data1->action = SANDGLASS_STANDING;
     w->floor = task->data1->pos.y;

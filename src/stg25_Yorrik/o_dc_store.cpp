@@ -31,7 +31,8 @@ const KZS_OBJECT* LandTemplate() {
 namespace stg25 {
 void StoreCreate(Task* task) {
     if (ComObjCull(task)) return;
-    const TaskData1* d = task->data1;
+    TaskData1* d = task->data1;
+    SetParamScaleRead(d, SET_X);
     const f32 s = d->scale.x + 1.0f;
     const KZS_VECTOR size = {s, s, s};
     DynLandTake(task, LandTemplate(), 7u, &size, d->ang, 0x40000001u);

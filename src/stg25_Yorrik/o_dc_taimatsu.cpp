@@ -23,6 +23,9 @@ bool Cull(Task* task) {
 } // namespace
 
 void TorchLightCreate(Task* task, void (*exec)(Task*)) {
+    // The range as a number, as stage 21's torch lights read theirs: one that is no number or
+    // infinite is a light of no range, gone at once (it lit the players with a light of that range).
+    SetParamScaleRead(task->data1, SET_X);
     if (Cull(task)) return;
     task->exec = exec;
 }

@@ -30,6 +30,7 @@ const ColliShape kShapes[3] = {
 void TorchCreate(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
+    SetParamScaleRead(d, SET_Y);
     d->pos.y += d->scale.y;
     ColliAttach(task, kShapes, 3, 4);
     Stage25FireStart(task, TorchExec, TorchDisplay, TorchFlameDisplay);

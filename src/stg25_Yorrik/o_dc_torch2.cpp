@@ -39,6 +39,7 @@ void FogSwitch(u8 on) {
 
 void Torch2Create(Task* task) {
     if (ComObjCull(task)) return;
+    SetParamScaleRead(task->data1, SET_X);
     const f32 s = Size(task);
     const ColliShape shapes[2] = {
         {0, COLLI_FORM_CYLINDER, 0x77, 0, 0x400400, {0.0f, 15.5f * s, 5.0f * s}, 3.0f * s, 5.0f * s, 0.0f, 0, {0, 0, 0}},

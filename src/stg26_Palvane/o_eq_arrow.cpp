@@ -35,6 +35,7 @@ u32 ArrowPulse(s32 frame) {
 
 void ArrowCreate(Task* task) {
     if (ComObjCull(task)) return;
+    SetParamScaleRead(task->data1, SET_X);
     StageObjectStart(task, ObjectDeleteOutOfRange, ArrowDisplay);
 }
 

@@ -56,6 +56,7 @@ void FlameDraw(KZS_CHUNK_MODEL* model, u32 counter) {
 void FirepotCreate(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
+    SetParamScaleRead(d, SET_X | SET_Y);
     const f32 s1 = d->scale.x + 1.0f, s2 = d->scale.y + 1.0f;
     const ColliShape shapes[2] = {
         {0, COLLI_FORM_CAPSULE, 0x70, 0x22, 0x400, {0.0f, 37.0f * s2, 0.0f}, 9.0f * s1, 15.0f * s2, 0.0f, 0, {0, 0, 0}},

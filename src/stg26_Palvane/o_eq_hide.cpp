@@ -34,6 +34,7 @@ void Create(Task* task, TaskRoutine exec, bool coli) {
     d->ang[0] = 0;
     d->ang[2] &= ~0xFF;
     ColliShape s = ZoneShape(form, coli);
+    SetParamScaleRead(d, SET_XYZ);
     s.a = d->scale.x;
     s.b = d->scale.y;
     s.c = d->scale.z;

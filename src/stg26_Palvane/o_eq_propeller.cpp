@@ -21,6 +21,7 @@ const char* const kListNames[2][3] = {{"texlist_stg26_propeller0", "texlist_stg2
 void Create(Task* task, u32 kind) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
+    SetParamScaleRead(d, SET_Z);
     StageObjectStart(task, stg26::PropellerExec, stg26::PropellerDisplay);
     task->spare = kind;
     if (d->scale.y != 0.0f) return;

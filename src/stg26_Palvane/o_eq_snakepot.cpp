@@ -54,6 +54,7 @@ const KZS_VECTOR SnakepotFlamePoints[8] = {
 
 void SnakepotCreate(Task* task) {
     if (ComObjCull(task)) return;
+    SetParamScaleRead(task->data1, SET_X | SET_Y);
     // Without its land child the bowl stays unmade: the SET manager runs this again next frame.
     if (!TaskSpawnChild(TASK_DATA1, SnakepotChildStart, task)) return;
     TaskData1* d = task->data1;

@@ -49,6 +49,7 @@ void TorchCreate(Task* task) {
     task->disp = TorchDisplay;
     task->disp2 = TorchFlameDisplay;
     task->dest = NullRoutine;
+    SetParamScaleRead(d, SET_Y);
     d->pos.y += d->scale.y;
     const ColliShape shapes[3] = {
         {0, COLLI_FORM_CAPSULE, 0x70, 0x22, 0x400, {0.0f, 72.5f, 0.0f}, 6.0f, 6.0f, 0.0f, 0, {0, 0, 0}},
@@ -101,6 +102,7 @@ void TorchFlameDisplay(Task* task) {
 void Torch2Create(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
+    SetParamScaleRead(d, SET_X);
     const f32 s1 = d->scale.x + 1.0f;
     task->exec = Torch2Exec;
     task->disp = Torch2Display;

@@ -41,6 +41,7 @@ void DrawPair(KZS_CHUNK_MODEL* model, f32 x, f32 stretch) {
 void HangRingCreate(Task* task) {
     if (ComObjCull(task)) return;
     TaskData1* d = task->data1;
+    SetParamScaleRead(d, SET_X);
     StageObjectStart(task, HangRingExec, HangRingDisplay);
     const f32 h = d->scale.x * 0.5f;
     const ColliShape wheel[4] = {

@@ -1,6 +1,7 @@
 // The global-light switch volume (see o_glightsw.h).
 #include "src/stg34_WendrelTarvo/o_glightsw.h"
 
+#include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
 #include "src/set.h"
 #include "src/stagelight.h"
@@ -43,6 +44,7 @@ void GLightSwCreate(Task* task) {
     d->timer = (s16)choice;
     d->ang[0] = 0;
     d->ang[2] &= ~0xFF;
+    SetParamScaleRead(d, SET_XYZ);
     if (ColliAttach(task, &kShapes[choice], 1, 4) && d->colli && d->colli->shapes) {
         ColliShape& s = d->colli->shapes[0];
         s.a = d->scale.x;

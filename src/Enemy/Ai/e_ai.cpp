@@ -498,7 +498,7 @@ void AiInit(Task* task, TaskData1* d) {
     }
     w->byte71 = (u8)(d->ang[0] & 0xff);
     w->short72 = EnemyIntervalFit((u16)d->ang[2], !LaserType(type) && type != SHIELDED ? 60 : 0);
-    w->float148 = d->scale.y;
+    w->float148 = SetParamFloat(d->scale.y); // the shot speed: a damaged one flew its shots to no place
     d->scale.y = 2.0f;
     if (LaserType(type) || type == SHIELDED)
         LaserTexturesLoad();

@@ -17,6 +17,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/memmgr.h"
@@ -99,6 +100,9 @@ void Init(Task* task, TaskData1* d) {
     Interval(w) = EnemyIntervalFit((u16)d->ang[2], 60);
     w->float148 = 5.0f;
     w->motion.object = Model();
+    // The approach and the guard radius as numbers: a damaged approach put the gunner at no place
+    // as it flew in, a damaged guard radius made a guard of no number.
+    SetParamScaleRead(d, SET_X | SET_Y);
     w->leash = d->scale.y;
     BulletTexturesLoad();
     w->word1 = (s32)(KZS_ANGLE)(d->ang[1] & 0xff00);

@@ -17,6 +17,7 @@
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
@@ -361,7 +362,7 @@ void E1000Init(TaskData1* d, Task* task) {
     ColliSetRadius(task, nullptr, 22.0f);
     Shots(w) = (u8)(d->ang[0] & 0xff);
     Interval(w) = EnemyIntervalFit((u16)d->ang[2], 60);
-    w->float148 = d->scale.y;
+    w->float148 = SetParamFloat(d->scale.y); // the shot speed: a damaged one flew its shots to no place
     BulletTexturesLoad();
     d->scale.y = 1.0f;
     d->ang[0] = d->ang[2] = 0;

@@ -15,6 +15,7 @@
 #include "src/Enemy/enemy_tex.h"
 #include "src/Enemy/enemy_weapon.h"
 #include "src/Kzutil/kzlight.h"
+#include "src/OBJECT/comobj.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
@@ -392,6 +393,9 @@ void EKumiExec(Task* task) {
 void EKumiInit(TaskData1* d, Task* task) {
     EnemyWork* w = EnemyInit(task);
     if (!w) return;
+    // The bob height (or period, or shot speed) and the circle radius as numbers: a damaged one put
+    // the robot, or its shots, at no place.
+    SetParamScaleRead(d, SET_Y | SET_Z);
     const s32 type = kzFloatToInt(d->scale.x);
     d->index = (u8)(type < 0 || type > 7 ? KUMI_PLAIN : type);
     const bool twoShapes =

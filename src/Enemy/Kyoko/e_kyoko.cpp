@@ -17,6 +17,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
@@ -299,6 +300,9 @@ void KyokoInit(Task* task) {
     TaskData1* d = task->data1;
     EnemyWork* w = EnemyInit(task);
     if (!w) return;
+    // The laser speed, the height range and the range as numbers: a damaged laser speed flew the
+    // lasers to no place, a damaged range made one of no number or infinite size.
+    SetParamScaleRead(d, SET_XYZ);
     s32 type = d->ang[0] & 0xf;
     if (type >= 10) type = 0;
     d->index = (u8)type;

@@ -173,6 +173,9 @@ void NamieFamilyInit(TaskData1* d, Task* task, const NamieRobotKind* kind) {
     if (type < 0 || type >= kind->types) type = 0;
     d->index = (u8)type;
     EnemyReachParam(d);
+    // The laser speed, guard radius and upper zone as a number: a damaged one flew the lasers to
+    // no place and made a guard and a zone of no number or infinite size.
+    SetParamScaleRead(d, SET_Y);
     if (!ColliAttach(task, kShapes, 2, 3)) {
         SetObjectRetireNoRespawn(task);
         return;

@@ -459,6 +459,7 @@ void ShoukoSwitchInit(Task* task) {
     if (!d) return;
     if (SetObjectCullFarSet(task)) return;
     d->byte3 = (u8)(d->ang[1] & 0xf);
+    SetParamScaleRead(d, SET_XYZ); // the trigger zone's sizes: an infinite one was touched everywhere
     ColliShape shape{};
     shape.form = COLLI_FORM_SLOPE;
     shape.attr = 0x2000 | 0x80000 | 0x100000 | 0x200000;

@@ -186,6 +186,28 @@ TEST_F(FlierScenario, AnArcTooShortForItsHeightKeepsItsPitchBetweenStraightDownA
     EXPECT_EQ((s32)w->word2, 0x4000); // far past the arc's end: straight up
 }
 
+// An approach or guard radius that is no number or infinite reads as 0: the gunner flies in from
+// its home with a guard of 60, never from no place.
+TEST_F(FlierScenario, AGunnerOfDamagedApproachFliesInFromItsHome) {
+    const KZS_VECTOR home = {80.0f, kGround + 40.0f, 0.0f};
+    Play({{1, {3, 0x00ff, 60}, {home.x, home.y, home.z}, {std::nanf(""), INFINITY, 40.0f}},
+          {1, {3, 0x00ff, 60}, {home.x, home.y, 20.0f}, {-INFINITY, std::nanf(""), 40.0f}}});
+    for (s32 i = 0; i < 2; i++) {
+        Task* gunner = SetStatusTbl[i].task;
+        ASSERT_NE(gunner, nullptr) << i;
+        TaskData1* d = gunner->data1;
+        ASSERT_GE(Until(20,
+                        [&] {
+                            PlayerData1Tbl[0]->timer = 100;
+                            return d->action == BEETON_FLY_IN;
+                        }),
+                  0)
+            << i;
+        EXPECT_EQ(EnemyWorkOf(gunner)->nearRangeSq, 3600.0f) << i;
+        EXPECT_TRUE(std::isfinite(d->pos.x) && std::isfinite(d->pos.z)) << i << ": " << d->pos.x << " " << d->pos.z;
+    }
+}
+
 TEST_F(FlierScenario, GunnerFliesInOpensFireSixtyOneFramesAfterArrivingAndNeverUpward) {
     // Approach 200, guard radius 40 + 60, zone 40 + 60; three shots a volley, 60 frames between
     // volleys; heading 0: it comes in along +x.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "src/Enemy/Bullet/e_bullet.h"
@@ -48,6 +49,27 @@ class HoverScenario : public ObjectStage {
         };
     }
 };
+
+// A bob height, shot speed or circle radius that is no number or infinite reads as 0: each robot
+// stays at its place (bobbing no distance, circling on no radius) and a gunner's shots have a
+// speed of 0, never a robot or a shot at no place.
+TEST_F(HoverScenario, RobotsWithDamagedHeightsOrRadiiStayAtTheirPlaces) {
+    const u16 kumi = StageFixtureObjectType("E KUMI");
+    ASSERT_NE(kumi, 0xFFFF);
+    const f32 y = kObjectGround + 10.0f, nan = std::nanf(""), inf = INFINITY;
+    Start({{kumi, {0, 0x00ff, 0x100}, {200.0f, y, 200.0f}, {0.0f, nan, 0.0f}},    // plain, bobbing
+           {kumi, {0, 0x00ff, 0x100}, {-200.0f, y, 200.0f}, {1.0f, -inf, 0.0f}},  // a flier
+           {kumi, {0, 0x00ff, 0}, {0.0f, y, 200.0f}, {4.0f, inf, 0.0f}},          // a gunner
+           {kumi, {0, 0x00ff, 0x100}, {200.0f, y, -200.0f}, {7.0f, 0.0f, nan}}}); // a bomber
+    for (int f = 0; f < 3; f++) Frame();
+    for (s32 i = 0; i < 4; i++) {
+        Task* t = Placed(i);
+        ASSERT_NE(t, nullptr) << i;
+        const KZS_VECTOR& p = t->data1->pos;
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i << ": " << p.x << " " << p.y;
+    }
+    EXPECT_EQ(EnemyWorkOf(Placed(2))->float148, 0.0f);
+}
 
 TEST_F(HoverScenario, TypesFromTheFirstParameterAFlierDiesOnContactAndTheDischargeTimerNeverDividesByZero) {
     const u16 kumi = StageFixtureObjectType("E KUMI");

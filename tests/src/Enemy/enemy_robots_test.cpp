@@ -459,6 +459,30 @@ TEST_F(RobotScenario, ARobotWithADamagedReachTakesTheSmallestOne) {
     }
 }
 
+// A shot or laser speed that is no number or infinite reads as 0, never a shot flying to no place;
+// the guard robot's height range and range read as 0 too (the smallest range, 80). The robots:
+// two guards, two E AI, the twin gun and the laser E NAMIE.
+TEST_F(RobotScenario, RobotsWithADamagedShotSpeedShootAtSpeedZero) {
+    const u16 kyoko = StageFixtureObjectType("E KYOKO"), ai = StageFixtureObjectType("E AI");
+    const u16 twin = StageFixtureObjectType("E 1000"), namie = StageFixtureObjectType("E NAMIE");
+    ASSERT_TRUE(kyoko != 0xFFFF && ai != 0xFFFF && twin != 0xFFFF && namie != 0xFFFF);
+    Start({{kyoko, {3, 0, 60}, {-60.0f, kObjectGround + 15.0f, 300.0f}, {std::nanf(""), INFINITY, -INFINITY}},
+           {kyoko, {3, 0, 60}, {0.0f, kObjectGround + 15.0f, 300.0f}, {INFINITY, std::nanf(""), std::nanf("")}},
+           {ai, {0, 0, 60}, {60.0f, kObjectGround + 15.0f, 300.0f}, {2.0f, std::nanf(""), 0.0f}},
+           {ai, {0, 0, 60}, {120.0f, kObjectGround + 15.0f, 300.0f}, {2.0f, -INFINITY, 0.0f}},
+           {twin, {3, 0, 60}, {180.0f, kObjectGround + 15.0f, 300.0f}, {0.0f, std::nanf(""), 0.0f}},
+           {namie, {0, 0, 60}, {240.0f, kObjectGround + 15.0f, 300.0f}, {3.0f, INFINITY, 0.0f}}});
+    for (int f = 0; f < 5; f++) Frame();
+    for (s32 i = 0; i < 6; i++) {
+        Task* t = Placed(i);
+        ASSERT_NE(t, nullptr) << i;
+        const EnemyWork* w = EnemyWorkOf(t);
+        ASSERT_NE(w, nullptr) << i;
+        EXPECT_EQ(w->float148, 0.0f) << i;
+        if (i < 2) EXPECT_EQ(w->nearRangeSq, 80.0f * 80.0f) << i;
+    }
+}
+
 // A laser robot with a long interval and the character right under it holds its fire.
 TEST_F(RobotScenario, ALaserRobotWithALongIntervalDoesNotFireAtOnce) {
     const u16 type = StageFixtureObjectType("E NAMIE");

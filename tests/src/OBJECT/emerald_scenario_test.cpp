@@ -188,6 +188,23 @@ TEST_F(EmeraldScenario, AreaAndPathPiecesComeBackWhereTheyWere) {
     EXPECT_EQ(SetStatusTbl[1].userByte, 0);
 }
 
+// Parameters that are no number or infinite read as 0: a piece keeps the touch shape of the plain
+// size (1) and an area piece its place within the area, never a shape of no number or of infinite
+// size or a piece at no place.
+TEST_F(EmeraldScenario, PiecesWithDamagedParametersKeepThePlainShapeAndPlace) {
+    const f32 nan = std::nanf(""), inf = INFINITY;
+    const f32 y = kObjectGround + 5.0f;
+    Start({Piece(1, 1, {40.0f, y, 0.0f}, {0.0f, inf, 0.0f}), Piece(6, 2, {0.0f, y, 100.0f}, {nan, nan, -inf}),
+           Piece(6, 3, {-40.0f, y, 0.0f}, {inf, -inf, inf})});
+    for (s32 i = 0; i < 3; i++) {
+        Task* t = Placed(i);
+        ASSERT_TRUE(t && t->data1->colli) << i;
+        EXPECT_EQ(t->data1->colli->shapes[0].a, 1.0f) << i;
+        const KZS_VECTOR& p = t->data1->pos;
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i << ": " << p.x << " " << p.z;
+    }
+}
+
 namespace {
 // An area piece whose spot was drawn as 0 (the area's centre) keeps a spot that reads as drawn,
 // so that after the next cull it comes back at the centre instead of at a new random spot.

@@ -4,6 +4,7 @@
 // leave their slot empty.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "platform/system.h"
@@ -168,6 +169,23 @@ TEST_F(Animals_, AFreedAnimalCallsItsSoundAtVolume120) {
               0);
     EXPECT_EQ(call->volume, 120);
     EXPECT_EQ(call->owner, nullptr);
+}
+
+// An offer zone whose sizes are no number or infinite has the plain box of 10 each way: it offers
+// only within it (an infinite one offered everywhere).
+TEST_F(Animals_, AnOfferZoneOfDamagedSizeOffersOnlyWithinThePlainBox) {
+    AnimalFilesWriteForStage(res, 12);
+    Start({{Type("WSMMLS"), {0, 0, 0x21}, {100.0f, G, 60.0f}, {INFINITY, INFINITY, INFINITY}},
+           {Type("WSMMLS"), {0, 0, 0x21}, {-100.0f, G, 60.0f}, {-INFINITY, std::nanf(""), -INFINITY}}});
+    for (const f32 x : {100.0f, -100.0f}) {
+        Put(0, {x, G, 60.0f + 11.0f});
+        PlayerWorkTbl[0]->offerExtra = 0;
+        Frame();
+        EXPECT_EQ(PlayerWorkTbl[0]->offerExtra, 0) << x;
+        Put(0, {x, G + 1.0f, 60.0f + 9.0f});
+        Frame();
+        EXPECT_EQ(PlayerWorkTbl[0]->offerExtra, 42) << x;
+    }
 }
 
 TEST_F(Animals_, PipeZoneSkullAndPlaceholder) {

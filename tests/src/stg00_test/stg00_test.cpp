@@ -136,6 +136,28 @@ TEST_F(TestStage, CylinderTurnsGravityAndTheStageEndsClean) {
 
 // Two overlapping zones: the cylinder of the smaller priority acts, and only one frame after the
 // player entered; a player standing where both claim ends up pulled towards that one's axis.
+// Sizes that are no number or infinite read as 0: such a cylinder has a shape of no size and no
+// zone, so a player far from it keeps the plain gravity (an infinite zone turned it everywhere).
+TEST_F(TestStage, ACylinderWithDamagedSizesHasNoZone) {
+    const f32 nan = std::nanf(""), inf = INFINITY;
+    Play({{0, {0, 1, 0}, {0.0f, -20.0f, 100.0f}, {nan, inf, inf}, "G CYL"},
+          {0, {0, 2, 0}, {0.0f, -20.0f, -100.0f}, {inf, nan, -inf}, "G CYL"}});
+    for (int frame = 0; frame < 3; frame++) {
+        Hold({400.0f, -20.0f, 400.0f});
+        Frame();
+    }
+    ExpectGravity({0.0f, -1.0f, 0.0f});
+    s32 seen = 0;
+    for (s32 i = 0; i < SetStatusCount; i++) {
+        Task* t = SetStatusTask(i);
+        if (!t || !t->data1 || !t->data1->colli || t->exec == TaskRelease) continue;
+        const ColliShape& s = t->data1->colli->shapes[0];
+        EXPECT_TRUE(s.a == 0.0f && s.b == 0.0f) << i << ": " << s.a << " " << s.b;
+        seen++;
+    }
+    EXPECT_EQ(seen, 2);
+}
+
 TEST_F(TestStage, SmallerPriorityActsOneFrameAfterEntry) {
     Play({Cylinder(300.0f, 600.0f, 2), Cylinder(0.0f, 600.0f, 1)});
     ExpectGravity({0.0f, -1.0f, 0.0f});

@@ -1011,6 +1011,36 @@ TEST_F(Stage3Vines, LogAndWrappingVinesSetUpAgainLetTheirRiderGo) {
     Leave();
 }
 
+// Radii and lengths that are no number or infinite read as 0: each vine hangs from the hub of its
+// plain size (a hub at no place put the vine, and the rider it catches, at no place), and the
+// fence keeps the shape of its plain size.
+TEST_F(Stage3Vines, VinesAndFencesWithDamagedSizesKeepThePlainHub) {
+    const f32 nan = std::nanf(""), inf = INFINITY;
+    const f32 hang = kFloor + kBody + 41.0f, low = kFloor + kBody - 8.0f;
+    Play({{0, {0, 0, 0}, {40.0f, kFloor, 300.0f}, {nan, inf, -inf}, "SAKU"},
+          {0, {0, 0, 0}, {0.0f, hang, 600.0f}, {nan, inf, 0.0f}, "ROLTUTA   "},
+          {0, {0, 0, 0x4000}, {3000.0f, low, 600.0f}, {inf, nan, 0.0f}, "ROLTUTAT "},
+          {0, {0, 0, 0}, {6000.0f, low, 600.0f}, {nan, -inf, 0.0f}, "KARAMI "}});
+    Task* roll = Ready("ROLTUTA   ", {0.0f, kFloor, 300.0f}, ROLTUTA_WAIT, RolTutaWorkOf);
+    ASSERT_NE(roll, nullptr);
+    const KZS_VECTOR a = RolTutaWorkOf(roll)->hub;
+    EXPECT_TRUE(a.x == 0.0f && a.y == hang + 100.0f && a.z == 600.0f) << a.x << " " << a.y << " " << a.z;
+    Hold({0.0f, kFloor, 300.0f});
+    ASSERT_GE(Until(5, [] { return Placed("SAKU") != nullptr; }), 0);
+    Task* fence = Placed("SAKU");
+    ASSERT_TRUE(fence && fence->data1->colli);
+    const ColliShape& s = fence->data1->colli->shapes[0];
+    EXPECT_TRUE(s.a == 25.0f && s.b == 6.0f && s.c == 1.5f && s.centre.y == 5.0f)
+        << s.a << " " << s.b << " " << s.c << " " << s.centre.y;
+    Task* log = Ready("ROLTUTAT ", {3000.0f, kFloor, 300.0f}, LOGVINE_WAIT, LogVineWorkOf);
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(LogVineWorkOf(log)->hub.y, low + 495.0f);
+    Task* wrap = Ready("KARAMI ", {6000.0f, kFloor, 300.0f}, LOGVINE_WAIT, KaramiWorkOf);
+    ASSERT_NE(wrap, nullptr);
+    EXPECT_EQ(KaramiWorkOf(wrap)->hub.y, low + 495.0f);
+    Leave();
+}
+
 // A log vine wound past a quarter turn whose rider is lost (here to the stage clear) lets go and,
 // empty now, starts swinging back in the same frame.
 TEST_F(Stage3Vines, LogVineLosingItsRiderSwingsBackAtOnce) {

@@ -452,6 +452,23 @@ TEST_F(Stage4Vines, ABungeeWithADamagedP3KeepsItsStop) {
     Leave();
 }
 
+// A swing aspect that is no number or infinite reads as 1, a round swing: the vine's end rests at
+// its plain place, never at no place, where a rider it caught went too.
+TEST_F(Stage4Vines, SwingVinesOfDamagedAspectRestAtTheirPlainEnd) {
+    constexpr f32 kFloor = -20.0f;
+    Play({{0, {0, 0, 0x4000}, {0.0f, kFloor + 10.0f + 408.5f, 100.0f}, {std::nanf(""), 0.0f, 20.0f}, "YOKOTUTA"},
+          {0, {0, 0, 0}, {0.0f, kFloor + 10.0f + 206.5f, 300.0f}, {INFINITY, 0.0f, 0.0f}, "TATETUTA"}});
+    Task* yoko = SwingVineReady("YOKOTUTA", kFloor, -100.0f);
+    ASSERT_NE(yoko, nullptr);
+    const KZS_VECTOR a = SwingVineWorkOf(yoko)->restTip;
+    EXPECT_TRUE(std::fabs(a.x) < 0.01f && std::fabs(a.y - (kFloor + 10.0f)) < 0.01f && std::fabs(a.z - 100.0f) < 0.01f)
+        << a.x << " " << a.y << " " << a.z;
+    Task* tate = SwingVineReady("TATETUTA", kFloor, 100.0f);
+    ASSERT_NE(tate, nullptr);
+    const KZS_VECTOR b = SwingVineWorkOf(tate)->restTip;
+    EXPECT_TRUE(std::fabs(b.y - (kFloor + 10.0f)) < 0.01f && std::fabs(b.z - 300.0f) < 0.01f) << b.x << " " << b.y << " " << b.z;
+}
+
 // TATETUTA with P3 = 0: a caught player hangs below its end with no swing until he jumps off or
 // misses.
 TEST_F(Stage4Vines, ForwardVineWithoutDriveHoldsItsRiderUntilHeJumpsOffOrMisses) {

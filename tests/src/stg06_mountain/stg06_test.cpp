@@ -68,12 +68,12 @@ class Stage6 : public GameScenario {
         DirectStart = {0, 0, 0};
         TimeStopMask = 0;
     }
-    static Task* Placed(const char* name) {
+    static Task* Placed(const char* name, s32 n = 0) {
         for (s32 i = 0; i < SetStatusCount; i++) {
             const SetFileEntry* e = SetStatusTbl[i].entry;
             if (!e) continue;
             const u16 type = e->id & 0x7FFF;
-            if (type < Stage6Objects.count && std::strcmp(Stage6Objects.entries[type].name, name) == 0)
+            if (type < Stage6Objects.count && std::strcmp(Stage6Objects.entries[type].name, name) == 0 && n-- == 0)
                 return SetStatusTask(i);
         }
         return nullptr;
@@ -164,6 +164,25 @@ TEST_F(Stage6, PropellerThrowsAFastFallBackUpAndRestsAtItsHeight) {
         Frame();
         ASSERT_GE(pad->data1->pos.y, w->baseY + 19.0f - 1e-4f);
         ASSERT_LE(pad->data1->pos.y, w->baseY + 30.0f + 50.0f + 1e-4f);
+    }
+    Leave();
+}
+
+// A top height that is no number or infinite reads as 0 (the plain top, 50 above the rest): a pad
+// of such a height rests at its height with its blades' shapes at numbers; one of minus infinity
+// was put, with its shapes and any rider, at no height.
+TEST_F(Stage6, APropellerWithADamagedTopRestsAtItsHeight) {
+    Play({{0, {0, 0, 0}, {0.0f, -20.0f, 40.0f}, {-INFINITY, 0, 0}, "PNP"},
+          {0, {0, 0, 0}, {40.0f, -20.0f, 40.0f}, {std::nanf(""), 0, 0}, "PNP"},
+          {0, {0, 0, 0}, {-40.0f, -20.0f, 40.0f}, {INFINITY, 0, 0}, "PNP"}});
+    for (int i = 0; i < 10; i++) Frame();
+    for (s32 n = 0; n < 3; n++) {
+        Task* pad = Placed("PNP", n);
+        ASSERT_TRUE(pad && pad->data1->colli) << n;
+        EXPECT_FLOAT_EQ(pad->data1->pos.y, -1.0f) << n;
+        EXPECT_EQ(pad->data1->scale.x, 0.0f) << n;
+        for (s32 k = 0; k < pad->data1->colli->shapeCount; k++)
+            EXPECT_TRUE(std::isfinite(pad->data1->colli->shapes[k].centre.x)) << n << " " << k;
     }
     Leave();
 }

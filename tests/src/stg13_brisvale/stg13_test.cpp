@@ -1544,9 +1544,9 @@ TEST_F(Stage13Furniture, BoardSwitchOnceAndTheHammerCycle) {
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
 
-// Presses whose stroke is not a number or infinite (a damaged SET value) stay at their places and
-// hand their riders moves that are numbers: their land, and every rider they carried, went to no
-// place.
+// Presses whose stroke and sizes are not numbers or infinite (damaged SET values) stay at their
+// places with land of the plain size and hand their riders moves that are numbers: their land, and
+// every rider they carried, went to no place.
 class Stage13DamagedPress : public Stage13Scenario {
   protected:
     void Prepare() override {
@@ -1555,7 +1555,7 @@ class Stage13DamagedPress : public Stage13Scenario {
                                 -std::numeric_limits<f32>::infinity()};
         stage.setObjects.clear();
         for (s32 i = 0; i < 3; i++)
-            stage.setObjects.push_back({63, {300, 0x0080, 0x100}, {-200.0f + 200.0f * (f32)i, -20.0f, 0.0f}, {0.0f, 0.0f, strokes[i]}});
+            stage.setObjects.push_back({63, {300, 0x0080, 0x100}, {-200.0f + 200.0f * (f32)i, -20.0f, 0.0f}, {strokes[i], strokes[i], strokes[i]}});
     }
 };
 
@@ -1572,6 +1572,7 @@ TEST_F(Stage13DamagedPress, APressWithADamagedStrokeStaysAtItsPlace) {
             const KZS_OBJECT* node = SlotAs<KZS_OBJECT*>(press->work64);
             const auto* carry = reinterpret_cast<const PlayerCarryRecord*>(press->work56);
             numbers = numbers && node && carry && HammerOffset(press) == 0.0f && node->pos[1] == -20.0f &&
+                      node->scale[0] == 1.0f && node->scale[1] == 1.0f && node->scale[2] == 1.0f &&
                       carry[0].move.y == 0.0f && carry[1].move.y == 0.0f;
         }
         return false;

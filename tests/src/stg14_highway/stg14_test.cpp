@@ -417,9 +417,10 @@ TEST_F(Stage14DamagedLane, ALaneWithADropThatIsNotANumberCarriesNobodyToNoPlace)
     EXPECT_FLOAT_EQ(lane->data1->pos.y, -20.0f);
 }
 
-// Presses whose stroke is not a number or infinite (a damaged SET value), on lanes 0-2: each stays
-// at its place and hands its riders moves that are numbers; their land, and every rider they
-// carried, went to no place.
+// Presses whose stroke and sizes are not numbers or infinite (damaged SET values), on lanes 0-2:
+// each stays at its place with land of the plain size and hands its riders moves that are numbers;
+// their land, and every rider they carried, went to no place. Spinning hammers of such sizes keep
+// the plain size of their head and base.
 class Stage14DamagedPress : public StageSessionTest {
   protected:
     void Prepare() override {
@@ -427,12 +428,15 @@ class Stage14DamagedPress : public StageSessionTest {
         stage.objectList = &Stage14Objects;
         const f32 strokes[3] = {std::numeric_limits<f32>::quiet_NaN(), std::numeric_limits<f32>::infinity(),
                                 -std::numeric_limits<f32>::infinity()};
-        for (s16 i = 0; i < 3; i++)
+        for (s16 i = 0; i < 3; i++) {
             stage.setObjects.push_back({0,
                                         {(s16)(0x110 + i), 0, 0x400},
                                         {-200.0f + 200.0f * (f32)i, -20.0f, 0.0f},
-                                        {0.0f, 0.0f, strokes[i]},
+                                        {strokes[i], strokes[i], strokes[i]},
                                         "HAMMER"});
+            stage.setObjects.push_back({0, {(s16)(256 + i), 0, 0}, {-200.0f + 200.0f * (f32)i, -20.0f, 300.0f},
+                                        {strokes[i], strokes[i], 0.0f}, "HAMMER2"});
+        }
     }
 };
 
@@ -446,11 +450,22 @@ TEST_F(Stage14DamagedPress, APressWithADamagedStrokeStaysAtItsPlace) {
             const KZS_OBJECT* node = SlotAs<KZS_OBJECT*>(press->work64);
             const auto* carry = reinterpret_cast<const PlayerCarryRecord*>(press->work56);
             numbers = numbers && node && carry && Stg14HammerOffset(press) == 0.0f && node->pos[1] == -20.0f &&
+                      node->scale[0] == 1.0f && node->scale[1] == 1.0f && node->scale[2] == 1.0f &&
                       carry[0].move.y == 0.0f && carry[1].move.y == 0.0f;
         }
         return false;
     });
     EXPECT_TRUE(numbers);
+    for (s32 i = 0; i < 3; i++) {
+        Task* spin = Placed("HAMMER2", i);
+        ASSERT_NE(spin, nullptr) << i;
+        const KZS_OBJECT* head = SlotAs<KZS_OBJECT*>(spin->work64);
+        const KZS_OBJECT* base = SlotAs<KZS_OBJECT*>(spin->work16);
+        ASSERT_TRUE(head && base) << i;
+        EXPECT_TRUE(head->scale[0] == 1.0f && head->scale[1] == 1.0f && base->scale[2] == 2.0f)
+            << i << ": " << head->scale[0] << " " << head->scale[1] << " " << base->scale[2];
+        EXPECT_EQ(head->pos[1], -20.0f + 30.0f) << i;
+    }
 }
 
 // The sounds of stage sound 7 that are running, by position.

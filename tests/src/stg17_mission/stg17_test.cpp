@@ -1008,16 +1008,18 @@ class Stage17Fixtures : public Stage17Scenario {
     }
 };
 
-// Presses whose stroke is not a number or infinite (a damaged SET value) stay at their places and
-// hand their riders moves that are numbers: their land, and every rider they carried, went to no
-// place.
+// Presses whose stroke and sizes are not numbers or infinite (damaged SET values) stay at their
+// places with land of the plain size and hand their riders moves that are numbers: their land, and
+// every rider they carried, went to no place. A toppling slab of damaged width keeps the shape and
+// land of the plain width.
 class Stage17DamagedPress : public Stage17Scenario {
   protected:
     void Prepare() override {
         const f32 strokes[3] = {std::nanf(""), INFINITY, -INFINITY};
         objects.clear();
         for (s32 i = 0; i < 3; i++)
-            objects.push_back({0, {5, 0, 0x400}, {-100.0f + 100.0f * (f32)i, kGround, 100.0f}, {0, 0, strokes[i]}, "HAMMER"});
+            objects.push_back({0, {5, 0, 0x400}, {-100.0f + 100.0f * (f32)i, kGround, 100.0f}, {strokes[i], strokes[i], strokes[i]}, "HAMMER"});
+        objects.push_back({0, {0, 0, 0}, {0.0f, kGround, 250.0f}, {INFINITY, 0, 0}, "HAMMER3"}); // a slab of damaged width
         Stage17Scenario::Prepare();
     }
 };
@@ -1032,11 +1034,17 @@ TEST_F(Stage17DamagedPress, APressWithADamagedStrokeStaysAtItsPlace) {
             const KZS_OBJECT* node = LandSlotOf(press);
             const auto* carry = reinterpret_cast<const PlayerCarryRecord*>(press->work56);
             numbers = numbers && node && carry && Stg17PressOffset(press) == 0.0f && node->pos[1] == kGround &&
+                      node->scale[0] == 1.0f && node->scale[1] == 1.0f && node->scale[2] == 1.0f &&
                       carry[0].move.y == 0.0f && carry[1].move.y == 0.0f;
         }
         return false;
     });
     EXPECT_TRUE(numbers);
+    Task* slab = Placed(3);
+    ASSERT_TRUE(slab && slab->child && slab->child->data1->colli);
+    EXPECT_EQ(slab->child->data1->colli->shapes[0].a, 5.0f);
+    ASSERT_NE(Hammer3LandOf(slab), nullptr);
+    EXPECT_EQ(Hammer3LandOf(slab)->scale[0], 1.0f);
 }
 
 // The barrel, like the cars, is see-through only for the screen whose camera is inside it.

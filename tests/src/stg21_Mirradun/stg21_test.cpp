@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "src/Camera/camera.h"
@@ -624,6 +625,40 @@ TEST_F(Stage21Scenario, AFootingWithADamagedBobOrSwingStaysAtItsRest) {
         for (s32 e = 0; e < 2; e++)
             EXPECT_TRUE(std::isfinite(carry[e].move.x) && std::isfinite(carry[e].move.y) && std::isfinite(carry[e].move.z))
                 << i << " " << e;
+    }
+}
+
+// A size that is no number or infinite reads as the plain size 1: the grave, the stand and the
+// pillar keep the shapes, and a footing the land, of that size (they were of no number or of
+// infinite size, which a player fell through or met from anywhere).
+TEST_F(Stage21Scenario, PiecesWithDamagedSizesKeepThePlainShapesAndLand) {
+    const f32 bad[2] = {std::nanf(""), INFINITY};
+    const char* names[4] = {"GRAVE", "HATADAI", "PILLAR2", "ASHIBA"};
+    for (s32 i = 0; i < 2; i++)
+        for (s32 k = 0; k < 4; k++)
+            stage.setObjects.push_back({0, {0, 0, 0}, {-300.0f + 100.0f * (f32)k, G, 100.0f + 150.0f * (f32)i},
+                                        {bad[i], 0.0f, 0.0f}, names[k]});
+    Play();
+    auto type = [](const char* name) {
+        u16 t = 0;
+        while (t < Stage21Objects.count && std::string(Stage21Objects.entries[t].name) != name) t++;
+        return t;
+    };
+    for (s32 i = 0; i < 2; i++) {
+        Task* grave = Placed(type("GRAVE"), i);
+        Task* stand = Placed(type("HATADAI"), i);
+        Task* pillar = Placed(type("PILLAR2"), i);
+        Task* footing = Placed(stg21::TYPE_ASHIBA, i);
+        ASSERT_TRUE(grave && stand && pillar && footing) << i;
+        ASSERT_TRUE(grave->data1->colli && stand->data1->colli && pillar->data1->colli) << i;
+        const ColliShape& g = grave->data1->colli->shapes[0];
+        EXPECT_TRUE(g.a == 25.0f && g.b == 27.5f && g.c == 50.0f && g.centre.y == 27.5f) << i << ": " << g.a;
+        EXPECT_EQ(stand->data1->colli->shapes[0].a, 10.0f) << i;
+        EXPECT_EQ(stand->data1->colli->shapes[0].centre.y, 50.0f) << i;
+        EXPECT_EQ(pillar->data1->colli->shapes[0].b, 80.0f) << i;
+        const KZS_OBJECT* node = LandSlotOf(footing);
+        ASSERT_NE(node, nullptr) << i;
+        EXPECT_TRUE(node->scale[0] == 1.0f && node->scale[2] == 1.0f) << i << ": " << node->scale[0];
     }
 }
 

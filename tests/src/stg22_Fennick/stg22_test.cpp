@@ -980,6 +980,30 @@ TEST_F(Stage22Scenario, AnAttackBreaksTheWoodenBoxTheIronOneOnlyWithTheUpgradeAn
 // A box that has begun to break ends for good even when the player leaves its clip distance at
 // once: it is not culled mid-break, so it neither comes back whole from its placement nor waits
 // to be broken again for its animal.
+// Ranges and rail lengths that are no number or infinite read as 0: such a box rests at its place
+// (no range to fall in; one of no number was put 1000 down at once and fell for good, one of
+// minus infinity fell for good) and such a rail is drawn only (an infinite one built a path of
+// infinite length for its rider).
+TEST_F(Stage22Scenario, BoxesAndRailsWithDamagedSizesStayAtTheirPlaces) {
+    const f32 nan = std::nanf(""), inf = INFINITY;
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {-40.0f, G, 60.0f}, {nan, nan, nan}, "CGWOOD"},
+                        {0, {0, 0, 0}, {40.0f, G, 60.0f}, {-inf, -inf, -inf}, "CGIRON"},
+                        {0, {0, 0, 0}, {0.0f, G + 30.0f, 100.0f}, {inf, inf, 0}, "GLIND"}};
+    Play();
+    for (int f = 0; f < 10; f++) Frame();
+    Task* wood = Placed(stg22::TYPE_CGWOOD);
+    Task* iron = Placed(stg22::TYPE_CGIRON);
+    Task* rail = Placed(stg22::TYPE_GLIND);
+    ASSERT_TRUE(wood && iron && rail);
+    EXPECT_EQ(wood->data1->pos.y, G);
+    EXPECT_EQ(iron->data1->pos.y, G);
+    EXPECT_EQ(RailPathOf(rail), nullptr);
+    EXPECT_EQ(rail->child, nullptr);
+    End();
+}
+
 TEST_F(Stage22Scenario, ABoxBreakingWhileThePlayerLeavesStaysGone) {
     stage.stage = 22;
     stage.objectList = &Stage22Objects;

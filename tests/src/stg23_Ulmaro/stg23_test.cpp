@@ -506,7 +506,8 @@ TEST_F(Stage23Scenario, TheDrumCarriesEachPlayerByItsOwnPlace) {
 
 // A drum or moving stand whose bob or sway is not a number or infinite (a damaged SET value)
 // stands still at its place and hands its riders moves that are numbers: its place was no number
-// from its creation, and the cull took it at once (the stage had no such stand).
+// from its creation, and the cull took it at once (the stage had no such stand). A moving stand
+// of such a size has land of the plain size.
 TEST_F(Stage23Scenario, DamagedBobsAndSwaysLeaveDrumsAndStandsAtTheirPlaces) {
     const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
     struct Row {
@@ -520,6 +521,8 @@ TEST_F(Stage23Scenario, DamagedBobsAndSwaysLeaveDrumsAndStandsAtTheirPlaces) {
         {"KAITEN", stg23::TYPE_KAITEN, {0.0f, nan, 0.0f}},
         {"KAITEN", stg23::TYPE_KAITEN, {0.0f, 0.0f, nan}},
         {"KAITEN", stg23::TYPE_KAITEN, {0.0f, 0.0f, -inf}},
+        {"UGOKIDAI", stg23::TYPE_UGOKIDAI, {nan, 0.0f, 0.0f}},
+        {"UGOKIDAI", stg23::TYPE_UGOKIDAI, {-inf, 0.0f, 0.0f}},
     };
     const s32 count = (s32)(sizeof rows / sizeof rows[0]);
     for (s32 i = 0; i < count; i++)
@@ -545,6 +548,11 @@ TEST_F(Stage23Scenario, DamagedBobsAndSwaysLeaveDrumsAndStandsAtTheirPlaces) {
         for (s32 e = 0; e < 2; e++)
             EXPECT_TRUE(std::isfinite(carry[e].move.x) && std::isfinite(carry[e].move.y) && std::isfinite(carry[e].move.z))
                 << i << " " << e;
+        if (k == 0) {
+            const KZS_OBJECT* node = LandSlotOf(t);
+            ASSERT_NE(node, nullptr) << i;
+            EXPECT_TRUE(node->scale[0] == 1.0f && node->scale[2] == 1.0f) << i << ": " << node->scale[0];
+        }
     }
 }
 

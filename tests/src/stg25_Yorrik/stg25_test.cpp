@@ -989,6 +989,67 @@ const DynColliEntry* DynEntryOf(const Task* owner) {
     return nullptr;
 }
 
+// Sizes and heights that are no number or infinite read as 0: each piece keeps the collision and
+// land of its plain size 1 and stays where it is placed.
+TEST_F(Stage25Scenario, PiecesWithDamagedSizesKeepThePlainShapesAndPlace) {
+    const f32 nan = std::nanf(""), inf = INFINITY;
+    stage.stage = 25;
+    stage.objectList = &Stage25Objects;
+    const f32 bad[2] = {nan, inf};
+    for (s32 i = 0; i < 2; i++) {
+        const f32 x = 200.0f * (f32)i;
+        const f32 v = bad[i];
+        stage.setObjects.push_back({0, {0, 0, 0}, {x + 40.0f, G, 0.0f}, {v, 0, 0}, "BUG"});
+        stage.setObjects.push_back({0, {0, 0, 0}, {x + 60.0f, G, -40.0f}, {v, v, 0}, "FIREPOT"});
+        stage.setObjects.push_back({0, {0, 0, 0}, {x - 60.0f, G, -40.0f}, {v, 0, 0}, "TORCH2"});
+        stage.setObjects.push_back({0, {0, 0, 0}, {x - 80.0f, G, 40.0f}, {0, v, 0}, "TORCH"});
+        stage.setObjects.push_back({0, {0, 0, 0}, {x - 80.0f, G + 40.0f, 0.0f}, {v, v, 0}, "MOUTH"});
+        stage.setObjects.push_back({0, {0, 0, 0}, {x - 80.0f, G, -80.0f}, {v, 0, 0}, "STORE"});
+        stage.setObjects.push_back({0, {0, 0, 0}, {x + 80.0f, G, 80.0f}, {v, 0, 0}, "SANDGLASS"});
+        stage.setObjects.push_back({0, {0, 0, 0}, {x + 40.0f, G, 80.0f}, {v, 0, 0}, "TAIMATSU"});
+    }
+    auto type = [](const char* name) {
+        u16 t = 0;
+        while (t < Stage25Objects.count && std::string(Stage25Objects.entries[t].name) != name) t++;
+        return t;
+    };
+    Start();
+    DirectStart = {25, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 60.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    for (s32 i = 0; i < 2; i++) {
+        Task* bug = Placed(type("BUG"), i);
+        Task* pot = Placed(type("FIREPOT"), i);
+        Task* wall = Placed(type("TORCH2"), i);
+        Task* torch = Placed(type("TORCH"), i);
+        Task* mouth = Placed(type("MOUTH"), i);
+        Task* store = Placed(type("STORE"), i);
+        ASSERT_TRUE(bug && pot && wall && torch && mouth && store) << i;
+        ASSERT_TRUE(bug->data1->colli && pot->data1->colli && wall->data1->colli && torch->data1->colli && mouth->data1->colli);
+        EXPECT_EQ(bug->data1->colli->shapes[0].a, 10.0f) << i;
+        EXPECT_EQ(bug->data1->colli->shapes[0].b, 3.0f) << i;
+        EXPECT_EQ(pot->data1->colli->shapes[0].a, 9.0f) << i;
+        EXPECT_EQ(pot->data1->colli->shapes[0].b, 20.0f) << i;
+        EXPECT_EQ(pot->data1->colli->shapes[0].centre.y, 37.0f) << i;
+        EXPECT_EQ(wall->data1->colli->shapes[0].a, 3.0f) << i;
+        EXPECT_EQ(wall->data1->colli->shapes[0].centre.y, 15.5f) << i;
+        EXPECT_EQ(torch->data1->pos.y, G) << i;
+        EXPECT_EQ(mouth->data1->colli->shapes[0].a, 3.5f) << i;
+        EXPECT_EQ(mouth->data1->colli->shapes[0].centre.z, 12.6816f) << i;
+        ASSERT_TRUE(DynLandSlot(mouth) && DynLandSlot(store)) << i;
+        EXPECT_EQ(DynLandSlot(mouth)->scale[0], 1.0f) << i;
+        EXPECT_EQ(DynLandSlot(mouth)->scale[1], 1.0f) << i;
+        EXPECT_EQ(DynLandSlot(store)->scale[0], 1.0f) << i;
+        Task* glass = Placed(type("SANDGLASS"), i);
+        ASSERT_NE(glass, nullptr) << i;
+        EXPECT_EQ(glass->data1->scale.x, 0.0f) << i; // a run of no length, which ends at its first step
+        Task* light = Placed(type("TAIMATSU"), i);
+        EXPECT_TRUE(light == nullptr || light->exec == TaskRelease) << i; // a light of no range
+    }
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
 // The solid pieces register land models of their own (not drawing models) with their flags and
 // carry a player who stands on them; the chest's land goes with it when it breaks. The wall
 // mouth, jar, map, spark, painting, carving and door lamp come from the object list with their

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "src/BossCommon/boss_draw.h"
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
@@ -872,6 +874,55 @@ TEST_F(Stage26Scenario, FiresTakeTheirSizesTheBowlItsLandChildAndAnotherStandHoo
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
     EXPECT_EQ(SpecialIdleHook, OtherStand);
     SpecialIdleHook = nullptr;
+}
+
+// Sizes and heights that are no number or infinite read as 0: the fires, the bowl, the blade and
+// the hiding zone keep the shapes and land of their plain sizes and stay where they are placed.
+TEST_F(Stage26Scenario, PiecesWithDamagedSizesKeepThePlainShapesAndPlace) {
+    const f32 bad[2] = {std::nanf(""), INFINITY};
+    stage.stage = 26;
+    stage.objectList = &Stage26Objects;
+    for (s32 i = 0; i < 2; i++) {
+        const f32 x = 300.0f * (f32)i, v = bad[i];
+        stage.setObjects.push_back({0, {0, 0, 0}, {x + 60.0f, G, 0.0f}, {v, v, 0}, "FIREPOT"});
+        stage.setObjects.push_back({0, {0, 0, 0}, {x - 60.0f, G, 0.0f}, {0, v, 0}, "TORCH"});
+        stage.setObjects.push_back({0, {0, 0, 0}, {x - 60.0f, G, 60.0f}, {v, 0, 0}, "TORCH2"});
+        stage.setObjects.push_back({0, {0, 0, 0}, {x, G, 200.0f}, {v, v, 0}, "SNAKEPOT"});
+        stage.setObjects.push_back({0, {0, 0, 0}, {x + 60.0f, G, -60.0f}, {0, 0, v}, "PROPELLER"});
+        stage.setObjects.push_back({0, {0, 0, 1}, {x, G, -100.0f}, {v, v, v}, "HIDECOLI"});
+    }
+    auto type = [](const char* name) {
+        u16 t = 0;
+        while (t < Stage26Objects.count && std::string(Stage26Objects.entries[t].name) != name) t++;
+        return t;
+    };
+    Start();
+    DirectStart = {26, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    for (s32 i = 0; i < 2; i++) {
+        Task* pot = Placed(type("FIREPOT"), i);
+        Task* torch = Placed(type("TORCH"), i);
+        Task* wall = Placed(type("TORCH2"), i);
+        Task* bowl = Placed(type("SNAKEPOT"), i);
+        Task* blade = Placed(type("PROPELLER"), i);
+        Task* zone = Placed(type("HIDECOLI"), i);
+        ASSERT_TRUE(pot && torch && wall && bowl && blade && zone) << i;
+        ASSERT_TRUE(pot->data1->colli && wall->data1->colli && bowl->data1->colli && blade->data1->colli && zone->data1->colli);
+        EXPECT_EQ(pot->data1->colli->shapes[0].centre.y, 37.0f) << i;
+        EXPECT_EQ(pot->data1->colli->shapes[0].a, 9.0f) << i;
+        EXPECT_EQ(torch->data1->pos.y, G) << i;
+        EXPECT_EQ(wall->data1->colli->shapes[0].a, 3.0f) << i;
+        EXPECT_EQ(bowl->data1->colli->shapes[5].centre.x, 51.3906f) << i;
+        EXPECT_EQ(bowl->data1->colli->shapes[5].a, 5.0f) << i;
+        ASSERT_NE(DynLandSlot(bowl), nullptr);
+        EXPECT_EQ(DynLandSlot(bowl)->scale[1], 1.0f) << i;
+        EXPECT_EQ(blade->data1->colli->shapes[0].b, 25.0f) << i;
+        const ColliShape& z = zone->data1->colli->shapes[0];
+        EXPECT_TRUE(z.a == 0.0f && z.b == 0.0f && z.c == 0.0f) << i << ": " << z.a << " " << z.b << " " << z.c;
+    }
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
 
 TEST(Stage26Decorations, TheSignGlowsUpInFourFramesAndFadesOverFiftyFour) {

@@ -869,6 +869,24 @@ TEST_F(Stage28Scenario, HangingRingsTurnByTheirSpeedAndStretchTheirAxleWithSpoke
     EXPECT_EQ(first->data1->pos.z, 200.0f);
 }
 
+// An axle stretch that is no number or infinite reads as 0: the ring keeps the shapes of the plain
+// axle (ends 41 and spheres 70 out) instead of shapes at no place.
+TEST_F(Stage28Scenario, AHangingRingWithADamagedStretchKeepsThePlainAxle) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 100.0f, 200.0f}, {std::nanf(""), 0, 0}, "HANGRING"},
+                        {0, {0, 0, 0}, {0.0f, G + 100.0f, -200.0f}, {INFINITY, 0, 0}, "HANGRING"}};
+    Play();
+    for (s32 i = 0; i < 2; i++) {
+        Task* ring = Placed(89, i);
+        ASSERT_TRUE(ring && ring->data1->colli && ring->data1->colli->shapeCount == 4) << i;
+        const ColliShape* s = ring->data1->colli->shapes;
+        EXPECT_EQ(s[0].centre.x, 41.0f) << i;
+        EXPECT_EQ(s[0].b, 19.0f) << i;
+        EXPECT_EQ(s[1].centre.x, -41.0f) << i;
+        EXPECT_EQ(s[2].centre.x, 70.0f) << i;
+        EXPECT_EQ(s[3].centre.x, -70.0f) << i;
+    }
+}
+
 const DynColliEntry* DynEntryOf(const Task* owner) {
     for (s32 i = 0; DynColliList && i < DynColliCount; i++)
         if (DynColliList[i].owner == owner) return &DynColliList[i];

@@ -630,6 +630,25 @@ TEST_F(Stage34Scenario, TheGlobalLightSwitchLightsAPlayerInsideAndGivesTheDefaul
     End();
 }
 
+// Sizes that are no number or infinite read as 0: the switch's zone has no size, so it lights no
+// player (an infinite one lit every player of the stage), and its shape is a number.
+TEST_F(Stage34Scenario, AGlobalLightSwitchWithDamagedSizesLightsNoOne) {
+    const f32 nan = std::nanf(""), inf = INFINITY;
+    stage.setObjects = {{0, {0, 0, 1}, {0.0f, G + 10.0f, -100.0f}, {inf, nan, nan}, "G LIGHT SW"},
+                        {0, {0, 0, 0}, {0.0f, G + 10.0f, 100.0f}, {inf, inf, inf}, "G LIGHT SW"}};
+    Play();
+    const u8 def = StageLightPlayerDefault;
+    for (s32 i = 0; i < 2; i++) {
+        Task* sw = Placed(stg34::TYPE_GLIGHTSW, i);
+        ASSERT_TRUE(sw && sw->data1->colli) << i;
+        const ColliShape& s = sw->data1->colli->shapes[0];
+        EXPECT_TRUE(s.a == 0.0f && s.b == 0.0f && s.c == 0.0f) << i << ": " << s.a << " " << s.b << " " << s.c;
+    }
+    HoldAt({300.0f, G, 0.0f}, 4);
+    EXPECT_EQ(StageLightPlayer[0], def);
+    End();
+}
+
 TEST_F(Stage34Scenario, ASpinIntoTheKnobStopsTimeForTheSwitchsFrames) {
     stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, -40.0f}, {0.0f, 0.0f, 300.0f}, "WD SWITCH"}};
     Play();
