@@ -58,8 +58,8 @@ void ContExec(Task* task) {
 
 void ContDisp(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_contList, "texlist_stg27_cont", "stage 27 container")));
+    if (!d || !DataTextureListSetOnce(&g_contList, "texlist_stg27_cont", "stage 27 container") || !kzPushMatrix())
+        return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     LateDrawModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_cont, "mesh_stg27_cont", "stage 27 container")));
@@ -69,8 +69,7 @@ void ContDisp(Task* task) {
 void KazObjCreate(Task* task) {
     if (!task || !task->data1 || SetObjectCullFarSet(task)) return;
     for (s32 i = 0; i < STAGE27_DECO_KINDS; i++) StageNodeFromTree(&g_decoNodes[i], g_decoTrees.Object(i));
-    const auto* list = static_cast<const KZS_TEXTURE_LIST*>(DataExportOnce(&g_decoList, "texlist_stg27_deco", "stage 27 decoration"));
-    g_decoTex = list ? *list : KZS_TEXTURE_LIST{nullptr, 0};
+    KazObjListTake(&g_decoTex, &g_decoList, "texlist_stg27_deco", "stage 27 decoration");
     KazObjSetup(task, &Stage27DecoTable);
 }
 
