@@ -638,7 +638,10 @@ Task* GrowTreeCreate(const KZS_VECTOR* position, u8* record) {
         break;
     case STAGE_YOUNG:
         ShapesOn(task, {6, 8});
-        w->growth = r[2] * 0.01f;
+        // The spurt's spring carries the growth past 1 for a while, and the record keeps it so.
+        // Made again from such a record the tree is adult at once, in the adult model's shape: a
+        // growth past 1 left its morph stretched beyond that model for the rest of its life.
+        w->growth = r[2] < 100 ? r[2] * 0.01f : 1.0f;
         StateSet(w, TREE_YOUNG);
         break;
     default: // adult or fixed

@@ -376,17 +376,14 @@ void LightBcdeDraw(Task* task) {
 void Kaz3Create(Task* task) {
     if (Cull(task)) return;
     StageNodeFromTree(&g_decoNode, DataTreeOnce(&g_decoTree, "meshobject_stg22_kaz3", "KAZ3"));
-    const auto* list =
-        static_cast<const KZS_TEXTURE_LIST*>(DataExportOnce(&g_decoList, "texlist_stg22_kaz3", "KAZ3"));
-    g_decoTex = list ? *list : KZS_TEXTURE_LIST{nullptr, 0};
+    KazObjListTake(&g_decoTex, &g_decoList, "texlist_stg22_kaz3", "KAZ3");
     KazObjSetup(task, &kDecoTable);
 }
 
 void Kaz3Draw(Task* task) {
     const RoadObjRecord* r = RoadObjRecordOf(task);
-    if (!r) return;
+    if (!KazObjListSet(r)) return;
     const TaskData1* d = task->data1;
-    kzSetTextureList(r->texList);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(kzMatrixStack.current, d->ang[2]);

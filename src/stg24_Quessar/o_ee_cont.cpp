@@ -253,17 +253,14 @@ void KazObjCreate24(Task* task) {
         if (!kDecoNames[i]) continue; // the table's empty entry
         StageNodeFromTree(&g_decoNodes[i], g_decoTrees.Object(i));
     }
-    const auto* list = static_cast<const KZS_TEXTURE_LIST*>(
-        DataExportOnce(&g_decoList, "texlist_stg24_deco", "stage 24 decoration"));
-    g_decoTex = list ? *list : KZS_TEXTURE_LIST{nullptr, 0};
+    KazObjListTake(&g_decoTex, &g_decoList, "texlist_stg24_deco", "stage 24 decoration");
     KazObjSetup(task, &Stage24DecoTable);
 }
 
 void KazObjDraw24(Task* task) {
     const TaskData1* d = task->data1;
     const RoadObjRecord* r = RoadObjRecordOf(task);
-    if (!r || !r->node || !r->node->model || !kzPushMatrix()) return;
-    kzSetTextureList(r->texList);
+    if (!r || !r->node || !r->node->model || !KazObjListSet(r) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     LateDrawModel(static_cast<KZS_MESH_MODEL*>(r->node->model));

@@ -2,10 +2,12 @@
 #include "src/stg27_Nimbrel/o_nb_common.h"
 
 #include "src/Enemy/enemy.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/o_dynamite.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/set.h"
@@ -58,4 +60,15 @@ void KazObjSetup(Task* task, const RoadObjTable* table) {
     if (r->shapes && r->shapeCount > 0) ColliAttach(task, r->shapes, r->shapeCount, 4);
     task->disp = r->display ? r->display : NullRoutine;
     if (task->setStatus) d->index = task->setStatus->userByte;
+}
+
+void KazObjListTake(KZS_TEXTURE_LIST* out, DataExportCache* cache, const char* name, const char* user) {
+    const auto* list = static_cast<const KZS_TEXTURE_LIST*>(DataExportOnce(cache, name, user));
+    *out = DataRecordWithin(list, sizeof(KZS_TEXTURE_LIST), user) ? *list : KZS_TEXTURE_LIST{nullptr, 0};
+}
+
+bool KazObjListSet(const RoadObjRecord* record) {
+    if (!record || !record->texList || !record->texList->entries) return false;
+    kzSetTextureList(record->texList);
+    return true;
 }

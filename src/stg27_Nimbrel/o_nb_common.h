@@ -3,6 +3,9 @@
 #pragma once
 #include "src/gametypes.h"
 
+struct DataExportCache;
+struct KZS_TEXTURE_LIST;
+struct RoadObjRecord;
 struct Task;
 struct RoadObjTable;
 
@@ -18,3 +21,10 @@ void NearFlagExec(Task* task);
 // list kind 4, its display, exec DecoObjExec, destructor DecoTableFree, and the index byte from
 // the SET status user byte.
 void KazObjSetup(Task* task, const RoadObjTable* table);
+// The decorations' texture list taken from the data module's export into `out`, which the
+// table's records name: an empty list where the module lacks the export or its record does not
+// lie whole within the data.
+void KazObjListTake(KZS_TEXTURE_LIST* out, DataExportCache* cache, const char* name, const char* user);
+// A decoration's list made current; false (and nothing made current) where it holds no textures,
+// so that the decoration draws nothing rather than with a list another display left current.
+bool KazObjListSet(const RoadObjRecord* record);

@@ -6,6 +6,8 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
+#include "src/set.h"
+#include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
@@ -31,4 +33,21 @@ ListDraws DrawsWithAndWithoutList(const char* list, const std::function<void()>&
         DataLibraryUnload();
     }
     return out;
+}
+
+ListDraws CreatedObjectDrawsWithAndWithoutList(const char* list, u8 records, TaskRoutine create, const char* name) {
+    return DrawsWithAndWithoutList(list, [&] {
+        SetStatus status{};
+        status.flags = SET_STATUS_NOCULL; // placed beside the camera
+        Task* task = TaskSpawn(records, 2, create, name);
+        ASSERT_NE(task, nullptr);
+        ASSERT_NE(task->data1, nullptr);
+        task->setStatus = &status;
+        task->data1->pos = {0.0f, 0.0f, -60.0f};
+        task->exec(task);
+        ASSERT_NE(task->disp, nullptr) << name;
+        task->disp(task);
+        task->setStatus = nullptr;
+        TaskRelease(task);
+    });
 }

@@ -76,29 +76,32 @@ class GardenModels : public ::testing::Test {
         ColliListsClear();
         ALW_Init();
         GardenArea = GardenAreaRequested = -1;
-        for (const char* name : {"object_al_tree2_young", "object_al_neut_tree"})
+        for (const char* name : {"object_al_tree2_young", "object_al_tree2_adult", "object_al_neut_tree"})
             if (auto* root = static_cast<KZS_OBJECT*>(GetDataExport(name))) root->child = nullptr;
         CameraViewPtr[0] = keptView;
         DataLibraryUnload();
     }
     // Hangs three nodes without a model (the fruit slots) under a tree model's root, at
-    // (5, 10, 0), (-5, 12, 0) and (0, 8, 4) from it.
-    void HangSlots(const char* tree) {
+    // (5, 10 + lift, 0), (-5, 12 + lift, 0) and (0, 8 + lift, 4) from it; the adult slots are a
+    // second set, for a tree whose young and adult models differ.
+    void HangSlots(const char* tree, bool adult = false, f32 lift = 0.0f) {
         // The module's own record, taken as it is to be changed (a lookup would judge the tree).
         auto* root = static_cast<KZS_OBJECT*>(DllSymbol(tree));
         ASSERT_NE(root, nullptr);
+        KZS_OBJECT* nodes = adult ? adultSlots : slots;
         const f32 at[3][3] = {{5, 10, 0}, {-5, 12, 0}, {0, 8, 4}};
         for (int i = 0; i < 3; i++) {
-            slots[i] = {};
-            slots[i].evalFlags = 0;
+            nodes[i] = {};
+            nodes[i].evalFlags = 0;
             for (int k = 0; k < 3; k++) {
-                slots[i].pos[k] = at[i][k];
-                slots[i].scale[k] = 1.0f;
+                nodes[i].pos[k] = at[i][k] + (k == 1 ? lift : 0.0f);
+                nodes[i].scale[k] = 1.0f;
             }
-            slots[i].sibling = i < 2 ? &slots[i + 1] : nullptr;
+            nodes[i].sibling = i < 2 ? &nodes[i + 1] : nullptr;
         }
-        slotsLent.emplace(slots, static_cast<u32>(sizeof slots)); // lent to a model of the data module
-        root->child = &slots[0];
+        // lent to a model of the data module
+        (adult ? adultLent : slotsLent).emplace(nodes, static_cast<u32>(sizeof slots));
+        root->child = &nodes[0];
     }
     // The draws of one display, the world 60 in front of the eye.
     Counts Draw(const std::function<void()>& display) {
@@ -115,6 +118,8 @@ class GardenModels : public ::testing::Test {
     CameraView* keptView = nullptr;
     KZS_OBJECT slots[3]{};
     std::optional<MadeBlock> slotsLent; // the slots, said to be a block the program made
+    KZS_OBJECT adultSlots[3]{};
+    std::optional<MadeBlock> adultLent;
 };
 
 // Every placed scenery object draws its model (the graves their base too) through the display its
@@ -205,6 +210,30 @@ TEST_F(GardenModels, ARetiredTreeFreesItsGrowingModel) {
     TaskRetire(t);
     t->exec(t);
     EXPECT_EQ(MemLiveBlockCount(), before);
+}
+
+// A young tree saved during its growth spurt, whose spring had carried the growth past 1, is made
+// again from its record as a young tree and is adult at its first step, with the adult model's
+// shape: its slot nodes stand where the adult model has them, not stretched beyond them.
+TEST_F(GardenModels, ATreeSavedInItsSpurtGrowsUpInTheAdultsShape) {
+    HangSlots("object_al_tree2_young");
+    HangSlots("object_al_tree2_adult", true, 10.0f);
+    for (const u8 saved : {u8{100}, u8{153}, u8{255}}) {
+        u8 record[8] = {2, 2, saved, 60, 0, 0, 0, 0};
+        const KZS_VECTOR at = {0.0f, 1.1f, 0.0f};
+        Task* t = GrowTreeCreate(&at, record);
+        ASSERT_NE(t, nullptr) << int(saved);
+        t->exec(t);
+        EXPECT_EQ(record[1], 3) << int(saved); // adult
+        const KZS_OBJECT* morph = AlTreeWorkOf(t)->morph;
+        ASSERT_NE(morph, nullptr);
+        const KZS_OBJECT* node = morph->child;
+        for (int i = 0; i < 3; i++, node = node->sibling) {
+            ASSERT_NE(node, nullptr) << int(saved);
+            EXPECT_NEAR(node->pos[1], adultSlots[i].pos[1], 0.01f) << int(saved) << " slot " << i;
+        }
+        TaskRelease(t);
+    }
 }
 
 TEST_F(GardenModels, FruitPositionsAreTheModelsSlotNodes) {

@@ -372,20 +372,7 @@ TEST(Stage6Draws, EachRailPieceDrawsOnlyWithItsOwnTextureList) {
         {"RAILOBJCR", RailLampRCreate, "texlist_stg06_railobjcr"},
     };
     for (const Case& c : cases) {
-        const ListDraws draws = DrawsWithAndWithoutList(c.list, [&] {
-            SetStatus status{};
-            status.flags = SET_STATUS_NOCULL; // placed beside the camera
-            Task* task = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, c.create, c.name);
-            ASSERT_NE(task, nullptr);
-            ASSERT_NE(task->data1, nullptr);
-            task->setStatus = &status;
-            task->data1->pos = {0.0f, 0.0f, -60.0f};
-            task->exec(task);
-            ASSERT_NE(task->disp, nullptr) << c.name;
-            task->disp(task);
-            task->setStatus = nullptr;
-            TaskRelease(task);
-        });
+        const ListDraws draws = CreatedObjectDrawsWithAndWithoutList(c.list, TASK_DATA1 | TASK_WORK56, c.create, c.name);
         EXPECT_GT(draws.whole, 0u) << c.name;
         EXPECT_EQ(draws.lacking, 0u) << c.name << " lacking";
     }

@@ -41,6 +41,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stg17_mission/o_ms_robj.h"
+#include "src/stg22_Fennick/o_cg_mecha.h"
 #include "src/stg22_Fennick/stg22.h"
 #include "src/stg24_Quessar/o_ee_asiba.h"
 #include "src/stg24_Quessar/o_ee_capsulebomb.h"
@@ -55,12 +56,14 @@
 #include "src/stg24_Quessar/o_ee_tank.h"
 #include "src/stg24_Quessar/stg24.h"
 #include "src/stg27_Nimbrel/o_dmgcol.h"
+#include "src/stg27_Nimbrel/o_lc_cont.h"
 #include "src/stg27_Nimbrel/o_nb_common.h"
 #include "src/Enemy/enemy.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/task.h"
 #include "src/vibration.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/list_draws.h"
 #include "tests/support/player_file_writer.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
@@ -1153,6 +1156,27 @@ TEST(Stage24Container, FadeOverTheEnds) {
     };
     for (const auto& k : cases)
         EXPECT_FLOAT_EQ(EeContFadeAt(k.s, k.L, k.G), k.fade) << k.s << " " << k.L;
+}
+
+// The table decorations this stage shares with stages 22 and 27, and stage 27's container, draw
+// only with their own texture list of the data module: without it they drew with an empty list
+// (untextured) or with none at all.
+TEST(Stage24Decorations, EachDrawsOnlyWithItsOwnTextureList) {
+    const struct Case {
+        const char* name;
+        TaskRoutine create;
+        const char* list;
+    } cases[] = {
+        {"KAZOBJ", KazObjCreate24, "texlist_stg24_deco"},
+        {"KAZOBJ27", stg27::KazObjCreate, "texlist_stg27_deco"},
+        {"KAZ3", stg22::Kaz3Create, "texlist_stg22_kaz3"},
+        {"CONT27", stg27::ContCreate, "texlist_stg27_cont"},
+    };
+    for (const Case& c : cases) {
+        const ListDraws draws = CreatedObjectDrawsWithAndWithoutList(c.list, TASK_DATA1, c.create, c.name);
+        EXPECT_GT(draws.whole, 0u) << c.name;
+        EXPECT_EQ(draws.lacking, 0u) << c.name << " lacking";
+    }
 }
 
 // A container running backwards, a machine, decorations 9.7 and 4, and an updraft zone around
