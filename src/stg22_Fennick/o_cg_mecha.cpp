@@ -49,16 +49,13 @@ const char* const kModelNames[M_COUNT] = {
     "meshobject_stg22_light_bcde3", "texlist_stg22_mecha", "texlist_stg22_flicker0", "texlist_stg22_flicker1",
     "texlist_stg22_flicker2"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "stage 22 machinery"};
-void Late(s32 n) {
-    if (KZS_MESH_MODEL* m = g_models.Mesh(n)) LateDrawModel(m);
-}
 const s32 kChainLamps[4] = {4, 2, 2, 4};
 // The holdable picture's model and list from the data module.
 DataExportCache g_picModel, g_picTex;
 
 // KAZ3's table: one entry (flags 5, no shapes, the decoration display, no update). Each creation
 // points the entry's node and list at the data module's tree and list (the node stays without a
-// model where the module lacks one, and draws nothing).
+// model where the module lacks one, and the list without entries where it lacks that: neither draws).
 DataExportCache g_decoTree, g_decoList;
 KZS_OBJECT g_decoNode = {};
 KZS_TEXTURE_LIST g_decoTex = {nullptr, 0};
@@ -384,10 +381,8 @@ void Kaz3Create(Task* task) {
 
 void Kaz3Draw(Task* task) {
     const RoadObjRecord* r = RoadObjRecordOf(task);
-    if (!r) return;
+    if (!KazObjListSet(r) || !kzPushMatrix()) return;
     const TaskData1* d = task->data1;
-    kzSetTextureList(r->texList);
-    if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);

@@ -262,8 +262,7 @@ void KazObjCreate24(Task* task) {
 void KazObjDraw24(Task* task) {
     const TaskData1* d = task->data1;
     const RoadObjRecord* r = RoadObjRecordOf(task);
-    if (!r || !r->node || !r->node->model || !kzPushMatrix()) return;
-    kzSetTextureList(r->texList);
+    if (!r || !r->node || !r->node->model || !KazObjListSet(r) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     LateDrawModel(static_cast<KZS_MESH_MODEL*>(r->node->model));

@@ -2,6 +2,7 @@
 #include "src/stg27_Nimbrel/o_nb_common.h"
 
 #include "src/Enemy/enemy.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/o_dynamite.h"
 #include "src/OBJECT/o_switch.h"
@@ -58,4 +59,10 @@ void KazObjSetup(Task* task, const RoadObjTable* table) {
     if (r->shapes && r->shapeCount > 0) ColliAttach(task, r->shapes, r->shapeCount, 4);
     task->disp = r->display ? r->display : NullRoutine;
     if (task->setStatus) d->index = task->setStatus->userByte;
+}
+
+bool KazObjListSet(const RoadObjRecord* r) {
+    if (!r || !r->texList || !r->texList->entries) return false;
+    kzSetTextureList(r->texList);
+    return true;
 }

@@ -4,6 +4,7 @@
 #include "src/gametypes.h"
 
 struct Task;
+struct RoadObjRecord;
 struct RoadObjTable;
 
 // Whether the condition of a shutter's kind (angle z & 3) holds for its number (angle x low
@@ -18,3 +19,6 @@ void NearFlagExec(Task* task);
 // list kind 4, its display, exec DecoObjExec, destructor DecoTableFree, and the index byte from
 // the SET status user byte.
 void KazObjSetup(Task* task, const RoadObjTable* table);
+// Makes a table decoration's texture list current; false, with nothing to draw, where the list
+// holds no entries (the data module lacked the export it is copied from).
+bool KazObjListSet(const RoadObjRecord* r);
