@@ -55,7 +55,7 @@ const char* const kDecorNames[D_COUNT] = {
 DataExportTable<D_COUNT> g_decor = {kDecorNames, "stage 21 decor"};
 
 // Each of the cloth's 90 frames has a texture list of its own (the frame's name in the data
-// module); a frame whose list is missing draws with none, said once per loaded module.
+// module); a frame whose list is missing is not drawn, said once per loaded module.
 const char* const kClothLists[HATA_FRAMES] = {
     "texlist_stg21_hata_cloth00", "texlist_stg21_hata_cloth01", "texlist_stg21_hata_cloth02", "texlist_stg21_hata_cloth03", "texlist_stg21_hata_cloth04", "texlist_stg21_hata_cloth05",
     "texlist_stg21_hata_cloth06", "texlist_stg21_hata_cloth07", "texlist_stg21_hata_cloth08", "texlist_stg21_hata_cloth09", "texlist_stg21_hata_cloth10", "texlist_stg21_hata_cloth11",
@@ -84,8 +84,8 @@ KZS_TEXTURE_LIST* ClothList(s32 f) {
         c.object = GetDataExport(kClothLists[f]);
         if (!c.object && g_clothWarned != DataLibraryGeneration) {
             g_clothWarned = DataLibraryGeneration;
-            GameLogWarn("stage 21 flag: cloth frame list \"%s\" is not in the data module; such frames draw "
-                        "with no list",
+            GameLogWarn("stage 21 flag: cloth frame list \"%s\" is not in the data module; such frames are "
+                        "not drawn",
                         kClothLists[f]);
         }
     }
@@ -307,12 +307,14 @@ void UniformDraw(const TaskData1* d, s32 model, s32 list, bool turn = true) {
     kzPopMatrix();
 }
 
-// The cloth's frame f of its 90-frame set under frame f's own texture list, at size s.
+// The cloth's frame f of its 90-frame set under frame f's own texture list, at size s; nothing
+// without that list.
 void ClothDraw(const Task* task, f32 s) {
     const s32 f = Stg21HataFrame(task, (u32)GameFrameCount);
     KZS_CHUNK_MODEL* cloth = StageChainFrameModel(g_decor.Object(D_CLOTH), f, HATA_FRAMES);
-    if (!cloth) return;
-    kzSetTextureList(ClothList(f));
+    KZS_TEXTURE_LIST* list = ClothList(f);
+    if (!cloth || !list) return;
+    kzSetTextureList(list);
     DrawModelUniform(cloth, s);
 }
 } // namespace

@@ -869,4 +869,32 @@ TEST_F(Stage21Scenario, EachClothFrameBindsATextureListOfItsOwn) {
     EXPECT_NE(bound[0], bound[1]);
     End();
 }
+
+// A flag whose frame list, pole list and stand lists the data module lacks draws nothing: the cloth
+// was drawn with no list at all, untextured.
+TEST_F(Stage21Scenario, FlagsWithoutTheirTextureListsDrawNothing) {
+    static std::vector<std::string> names;
+    if (names.empty()) {
+        char name[40];
+        for (int f = 0; f < 90; f++) {
+            std::snprintf(name, sizeof name, "texlist_stg21_hata_cloth%02d", f);
+            names.push_back(name);
+        }
+        for (const char* n : {"texlist_stg21_hata_pole", "texlist_stg21_hata2_stand0", "texlist_stg21_hata2_stand1"})
+            names.push_back(n);
+    }
+    for (const std::string& n : names) stage.dataModuleWithout.push_back(n.c_str());
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, 100.0f}, {0, 0, 0}, "HATA"},
+                        {0, {0, 0, 0}, {50.0f, G, 100.0f}, {0, 0, 0}, "HATA2"}};
+    Play();
+    GpuFixture harness;
+    for (Task* flag : {Placed(77), Placed(78)}) {
+        ASSERT_NE(flag, nullptr);
+        kzInitMatrixStack();
+        const size_t before = harness.gpu.draws.size();
+        flag->disp(flag);
+        EXPECT_EQ(harness.gpu.draws.size(), before) << flag->name;
+    }
+    End();
+}
 } // namespace

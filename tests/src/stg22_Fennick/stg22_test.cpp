@@ -1552,6 +1552,26 @@ void ForgetVoices() {
     }
 }
 
+// KAZ3 without its texture list in the data module draws nothing, whatever list an earlier
+// display left current (it drew its model with an empty list, untextured).
+TEST_F(Stage22Scenario, TheDecorationWithoutItsTextureListDrawsNothing) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    stage.dataModuleWithout = {"texlist_stg22_kaz3"};
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, 80.0f}, {0, 0, 0}, "KAZ3"}};
+    Play();
+    Task* kaz = Placed(stg22::TYPE_KAZ3);
+    ASSERT_NE(kaz, nullptr);
+    ASSERT_EQ(kaz->disp, stg22::Kaz3Draw);
+    GpuFixture harness;
+    kzInitMatrixStack();
+    const size_t before = harness.gpu.draws.size();
+    kaz->disp(kaz);
+    LateDrawFlush();
+    EXPECT_EQ(harness.gpu.draws.size(), before);
+    End();
+}
+
 TEST_F(Stage22Scenario, HintVoicesOfTheFirstStoryAndAKillVolumeMissOnce) {
     stage.stage = 22;
     stage.objectList = &Stage22Objects;

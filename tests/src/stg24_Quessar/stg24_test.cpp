@@ -1236,4 +1236,28 @@ TEST_F(Stage24Small, ContainerMachineDecorationsAndUpdraft) {
     EXPECT_GT(wind->data1->timer, 0);
 }
 
+// A decoration (stage 27's share its display) without its texture list in the data module draws
+// nothing, whatever list an earlier display left current.
+class Stage24DecorationUnlisted : public Stage24Scenario {
+  protected:
+    void Prepare() override {
+        objects = {{0, {0, 0, 0}, {100.0f, 0.0f, -100.0f}, {9.7f, 0, 0}, "KAZOBJ"}};
+        Stage24Scenario::Prepare();
+        stage.dataModuleWithout = {"texlist_stg24_deco"};
+    }
+};
+
+TEST_F(Stage24DecorationUnlisted, DrawsNothing) {
+    ASSERT_TRUE(Play());
+    Task* deco = Placed(0);
+    ASSERT_NE(deco, nullptr);
+    ASSERT_EQ(deco->disp, KazObjDraw24);
+    GpuFixture harness;
+    kzInitMatrixStack();
+    const size_t before = harness.gpu.draws.size();
+    deco->disp(deco);
+    LateDrawFlush();
+    EXPECT_EQ(harness.gpu.draws.size(), before);
+}
+
 } // namespace
