@@ -244,7 +244,7 @@ void PlayerSetAngles(s32 player, KZS_ANGLE x, KZS_ANGLE y, KZS_ANGLE z) {
     PlayerMove(PlayerWork64Tbl[player])->target[1] = 0x4000 - y;
 }
 
-//! The angles follow the original formula; its divisions by zero and asin arguments beyond 1
+//! The angles follow the facing formula; its divisions by zero and asin arguments beyond 1
 //! (a vector along y, or a flat one with dz 0) are made safe: a zero denominator gives 0 and the
 //! asin arguments are clamped to [-1, 1].
 void PlayerFaceVector(s32 player, f32 dx, f32 dy, f32 dz) {
@@ -525,8 +525,8 @@ s32 FirstOfBase(s32 base) {
 }
 } // namespace
 
-//! The original made the new player in slot PlayerCount(), which may hold a live player when an
-//! earlier slot is empty; the first empty slot is taken instead. Without one, or for a base
+//! Making the new player in slot PlayerCount() would overwrite a live player when an earlier
+//! slot is empty; the first empty slot is taken instead. Without one, or for a base
 //! character above 7, nothing is done and null is returned.
 PlayerWork* PlayerEventTakeOver(s32 base, PlayerEventParts* record) {
     s32 p = FirstOfBase(base);

@@ -19,7 +19,7 @@ struct KZS_MESH;
 struct KZS_TEXTURE_LIST;
 struct KZS_TEXTURE_NAME;
 
-// The console address bias of the original memory map (A + bias = where the console build
+// The console address bias of the console's memory map (A + bias = where the console build
 // kept the buffer). Console addresses are translated per buffer instead.
 constexpr u32 ConsoleAddressBias = 0x80DEFFC0u;
 
