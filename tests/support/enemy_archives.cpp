@@ -13,12 +13,12 @@
 #include "tests/support/texture_writer.h"
 
 const std::vector<EnemyArchive> EnemyArchives = {
-    {"E_KYOKOTEX", 4},    {"E_VENDRATEX", 16},  {"E_PATHKUMITEX", 4}, {"E_PATHKYOKOTEX", 4}, {"E_BEETONTEX", 5},
-    {"E_LASTEX", 1},      {"E_AITEX", 4},       {"E_BULTEX", 1},      {"E_GOLDTEX", 4},      {"E_1000TEX", 7},
-    {"E_MUKKATEX", 4},    {"E_BATATEX", 4},     {"E_KUMITEX", 4},     {"E_E_KUMITEX", 9},    {"E_G_KUMITEX", 4},
-    {"E_S_KUMITEX", 4},   {"E_B_KUMITEX", 4},   {"E_UNITEX", 3},      {"E_GHORATEX", 12},    {"E_EXPTEX", 8},
-    {"E_BOMTEX", 3},      {"E_SHOTEX", 4},      {"E_CAPTEX", 1},      {"E_EMITEX", 4},       {"E_T_EMITEX", 4},
-    {"E_SARUTEX", 3},     {"E_GHOSTEX", 2},     {"E_GHOSTEX2", 2},    {"E_GHOSTEX3", 2},     {"E_NAMITEX", 4},
+    {"E_KYOKOTEX", 4},   {"E_VENDRATEX", 16}, {"E_PATHKUMITEX", 4}, {"E_PATHKYOKOTEX", 4}, {"E_BEETONTEX", 5},
+    {"E_LASTEX", 1},     {"E_AITEX", 4},      {"E_BULTEX", 1},      {"E_GOLDTEX", 4},      {"E_1000TEX", 7},
+    {"E_MUKKATEX", 4},   {"E_BATATEX", 4},    {"E_KUMITEX", 4},     {"E_E_KUMITEX", 9},    {"E_G_KUMITEX", 4},
+    {"E_S_KUMITEX", 4},  {"E_B_KUMITEX", 4},  {"E_UNITEX", 3},      {"E_GHORATEX", 12},    {"E_EXPTEX", 8},
+    {"E_BOMTEX", 3},     {"E_SHOTEX", 4},     {"E_CAPTEX", 1},      {"E_EMITEX", 4},       {"E_T_EMITEX", 4},
+    {"E_SARUTEX", 3},    {"E_GHOSTEX", 2},    {"E_GHOSTEX2", 2},    {"E_GHOSTEX3", 2},     {"E_NAMITEX", 4},
     {"E_AKAHIGETEX", 7},
 };
 
@@ -31,15 +31,17 @@ std::vector<uint8_t> Picture(int) {
 }
 } // namespace
 
-void EnemyArchivesWrite(const std::function<void(const std::string&, const std::string&)>& put, uint32_t firstIndex,
-                        const std::vector<std::string>& leaveOut) {
+void EnemyArchivesWrite(const std::function<void(const std::string&, const std::string&)>& put,
+                        uint32_t firstIndex, const std::vector<std::string>& leaveOut,
+                        const std::function<std::vector<uint8_t>(int i)>& picture) {
     const auto left = [&](const char* name) {
         return std::find(leaveOut.begin(), leaveOut.end(), name) != leaveOut.end();
     };
     uint32_t index = firstIndex;
+    const auto chunk = [&](int i) { return picture ? picture((int)(index - firstIndex) + i) : Picture(i); };
     for (const EnemyArchive& a : EnemyArchives) {
         if (!left(a.name)) {
-            const std::vector<uint8_t> b = PrsEncode(TextureArchiveChunks(a.textures, index, Picture));
+            const std::vector<uint8_t> b = PrsEncode(TextureArchiveChunks(a.textures, index, chunk));
             put(std::string(a.name) + ".PRS", std::string(b.begin(), b.end()));
         }
         index += a.textures;
@@ -47,7 +49,7 @@ void EnemyArchivesWrite(const std::function<void(const std::string&, const std::
     for (const char* name : EnemyPictureFiles) {
         if (!left(name)) {
             std::vector<uint8_t> b = GbixChunk(index);
-            const std::vector<uint8_t> t = Picture(0);
+            const std::vector<uint8_t> t = chunk(0);
             b.insert(b.end(), t.begin(), t.end());
             put(std::string(name) + ".GVR", std::string(b.begin(), b.end()));
         }

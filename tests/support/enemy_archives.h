@@ -15,10 +15,12 @@ extern const std::vector<EnemyArchive> EnemyArchives;
 // The names of the pictures the glow and jet lists load one by one ("<name>.GVR").
 extern const std::vector<const char*> EnemyPictureFiles;
 
-// put(file, bytes) for each archive and picture file, tiny pictures whose global indexes start at
-// firstIndex; names in leaveOut are not written.
+// put(file, bytes) for each archive and picture file, whose global indexes start at firstIndex;
+// names in leaveOut are not written. Picture i (counted over all of them) is picture(i), a whole
+// texture chunk; without it a tiny one of one colour.
 void EnemyArchivesWrite(const std::function<void(const std::string&, const std::string&)>& put,
-                        uint32_t firstIndex = 4000, const std::vector<std::string>& leaveOut = {});
+                        uint32_t firstIndex = 4000, const std::vector<std::string>& leaveOut = {},
+                        const std::function<std::vector<uint8_t>(int i)>& picture = {});
 
 class ResourceFolder;
 // The tests' stage data set (StageFixtureWrite) written into res, lacking the enemy archive or
