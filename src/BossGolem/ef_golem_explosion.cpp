@@ -7,6 +7,7 @@
 #include "src/BossGolem/golem.h"
 #include "src/Camera/camera.h"
 #include "src/Enemy/Explosion/e_explosion.h"
+#include "src/Enemy/enemy_tex.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/ef_glow.h"
 #include "src/Kzutil/kzmodel.h"
@@ -35,7 +36,7 @@ GolemExplosion* Of(Task* t) {
 void Display(Task* task) {
     const GolemExplosion* e = Of(task);
     const TaskData1* d = task->data1;
-    if (!e || !d || e->frames <= 0.0f) return;
+    if (!e || !d || e->frames <= 0.0f || !EnemyTexReady(&ExplosionTexList)) return;
     const f32 t = (e->frames - (f32)e->frame) / e->frames;
     // The camera of the screen being drawn: the fireball faces each player's own view.
     const CameraView* view = CameraViewDrawn();

@@ -2,6 +2,7 @@
 // and the draw of the running entry or of the blend between two entries.
 #include "src/Enemy/enemy_motion.h"
 
+#include "src/Enemy/enemy_tex.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -208,11 +209,12 @@ void EnemyMotionDraw(const EnemyMotion* m) {
 
 namespace {
 // Under stage light 8: a matrix at the point, turned by turn(), and the motion drawn with the
-// texture list; the stage's light again afterwards. A null motion only sets the lights.
+// texture list (null: the current one); the stage's light again afterwards. A null motion, or a
+// list that did not load, only sets the lights.
 template <class Turn>
 void DrawLit(const KZS_VECTOR* point, const EnemyMotion* m, KZS_TEXTURE_LIST* texList, Turn turn) {
     StageLightSet(8);
-    if (m && kzPushMatrix()) {
+    if (m && (!texList || EnemyTexReady(texList)) && kzPushMatrix()) {
         KZS_MATRIX* top = kzMatrixStack.current;
         kzTranslate(top, point->x, point->y, point->z);
         turn(top);

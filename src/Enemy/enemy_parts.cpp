@@ -1,6 +1,7 @@
 // Enemy break-up and the enemy ball: parts that spin, bounce and fade, debris bits that fall,
 // and the ball a grabbed enemy turns into.
 #include "src/Enemy/enemy_parts.h"
+#include "src/Enemy/enemy_tex.h"
 
 #include <cmath>
 
@@ -68,7 +69,8 @@ void PieceMoveFall(EnemyPiece* p) {
 }
 
 void PieceDraw(const EnemyPiece* p, bool centred, bool fading) {
-    if (!p->model || !kzPushMatrix()) return;
+    // A piece of an enemy whose list did not load is not drawn, as the enemy was not.
+    if (!p->model || (p->texList && !EnemyTexReady(p->texList)) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, p->pos.x, p->pos.y, p->pos.z);
     kzRotateZ(m, p->ang[2]);
@@ -335,7 +337,7 @@ void EnemyBallDisp(Task* task) {
     const KZS_VECTOR at = {d->pos.x, d->pos.y + 2.5f, d->pos.z};
     const f32 scale[3] = {2.5f, 2.5f, 2.5f};
     DrawObjectTransformed(&at, tilt, scale, EnemyEffectBall());
-    if (!w->object || !kzPushMatrix()) return;
+    if (!w->object || (w->texList && !EnemyTexReady(w->texList)) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);

@@ -16,7 +16,7 @@ void EnemyTexLoad(Task** holder, const char* archive, KZS_TEXTURE_LIST* list) {
         if (loaded) kzReleaseTextureList(list);
         return;
     }
-    if (!loaded) GameLogWarn("enemy textures: archive \"%s\" not loaded; drawn without it", archive);
+    if (!loaded) GameLogWarn("enemy textures: archive \"%s\" not loaded; not drawn", archive);
     task->userWord = (u32)(uintptr_t)holder;
     task->spare = (u32)(uintptr_t)list;
     task->dest = EnemyTexHolderFree;
@@ -40,4 +40,11 @@ void EnemyTexHolderFree(Task* task) {
     if (list) kzReleaseTextureList(list);
     if (holder && *holder == task) *holder = nullptr;
     task->userWord = task->spare = 0;
+}
+
+bool EnemyTexReady(const KZS_TEXTURE_LIST* list) {
+    if (!list || !list->entries) return false;
+    for (u32 i = 0; i < list->count; i++)
+        if (list->entries[i].slot) return true;
+    return false;
 }

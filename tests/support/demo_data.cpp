@@ -25,6 +25,7 @@
 #include "src/figure/ewalker/ewalker.h"
 #include "src/figure/grotha/grotha.h"
 #include "src/figure/tarvo/tarvo.h"
+#include "tests/support/enemy_archives.h"
 #include "tests/support/garden_save_writer.h"
 #include "tests/support/message_writer.h"
 #include "tests/support/package_writer.h"
@@ -725,6 +726,7 @@ const std::array<const char*, 8> kOwnObjectsLate[25] = {
 void Stages(const Put& put) {
     StageFixture stage;
     stage.dataModule = false; // the demo data module is written once, below
+    stage.enemyArchives = false; // and so are the enemies' archives
     f32 y = -20.0f;
     s32 n = 0;
     auto at = [&](const char* name, f32 x, f32 z, f32 above = 0.0f, s16 yaw = 0) {
@@ -809,6 +811,9 @@ void Stages(const Put& put) {
             stage, [&](const std::string& name, const std::string& bytes) { PutGd(put, name, bytes); });
     }
     PutGd(put, "DLL/Win32/Data_DLL.dll", DemoDataModuleBytes());
+    // The enemies' archives and pictures: framed flat colours.
+    EnemyArchivesWrite([&](const std::string& name, const std::string& bytes) { PutGd(put, name, bytes); },
+                       7000, {}, [](int i) { return FramedChunk(HueColour(i), 16); });
 }
 
 // The kart races' SET layouts, one for each course kind's file: the restart object that starts the
@@ -820,6 +825,7 @@ void KartSets(const Put& put) {
                                  "setCartVireen_hd.bin", "setCartMini1.bin",    "setCartMini2.bin",
                                  "setCartMini3.bin"};
     StageFixture kart;
+    kart.enemyArchives = false; // written once with the stages
     kart.stage = 70;
     kart.dataModule = false;
     kart.objectList = &KartObjectList;
@@ -854,6 +860,7 @@ void KartSets(const Put& put) {
 // stand ahead of that way.
 void Garden(const Put& put) {
     StageFixture garden;
+    garden.enemyArchives = false;
     garden.stage = 90;
     garden.dataModule = false;
     garden.objectList = &GardenNeutObjects;

@@ -25,6 +25,8 @@
 //   resource/gd_PC/course.PRS          the kart courses' archive: the race times' digits and
 //                                         colon, flat colours, and as entry 18 the race HUD's
 //                                         sheet (its labels, digits and rank pieces in our glyphs)
+//   resource/gd_PC/E_*.PRS, st_c20.GVR, jet1.GVR  the enemies' texture archives and the walkers'
+//                                         glow and jet pictures (enemy_archives.h)
 //   resource/gd_PC/bgCart.PRS, bgEnkei.PRS, cartObjModels.PRS  the kart races' sky and sea, horizon
 //                                         and story-course object archives: flat colours
 //   resource/gd_PC/prs/zanki_*.pak      the lives icons, one package each (index record and

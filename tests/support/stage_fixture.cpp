@@ -12,6 +12,7 @@
 #include "src/Text.h"
 #include "src/module_table.h"
 #include "src/player_miss.h"
+#include "tests/support/enemy_archives.h"
 #include "tests/support/fog_writer.h"
 #include "tests/support/message_writer.h"
 #include "tests/support/prs_encoder.h"
@@ -193,6 +194,7 @@ void StageFixtureWrite(const StageFixture& stage,
     if (stage.dataModule)
         put("DLL/Win32/Data_DLL.dll", stage.dataModuleWithout.empty() ? StageDataModuleBytes()
                                                                        : StageDataModuleWithout(stage.dataModuleWithout));
+    if (stage.enemyArchives) EnemyArchivesWrite(put, 4000, stage.enemyArchivesWithout);
     const auto setBytes = StageFixtureSetBytes;
     if (n == 90 && stage.raceSetFiles) {
         put("PemuSetRace" + stage.raceStem + ".bin", setBytes(stage.raceSetObjects, &RaceObjects));

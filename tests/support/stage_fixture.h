@@ -115,6 +115,8 @@ struct StageFixture {
     u32 moduleDataSize = 256; // data-area size written at byte 32
     bool dataModule = true;   // "DLL/Win32/Data_DLL.dll"
     std::vector<const char*> dataModuleWithout; // exports the written data module lacks
+    bool enemyArchives = true; // the enemies' texture archives and pictures (enemy_archives.h)
+    std::vector<std::string> enemyArchivesWithout; // of those, the ones not written
     bool setFiles = true;     // "set%04d_s.bin" and "set%04d_u.bin"
     std::vector<StageFixtureSetObject> setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 100.0f}, {0, 0, 0}}};
     bool camsetFile = true;                    // "camset%04d.bin"

@@ -133,7 +133,7 @@ void DrawBody(TaskData1* d, EnemyWork* w, KZS_CHUNK_MODEL* model, bool sized) {
 
 void FlightDispA(Task* task) {
     TaskData1* d = task->data1;
-    if (!d) return;
+    if (!d || !EnemyTexReady(&BombTexList)) return;
     StageLightSet(8);
     kzSetTextureList(&BombTexList);
     DrawBody(d, EnemyWorkOf(task), d->index == 2 ? BombModel(1) : BombModel(0), d->index == 2);
@@ -142,7 +142,7 @@ void FlightDispA(Task* task) {
 
 void FlightDispB(Task* task) {
     TaskData1* d = task->data1;
-    if (!d) return;
+    if (!d || !EnemyTexReady(&BombTexList)) return;
     StageLightSet(8);
     kzSetTextureList(&BombTexList);
     DrawBody(d, nullptr, BombModel(2), false);
@@ -152,7 +152,7 @@ void FlightDispB(Task* task) {
 void FuseDisp(Task* task) {
     TaskData1* d = task->data1;
     EnemyWork* w = EnemyWorkOf(task);
-    if (!d) return;
+    if (!d || !EnemyTexReady(&BombTexList)) return;
     kzSetTextureList(&BombTexList);
     const u32 flags = DrawCtrlFlags, orMask = StripFlagOrMask;
     const u8 fog = KzFogEnable; // the flash leaves the fog as it found it

@@ -132,7 +132,7 @@ void EnemyBulletDisp(Task* task) {
     TaskData1* d = task->data1;
     if (!d) return;
     if (d->action == BULLET_FLYING) {
-        if (!kzPushMatrix()) return;
+        if (!EnemyTexReady(&BulletTexList) || !kzPushMatrix()) return;
         kzSetTextureList(&BulletTexList);
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         kzRotateByAngles(d->ang, 1); // y, x, z
@@ -169,7 +169,7 @@ void EnemyBulletGhostDisp(Task* task) {
         g_ghostRunPushed = kzPushMatrix() != 0;
         kzSetTextureList(&BulletTexList);
     }
-    if (d->scale.x > -1.0f && kzMatrixStack.current) {
+    if (d->scale.x > -1.0f && kzMatrixStack.current && EnemyTexReady(&BulletTexList)) {
         const KZS_MATRIX saved = *kzMatrixStack.current;
         ConstMaterialSet(d->scale.x, 0.0f, 0.0f, 0.0f);
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);

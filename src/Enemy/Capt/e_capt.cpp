@@ -188,7 +188,7 @@ void EnemyCaptureBulletExec(Task* task) {
 
 void EnemyCaptureBulletDisp(Task* task) {
     TaskData1* d = task->data1;
-    if (!d) return;
+    if (!d || !EnemyTexReady(&CaptTexList)) return;
     kzSetTextureList(&CaptTexList);
     if (!kzPushMatrix()) return;
     if (d->action == CAPT_FLYING) {
@@ -244,7 +244,7 @@ void CapturePieceExec(Task* task) {
 
 void CapturePieceDisp(Task* task) {
     const CaptPiece* p = reinterpret_cast<const CaptPiece*>(task->work16);
-    if (!p) return;
+    if (!p || !EnemyTexReady(&CaptTexList)) return;
     ConstMaterialSet(p->alpha, 0.0f, 0.0f, 0.0f);
     kzSetTextureList(&CaptTexList);
     if (kzPushMatrix()) {

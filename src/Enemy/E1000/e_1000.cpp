@@ -435,7 +435,9 @@ void E1000Draw(Task* task) {
         g_nodes[i] = EnemyTreeNode(w->motion.object, i);
     // A tree without its barrels (or none) leaves the muzzles at their resting points on the robot
     // as it is now, not where it was when last drawn with them.
-    if (!g_nodes[NODE_BARREL1] || !g_nodes[NODE_BARREL0]) MuzzlesAtRest(d, e);
+    // Not drawn without its textures: the muzzles stay at rest the same way.
+    const bool ready = EnemyTexReady(&E1000TexList);
+    if (!ready || !g_nodes[NODE_BARREL1] || !g_nodes[NODE_BARREL0]) MuzzlesAtRest(d, e);
     if (KZS_OBJECT* rotor = EnemyTreeNode(w->motion.object, NODE_ROTOR)) rotor->evalFlags |= KZOBJ_HIDE;
     const bool flying = w->motion.cur >= E1000_MOT_FLY && w->motion.cur <= E1000_MOT_FLY_SHOOT;
     // The rotor disc's texture scrolls: its strip data rewritten within the module's list.
@@ -443,7 +445,7 @@ void E1000Draw(Task* task) {
     if (rotorDisc && rotorDisc->polygonChunks)
         E1000RotorUvWrite(static_cast<u16*>(rotorDisc->polygonChunks),
                           ConvertRoomFrom(rotorDisc->polygonChunks) / 2, Scroll(w));
-    if (kzPushMatrix()) {
+    if (ready && kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
         kzRotateY(m, d->ang[1] + 0x4000);
@@ -451,7 +453,7 @@ void E1000Draw(Task* task) {
         EnemyMotionDraw(&w->motion);
         kzPopMatrix();
     }
-    KZS_CHUNK_MODEL* disc = flying && g_nodes[NODE_ROTOR] ? g_models.RootModel(1) : nullptr;
+    KZS_CHUNK_MODEL* disc = ready && flying && g_nodes[NODE_ROTOR] ? g_models.RootModel(1) : nullptr;
     if (disc && kzPushMatrix()) {
         *kzMatrixStack.current = g_rotorMatrix;
         kzDrawModel(disc);

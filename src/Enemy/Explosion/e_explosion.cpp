@@ -166,7 +166,7 @@ void ExplosionExec(Task* task) {
 
 void ExplosionDisp(Task* task) {
     ExplosionWork* w = WorkOf(task);
-    if (!w) return;
+    if (!w || !EnemyTexReady(&ExplosionTexList)) return;
     const u32 flags = DrawCtrlFlags;
     const KzColourF colour = ConstMaterialColour;
     // The shells' fade is the constant colour's alpha, which replaces their material colours.

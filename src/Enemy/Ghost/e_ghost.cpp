@@ -510,9 +510,9 @@ void GhostTexturesLoad() {
     EnemyTexLoad(&GhostTexHolder, "E_GHOSTEX", &GhostTexList);
     if (!GhostTexHolder) return;
     if (TexArchiveLoad("E_GHOSTEX2", &GhostTexList2) != 1)
-        GameLogWarn("ghost: archive \"E_GHOSTEX2\" not loaded; drawn without it");
+        GameLogWarn("ghost: archive \"E_GHOSTEX2\" not loaded; not drawn on its frames");
     if (TexArchiveLoad("E_GHOSTEX3", &GhostTexList3) != 1)
-        GameLogWarn("ghost: archive \"E_GHOSTEX3\" not loaded; drawn without it");
+        GameLogWarn("ghost: archive \"E_GHOSTEX3\" not loaded; not drawn on its frames");
     GhostTexHolder->dest = TexHolderFree;
 }
 
@@ -830,6 +830,7 @@ void EGhostDraw(Task* task) {
         KZS_TEXTURE_LIST* tex = &GhostTexList;
         if (req == 0 || req == 1)
             tex = (w->timer & 7) < 5 ? ((w->timer & 8) ? &GhostTexList2 : &GhostTexList) : &GhostTexList3;
+        if (!EnemyTexReady(tex)) return; // this frame's list did not load: not drawn
         kzSetTextureList(tex);
         const f32 f = w->motion.frame;
         if (req == 4 || req == 6) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "src/Enemy/Ghost/e_ghost.h"
+#include "src/Enemy/enemy_tex.h"
 #include "src/Enemy/Path/e_path.h"
 #include "src/Enemy/enemy_parts.h"
 #include "src/Kzutil/kzmath.h"
@@ -134,7 +135,8 @@ void EPathGhostDraw(Task* task) {
         kzRotateZ(m, d->ang[2]);
         kzRotateX(m, d->ang[0]);
         kzRotateY(m, (KZS_ANGLE)(d->ang[1] + 0x4000));
-        kzSetTextureList(&GhostTexList); // the path ghost never blinks
+        if (!EnemyTexReady(&GhostTexList)) return; // the path ghost never blinks
+        kzSetTextureList(&GhostTexList);
         if (d->scale.y != 1.0f) kzScale(1.0f, d->scale.y, 1.0f);
         GhostPartsDraw(PathGhostPartsOf(t));
     });

@@ -166,7 +166,7 @@ void EGoldDraw(Task* task) {
     if (!d || !w) return;
     StageLightSet(8);
     kzSetTextureList(&GoldTexList);
-    if (d->action != GOLD_HIDDEN)
+    if (d->action != GOLD_HIDDEN && EnemyTexReady(&GoldTexList))
         EKumiBodyDraw(d, w, d->action == GOLD_APPEAR || d->action == GOLD_VANISH, true);
     StageLightSet(StageLightObjIndex);
 }

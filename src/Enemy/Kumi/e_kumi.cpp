@@ -576,7 +576,8 @@ void EKumiDraw(Task* task) {
     StageLightSet(8);
     kzSetTextureList(TexOf(d));
     const bool fading = d->action == KUMI_APPEAR || d->action == KUMI_VANISH;
-    if (d->action != KUMI_HIDING && !(d->index == KUMI_BOMBER && GameFrameCount <= 2))
+    if (d->action != KUMI_HIDING && !(d->index == KUMI_BOMBER && GameFrameCount <= 2) &&
+        EnemyTexReady(TexOf(d)))
         EKumiBodyDraw(d, w, fading, d->index == KUMI_HIDDEN);
     StageLightSet(StageLightObjIndex);
 }
@@ -590,7 +591,7 @@ void EKumiDrawField(Task* task) {
     const auto* uv = static_cast<const UvAnim*>(DataExportOnce(&g_fieldUv, "enemy_kumi_field_uvcinfo", "E KUMI field"));
     if (field && field->model && uv) UvAnimApply(uv, static_cast<KZS_CHUNK_MODEL*>(field->model), (u32)(u16)w->timer);
     kzSetTextureList(&g_fieldFrames[w->byte70 < 9 ? w->byte70 : 0]);
-    if (field && kzPushMatrix()) {
+    if (field && EnemyTexReady(&KumiFieldTexList) && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         kzDrawObject(field);
         kzPopMatrix();

@@ -157,7 +157,7 @@ void EnemyLaserExec(Task* task) {
 
 void EnemyLaserDisp(Task* task) {
     TaskData1* d = task->data1;
-    if (!d || d->action > LASER_FLYING || !kzPushMatrix()) return;
+    if (!d || d->action > LASER_FLYING || !EnemyTexReady(&LaserTexList) || !kzPushMatrix()) return;
     const u8 fog = KzFogEnable; // drawn without fog, which comes back as it was
     KzFogEnable = 0;
     kzUpdateFog();

@@ -96,7 +96,7 @@ s32 EnemyLightQueueAdd(const KZS_VECTOR* point, u32 word) {
 
 void EnemyLightDisp(Task* task) {
     TaskData1* d = task->data1;
-    if (!d) return;
+    if (!d || !EnemyTexReady(&EnemyLightTexList)) return;
     const f32 alpha = d->scale.x < 0.0f ? 0.0f : d->scale.x > 1.0f ? 1.0f : d->scale.x;
     const u32 word = ((u32)(alpha * 255.0f) << 24) | d->index;
     if (EnemyLightQueueAdd(&d->pos, word)) return;
@@ -119,6 +119,10 @@ void EnemyLightDisp(Task* task) {
 }
 
 void EnemyLightBatchDraw(Task*) {
+    if (!EnemyTexReady(&EnemyLightTexList)) {
+        EnemyLightCount = 0; // the frame's glows are let go undrawn
+        return;
+    }
     kzSetTextureList(&EnemyLightTexList);
     BlendBits(0x84000000u);
     const u8 fog = KzFogEnable; // drawn without fog, which comes back as it was

@@ -153,7 +153,7 @@ void MukkaInit(Task* task, TaskData1* d) {
 void MukkaDisp(Task* task) {
     TaskData1* d = task->data1;
     EnemyWork* w = EnemyWorkOf(task);
-    if (!d || !w || !kzPushMatrix()) return;
+    if (!d || !w || !EnemyTexReady(&MukkaTexList) || !kzPushMatrix()) return;
     kzSetTextureList(&MukkaTexList);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);

@@ -332,12 +332,12 @@ void NamieHitCheck(TaskData1* d, EnemyWork* w, Task* task) {
 
 void NamieDisp(Task* task) {
     TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
+    const NamieRobotKind* kind = NamieKindOf(task);
+    if (!d || !kind || !EnemyTexReady(kind->texList) || !kzPushMatrix()) return;
     StageLightSet(8);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1] != -0x4000) kzRotateY(m, d->ang[1] + 0x4000);
-    const NamieRobotKind* kind = NamieKindOf(task);
     kzSetTextureList(kind->texList);
     kzSetDrawMatrices();
     if (KZS_OBJECT* model = NamieKindModel(kind, d->index & 3)) kzDrawObjectCallback(model, kzChunkNodeDraw);

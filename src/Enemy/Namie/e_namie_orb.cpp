@@ -5,6 +5,7 @@
 
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/Enemy/Namie/e_namie.h"
+#include "src/Enemy/enemy_tex.h"
 #include "src/Enemy/Spark/e_spark.h"
 #include "src/Enemy/enemy.h"
 #include "src/Enemy/enemy_weapon.h"
@@ -374,7 +375,7 @@ void NamieOrbDisp(Task* orb) {
 
 void NamieOrbDraw(Task* orb, const NamieRobotKind* kind, NamieOrbUv* uv, bool fogOffAttached) {
     TaskData1* d = orb ? orb->data1 : nullptr;
-    if (!d || !kind || !kzPushMatrix()) return;
+    if (!d || !kind || !EnemyTexReady(kind->texList) || !kzPushMatrix()) return;
     const bool noFog = StageNumber == 27 && (fogOffAttached || !orb->parent);
     const u8 fogBefore = KzFogEnable;
     StageLightSet(8);

@@ -313,7 +313,7 @@ void BombArm(Task* task, TaskData1* d, bool landed) {
 void BombDisp(Task* task) {
     TaskData1* d = task->data1;
     KZS_CHUNK_MODEL* bomb = g_models.RootModel(4);
-    if (!d || !bomb || !kzPushMatrix()) return;
+    if (!d || !bomb || !EnemyTexReady(&ShoukoTexList) || !kzPushMatrix()) return;
     // The bomb is one of the ship's models and takes the ship's textures.
     kzSetTextureList(&ShoukoTexList);
     KZS_MATRIX* m = kzMatrixStack.current;
@@ -444,7 +444,7 @@ void ShoukoInit(Task* task, TaskData1* d) {
 
 void ShoukoDisp(Task* task) {
     TaskData1* d = task->data1;
-    if (!d || d->action >= SHOUKO_DESTROYED || !kzPushMatrix()) return;
+    if (!d || d->action >= SHOUKO_DESTROYED || !EnemyTexReady(&ShoukoTexList) || !kzPushMatrix()) return;
     StageLightSet(8);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateByAngles(d->ang, 1); // y, x, z

@@ -393,7 +393,7 @@ void EUniExec(Task* task) {
 
 void EUniDraw(Task* task) {
     TaskData1* d = task->data1;
-    if (!d) return;
+    if (!d || !EnemyTexReady(TexOf(d))) return;
     StageLightSet(8);
     kzSetTextureList(TexOf(d));
     if (kzPushMatrix()) {
@@ -437,7 +437,7 @@ void EUniSpikeBallDraw(Task* task) {
     StageLightSet(8);
     kzSetTextureList(&UniTexList);
     KZS_OBJECT* ball = g_models.Object(kSpikeBall);
-    if (ball && kzPushMatrix()) {
+    if (ball && EnemyTexReady(&UniTexList) && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         kzDrawMotion(&g_spikeMotion, ball, d->scale.y);
         kzPopMatrix();
@@ -463,7 +463,7 @@ void EUniPuffBallExec(Task* task) {
 void EUniPuffBallDraw(Task* task) {
     TaskData1* d = task->data1;
     EnemyWork* w = EnemyWorkOf(task);
-    if (!d || !w) return;
+    if (!d || !w || !EnemyTexReady(&GhoraTexList)) return;
     StageLightSet(8);
     const u8 fog = KzFogEnable; // drawn without fog, which comes back as it was
     KzFogEnable = 0;

@@ -152,7 +152,7 @@ void EPathVendraDraw(Task* task) {
     EnemyWork* w = EnemyWorkOf(task);
     if (!d || !w || d->action == EPATH_INIT || d->action == EPATH_WAIT) return;
     StageLightSet(9);
-    if (kzPushMatrix()) {
+    if (EnemyTexReady(&VendraTexList) && kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
         kzRotateZ(m, d->ang[2]);

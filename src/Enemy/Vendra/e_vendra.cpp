@@ -725,6 +725,11 @@ void EVendraDraw(Task* task) {
     EnemyWork* w = EnemyWorkOf(task);
     VendraWork* vw = VendraWorkOf(task);
     if (!d || !w || !vw || d->action == VENDRA_INIT) return;
+    const u8 a = d->action;
+    const bool hooked = a == VENDRA_ARM_ATTACK || a == VENDRA_ARM_ATTACK5 || a == VENDRA_SWEEP;
+    // Not drawn without its textures, but for an arm attack: its draw works out the arm joints
+    // and eyes that the attack aims and strikes with.
+    if (!hooked && !EnemyTexReady(&VendraTexList)) return;
     StageLightSet(9);
     if (kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
@@ -735,8 +740,6 @@ void EVendraDraw(Task* task) {
         if (t == 2 || t == 4 || t == 7) kzRotateZ(m, 0x8000);
         if (t == 7) kzRotateY(m, 0x8000);
         kzSetTextureList(&VendraTexList);
-        const u8 a = d->action;
-        const bool hooked = a == VENDRA_ARM_ATTACK || a == VENDRA_ARM_ATTACK5 || a == VENDRA_SWEEP;
         // The creatures of a form share its arm nodes: each draw poses them from its own record
         // (drawn in while it does not attack), not as the form's last draw left them.
         EVendraArmsApply(vw);

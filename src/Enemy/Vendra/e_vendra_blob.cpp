@@ -4,6 +4,7 @@
 // one sound, when their creature is destroyed.
 #include <cmath>
 
+#include "src/Enemy/enemy_tex.h"
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/Enemy/Vendra/e_vendra.h"
 #include "src/Enemy/enemy.h"
@@ -116,7 +117,7 @@ void Draw(Task* t, s32 look) {
     TaskData1* d = t->data1;
     VendraBlobWork* b = BlobOf(t);
     KZS_CHUNK_MODEL* model = d && b ? g_blobModels.RootModel(look + (d->byte3 ? 1 : 0)) : nullptr;
-    if (!model) return;
+    if (!model || !EnemyTexReady(&VendraTexList)) return;
     StageLightSet(9);
     kzSetTextureList(&VendraTexList);
     if (kzPushMatrix()) {

@@ -29,9 +29,12 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kzrender.h"
+#include "platform/system.h"
 #include "src/datalib.h"
 #include "src/task.h"
+#include "tests/support/enemy_archives.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/log_count.h"
 #include "tests/support/writer_box.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
@@ -138,6 +141,71 @@ TEST_F(EnemyBodyDraw, EachRobotDrawsTheDataModulesTreeAndNothingWithoutIt) {
             EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
             TaskReleaseAll();
         }
+    }
+}
+
+// Each robot's display draws only with its own texture list: set up by its own routine on a data
+// set with its archive it draws its body; on one without it, it runs on frame by frame as it did
+// (its action, timer and place the same) and draws nothing, its archive named once.
+TEST_F(EnemyBodyDraw, ARobotWithoutItsTextureArchiveRunsAndDrawsNothing) {
+    const struct {
+        const char* label;
+        TaskRoutine exec;
+        const char* archive;
+        s32 drawnAction; // set after the set-up (-1: as set up)
+    } rows[] = {
+        {"E KYOKO", KyokoExec, "E_KYOKOTEX", -1}, {"E GOLD", EGoldExec, "E_GOLDTEX", GOLD_HOVER},
+        {"E MUKKA", MukkaExec, "E_MUKKATEX", -1}, {"E 1000", E1000Exec, "E_1000TEX", -1},
+        {"E NAMIE", NamieExec, "E_NAMITEX", -1},  {"E AKAHIGE", AkahigeExec, "E_AKAHIGETEX", -1},
+        {"E KUMI", EKumiExec, "E_KUMITEX", -1},   {"E UNI", EUniExec, "E_UNITEX", -1},
+        {"E SHOUKO", ShoukoExec, "E_SHOTEX", -1}, {"E SARU", ESaruExec, "E_SARUTEX", -1},
+        {"E EMI", EmiExec, "E_EMITEX", -1},
+    };
+    for (const auto& row : rows) {
+        struct Run {
+            int boxes;
+            u8 action;
+            s16 timer;
+            KZS_VECTOR pos;
+        } runs[2] = {};
+        for (const bool archive : {true, false}) {
+            SCOPED_TRACE(std::string(row.label) + (archive ? " with its archive" : " without its archive"));
+            ResourceFolder res;
+            ASSERT_TRUE(EnemyDataSetLoad(res, archive ? nullptr : row.archive));
+            plat::DebugCaptureStart();
+            Task* t = TaskSpawn(TASK_DATA1, 2, row.exec, row.label);
+            ASSERT_NE(t, nullptr);
+            TaskData1* d = t->data1;
+            d->pos = {0.0f, 0.0f, -40.0f};
+            row.exec(t);
+            ASSERT_NE(t->disp, nullptr);
+            if (row.drawnAction >= 0) d->action = (u8)row.drawnAction;
+            Run& run = runs[archive ? 0 : 1];
+            const size_t first = harness.gpu.draws.size();
+            for (int frame = 0; frame < 4; frame++) {
+                kzInitMatrixStack();
+                if (t->disp) t->disp(t);
+                EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+                if (t->exec) t->exec(t);
+            }
+            run.boxes = Boxes(first);
+            run.action = d->action;
+            run.timer = d->timer;
+            run.pos = d->pos;
+            const std::string log = plat::DebugCaptureTake();
+            EXPECT_EQ(Occurrences(log, std::string("\"") + row.archive + "\" not loaded; not drawn"),
+                      archive ? 0u : 1u);
+            TaskReleaseAll();
+            DataLibraryUnload();
+        }
+        SCOPED_TRACE(row.label);
+        EXPECT_GE(runs[0].boxes, 1);
+        EXPECT_EQ(runs[1].boxes, 0);
+        EXPECT_EQ(runs[1].action, runs[0].action);
+        EXPECT_EQ(runs[1].timer, runs[0].timer);
+        EXPECT_EQ(runs[1].pos.x, runs[0].pos.x);
+        EXPECT_EQ(runs[1].pos.y, runs[0].pos.y);
+        EXPECT_EQ(runs[1].pos.z, runs[0].pos.z);
     }
 }
 

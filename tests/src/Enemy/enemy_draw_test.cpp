@@ -14,6 +14,8 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/task.h"
+#include "tests/support/enemy_archives.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 std::vector<KZS_MATRIX> Posed;
@@ -76,6 +78,8 @@ class EnemyDraw : public ::testing::Test {
     KZS_MOTION still{nullptr, 10, 0, 0};
     EnemyMotionEntry table[1] = {{&still, EMOT_LOOP, 0, 0, 0, 1.0f, 1.0f}};
     EnemyMotion motion{};
+    FakeTextureSlots slots;
+    EnemyListsLoaded lists{{&AiTexList, &GoldTexList, &EPathKumiTexList, &EPathKyokoTexList}};
 };
 } // namespace
 

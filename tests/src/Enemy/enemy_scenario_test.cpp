@@ -465,6 +465,7 @@ TEST_F(EnemyScenario, JetWalkerLoadsTheGlowAndJetListsEachTextureByItsOwnName) {
     };
     res.Put("st_c20.GVR", gvr(901));
     res.Put("jet1.GVR", gvr(902));
+    stage.enemyArchivesWithout = {"st_c20", "jet1"}; // these two of our own
     Play({{6, {0, 0, 0}, {200.0f, kGround, 0.0f}, {0.0f, 0.0f, 0.0f}}});
     ASSERT_NE(SetStatusTbl[0].task, nullptr);
     EXPECT_EQ(SetStatusTbl[0].task->exec, AiExec);

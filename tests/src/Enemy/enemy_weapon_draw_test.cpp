@@ -21,6 +21,7 @@
 #include "src/task.h"
 #include "tests/support/made_block.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/enemy_archives.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/stage_fixture.h"
@@ -53,6 +54,7 @@ class EnemyWeaponDraw : public ::testing::Test {
     TaskData1 player{};
     PlayerWork playerWork{};
     GpuFixture harness;
+    EnemyListsLoaded lists{{&BombTexList, &BulletTexList, &ExplosionTexList, &ShoukoTexList, &NamieTexList}};
 };
 
 struct Row {
@@ -212,6 +214,66 @@ TEST_F(EnemyWeaponDraw, ExplosionShellsFadeByTheirAlphaAndTheLandedBombFlashesRe
 } // namespace
 
 namespace {
+// A weapon or blast draws only with its own texture list: with its archive in the data set it
+// draws; where the archive is missing (its list holds no texture) it draws nothing.
+TEST_F(EnemyWeaponDraw, AWeaponOrBlastWithoutItsTexturesDrawsNothing) {
+    const KZS_VECTOR at = {0.0f, 0.0f, -40.0f};
+    const struct {
+        const char* label;
+        const char* archive;
+        KZS_TEXTURE_LIST* list;
+        std::function<Task*()> make; // the object, its display set
+    } rows[] = {
+        {"flying bullet", "E_BULTEX", &BulletTexList,
+         [&] {
+             const KZS_VECTOR v = {0.0f, 0.0f, -1.0f};
+             EnemyBulletCreate(nullptr, 0, &at, &v);
+             Task* t = nullptr;
+             for (Task* x : TaskRingLive(TaskLevelHeads[3]))
+                 if (x->exec == EnemyBulletExec) t = x;
+             if (t) t->disp = EnemyBulletDisp;
+             return t;
+         }},
+        {"explosion", "E_EXPTEX", &ExplosionTexList,
+         [&] {
+             Task* e = CreateExplosion(&at, 1);
+             if (!e) return e;
+             auto* w = reinterpret_cast<ExplosionWork*>(e->work16);
+             w->size[0] = 2.0f;
+             w->alpha[0] = 1.0f;
+             e->disp = ExplosionDisp;
+             return e;
+         }},
+        {"gunship bomb", "E_SHOTEX", &ShoukoTexList,
+         [&] {
+             const KZS_VECTOR far = {0.0f, 0.0f, -400.0f};
+             return ShoukoBombCreate(nullptr, &far, &at, 0.0f, 1);
+         }},
+    };
+    for (const auto& row : rows) {
+        for (const bool archive : {true, false}) {
+            SCOPED_TRACE(std::string(row.label) + (archive ? " with its archive" : " without its archive"));
+            ResourceFolder res;
+            ASSERT_TRUE(EnemyDataSetLoad(res, archive ? nullptr : row.archive));
+            if (!archive) kzReleaseTextureList(row.list); // as its archive's load left it
+            Task* t = row.make();
+            ASSERT_NE(t, nullptr);
+            ASSERT_NE(t->disp, nullptr);
+            kzInitMatrixStack();
+            const size_t before = harness.gpu.draws.size();
+            t->disp(t);
+            if (archive) {
+                EXPECT_GT(harness.gpu.draws.size(), before);
+            } else {
+                EXPECT_EQ(harness.gpu.draws.size(), before);
+            }
+            EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+            TaskReleaseAll();
+            DataLibraryUnload();
+        }
+    }
+}
+
 // The gunship's bomb is one of the ship's models: falling and landed, it draws under the ship's
 // texture list, not under whatever list another object's display left current.
 TEST_F(EnemyWeaponDraw, TheGunshipBombDrawsUnderTheShipsTextures) {

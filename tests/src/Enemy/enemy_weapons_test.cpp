@@ -39,6 +39,8 @@
 #include "tests/support/step_runner.h"
 #include "tests/support/task_find.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/enemy_archives.h"
+#include "tests/support/resource_folder.h"
 
 namespace {
 
@@ -449,6 +451,8 @@ TEST_F(EnemyWeapons, The513thGlowOfAFrameIsNotQueued) {
 // as wide as its batch square would be.
 TEST_F(EnemyWeapons, AGlowTheQueueCannotTakeDrawsItselfAsASprite) {
     GpuFixture fx;
+    ResourceFolder res; // the glow's picture, which the glow's creation loads
+    EnemyArchivesWrite([&](const std::string& name, const std::string& bytes) { res.Put(name, bytes); });
     const KZS_VECTOR at = {0.0f, 5.0f, 0.0f};
     for (int i = 0; i < ENEMY_LIGHT_QUEUE_MAX; i++)
         ASSERT_EQ(EnemyLightQueueAdd(&at, 0xff000001u), 1) << i;
@@ -524,6 +528,7 @@ TEST_F(EnemyWeapons, GlowingWeaponsGiveTheFogBackAsTheyFoundIt) {
 // camera at its point: the world registers carry the point's place under the camera.
 TEST_F(EnemyWeapons, EachQueuedGlowIsATexturedSquareAtItsPoint) {
     GpuFixture fx;
+    EnemyListsLoaded lists{{&EnemyLightTexList}};
     const KZS_VECTOR points[2] = {{0.0f, 5.0f, 0.0f}, {10.0f, -5.0f, 20.0f}};
     for (const KZS_VECTOR& p : points)
         ASSERT_EQ(EnemyLightQueueAdd(&p, 0x80000001u), 1);
@@ -549,6 +554,7 @@ TEST_F(EnemyWeapons, EachQueuedGlowIsATexturedSquareAtItsPoint) {
 // record carries).
 TEST_F(EnemyWeapons, QueuedGlowsFaceTheCameraOfTheScreenDrawn) {
     GpuFixture fx;
+    EnemyListsLoaded lists{{&EnemyLightTexList}};
     CameraView straight{}, turned{};
     turned.ang[1] = 16384; // a quarter turn round
     TaskData1 camera{};     // the camera task's record: screen 0's angles

@@ -9,6 +9,7 @@
 #include "src/datalib.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/enemy_archives.h"
 #include "tests/support/writer_box.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
@@ -36,6 +37,7 @@ class KumiFieldDraw : public ::testing::Test {
     }
     int Boxes(size_t first) const { return WriterBoxDraws(harness, first); }
     GpuFixture harness;
+    EnemyListsLoaded lists{{&KumiFieldTexList}};
 };
 
 TEST_F(KumiFieldDraw, TheDischargingFieldIsTheDataModulesModel) {
