@@ -27,6 +27,7 @@
 #include "src/play_counters.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
+#include "src/player_colli.h"
 #include "src/player_request.h"
 #include "src/sound.h"
 #include "src/task.h"
@@ -287,9 +288,10 @@ void BunchinExec(Task* task) {
     else
         Step(task, d, w);
     if (w->land) w->land->pos[1] = d->pos.y + 20.0f + w->height;
-    if (task->work56) {
-        MovingLandDelta* delta = reinterpret_cast<MovingLandDelta*>(task->work56);
-        delta->pos[1] = w->height - before;
+    // Both players' carry entries take the block's rise or fall of this frame.
+    if (auto* carry = reinterpret_cast<FloorCarryWork*>(task->work56)) {
+        for (s32 i = 0; i < 2; i++)
+            carry[i].move = {0.0f, w->height - before, 0.0f};
     }
     const f32 reach = (std::max(d->scale.x, d->scale.z) + 1.0f) * ComObjLandRadius(Slab()) + 32.0f;
     if (PlayerInSphere(&d->pos, reach))

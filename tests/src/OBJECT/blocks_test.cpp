@@ -117,6 +117,37 @@ TEST_F(Blocks, CrusherLiftsOnlyAPlayerTouchingItsCrushingFace) {
     EXPECT_GT(PlayerData1Tbl[0]->pos.y, kObjectGround + 10.0f);
 }
 
+// A rising block carries whichever player stands on it: each rides its top, on the ground in
+// every frame, in one-player play and as player 2 of a two-player play.
+TEST_F(Blocks, CrusherCarriesEitherPlayerStandingOnIt) {
+    const u16 crusher = StageFixtureObjectType("BUNCHIN");
+    ASSERT_NE(crusher, 0xFFFF);
+    for (s32 p : {0, 1}) {
+        SCOPED_TRACE(p);
+        Start({{crusher, {0, 0, 0}, {0.0f, kObjectGround, 150.0f}, {2.0f, 0, 2.0f}}}, true);
+        Task* c = Placed(0);
+        ASSERT_NE(c, nullptr);
+        const KZS_VECTOR away = {-300.0f, kObjectGround, -200.0f};
+        ASSERT_GE(Until(100,
+                        [&] {
+                            Put(1 - p, away);
+                            return c->data1->index == BUNCHIN_LANDED;
+                        }),
+                  0);
+        Put(p, {0.0f, kObjectGround + 20.0f, 150.0f}, false);
+        ASSERT_GE(Until(100, [&] { return c->data1->index == BUNCHIN_RISING; }), 0);
+        for (int f = 0; f < 10; f++)
+            Frame();
+        for (int f = 0; f < 20; f++) {
+            Frame();
+            const TaskData1* pd = PlayerData1Tbl[p];
+            EXPECT_EQ(pd->status & 1, 1) << "frame " << f;
+            EXPECT_NEAR(pd->pos.y, kObjectGround + BunchinWorkOf(c)->height + 15.0f, 0.05f) << "frame " << f;
+        }
+        TearDown();
+    }
+}
+
 TEST_F(Blocks, MarkerVolumesAreTouchedAndTheSoapVolumeRemembersAPassage) {
     const u16 soap = StageFixtureObjectType("SOAP SW");
     const u16 lsd = StageFixtureObjectType("STOPLSD");
