@@ -27,7 +27,6 @@
 namespace {
 const char kComObjFile[] = "comobj";
 const f32 kEps = 0.001f;
-const f32 kDefaultCull = 168100.0f;
 
 KZS_VECTOR VelocityOf(const Task* task) {
     KZS_VECTOR v{};
@@ -86,8 +85,7 @@ void SetParamScaleRead(TaskData1* d, u32 axes) {
 }
 
 s32 ComObjCull(Task* task) {
-    if (!task) return 0;
-    return SetObjectCullFar(task, task->setStatus ? task->setStatus->clip : kDefaultCull);
+    return SetObjectCullFarSet(task);
 }
 
 void ComObjNearBit(TaskData1* d, const KZS_VECTOR* at, f32 r) {

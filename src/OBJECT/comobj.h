@@ -36,7 +36,7 @@ s32 SetParamMod(f32 value, s32 m);
 enum : u32 { SET_X = 1, SET_Y = 2, SET_Z = 4, SET_XYZ = 7 };
 void SetParamScaleRead(TaskData1* d, u32 axes);
 
-// The cull test of objects: SetObjectCullFar with the SET entry's clip distance (168100 without
+// The cull test of objects: SetObjectCullFarSet (the SET entry's clip distance, 168100 without
 // an entry); 1 when the object was culled.
 s32 ComObjCull(Task* task);
 
