@@ -148,7 +148,9 @@ void DownloadChoice() {
         MenuCursorOn(r.downloadCursor, r.downloadCount - 1);
     } else if (press & MENU_CONFIRM) {
         MenuSe(6);
-        r.downloadPanel = 0;
+        // Closed as back closes it, before the records are saved: the race's return comes back to
+        // the course choice with its panel and the karts shown.
+        DownloadClose();
         RaceChosen();
     }
 }

@@ -38,6 +38,14 @@
 
 namespace {
 
+// A downloaded course file that reads as a course: it takes after course 0, one part, no objects.
+std::string CourseFile() {
+    std::string course(975 * 4, '\0');
+    course[4] = 1;
+    std::fill(course.begin() + 5, course.begin() + 4 + 512, '\xFF');
+    return course;
+}
+
 class KartMenu : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -86,6 +94,15 @@ class KartMenu : public ::testing::Test {
         AdvertiseProlog();
         CurrentMode->init();
         started = true;
+    }
+    // From a fresh menu run through the driver choice (player 1 confirms kart 0) to the course choice.
+    void ToCourseChoice() {
+        Start();
+        KartMenuEnter();
+        MenuId = MENU_KART;
+        ASSERT_GE(Until(200, [] { return MenuStep == 3; }), 0);
+        Button(0, plat::PAD_SLOT_A);
+        ASSERT_GE(Until(100, [] { return MenuStep == 5; }), 0);
     }
 
     ResourceFolder res;
@@ -457,9 +474,7 @@ TEST_F(KartModels, EachPartDrawsOnlyWithItsOwnTextureList) {
 
 // Files shorter than a course, or of a course's length but not a course, are refused.
 TEST_F(KartMenu, DownloadedCoursesShorterThanACourseAreRefused) {
-    std::string course(975 * 4, '\0'); // takes after course 0, one part, no objects
-    course[4] = 1;
-    std::fill(course.begin() + 5, course.begin() + 4 + 512, '\xFF');
+    const std::string course = CourseFile();
     struct Case {
         std::string file; // empty: no file
         s32 step;         // after choosing the downloaded course
@@ -470,12 +485,8 @@ TEST_F(KartMenu, DownloadedCoursesShorterThanACourseAreRefused) {
                  {course, 8}};
     for (const Case& c : cases) {
         if (!c.file.empty()) res.Put("SAVEDATA/TARVO2B__D04", c.file);
-        Start();
-        KartMenuEnter();
-        MenuId = MENU_KART;
-        ASSERT_GE(Until(200, [] { return MenuStep == 3; }), 0);
-        Button(0, plat::PAD_SLOT_A);
-        ASSERT_GE(Until(100, [] { return MenuStep == 5; }), 0);
+        ToCourseChoice();
+        if (HasFatalFailure()) return;
         Button(0, plat::PAD_SLOT_DOWN, 4);
         EXPECT_EQ(KartRaceRec.courseCursor, 3);
         Button(0, plat::PAD_SLOT_A);
@@ -491,6 +502,38 @@ TEST_F(KartMenu, DownloadedCoursesShorterThanACourseAreRefused) {
         MenuModeFree();
         TaskReleaseAll();
         started = false;
+    }
+}
+
+// Back from a race the course choice shows its panel and the drivers' karts again, whether the
+// race was on one of the three courses or on a downloaded one (the downloaded course's list was
+// left with the course panel and the karts switched off, and the records were saved so).
+TEST_F(KartMenu, BackFromARaceTheCourseChoiceIsShownForEveryCourse) {
+    res.Put("SAVEDATA/TARVO2B__D04", CourseFile());
+    for (const int downs : {2, 4}) {
+        SCOPED_TRACE(downs);
+        ToCourseChoice();
+        if (HasFatalFailure()) return;
+        Button(0, plat::PAD_SLOT_DOWN, downs);
+        Button(0, plat::PAD_SLOT_A);
+        if (downs == 4) {
+            ASSERT_GE(Until(100, [] { return MenuStep == 8; }), 0);
+            Button(0, plat::PAD_SLOT_A);
+        }
+        ASSERT_GE(Until(100, [this] { return last == 1; }), 0);
+        EXPECT_EQ(KartMenuCourse, downs == 4 ? KART_DOWNLOADED_COURSE : downs);
+        MenuModeFree();
+        TaskReleaseAll();
+        Start();
+        ASSERT_GE(Until(100, [] { return MenuStep == 5; }), 0);
+        EXPECT_EQ(KartRaceRec.courseOn, 1);
+        EXPECT_EQ(KartRaceRec.modelsOn, 1);
+        EXPECT_EQ(KartRaceRec.downloadPanel, 0);
+        EXPECT_GE(Until(60, [] { return KartRaceAnim.courseAlpha >= 1.0f && KartRaceAnim.modelAlpha >= 1.0f; }), 0);
+        MenuModeFree();
+        TaskReleaseAll();
+        started = false;
+        MenuReturnReason = 0;
     }
 }
 
