@@ -133,6 +133,19 @@ f32 WindowAspect() {
     return (w / 640.0f) / (h / 480.0f);
 }
 
+// Some screens make their canvases afresh on every frame (the menus, the device warning): a
+// warning about a text is said for the first canvas of its size, not again for each frame's copy.
+struct SaidSize {
+    s32 width = -1, height = -1;
+    bool First(s32 w, s32 h) {
+        if (w == width && h == height) return false;
+        width = w;
+        height = h;
+        return true;
+    }
+};
+SaidSize g_cutSaid, g_noPixelsSaid;
+
 bool HasTexture(const MsgCanvas* c) {
     return c->texList.entries != nullptr && c->texList.count != 0;
 }
@@ -434,8 +447,9 @@ void MsgCanvasSetup(MsgCanvas* c, s32 height, s32 x, s32 y, s32 width, s32 texSl
             if ((u32)c->texWidth * c->texHeight > room) {
                 while (c->texHeight > 8 && (u32)c->texWidth * c->texHeight > room)
                     c->texHeight >>= 1;
-                GameLogWarn("MsgCanvasSetup: a text of %d x %d does not fit the work buffer; cut to %d rows",
-                            (int)width, (int)height, (int)c->texHeight);
+                if (g_cutSaid.First(width, height))
+                    GameLogWarn("MsgCanvasSetup: a text of %d x %d does not fit the work buffer; cut to %d rows",
+                                (int)width, (int)height, (int)c->texHeight);
                 if (height > c->texHeight) height = c->texHeight;
             }
         }
@@ -469,7 +483,7 @@ u32* MsgCanvasSetupOwnPixels(MsgCanvas* c, s32 width, s32 height, s32 texSlot, u
     // Counted as texels of four bytes: the largest texture's byte count does not fit 32 bits, and
     // the allocator refuses a count it cannot hold.
     u32* pixels = static_cast<u32*>(MemCallocG((u32)c->texWidth * c->texHeight, 4, kMessageFile, 2322));
-    if (!pixels)
+    if (!pixels && g_noPixelsSaid.First(c->texWidth, c->texHeight))
         GameLogWarn("MsgCanvasSetupOwnPixels: no pixels for a %d x %d texture; the text is not drawn",
                     (int)c->texWidth, (int)c->texHeight);
     c->pixels = pixels;

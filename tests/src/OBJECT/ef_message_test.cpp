@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/system.h"
 #include "port/launch_config.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/OBJECT/msg_file.h"
@@ -15,6 +16,7 @@
 #include "src/file_ctl.h"
 #include "src/memmgr.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/message_writer.h"
 #include "tests/support/resource_folder.h"
@@ -221,6 +223,30 @@ TEST_F(Canvas, TextureSizesSlotsAndTheWorkBufferLimit) {
         MsgCanvasFree(m);
     EXPECT_EQ(MsgTexSlotAlloc(), MSG_TEX_SLOT_FIRST);
     MsgTexSlotFree(MSG_TEX_SLOT_FIRST);
+}
+
+// The menus and the device warning make their text canvases afresh on every frame: a text too big
+// for the work buffer, or for any pixel block, is said once, not once a frame; a text of another
+// size is said again.
+TEST_F(Canvas, ATextTooBigIsSaidOnceWhileItIsMadeEveryFrame) {
+    GpuFixture fx;
+    // 30 characters of 20 pixels and 21 lines of 28: a 1024 x 1024 texture, twice the buffer.
+    const std::string tall = std::string(30, '@') + std::string(20, '\n');
+    const std::string taller = tall + std::string(20, '\n');
+    plat::DebugCaptureStart();
+    for (const std::string* text : {&tall, &tall, &tall, &taller, &taller}) {
+        MsgCanvas* c = MsgCanvasCreate(text->c_str(), 1, -1, -1);
+        ASSERT_NE(c, nullptr);
+        EXPECT_LE(c->texWidth * c->texHeight * 4u, (u32)FILE_WORK_BUFFER_SIZE);
+        MsgCanvasFree(c);
+    }
+    for (int frame = 0; frame < 3; frame++) {
+        MsgCanvas own{};
+        EXPECT_EQ(MsgCanvasSetupOwnPixels(&own, 20000, 20000, 0, 0), nullptr);
+    }
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(Occurrences(log, "does not fit the work buffer"), 2u) << log;
+    EXPECT_EQ(Occurrences(log, "no pixels for"), 1u) << log;
 }
 
 // A text whose texture would be the largest in both directions needs more bytes than 32 bits
