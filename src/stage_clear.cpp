@@ -11,6 +11,7 @@
 #include "src/pad.h"
 #include "src/play_counters.h"
 #include "src/player.h"
+#include "src/player_request.h"
 #include "src/player_start.h"
 #include "src/random.h"
 #include "src/score.h"
@@ -29,6 +30,7 @@ const s32 RoundStageTable[4][2][3] = {
 
 namespace {
 
+// Request 9 takes an end pose; its argument is the pose action.
 enum : s32 { REQ_END_POSE = 9, ACT_WIN_POSE = 54, ACT_SIDE_POSE = 85 };
 constexpr u16 kStatusKeep = 0x7FFC;
 constexpr u32 kGardenSound = 0x8012;
@@ -104,15 +106,6 @@ PlayerWork* Work(s32 player) {
 s32 CharIdOf(s32 player) {
     const PlayerWork* w = Work(player);
     return w ? w->charId : -1;
-}
-
-// Request 9 (take an end pose) with its action, as the character modules read requests.
-void PoseRequest(s32 player, s32 action) {
-    TaskData1* d = (player >= 0 && player < PLAYER_MAX) ? PlayerData1Tbl[player] : nullptr;
-    if (!d) return;
-    d->status |= PLST_REQUEST;
-    d->index = (u8)REQ_END_POSE;
-    if (PlayerWork* w = Work(player)) w->requestArg = action;
 }
 
 void StatusMask(s32 player) {
@@ -330,8 +323,8 @@ void StageLostByPlayer(s32 i) {
         PlayerPlaceBeside(o, i);
     else
         EndPoseGet(o);
-    PoseRequest(i, ACT_WIN_POSE);
-    if (TwoPlayerMode || StageNumber == 66) PoseRequest(o, ACT_SIDE_POSE);
+    PlayerRequest(i, REQ_END_POSE, ACT_WIN_POSE);
+    if (TwoPlayerMode || StageNumber == 66) PlayerRequest(o, REQ_END_POSE, ACT_SIDE_POSE);
     StatusMask(i);
     StatusMask(o);
     s32 c = i;
@@ -369,8 +362,8 @@ void BattleEndPose() {
         PlayerPlaceRelative(1, d1->ang[1], d1->pos, b.headingB, b.sideB, b.forwardB,
                             (id2 == 13 || id2 == 14) ? 3.0f : 0.0f);
     }
-    PoseRequest(0, ACT_SIDE_POSE);
-    PoseRequest(1, ACT_SIDE_POSE);
+    PlayerRequest(0, REQ_END_POSE, ACT_SIDE_POSE);
+    PlayerRequest(1, REQ_END_POSE, ACT_SIDE_POSE);
     StatusMask(0);
     StatusMask(1);
     SplitDrawSingle = 1;
