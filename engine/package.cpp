@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine/fsutil.h"
 #include "engine/log.h"
 #include "platform/fs.h"
 #include <cstdio>
@@ -285,8 +286,7 @@ int PakExtractAll(const PakIndex* index, const char* folder) {
             continue;
         }
         std::string path = NormalizeSeparators(std::string(folder) + "/" + e.name, false);
-        size_t cut = path.find_last_of('\\');
-        if (cut != std::string::npos && cut > 0) PakFolderCreate(path.substr(0, cut));
+        DirectoriesCreateFor(path);
         if (PakFileWrite(path, e.data, e.storedSize)) ++written;
     }
     return written;
@@ -382,22 +382,40 @@ void Package::AddFiles(const char* const* paths, int count) {
         AddFile(paths[i]);
 }
 
+namespace {
+bool Hidden(const std::string& path) {
+    const int32_t bits = FileAttributesGet(path);
+    return bits >= 0 && (bits & FILE_ATTR_HIDDEN);
+}
+
+// Adds the files of a scanned folder at dir under member names below member, and with flags
+// bit 1 its subfolders' (hidden ones only with flags bit 0).
+void AddFolder(Package* package, const FolderNode& node, const std::string& dir, const std::string& member,
+               uint32_t flags) {
+    for (const FileRecord& file : node.files) {
+        const std::string full = NormalizeSeparators(dir + "/" + file.name, false);
+        if (!(flags & 1) && Hidden(full)) continue;
+        PakAddFile(package, member + "/" + file.name, full);
+    }
+    if (!(flags & 2)) return;
+    for (const SubFolder& sub : node.folders) {
+        const std::string full = NormalizeSeparators(dir + "/" + sub.name, false);
+        if (!sub.node || (!(flags & 1) && Hidden(full))) continue;
+        AddFolder(package, *sub.node, full, member + "/" + sub.name, flags);
+    }
+}
+} // namespace
+
 void Package::BuildFromFolder(const char* folder, uint32_t flags) {
     if (!folder || !*folder) return;
     std::string root = NormalizeSeparators(folder, false);
     if (root.size() > 1 && root.back() == '\\') root.pop_back();
-    std::vector<PakFolderItem> items;
-    PakFolderScan(root, (flags & 2) != 0, &items);
-    if (items.empty()) return;
+    FolderNode tree;
+    DirectoryScan(root, &tree);
+    if (tree.files.empty() && tree.folders.empty()) return;
     size_t cut = root.find_last_of('\\');
     std::string prefix = cut == std::string::npos ? std::string() : root.substr(0, cut + 1);
-    for (const PakFolderItem& item : items) {
-        if (item.hidden && !(flags & 1)) continue;
-        if (item.folder) continue;
-        std::string full = NormalizeSeparators(root + "/" + item.relative, false);
-        std::string member = root.substr(prefix.size()) + "/" + item.relative;
-        PakAddFile(this, member, full);
-    }
+    AddFolder(this, tree, root, root.substr(prefix.size()), flags);
 }
 
 bool Package::Save(const char* path) {
@@ -459,39 +477,4 @@ bool PakFileWrite(const std::string& path, const uint8_t* bytes, uint32_t size) 
         plat::fs::Remove(temp);
     }
     return ok;
-}
-
-void PakFolderCreate(const std::string& path) {
-    std::string p = NormalizeSeparators(path, false);
-    for (size_t i = 1; i <= p.size(); ++i) {
-        if (i < p.size() && p[i] != '\\') continue;
-        std::string part = p.substr(0, i);
-        if (!plat::fs::IsDirectory(part)) plat::fs::DirectoryCreate(part);
-    }
-}
-
-namespace {
-void ScanFolder(const std::string& dir, const std::string& rel, bool hiddenParent, bool recursive,
-                std::vector<PakFolderItem>* out) {
-    std::vector<plat::fs::Entry> list;
-    if (!plat::fs::List(dir, &list)) return;
-    // Files of a folder first, then its subfolders.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const plat::fs::Entry& item : list) {
-            if (item.directory != (pass == 1)) continue;
-            PakFolderItem entry;
-            entry.relative = rel.empty() ? item.name : rel + "/" + item.name;
-            int attributes = plat::fs::Attributes(dir + "/" + item.name);
-            entry.hidden = hiddenParent || (attributes >= 0 && (attributes & plat::fs::ATTR_HIDDEN));
-            entry.folder = item.directory;
-            out->push_back(entry);
-            if (entry.folder && recursive)
-                ScanFolder(dir + "/" + item.name, entry.relative, entry.hidden, true, out);
-        }
-    }
-}
-} // namespace
-
-void PakFolderScan(const std::string& folder, bool recursive, std::vector<PakFolderItem>* out) {
-    ScanFolder(folder, std::string(), false, recursive, out);
 }

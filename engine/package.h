@@ -115,12 +115,5 @@ int PakExtractAll(const PakIndex* index, const char* folder);
 
 // File access of the package code (through the platform's file system, which maps "\"
 // separators and letter case).
-struct PakFolderItem {
-    std::string relative; // path below the scanned folder, "/" separators
-    bool folder = false;
-    bool hidden = false; // hidden itself or inside a hidden folder
-};
 bool PakFileRead(const std::string& path, std::vector<uint8_t>* out);
 bool PakFileWrite(const std::string& path, const uint8_t* bytes, uint32_t size);
-void PakFolderCreate(const std::string& path);
-void PakFolderScan(const std::string& folder, bool recursive, std::vector<PakFolderItem>* out);

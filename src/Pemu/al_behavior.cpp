@@ -137,6 +137,13 @@ f32 PemuScoreJitter(f32 score) {
     return score * (0.4f + 0.6f * PemuRand());
 }
 
+f32 PemuNeedFourScore(const PemuSlot* slot, f32 threshold, bool lifted) {
+    f32 v = slot->needs[4];
+    if (v <= threshold) return 0.0f;
+    if (lifted && v < 7000.0f) v += 3000.0f;
+    return PemuScoreJitter(PemuScoreRamp(v, threshold) * 0.99f);
+}
+
 void PemuFaceReset(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     w->changeWord = 0;

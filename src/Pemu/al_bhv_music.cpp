@@ -187,14 +187,6 @@ s32 Listen(Task* task, s32 tag, s32 poseA, s32 poseB, s32 after) {
     }
 }
 
-// The need-4 wish of the field candidates: lifted by 3000 below 7000, 0 at or below t.
-f32 WishScore(const PemuSlot* s, f32 t) {
-    if (s->needs[4] <= t) return 0.0f;
-    f32 v = s->needs[4];
-    if (v < 7000.0f) v += 3000.0f;
-    return PemuScoreJitter(PemuScoreRamp(v, t) * 0.99f);
-}
-
 // The creature that owns a field (its parent), or null for a field of a garden object.
 Task* Performer(Task* field) {
     Task* p = field ? field->parent : nullptr;
@@ -526,7 +518,7 @@ s32 PemuBhvAnnoyed(Task* task) {
 void PemuCandSongJoin(Task* task, f32* best) {
     Task* field = FieldCandidate(task, best, AL_FIELD_SONG);
     if (!field) return;
-    const f32 score = WishScore(PemuSlotOf(task), 2000.0f);
+    const f32 score = PemuNeedFourScore(PemuSlotOf(task), 2000.0f, true);
     if (!(*best < score)) return;
     Task* singer = Performer(field);
     GoalAt(task, singer ? singer : field);
@@ -547,7 +539,7 @@ void PemuCandDanceJoin(Task* task, f32* best) {
     Task* field = FieldCandidate(task, best, AL_FIELD_DANCE);
     if (!field) return;
     PemuWork* w = PemuWorkOf(task);
-    const f32 score = WishScore(w->slot, 2000.0f);
+    const f32 score = PemuNeedFourScore(w->slot, 2000.0f, true);
     if (!(*best < score)) return;
     Task* dancer = Performer(field);
     const PemuBhvRoutine running = PemuBehaviorRunning(dancer);
@@ -575,7 +567,7 @@ void PemuCandMusicJoin(Task* task, f32* best) {
     Task* field = FieldCandidate(task, best, AL_FIELD_MUSIC);
     if (!field) return;
     PemuWork* w = PemuWorkOf(task);
-    const f32 score = WishScore(w->slot, 1000.0f);
+    const f32 score = PemuNeedFourScore(w->slot, 1000.0f, true);
     if (!(*best < score)) return;
     // A field of a garden object (the radio) has its object as parent; a creature's is its own.
     Task* source = field->parent && field->parent->data1 ? field->parent : nullptr;

@@ -552,13 +552,6 @@ void GardenToysPlace(s32 garden) {
 // ---- The creature with the toys ----
 namespace {
 
-f32 NeedScore(const PemuSlot* s, bool lifted) {
-    f32 v = s->needs[4];
-    if (v <= 2000.0f) return 0.0f;
-    if (lifted && v < 7000.0f) v += 3000.0f;
-    return PemuScoreJitter(PemuScoreRamp(v, 2000.0f) * 0.99f);
-}
-
 // A point 10..13 in front of the set (its yaw turned half round, within 40 degrees), at its height.
 s32 SpotBy(Task* set, KZS_VECTOR* out) {
     if (!set || !set->data1) return 0;
@@ -574,7 +567,7 @@ void ShowCandidate(Task* task, f32* best, s32 tag, Task* set, s32 (*spotOf)(KZS_
     if (*best >= 1.0f) return;
     ColliHitCursorReset();
     if (!ColliHitOnShapeByTag(task, 1, static_cast<u8>(tag))) return;
-    const f32 score = NeedScore(PemuSlotOf(task), true);
+    const f32 score = PemuNeedFourScore(PemuSlotOf(task), 2000.0f, true);
     if (!(*best < score)) return;
     KZS_VECTOR spot;
     MoveWork* m = MoveWorkOf(task);
@@ -656,7 +649,7 @@ void PemuCandToy(Task* task, f32* best) {
     Task* toy = PemuSeenToy(task);
     const ALW_Entry* e = toy ? ALW_EntryOf(toy) : nullptr;
     if (!e) return;
-    const f32 score = NeedScore(w->slot, false);
+    const f32 score = PemuNeedFourScore(w->slot, 2000.0f, false);
     if (!(*best < score)) return;
     switch (e->kind) {
     case 2:

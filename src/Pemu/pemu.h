@@ -374,6 +374,9 @@ void PemuThink(Task* task);
 f32 PemuScoreRamp(f32 value, f32 threshold);
 f32 PemuScoreRamp200(f32 value, f32 threshold);
 f32 PemuScoreJitter(f32 score);
+// The play wish of the field and toy candidates from need 4: 0 at or below threshold, else its
+// ramp above threshold x 0.99, jittered; lifted adds 3000 to a need below 7000 first.
+f32 PemuNeedFourScore(const PemuSlot* slot, f32 threshold, bool lifted);
 // A uniform number in [0, 1) from the game's generator.
 f32 PemuRand();
 // The task's move record stands on the ground (false without a record).

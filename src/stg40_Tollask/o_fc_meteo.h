@@ -45,7 +45,8 @@ s32 FireMineFuse(Task* task, bool pauseInTimeStop, bool freshDraws);
 // The cull test of a fire mine (stages 40, 42 and 44): only one whose fuse is idle is culled; a
 // lit one bursts on its fuse whatever the players' distance (culled, it came back unlit).
 bool FireMineCull(Task* task);
-// The mine's model turned by z, y, x at its place, pulsing red while the fuse runs.
+// The mine's model (stages 40, 42 and 44) turned by z, y, x at its place, pulsing red while the
+// fuse runs.
 void FireMineDraw(const TaskData1* d, KZS_CHUNK_MODEL* model);
 void Stage40FireballCreate(Task* task);
 void Stage40FireballExec(Task* task);

@@ -6,7 +6,6 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
-#include "src/OBJECT/comobj_draw.h"
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
@@ -95,21 +94,9 @@ void Stage44FireballExec(Task* task) {
 }
 
 void Stage44FireballDisplay(Task* task) {
-    const TaskData1* d = task->data1;
     KZS_CHUNK_MODEL* mine = g_ex.RootModel(N_MINE);
-    if (!mine || !g_ex.SetList(L_MINE) || !kzPushMatrix()) return;
-    KZS_MATRIX* m = kzMatrixStack.current;
-    JunglePlacedMatrix(d, m, true);
-    u32 c = 0xFFFFFFFFu;
-    if (d->timer > 0) {
-        const f32 s = kzSin((KZS_ANGLE)((d->timer * 1280) & 0xFFFF));
-        c = ArgbLerp(0xFFFFFFFFu, 0xFFFF2020u, s > 0.0f ? s : 0.0f);
-    }
-    if (c != 0xFFFFFFFFu)
-        ModelDrawTinted(c, mine);
-    else
-        kzDrawModel(mine);
-    kzPopMatrix();
+    if (!mine || !g_ex.SetList(L_MINE)) return;
+    FireMineDraw(task->data1, mine);
 }
 
 // ---- FB2 and its meteor -----------------------------------------------------------------------
