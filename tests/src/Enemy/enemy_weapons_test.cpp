@@ -467,6 +467,8 @@ TEST_F(EnemyWeapons, AGlowTheQueueCannotTakeDrawsItselfAsASprite) {
     EXPECT_EQ(EnemyLightCount, ENEMY_LIGHT_QUEUE_MAX);
     TaskRelease(glow);
     TaskRelease(EnemyLightBatchTask);
+    // The list's holder gives its slots back while the fixture's slot table still lives.
+    if (EnemyLightTexHolder) TaskRelease(EnemyLightTexHolder);
 }
 
 // The glowing weapons draw without fog and give the fog back as they found it: on a pass drawn
