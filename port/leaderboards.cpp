@@ -1,8 +1,10 @@
 // The leaderboard manager (see the header).
 #include "port/leaderboards.h"
 
+#include <cstdio>
 #include <new>
 
+#include "platform/system.h"
 #include "port/steam_client.h"
 
 QELLB* LeaderboardManager = nullptr;
@@ -26,6 +28,22 @@ plat::Store* StoreOf() {
 bool UserLoggedOn() {
     plat::Store* store = StoreOf();
     return store && store->UserAvailable() && store->LoggedOn();
+}
+
+// A best time below zero comes only from a damaged record (its minutes, seconds or hundredths
+// byte above 127); said once per board.
+bool TimeDamaged(s32 index, s32 time) {
+    static u64 said = 0;
+    if (time >= 0) return false;
+    const u64 bit = 1ull << index;
+    if (!(said & bit)) {
+        said |= bit;
+        char line[128];
+        std::snprintf(line, sizeof line, "Leaderboards: best time %d of %s is damaged; not uploaded\n", time,
+                      LeaderboardTable[index].apiName);
+        plat::DebugOutput(line);
+    }
+    return true;
 }
 
 u32 ScreenPadPress() {
@@ -188,7 +206,8 @@ void LeaderboardSync(QELLB* manager) {
         const s32 i = manager->syncIndex;
         if (i >= LEADERBOARD_COUNT) {
             manager->syncState = 6;
-        } else if (i < 0 || manager->bestTime[i] == 0 || manager->bestTime[i] > LEADERBOARD_TIME_MAX) {
+        } else if (i < 0 || manager->bestTime[i] == 0 || manager->bestTime[i] > LEADERBOARD_TIME_MAX ||
+                   TimeDamaged(i, manager->bestTime[i])) {
             manager->syncIndex += 1;
         } else {
             manager->syncState = 3;

@@ -160,6 +160,23 @@ TEST_F(LeaderboardsTest, SyncUploadsBoardsWithTimesUpTo179999) {
     EXPECT_EQ(kart[0].details[1], 0);
 }
 
+// A record whose minutes byte reads below zero (a damaged save) would post a time below any real
+// one to an ascending board and stay its best for good; such boards are passed over.
+TEST_F(LeaderboardsTest, ABestTimeBelowZeroIsNotUploaded) {
+    StageSet(13, 500, 0x80, 0, 0);                       // board 0: a score board
+    g_image.karts[0].best[0] = KartEntry{0xFF, 0, 0, 0}; // board 31: a time board
+    g_image.karts[1].best[0] = KartEntry{1, 2, 3, 0};    // board 32: uploaded
+    QELLB* m = Ready();
+    LeaderboardSyncStart(m);
+    SyncFrames(m, 200);
+    EXPECT_EQ(m->syncState, 0);
+    EXPECT_TRUE(store.Rows("LBBOARD_HERO1").empty());
+    EXPECT_TRUE(store.Rows("LBBOARD_KART_BEGIN").empty());
+    auto standard = store.Rows("LBBOARD_KART_STANDARD");
+    ASSERT_EQ(standard.size(), 1u);
+    EXPECT_EQ(standard[0].score, 6203);
+}
+
 TEST_F(LeaderboardsTest, AFailedUploadEndsTheSync) {
     StageSet(13, 500, 1, 0, 0);
     StageSet(16, 700, 1, 0, 0);
