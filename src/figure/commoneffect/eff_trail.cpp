@@ -36,15 +36,17 @@ EffectTrailRecord* Verts(Task* task) {
     return reinterpret_cast<EffectTrailRecord*>(task->work16);
 }
 
-// The ribbon's centre: midway between the body centre and the position, lifted for a rising one.
+// The ribbon's centre: midway between the body centre and the position, lifted for a rising one
+// against its own player's gravity (the second player's may be turned apart from the first's).
 bool RibbonCentre(s32 pl, f32 lift, KZS_VECTOR* c) {
     const TaskData1* pd = EffPlayerData1(pl);
     if (!pd) return false;
     KZS_VECTOR body = pd->pos;
     PlayerBodyCentre(pl, &body);
-    *c = {(body.x + pd->pos.x) * 0.5f - lift * GravityDir.x,
-          (body.y + pd->pos.y) * 0.5f - lift * GravityDir.y,
-          (body.z + pd->pos.z) * 0.5f - lift * GravityDir.z};
+    const KZS_VECTOR g = PlayerGravityDirOf(pl);
+    *c = {(body.x + pd->pos.x) * 0.5f - lift * g.x,
+          (body.y + pd->pos.y) * 0.5f - lift * g.y,
+          (body.z + pd->pos.z) * 0.5f - lift * g.z};
     return true;
 }
 

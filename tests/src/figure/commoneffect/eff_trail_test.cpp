@@ -11,7 +11,9 @@
 #include "src/datalib.h"
 #include "src/particlecore.h"
 #include "src/figure/commoneffect/commoneffect.h"
+#include "src/land.h"
 #include "src/player.h"
+#include "src/random.h"
 #include "src/player_file.h"
 #include "src/stage_play.h"
 #include "src/task.h"
@@ -76,6 +78,31 @@ TEST_F(Trail, ARibbonGrowsFifteenFramesAndFadesThirtyTwo) {
         TaskRelease(t);
         ColliListsClear();
     }
+}
+
+// A rising ribbon is lifted against its own player's gravity: the second player's, turned to +x
+// while the first player's stays normal, moves its head 0.2 x (vertices written) against +x.
+TEST_F(Trail, ARisingRibbonLiftsAgainstItsOwnPlayersGravity) {
+    ASSERT_NE(TestFigureCreate(1, 0, PLBASE_HERO), nullptr);
+    const int steps = 4;
+    KZS_VECTOR head[2];
+    for (int turned = 0; turned < 2; turned++) {
+        LandGravityReset();
+        if (turned) GravityDir2 = {1.0f, 0.0f, 0.0f};
+        GameRandomSeed(7);
+        Task* t = SpiralTrailRiseSpawn(1);
+        ASSERT_NE(t, nullptr);
+        for (int i = 0; i < steps; i++)
+            t->exec(t);
+        head[turned] = t->data1->pos;
+        TaskRelease(t);
+    }
+    LandGravityReset();
+    // The last step lifts by 0.2 x the 2 (steps - 1) + 2 vertices written before it.
+    const float lift = 0.2f * (2.0f * steps);
+    EXPECT_NEAR(head[1].x - head[0].x, -lift, 1e-3f);
+    EXPECT_NEAR(head[1].y - head[0].y, -lift, 1e-3f);
+    EXPECT_NEAR(head[1].z - head[0].z, 0.0f, 1e-3f);
 }
 
 // A grown ribbon draws its vertices as one strip of its charge texture (the pixel program reads
