@@ -502,10 +502,7 @@ void Turn(Task* task, s32 side) {
     if (a >= 16384 || a <= -16384) {
         Stomp(task, w, a);
     } else {
-        s32 i = GolemPlayerPlatform();
-        if (w->health > w->lowHealth) i = side == 0 ? (i + 11) % 12 : (i + 1) % 12;
-        w->targetPlatform = i;
-        w->targetYaw = w->health <= w->lowHealth ? i * 5461 : GolemReachYaw(i, side);
+        GolemSelectTarget(side);
         GolemTurnStep();
     }
     const s16 left = (s16)(w->targetYaw - w->yaw);

@@ -282,8 +282,7 @@ void Carried(Task* task, AlAnimalWork* w) {
         d->index = 1;
         AlItemShapesSet(task, 4);
         Motion(w, 2);
-        iw->carryYaw = AlPlayer1Yaw() + d->ang[1];
-        ALW_Unpair(task);
+        AlItemCarryYaw(task, 1);
     }
     // The animal turns to face across the player's arms: 3072 a frame the shorter way while it is
     // outside 0x3400..0x4C00, then straight onto 0x4000.
@@ -294,7 +293,7 @@ void Carried(Task* task, AlAnimalWork* w) {
     } else {
         iw->carryYaw = 0x4000;
     }
-    d->ang[1] = iw->carryYaw - AlPlayer1Yaw();
+    AlItemCarryYaw(task, 0);
     if (!AlItemCarried(task)) {
         if (ALW_HeldPosValid(task)) {
             d->action = ANIMAL_HELD;

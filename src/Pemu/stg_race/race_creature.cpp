@@ -301,14 +301,7 @@ void RaceTargetForget(Task* object) {
 s32 RaceWaterCheck(Task* task) {
     PemuWork* w = PemuWorkOf(task);
     RaceCreatureWork* r = RaceCreatureWorkOf(task);
-    const s32 map = RaceCourseMap >= 0 && RaceCourseMap < RACE_MAPS ? RaceCourseMap : 0;
-    f32 level = kWaterNone;
-    for (const WaterZone* z = kWater[map]; z->from > 0.0f; ++z)
-        if (w->stripProgress > z->from && w->stripProgress < z->to) {
-            level = z->level;
-            break;
-        }
-    if (w->common.pos.y >= level - 1.5f) {
+    if (w->common.pos.y >= RaceWaterLevel(task) - 1.5f) {
         r->swimFlags &= ~0x5u;
         return 0;
     }
