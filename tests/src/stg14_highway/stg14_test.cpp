@@ -54,6 +54,8 @@
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg17_mission/o_ms_fixtures.h"
 #include "src/task.h"
+#include "tests/support/swing_bar.h"
+#include "tests/support/list_draws.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
@@ -988,36 +990,15 @@ TEST(Stage14Rules, SwingBarWindowWithAFlightPlan) {
 // The bar's guide in the release window draws only with its own texture list, as the city bar's
 // streak does.
 TEST(Stage14Draws, TheBarsGuideWithoutItsTextureListIsNotDrawn) {
-    GpuFixture fx;
-    ResourceFolder res;
     LateListCreate(8);
-    for (const bool list : {true, false}) {
-        SCOPED_TRACE(list ? "with its list" : "without its list");
-        res.Put("DLL/Win32/Data_DLL.dll",
-                list ? StageDataModuleBytes() : StageDataModuleWithout({"texlist_stg14_ironbar_guide"}));
-        ASSERT_EQ(LoadDataLibrary(), 1);
+    const ListDraws draws = DrawsWithAndWithoutList("texlist_stg14_ironbar_guide", [] {
         ASSERT_NE(GetDataExport("mesh_stg14_ironbar_guide"), nullptr);
-        // A bar swinging backward, 500 short of its launch angle: inside the window.
-        Task task{};
-        TaskData1 data{};
-        BarWork bar{};
-        task.data1 = &data;
-        task.work64 = reinterpret_cast<TaskWork64*>(&bar);
-        data.action = BAR_SWING;
-        data.pos = {0.0f, 0.0f, -60.0f};
-        bar.swingSpeed = -3.0f;
-        bar.launchAngle = 1000;
-        bar.swingAngle = 500;
-        ASSERT_TRUE(SwingBarInWindow(&bar));
-        KZS_TEXTURE_LIST other = {nullptr, 0};
-        kzSetTextureList(&other);
-        kzInitMatrixStack();
-        LateDrawList.count = 0;
-        const size_t before = fx.gpu.draws.size();
-        stg14::IronBarDraw(&task);
-        EXPECT_EQ(fx.gpu.draws.size() > before || LateDrawList.count > 0, list);
-        DataLibraryUnload();
-    }
+        SwingBarInWindowTask bar;
+        ASSERT_TRUE(SwingBarInWindow(&bar.bar));
+        stg14::IronBarDraw(&bar.task);
+    });
+    EXPECT_GT(draws.whole, 0u);
+    EXPECT_EQ(draws.lacking, 0u);
     LateListRelease();
 }
 
