@@ -293,7 +293,8 @@ void ShutterDrawStyled(Task* task, const ShutterStyle* style) {
     const bool between =
         p && DemoKind == 0 && (style->stage22 || proximity) && seen && Depth(&p->pos, &pd) && dd < pd;
     DataExportTable<LOOK_COUNT>& look = style->look->parts;
-    kzSetTextureList(look.List(LOOK_LIST));
+    // Each look draws only with its own list: the door's parts the door's, the far face its own.
+    const bool listed = look.SetList(LOOK_LIST);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
@@ -312,6 +313,10 @@ void ShutterDrawStyled(Task* task, const ShutterStyle* style) {
     KZS_MESH_MODEL* stateLamp = look.Mesh(LOOK_LAMP_STATE);
     const f32 left = w->wobble[0] - 30.5f * r, right = 95.0f * r - w->wobble[1], top = 55.0f * r - w->wobble[2];
     if (between) {
+        if (!listed) {
+            kzPopMatrix();
+            return;
+        }
         if (!style->stage22) DrawCtrlSet(0x800);
         piece(leftLeaf, left, 0.0f, 0x70FFFFFFu, true);
         piece(rightLeaf, right, 0.0f, 0x70FFFFFFu, true);
@@ -332,14 +337,20 @@ void ShutterDrawStyled(Task* task, const ShutterStyle* style) {
     }
     const u8 fog = KzFogEnable; // the lamps glow without fog, which comes back as it was
     if (far) {
-        kzSetTextureList(look.List(LOOK_FAR_LIST));
-        LateDrawModel(look.Mesh(LOOK_FAR));
+        if (look.SetList(LOOK_FAR_LIST)) LateDrawModel(look.Mesh(LOOK_FAR));
         // The lamps are the door's own models, made for the door's list.
-        kzSetTextureList(look.List(LOOK_LIST));
+        if (!listed || !look.SetList(LOOK_LIST)) {
+            kzPopMatrix();
+            return;
+        }
         StageDrawFog(0);
         if (!proximity) piece(closedLamp, right, 0.0f, closed, true);
         piece(stateLamp, right, 0.0f, state, true);
         StageDrawFog(fog);
+        kzPopMatrix();
+        return;
+    }
+    if (!listed) {
         kzPopMatrix();
         return;
     }

@@ -26,6 +26,8 @@
 #include "src/stg43_Ferrun/o_cw_meteo.h"
 #include "src/stg44_Zintar/o_ms_parts.h"
 #include "src/stg22_Fennick/o_cg_contwood.h"
+#include "src/stg22_Fennick/o_cg_shutter.h"
+#include "src/stg34_WendrelTarvo/o_wd_shutter.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
@@ -64,6 +66,22 @@ class ObjectKindDisplays : public ::testing::Test {
             task->data1->pos = at;
         }
         return task;
+    }
+
+    // The data module loaded again, whole or (lacking not null) without that export.
+    void Reload(const char* lacking) {
+        DataLibraryUnload();
+        res.Put("DLL/Win32/Data_DLL.dll", lacking ? StageDataModuleWithout({lacking}) : StageDataModuleBytes());
+        ASSERT_EQ(LoadDataLibrary(), 1);
+    }
+    // The draws of the task's display, run with an empty matrix stack and another list current.
+    size_t DrawsOf(Task* task) {
+        kzInitMatrixStack();
+        static KZS_TEXTURE_LIST other = {nullptr, 0};
+        kzSetTextureList(&other);
+        const size_t before = fx.gpu.draws.size();
+        task->disp(task);
+        return fx.gpu.draws.size() - before;
     }
 
     GpuFixture fx;
@@ -150,6 +168,8 @@ TEST_F(ObjectKindDisplays, AnObjectWithoutItsTextureListDrawsNothing) {
                  {"MINITSUBO", stg18::MiniTsuboCreate, "texlist_stg18_tsubo_small"},
                  {"TSUBO21", Stg21TsuboCreate, "texlist_stg21_tsubo"},
                  {"ORI", stg22::CageCreate, "texlist_stg22_ori"},
+                 {"SHUTTER22", Stg22ShutterCreate, "texlist_stg22_shutter"},
+                 {"SHUTTER", stg34::ShutterCreate, "texlist_stg34_shutter"},
                  {"LAMPO", LampOrangeCreate, "texlist_stg24_lamp"},
                  {"WARP2", Warp2Create, "texlist_stg25_warp"},
                  {"WARP", WarpCreate, "texlist_stg25_warp"},
@@ -160,26 +180,40 @@ TEST_F(ObjectKindDisplays, AnObjectWithoutItsTextureListDrawsNothing) {
     for (const Case& c : cases) {
         for (const bool listed : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (listed ? " with its list" : " without its list"));
-            DataLibraryUnload();
-            res.Put("DLL/Win32/Data_DLL.dll", listed ? StageDataModuleBytes() : StageDataModuleWithout({c.list}));
-            ASSERT_EQ(LoadDataLibrary(), 1);
+            Reload(listed ? nullptr : c.list);
             ASSERT_EQ(GetDataExport(c.list) != nullptr, listed);
             const KZS_ANGLE ang[3] = {0, 0, 0};
             Task* task = Make(TASK_DATA1, c.create, c.name, {0.0f, 0.0f, -60.0f}, ang, false);
             ASSERT_NE(task, nullptr);
             ASSERT_NE(task->disp, nullptr);
-            kzInitMatrixStack();
-            KZS_TEXTURE_LIST other = {nullptr, 0};
-            kzSetTextureList(&other);
-            const size_t before = fx.gpu.draws.size();
-            task->disp(task);
+            const size_t draws = DrawsOf(task);
             if (listed)
-                EXPECT_GT(fx.gpu.draws.size(), before);
+                EXPECT_GT(draws, 0u);
             else
-                EXPECT_EQ(fx.gpu.draws.size(), before);
+                EXPECT_EQ(draws, 0u);
             TaskRelease(task);
         }
     }
+}
+
+// Stage 22's shutter seen closed from afar, its back to the camera, shows its far face only with
+// the face's own list (it drew it with no list at all where the module lacked it); its lamps, the
+// door's own models, still light with the door's list.
+TEST_F(ObjectKindDisplays, AFarShutterFaceDrawsOnlyWithItsOwnList) {
+    size_t draws[2] = {0, 0};
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "with the far list" : "without the far list");
+        Reload(listed ? nullptr : "texlist_stg22_shutter_far");
+        const KZS_ANGLE ang[3] = {0, 0x8000, 0};
+        Task* task = Make(TASK_DATA1, Stg22ShutterCreate, "SHUTTER22", {0.0f, 0.0f, -300.0f}, ang, false);
+        ASSERT_NE(task, nullptr);
+        ASSERT_NE(task->disp, nullptr);
+        draws[listed ? 0 : 1] = DrawsOf(task);
+        EXPECT_EQ(kzCurrentTexState->texList, GetDataExport("texlist_stg22_shutter"));
+        TaskRelease(task);
+    }
+    EXPECT_GT(draws[1], 0u);        // the lamps
+    EXPECT_GT(draws[0], draws[1]); // and, with its list, the far face
 }
 
 } // namespace
