@@ -65,8 +65,9 @@ const char* const kNames[M_COUNT] = {
     "mesh_stg08_cashbox_glow",    "texlist_stg08_cashbox_glow",
     "texlist_stg08_cashbox_door0", "texlist_stg08_cashbox_door1", "texlist_stg08_cashbox_door2"};
 DataExportTable<M_COUNT> g_models = {kNames, "cash box"};
-void List(s32 n) {
-    kzSetTextureList(g_models.List(n));
+// Makes list n current; false where the data module lacks it (what would draw with it does not).
+bool List(s32 n) {
+    return g_models.SetList(n);
 }
 // Draws a mesh model through the late queue when the module has it.
 void Late(KZS_MESH_MODEL* model) {
@@ -366,8 +367,8 @@ void CashBoxDisplay(Task* task) {
                 KzFogEnable = 0;
                 kzUpdateFog();
                 kzScale(1.0f, 1.0f, 1.5f * s);
-                List(T_GLOW);
-                if (KZS_MESH_MODEL* glow = g_models.Mesh(M_GLOW))
+                const bool listed = List(T_GLOW);
+                if (KZS_MESH_MODEL* glow = g_models.Mesh(M_GLOW); glow && listed)
                     LateDrawModelParam(glow, 0x00FFFFFFu | ((u32)(a * 254.0f) << 24));
                 KzFogEnable = fog;
                 kzUpdateFog();
@@ -376,32 +377,36 @@ void CashBoxDisplay(Task* task) {
         }
         DrawCtrlSet(0x2400);
         if (w->open != 0.0f || d->action >= CASHBOX_OPENING) {
-            List(T_DOOR + set);
+            const bool listed = List(T_DOOR + set);
             if (kzPushMatrix()) {
                 kzTranslate(kzMatrixStack.current, w->open, 0.0f, 0.0f);
-                Late(g_models.Mesh(M_DOOR + 2 * group));
+                KZS_MESH_MODEL* door = g_models.Mesh(M_DOOR + 2 * group);
+                Late(listed ? door : nullptr);
                 kzPopMatrix();
             }
             if (kzPushMatrix()) {
                 kzTranslate(kzMatrixStack.current, -w->open, 0.0f, 0.0f);
-                Late(g_models.Mesh(M_DOOR + 2 * group + 1));
+                KZS_MESH_MODEL* door = g_models.Mesh(M_DOOR + 2 * group + 1);
+                Late(listed ? door : nullptr);
                 kzPopMatrix();
             }
             DrawCtrlClear(0x2400);
         } else {
-            List(T_BODY + set);
-            Late(g_models.Mesh(M_BOX + group));
+            const bool listed = List(T_BODY + set);
+            KZS_MESH_MODEL* box = g_models.Mesh(M_BOX + group);
+            Late(listed ? box : nullptr);
             DrawCtrlClear(0x2400);
+            const KZS_OBJECT* lamp = g_models.Object(M_LAMP + group);
+            const KZS_OBJECT* dial = g_models.Object(M_DIAL + group);
             if (GameFrameCount % 48 > 20 && d->action == CASHBOX_CLOSED && d->index)
-                NodeLate(g_models.Object(M_LAMP + group), 0);
-            NodeLate(g_models.Object(M_DIAL + group), d->ang[2]);
+                NodeLate(listed ? lamp : nullptr, 0);
+            NodeLate(listed ? dial : nullptr, d->ang[2]);
         }
         kzPopMatrix();
         return;
     }
     // From afar: the picture, its world strip with the far list of the box's texture set.
-    List(T_FAR + set);
-    PictureStrip(w->far);
+    if (List(T_FAR + set)) PictureStrip(w->far);
 }
 
 void CashBoxDestruct(Task* task) {
@@ -415,8 +420,7 @@ void CashBoxDestruct(Task* task) {
 void CashBoxFarDraw() {
     for (const CashBoxFarRecord& r : CashBoxFarTable) {
         if (r.set == 0 || r.set > (u32)CASHBOX_GROUPS) continue;
-        List(T_FAR + (s32)r.set - 1);
-        PictureStrip(r.v);
+        if (List(T_FAR + (s32)r.set - 1)) PictureStrip(r.v);
     }
 }
 
@@ -432,9 +436,10 @@ void PanelAreaDisplay(Task* task) {
     if (!d || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    List(T_BODY + TextureSetOf(d));
+    const bool listed = List(T_BODY + TextureSetOf(d));
     DrawCtrlSet(0x2400);
-    Late(g_models.Mesh(M_PANEL + GroupOf(d)));
+    KZS_MESH_MODEL* panel = g_models.Mesh(M_PANEL + GroupOf(d));
+    Late(listed ? panel : nullptr);
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

@@ -14,6 +14,7 @@
 #include "src/OBJECT/o_udreel.h"
 #include "src/datalib.h"
 #include "src/player.h"
+#include "src/stg08_rendel/o_sh_cashbox.h"
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/stg10_juvaro/o_mh_props.h"
 #include "src/stg16_Koruna/o_wc_small.h"
@@ -162,6 +163,8 @@ TEST_F(ObjectKindDisplays, AnObjectWithoutItsTextureListDrawsNothing) {
         TaskRoutine create;
         const char* list;
     } cases[] = {{"FAN", FanCreate, "texlist_stg08_fan"},
+                 {"CASHBOX", CashBoxCreate, "texlist_stg08_cashbox0"},
+                 {"PANELAREA", PanelAreaCreate, "texlist_stg08_cashbox0"},
                  {"MHSIGNAL", MhSignalCreate, "texlist_stg10_props"},
                  {"FAN16", Stg16FanCreate, "texlist_stg16_fan0"},
                  {"TSUBO", stg18::TsuboCreate, "texlist_stg18_tsubo"},
