@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "port/texture_file.h"
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/OBJECT/common_textures.h"
 #include "src/OBJECT/ef_message.h"
 #include "src/BossLast2/last2.h"
@@ -385,6 +386,17 @@ void Textures(const Put& put) {
     // course's object textures, flat colours.
     const Archive kartArchives[] = {{"bgCart", 20}, {"bgEnkei", 4}, {"cartObjModels", 8}};
     for (const Archive& a : kartArchives) {
+        const int base = hue++;
+        PutGd(put, std::string(a.name) + ".PRS", Bytes(PrsEncode(TextureArchiveChunks(a.textures, first, [&](int i) {
+                  return FramedChunk(HueColour(base + i), 16);
+              }))));
+        first += a.textures;
+    }
+    // The characters' effect archives and the stages' splash archives, flat colours.
+    const Archive effectArchives[] = {{"S_EFFTEX", EFF_TEX_COUNT}, {"SH_EFFTEX", EFF_TEX_COUNT},
+                                      {"LIRRA_EFFTEX", EFF_TEX_COUNT}, {"BSPLASH", 16},
+                                      {"BSPLASHDL", 16},             {"BSPLASHLB1", 16}};
+    for (const Archive& a : effectArchives) {
         const int base = hue++;
         PutGd(put, std::string(a.name) + ".PRS", Bytes(PrsEncode(TextureArchiveChunks(a.textures, first, [&](int i) {
                   return FramedChunk(HueColour(base + i), 16);
