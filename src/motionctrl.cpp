@@ -203,7 +203,9 @@ void MotionCtrlBlendToNext(MotionCtrl* ctrl) {
     const MotionEntry* cur = Entry(ctrl, ctrl->entry);
     const MotionEntry* e = Entry(ctrl, ctrl->next);
     if (!cur || !e) return;
-    ctrl->blendRate = cur->blendFrames < 0 ? RateOf(-cur->blendFrames) : RateOf(e->blendFrames);
+    // The current entry's negative length is negated as a float: the most negative count has no
+    // negation in s32.
+    ctrl->blendRate = cur->blendFrames < 0 ? 1.0f / -(f32)cur->blendFrames : RateOf(e->blendFrames);
     ctrl->blend = 0.0f;
     TargetFrom(ctrl, e);
     ctrl->flags = MOTION_CTRL_BLEND;

@@ -96,6 +96,24 @@ TEST(MotionCtrl, ChainsToNext) {
     EXPECT_EQ(c.frame, 0.0f);
 }
 
+TEST(MotionCtrl, ANegativeLengthOfTheEndingEntryTimesTheBlendIntoNext) {
+    // The ending entry's own negative length wins over the next entry's; the most negative
+    // count of a table is a blend of 2^31 steps, not a wrapped negation.
+    const struct {
+        s32 frames;
+        f32 rate;
+    } cases[] = {{-4, 0.25f}, {INT32_MIN, 1.0f / 2147483648.0f}};
+    for (const auto& k : cases) {
+        MotionEntry table[] = {E(4, 0, 1, 1, 1, k.frames), E(0, 5, 9, 1, -1, 8)};
+        MotionCtrl c;
+        MotionCtrlInit(&c, table);
+        MotionCtrlStep(&c);
+        ASSERT_NE(c.flags & MOTION_CTRL_BLEND, 0) << k.frames;
+        EXPECT_FLOAT_EQ(c.blendRate, k.rate) << k.frames;
+        EXPECT_EQ(c.targetStart, 5.0f) << k.frames;
+    }
+}
+
 TEST(MotionCtrl, Blends) {
     MotionEntry table[] = {E(0, 0, 10, 1), E(0, 100, 200, 2, -1, -1), E(3, 0, 10, 1, -1, 5)};
     MotionCtrl c;
