@@ -1,6 +1,7 @@
 // Stage fog files, the fog manager and its fog task, and the default fog.
 #include "src/OBJECT/fog_task.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/shader_manager.h"
@@ -75,6 +76,13 @@ void FogManDestroy(Task* task) {
     }
 }
 
+// The record of a fog file that could not be used: zero, with the far of no fog.
+s32 NoFogRecord(FogRecord* record) {
+    std::memset(record, 0, sizeof *record);
+    record->farDist = kNoFog;
+    return 0;
+}
+
 void ManagerCreate() {
     FogControl = &FogRecordA;
     KzFogEnable = 0;
@@ -90,9 +98,7 @@ s32 FogFileLoad(const char* name, FogRecord* record) {
     if (FileLoadWhole(name, &size, FileWorkBuffer, FILE_WORK_BUFFER_SIZE) != 0 ||
         size < (s32)FOG_FILE_BYTES) {
         if (size > 0) GameLogWarn("FogFileLoad: %s has %d bytes, not a fog record; no fog", name, (int)size);
-        std::memset(record, 0, sizeof *record);
-        record->farDist = kNoFog;
-        return 0;
+        return NoFogRecord(record);
     }
     std::memcpy(record, FileWorkBuffer, FOG_FILE_BYTES);
     u32* words = reinterpret_cast<u32*>(record);
@@ -100,6 +106,12 @@ s32 FogFileLoad(const char* name, FogRecord* record) {
         if (!ByteSwapSeen(&words[i]))
             words[i] = (words[i] >> 24) | ((words[i] >> 8) & 0xFF00) | ((words[i] << 8) & 0xFF0000) |
                        (words[i] << 24);
+    // A far or near that is no number or infinite would reach the renderer's fog as it is (the fog
+    // task applies the record every frame): the stage plays without fog, as for a missing file.
+    if (!std::isfinite(record->farDist) || !std::isfinite(record->nearDist)) {
+        GameLogWarn("FogFileLoad: %s has a far or near that is no finite number; no fog", name);
+        return NoFogRecord(record);
+    }
     return 1;
 }
 

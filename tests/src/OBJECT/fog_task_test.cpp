@@ -2,6 +2,8 @@
 // the manager with its fog task, and the reset to the default fog.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "src/Kzutil/kzlight.h"
 #include "src/OBJECT/fog_task.h"
 #include "src/task.h"
@@ -57,9 +59,13 @@ TEST_F(Fog, RecordsChooseTheirModeAndNear) {
     EXPECT_EQ(KzFogEnable, 0);
     EXPECT_EQ(KzFogMode, 0);
 
-    // Missing, or shorter than a record: no fog.
+    // Missing, shorter than a record, or with a far or near that is no finite number: no fog.
     res.Put("short_fog.bin", FogFileBytes(2, 0, 500.0f, 1.0f).substr(0, 527));
-    for (const char* name : {"short_fog.bin", "none_fog.bin"}) {
+    res.Put("nan_far_fog.bin", FogFileBytes(2, 0, std::nanf(""), 1.0f));
+    res.Put("low_far_fog.bin", FogFileBytes(2, 0, -INFINITY, 1.0f));
+    res.Put("nan_near_fog.bin", FogFileBytes(2, 0, 500.0f, std::nanf("")));
+    for (const char* name :
+         {"short_fog.bin", "none_fog.bin", "nan_far_fog.bin", "low_far_fog.bin", "nan_near_fog.bin"}) {
         EXPECT_EQ(FogFileLoad(name, &r), 0) << name;
         EXPECT_EQ(r.farDist, 100000.0f);
         EXPECT_EQ(r.flags, 0u);
