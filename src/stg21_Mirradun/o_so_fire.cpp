@@ -86,11 +86,6 @@ const FlameRow kFlames[4] = {{0, {0.0f, 36.0f, 0.0f}, 2.5f},
 KZS_CHUNK_MODEL* Model(DataExportCache* cache, const char* name, const char* user) {
     return static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(cache, name, user));
 }
-// Each display binds its list of the data module and, without it (or with one not whole within
-// the data), draws nothing: its model would take whatever list an earlier display left current.
-bool TexList(DataExportCache* cache, const char* name, const char* user) {
-    return DataTextureListSetOnce(cache, name, user);
-}
 void Place(const TaskData1* d) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
@@ -194,7 +189,7 @@ void FireDraw(Task* task) {
     const TaskData1* d = task->data1;
     const u32 row = task->spare & 3u;
     KZS_CHUNK_MODEL* base = Model(&g_base[row], kBase[row], "fire");
-    if (!base || !TexList(&g_baseTex[row], kBaseTex[row], "fire") || !kzPushMatrix()) return;
+    if (!base || !DataTextureListSetOnce(&g_baseTex[row], kBaseTex[row], "fire") || !kzPushMatrix()) return;
     Place(d);
     DrawModelUniform(base, SizeOf(d));
     kzPopMatrix();
@@ -275,7 +270,8 @@ void ChimneyDraw(Task* task) {
     const TaskData1* d = task->data1;
     const s32 f = d->action == 1 ? (s32)(Counter(task) % CHIMNEY_PUFF_STEPS) + 1 : 0;
     KZS_CHUNK_MODEL* model = Model(&g_chimney[f], kChimney[f], "chimney");
-    if (!model || !TexList(&g_chimneyTex[f], kChimneyTex[f], "chimney") || !kzPushMatrix()) return;
+    if (!model || !DataTextureListSetOnce(&g_chimneyTex[f], kChimneyTex[f], "chimney") || !kzPushMatrix())
+        return;
     Place(d);
     DrawModelUniform(model, SizeOf(d));
     kzPopMatrix();
@@ -286,7 +282,7 @@ void ChimneySmokeDraw(Task* task) {
     if (d->action != 1) return;
     const s32 f = (s32)(Counter(task) % CHIMNEY_PUFF_STEPS);
     KZS_CHUNK_MODEL* smoke = Model(&g_smoke[f], kSmoke[f], "chimney");
-    if (!smoke || !TexList(&g_smokeTex[f], kSmokeTex[f], "chimney") || !kzPushMatrix()) return;
+    if (!smoke || !DataTextureListSetOnce(&g_smokeTex[f], kSmokeTex[f], "chimney") || !kzPushMatrix()) return;
     const f32 s = SizeOf(d);
     Place(d);
     kzTranslate(kzMatrixStack.current, 0.0f, 300.0f * s, 0.0f);
@@ -315,7 +311,9 @@ void LightShaftCreate(Task* task) {
 void LightShaftDraw(Task* task) {
     const TaskData1* d = task->data1;
     KZS_CHUNK_MODEL* model = Model(&g_shaft, "object_stg21_lightshaft", "light shaft");
-    if (!model || !TexList(&g_shaftTex, "texlist_stg21_lightshaft", "light shaft") || !kzPushMatrix()) return;
+    if (!model || !DataTextureListSetOnce(&g_shaftTex, "texlist_stg21_lightshaft", "light shaft") ||
+        !kzPushMatrix())
+        return;
     const u32 u = Counter(task) + (u32)GameFrameCount;
     const KZS_ANGLE a = (KZS_ANGLE)(s32)(kzSin((KZS_ANGLE)((u * 64u) & 0xFFFFu)) * 910.0f);
     const KZS_ANGLE b = (KZS_ANGLE)(s32)(kzSin((KZS_ANGLE)((u * 128u) & 0xFFFFu)) * 2730.0f);

@@ -53,11 +53,6 @@ const char* const kStandTexNames[5] = {"texlist_stg23_koteidai10", "texlist_stg2
                                        "texlist_stg23_koteidai110", "texlist_stg23_koteidai160",
                                        "texlist_stg23_koteidai210"};
 
-// The object's texture list made current; false (and nothing is to be drawn) without it.
-bool TexList(DataExportCache* cache, const char* name, const char* user) {
-    return DataTextureListSetOnce(cache, name, user);
-}
-
 // Which of the five stand heights parameter 3 chooses.
 s32 KoteidaiLook(f32 value) {
     return SetParamMod(value, 5);
@@ -157,7 +152,9 @@ void StageBlockDraw(Task* task) {
     const TaskData1* d = task->data1;
     if (d->action >= BLOCK_GONE) return;
     auto* model = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_blockModel[d->action], kBlockNames[d->action], "BLOCK"));
-    if (!model || !TexList(&g_blockLookTex[d->action], kBlockTexNames[d->action], "BLOCK") || !kzPushMatrix()) return;
+    if (!model || !DataTextureListSetOnce(&g_blockLookTex[d->action], kBlockTexNames[d->action], "BLOCK") ||
+        !kzPushMatrix())
+        return;
     Place(d, nullptr, 0.01f);
     kzDrawModel(model);
     kzPopMatrix();
@@ -182,7 +179,9 @@ void KoteidaiDraw(Task* task) {
     const TaskData1* d = task->data1;
     const s32 look = KoteidaiLook(d->scale.z);
     auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_standModel[look], kStandNames[look], "KOTEIDAI"));
-    if (!model || !TexList(&g_standTex[look], kStandTexNames[look], "KOTEIDAI") || !kzPushMatrix()) return;
+    if (!model || !DataTextureListSetOnce(&g_standTex[look], kStandTexNames[look], "KOTEIDAI") ||
+        !kzPushMatrix())
+        return;
     DrawCtrlSet(0x2400);
     Place(d, nullptr, 0.0f);
     PointLightPick(&d->pos, model->radius);
@@ -209,7 +208,8 @@ void Stg23PillarCreate(Task* task) {
 void Stg23PillarDraw(Task* task) {
     const TaskData1* d = task->data1;
     auto* model = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_pillarModel, "object_stg23_pillar", "PILLAR"));
-    if (!model || !TexList(&g_pillarTex, "texlist_stg23_pillar", "PILLAR") || !kzPushMatrix()) return;
+    if (!model || !DataTextureListSetOnce(&g_pillarTex, "texlist_stg23_pillar", "PILLAR") || !kzPushMatrix())
+        return;
     Place(d, nullptr, 0.0f);
     DrawModelUniform(model, SizeOf(d));
     kzPopMatrix();
@@ -255,7 +255,7 @@ void MatCreate(Task* task) {
 void MatDraw(Task* task) {
     const TaskData1* d = task->data1;
     auto* model = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_matModel, "object_stg23_mat", "MAT"));
-    if (!model || !TexList(&g_matTex, "texlist_stg23_mat", "MAT") || !kzPushMatrix()) return;
+    if (!model || !DataTextureListSetOnce(&g_matTex, "texlist_stg23_mat", "MAT") || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     Place(d, nullptr, 0.5f);
     const f32 s = SizeOf(d);

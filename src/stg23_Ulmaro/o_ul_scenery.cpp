@@ -60,10 +60,6 @@ const char* const kWallModelTex[2][4] = {
 KZS_CHUNK_MODEL* Model(DataExportCache* cache, const char* name, const char* user) {
     return static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(cache, name, user));
 }
-// The object's texture list made current; false (and nothing is to be drawn) without it.
-bool TexList(DataExportCache* cache, const char* name, const char* user) {
-    return DataTextureListSetOnce(cache, name, user);
-}
 // At the position raised by raise, turned by the facing.
 void Place(const TaskData1* d, f32 raise) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + raise, d->pos.z);
@@ -127,7 +123,8 @@ void WeedDraw(Task* task) {
     const TaskData1* d = task->data1;
     const u32 look = Look(d->scale.z);
     KZS_CHUNK_MODEL* model = Model(&g_weed[look], kWeed[look], "WEED");
-    if (!model || !TexList(&g_weedTex[look], kWeedTex[look], "WEED") || !kzPushMatrix()) return;
+    if (!model || !DataTextureListSetOnce(&g_weedTex[look], kWeedTex[look], "WEED") || !kzPushMatrix())
+        return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(m, (KZS_ANGLE)d->ang[2]);
@@ -240,7 +237,7 @@ void TsuboDraw(Task* task) {
     if (d->action != 0) return;
     const u32 look = Look(d->scale.z);
     KZS_CHUNK_MODEL* model = Model(&g_pot[look], kPot[look], "TSUBO");
-    if (!model || !TexList(&g_potTex[look], kPotTex[look], "TSUBO") || !kzPushMatrix()) return;
+    if (!model || !DataTextureListSetOnce(&g_potTex[look], kPotTex[look], "TSUBO") || !kzPushMatrix()) return;
     Place(d, 0.01f);
     kzDrawModel(model);
     kzPopMatrix();
@@ -320,10 +317,12 @@ void Stg23WallDraw(Task* task) {
     Place(d, 0.01f);
     if (d->action < WALL_GONE) {
         KZS_CHUNK_MODEL* model = Model(&g_wall[look][d->action], kWall[look][d->action], "WALL");
-        if (model && TexList(&g_wallModelTex[look][d->action], kWallModelTex[look][d->action], "WALL"))
+        if (model &&
+            DataTextureListSetOnce(&g_wallModelTex[look][d->action], kWallModelTex[look][d->action], "WALL"))
             kzDrawModel(model);
     }
     KZS_CHUNK_MODEL* foot = Model(&g_wall[look][3], kWall[look][3], "WALL");
-    if (foot && TexList(&g_wallModelTex[look][3], kWallModelTex[look][3], "WALL")) kzDrawModel(foot);
+    if (foot && DataTextureListSetOnce(&g_wallModelTex[look][3], kWallModelTex[look][3], "WALL"))
+        kzDrawModel(foot);
     kzPopMatrix();
 }
