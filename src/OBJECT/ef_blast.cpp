@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "src/Enemy/Explosion/e_explosion.h"
 #include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/OBJECT/ef_footstep.h"
@@ -38,6 +39,9 @@ BlastRecord* ExplosionAdd(const KZS_VECTOR* position, f32 maxRadius) {
         ExplosionManager = t;
     }
     if (!EnemyHitHook) EnemyHitHook = ExplosionHitTest;
+    // The sphere draws with the explosion archive, which only the stages with exploding enemies
+    // and objects load at their init; an item bomb may blow up on any other (loaded once).
+    ExplosionTexLoad();
     // A maximum made from damaged data (a model radius that is not a number, or infinite) would
     // never be passed: the blast would grow without end and take every enemy of the stage. It
     // ends at its first step instead.

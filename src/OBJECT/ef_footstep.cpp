@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "src/Enemy/Explosion/e_explosion.h"
+#include "src/Enemy/enemy_tex.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
@@ -262,7 +263,7 @@ void BlackSmokeGeneratorExec(Task* task) {
 
 void ExplosionSphereDraw(f32 radius, f32 t) {
     KZS_CHUNK_MODEL* m = ExplosionSphereModel();
-    if (!m || !(m->radius > 0.0f)) return;
+    if (!m || !(m->radius > 0.0f) || !EnemyTexReady(&ExplosionTexList)) return;
     const f32 stored = m->radius;
     m->radius = radius + 10.0f;
     kzSetTextureList(&ExplosionTexList);

@@ -17,6 +17,8 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kzviewport.h"
+#include "src/Enemy/Explosion/e_explosion.h"
+#include "src/Enemy/enemy_tex.h"
 #include "src/OBJECT/ef_blast.h"
 #include "src/OBJECT/ef_effobj.h"
 #include "src/OBJECT/ef_itempanel.h"
@@ -924,6 +926,31 @@ TEST_F(ItemScenario, UpgradeStandShowsItsItemWithTheBodysTextureList) {
     }
     w->row = keptRow;
     w->texList = nullptr;
+}
+
+// An item bomb on a stage whose init loads no explosion archive (this plain one) loads it: the
+// sphere draws with its textures. Without the archive it draws nothing; the blast still grows.
+TEST_F(ItemScenario, AnItemBombLoadsTheExplosionArchiveItsSphereDrawsWith) {
+    for (const bool written : {false, true}) { // missing first: the folder is written over, not emptied
+        SCOPED_TRACE(written ? "archive written" : "archive missing");
+        gpu = std::make_unique<GpuFixture>();
+        stage.enemyArchivesWithout =
+            written ? std::vector<std::string>{} : std::vector<std::string>{"E_EXPTEX"};
+        Start({});
+        ASSERT_EQ(ExplosionTexHolder, nullptr);
+        const KZS_VECTOR at = {0.0f, kGround, 50.0f};
+        ASSERT_NE(ItemBomb(&at), nullptr);
+        EXPECT_EQ(EnemyTexReady(&ExplosionTexList), written);
+        ExplosionManager->exec(ExplosionManager); // radius 10
+        kzInitMatrixStack();
+        kzSetTextureList(nullptr);
+        const size_t before = gpu->gpu.draws.size();
+        ExplosionManager->disp(ExplosionManager);
+        EXPECT_EQ(gpu->gpu.draws.size(), before + (written ? 1 : 0));
+        EXPECT_EQ(kzCurrentTexState->texList, written ? &ExplosionTexList : nullptr);
+        TearDown();
+        SetUp();
+    }
 }
 
 // A blast draws the explosion's core (a box of the data module, one colour: a strip of 34
