@@ -219,6 +219,8 @@ void kzSetOpaqueUntexturedState() {
 void kzSetTranslucentState() {
     BlendFuncSet((s32)BlendSource(), (s32)BlendDest(), 1);
     kzRenderStateSet(RS_ALPHATEST_ENABLE, 0);
+    // The switch-off above undoes the alpha test mode's own state: a cached mode 1 is sent again.
+    if (KzDrawModeLock != 1 && KzDrawMode == KZ_DRAWMODE_ALPHATEST) KzDrawMode = KZ_DRAWMODE_STALE;
     const KZS_TEXTURE_SURFACE* s = kzCurrentTexState->surface;
     bool evenDest = (kzCurrentTexState->attribute & 0x04000000u) == 0;
     if (evenDest && s && s->format == KZ_TEXFORMAT_PALETTISED)

@@ -70,8 +70,7 @@ void ContDisp(Task* task) {
 void KazObjCreate(Task* task) {
     if (!task || !task->data1 || SetObjectCullFarSet(task)) return;
     for (s32 i = 0; i < STAGE27_DECO_KINDS; i++) StageNodeFromTree(&g_decoNodes[i], g_decoTrees.Object(i));
-    const auto* list = static_cast<const KZS_TEXTURE_LIST*>(DataExportOnce(&g_decoList, "texlist_stg27_deco", "stage 27 decoration"));
-    g_decoTex = list ? *list : KZS_TEXTURE_LIST{nullptr, 0};
+    KazObjListTake(&g_decoTex, &g_decoList, "texlist_stg27_deco", "stage 27 decoration");
     KazObjSetup(task, &Stage27DecoTable);
 }
 

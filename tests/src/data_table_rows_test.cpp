@@ -29,6 +29,11 @@
 #include "src/menu/menu.h"
 #include "src/task.h"
 #include "src/uvanim.h"
+#include "src/set.h"
+#include "src/stg17_mission/o_ms_robj.h"
+#include "src/stg22_Fennick/o_cg_mecha.h"
+#include "src/stg24_Quessar/o_ee_cont.h"
+#include "src/stg27_Nimbrel/o_lc_cont.h"
 #include "src/stg31_Lumora/o_lu_fallashiba.h"
 #include "src/stg28_Hobbrin/o_pc_chimney.h"
 #include "src/stg44_Zintar/stg44.h"
@@ -74,6 +79,9 @@ void* Symbol(const char* name) {
     if (std::strcmp(name, "al_form_model_count") == 0) return &served->in.count;
     // A texture list whose record runs past the segment's end (its last word).
     if (std::strcmp(name, "texlist_rows_test") == 0) return reinterpret_cast<u8*>(served->in.rows) + 12;
+    // The table decorations' lists, served at the same record.
+    for (const char* deco : {"texlist_stg22_kaz3", "texlist_stg24_deco", "texlist_stg27_deco"})
+        if (std::strcmp(name, deco) == 0) return reinterpret_cast<u8*>(served->in.rows) + 12;
     if (std::strcmp(name, "al_form_model_list") == 0 || std::strcmp(name, "al_form_motion_list") == 0)
         return served->in.rows;
     return nullptr;
@@ -149,6 +157,32 @@ TEST_F(DataTableRowsTest, ATextureListRecordPastTheSegmentIsNotMadeCurrent) {
     DataExportCache cache{};
     EXPECT_FALSE(DataTextureListSetOnce(&cache, "texlist_rows_test", "rows test"));
     EXPECT_EQ(kzCurrentTexState->texList, &own);
+}
+
+// The table decorations of stages 22, 24 and 27 take no list whose record runs past the segment:
+// the record's first word (here an entry pointer) is in, its count lies beyond.
+TEST_F(DataTableRowsTest, TheDecorationsTakeNoListRecordPastTheSegment) {
+    block.in.rows[0].uSpeed = static_cast<u32>(reinterpret_cast<uintptr_t>(&block.in.nodes[0]));
+    const struct {
+        const char* name;
+        TaskRoutine create;
+    } cases[] = {{"KAZ3", stg22::Kaz3Create}, {"KAZOBJ", KazObjCreate24}, {"KAZOBJ27", stg27::KazObjCreate}};
+    for (const auto& c : cases) {
+        SetStatus status{};
+        status.flags = SET_STATUS_NOCULL;
+        Task* task = TaskSpawn(TASK_DATA1, 2, c.create, c.name);
+        ASSERT_NE(task, nullptr);
+        task->setStatus = &status;
+        task->exec(task);
+        const RoadObjTable* table = RoadObjTableOf(task);
+        ASSERT_NE(table, nullptr) << c.name;
+        const KZS_TEXTURE_LIST* list = table->records[0].texList;
+        ASSERT_NE(list, nullptr) << c.name;
+        EXPECT_EQ(list->entries, nullptr) << c.name;
+        EXPECT_EQ(list->count, 0u) << c.name;
+        task->setStatus = nullptr;
+        TaskRelease(task);
+    }
 }
 
 TEST_F(DataTableRowsTest, ARowsNodeAndModelLieWithinTheModulesData) {

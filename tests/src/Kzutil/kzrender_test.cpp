@@ -116,6 +116,34 @@ TEST_F(KzRenderTest, TranslucentStatePicksAlphaTestForPalettisedEvenDest) {
     EXPECT_EQ(KzDrawMode, KZ_DRAWMODE_TRANSLUCENT);
 }
 
+// The alpha test mode keeps its alpha test through the translucent preparer's own switch-off: a
+// palettised strip after another one (the mode already current) was drawn with the test off and
+// depth writes on, so its clear texels hid what lay behind.
+TEST_F(KzRenderTest, PalettisedTranslucentStripsInARowKeepTheAlphaTest) {
+    KZS_TEXTURE_SURFACE surface = {};
+    surface.format = KZ_TEXFORMAT_PALETTISED;
+    kzCurrentTexState->surface = &surface;
+    kzSetBlend(8, 1); // an even destination code
+    auto alphaTest = [] {
+        for (auto it = g_states.rbegin(); it != g_states.rend(); ++it)
+            if (it->first == 6) return it->second;
+        return -1;
+    };
+    for (s32 strip = 0; strip < 3; strip++) {
+        kzSetTranslucentState();
+        EXPECT_EQ(KzDrawMode, KZ_DRAWMODE_ALPHATEST) << strip;
+        EXPECT_EQ(alphaTest(), 1) << strip;
+    }
+    // Locked, the preparer still switches the test off and the setters send nothing.
+    g_states.clear();
+    KzDrawModeLock = 1;
+    kzSetTranslucentState();
+    EXPECT_EQ(alphaTest(), 0);
+    EXPECT_EQ(KzDrawMode, KZ_DRAWMODE_ALPHATEST);
+    KzDrawModeLock = 0;
+    kzCurrentTexState->surface = nullptr;
+}
+
 TEST_F(KzRenderTest, BackColour) {
     kzSetBackColor(0x12, 0x34, 0x56);
     EXPECT_EQ(KzBackColour.rgb, 0x123456u);
