@@ -430,6 +430,10 @@ void StageFrameInit(const StageFrame& f) {
 }
 
 void StageFrameFree(const StageFrame& f) {
+    // A lock a stage's displays put on the fog (held off above its water, or no fog at all) is
+    // the stage's own: lifted first, so that the fog reset and switch below reach the renderer
+    // and the mode that follows (a cut-scene, a menu) can set its own fog.
+    KzFogLock = 0;
     if (f.hints) HintTableFree();
     if (f.messenger) MessengerFree();
     if (f.objLight && ObjLightCurrent) TaskRelease(ObjLightCurrent);

@@ -272,7 +272,6 @@ void FreeTail() {
     HuntStageTablesFree();
     if (Stage26MizugomiTask) TaskRelease(Stage26MizugomiTask);
     Stage26MizugomiTask = nullptr;
-    KzFogLock = 0;
     if (g_ownHook && SpecialIdleHook == Stage26HideLightHook) SpecialIdleHook = nullptr;
     g_ownHook = false;
     StageNamedMotionsRemove(&g_motions);

@@ -198,7 +198,6 @@ void Extras() {
 }
 
 void FreeTail() {
-    KzFogLock = 0;
     MusicChangeTask = nullptr;
 }
 

@@ -222,10 +222,8 @@ void Stage47Free() {
     StageFrameFree(kFrame47);
 }
 
-// Stage 48 has no fog: its free lifts the lock in place of the fog-off step.
 void Stage48Free() {
     StageFrameFree(kFrame48);
-    KzFogLock = 0;
 }
 
 void Stage47BgDisplay(Task*) {

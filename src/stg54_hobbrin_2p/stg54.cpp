@@ -178,9 +178,7 @@ void Stage54Init() {
     StageFrameInit(kFrame);
 }
 
-// No fog reset and no fog-off step: the lock is lifted instead.
 void Stage54Free() {
-    KzFogLock = 0;
     StageFrameFree(kFrame);
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/shader_manager.h"
 #include "src/datalib.h"
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlight.h"
@@ -524,6 +525,31 @@ TEST_F(Stage25Scenario, StartsItsTasksLendsMotionsAndBreaksStackedCratesThenFree
     EXPECT_EQ(EmeraldLook.bobRate, EmeraldLookDefault.bobRate);
     EXPECT_EQ(EmeraldLook.model[0], nullptr);
     EXPECT_EQ(EmeraldLook.texList[0], nullptr);
+}
+
+// Above the water the stage holds the fog off with the lock; leaving the stage lifts it, so that
+// the mode that follows (a cut-scene switching its fog on) reaches the renderer.
+TEST_F(Stage25Scenario, LeavingAboveTheWaterLiftsTheFogLock) {
+    stage.stage = 25;
+    stage.objectList = &Stage25Objects;
+    Start();
+    DirectStart = {25, 0, 0};
+    TestCharacterTakesOver({2000.0f, G, 2000.0f}); // far from every pool
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Frame();
+    ASSERT_EQ(Stage25WaterHeight(), -20000.0f);
+    EXPECT_EQ(KzFogLock, 1);
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
+    EXPECT_EQ(KzFogLock, 0);
+    const f32 nearZ = KzFogNear;
+    KzFogNear = 123.0f;
+    KzFogEnable = 1;
+    kzUpdateFog();
+    EXPECT_EQ(ShaderLibFog.nearZ, 123.0f);
+    KzFogEnable = 0;
+    KzFogNear = nearZ;
+    kzUpdateFog();
 }
 
 // A stage crate broken just before the player is beyond its clip distance still breaks for good:
