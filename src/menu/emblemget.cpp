@@ -297,6 +297,9 @@ void EmblemModeInit() {
 }
 
 void EmblemModeFree() {
+    // The fog lock the init took is the screen's own: the title and a story's first cut-scene
+    // after it send their fog again (only a stage load would lift it otherwise).
+    KzFogLock = 0;
     ParticleCoreTaskRelease();
     TexTableRelease(nullptr, g_modeTextures);
     SeStopAll();

@@ -347,6 +347,7 @@ TEST_F(EmblemScreen, AnEndingWithANewEmblemGoesThroughTheScreenToTheTitle) {
     EXPECT_EQ(AfterLogoState, GM_TITLE_ENTRY);
     EXPECT_EQ(EmblemScreenBusy, 1);
     EXPECT_NE(ParticleCoreTaskPtr, nullptr);
+    EXPECT_EQ(KzFogLock, 1); // the screen draws without fog
     ASSERT_GE(RunUntil(
                   1200, [] { return GameModeState != GM_EMBLEM_RUN; }, [this] { Frame(); }),
               0);
@@ -354,6 +355,7 @@ TEST_F(EmblemScreen, AnEndingWithANewEmblemGoesThroughTheScreenToTheTitle) {
     EXPECT_EQ(EmblemCountSeen, 10);
     EXPECT_EQ(ParticleCoreTaskPtr, nullptr); // made afresh by the next pass
     EXPECT_EQ(EmblemGet.task, nullptr);
+    EXPECT_EQ(KzFogLock, 0); // the title's and the next cut-scene's fog reach the shaders
 }
 
 } // namespace
