@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "src/Enemy/Laser/e_laser.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
@@ -734,6 +735,31 @@ TEST_F(Stage43Scenario, LaserCannon) {
     EXPECT_EQ(cannon->child, nullptr);
     for (int f = 0; f < 5; f++) Frame();
     EXPECT_EQ(Score - score, LAZER_POINTS);
+}
+
+// Without its texture lists of the data module the cannon draws nothing, whole (base and barrel)
+// or destroyed, whatever list an earlier display left current.
+TEST_F(Stage43Scenario, ALaserCannonWithoutItsTextureListsDrawsNothing) {
+    stage.dataModuleWithout = {"texlist_stg43_lazer", "texlist_stg43_lazer_broken"};
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 300.0f}, {10.0f, 0.0f, 0.0f}, "LAZER"}};
+    Play({0.0f, -20.0f, 0.0f});
+    Task* cannon = Placed(stg43::TYPE_LAZER);
+    ASSERT_NE(cannon, nullptr);
+    ASSERT_NE(GetDataExport("mesh_stg43_lazer_base"), nullptr);
+    GpuFixture harness;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    const u8 kept = cannon->data1->action;
+    for (u8 look : {kept, (u8)LAZER_DESTROYED}) {
+        cannon->data1->action = look; // the look drawn, set by hand
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        cannon->disp(cannon);
+        LateDrawFlush();
+        EXPECT_EQ(harness.gpu.draws.size(), before) << (int)look;
+        EXPECT_EQ(kzCurrentTexState->texList, &other) << (int)look;
+    }
+    cannon->data1->action = kept;
 }
 
 // Meteors: an attack held over consecutive frames counts once, one every fourth frame at most;
