@@ -170,11 +170,11 @@ void FlagDrawOf(Task* task, s32 firstSet) {
     const TaskData1* d = task->data1;
     const s32 k = firstSet + (d->ang[2] & 1);
     const KZS_OBJECT* set = g_models.Object(k);
-    if (!set || !Push(d)) return;
+    const s32 f = (s32)((task->userWord + (u32)GameFrameCount) % (u32)kFlagFrames);
+    // Each frame draws only with its own list; without it, nothing.
+    if (!set || !g_flagLists.SetList((k - M_FLAG0) * kFlagFrames + f) || !Push(d)) return;
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
-    const s32 f = (s32)((task->userWord + (u32)GameFrameCount) % (u32)kFlagFrames);
-    kzSetTextureList(g_flagLists.List((k - M_FLAG0) * kFlagFrames + f));
     if (KZS_CHUNK_MODEL* m = StageChainFrameModel(set, f, kFlagFrames)) kzDrawModel(m);
     kzPopMatrix();
 }

@@ -121,13 +121,12 @@ void StepColliExec(Task* task) {
 }
 
 namespace {
-void Draw(Task* task, void* tree, void* list, bool effect) {
+// The platform draws only with its own texture list of the data module (without it, nothing).
+void Draw(Task* task, KZS_CHUNK_MODEL* model, DataExportCache* list, const char* listName, bool effect) {
     const TaskData1* d = task->data1;
     const StepWork* w = StepWorkOf(task);
-    auto* model = tree ? static_cast<KZS_CHUNK_MODEL*>(static_cast<KZS_OBJECT*>(tree)->model) : nullptr;
     if (!d || !w || !model) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(list));
-    if (!kzPushMatrix()) return;
+    if (!DataTextureListSetOnce(list, listName, "stage 34 step") || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + w->bob, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
@@ -139,13 +138,13 @@ void Draw(Task* task, void* tree, void* list, bool effect) {
 } // namespace
 
 void Stg34StepDraw(Task* task) {
-    Draw(task, DataExportOnce(&g_step, "object_stg34_step", "stage 34 step"),
-         DataExportOnce(&g_stepList, "texlist_stg34_step", "stage 34 step"), false);
+    Draw(task, DataChunkModelOnce(&g_step, "object_stg34_step", "stage 34 step"), &g_stepList, "texlist_stg34_step",
+         false);
 }
 
 void Stg34StepBDraw(Task* task) {
-    Draw(task, DataExportOnce(&g_stepB, "object_stg34_stepb", "stage 34 step"),
-         DataExportOnce(&g_stepBList, "texlist_stg34_stepb", "stage 34 step"), true);
+    Draw(task, DataChunkModelOnce(&g_stepB, "object_stg34_stepb", "stage 34 step"), &g_stepBList,
+         "texlist_stg34_stepb", true);
 }
 
 void StepDestroy(Task* task) {

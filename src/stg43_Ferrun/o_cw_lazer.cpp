@@ -165,11 +165,11 @@ void Stage43LazerDisplay(Task* task) {
     kzRotateZ(m, d->ang[2]);
     kzRotateX(m, d->ang[0] & 0xFF00);
     kzRotateY(m, d->ang[1]);
+    // Each look draws only with its own list; without it, nothing.
     if (d->action == LAZER_DESTROYED) {
-        if (KZS_TEXTURE_LIST* list = List(L_BROKEN)) kzSetTextureList(list);
-        if (KZS_MESH_MODEL* broken = Mesh(X_BROKEN)) LateDrawModel(broken);
-    } else {
-        if (KZS_TEXTURE_LIST* list = List(L_INTACT)) kzSetTextureList(list);
+        if (DataTextureListSetOnce(&g_cache[L_BROKEN], kNames[L_BROKEN], "LAZER"))
+            if (KZS_MESH_MODEL* broken = Mesh(X_BROKEN)) LateDrawModel(broken);
+    } else if (DataTextureListSetOnce(&g_cache[L_INTACT], kNames[L_INTACT], "LAZER")) {
         if (KZS_MESH_MODEL* base = Mesh(X_BASE)) LateDrawModel(base);
         kzTranslate(m, 0.0f, Stage43LazerGauge(task) + 50.0f, 0.0f);
         if (KZS_MESH_MODEL* barrel = Mesh(X_BARREL)) LateDrawModel(barrel);

@@ -461,8 +461,8 @@ void PathCartExec(Task* cart) {
 void PathCartDisplay(Task* cart) {
     const TaskData1* d = cart->data1;
     const PathCartWork* w = PathCartWorkOf(cart);
-    if (!d || !w || !CameraNearSq(&d->pos, 4000000.0f) || !kzPushMatrix()) return;
-    kzSetTextureList(List(LOOK_CART_TEX));
+    if (!d || !w || !CameraNearSq(&d->pos, 4000000.0f) || !g_looks.SetList(LOOK_CART_TEX) || !kzPushMatrix())
+        return;
     KZS_MATRIX* m = kzMatrixStack.current;
     JunglePlacedMatrix(d, m, false);
     if (w->bump > 0.01f)
@@ -626,9 +626,10 @@ void DrillExec(Task* drill) {
 
 void DrillDisplay(Task* drill) {
     const TaskData1* d = drill->data1;
-    if (!d || d->timer != 0 || !CameraNearSq(&d->pos, 4000000.0f) || !kzPushMatrix()) return;
+    if (!d || d->timer != 0 || !CameraNearSq(&d->pos, 4000000.0f) || !g_looks.SetList(LOOK_DRILL_TEX) ||
+        !kzPushMatrix())
+        return;
     StageLightSet(4);
-    kzSetTextureList(List(LOOK_DRILL_TEX));
     KZS_MATRIX* m = kzMatrixStack.current;
     JunglePlacedMatrix(d, m, false);
     kzDrawModel(Model(LOOK_DRILL));

@@ -61,9 +61,6 @@ DataExportTable<LOOK_COUNT> g_looks = {kLookNames, "stage 43 set pieces"};
 KZS_MESH_MODEL* Mesh(Look n) {
     return g_looks.As<KZS_MESH_MODEL>(n);
 }
-KZS_TEXTURE_LIST* List(Look n) {
-    return g_looks.As<KZS_TEXTURE_LIST>(n);
-}
 const KZS_VECTOR kGlowOffset = {0.0f, 0.0f, 0.0f};
 const ColliShape kSignShape = {0, COLLI_FORM_SPHERE, 0x77, 0, 0, {0.0f, 0.0f, 0.0f}, 20.0f, 0, 0, 0, {0, 0, 0}};
 
@@ -108,8 +105,7 @@ void Stage43PieceExec(Task* task) {
 
 void Stage43PieceDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(List(LOOK_TEX));
-    if (!Push(d)) return;
+    if (!g_looks.SetList(LOOK_TEX) || !Push(d)) return;
     DrawCtrlSet(0x2400);
     LateDrawModel(Mesh(LOOK_BODY));
     DrawCtrlClear(0x2400);
@@ -150,8 +146,7 @@ void GateExec(Task* task) {
 
 void GateDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(List(d->action ? LOOK_GATE_IN_USE : LOOK_GATE_IDLE));
-    if (!Push(d)) return;
+    if (!g_looks.SetList(d->action ? LOOK_GATE_IN_USE : LOOK_GATE_IDLE) || !Push(d)) return;
     LateDrawModel(Mesh(LOOK_GATE));
     const u16 off = (u16)ScrollOffset((s16)task->userWord, 1);
     LateDrawModelParam2(Mesh(LOOK_GATE_SHEET), off, off);
@@ -171,8 +166,7 @@ void SignEndInit(Task* task) {
 
 void SignEndDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(List(LOOK_SIGN_TEX));
-    if (!kzPushMatrix()) return;
+    if (!g_looks.SetList(LOOK_SIGN_TEX) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + kzSin(FrameAngle(GameFrameCount, 384)) * 5.0f, d->pos.z);
     kzRotateZ(m, d->ang[2]);

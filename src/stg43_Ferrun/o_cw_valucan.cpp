@@ -66,8 +66,9 @@ KZS_MESH_MODEL* Mesh(s32 n) {
 KZS_TEXTURE_LIST* List(s32 n) {
     return static_cast<KZS_TEXTURE_LIST*>(Ex(n));
 }
-void UseList(s32 n) {
-    if (KZS_TEXTURE_LIST* list = List(n)) kzSetTextureList(list);
+// The look's texture list made current; whether it is there (a look draws only with its own).
+bool UseList(s32 n) {
+    return DataTextureListSetOnce(&g_cache[n], kNames[n], "stage 43 turret");
 }
 const ColliShape kTurretShape = {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0.0f, 70.0f, 0.0f}, 60.0f, 70.0f, 0,
                                  0, {0, 0, 0}};
@@ -144,8 +145,7 @@ void VulcanExec(Task* task) {
 void VulcanDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const VulcanWork* w = VulcanWorkOf(task);
-    if (!w || !kzPushMatrix()) return;
-    UseList(L_TURRET);
+    if (!w || !UseList(L_TURRET) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
@@ -224,8 +224,7 @@ void LockonExec(Task* task) {
 void LockonDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const s32 v = TwoParts(d);
-    if (!kzPushMatrix()) return;
-    UseList(L_LOCK + v);
+    if (!UseList(L_LOCK + v) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + d->scale.z, d->pos.z);
     kzRotateY(m, d->ang[1]);
@@ -243,8 +242,7 @@ void IndctrInit(Task* task) {
 void IndctrDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const s32 v = SetParamFloat(d->scale.x) >= 1.0f ? 1 : 0;
-    if (!kzPushMatrix()) return;
-    UseList(L_IND + v);
+    if (!UseList(L_IND + v) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (KZS_MESH_MODEL* panel = Mesh(X_IND_PANEL + v)) LateDrawModel(panel);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/c_colli.h"
 #include "src/land.h"
@@ -563,6 +564,49 @@ TEST_F(Stage16Scenario, ARockWithoutItsTextureListDrawsNothing) {
     const size_t before = harness.gpu.draws.size();
     RockDraw(rock);
     EXPECT_EQ(harness.gpu.draws.size(), before);
+}
+
+// A flag's frame draws only with that frame's own texture list: without it (here frame 0 of the
+// flag's and the low flag's first sets) the frame draws nothing, whatever list an earlier display
+// left current, and the next frame draws under its own list.
+TEST_F(Stage16Scenario, AFlagFrameWithoutItsTextureListDrawsNothing) {
+    stage.dataModuleWithout = {"texlist_stg16_flag0_00", "texlist_stg16_flaglow0_00"};
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 10.0f, -60.0f}, {0, 0, 0}, "FLAG"},
+                        {0, {0, 0, 0}, {40.0f, G + 10.0f, -60.0f}, {0, 0, 0}, "FLAGLOW"}};
+    Begin();
+    Task* flag = Placed(stg16::TYPE_FLAG);
+    Task* low = Placed(stg16::TYPE_FLAGLOW);
+    ASSERT_NE(flag, nullptr);
+    ASSERT_NE(low, nullptr);
+    const s32 kept = GameFrameCount;
+    GpuFixture harness;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    const struct Case {
+        Task* task;
+        TaskRoutine display;
+        s32 frame;
+        const char* list; // null: the frame's list is missing
+    } cases[] = {{flag, flag->disp2, 0, nullptr},
+                 {flag, flag->disp2, 1, "texlist_stg16_flag0_01"},
+                 {low, low->disp, 0, nullptr},
+                 {low, low->disp, 1, "texlist_stg16_flaglow0_01"}};
+    for (const Case& c : cases) {
+        ASSERT_NE(c.display, nullptr);
+        c.task->userWord = 0; // no phase
+        GameFrameCount = c.frame;
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        c.display(c.task);
+        if (c.list) {
+            EXPECT_GT(harness.gpu.draws.size(), before) << c.frame;
+            EXPECT_EQ(kzCurrentTexState->texList, GetDataExport(c.list)) << c.list;
+        } else {
+            EXPECT_EQ(harness.gpu.draws.size(), before) << c.frame;
+            EXPECT_EQ(kzCurrentTexState->texList, &other) << c.frame;
+        }
+    }
+    GameFrameCount = kept;
 }
 
 // A rock that stands in for an enemy owns its break sound as a plain rock does: the sound stops

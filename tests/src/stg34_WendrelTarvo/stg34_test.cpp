@@ -819,6 +819,42 @@ TEST_F(Stage34Scenario, TheBlocksAndTheSwitchWithoutTheirTextureListsDrawNothing
     End();
 }
 
+// Without their texture lists of the data module STEP and STEPB draw nothing, whatever list an
+// earlier display left current (they drew their platform with no list at all); with them each
+// draws under its own.
+TEST_F(Stage34Scenario, TheStepsDrawOnlyWithTheirOwnTextureLists) {
+    const struct Case {
+        u16 type;
+        const char* list;
+    } cases[] = {{stg34::TYPE_STEP, "texlist_stg34_step"}, {stg34::TYPE_STEPB, "texlist_stg34_stepb"}};
+    stage.dataModuleWithout = {cases[0].list};
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + 30.0f, -100.0f}, {0, 0, 0}, "STEP"},
+                        {0, {0, 0, 0}, {200.0f, G + 30.0f, -100.0f}, {0, 0, 0}, "STEPB"}};
+    Play();
+    GpuFixture harness;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (const Case& c : cases) {
+        Task* t = Placed(c.type);
+        ASSERT_NE(t, nullptr) << c.list;
+        auto* list = static_cast<KZS_TEXTURE_LIST*>(GetDataExport(c.list));
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        t->disp(t);
+        LateDrawFlush();
+        if (list) {
+            EXPECT_GT(harness.gpu.draws.size(), before) << c.list;
+            EXPECT_EQ(kzCurrentTexState->texList, list) << c.list;
+        } else {
+            EXPECT_EQ(harness.gpu.draws.size(), before) << c.list;
+            EXPECT_EQ(kzCurrentTexState->texList, &other) << c.list;
+        }
+    }
+    EXPECT_EQ(GetDataExport(cases[0].list), nullptr);
+    EXPECT_NE(GetDataExport(cases[1].list), nullptr);
+    End();
+}
+
 // A STEP sliding to and fro along x (40 at speed 1: one a frame) carries player 1 who stands on
 // it; a lift (type 4, 30 up at speed 2) rises under player 1 and stops at the top; STEPB has no
 // collider child.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "src/Enemy/Laser/e_laser.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
@@ -734,6 +735,86 @@ TEST_F(Stage43Scenario, LaserCannon) {
     EXPECT_EQ(cannon->child, nullptr);
     for (int f = 0; f < 5; f++) Frame();
     EXPECT_EQ(Score - score, LAZER_POINTS);
+}
+
+// Without its texture lists of the data module the cannon draws nothing, whole (base and barrel)
+// or destroyed, whatever list an earlier display left current.
+TEST_F(Stage43Scenario, ALaserCannonWithoutItsTextureListsDrawsNothing) {
+    stage.dataModuleWithout = {"texlist_stg43_lazer", "texlist_stg43_lazer_broken"};
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 300.0f}, {10.0f, 0.0f, 0.0f}, "LAZER"}};
+    Play({0.0f, -20.0f, 0.0f});
+    Task* cannon = Placed(stg43::TYPE_LAZER);
+    ASSERT_NE(cannon, nullptr);
+    ASSERT_NE(GetDataExport("mesh_stg43_lazer_base"), nullptr);
+    GpuFixture harness;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    const u8 kept = cannon->data1->action;
+    for (u8 look : {kept, (u8)LAZER_DESTROYED}) {
+        cannon->data1->action = look; // the look drawn, set by hand
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        cannon->disp(cannon);
+        LateDrawFlush();
+        EXPECT_EQ(harness.gpu.draws.size(), before) << (int)look;
+        EXPECT_EQ(kzCurrentTexState->texList, &other) << (int)look;
+    }
+    cannon->data1->action = kept;
+}
+
+// Without their texture lists of the data module the stage's other displays draw nothing either,
+// whatever list an earlier display left current: the turret, both kinds of lock-on target and of
+// indicator, the gate idle and in use, the end sign, a set piece, the cart and the drill.
+TEST_F(Stage43Scenario, TheSetPiecesWithoutTheirTextureListsDrawNothing) {
+    stage.dataModuleWithout = {"texlist_stg43_vulcan",     "texlist_stg43_lockon0",    "texlist_stg43_lockon1",
+                               "texlist_stg43_indicator0", "texlist_stg43_indicator1", "texlist_stg43_gate",
+                               "texlist_stg43_gate_inuse", "texlist_stg43_signend",    "texlist_stg43_piece",
+                               "texlist_stg43_cart",       "texlist_stg43_drill"};
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 200.0f}, {0, 0, 0}, "VULCAN"},
+                        {0, {0, 0, 0}, {100.0f, 50.0f, 100.0f}, {20.0f, 0.0f, 0.0f}, "LOCKON"},
+                        {0, {0, 0, 0}, {-100.0f, 50.0f, 100.0f}, {20.0f, 1.0f, 0.0f}, "LOCKON"},
+                        {0, {0, 0, 0}, {50.0f, 0.0f, 150.0f}, {0.0f, 0, 0}, "INDCTR"},
+                        {0, {0, 0, 0}, {-50.0f, 0.0f, 150.0f}, {1.0f, 0, 0}, "INDCTR"},
+                        {0, {0, 0, 0}, {150.0f, -20.0f, 250.0f}, {0, 0, 0}, "GATE"},
+                        {0, {0, 0, 0}, {-150.0f, 0.0f, 250.0f}, {0, 0, 0}, "SIGNEND"},
+                        {0, {0, 0, 0}, {300.0f, -20.0f, 300.0f}, {0, 0, 0}, "STAGE"}};
+    Play({0.0f, -20.0f, 0.0f});
+    Task* cart = Cart(0);
+    ASSERT_NE(cart, nullptr);
+    // The cart and a drill drawn by hand where the player stands (near the camera).
+    cart->data1->pos = PlayerData1Tbl[0]->pos;
+    Task* drill = TaskSpawnChild(TASK_DATA1, NullRoutine, cart);
+    ASSERT_NE(drill, nullptr);
+    drill->data1->pos = PlayerData1Tbl[0]->pos;
+    drill->data1->timer = 0;
+    Task* gate = Placed(stg43::TYPE_GATE);
+    ASSERT_NE(gate, nullptr);
+    const struct Case {
+        const char* what;
+        Task* task;
+        u8 gateAction;
+    } cases[] = {{"turret", Placed(stg43::TYPE_VULCAN), 0},   {"lock-on 0", Placed(stg43::TYPE_LOCKON, 0), 0},
+                 {"lock-on 1", Placed(stg43::TYPE_LOCKON, 1), 0}, {"indicator 0", Placed(stg43::TYPE_INDCTR, 0), 0},
+                 {"indicator 1", Placed(stg43::TYPE_INDCTR, 1), 0}, {"gate idle", gate, 0},
+                 {"gate in use", gate, 1},                           {"end sign", Placed(stg43::TYPE_SIGNEND), 0},
+                 {"set piece", Placed(stg43::TYPE_STAGE), 0},        {"cart", cart, 0},
+                 {"drill", drill, 0}};
+    GpuFixture harness;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (const Case& c : cases) {
+        ASSERT_NE(c.task, nullptr) << c.what;
+        if (c.task == gate) gate->data1->action = c.gateAction; // the gate's look, set by hand
+        const TaskRoutine display = c.task == drill ? DrillDisplay : c.task->disp;
+        ASSERT_NE(display, nullptr) << c.what;
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        display(c.task);
+        LateDrawFlush();
+        EXPECT_EQ(harness.gpu.draws.size(), before) << c.what;
+        EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
+    }
+    TaskRelease(drill);
 }
 
 // Meteors: an attack held over consecutive frames counts once, one every fourth frame at most;
