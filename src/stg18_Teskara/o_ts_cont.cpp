@@ -83,12 +83,14 @@ void stg18::ContExec(Task* task) {
 
 void stg18::ContDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!kzPushMatrix()) return;
+    const s32 look = Look(d);
+    // Without its look's own list the crate is not drawn.
+    KZS_TEXTURE_LIST* list = TexList(look);
+    if (!list || !kzPushMatrix()) return;
+    kzSetTextureList(list);
     DrawCtrlSet(0x2400);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    const s32 look = Look(d);
-    if (KZS_TEXTURE_LIST* list = TexList(look)) kzSetTextureList(list);
     kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_models[look], kModels[look], "crate")));
     DrawCtrlClear(0x2400);
     kzPopMatrix();

@@ -19,6 +19,7 @@
 #include "src/stg10_juvaro/o_mh_props.h"
 #include "src/stg16_Koruna/o_wc_small.h"
 #include "src/stg17_mission/o_ms_shakelane.h"
+#include "src/stg18_Teskara/o_ts_cont.h"
 #include "src/stg18_Teskara/o_ts_tsubo.h"
 #include "src/stg21_Mirradun/o_so_decor.h"
 #include "src/stg22_Fennick/o_cg_ori.h"
@@ -169,6 +170,7 @@ TEST_F(ObjectKindDisplays, AnObjectWithoutItsTextureListDrawsNothing) {
                  {"FAN16", Stg16FanCreate, "texlist_stg16_fan0"},
                  {"TSUBO", stg18::TsuboCreate, "texlist_stg18_tsubo"},
                  {"MINITSUBO", stg18::MiniTsuboCreate, "texlist_stg18_tsubo_small"},
+                 {"TSCONT", stg18::ContCreate, "texlist_stg18_cont0"},
                  {"TSUBO21", Stg21TsuboCreate, "texlist_stg21_tsubo"},
                  {"ORI", stg22::CageCreate, "texlist_stg22_ori"},
                  {"SHUTTER22", Stg22ShutterCreate, "texlist_stg22_shutter"},
