@@ -42,16 +42,9 @@ bool TwoPlayers() {
     return TwoPlayerMode != 0;
 }
 
-// Window shape against 4:3.
-f32 ShapeRatio() {
-    const f32 w = KzWindowWidth > 0.0f ? KzWindowWidth : 640.0f;
-    const f32 h = KzWindowHeight > 0.0f ? KzWindowHeight : 480.0f;
-    return (w / 640.0f) / (h / 480.0f);
-}
-
-// A HUD x moved for the window shape in two-player play.
+// A HUD x moved for the window shape (against 4:3) in two-player play.
 f32 Corrected(f32 x) {
-    return x + (ShapeRatio() - 1.0f) * (x - 320.0f) + 50.0f;
+    return x + (HudWideFactor() - 1.0f) * (x - 320.0f) + 50.0f;
 }
 
 bool HudDrawable() {
@@ -162,11 +155,9 @@ void HuntRadarIconDraw(s32 texture, s32 k) {
         x0 = 264.0f + 40.0f * (f32)k;
     } else {
         const bool second = CameraCurScreen == 1;
-        const f32 c = ShapeRatio();
+        const f32 c = HudWideFactor();
         x0 = (second ? 432.0f : 112.0f) + 32.0f * (f32)k + (second ? 160.0f : -160.0f) * (c - 1.0f);
-        const f32 w = KzWindowWidth > 0.0f ? KzWindowWidth : 640.0f;
-        const f32 h = KzWindowHeight > 0.0f ? KzWindowHeight : 480.0f;
-        if (w / h <= 1.6f) x0 += 30.0f;
+        if (HudWindowAspect() <= 1.6f) x0 += 30.0f;
     }
     const f32 x1 = x0 + 32.0f;
     kzSetTexture(texture);

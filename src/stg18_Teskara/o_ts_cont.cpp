@@ -41,12 +41,14 @@ const char* const kPanelModels[2][24] = {
 KZS_TEXTURE_LIST* TexList(s32 look) {
     return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[look], kTex[look], "crate"));
 }
-// The look's panel set: 24 rows of one piece each, all with the look's texture list.
+// The look's panel set: 24 rows of one piece each, all with the look's texture list; without
+// that list the panels fly unseen.
 ContPieceKind g_panels[2][24] = {};
 const ContPieceKind* Panels(s32 look) {
+    KZS_TEXTURE_LIST* list = TexList(look);
     for (s32 i = 0; i < 24; i++)
-        g_panels[look][i] = {TexList(look), DataChunkModelOnce(&g_panelModels[look][i], kPanelModels[look][i], "crate"),
-                             1};
+        g_panels[look][i] = {
+            list, list ? DataChunkModelOnce(&g_panelModels[look][i], kPanelModels[look][i], "crate") : nullptr, 1};
     return g_panels[look];
 }
 // The panels fly slower than the common containers' pieces.
@@ -83,12 +85,14 @@ void stg18::ContExec(Task* task) {
 
 void stg18::ContDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!kzPushMatrix()) return;
+    const s32 look = Look(d);
+    // Without its look's own list the crate is not drawn.
+    KZS_TEXTURE_LIST* list = TexList(look);
+    if (!list || !kzPushMatrix()) return;
+    kzSetTextureList(list);
     DrawCtrlSet(0x2400);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
-    const s32 look = Look(d);
-    if (KZS_TEXTURE_LIST* list = TexList(look)) kzSetTextureList(list);
     kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_models[look], kModels[look], "crate")));
     DrawCtrlClear(0x2400);
     kzPopMatrix();

@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/o_contiron.h"
 #include "src/OBJECT/o_levelupdai.h"
 #include "src/OBJECT/o_udreel.h"
 #include "src/datalib.h"
@@ -19,6 +20,7 @@
 #include "src/stg10_juvaro/o_mh_props.h"
 #include "src/stg16_Koruna/o_wc_small.h"
 #include "src/stg17_mission/o_ms_shakelane.h"
+#include "src/stg18_Teskara/o_ts_cont.h"
 #include "src/stg18_Teskara/o_ts_tsubo.h"
 #include "src/stg21_Mirradun/o_so_decor.h"
 #include "src/stg22_Fennick/o_cg_ori.h"
@@ -33,6 +35,7 @@
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/task_find.h"
 
 namespace {
 
@@ -169,6 +172,7 @@ TEST_F(ObjectKindDisplays, AnObjectWithoutItsTextureListDrawsNothing) {
                  {"FAN16", Stg16FanCreate, "texlist_stg16_fan0"},
                  {"TSUBO", stg18::TsuboCreate, "texlist_stg18_tsubo"},
                  {"MINITSUBO", stg18::MiniTsuboCreate, "texlist_stg18_tsubo_small"},
+                 {"TSCONT", stg18::ContCreate, "texlist_stg18_cont0"},
                  {"TSUBO21", Stg21TsuboCreate, "texlist_stg21_tsubo"},
                  {"ORI", stg22::CageCreate, "texlist_stg22_ori"},
                  {"SHUTTER22", Stg22ShutterCreate, "texlist_stg22_shutter"},
@@ -196,6 +200,30 @@ TEST_F(ObjectKindDisplays, AnObjectWithoutItsTextureListDrawsNothing) {
                 EXPECT_EQ(draws, 0u);
             TaskRelease(task);
         }
+    }
+}
+
+// Stage 18's crate breaks into its look's panels, which fly with the look's own texture list;
+// without that list they fly unseen.
+TEST_F(ObjectKindDisplays, ACrateWithoutItsListThrowsUnseenPanels) {
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "with its list" : "without its list");
+        Reload(listed ? nullptr : "texlist_stg18_cont0");
+        const KZS_ANGLE ang[3] = {0, 0, 0};
+        Task* crate = Make(TASK_DATA1, stg18::ContCreate, "TSCONT", {0.0f, 0.0f, -60.0f}, ang, false);
+        ASSERT_NE(crate, nullptr);
+        crate->data1->index = CONT_BREAKING; // struck three frames ago: its panels are due
+        crate->data1->timer = 3;
+        crate->exec(crate);
+        Task* pieces = TaskFindByName("EfCrash3DExec");
+        ASSERT_NE(pieces, nullptr);
+        ASSERT_NE(pieces->disp, nullptr);
+        if (listed)
+            EXPECT_GT(DrawsOf(pieces), 0u);
+        else
+            EXPECT_EQ(DrawsOf(pieces), 0u);
+        TaskRelease(pieces);
+        TaskRelease(crate);
     }
 }
 
