@@ -393,17 +393,7 @@ void EnemyDefeat(TaskData1* data1, EnemyWork* work) {
     ShapeCenter(data1, &centre);
     if (work->flags & ENEMY_DEFEAT_SPARK) {
         SparkSpawn(&centre, &work->vel, 16.0f);
-        Task* dmy = TaskNewLinked(3, DmyEnemyExec, "dmyEnemy");
-        if (dmy) {
-            dmy->data1 = TaskData1New();
-            if (!dmy->data1) {
-                TaskRelease(dmy);
-            } else {
-                SeStartAt(0x8015, &centre, nullptr, 0, 127);
-                dmy->data1->timer = (s16)(RandomFraction() * 8.0f + 4.0f);
-                dmy->data1->index = (u8)(RandomFraction() * 2.0f + 1.0f);
-            }
-        }
+        if (DmyEnemyCreate("dmyEnemy")) SeStartAt(0x8015, &centre, nullptr, 0, 127);
     }
     if (TwoPlayerMode) return;
     if (work->flags & ENEMY_DEFEAT_DRIVE) VendraDriveCreate(&centre);
@@ -518,6 +508,19 @@ void EnemyWallCheck(EnemyWork* work, TaskData1* data1) {
         else
             data1->ang[1] += work->wallTurn;
     }
+}
+
+Task* DmyEnemyCreate(const char* name) {
+    Task* dmy = TaskNewLinked(3, DmyEnemyExec, name);
+    if (!dmy) return nullptr;
+    dmy->data1 = TaskData1New();
+    if (!dmy->data1) {
+        TaskRelease(dmy);
+        return nullptr;
+    }
+    dmy->data1->timer = (s16)(RandomFraction() * 8.0f + 4.0f);
+    dmy->data1->index = (u8)(RandomFraction() * 2.0f + 1.0f);
+    return dmy;
 }
 
 void DmyEnemyExec(Task* task) {

@@ -227,6 +227,9 @@ void EnemyWallCheck(EnemyWork* work, TaskData1* data1);
 
 // Exec of the "dmyEnemy" countdown task (timer in data1->timer, cycles in data1->index).
 void DmyEnemyExec(Task* task);
+// A countdown task of that exec under the name (level 3, with a common record): 4 to 11 frames,
+// then one or two cycles; null (nothing left behind) when the task or its record cannot be had.
+Task* DmyEnemyCreate(const char* name);
 // Destructor of enemies and their projectiles: drops the lock-on link, uncounts the radar kind
 // and stops the task's sounds.
 void EnemyTaskDestructor(Task* task);

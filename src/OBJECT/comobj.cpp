@@ -675,14 +675,5 @@ void ComObjSePlay(s32 kind, const KZS_VECTOR* position) {
         return;
     }
     SeStartAt(id, position, nullptr, 0, 127);
-    if (kind != 5) return;
-    Task* t = TaskNewLinked(3, DmyEnemyExec, "ComObjDmySe");
-    if (!t) return;
-    t->data1 = TaskData1New();
-    if (!t->data1) {
-        TaskRelease(t);
-        return;
-    }
-    t->data1->timer = (s16)(4 + (s32)((f32)GameRandom() / 32768.0f * 8.0f));
-    t->data1->index = (u8)(1 + (s32)((f32)GameRandom() / 32768.0f * 2.0f));
+    if (kind == 5) DmyEnemyCreate("ComObjDmySe");
 }

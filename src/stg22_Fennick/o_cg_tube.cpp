@@ -689,6 +689,9 @@ void TubeRingExec(Task* task) {
 void TubeRingDraw(Task* task) {
     const TaskData1* d = task->data1;
     if (!ViewDepthInRange(&d->pos, 50.0f, 800.0f)) return;
+    // The ring is one of the tube's models: it draws with the tube's list, and not at all without
+    // it (the exit and the entrance, which may have bound it, often lie beyond their own range).
+    if (!g_exports.SetListFor(T_TEX, {T_RING})) return;
     const u8 fog = KzFogEnable; // given back as found after the ring
     StageDrawFog(0);
     if (kzPushMatrix()) {

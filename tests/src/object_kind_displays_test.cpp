@@ -30,6 +30,7 @@
 #include "src/stg44_Zintar/o_ms_parts.h"
 #include "src/stg22_Fennick/o_cg_contwood.h"
 #include "src/stg22_Fennick/o_cg_shutter.h"
+#include "src/stg22_Fennick/o_cg_tube.h"
 #include "src/stg34_WendrelTarvo/o_wd_shutter.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
@@ -183,7 +184,13 @@ TEST_F(ObjectKindDisplays, AnObjectWithoutItsTextureListDrawsNothing) {
                  {"UDREEL", ReelCreate, "texlist_udreel"},
                  {"METEOBULLET", MeteoBulletInit, "texlist_stg43_meteobullet"},
                  {"LINE", stg44::LightLineInit, "texlist_stg44_lightline"},
-                 {"LEVELUPDAI", UpgradeStandCreate, "texlist_levelupdai"}};
+                 {"LEVELUPDAI", UpgradeStandCreate, "texlist_levelupdai"},
+                 {"TUBE ring",
+                  [](Task* t) {
+                      t->exec = TubeRingExec;
+                      t->disp = TubeRingDraw;
+                  },
+                  "texlist_stg22_tube"}};
     for (const Case& c : cases) {
         for (const bool listed : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (listed ? " with its list" : " without its list"));
