@@ -200,9 +200,10 @@ f32 UgokidaiHeight(f32 restY, s32 speed, s32 phase, f32 depth, s32 frame) {
 void UgokidaiCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || !task->work16) return;
-    // The bob as a number: a damaged one (not a number, infinite) put the stand at no place, where
-    // the cull took it at once; it bobs no distance instead.
-    d->scale.y = SetParamFloat(d->scale.y);
+    // The size and the bob as numbers: a damaged bob (not a number, infinite) put the stand at no
+    // place, where the cull took it at once, and a damaged size scaled its land by no number or
+    // infinity; it bobs no distance, or stands at the plain size, instead.
+    SetParamScaleRead(d, SET_X | SET_Y);
     Rest(task) = d->pos;
     d->pos.y = HeightNow(task);
     if (ComObjCull(task)) return;
