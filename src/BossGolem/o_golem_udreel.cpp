@@ -65,17 +65,8 @@ void UdreelCreate(Task* task) {
     if (!d) return;
     UdreelWork* w = ComObjWorkNew<UdreelWork>(task, kFile, __LINE__, UdreelDisplay, UdreelExec, UdreelFree);
     if (!w) return;
-    if (SetParamFloat(d->scale.x) > SetParamFloat(d->scale.y)) {
-        const f32 t = d->scale.x;
-        d->scale.x = d->scale.y;
-        d->scale.y = t;
-    }
-    f32 bottom, top;
-    ReelEnds(d->scale.x, d->scale.y, &bottom, &top);
-    d->index = (u8)kTopState;
     d->action = 0;
-    w->reel.depth = top;
-    w->reel.speed = 0.0f;
+    ReelRest(d, &w->reel);
     Task* handle = TaskSpawnChild(TASK_DATA1, NullRoutine, task);
     if (!handle) {
         GameLogWarn("ObjectGolemUdreel: no handle task; the lift is not made");
@@ -85,12 +76,6 @@ void UdreelCreate(Task* task) {
     handle->data1->pos = d->pos;
     ColliAttach(handle, &kHandleShape, 1, 4);
     ComObjLandRegister(&w->reel.node, g_lift.Object(LIFT_LAND), task, 1u, 5.0f);
-    if (!(d->ang[0] & 1)) {
-        w->reel.depth = bottom;
-        d->index = REEL_REST_A;
-    }
-    w->reel.ground = kNoGround;
-    ReelShape(&w->reel);
 }
 
 void UdreelExec(Task* task) {
