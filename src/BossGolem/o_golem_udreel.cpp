@@ -65,17 +65,8 @@ void UdreelCreate(Task* task) {
     if (!d) return;
     UdreelWork* w = ComObjWorkNew<UdreelWork>(task, kFile, __LINE__, UdreelDisplay, UdreelExec, UdreelFree);
     if (!w) return;
-    if (SetParamFloat(d->scale.x) > SetParamFloat(d->scale.y)) {
-        const f32 t = d->scale.x;
-        d->scale.x = d->scale.y;
-        d->scale.y = t;
-    }
-    f32 bottom, top;
-    ReelEnds(d->scale.x, d->scale.y, &bottom, &top);
-    d->index = (u8)kTopState;
     d->action = 0;
-    w->reel.depth = top;
-    w->reel.speed = 0.0f;
+    ReelRest(d, &w->reel);
     Task* handle = TaskSpawnChild(TASK_DATA1, NullRoutine, task);
     if (!handle) {
         GameLogWarn("ObjectGolemUdreel: no handle task; the lift is not made");
@@ -85,12 +76,6 @@ void UdreelCreate(Task* task) {
     handle->data1->pos = d->pos;
     ColliAttach(handle, &kHandleShape, 1, 4);
     ComObjLandRegister(&w->reel.node, g_lift.Object(LIFT_LAND), task, 1u, 5.0f);
-    if (!(d->ang[0] & 1)) {
-        w->reel.depth = bottom;
-        d->index = REEL_REST_A;
-    }
-    w->reel.ground = kNoGround;
-    ReelShape(&w->reel);
 }
 
 void UdreelExec(Task* task) {
@@ -200,9 +185,10 @@ f32 UgokidaiHeight(f32 restY, s32 speed, s32 phase, f32 depth, s32 frame) {
 void UgokidaiCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || !task->work16) return;
-    // The bob as a number: a damaged one (not a number, infinite) put the stand at no place, where
-    // the cull took it at once; it bobs no distance instead.
-    d->scale.y = SetParamFloat(d->scale.y);
+    // The size and the bob as numbers: a damaged bob (not a number, infinite) put the stand at no
+    // place, where the cull took it at once, and a damaged size scaled its land by no number or
+    // infinity; it bobs no distance, or stands at the plain size, instead.
+    SetParamScaleRead(d, SET_X | SET_Y);
     Rest(task) = d->pos;
     d->pos.y = HeightNow(task);
     if (ComObjCull(task)) return;

@@ -57,6 +57,21 @@ void ReelShape(ReelWork* w) {
     w->ropeScale = h / 20.0f;
 }
 
+void ReelRest(TaskData1* d, ReelWork* w) {
+    if (SetParamFloat(d->scale.x) > SetParamFloat(d->scale.y)) {
+        const f32 t = d->scale.x;
+        d->scale.x = d->scale.y;
+        d->scale.y = t;
+    }
+    const Ends e = EndsOf(d);
+    const bool atB = (d->ang[0] & 1) != 0;
+    d->index = atB ? REEL_REST_B : REEL_REST_A;
+    w->depth = atB ? e.b : e.a;
+    w->speed = 0.0f;
+    w->ground = kNoGround;
+    ReelShape(w);
+}
+
 namespace {
 void Moving(Task* task, const TaskData1* d, const ReelWork* w) {
     const KZS_VECTOR at = {d->pos.x, d->pos.y + w->handleY, d->pos.z};
@@ -218,23 +233,9 @@ void ReelSetUp(Task* task) {
     ReelWork* w = ComObjWorkNew<ReelWork>(task, kFile, 371, ReelDisplay, ReelExec, ReelDestroy);
     if (!w) return;
     task->disp2 = ReelShadowDisplay;
-    if (SetParamFloat(d->scale.x) > SetParamFloat(d->scale.y)) {
-        const f32 t = d->scale.x;
-        d->scale.x = d->scale.y;
-        d->scale.y = t;
-    }
-    const Ends e = EndsOf(d);
-    d->index = REEL_REST_B;
-    w->depth = e.b;
-    w->speed = 0.0f;
+    ReelRest(d, w);
     ColliAttach(task, &kHandle, 1, 4);
     ComObjLandRegister(&w->node, Drum(), task, 1u, 5.0f);
-    if (!(d->ang[0] & 1)) {
-        w->depth = e.a;
-        d->index = REEL_REST_A;
-    }
-    w->ground = kNoGround;
-    ReelShape(w);
 }
 
 void ReelExec(Task* task) {

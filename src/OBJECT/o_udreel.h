@@ -52,6 +52,9 @@ f32 ReelHandHeight(s32 charId);
 // y the stops, z the extra throw):
 // the hang of the handle from the depth (handleY and ropeScale);
 void ReelShape(ReelWork* w);
+// the lift at rest as it is made: its stops in order, at the lower stop (B) or, with ang[0] bit 0
+// clear, the upper one (A), not moving, the ground below not yet found;
+void ReelRest(TaskData1* d, ReelWork* w);
 // the throw off: both ride bits cleared, the rider turned to face away from the reel and thrown
 // by (0, throw + 1.1, 0) turned about y by the yaw and about z by the tilt + 0x3400;
 void ReelThrow(TaskData1* d);

@@ -12,6 +12,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/gamelog.h"
@@ -71,6 +72,9 @@ void Init(Task* task, TaskData1* d) {
         return;
     }
     w->motion.object = Model();
+    // The arc's half-length and height as numbers: a damaged one (no number, infinite) put the
+    // flier at no place as it swooped, where it dived on for ever; 0 keeps it hidden or level.
+    SetParamScaleRead(d, SET_X | SET_Y);
     Arc(w) = -HalfLength(d);
     w->word1 = (s32)(KZS_ANGLE)((d->ang[1] & 0xff00) + d->ang[2]);
     d->ang[0] = 0;

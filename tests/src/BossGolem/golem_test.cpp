@@ -670,6 +670,24 @@ TEST_F(GolemScenario, EachLookOfABobbingPlatformDrawsItsModelAndTheSupport) {
     }
 }
 
+// A bobbing platform whose size is no number or infinite (a damaged SET value) stands as one of
+// the plain size 0: its land is 1.1 wide, never of no number or infinite width.
+TEST_F(GolemScenario, ABobbingPlatformOfDamagedSizeKeepsTheLandOfThePlainSize) {
+    Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
+    for (const f32 size : {std::nanf(""), INFINITY, -INFINITY}) {
+        Task* dai = TaskSpawn(TASK_DATA1 | TASK_WORK16 | TASK_WORK56, 2, NullRoutine, "dai");
+        ASSERT_NE(dai, nullptr);
+        dai->data1->pos = {0.0f, 150.0f, 0.0f};
+        dai->data1->scale = {size, 20.0f, 0.0f};
+        UgokidaiCreate(dai);
+        const auto* slot = reinterpret_cast<const KZS_OBJECT*>(dai->work64);
+        ASSERT_NE(slot, nullptr) << size;
+        EXPECT_FLOAT_EQ(slot->scale[0], 1.1f) << size;
+        EXPECT_FLOAT_EQ(slot->scale[2], 1.1f) << size;
+        TaskRelease(dai);
+    }
+}
+
 // Golem E's weak plates on the recording device: a closed plate draws its model, tinted red while
 // it or the golem flashes; an open plate draws its mechanism and one lamp (blue or yellow by the
 // half second), a destroyed one its mechanism only, each looked up by name from the writers' trees.

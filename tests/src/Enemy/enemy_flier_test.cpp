@@ -186,6 +186,41 @@ TEST_F(FlierScenario, AnArcTooShortForItsHeightKeepsItsPitchBetweenStraightDownA
     EXPECT_EQ((s32)w->word2, 0x4000); // far past the arc's end: straight up
 }
 
+// A half-length or height that is no number or infinite reads as 0: without an arc the flier stays
+// hidden (and says so), without a height it swoops level through home; it is never at no place.
+TEST_F(FlierScenario, AFlierOfDamagedArcStaysHiddenOrSwoopsLevel) {
+    const f32 y = kGround + 10.0f;
+    Play({{0, {0, 0x40ff, 0}, {30.0f, y, 0.0f}, {std::nanf(""), 40.0f, 40.0f}},
+          {0, {0, 0x40ff, 0}, {-30.0f, y, 0.0f}, {-INFINITY, 40.0f, 40.0f}},
+          {0, {0, 0x40ff, 0}, {0.0f, y, 30.0f}, {60.0f, INFINITY, 40.0f}},
+          {0, {0, 0x40ff, 0}, {0.0f, y, -30.0f}, {60.0f, std::nanf(""), 40.0f}}});
+    struct Case {
+        bool swoops;
+    };
+    const Case cases[4] = {{false}, {false}, {true}, {true}};
+    bool climbed[4] = {}, back[4] = {};
+    for (int f = 0; f < 90; f++) {
+        Frame();
+        for (s32 i = 0; i < 4; i++) {
+            Task* bat = SetStatusTbl[i].task;
+            ASSERT_NE(bat, nullptr) << i;
+            const TaskData1* d = bat->data1;
+            ASSERT_TRUE(std::isfinite(d->pos.x) && std::isfinite(d->pos.y) && std::isfinite(d->pos.z))
+                << i << " frame " << f << ": " << d->pos.x << " " << d->pos.y << " " << d->pos.z;
+            if (!cases[i].swoops) {
+                ASSERT_EQ(d->action, BATA_WAIT) << i << " frame " << f;
+            }
+            if (d->action == BATA_CLIMB) {
+                climbed[i] = true;
+                EXPECT_NEAR(d->pos.y, y, 1e-3f) << i; // level: no height
+            }
+            if (climbed[i] && d->action == BATA_WAIT) back[i] = true;
+        }
+    }
+    for (s32 i = 0; i < 4; i++)
+        EXPECT_EQ(back[i], cases[i].swoops) << i;
+}
+
 // An approach or guard radius that is no number or infinite reads as 0: the gunner flies in from
 // its home with a guard of 60, never from no place.
 TEST_F(FlierScenario, AGunnerOfDamagedApproachFliesInFromItsHome) {
