@@ -159,20 +159,21 @@ void Stage43LazerExec(Task* task) {
 
 void Stage43LazerDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!kzPushMatrix()) return;
+    const bool destroyed = d->action == LAZER_DESTROYED;
+    KZS_MESH_MODEL* const body = Mesh(destroyed ? X_BROKEN : X_BASE);
+    KZS_MESH_MODEL* const barrel = destroyed ? nullptr : Mesh(X_BARREL);
+    // The cannon, whole or broken, draws only with its own list of the two.
+    const s32 list = destroyed ? L_BROKEN : L_INTACT;
+    if (!DataTextureListSetOnce(&g_cache[list], kNames[list], "LAZER") || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(m, d->ang[2]);
     kzRotateX(m, d->ang[0] & 0xFF00);
     kzRotateY(m, d->ang[1]);
-    if (d->action == LAZER_DESTROYED) {
-        if (KZS_TEXTURE_LIST* list = List(L_BROKEN)) kzSetTextureList(list);
-        if (KZS_MESH_MODEL* broken = Mesh(X_BROKEN)) LateDrawModel(broken);
-    } else {
-        if (KZS_TEXTURE_LIST* list = List(L_INTACT)) kzSetTextureList(list);
-        if (KZS_MESH_MODEL* base = Mesh(X_BASE)) LateDrawModel(base);
+    if (body) LateDrawModel(body);
+    if (!destroyed) {
         kzTranslate(m, 0.0f, Stage43LazerGauge(task) + 50.0f, 0.0f);
-        if (KZS_MESH_MODEL* barrel = Mesh(X_BARREL)) LateDrawModel(barrel);
+        if (barrel) LateDrawModel(barrel);
     }
     kzPopMatrix();
 }

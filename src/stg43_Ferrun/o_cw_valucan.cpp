@@ -66,8 +66,9 @@ KZS_MESH_MODEL* Mesh(s32 n) {
 KZS_TEXTURE_LIST* List(s32 n) {
     return static_cast<KZS_TEXTURE_LIST*>(Ex(n));
 }
-void UseList(s32 n) {
-    if (KZS_TEXTURE_LIST* list = List(n)) kzSetTextureList(list);
+// Makes list n current; false, with the list left as it was, where the data module lacks it.
+bool UseList(s32 n) {
+    return DataTextureListSetOnce(&g_cache[n], kNames[n], "stage 43 turret");
 }
 const ColliShape kTurretShape = {0, COLLI_FORM_CAPSULE, 0x77, 0, 0, {0.0f, 70.0f, 0.0f}, 60.0f, 70.0f, 0,
                                  0, {0, 0, 0}};
@@ -144,19 +145,20 @@ void VulcanExec(Task* task) {
 void VulcanDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const VulcanWork* w = VulcanWorkOf(task);
-    if (!w || !kzPushMatrix()) return;
-    UseList(L_TURRET);
+    KZS_MESH_MODEL* const body = Mesh(X_BODY);
+    KZS_MESH_MODEL* const lamp = Mesh(X_LAMP);
+    if (!w || !UseList(L_TURRET) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
     kzTranslate(m, w->recoil.x, -std::fabs(w->recoil.y), w->recoil.z);
-    if (KZS_MESH_MODEL* body = Mesh(X_BODY)) {
+    if (body) {
         if (w->flash > 0.0f)
             LateDrawModelParam(body, ArgbLerp(0xFFFFFFFFu, 0xFFFF5050u, w->flash));
         else
             LateDrawModel(body);
     }
-    if (KZS_MESH_MODEL* lamp = Mesh(X_LAMP))
+    if (lamp)
         LateDrawModelParam(
             lamp, ArgbLerp(0xFFFFFFFFu, 0xFF303030u, (kzSin(FrameAngle(GameFrameCount, 640)) + 1.0f) * 0.5f));
     kzPopMatrix();
@@ -224,14 +226,15 @@ void LockonExec(Task* task) {
 void LockonDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const s32 v = TwoParts(d);
-    if (!kzPushMatrix()) return;
-    UseList(L_LOCK + v);
+    KZS_MESH_MODEL* const body = Mesh(X_LOCK_BODY + v);
+    KZS_MESH_MODEL* const ring = Mesh(X_LOCK_RING + v);
+    if (!UseList(L_LOCK + v) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + d->scale.z, d->pos.z);
     kzRotateY(m, d->ang[1]);
-    if (KZS_MESH_MODEL* body = Mesh(X_LOCK_BODY + v)) LateDrawModel(body);
+    if (body) LateDrawModel(body);
     kzRotateZ(m, FrameAngle(GameFrameCount, 562));
-    if (KZS_MESH_MODEL* ring = Mesh(X_LOCK_RING + v)) LateDrawModel(ring);
+    if (ring) LateDrawModel(ring);
     kzPopMatrix();
 }
 
@@ -243,12 +246,13 @@ void IndctrInit(Task* task) {
 void IndctrDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const s32 v = SetParamFloat(d->scale.x) >= 1.0f ? 1 : 0;
-    if (!kzPushMatrix()) return;
-    UseList(L_IND + v);
+    KZS_MESH_MODEL* const panel = Mesh(X_IND_PANEL + v);
+    KZS_MESH_MODEL* const sheet = Mesh(X_IND_SHEET + v);
+    if (!UseList(L_IND + v) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    if (KZS_MESH_MODEL* panel = Mesh(X_IND_PANEL + v)) LateDrawModel(panel);
-    if (KZS_MESH_MODEL* sheet = Mesh(X_IND_SHEET + v))
+    if (panel) LateDrawModel(panel);
+    if (sheet)
         LateDrawModelParam2(sheet, 0, (u16)(((u32)GameFrameCount * 16u) % 512u));
     kzPopMatrix();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "src/Enemy/Laser/e_laser.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kztexture.h"
@@ -592,6 +593,46 @@ TEST(Stage43Background, MissingScrollDataIsSaidOnce) {
     DataLibraryUnload();
     for (const char* name : {"\"uvcinfo_stg43\"", "\"uvcCount_stg43\"", "\"objLandTable0043_uv\""})
         EXPECT_EQ(Occurrences(log, name), 1u) << name;
+}
+
+// Without their texture lists of the data module the turret, both looks of the lock-on target and
+// of the indicator, and the cannon whole and broken draw nothing, whatever list an earlier display
+// left current (they drew with that list).
+TEST_F(Stage43Scenario, TurretTargetsIndicatorsAndCannonWithoutTheirTextureListsDrawNothing) {
+    stage.dataModuleWithout = {"texlist_stg43_vulcan",     "texlist_stg43_lockon0",     "texlist_stg43_lockon1",
+                               "texlist_stg43_indicator0", "texlist_stg43_indicator1", "texlist_stg43_lazer",
+                               "texlist_stg43_lazer_broken"};
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 200.0f}, {0, 0, 0}, "VULCAN"},
+                        {0, {0, 0, 0x1000}, {100.0f, 50.0f, 100.0f}, {20.0f, 0.0f, 0.0f}, "LOCKON"},
+                        {0, {0, 0, 0x1000}, {-100.0f, 50.0f, 100.0f}, {20.0f, 1.0f, 0.0f}, "LOCKON"},
+                        {0, {0, 0, 0}, {50.0f, -20.0f, 150.0f}, {0.0f, 0, 0}, "INDCTR"},
+                        {0, {0, 0, 0}, {-50.0f, -20.0f, 150.0f}, {1.0f, 0, 0}, "INDCTR"},
+                        {0, {0, 0, 0}, {0.0f, -20.0f, 300.0f}, {0, 0, 0}, "LAZER"}};
+    Play({0.0f, -20.0f, 0.0f});
+    GpuFixture harness;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    struct Case {
+        u16 type;
+        s32 n;
+        bool destroyed;
+    };
+    const Case cases[] = {{stg43::TYPE_VULCAN, 0, false}, {stg43::TYPE_LOCKON, 0, false},
+                          {stg43::TYPE_LOCKON, 1, false}, {stg43::TYPE_INDCTR, 0, false},
+                          {stg43::TYPE_INDCTR, 1, false}, {stg43::TYPE_LAZER, 0, false},
+                          {stg43::TYPE_LAZER, 0, true}};
+    for (const Case& c : cases) {
+        Task* t = Placed(c.type, c.n);
+        ASSERT_NE(t, nullptr) << c.type << " " << c.n;
+        ASSERT_NE(t->disp, nullptr) << c.type;
+        if (c.destroyed) t->data1->action = LAZER_DESTROYED;
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        t->disp(t);
+        LateDrawFlush();
+        EXPECT_EQ(harness.gpu.draws.size(), before) << c.type << " " << c.n << (c.destroyed ? " broken" : "");
+        EXPECT_EQ(kzCurrentTexState->texList, &other) << c.type << " " << c.n;
+    }
 }
 
 // The turret: attacks in consecutive frames count once (two-frame cool-down), the fourth hit
