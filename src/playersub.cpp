@@ -399,10 +399,18 @@ f32 FluteAlpha(f32 frame, s32 last) {
 namespace {
 // The flute's texture list: the two walkers have their own, the others share one.
 DataExportCache g_fluteTexlists[3] = {};
+const char* const kFluteListNames[3] = {"texlist_flute", "texlist_flute_foxwalker", "texlist_flute_villainwalker"};
+s32 FluteListIndex(s32 base) {
+    return base == PLBASE_FOX_WALKER ? 1 : base == PLBASE_VILLAIN_WALKER ? 2 : 0;
+}
 KZS_TEXTURE_LIST* FluteTexlist(s32 base) {
-    static const char* const kNames[3] = {"texlist_flute", "texlist_flute_foxwalker", "texlist_flute_villainwalker"};
-    const s32 k = base == PLBASE_FOX_WALKER ? 1 : base == PLBASE_VILLAIN_WALKER ? 2 : 0;
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_fluteTexlists[k], kNames[k], "flute"));
+    const s32 k = FluteListIndex(base);
+    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_fluteTexlists[k], kFluteListNames[k], "flute"));
+}
+// Makes the flute's list current; false, with the list left as it was, where the module lacks it.
+bool FluteListSet(s32 base) {
+    const s32 k = FluteListIndex(base);
+    return DataTextureListSetOnce(&g_fluteTexlists[k], kFluteListNames[k], "flute");
 }
 } // namespace
 
@@ -451,7 +459,9 @@ void FluteExec(Task* task) {
 void FluteDraw(Task* task) {
     const FluteWork* w = FluteOf(task);
     const TaskData1* d = w ? Data1(w->player) : nullptr;
-    if (!w || !d || !w->visible || !w->model || !kzPushMatrix()) return;
+    const PlayerWork* pw = w ? Work(w->player) : nullptr;
+    // The flute draws only with its own list.
+    if (!w || !d || !pw || !w->visible || !w->model || !FluteListSet(pw->baseChar) || !kzPushMatrix()) return;
     // Placed as the body is: the angles z and x, then the heading.
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
@@ -462,11 +472,9 @@ void FluteDraw(Task* task) {
     const u32 savedCtrl = DrawCtrlFlags;
     ConstMaterialColour = {w->alpha - 1.0f, 0.0f, 0.0f, 0.0f};
     DrawCtrlFlags |= DRAWCTRL_ADD_MATERIAL;
-    if (w->texlist) kzSetTextureList(w->texlist);
     // Posed with the player's own motion at the controller's frame.
-    const PlayerWork* pw = Work(w->player);
-    const PlayerMotionCtrl* mc = pw ? &pw->motion : nullptr;
-    const s16 mo = mc && mc->entries && mc->cur >= 0 ? mc->entries[mc->cur].motion : -1;
+    const PlayerMotionCtrl* mc = &pw->motion;
+    const s16 mo = mc->entries && mc->cur >= 0 ? mc->entries[mc->cur].motion : -1;
     KZS_MOTION* motion = mo >= 0 && mo < PLAYER_MOTION_MAX ? PlayerMotionTbl[mo].motion : nullptr;
     if (motion)
         kzDrawMotion(motion, w->model, mc->frame);
@@ -745,14 +753,15 @@ s32 PoseEffectIndex(s32 charId) {
         if (kIds[i] == charId) return i;
     return -1;
 }
-// The pose effect's texture list, one per character of the table above.
+// The pose effect's texture list, one per character of the table above, made current; false,
+// with the list left as it was, where the data module lacks it.
 DataExportCache g_poseTexlists[11] = {};
-KZS_TEXTURE_LIST* PoseEffectTexlist(s32 i) {
+bool PoseEffectListSet(s32 i) {
     static const char* const kNames[11] = {
         "texlist_poseeffect_00", "texlist_poseeffect_01", "texlist_poseeffect_04", "texlist_poseeffect_05",
         "texlist_poseeffect_06", "texlist_poseeffect_07", "texlist_poseeffect_08", "texlist_poseeffect_13",
         "texlist_poseeffect_14", "texlist_poseeffect_15", "texlist_poseeffect_16"};
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_poseTexlists[i], kNames[i], "pose effect"));
+    return DataTextureListSetOnce(&g_poseTexlists[i], kNames[i], "pose effect");
 }
 } // namespace
 
@@ -772,13 +781,13 @@ void PoseEffectManDraw(Task* task) {
         return;
     }
     const KZS_MOTION* motion = PlayerMotionTbl[kPoseEffectMotionBase + i].motion;
-    if (!kzPushMatrix()) return;
+    // The effect draws only with its own list.
+    if (!PoseEffectListSet(i) || !kzPushMatrix()) return;
     kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
     kzRotateYXZ(0x8000 - d->ang[1], 0, 0);
     const u8 fog = KzFogEnable; // off during the draw, then back as it was
     KzFogEnable = 0;
     kzUpdateFog();
-    if (KZS_TEXTURE_LIST* list = PoseEffectTexlist(i)) kzSetTextureList(list);
     if (motion)
         kzDrawMotion(motion, model, w->frame);
     else

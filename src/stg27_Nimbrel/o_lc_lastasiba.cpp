@@ -208,10 +208,10 @@ void LastStepDrawStyled(Task* task, const LastStepStyle* style) {
     const TaskData1* d = task->data1;
     const StepWork* w = StepWorkOf(task);
     if (!d || !w) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(
-        style->wendrel ? DataExportOnce(&g_list34, "texlist_stg34_laststep", "last step")
-                       : DataExportOnce(&g_list27, "texlist_stg27_laststep", "last step")));
-    if (!kzPushMatrix()) return;
+    // The platform, its glow and its clamps draw only with the stage's own list.
+    const bool listed = style->wendrel ? DataTextureListSetOnce(&g_list34, "texlist_stg34_laststep", "last step")
+                                       : DataTextureListSetOnce(&g_list27, "texlist_stg27_laststep", "last step");
+    if (!listed || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + w->bob, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);

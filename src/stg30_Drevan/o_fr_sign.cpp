@@ -34,11 +34,11 @@ KZS_MESH_MODEL* Mesh(DataExportCache* cache, const char* name) {
 KZS_MESH_MODEL* Model(const KZS_OBJECT* node) {
     return node ? static_cast<KZS_MESH_MODEL*>(node->model) : nullptr;
 }
-// The sign's texture list, or the second one of a second variant.
-void List(s32 variant) {
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(
-        variant ? DataExportOnce(&g_list[1], "texlist_stg30_sign_b", "stage 30 sign")
-                : DataExportOnce(&g_list[0], "texlist_stg30_sign", "stage 30 sign")));
+// Makes the sign's texture list current (the second one for a second variant); false, with the
+// list left as it was, where the data module lacks it.
+bool List(s32 variant) {
+    return variant ? DataTextureListSetOnce(&g_list[1], "texlist_stg30_sign_b", "stage 30 sign")
+                   : DataTextureListSetOnce(&g_list[0], "texlist_stg30_sign", "stage 30 sign");
 }
 // A part at its node's place, tinted (or plain with colour 0).
 void PartDraw(const KZS_OBJECT* node, u32 colour) {
@@ -84,27 +84,24 @@ u32 Pulse16() {
 }
 
 void SignTrickDisplay(Task* task) {
-    List(0);
     KZS_MESH_MODEL* sign = Mesh(&g_trick, "mesh_stg30_signtrick");
-    if (!sign || !Push(task->data1)) return;
+    if (!sign || !List(0) || !Push(task->data1)) return;
     LateDrawModelParam2(sign, Scroll(8), 0);
     kzPopMatrix();
 }
 
 void SignEndEDisplay(Task* task) {
     const s32 v = Variant(task->data1, false);
-    List(v);
     KZS_MESH_MODEL* sign = v ? Mesh(&g_endE[1], "mesh_stg30_signende1") : Mesh(&g_endE[0], "mesh_stg30_signende0");
-    if (!sign || !Push(task->data1)) return;
+    if (!sign || !List(v) || !Push(task->data1)) return;
     LateDrawModelParam2(sign, Scroll(8), 0);
     kzPopMatrix();
 }
 
 void SignShipDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    List(0);
     KZS_MESH_MODEL* ship = Mesh(&g_ship, "mesh_stg30_signship");
-    if (!ship || !kzPushMatrix()) return;
+    if (!ship || !List(0) || !kzPushMatrix()) return;
     JunglePlacedMatrix(d, kzMatrixStack.current, false);
     LateDrawModel(ship);
     LateDrawModelParam(Mesh(&g_shipLamp, "mesh_stg30_signship_lamp"), Pulse16());
@@ -114,10 +111,9 @@ void SignShipDisplay(Task* task) {
 
 void SignEndDisplay(Task* task) {
     const s32 v = Variant(task->data1, true);
-    List(v);
     const KZS_OBJECT* sign =
         v ? Tree(&g_end[1], "meshobject_stg30_signend1") : Tree(&g_end[0], "meshobject_stg30_signend0");
-    if (!sign || !Push(task->data1, Bob())) return;
+    if (!sign || !List(v) || !Push(task->data1, Bob())) return;
     LateDrawModel(Model(sign));
     PartDraw(sign->child, Pulse16());
     kzPopMatrix();
@@ -133,9 +129,8 @@ void ArrowDisplay(Task* task) {
 
 void LightBarDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    List(0);
     const KZS_OBJECT* bar = Tree(&g_bar, "meshobject_stg30_lightbar");
-    if (!bar || !kzPushMatrix()) return;
+    if (!bar || !List(0) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + Bob(), d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     LateDrawModel(Model(bar));

@@ -18,6 +18,7 @@
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/adx.h"
 #include "src/main_gc.h"
 #include "src/play_counters.h"
@@ -32,14 +33,27 @@
 #include "src/stage_play.h"
 #include "src/task.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/task_disp.h"
 #include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
+#include "tests/support/resource_folder.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
 
 namespace {
+
+// The stage data module (without the exports named) loaded for a test's draws, unloaded after.
+struct DataModule {
+    explicit DataModule(const std::vector<const char*>& without = {}) {
+        res.Put("DLL/Win32/Data_DLL.dll", without.empty() ? StageDataModuleBytes() : StageDataModuleWithout(without));
+        EXPECT_EQ(LoadDataLibrary(), 1);
+    }
+    ~DataModule() { DataLibraryUnload(); }
+    ResourceFolder res;
+};
 
 class PlayerSub : public ::testing::Test {
   protected:
@@ -345,6 +359,7 @@ TEST_F(PlayerSub, TheFluteIsPlacedWithTheBodysAngles) {
     d->ang[0] = 0x0800;
     d->ang[1] = 0x1000;
     d->ang[2] = 0x0400;
+    const DataModule module; // the flute draws with its list of the data module
     Task* flute = FluteCreate(0);
     ASSERT_NE(flute, nullptr);
     FluteExec(flute);
@@ -430,6 +445,7 @@ TEST_F(PlayerSub, SpecialMovePoseEffectGivesTheFogBackAsItFoundIt) {
     KZS_OBJECT effect{};
     for (s32 n = 440; n < 451; n++)
         PlayerModelTbl[n].model = &effect;
+    const DataModule module; // the effect draws with its list of the data module
     Task* t = PoseEffectManCreate(0, 2);
     ASSERT_NE(t, nullptr);
     ASSERT_NE(t->disp, nullptr);
@@ -445,6 +461,54 @@ TEST_F(PlayerSub, SpecialMovePoseEffectGivesTheFogBackAsItFoundIt) {
     PlayerMotionTbl[2].motion = nullptr;
     KzFogEnable = 0;
     kzUpdateFog();
+}
+
+// The nodes a display walked (through the posing walk's node hook).
+s32 g_walked = 0;
+s32 CountWalked(KZS_OBJECT*) {
+    g_walked++;
+    return 0;
+}
+
+// Without their texture lists of the data module the flute and the special move's pose effect
+// draw nothing, whatever list an earlier display left current (they drew with that list); with
+// them both draw.
+TEST_F(PlayerSub, FluteAndPoseEffectDrawOnlyWithTheirOwnTextureLists) {
+    KZS_MOTION motion = {nullptr, 30, 0, 0};
+    PlayerMotionTbl[0].motion = &motion; // entry 82 (the flute) plays motion 0
+    PlayerMotionTbl[2].motion = &motion; // entry 2 (the pose) plays motion 2
+    PlayerMotionTbl[282].motion = &motion; // the pose effect's own motion of character id 4
+    KZS_OBJECT model{};
+    model.scale[0] = model.scale[1] = model.scale[2] = 1.0f;
+    KZS_OBJECT* const keptFlute = PlayerModelTbl[420].model;
+    PlayerModelTbl[420].model = &model;
+    PlayerModelTbl[442].model = &model; // the pose effect of character id 4
+    pw->motion.request = pw->motion.cur = 82;
+    pw->motion.frame = 10.0f;
+    Task* flute = FluteCreate(0);
+    ASSERT_NE(flute, nullptr);
+    FluteExec(flute); // shown while the flute motion is requested
+    Task* pose = PoseEffectManCreate(0, 2);
+    ASSERT_NE(pose, nullptr);
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (bool listed : {false, true}) {
+        const DataModule module(listed ? std::vector<const char*>{}
+                                       : std::vector<const char*>{"texlist_flute", "texlist_poseeffect_04"});
+        for (Task* t : {flute, pose}) {
+            kzInitMatrixStack();
+            kzSetTextureList(&other);
+            g_walked = 0;
+            kzSetNodeHook(CountWalked);
+            t->disp(t);
+            kzSetNodeHook(nullptr);
+            EXPECT_EQ(g_walked > 0, listed) << t->name << (listed ? " listed" : " unlisted");
+            if (!listed) EXPECT_EQ(kzCurrentTexState->texList, &other) << t->name;
+        }
+    }
+    PlayerModelTbl[420].model = keptFlute;
+    PlayerModelTbl[442].model = nullptr;
+    PlayerMotionTbl[0].motion = nullptr;
+    PlayerMotionTbl[282].motion = nullptr;
 }
 
 // A pose whose motion is not loaded would never play: it ends at its first frame with one

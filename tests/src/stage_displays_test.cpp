@@ -73,6 +73,8 @@
 #include "src/stg34_WendrelTarvo/o_wd_shutter.h"
 #include "src/stg27_Nimbrel/o_lc_asiba.h"
 #include "src/stg27_Nimbrel/o_lc_cont.h"
+#include "src/stg27_Nimbrel/o_lc_lastasiba.h"
+#include "src/stg34_WendrelTarvo/o_cc_lastasiba.h"
 #include "src/stg27_Nimbrel/o_lc_light.h"
 #include "src/stg28_Hobbrin/o_pc_keyhole.h"
 #include "src/stg28_Hobbrin/stg28.h"
@@ -953,6 +955,14 @@ TEST_F(StageDisplays, WithoutTheirTextureListsTheseDisplaysDrawNothing) {
     ASSERT_EQ(cases.size(), unlisted.size());
     cases.push_back({"stage 30 platform", stg30::PlatformDisplay, nullptr, {}, {}});
     cases.push_back({"stage 31 sky", Stg31BgDisplay, nullptr, {}, {}});
+    const auto lastStep = [](Object& o) {
+        static StepWork step{};
+        step = {};
+        step.holdTimer = 40; // the clamps out too
+        o.task.work64 = reinterpret_cast<TaskWork64*>(&step);
+    };
+    cases.push_back({"stage 27 last step", stg27::LastStepDisp, lastStep, {}, {}});
+    cases.push_back({"stage 34 last step", stg34::LastStepDisp, lastStep, {}, {}});
     KZS_TEXTURE_LIST other = {nullptr, 0};
     for (const DisplayCase& c : cases) {
         Object o;

@@ -58,8 +58,11 @@ void PitDisplay(Task* task) {
     TaskData1* d = task->data1;
     if (!d || d->action >= 2) return;
     const s32 n = d->byte3 & 7;
-    auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&tex, "texlist_al_stg_race_tex", "race pit"));
-    RaceObjectDraw(RaceModel(&covers[n], kCovers[n], "race pit"), list, d->pos, d->ang[1], 1.0f, 0x2400);
+    // The cover draws only with the race's list, made current here.
+    const bool listed = DataTextureListSetOnce(&tex, "texlist_al_stg_race_tex", "race pit");
+    KZS_OBJECT* cover = RaceModel(&covers[n], kCovers[n], "race pit");
+    if (!cover || !listed) return;
+    RaceObjectDraw(cover, nullptr, d->pos, d->ang[1], 1.0f, 0x2400);
 }
 
 // The question boards blink: drawn in the first 30 frames of every 60.

@@ -12,6 +12,8 @@
 #include "platform/system.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/stg_race/al_race.h"
@@ -264,6 +266,24 @@ TEST_F(RaceDrawShapes, EachDisplayDrawsInTheStatesThatShowIt) {
         }
         TaskReleaseAll();
     }
+}
+
+// Without the race's texture list of the data module a shut pit draws nothing, whatever list an
+// earlier display left current (it drew its cover with that list).
+TEST_F(RaceDrawShapes, AShutPitWithoutTheRaceTextureListDrawsNothing) {
+    DataLibraryUnload();
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleWithout({"texlist_al_stg_race_tex"}));
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    RacePitsCreate();
+    Task* t = Last("ALO_RacePitfallExecutor");
+    ASSERT_NE(t, nullptr);
+    t->data1->pos = {0.0f, -5.0f, -60.0f};
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    kzSetTextureList(&other);
+    const size_t before = gpu->gpu.draws.size();
+    Display(t);
+    EXPECT_EQ(gpu->gpu.draws.size(), before);
+    EXPECT_EQ(kzCurrentTexState->texList, &other);
 }
 
 // A decoration's glint points are a chain of nodes under its model: a chain that loops (damaged

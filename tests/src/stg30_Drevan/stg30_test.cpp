@@ -300,6 +300,41 @@ TEST_F(Stage30Scenario, TheWindRingAndARailWithoutTheirTextureListsDrawNothing) 
     }
 }
 
+// Without the signs' texture lists of the data module the trick, ship, end and end-E signs and the
+// light bar draw nothing, whatever list an earlier display left current (they drew with no list at
+// all, untextured).
+TEST_F(Stage30Scenario, SignsAndTheLightBarWithoutTheirTextureListsDrawNothing) {
+    stage.dataModuleWithout = {"texlist_stg30_sign", "texlist_stg30_sign_b"};
+    struct Case {
+        u16 type;
+        const char* name;
+        f32 variant;
+    };
+    const Case cases[] = {{82, "SIGNTRICK", 0.0f}, {81, "SIGNSHIP", 0.0f}, {72, "SIGNEND", 0.0f},
+                          {72, "SIGNEND", 1.0f},   {77, "SIGNENDE", 1.0f}, {78, "LIGHTBAR", 0.0f}};
+    stage.setObjects.clear();
+    for (size_t i = 0; i < std::size(cases); i++)
+        stage.setObjects.push_back(
+            {0, {0, 0, 0}, {40.0f * (f32)i, G + 40.0f, -100.0f}, {cases[i].variant, 0.0f, 0.0f}, cases[i].name});
+    Play();
+    Frame();
+    GpuFixture harness;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    s32 seen[128] = {};
+    for (const Case& c : cases) {
+        Task* t = Placed(c.type, seen[c.type]++);
+        ASSERT_NE(t, nullptr) << c.name;
+        ASSERT_NE(t->disp, nullptr) << c.name;
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        t->disp(t);
+        LateDrawFlush();
+        EXPECT_EQ(harness.gpu.draws.size(), before) << c.name << " " << c.variant;
+        EXPECT_EQ(kzCurrentTexState->texList, &other) << c.name << " " << c.variant;
+    }
+}
+
 // A placed burst with start delay 80 waits for a player, then 80 active frames, then falls.
 TEST_F(Stage30Scenario, PlacedBurstWaitsItsDelay) {
     stage.setObjects = {{0, {0, 0, 0}, {0.0f, 200.0f, 8000.0f}, {0.0f, 0.0f, 80.0f}, "BURST"}};
