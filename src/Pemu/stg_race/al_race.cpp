@@ -114,7 +114,7 @@ const RaceCourse* RaceCourseGet() {
 const RaceCourse* RaceCourseOf(s32 type, s32 c, s32 l) {
     auto pick = [](const RaceCourse* rows, s32 count, s32 row) -> const RaceCourse* {
         if (row < 0 || row >= count) {
-            GameLogRefuse("race course table", "race: course row %d out of range, first row used\n", row);
+            GameLogRefuse("race course table", "race: course row %d out of range, first row used", row);
             return &rows[0];
         }
         return &rows[row];
@@ -283,7 +283,7 @@ void RecordBest() {
     PemuSlot* player = RaceEntrants[0].task ? PemuSlotOf(RaceEntrants[0].task) : nullptr;
     // The creature keeps one best time per course index; another index has no entry to write.
     const bool known = RaceCourseIndex >= 0 && RaceCourseIndex < RACE_COURSES;
-    if (!known) GameLogWarn("race: course %d has no best time entry; no time recorded\n", RaceCourseIndex);
+    if (!known) GameLogWarn("race: course %d has no best time entry; no time recorded", RaceCourseIndex);
     if (player && known) {
         RaceTime* best = reinterpret_cast<RaceTime*>(SlotBytes(player) + 224) + RaceCourseIndex;
         const bool none = best->minutes == 0 && best->seconds == 0 && best->frames == 0;
@@ -536,7 +536,7 @@ void RaceSetup(Task* task) {
     // A missing table is passed on: the race's land manager then has no ground (the land of the
     // area before is not kept).
     auto* table = static_cast<LandTable*>(StageExportNamed(kLands[land]));
-    if (!table) GameLogWarn("race: no land \"%s\"; the course has no ground of its own\n", kLands[land]);
+    if (!table) GameLogWarn("race: no land \"%s\"; the course has no ground of its own", kLands[land]);
     LandManagerCreateSorted(table);
     LandWorkRadius = kLandReachSetup;
     g_setBlock = RaceSetLoad(RaceCourseMap, land);

@@ -202,12 +202,12 @@ s32 LoadRaceCameraFile(s32 camera) {
     std::snprintf(name, sizeof name, "PemuRaceCam%s.bin", RaceMapStem(camera));
     s32 size = 0;
     if (ResourceFileSizeGet(name, &size) != 0 || size <= 0) {
-        GameLogWarn("race: no camera file \"%s\"; the camera stays where the introduction left it\n", name);
+        GameLogWarn("race: no camera file \"%s\"; the camera stays where the introduction left it", name);
         return 0;
     }
     //! A file longer than the buffer is cut to the buffer rather than read past it.
     if (static_cast<u32>(size) > sizeof RaceCameraBuffer) {
-        GameLogWarn("race: camera file \"%s\" is %d bytes, the first %u read\n", name, size,
+        GameLogWarn("race: camera file \"%s\" is %d bytes, the first %u read", name, size,
                     static_cast<u32>(sizeof RaceCameraBuffer));
         u32 got = 0;
         void* whole = FileLoadNewSized(name, &got);

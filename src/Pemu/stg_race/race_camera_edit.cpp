@@ -79,7 +79,7 @@ void DoExit(s32) {
 void DoCreatePath(s32) {
     RaceCamEditor& e = RaceCamEdit;
     if (e.cellCount >= RACE_CAMERA_CELLS) {
-        GameLogWarn("race camera editor: the cell list is full (%d cells)\n", RACE_CAMERA_CELLS);
+        GameLogWarn("race camera editor: the cell list is full (%d cells)", RACE_CAMERA_CELLS);
         return;
     }
     RaceCameraCell& c = e.cells[e.cellCount];
@@ -93,7 +93,7 @@ void DoCreatePath(s32) {
 void DoCreatePos(s32) {
     RaceCamEditor& e = RaceCamEdit;
     if (e.posCellCount >= RACE_CAMERA_POS_CELLS) {
-        GameLogWarn("race camera editor: the position-cell list is full (%d cells)\n", RACE_CAMERA_POS_CELLS);
+        GameLogWarn("race camera editor: the position-cell list is full (%d cells)", RACE_CAMERA_POS_CELLS);
         return;
     }
     std::memset(e.posCells[e.posCellCount], 0, RACE_CAMERA_POS_CELL_BYTES);

@@ -67,17 +67,17 @@ s32 RaceCoursePathLoad(s32 map) {
     std::snprintf(name, sizeof name, "RacePath%s", RaceMapStem(map));
     const auto* path = static_cast<const RaceCoursePath*>(GetDataExport(name));
     if (!path) {
-        GameLogWarn("race: no course path \"%s\"; the creatures run without it\n", name);
+        GameLogWarn("race: no course path \"%s\"; the creatures run without it", name);
         return 0;
     }
     if (!DataRecordWithin(path, sizeof *path, "race course path")) return 0;
     s32 count = path->count;
     if (count < 2 || !path->left || !path->right) {
-        GameLogWarn("race: course path \"%s\" has %d points; the creatures run without it\n", name, count);
+        GameLogWarn("race: course path \"%s\" has %d points; the creatures run without it", name, count);
         return 0;
     }
     if (count > RaceMapPathCount(map)) {
-        GameLogWarn("race: course path \"%s\" has %d points, %d used\n", name, count, RaceMapPathCount(map));
+        GameLogWarn("race: course path \"%s\" has %d points, %d used", name, count, RaceMapPathCount(map));
         count = RaceMapPathCount(map);
     }
     // Only the points both sides hold within the data module's data.
@@ -118,7 +118,7 @@ void* RaceSetLoad(s32 map, s32 land) {
     const char* landSet = kLandSets[land >= 0 && land < 3 ? land : 0];
     s32 size = 0;
     if (ResourceFileSizeGet(course, &size) != 0 || ResourceFileSizeGet(landSet, &size) != 0) {
-        GameLogWarn("race: SET files \"%s\" and \"%s\" are not both there; the course has no objects\n", course,
+        GameLogWarn("race: SET files \"%s\" and \"%s\" are not both there; the course has no objects", course,
                     landSet);
         return nullptr;
     }
@@ -126,7 +126,7 @@ void* RaceSetLoad(s32 map, s32 land) {
     if (!block) return nullptr;
     auto* header = static_cast<SetFileHeader*>(block);
     if (header->count > static_cast<u32>(RACE_SET_MAX)) {
-        GameLogWarn("race: %u SET records, the first %d placed\n", header->count, RACE_SET_MAX);
+        GameLogWarn("race: %u SET records, the first %d placed", header->count, RACE_SET_MAX);
         header->count = RACE_SET_MAX;
     }
     return block;

@@ -276,7 +276,7 @@ void RaceEntrantsBuild(const RaceEntrantSet* set) {
     for (s32 i = 0; i < 7; i++) {
         s32 p = set->opponent[order[i]];
         if (p < 0 || p >= RACE_OPPONENT_PROFILES) {
-            GameLogWarn("race: opponent profile %d out of range, profile 0 used\n", p);
+            GameLogWarn("race: opponent profile %d out of range, profile 0 used", p);
             p = 0;
         }
         RaceOpponentBuild(&RaceOpponentProfiles[p], &RaceOpponentSlots[i]);

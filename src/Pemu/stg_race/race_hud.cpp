@@ -424,7 +424,7 @@ void RaceMapTexCreate(s32 map) {
     static const char* const kPictures[10] = {"map_swim_s", "map_fly_s", "map_run_s", "map_power_s", "map_swim",
                                               "map_fly",    "map_run",   "map_power",   "map_il",   "map_long"};
     if (map < 0 || map > 9) {
-        GameLogWarn("race: course map %d has no map picture; no course map is shown\n", map);
+        GameLogWarn("race: course map %d has no map picture; no course map is shown", map);
         return;
     }
     auto* entries = static_cast<KZS_TEXTURE_NAME*>(MEM_ALLOC(2 * sizeof(KZS_TEXTURE_NAME)));

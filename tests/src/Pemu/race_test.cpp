@@ -970,8 +970,9 @@ TEST_F(RaceTest, ACrabWalksToItsLimitAndRestartsItsMotionAtEveryStage) {
 
 namespace {
 // The course and land SET files load into one block of at most 1024 records; a course whose
-// files are missing has no objects.
+// files are missing has no objects. Each case is said in one log line, which the log ends itself.
 TEST_F(RaceTest, SetFilesAreCutAt1024Records) {
+    plat::DebugCaptureStart();
     ResourceFolder res;
     StageFixture stage;
     stage.stage = 90;
@@ -984,6 +985,14 @@ TEST_F(RaceTest, SetFilesAreCutAt1024Records) {
     EXPECT_EQ(static_cast<SetFileHeader*>(block)->count, 1024u);
     StageSetFree(&block);
     EXPECT_EQ(RaceSetLoad(1, 0), nullptr); // no "PemuSetRaceBegFly.bin"
+    const std::string log = plat::DebugCaptureTake();
+    for (const char* line : {"the first 1024 placed", "the course has no objects"}) {
+        const size_t at = log.find(line);
+        ASSERT_NE(at, std::string::npos) << line;
+        const size_t end = at + std::strlen(line);
+        EXPECT_EQ(log.substr(end, 1), "\n") << line;
+        EXPECT_NE(log.substr(end + 1, 1), "\n") << "a blank line after: " << line;
+    }
 }
 } // namespace
 
