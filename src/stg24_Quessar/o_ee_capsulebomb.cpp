@@ -118,7 +118,9 @@ void CapsuleBombSetup(Task* task, const CapsuleRules* rules, TaskRoutine exec) {
         d->colli->shapes[2].centre = {d->pos.x, b - a, d->pos.z};
         ColliCalcRadius(task);
     }
-    if (SetObjectUserByte(task)) d->action = CAPSULE_EXPLODED;
+    const bool spent = SetObjectUserByte(task) != 0;
+    if (spent) d->action = CAPSULE_EXPLODED;
+    d->byte3 = spent ? 1 : 0;
 }
 
 void CapsuleBombCreate(Task* task) {
@@ -161,10 +163,11 @@ void CapsuleBombStep(Task* task, const CapsuleRules* rules) {
         d->timer = (s16)(was + 1);
         if (was > CAPSULE_REARM) {
             d->index = 0;
+            d->byte3 = 0;
             d->timer = 0;
             d->action = CAPSULE_TRAVEL;
             d->pos.y = b - a - (f32)CAPSULE_MARGIN;
-        } else if (d->timer == 10) {
+        } else if (d->timer == 10 && !d->byte3) {
             ShakeRadStart(&d->pos, 350.0f, 10.0f);
             if (rules->darkBase) stg27::FlashAccum += 3.0f;
         }
@@ -224,7 +227,7 @@ void CapsuleBombDraw(Task* task) {
             if (d->ang[1]) kzRotateY(m, d->ang[1]);
             if (KZS_MESH_MODEL* model = half ? lower : upper) LateDrawModel(model);
         }
-    } else if (d->action == CAPSULE_EXPLODED && d->timer < 30 && g_models.SetList(M_TEX_C)) {
+    } else if (d->action == CAPSULE_EXPLODED && d->timer < 30 && !d->byte3 && g_models.SetList(M_TEX_C)) {
         // The fading halves keep the halves' list of the fuse.
         const u32 colour = ArgbLerp(0x00FF1010u, 0xFFFFFFFFu, 1.0f - (f32)d->timer / 30.0f);
         *m = base;

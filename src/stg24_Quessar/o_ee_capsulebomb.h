@@ -6,6 +6,8 @@
 //   position: the start (its y is the base height b); yaw: facing of the model and the shell;
 //   angle x: low byte the wait at each end, bit 8 the two end caps;
 //   param 1: speed (<= 0 down, > 0 up); param 2: half the visible travel a (absolute value).
+// Byte 3 of its common record is 1 while a capsule that came back exploded waits to rearm: its
+// blast was long before, so its after-shake, its light and its fading halves are not replayed.
 #pragma once
 #include "src/gametypes.h"
 

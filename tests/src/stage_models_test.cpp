@@ -1261,6 +1261,15 @@ TEST_F(StageObjectShapes, CapsuleHalvesAfterTheBlastTakeTheirOwnList) {
         }
         LateDrawFlush();
     }
+    // One that came back exploded (byte 3 as its set-up sets it from its SET status, set here by
+    // hand) queues no fading halves: its blast was long before.
+    bomb->data1->timer = 0;
+    bomb->data1->byte3 = 1;
+    kzInitMatrixStack();
+    const s32 before = LateDrawList.count;
+    CapsuleBombDraw(bomb);
+    EXPECT_EQ(LateDrawList.count, before);
+    LateDrawFlush();
     if (listMade) LateListRelease();
     swapSets();
     TaskRelease(bomb);

@@ -845,6 +845,40 @@ TEST_F(Stage27Scenario, TheCapsuleWaitsAtTheTopWithoutItsHitPartAndBlowsWithoutP
     EXPECT_NE(TaskFindByName("DmgColExec"), nullptr);
 }
 
+// A capsule culled while exploded comes back exploded and rearms as before, but its blast is long
+// over: in the frames after it comes back it shakes no screen and lights nothing (a spent capsule
+// came back with a quake of 10 and a light of 3.0 ten frames later).
+TEST_F(Stage27Scenario, ACapsuleBackExplodedReplaysNoShakeOrLight) {
+    const f32 base = G + 60.0f;
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, base, -200.0f}, {0.0f, 10.0f, 0.0f}, "CAPSULEBOMB"}};
+    Play();
+    Task* capsule = Placed(stg27::TYPE_CAPSULEBOMB);
+    ASSERT_NE(capsule, nullptr);
+    capsule->data1->index = 1; // hit
+    ASSERT_GE(Until(30, [&] { return capsule->data1->action == CAPSULE_EXPLODED; }), 0);
+    // The blast's shakes die down and its light fades while the capsule waits to rearm.
+    ASSERT_GE(Until(170, [] { return TaskFindByName("EsShakeRad") == nullptr; }), 0);
+    ASSERT_EQ(capsule->data1->action, CAPSULE_EXPLODED);
+    TaskRelease(capsule);
+    ASSERT_GE(Until(10, [] { return Placed(stg27::TYPE_CAPSULEBOMB) != nullptr; }), 0);
+    capsule = Placed(stg27::TYPE_CAPSULEBOMB);
+    TaskData1* d = capsule->data1;
+    ASSERT_EQ(d->action, CAPSULE_EXPLODED);
+    ASSERT_EQ(d->timer, 0);
+    EXPECT_EQ(d->byte3, 1);
+    const f32 before = Level();
+    f32 highest = before;
+    for (s32 f = 0; f < 15; f++) {
+        Frame();
+        EXPECT_EQ(TaskFindByName("EsShakeRad"), nullptr) << f;
+        highest = std::max(highest, Level());
+    }
+    EXPECT_LT(highest, before + 0.1f);
+    // It still rearms in its 182nd frame after coming back.
+    const s32 rearmed = Until(200, [&] { return d->action == CAPSULE_TRAVEL; });
+    EXPECT_EQ(rearmed + 15, 182);
+}
+
 // A lift whose SET speed is -0.1 or less still reaches its far end, 0.01 a frame, up and down.
 TEST_F(Stage27Scenario, ALiftWithASpeedBelowNothingStillArrives) {
     stage.setObjects = {{0, {4, 0, 0}, {0.0f, G + 30.0f, 40.0f}, {2.0f, -0.5f, 0.0f}, "STEP"},
