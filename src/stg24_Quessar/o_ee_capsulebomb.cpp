@@ -259,7 +259,8 @@ void CapsuleBombDraw(Task* task) {
             if (d->ang[1]) kzRotateY(m, d->ang[1]);
             if (cap->ang[0]) kzRotateX(m, cap->ang[0]);
             if (cap->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(cap->model));
-            const KZS_OBJECT* glow = cap->child;
+            // The glow only where the cap's link leads within the data module.
+            const KZS_OBJECT* glow = DataChildFirst(cap, "capsule bomb cap");
             if (!glow || !glow->model) continue;
             auto* glowModel = static_cast<KZS_MESH_MODEL*>(glow->model);
             MeshModelTextureNumberSet(glowModel, 9 + (s32)((GameFrameCount / 2) % 13));

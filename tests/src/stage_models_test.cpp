@@ -1275,6 +1275,39 @@ TEST_F(StageObjectShapes, CapsuleHalvesAfterTheBlastTakeTheirOwnList) {
     TaskRelease(bomb);
 }
 
+// Each end cap's glow is the cap's first child within the data module: a child link leading outside
+// it (a damaged tree) is no glow, and the cap is queued alone (the node's model word, read from
+// wherever the link led, was queued as the glow).
+TEST_F(StageObjectShapes, ACapsuleCapsGlowIsTakenOnlyWithinTheDataModule) {
+    Task* bomb = Make({"CAPSULE", D1, CapsuleBombCreate, nullptr, {}});
+    ASSERT_NE(bomb, nullptr);
+    KZS_OBJECT* caps[2] = {static_cast<KZS_OBJECT*>(GetDataExport("meshobject_stg24_capsule_cap_top")),
+                           static_cast<KZS_OBJECT*>(GetDataExport("meshobject_stg24_capsule_cap_bottom"))};
+    ASSERT_TRUE(caps[0] && caps[1] && caps[0]->model && caps[0]->child && caps[0]->child->model);
+    KZS_OBJECT stray = *caps[0]->child; // a node in no image, with a model word that would draw
+    const bool listMade = LateDrawList.capacity == 0;
+    if (listMade) LateListCreate(16);
+    // The draws of the display, queued parts flushed.
+    const auto queued = [&] {
+        bomb->data1->ang[0] |= 0x100;
+        kzInitMatrixStack();
+        const size_t before = gpu->gpu.draws.size();
+        CapsuleBombDraw(bomb);
+        LateDrawFlush();
+        return gpu->gpu.draws.size() - before;
+    };
+    const size_t whole = queued();
+    ASSERT_GE(whole, 4u);
+    KZS_OBJECT* const kept[2] = {caps[0]->child, caps[1]->child};
+    for (KZS_OBJECT* cap : caps)
+        cap->child = &stray;
+    EXPECT_EQ(queued(), whole - 2); // each cap without its glow (a one-strip model)
+    caps[0]->child = kept[0];
+    caps[1]->child = kept[1];
+    if (listMade) LateListRelease();
+    TaskRelease(bomb);
+}
+
 // A part queued for the late list under a matrix of its own gives the list the point of its
 // sphere test and depth sort in that matrix's frame: the tube entrance's cap is queued at its node
 // (20, 23, 0) in the entrance's frame, the capsule's spinning core at its model's centre, each at
