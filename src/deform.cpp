@@ -81,6 +81,13 @@ s32 ToInt(f32 f) {
     if (f <= -2147483520.0f) return -0x7FFFFF80;
     return (s32)f;
 }
+// A phase moved on by a step of the float paths (the random rates). Only its low bits count (the
+// angle, the half angle, the beat in bits 16 to 18), so it is taken within 2^19 first: grown
+// without end it would lose the step to the float's precision and then stand still at the largest
+// integer, freezing the motion after a few hours.
+s32 PhaseStep(s32 phase, f32 step) {
+    return ToInt((f32)(phase & 0x7FFFF) + step);
+}
 f32 S(s32 a) {
     return kzSin(a & 0xFFFF);
 }
@@ -112,7 +119,7 @@ void Pulse(ModelDeform* w, f32* const* src, f32* const* dst, s32 n) {
         return;
     }
     const f32 rnd = (f32)GameRandom() / 32768.0f;
-    w->phase = ToInt((f32)w->phase + (rnd + 3.0f) * (f32)w->speed / 4.0f);
+    w->phase = PhaseStep(w->phase, (rnd + 3.0f) * (f32)w->speed / 4.0f);
     for (s32 i = 0; i < n; ++i) {
         const f32* v = src[i];
         const s32 ang = ToInt((f32)w->frequency * v[1]);
@@ -502,7 +509,7 @@ void SegmentBend(ModelDeform* w, f32* const* src, f32* const* dst, s32 n) {
     if (mode == 16) {
         w->frequency = 120;
         const f32 rnd = (f32)GameRandom() / 32768.0f;
-        w->phase = ToInt((f32)w->phase + 2048.0f * (1.0f + rnd));
+        w->phase = PhaseStep(w->phase, 2048.0f * (1.0f + rnd));
         for (s32 k = 0; k < 4; ++k)
             ang[k] = AsinAngle(0.5f * S(w->phase - 4096 * k));
     } else {

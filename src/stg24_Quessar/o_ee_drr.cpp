@@ -486,10 +486,13 @@ void DrrShotSteer(TaskData1* d, f32* strength, f32 degreeUnits) {
 }
 
 void DrrShotRangeStep(TaskData1* d, const KZS_VECTOR* centre, f32 range, s16 outAge) {
+    // Only a younger shot is aged: one that jumped already runs out its last frames even while
+    // player 1 is gone.
+    if (d->timer >= outAge) return;
     const TaskData1* p1 = PlayerData1Tbl[0];
     if (!p1) {
         d->timer = outAge;
-    } else if (d->timer < outAge) {
+    } else {
         const f32 dx = p1->pos.x - centre->x, dy = p1->pos.y - centre->y, dz = p1->pos.z - centre->z;
         if (std::sqrt(dx * dx + dy * dy + dz * dz) > range) d->timer = outAge;
     }

@@ -275,6 +275,29 @@ TEST_F(Deform, SegmentChains) {
     EXPECT_NEAR(Vtx(w->copy, 1)[0], 0.1f * 8 + 0.9f * -2, 1e-4f);
 }
 
+// The randomly stepped phases keep turning however long they have run: near the top of the
+// integer range each frame still moves the angle by its step.
+TEST_F(Deform, RandomlySteppedPhasesKeepTurningAfterHours) {
+    Node goal{{{{0, 0, 0}}, {{0, 0, 0}}, {{0, 0, 0}}, {{0, 0, 0}}, {{0, 0, 0}}}};
+    w->target1 = &goal.node;
+    const struct {
+        u8 mode;
+        s32 least, most; // the step a frame: (3 + r) x 1024 / 4, or 2048 (1 + r), r in [0, 1)
+    } kCases[] = {{1, 768, 1024}, {3, 768, 1024}, {16, 2048, 4096}};
+    for (const auto& c : kCases) {
+        w->mode = c.mode;
+        w->speed = 1024;
+        w->phase = 0x7FFFFF00;
+        for (int frame = 0; frame < 3; ++frame) {
+            const s32 before = w->phase;
+            ModelDeformApply(w);
+            const s32 step = (s32)((u32)(w->phase - before) & 0xFFFFu);
+            EXPECT_GE(step, c.least) << "mode " << (int)c.mode << " frame " << frame;
+            EXPECT_LE(step, c.most) << "mode " << (int)c.mode << " frame " << frame;
+        }
+    }
+}
+
 // ---- 3D lines ----
 
 class Lines : public ::testing::Test {

@@ -88,4 +88,23 @@ TEST_F(WendrelGunShot, AShotOutOfRangeLives181FramesMoreAndAPostedRequestEndsOne
     EXPECT_NE(other->exec, DrrShotExec);
 }
 
+// With player 1 gone (its task released, as after a miss) a shot still runs out: the age jumps
+// once and the shot retires 183 frames later instead of being held at the jump age for good.
+TEST_F(WendrelGunShot, AShotWithoutPlayer1RunsOutItsLastFrames) {
+    ASSERT_NE(StartWithGun(), nullptr);
+    ASSERT_NE(PlayerTaskTbl[0], nullptr);
+    TaskRelease(PlayerTaskTbl[0]);
+    Frame();
+    ASSERT_EQ(PlayerData1Tbl[0], nullptr);
+    const KZS_VECTOR centre = {0.0f, 0.0f, 0.0f}, high = {0.0f, 600.0f, 0.0f}, still = {0.0f, 0.0f, 0.0f};
+    Task* shot = DrrShotCreate(&centre, &high, &still, 1000.0f);
+    ASSERT_NE(shot, nullptr);
+    int frames = 0;
+    while (shot->exec == DrrShotExec && frames < 400) {
+        Frame();
+        frames++;
+    }
+    EXPECT_EQ(frames, 183);
+}
+
 } // namespace
