@@ -340,21 +340,6 @@ void startGoalExec(Task* task) {
     }
 }
 
-namespace {
-DataExportCache g_gateTex = {};
-
-// A gate model with the course textures at the gate's place, turned by z, x, then y.
-void GateModelDraw(const TaskData1* d, KZS_OBJECT* model) {
-    if (!DataTextureListSetOnce(&g_gateTex, "texlist_course", "kart gate") || !kzPushMatrix()) return;
-    KZS_MATRIX* m = kzMatrixStack.current;
-    kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
-    kzRotateZ(m, d->ang[2]);
-    kzRotateX(m, d->ang[0]);
-    kzRotateY(m, d->ang[1]);
-    kzDrawObject(model);
-    kzPopMatrix();
-}
-} // namespace
 s32 KartGateSignLink = 1; // set at program start: the gate's signs are linked at the next race
 
 namespace {
@@ -420,7 +405,7 @@ void KartGateDraw(Task* task) {
     const s16 textures[3] = {look.material73, look.material72, look.material41};
     for (s32 i = 0; i < 3; ++i)
         if (textures[i] >= 0) KartMaterialTexSet(table, textures[i], gate, materials[i]);
-    GateModelDraw(d, gate);
+    KartCourseObjectDraw(gate, d->pos, d->ang, nullptr);
 }
 
 void KartGateExec(Task* task) {
@@ -538,5 +523,5 @@ void KartTimeGateDraw(Task* task) {
     auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&g_checkGate, "object_check_gate_gate", "time gate"));
     if (!model) return;
     KartMaterialTexSet(KartPlistTable(), d->byte3 ? 73 : 69, model, 73);
-    GateModelDraw(d, model);
+    KartCourseObjectDraw(model, d->pos, d->ang, nullptr);
 }

@@ -348,8 +348,10 @@ s32 KartBgKill = 0;
 namespace {
 DataExportCache g_courseTex = {}, g_poster = {};
 
-KZS_TEXTURE_LIST* CourseTex() {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_courseTex, "texlist_course", "kart course"));
+// The course's texture list made current; false (said once) where the data module lacks it, and
+// then the caller draws nothing.
+bool CourseTexSet() {
+    return DataTextureListSetOnce(&g_courseTex, "texlist_course", "kart course");
 }
 
 void CourseDisplayExec(Task* task) {
@@ -399,7 +401,7 @@ s32 KartPartVisible(s32 p) {
 
 void KartCourseDraw(Task*) {
     const u32* table = static_cast<const u32*>(StageExportNamed("CartCourseModels"));
-    kzSetTextureList(CourseTex());
+    if (!CourseTexSet()) return;
     for (s32 i = 0; i < KartCourseLength; ++i) {
         if (!KartPartVisible(i)) continue;
         const KartPart& p = KartParts[i];
@@ -499,24 +501,22 @@ void KartPosterDraw(const KartPosterPlace& place, s32 variant) {
     if (!model || variant < 0 || variant > 3) return;
     static const s32 kFaces[4] = {12, 39, 67, 68};
     KartMaterialTexSet(KartPlistTable(), kFaces[variant], model, 39);
-    if (!kzPushMatrix()) return;
+    if (!CourseTexSet() || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, place.x, place.y, place.z);
     kzRotateY(m, place.yaw);
-    kzSetTextureList(CourseTex());
     kzDrawObject(model);
     kzPopMatrix();
 }
 
 void KartCourseObjectDraw(KZS_OBJECT* model, const KZS_VECTOR& pos, const s32 ang[3], const KZS_VECTOR* scale) {
-    if (!model || !kzPushMatrix()) return;
+    if (!model || !CourseTexSet() || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, pos.x, pos.y, pos.z);
     kzRotateZ(m, (KZS_ANGLE)ang[2]);
     kzRotateX(m, (KZS_ANGLE)ang[0]);
     kzRotateY(m, (KZS_ANGLE)ang[1]);
     if (scale) kzScale(scale->x, scale->y, scale->z);
-    kzSetTextureList(CourseTex());
     kzDrawObject(model);
     kzPopMatrix();
 }

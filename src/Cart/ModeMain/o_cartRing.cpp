@@ -121,9 +121,9 @@ const TaskData1* MutekiKart(const TaskData1* d) {
 }
 
 // Draws a model of the effect at `d`'s place turned by its angles y then x, scaled by s in all
-// axes, with the effect's texture list and without fog.
+// axes, with the effect's texture list and without fog; nothing where the list is missing.
 void MutekiModelDraw(KZS_OBJECT* model, const TaskData1* d, s32 yaw, s32 pitch, f32 s) {
-    auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_mutekiTex, "texlist_cart_muteki", "invincibility effect"));
+    if (!DataTextureListSetOnce(&g_mutekiTex, "texlist_cart_muteki", "invincibility effect")) return;
     const u8 fog = KzFogEnable;
     StageFogSwitch(0);
     if (kzPushMatrix()) {
@@ -132,7 +132,6 @@ void MutekiModelDraw(KZS_OBJECT* model, const TaskData1* d, s32 yaw, s32 pitch, 
         kzRotateY(m, yaw);
         kzRotateX(m, pitch);
         kzScale(s, s, s);
-        kzSetTextureList(tex);
         kzDrawObject(model);
         kzPopMatrix();
     }

@@ -210,6 +210,48 @@ TEST_F(KartRace, WithoutTheSpecialListTheLightsAreNotDrawn) {
     w->hasWheels = 1;
 }
 
+// Without the course's texture list the course parts, the start gate, the panels and the
+// decorations draw nothing, and without the effect's own list neither does the invincibility
+// aura nor a sparkle; the list made current before each is left as it was.
+TEST_F(KartRace, CourseModelsAndTheInvincibilityEffectWithoutTheirTextureListsDrawNothing) {
+    auto gpu = std::make_unique<GpuFixture>();
+    stage.dataModuleWithout = {"texlist_course", "texlist_cart_muteki"};
+    extraObjects = {{0, {0, 0, 0}, {300.0f, 6.0f, 0.0f}, {5.0f, 0, 0}, "DASH PANEL"},
+                    {0, {0, 0, 0}, {400.0f, 6.0f, 0.0f}, {5.0f, 3.0f, 0}, "JUMP PANEL"},
+                    {0, {0, 0, 0}, {300.0f, 60.0f, 100.0f}, {2.0f, 0, 0}, "HIKOUSEN"},
+                    {0, {0, 0, 0}, {300.0f, 6.0f, 200.0f}, {7.0f, 7.0f, 7.0f}, "KAKUSI"},
+                    {0, {0, 0, 0}, {300.0f, 6.0f, 300.0f}, {0, 0, 0}, "KANBAN"}};
+    Race(0, 0);
+    KartWork* w = KartWorkOf(KartTasks[0]);
+    ASSERT_NE(w, nullptr);
+    w->invincible = 1;
+    Task* muteki = KartMutekiCreate(w->args.slot);
+    ASSERT_NE(muteki, nullptr);
+    muteki->exec(muteki); // its first sparkles
+    ASSERT_NE(muteki->child, nullptr);
+    std::vector<std::pair<const char*, Task*>> displays = {{"course", nullptr}, {"gate", SetStatusTask(1)},
+                                                           {"aura", muteki}, {"sparkle", muteki->child}};
+    for (s32 i = 4; i <= 8; ++i)
+        displays.push_back({"course object", SetStatusTask(i)});
+    DrawCtrlFlags &= ~(u32)DRAWCTRL_SPHERE_CULL;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (const auto& [what, task] : displays) {
+        SCOPED_TRACE(what);
+        if (task) {
+            ASSERT_NE(task->disp, nullptr);
+        }
+        kzSetTextureList(&other);
+        const size_t before = gpu->gpu.draws.size();
+        if (task)
+            task->disp(task);
+        else
+            KartCourseDraw(nullptr);
+        EXPECT_EQ(gpu->gpu.draws.size(), before);
+        EXPECT_EQ(kzCurrentTexState->texList, &other);
+    }
+    w->invincible = 0;
+}
+
 // The kart's extra words and its shadow model are the data module's: a shadow record lying
 // outside the module is not drawn (nor its projector registered), and a row of "exParam" past the
 // module's data is not read.
