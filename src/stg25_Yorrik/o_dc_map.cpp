@@ -47,6 +47,8 @@ MapChannel* MapChannels(Task* task) {
 
 void MapCreate(Task* task) {
     if (ComObjCull(task)) return;
+    // The marker's place on the map's face as SET numbers: one that is no number or infinite is 0.
+    SetParamScaleRead(task->data1, SET_X | SET_Y);
     MapChannel* c = MapChannels(task);
     if (!c) return;
     for (s32 i = 0; i < 2; i++) c[i] = {0, (s16)(40.0f + 80.0f * Random01()), 0, {0, 0, 0}};

@@ -54,6 +54,8 @@ void MechaDisplay(Task* task) {
 }
 
 void ShadeDecalCreate(Task* task) {
+    // The decal's width and depth as SET numbers: one that is no number or infinite is the plain 1.
+    SetParamScaleRead(task->data1, SET_X | SET_Y);
     Setup(task, ShadeDecalDisplay);
 }
 

@@ -84,6 +84,8 @@ void Draw(Task* task, Look& look, KZS_ANGLE spinZ) {
 
 void Start(Task* task, TaskRoutine exec, TaskRoutine disp) {
     if (ComObjCull(task)) return;
+    // The size as a SET number: one that is no number or infinite is the plain size 1.
+    SetParamScaleRead(task->data1, SET_X);
     task->exec = exec;
     task->disp = disp;
 }

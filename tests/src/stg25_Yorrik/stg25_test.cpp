@@ -1033,6 +1033,10 @@ TEST_F(Stage25Scenario, PiecesWithDamagedSizesKeepThePlainShapesAndPlace) {
         stage.setObjects.push_back({0, {0, 0, 0}, {x - 80.0f, G, -80.0f}, {v, 0, 0}, "STORE"});
         stage.setObjects.push_back({0, {0, 0, 0}, {x + 80.0f, G, 80.0f}, {v, 0, 0}, "SANDGLASS"});
         stage.setObjects.push_back({0, {0, 0, 0}, {x + 40.0f, G, 80.0f}, {v, 0, 0}, "TAIMATSU"});
+        stage.setObjects.push_back({0, {0, 0, 0}, {x + 80.0f, G, -80.0f}, {v, v, 0}, "SHADOW"});
+        stage.setObjects.push_back({0, {0, 0, 0}, {x, G + 30.0f, -100.0f}, {v, v, 0}, "MAP"});
+        stage.setObjects.push_back({0, {0, 0, 0}, {x + 120.0f, G, 0.0f}, {v, 0, 0}, "SPINNER"});
+        stage.setObjects.push_back({0, {0, 0, 0}, {x + 120.0f, G, 40.0f}, {v, 0, 0}, "FAN"});
     }
     auto type = [](const char* name) {
         u16 t = 0;
@@ -1071,6 +1075,13 @@ TEST_F(Stage25Scenario, PiecesWithDamagedSizesKeepThePlainShapesAndPlace) {
         EXPECT_EQ(glass->data1->scale.x, 0.0f) << i; // a run of no length, which ends at its first step
         Task* light = Placed(type("TAIMATSU"), i);
         EXPECT_TRUE(light == nullptr || light->exec == TaskRelease) << i; // a light of no range
+        // Drawn pieces: the decal and the spinner at the plain size, the map's marker at its centre.
+        for (const char* name : {"SHADOW", "MAP", "SPINNER", "FAN"}) {
+            Task* piece = Placed(type(name), i);
+            ASSERT_NE(piece, nullptr) << name << " " << i;
+            EXPECT_EQ(piece->data1->scale.x, 0.0f) << name << " " << i;
+            EXPECT_EQ(piece->data1->scale.y, 0.0f) << name << " " << i;
+        }
     }
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
