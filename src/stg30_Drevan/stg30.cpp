@@ -492,8 +492,9 @@ void MeteoFallStep(Task* task, const MeteoFallTrail& trail) {
     if (age > (s32)d->ang[2]) task->exec = TaskRelease;
 }
 
+// Without its texture list (the look-up named it once) the meteor is not drawn.
 void MeteoFallModelDraw(const TaskData1* d, KZS_OBJECT* model, KZS_TEXTURE_LIST* list) {
-    if (!d || !model || !kzPushMatrix()) return;
+    if (!d || !model || !list || !kzPushMatrix()) return;
     kzSetTextureList(list);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);

@@ -946,7 +946,8 @@ TEST_F(StageDisplays, WithoutTheirTextureListsTheseDisplaysDrawNothing) {
         "stage 34 pillar",  "stage 34 pillar 2",    "unmanned gun",       "stage 24 unmanned gun",
         "stage 27 container", "stage 27 step",      "stage 33 vents",     "stage 33 background",
         "stage 32 meteor",  "stage 32 big meteor",  "stage 32 fireball",  "stage 32 box",
-        "stage 32 container", "stage 32 tank",      "intact goal door"};
+        "stage 32 container", "stage 32 tank",      "intact goal door",   "stage 30 falling meteor",
+        "stage 32 falling meteor"};
     std::vector<DisplayCase> cases;
     for (const DisplayCase& c : DisplayCases())
         if (unlisted.count(c.what)) cases.push_back(c);
