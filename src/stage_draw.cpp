@@ -11,6 +11,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/gamelog.h"
 #include "src/land.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
@@ -128,7 +129,8 @@ s32 EntryShown(f32 drawDistance, const LandEntry& e, u32 mask, f32 depth, u32 an
 // The entries of table, read through the table itself (its image bounds them), drawn with the
 // given texture list and far distance.
 void EntriesDraw(const LandTable* table, KZS_TEXTURE_LIST* texList, f32 drawDistance, u32 anyDistance) {
-    if (!table) return;
+    // Without its texture list (the caller's look-up has named it) the land is not drawn.
+    if (!table || !texList) return;
     const s32 screen = CameraCurScreen == 1 ? 1 : 0;
     const u32 mask = (u32)LandScreenMask[screen];
     kzSetTextureList(texList);
@@ -156,7 +158,24 @@ s32 ModelListEntryShown(const LandTable* table, s32 entry, u32 mask, f32 depth, 
 }
 
 void ModelListDraw(const LandTable* table, u32 anyDistance) {
-    if (table) EntriesDraw(table, LandTexList(table), table->drawDistance, anyDistance);
+    if (!table) return;
+    KZS_TEXTURE_LIST* list = LandTexList(table);
+    if (!list) {
+        // Named once for each of the few tables a stage draws this way.
+        static const LandTable* said[8] = {};
+        bool known = false;
+        for (const LandTable*& t : said) {
+            if (t == table) known = true;
+            if (!known && !t) {
+                t = table;
+                GameLogWarn("land table %p has no texture list; its models are not drawn",
+                            static_cast<const void*>(table));
+                known = true;
+            }
+        }
+        return;
+    }
+    EntriesDraw(table, list, table->drawDistance, anyDistance);
 }
 
 void ModelListDrawWith(const LandTable* table, KZS_TEXTURE_LIST* texList, f32 drawDistance, u32 anyDistance) {

@@ -214,7 +214,8 @@ void Early() {
 }
 
 void Background() {
-    UvTex = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_landtx30_uv"));
+    static DataExportCache uvTex;
+    UvTex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&uvTex, "texlist_landtx30_uv", "stage 30 scrolled land"));
     const TwoPlayerBgRow bg = {BgExec, Stage30BgDisplay, nullptr, Stage30BgSkyOnly, Stage30BgDestroy};
     if (Task* t = TwoPlayerBgExecCreate(bg)) BgTask = t;
 }

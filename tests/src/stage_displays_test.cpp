@@ -144,6 +144,7 @@
 #include "src/stg15/stg15.h"
 #include "src/stg20_ewvstw/stg20.h"
 #include "src/OBJECT/comobj_trail.h"
+#include "src/stage_draw.h"
 #include "src/task_disp.h"
 #include "src/task.h"
 #include "src/stage_loop.h"
@@ -970,6 +971,35 @@ TEST_F(StageDisplays, WithoutTheirTextureListsTheseDisplaysDrawNothing) {
         if (std::string(c.what) != "stage 33 background") EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
     }
     LandAreaMask[0] = -1;
+}
+
+// A land table drawn entry by entry (the scrolled and animated lands of stages 30 to 44) draws its
+// models only with a texture list: without one (the data module lacks it) nothing is drawn and the
+// list current before stays so.
+TEST_F(StageDisplays, ALandTableWithoutATextureListDrawsNothing) {
+    auto* land = static_cast<LandTable*>(GetDataExport("objLandTable0027_uv"));
+    ASSERT_NE(land, nullptr);
+    const s32 count = land->count;
+    land->count = 1; // the module's table counts its box only for tests that want it
+    KZS_TEXTURE_LIST other = {nullptr, 0}, own = {nullptr, 0};
+    const KZS_VECTOR look = {-20.0f, 0.0f, 4800.0f};
+    view.pos = look;
+    const struct {
+        KZS_TEXTURE_LIST* list;
+        Counts drawn;
+        KZS_TEXTURE_LIST* after;
+    } cases[] = {{&own, {{kBox, 1}}, &own}, {nullptr, {}, &other}};
+    for (const auto& c : cases) {
+        const Counts drawn = Draw(
+            [&] {
+                kzSetTextureList(&other);
+                ModelListDrawWith(land, c.list, 2000.0f);
+            },
+            look);
+        EXPECT_EQ(drawn, c.drawn) << (c.list ? "with a list" : "without");
+        EXPECT_EQ(kzCurrentTexState->texList, c.after) << (c.list ? "with a list" : "without");
+    }
+    land->count = count;
 }
 
 // Background passes that draw part of themselves with the fog off give the fog back as they found
