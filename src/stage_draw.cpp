@@ -11,7 +11,6 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
-#include "src/gamelog.h"
 #include "src/land.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
@@ -158,24 +157,7 @@ s32 ModelListEntryShown(const LandTable* table, s32 entry, u32 mask, f32 depth, 
 }
 
 void ModelListDraw(const LandTable* table, u32 anyDistance) {
-    if (!table) return;
-    KZS_TEXTURE_LIST* list = LandTexList(table);
-    if (!list) {
-        // Named once for each of the few tables a stage draws this way.
-        static const LandTable* said[8] = {};
-        bool known = false;
-        for (const LandTable*& t : said) {
-            if (t == table) known = true;
-            if (!known && !t) {
-                t = table;
-                GameLogWarn("land table %p has no texture list; its models are not drawn",
-                            static_cast<const void*>(table));
-                known = true;
-            }
-        }
-        return;
-    }
-    EntriesDraw(table, list, table->drawDistance, anyDistance);
+    if (table) EntriesDraw(table, LandDrawTexList(table), table->drawDistance, anyDistance);
 }
 
 void ModelListDrawWith(const LandTable* table, KZS_TEXTURE_LIST* texList, f32 drawDistance, u32 anyDistance) {
