@@ -145,6 +145,22 @@ KZS_TEXTURE_LIST* LandTexList(const LandTable* t) {
                                                                                                             : nullptr;
 }
 
+KZS_TEXTURE_LIST* LandDrawTexList(const LandTable* t) {
+    KZS_TEXTURE_LIST* list = LandTexList(t);
+    if (list || !t) return list;
+    // Named once for each of the few tables the stages draw themselves.
+    static const LandTable* said[8] = {};
+    for (const LandTable*& k : said) {
+        if (k == t) return nullptr;
+        if (!k) {
+            k = t;
+            GameLogWarn("land table %p has no texture list; its models are not drawn", static_cast<const void*>(t));
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
 // A table from data is taken only when its counts fit and its arrays exist.
 static bool TableSane(const LandTable* t) {
     if (t->count < 0 || t->animCount < 0 || t->animCount > LAND_TABLE_ANIM_MAX || t->drawCount > t->count)

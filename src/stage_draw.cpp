@@ -128,7 +128,8 @@ s32 EntryShown(f32 drawDistance, const LandEntry& e, u32 mask, f32 depth, u32 an
 // The entries of table, read through the table itself (its image bounds them), drawn with the
 // given texture list and far distance.
 void EntriesDraw(const LandTable* table, KZS_TEXTURE_LIST* texList, f32 drawDistance, u32 anyDistance) {
-    if (!table) return;
+    // Without its texture list (the caller's look-up has named it) the land is not drawn.
+    if (!table || !texList) return;
     const s32 screen = CameraCurScreen == 1 ? 1 : 0;
     const u32 mask = (u32)LandScreenMask[screen];
     kzSetTextureList(texList);
@@ -156,7 +157,7 @@ s32 ModelListEntryShown(const LandTable* table, s32 entry, u32 mask, f32 depth, 
 }
 
 void ModelListDraw(const LandTable* table, u32 anyDistance) {
-    if (table) EntriesDraw(table, LandTexList(table), table->drawDistance, anyDistance);
+    if (table) EntriesDraw(table, LandDrawTexList(table), table->drawDistance, anyDistance);
 }
 
 void ModelListDrawWith(const LandTable* table, KZS_TEXTURE_LIST* texList, f32 drawDistance, u32 anyDistance) {

@@ -261,10 +261,11 @@ void LateDrawObjectParam2(KZS_OBJECT* node, u16 offsetU, u16 offsetV) {
 
 void LateDrawLand(LandTable* table, u16 offsetV) {
     if (!table || TaskLevelsHiddenHere()) return;
-    if (!kzPushMatrix()) return;
+    KZS_TEXTURE_LIST* list = LandDrawTexList(table);
+    if (!list || !kzPushMatrix()) return;
     DrawCtrlFlags |= 0x2400;
     MeshSetMask = 1;
-    kzSetTextureList(LandTexList(table));
+    kzSetTextureList(list);
     const KZS_MATRIX pushed = *kzMatrixStack.current;
     const u32 mask = (u32)LandScreenMask[CameraCurScreen & 1];
     const s32 count = LandEntryCount(table);

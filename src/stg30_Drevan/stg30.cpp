@@ -214,7 +214,8 @@ void Early() {
 }
 
 void Background() {
-    UvTex = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_landtx30_uv"));
+    static DataExportCache uvTex;
+    UvTex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&uvTex, "texlist_landtx30_uv", "stage 30 scrolled land"));
     const TwoPlayerBgRow bg = {BgExec, Stage30BgDisplay, nullptr, Stage30BgSkyOnly, Stage30BgDestroy};
     if (Task* t = TwoPlayerBgExecCreate(bg)) BgTask = t;
 }
@@ -492,8 +493,9 @@ void MeteoFallStep(Task* task, const MeteoFallTrail& trail) {
     if (age > (s32)d->ang[2]) task->exec = TaskRelease;
 }
 
+// Without its texture list (the look-up named it once) the meteor is not drawn.
 void MeteoFallModelDraw(const TaskData1* d, KZS_OBJECT* model, KZS_TEXTURE_LIST* list) {
-    if (!d || !model || !kzPushMatrix()) return;
+    if (!d || !model || !list || !kzPushMatrix()) return;
     kzSetTextureList(list);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);

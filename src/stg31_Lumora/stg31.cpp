@@ -268,7 +268,9 @@ void Stg31BgDisplay(Task*) {
         kzPopMatrix();
     }
     auto* ani = static_cast<LandTable*>(GetDataExport("objLandTable0031_ani"));
-    const auto* aniTex = static_cast<const KZS_TEXTURE_LIST*>(GetDataExport("texlist_landtx31_ani"));
+    static DataExportCache aniTexCache;
+    const auto* aniTex = static_cast<const KZS_TEXTURE_LIST*>(
+        DataExportOnce(&aniTexCache, "texlist_landtx31_ani", "stage 31 animated land"));
     if (ani) {
         const u32 k = (u32)GameFrameCount / 10 % 5;
         static KZS_TEXTURE_LIST one = {nullptr, 1};

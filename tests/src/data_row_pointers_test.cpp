@@ -185,7 +185,7 @@ TEST_F(DataRowPointersTest, ARowsPointerIsFollowedOnlyWhereTheRowMayLead) {
             ModelListDraw(At<LandTable>(16));
             EXPECT_EQ(kzCurrentTexState->texList, list);
             ModelListDraw(At<LandTable>(8));
-            EXPECT_EQ(kzCurrentTexState->texList, nullptr); // drawn with no list, not the heap's
+            EXPECT_EQ(kzCurrentTexState->texList, list); // not drawn: the heap's list is not taken
             break;
         case UV_SETS: {
             static s16 poly[8] = {};

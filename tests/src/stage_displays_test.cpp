@@ -146,6 +146,7 @@
 #include "src/stg15/stg15.h"
 #include "src/stg20_ewvstw/stg20.h"
 #include "src/OBJECT/comobj_trail.h"
+#include "src/stage_draw.h"
 #include "src/task_disp.h"
 #include "src/task.h"
 #include "src/stage_loop.h"
@@ -948,7 +949,8 @@ TEST_F(StageDisplays, WithoutTheirTextureListsTheseDisplaysDrawNothing) {
         "stage 34 pillar",  "stage 34 pillar 2",    "unmanned gun",       "stage 24 unmanned gun",
         "stage 27 container", "stage 27 step",      "stage 33 vents",     "stage 33 background",
         "stage 32 meteor",  "stage 32 big meteor",  "stage 32 fireball",  "stage 32 box",
-        "stage 32 container", "stage 32 tank",      "intact goal door"};
+        "stage 32 container", "stage 32 tank",      "intact goal door",   "stage 30 falling meteor",
+        "stage 32 falling meteor"};
     std::vector<DisplayCase> cases;
     for (const DisplayCase& c : DisplayCases())
         if (unlisted.count(c.what)) cases.push_back(c);
@@ -979,6 +981,35 @@ TEST_F(StageDisplays, WithoutTheirTextureListsTheseDisplaysDrawNothing) {
         if (std::string(c.what) != "stage 33 background") EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
     }
     LandAreaMask[0] = -1;
+}
+
+// A land table drawn entry by entry (the scrolled and animated lands of stages 30 to 44) draws its
+// models only with a texture list: without one (the data module lacks it) nothing is drawn and the
+// list current before stays so.
+TEST_F(StageDisplays, ALandTableWithoutATextureListDrawsNothing) {
+    auto* land = static_cast<LandTable*>(GetDataExport("objLandTable0027_uv"));
+    ASSERT_NE(land, nullptr);
+    const s32 count = land->count;
+    land->count = 1; // the module's table counts its box only for tests that want it
+    KZS_TEXTURE_LIST other = {nullptr, 0}, own = {nullptr, 0};
+    const KZS_VECTOR look = {-20.0f, 0.0f, 4800.0f};
+    view.pos = look;
+    const struct {
+        KZS_TEXTURE_LIST* list;
+        Counts drawn;
+        KZS_TEXTURE_LIST* after;
+    } cases[] = {{&own, {{kBox, 1}}, &own}, {nullptr, {}, &other}};
+    for (const auto& c : cases) {
+        const Counts drawn = Draw(
+            [&] {
+                kzSetTextureList(&other);
+                ModelListDrawWith(land, c.list, 2000.0f);
+            },
+            look);
+        EXPECT_EQ(drawn, c.drawn) << (c.list ? "with a list" : "without");
+        EXPECT_EQ(kzCurrentTexState->texList, c.after) << (c.list ? "with a list" : "without");
+    }
+    land->count = count;
 }
 
 // Background passes that draw part of themselves with the fog off give the fog back as they found

@@ -10,6 +10,7 @@
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzlatedraw.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
@@ -452,11 +453,13 @@ TEST_F(KzDraw, LateDrawLandQueuesTranslucentPartsAndDrawsOpaqueOnes) {
         u32 flags, group;
         u8 hidden;
         s32 queued, drawn;
+        bool listless = false; // a table without its texture list draws nothing
     } cases[] = {
         {"drawn entries", 0x80000000u, 0, 0, 2, 2},       {"without bit 31", 0, 0, 0, 0, 0},
         {"group of the screen", 0x80000000u, 1, 0, 2, 2}, {"other group", 0x80000000u, 2, 0, 0, 0},
-        {"hidden screen", 0x80000000u, 0, 3, 0, 0},
+        {"hidden screen", 0x80000000u, 0, 3, 0, 0},       {"no texture list", 0x80000000u, 0, 0, 0, 0, true},
     };
+    KZS_TEXTURE_LIST list = {nullptr, 0};
     KzPort.attribSourceSet = CountDraws;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -468,6 +471,7 @@ TEST_F(KzDraw, LateDrawLandQueuesTranslucentPartsAndDrawsOpaqueOnes) {
         table.count = 3;
         table.drawDistance = 1000.0f;
         table.entries = entries;
+        table.texList = c.listless ? nullptr : &list;
         LandScreenMask[0] = 1;
         ObjectLevelsHidden = c.hidden;
         g_landDraws = 0;
