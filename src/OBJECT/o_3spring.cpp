@@ -43,7 +43,7 @@ void ThreeSpringDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const ThreeSpringWork* w = ThreeSpringWorkOf(task);
     if (!w) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(g_spring.Get(0)));
+    if (!g_spring.SetList(0)) return; // nothing without its own list
     auto* base = static_cast<KZS_MESH_MODEL*>(g_spring.Get(1));
     auto* plate = static_cast<KZS_MESH_MODEL*>(g_spring.Get(2));
     if (!kzPushMatrix()) return;

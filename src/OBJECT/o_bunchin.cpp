@@ -219,7 +219,7 @@ void BunchinDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const BunchinWork* w = BunchinWorkOf(task);
     if (!w) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(g_block.Get(0)));
+    if (!g_block.SetList(0)) return; // nothing without its own list
     auto* chain = static_cast<KZS_OBJECT*>(g_block.Get(1));
     auto* lamp0 = static_cast<KZS_OBJECT*>(g_block.Get(2));
     auto* lamp1 = static_cast<KZS_OBJECT*>(g_block.Get(3));

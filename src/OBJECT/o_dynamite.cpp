@@ -61,7 +61,7 @@ void ChargeFrame(const TaskData1* d) {
 void DynamiteDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (d->byte3) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(g_charge.Get(0)));
+    if (!g_charge.SetList(0)) return; // nothing without its own list
     auto* charge = static_cast<KZS_OBJECT*>(g_charge.Get(1));
     auto* fuse = static_cast<KZS_OBJECT*>(g_charge.Get(2));
     if (!kzPushMatrix()) return;
@@ -82,12 +82,12 @@ void DynamiteDisplay(Task* task) {
 // the charge, added to the picture without fog, blinking from red to white and bobbing by 6.
 void DynamiteDisplay3(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(g_charge.Get(0)));
+    const bool listed = g_charge.SetList(0); // the flash only with the charge's list
     auto* flash = static_cast<KZS_OBJECT*>(g_charge.Get(3));
     if (!kzPushMatrix()) return;
     ChargeFrame(d);
     const u8 fog = KzFogEnable;
-    if (d->byte3 > 0 && d->byte3 <= DYNAMITE_FADE && flash) {
+    if (listed && d->byte3 > 0 && d->byte3 <= DYNAMITE_FADE && flash) {
         const f32 t = (f32)d->byte3 / (f32)DYNAMITE_FADE;
         const u32 flags = DrawCtrlFlags;
         const KzColourF kept = ConstMaterialColour;

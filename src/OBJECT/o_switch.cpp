@@ -43,7 +43,7 @@ void SwitchDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const SwitchWork* w = SwitchWorkOf(task);
     if (!w) return;
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(g_switch.Get(0)));
+    if (!g_switch.SetList(0)) return; // nothing without its own list
     auto* base = static_cast<KZS_OBJECT*>(g_switch.Get(1));
     auto* lamp = static_cast<KZS_OBJECT*>(g_switch.Get(2));
     auto* knob = static_cast<KZS_OBJECT*>(g_switch.Get(3));

@@ -10,8 +10,12 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/o_3spring.h"
+#include "src/OBJECT/o_bunchin.h"
 #include "src/OBJECT/o_contiron.h"
+#include "src/OBJECT/o_dynamite.h"
 #include "src/OBJECT/o_levelupdai.h"
+#include "src/OBJECT/o_switch.h"
 #include "src/OBJECT/o_udreel.h"
 #include "src/datalib.h"
 #include "src/player.h"
@@ -185,6 +189,10 @@ TEST_F(ObjectKindDisplays, AnObjectWithoutItsTextureListDrawsNothing) {
                  {"METEOBULLET", MeteoBulletInit, "texlist_stg43_meteobullet"},
                  {"LINE", stg44::LightLineInit, "texlist_stg44_lightline"},
                  {"LEVELUPDAI", UpgradeStandCreate, "texlist_levelupdai"},
+                 {"BUNCHIN", BunchinCreate, "texlist_bunchin"},
+                 {"3SPRING", ThreeSpringCreate, "texlist_3spring"},
+                 {"SWITCH", SwitchExec, "texlist_switch"},
+                 {"DYNAMITE", DynamiteCreate, "texlist_dynamite"},
                  {"TUBE ring",
                   [](Task* t) {
                       t->exec = TubeRingExec;
