@@ -86,8 +86,9 @@ s32 WaitFrames(const TaskData1* d) {
 f32 Size(const TaskData1* d) {
     return SetParamFloat(d->scale.x) + 1.0f;
 }
+// An odd whole part of |parameter 2| turns the travel round.
 bool Reversed(const TaskData1* d) {
-    return (std::abs(SetParamInt(d->scale.y)) & 1) != 0;
+    return SetParamMod(d->scale.y, 2) != 0;
 }
 KZS_ANGLE Heading(const TaskData1* d) {
     return d->ang[1] & ~0xFF;

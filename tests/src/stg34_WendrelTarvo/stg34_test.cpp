@@ -132,6 +132,13 @@ TEST(Stage34Blocks, TheTimetableAlongTheAxis) {
         {0x0101, 0, 4, 50.0f, 35.0f},    // waiting: BLOCK back at its start, BLOCK2 at its far end
         {0x0101, 1, 1, -25.0f, 17.5f},   // reversed
         {0x0101, -3, 1, -25.0f, 17.5f},  // an odd negative direction too
+        // A direction beyond the integers is held at the largest one (odd), whatever its sign;
+        // one that is not a number, or infinite, reads as 0.
+        {0x0101, -3e9f, 1, -25.0f, 17.5f},
+        {0x0101, 3e9f, 1, -25.0f, 17.5f},
+        {0x0101, NAN, 1, 25.0f, -17.5f},
+        {0x0101, -INFINITY, 1, 25.0f, -17.5f},
+        {0x0101, INFINITY, 1, 25.0f, -17.5f},
         {0x0001, 0, 0, 50.0f, 35.0f},    // A = 0 never moves
         {0x0000, 0, 0, 50.0f, 35.0f},    // nor does a block without a cycle
     };
