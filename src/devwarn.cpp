@@ -104,8 +104,7 @@ void DeviceWarnTextSet() {
     if (!text || !text[0]) return;
     MsgCanvasSetText(c, text, TextLanguage);
     if (!c->pixels) return;
-    c->x = (u16)(320 - c->width / 2);
-    c->y = (u16)(240 - c->height / 2);
+    MsgCanvasCentreOn(c, 320, 240);
     c->panelX = c->x;
     c->panelY = c->y;
     c->textColour = kTextColour;

@@ -80,8 +80,7 @@ void MsgBoxBuild(const char* text) {
     c->textColour = MSG_BOX_TEXT_COLOUR;
     c->shadowColour = MSG_BOX_SHADOW_COLOUR;
     c->panelColour = MSG_BOX_PANEL_COLOUR;
-    c->x = (u16)(320 - c->width / 2);
-    c->y = (u16)(240 - c->height / 2);
+    MsgCanvasCentreOn(c, 320, 240);
     MsgBoxCanvas = c;
 }
 

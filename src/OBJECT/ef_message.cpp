@@ -560,6 +560,13 @@ void MsgCanvasSetText(MsgCanvas* c, const char* text, s32 font) {
     MsgCanvasTexMake(c);
 }
 
+void MsgCanvasCentreOn(MsgCanvas* c, s32 cx, s32 cy) {
+    if (!c) return;
+    const s32 x = cx - c->width / 2, y = cy - c->height / 2;
+    c->x = static_cast<u16>(x > 0 ? x : 0);
+    c->y = static_cast<u16>(y > 0 ? y : 0);
+}
+
 void MsgCanvasFree(MsgCanvas* c) {
     if (!c) return;
     MsgTexSlotFree(c->texSlot);

@@ -123,6 +123,10 @@ MsgCanvas* MsgCanvasCreate(const char* text, s32 font, s32 charSpacing, s32 line
 // when no slot is free.
 void MsgCanvasSetText(MsgCanvas* canvas, const char* text, s32 font);
 void MsgCanvasFree(MsgCanvas* canvas);
+// Puts the canvas's corner where its text is centred on (cx, cy) of the virtual screen; a text
+// wider or taller than that leaves room for starts at the screen's edge, as the corner holds no
+// place left of or above the screen.
+void MsgCanvasCentreOn(MsgCanvas* canvas, s32 cx, s32 cy);
 // The texture alone with its top-left corner at (x, y), tinted by *colour (null: textColour).
 void MsgCanvasDraw(MsgCanvas* canvas, const u32* colour, f32 x, f32 y, f32 scaleX, f32 scaleY);
 // The same at a depth (a negative value; MsgCanvasDraw's is -1.1).

@@ -363,7 +363,7 @@ const char* CardWarnFormat(char* out, const char* text, const char* arg) {
 MsgCanvas* CardWarnCanvasCentred(const char* text, s32 centreY) {
     MsgCanvas* c = MsgCanvasCreate(text, TextLanguage, -1, -1);
     if (!c) return nullptr;
-    c->x = static_cast<u16>(320 - c->width / 2);
-    c->y = c->panelY = static_cast<u16>(centreY - c->height / 2);
+    MsgCanvasCentreOn(c, 320, centreY);
+    c->panelY = c->y;
     return c;
 }

@@ -51,6 +51,7 @@ DragonflyWork* DragonflyWorkOf(const Task* task) {
 void DragonflyCreate(Task* task) {
     TaskData1* d = task->data1;
     if (!d || SetObjectCullFarSet(task)) return;
+    SetParamScaleRead(d, SET_XYZ); // radius, reach and speed: a damaged one reads as 0
     auto* w = static_cast<DragonflyWork*>(MEM_CALLOC(1, sizeof(DragonflyWork)));
     if (!w) return; // tried again next frame
     w->centre = d->pos;

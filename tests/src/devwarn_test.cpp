@@ -162,6 +162,25 @@ TEST_F(DevWarn, WarningTextIsCentredAndFreedAfterDrawing) {
     probe.flushAll();
 }
 
+// A warning text wider than the screen starts at its left edge: centring it would put its corner
+// left of the screen, which the canvas's place cannot hold (it came out far off to the right).
+TEST_F(DevWarn, AWarningTextWiderThanTheScreenStartsAtItsLeftEdge) {
+    const char text[] = "THE DISC COULD NOT BE READ AND THE GAME WAITS FOR IT, PLEASE LOOK AT THE DISC";
+    const u32 at = 300;
+    for (int b = 0; b < 4; ++b)
+        table_[20 * 4 + b] = (u8)(at >> (24 - 8 * b));
+    std::memcpy(&table_[at], text, sizeof text);
+    SysMessageNumber = 22;
+    DeviceWarnTextSet();
+    MsgCanvas& c = DeviceWarnCanvas;
+    ASSERT_NE(c.pixels, nullptr);
+    ASSERT_GT(c.width, 640);
+    EXPECT_EQ(c.x, 0);
+    EXPECT_EQ(c.panelX, 0);
+    EXPECT_EQ(c.y, 240 - c.height / 2);
+    DeviceWarnDraw(); // frees the canvas
+}
+
 TEST_F(DevWarn, ShowAndHideHoldAndResumeSoundAndVibration) {
     ScriptedPads pads;
     pads.input.SetPadConnected(0, true);

@@ -279,6 +279,12 @@ void Panel(Task* t) {
     }
 }
 
+// A plate's pulse phase turns 1536 a frame, kept within one turn so that a menu left open for
+// hours never carries it past the integer range.
+void PulseStep(TaskData1* d) {
+    d->ang[2] = static_cast<KZS_ANGLE>(static_cast<u16>(static_cast<u32>(d->ang[2]) + 1536u));
+}
+
 // The item list keeps its plates' x offsets in a small array of its own (in work56).
 void Items(Task* t) {
     TaskData1* d = D(t);
@@ -301,7 +307,7 @@ void Items(Task* t) {
             d->ang[1] = d->timer;
         }
     }
-    d->ang[2] += 1536; // the cursor's plate pulse
+    PulseStep(d); // the cursor's plate pulse
     bool moving = false, gone = true;
     for (s32 i = 0; i < count; ++i) {
         if (d->action == 0) {
@@ -345,7 +351,7 @@ void HeldThenShrink(Task* t, f32 k) {
 
 void TwoPlate(Task* t) {
     TaskData1* d = D(t);
-    d->ang[2] += 1536;
+    PulseStep(d);
     if (K() && K()->phase != 0) d->action = 1;
     if (d->action == 0) {
         if (d->scale.y < 1.0f) d->scale.y += 0.05f;

@@ -187,6 +187,28 @@ TEST_F(KarateScreen, ItemPlatesLeaveOnThePhaseAfterALongWait) {
     if (list->exec == TaskRelease) TaskRelease(list);
 }
 
+// The cursor's plate pulse keeps turning after hours in a menu: the item list's and the
+// two-player plate's phases stay within one turn where they pass the integer range's end (the
+// phase is set by hand to where about six and a half hours of 1536 a frame take it).
+TEST_F(KarateScreen, PlatePulsesKeepTurningAfterHours) {
+    const struct {
+        const char* what;
+        Task* (*create)(Task*);
+    } cases[] = {{"item list", [](Task* m) { return KarateItemListCreate(m, 0); }},
+                 {"two-player plate", KarateTwoPlayerPlateCreate}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Task* t = c.create(main);
+        ASSERT_NE(t, nullptr);
+        t->data1->ang[2] = 0x7FFFFF00;
+        t->exec(t);
+        EXPECT_EQ(t->data1->ang[2], 0x500); // 0xFF00 + 0x600 within the turn
+        t->exec(t);
+        EXPECT_EQ(t->data1->ang[2], 0xB00);
+        TaskRelease(t);
+    }
+}
+
 // A menu decided on the frame it opened (a phase lasts that one frame): its panel and its item
 // plates leave all the same, for a decide (the plates hold their 12 frames) and a back alike.
 TEST_F(KarateScreen, AMenuDecidedOnTheFrameItOpenedStillLeaves) {

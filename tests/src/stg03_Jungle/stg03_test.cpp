@@ -669,6 +669,33 @@ TEST_F(Stage3, DragonflyFliesFruitIsHeldAndLightsSurviveAJump) {
     Leave();
 }
 
+// A dragonfly whose radius, reach or speed is no number reads it as 0 and keeps to its loop
+// about its placement; it flew at no place (a radius) or off for good (a reach).
+TEST_F(Stage3, DragonflyWithDamagedSizesKeepsToItsLoop) {
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
+    const struct {
+        KZS_VECTOR param;
+        f32 x;
+    } cases[] = {{{nan, 80.0f, 2.0f}, -60.0f}, {{40.0f, nan, 2.0f}, 0.0f}, {{inf, 80.0f, 2.0f}, 60.0f}};
+    std::vector<StageFixtureSetObject> objects;
+    for (const auto& c : cases)
+        objects.push_back({0, {0, 0, 0}, {c.x, 20.0f, 120.0f}, {c.param.x, c.param.y, c.param.z}, "DFLY"});
+    Play(objects);
+    ASSERT_GE(Until(5, [] { return Placed("DFLY", 2) != nullptr; }), 0);
+    for (int i = 0; i < 400; i++) {
+        Hold({0.0f, -20.0f, 60.0f});
+        Frame();
+        for (s32 n = 0; n < 3; n++) {
+            SCOPED_TRACE(n);
+            const Task* fly = Placed("DFLY", n);
+            ASSERT_NE(fly, nullptr) << i;
+            const f32 dx = fly->data1->pos.x - cases[n].x, dz = fly->data1->pos.z - 120.0f;
+            ASSERT_LE(std::sqrt(dx * dx + dz * dz), 80.0f + 40.0f) << i;
+        }
+    }
+    Leave();
+}
+
 } // namespace
 
 namespace {
