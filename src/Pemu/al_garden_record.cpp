@@ -387,6 +387,11 @@ Task* ItemMake(s32 category, GardenItemRecord* r, const KZS_VECTOR* p, s32 yaw) 
     return t;
 }
 
+// 3 ahead of player 1: a player of heading h faces along (cos h, sin h) on the ground plane.
+KZS_VECTOR InFrontOfPlayer(const TaskData1* p) {
+    return {p->pos.x + 3.0f * kzCos(p->ang[1]), p->pos.y, p->pos.z + 3.0f * kzSin(p->ang[1])};
+}
+
 // Player 1 takes the object in its hands.
 void Hold(Task* t, TaskData1* p, PlayerWork* pw) {
     pw->held = t;
@@ -510,7 +515,8 @@ Task* GardenCarriedPemuRestore() {
     PlayerWork* pw = PlayerWorkTbl[0];
     if (!slot || slot->kind == 0 || !p || !pw) return nullptr;
     if (pw->held) PlayerDropHeld(0, p);
-    const f32 at[3] = {p->pos.x + 3.0f * kzSin(p->ang[1]), p->pos.y, p->pos.z + 3.0f * kzCos(p->ang[1])};
+    const KZS_VECTOR front = InFrontOfPlayer(p);
+    const f32 at[3] = {front.x, front.y, front.z};
     const s32 heading = p->ang[1] + (GardenCarriedFaced ? 0 : 0x8000);
     Task* t = CreatePemu(slot, 0, nullptr, at, heading);
     if (!t || !t->data1) return nullptr;
@@ -542,7 +548,7 @@ Task* GardenCarriedItemRestore() {
     }
     if (r->kind < 0) return nullptr;
     if (pw->held) PlayerDropHeld(0, p);
-    const KZS_VECTOR at = {p->pos.x + 3.0f * kzSin(p->ang[1]), p->pos.y, p->pos.z + 3.0f * kzCos(p->ang[1])};
+    const KZS_VECTOR at = InFrontOfPlayer(p);
     Task* t = ItemMake(c, r, &at, p->ang[1]);
     if (!t || !t->data1) return nullptr;
     Hold(t, p, pw);

@@ -591,6 +591,44 @@ TEST_F(GardenVisit, ACarriedFruitComesAlongAndMovesToTheGardenItIsCarriedInto) {
     GardenCarriedData = nullptr;
 }
 
+// A carried creature and a carried item are made again 3 ahead of player 1 along its facing,
+// whatever its heading: a player of heading h faces (cos h, sin h), as its lift finds objects.
+TEST_F(GardenVisit, CarriedThingsAreMadeAgainThreeAheadOfPlayerOne) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    GardenChildSlot(&r.slots[1], 2); // a hero-garden resident: not made in the neutral garden
+    GardenSaveFileWrite(res, r);
+    ASSERT_NE(Visit(), nullptr);
+    TaskData1* p = PlayerData1Tbl[0];
+    ASSERT_NE(p, nullptr);
+    for (const s32 heading : {0, 0x4000, 0xA000}) {
+        p->ang[1] = heading;
+        const f32 a = static_cast<f32>(heading) * 6.2831853f / 65536.0f;
+        const f32 ahead[2] = {p->pos.x + 3.0f * cosf(a), p->pos.z + 3.0f * sinf(a)};
+        GardenCarriedSlot = &GardenRecordCurrent()->slots[1];
+        GardenCarriedFaced = 1;
+        Task* creature = GardenCarriedPemuRestore();
+        ASSERT_NE(creature, nullptr) << heading;
+        EXPECT_NEAR(creature->data1->pos.x, ahead[0], 0.01f) << heading;
+        EXPECT_NEAR(creature->data1->pos.z, ahead[1], 0.01f) << heading;
+        TaskRelease(creature);
+
+        GardenItemRecord* rec = GardenItemRecordFree(ALW_CAT_FRUIT);
+        ASSERT_NE(rec, nullptr);
+        *rec = {2, 1, 3, 0, {10.0f, 0.0f, 10.0f}};
+        GardenCarriedCategory = ALW_CAT_FRUIT;
+        GardenCarriedData = rec;
+        Task* fruit = GardenCarriedItemRestore();
+        ASSERT_NE(fruit, nullptr) << heading;
+        EXPECT_NEAR(fruit->data1->pos.x, ahead[0], 0.01f) << heading;
+        EXPECT_NEAR(fruit->data1->pos.z, ahead[1], 0.01f) << heading;
+        TaskRelease(fruit);
+        GardenItemRecordClear(rec);
+    }
+    GardenCarriedCategory = -1;
+    GardenCarriedData = nullptr;
+}
+
 // Player 1 calls (action 42) with two grown creatures 60 away: the one liking the character at
 // 80 comes to the player's side, the one at 50 hears it and stays. The television switched on
 // draws the first to sit before it until it switches itself off. Lifted, the first is happy in
