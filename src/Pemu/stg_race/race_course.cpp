@@ -828,8 +828,7 @@ void RobotDisplay(Task* task) {
     const s32 m = w->motion >= 0 && w->motion < 7 ? w->motion : 0;
     auto* motion = static_cast<KZS_MOTION*>(DataExportOnce(&g_robotMotions[m], kMotions[m], "race robot"));
     StageLightSetForPlayer(0);
-    if (!kzPushMatrix()) return;
-    kzSetTextureList(AlTexList("AL_BODY"));
+    if (!AlTexListSet("AL_BODY") || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzSetDrawMatrices();

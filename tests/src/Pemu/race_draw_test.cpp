@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "src/memmgr.h"
 #include "src/set.h"
 #include "src/task.h"
+#include "tests/support/garden_lists.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
 #include "tests/support/made_block.h"
@@ -188,8 +190,10 @@ class RaceDraw : public ::testing::Test {
         ColliSystemReset();
         ALW_Init();
         RaceCourseMap = 8;
+        lists.emplace(GardenCommonListNames());
     }
     void TearDown() override {
+        lists.reset();
         TaskReleaseAll();
         ColliListsClear();
         ALW_Init();
@@ -217,6 +221,7 @@ class RaceDraw : public ::testing::Test {
 
     std::unique_ptr<GpuFixture> gpu;
     ResourceFolder res;
+    std::optional<GardenListsLoaded> lists; // the garden's lists, as its start loads them
 };
 
 // Without the data module every display runs, draws nothing and names what it misses once.
@@ -284,6 +289,31 @@ TEST_F(RaceDrawShapes, AShutPitWithoutTheRaceTextureListDrawsNothing) {
     Display(t);
     EXPECT_EQ(gpu->gpu.draws.size(), before);
     EXPECT_EQ(kzCurrentTexState->texList, &other);
+}
+
+// The robot, the falling object and the creature's egg and runner forms draw only with the
+// creature body list of the garden: without it, or with its archive not loaded, they draw nothing
+// and the list current before is kept.
+TEST_F(RaceDrawShapes, TheBodyListsDisplaysDrawNothingWithoutIt) {
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (const RaceDrawCase& c : Cases()) {
+        const std::string what = c.what;
+        if (what != "robot" && what != "falling object" && what != "runner-form creature" &&
+            what != "ziv-form creature")
+            continue;
+        for (const char* body : {"-AL_BODY", "AL_TOY"}) { // the body list without textures, none
+            lists.reset();
+            lists.emplace(std::vector<std::string>{body});
+            Task* t = Make(c);
+            if (!t) continue;
+            kzSetTextureList(&other);
+            const size_t before = gpu->gpu.draws.size();
+            Display(t);
+            EXPECT_EQ(gpu->gpu.draws.size(), before) << c.what << " " << body;
+            EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what << " " << body;
+            TaskReleaseAll();
+        }
+    }
 }
 
 // A decoration's glint points are a chain of nodes under its model: a chain that loops (damaged
