@@ -733,6 +733,23 @@ class Stage22Scenario : public GameScenario {
     }
 };
 
+namespace {
+// A background pass by hand: screen 0 seen from a camera at the origin, a task of its own; the
+// camera the program had is given back at the end.
+struct BgPass {
+    CameraView view{};
+    CameraView* kept = CameraViewPtr[0];
+    Task task{};
+    TaskData1 data{};
+    BgPass() {
+        CameraViewPtr[0] = &view;
+        CameraCurScreen = 0;
+        task.data1 = &data;
+    }
+    ~BgPass() { CameraViewPtr[0] = kept; }
+};
+} // namespace
+
 // The pulsing land's tint wave takes each entry's phase from its centre: a centre whose phase no
 // integer holds (damaged land data) gives a defined phase, and the entry is still drawn.
 TEST_F(Stage22Scenario, ThePulsingLandTakesAFarCentre) {
@@ -745,13 +762,7 @@ TEST_F(Stage22Scenario, ThePulsingLandTakesAFarCentre) {
     ASSERT_NE(land->entries, nullptr);
     const LandEntry kept = land->entries[0];
     const s32 keptCount = land->count;
-    CameraView view{};
-    CameraView* keptView = CameraViewPtr[0];
-    CameraViewPtr[0] = &view;
-    CameraCurScreen = 0;
-    Task task{};
-    TaskData1 data{};
-    task.data1 = &data;
+    BgPass pass;
     land->entries[0].centre = {3.0e12f, 0.0f, -200.0f};
     land->entries[0].radius = 1.0e13f;
     size_t drawn[2] = {0, 0};
@@ -760,13 +771,12 @@ TEST_F(Stage22Scenario, ThePulsingLandTakesAFarCentre) {
         kzInitMatrixStack();
         kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
         const size_t before = fx.gpu.draws.size();
-        Stage22BgDraw(&task);
+        Stage22BgDraw(&pass.task);
         drawn[count] = fx.gpu.draws.size() - before;
     }
     EXPECT_GT(drawn[1], drawn[0]);
     land->count = keptCount;
     land->entries[0] = kept;
-    CameraViewPtr[0] = keptView;
 }
 
 // Each piece of the background (the flip-book and the pulsing land, the beams, the sky) draws only
@@ -780,22 +790,15 @@ TEST_F(Stage22Scenario, TheBackgroundsPiecesWithoutTheirTextureListsDrawNothing)
                                "texlist_stg22_sky"};
     Play();
     ASSERT_NE(GetDataExport("objLandTable0022_x"), nullptr);
-    CameraView view{};
-    CameraView* keptView = CameraViewPtr[0];
-    CameraViewPtr[0] = &view;
-    CameraCurScreen = 0;
-    Task task{};
-    TaskData1 data{};
-    task.data1 = &data;
+    BgPass pass;
     KZS_TEXTURE_LIST other = {nullptr, 0};
     kzInitMatrixStack();
     kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
     kzSetTextureList(&other);
     const size_t before = fx.gpu.draws.size();
-    Stage22BgDraw(&task);
+    Stage22BgDraw(&pass.task);
     EXPECT_EQ(fx.gpu.draws.size(), before);
     EXPECT_EQ(kzCurrentTexState->texList, &other);
-    CameraViewPtr[0] = keptView;
 }
 
 // The background archive reaches the data module's uv and x land lists (the stage's background
