@@ -46,7 +46,7 @@ void Sphere(Task* t, u8 tag, f32 up, f32 radius, s32 kind) {
 void TexturedDraw(KZS_OBJECT* o, s32 texture, const KZS_VECTOR& at, s32 yaw) {
     if (!o) return;
     ChunkModelTexSet(kzNodeChunkModel(o, "race pits"), texture, nullptr);
-    RaceObjectDraw(o, RaceTexList(3), at, yaw, 1.0f, 0);
+    RaceArchiveObjectDraw(o, 3, at, yaw, 1.0f, 0);
 }
 
 // A pit draws the cover of its number while it is shut, in the shade flags for that draw.
