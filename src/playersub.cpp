@@ -278,7 +278,8 @@ void PlayerAfterimageExec(Task* task) {
 
 void PlayerAfterimageDraw(Task* task) {
     PlayerAfterimageWork* w = AfterimageOf(task);
-    if (!w || !kzPushMatrix()) return;
+    // The body's own list (the character's archive): nothing is drawn without it.
+    if (!w || !w->texlist || !kzPushMatrix()) return;
     *kzMatrixStack.current = w->matrix;
     const KzColourF saved = ConstMaterialColour;
     const u32 savedCtrl = DrawCtrlFlags;
@@ -287,7 +288,7 @@ void PlayerAfterimageDraw(Task* task) {
     DrawCtrlFlags |= DRAWCTRL_ADD_MATERIAL;
     if (kzCurrentTexState)
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
-    if (w->texlist) kzSetTextureList(w->texlist);
+    kzSetTextureList(w->texlist);
     if (w->motion)
         kzDrawMotion(w->motion, w->model, w->frame);
     else

@@ -206,6 +206,13 @@ KZS_TEXTURE_LIST* TexArchiveLoadNew(const char* name) {
     return list;
 }
 
+bool TexListHoldsTexture(const KZS_TEXTURE_LIST* list) {
+    if (!list || !list->entries) return false;
+    for (u32 i = 0; i < list->count; i++)
+        if (list->entries[i].slot) return true;
+    return false;
+}
+
 s32 TexArchiveLoadByFile(const char* fileName, KZS_TEXTURE_LIST* list, void* buffer, u32 bufferSize) {
     if (!fileName) return -1;
     // The package is named like the file without its last extension.

@@ -33,6 +33,9 @@ s32 TexArchiveLoad(const char* name, KZS_TEXTURE_LIST* list);
 // Switch words of the texture loader that the result screens and the name card set before an
 // archive load and restore after.
 extern u32 TexLoadSwitches;
+// Whether a list loaded from an archive holds a texture: a list whose archive did not load (or
+// that was never loaded) holds none, and a display drawing with it draws nothing.
+bool TexListHoldsTexture(const KZS_TEXTURE_LIST* list);
 // Loads the archive into a new list (one MemAllocG block: header then entries); null on failure.
 KZS_TEXTURE_LIST* TexArchiveLoadNew(const char* name);
 // As TexArchiveLoad for a file name with extension; the console file is expanded into the

@@ -100,13 +100,13 @@ void DebrisDisplay(Task* task) {
     if (!r) return;
     for (s32 i = 0; i < DEBRIS_PER_TASK; i++) {
         const Debris& d = r[i];
-        if (!d.live || !d.model || !kzPushMatrix()) continue;
+        if (!d.live || !d.model || !d.texList || !kzPushMatrix()) continue; // nothing without its list
         const f32 t = (f32)d.age / (f32)d.life;
         const f32 alpha = t < d.fadeStart ? 1.0f : (1.0f - t) / (1.0f - d.fadeStart);
         ConstMaterialColour = {alpha, 1.0f - t, 1.0f - t, 1.0f - t};
         DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
         AdditiveBlendBegin(); // the blend of the golem's other effects
-        if (d.texList) kzSetTextureList(d.texList);
+        kzSetTextureList(d.texList);
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, d.pos.x, d.pos.y, d.pos.z);
         kzRotateZYX(m, d.ang[2], d.ang[1], d.ang[0]);

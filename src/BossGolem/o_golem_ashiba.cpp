@@ -109,7 +109,7 @@ void BrokenPartsDisplay(Task* t) {
     if (!parts) return;
     for (s32 i = 0; i < kBrokenMax; i++) {
         const BrokenPart& p = parts[i];
-        if (!p.live || !p.model || !kzPushMatrix()) continue;
+        if (!p.live || !p.model || !p.texList || !kzPushMatrix()) continue; // nothing without its list
         const f32 k = p.life > 0 ? (f32)p.age / (f32)p.life : 1.0f;
         const f32 grey = (1.0f - k) * 255.0f;
         const f32 alpha = k < p.fadeStart ? 255.0f : (1.0f - k) / (1.0f - p.fadeStart) * 255.0f;
@@ -119,7 +119,7 @@ void BrokenPartsDisplay(Task* t) {
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, p.pos.x, p.pos.y, p.pos.z);
         kzRotateZYX(m, (KZS_ANGLE)p.ang[2], (KZS_ANGLE)p.ang[1], (KZS_ANGLE)p.ang[0]);
-        if (p.texList) kzSetTextureList(p.texList);
+        kzSetTextureList(p.texList);
         ModelDrawTinted(tint, p.model);
         kzPopMatrix();
     }
@@ -350,7 +350,11 @@ void AshibaDisplay(Task* task) {
     if (!d || !w || d->action == ASHIBA_GONE || d->action == ASHIBA_REVIVED) return;
     const ParityModels models = Models(Number(task) & 1);
     const bool cracking = d->action == ASHIBA_SINK || d->action == ASHIBA_CRACK;
-    if ((cracking ? !(models.crack && models.crackObject) : !models.intact) || !kzPushMatrix()) return;
+    // Golem E's arena draws both parities with the one list; nothing is drawn without it.
+    KZS_TEXTURE_LIST* tex =
+        GolemStageCurrent && GolemStageCurrent->platformsOneList ? Models(0).tex : models.tex;
+    if ((cracking ? !(models.crack && models.crackObject) : !models.intact) || !tex || !kzPushMatrix())
+        return;
     DrawCtrlSet(0x2400);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
@@ -360,9 +364,7 @@ void AshibaDisplay(Task* task) {
         kzRotateZ(m, (KZS_ANGLE)(32.0f * w->shake.y));
         kzRotateX(m, (KZS_ANGLE)(64.0f * w->shake.y));
     }
-    // Golem E's arena draws both parities with the one list.
-    KZS_TEXTURE_LIST* tex = GolemStageCurrent && GolemStageCurrent->platformsOneList ? Models(0).tex : models.tex;
-    if (tex) kzSetTextureList(tex);
+    kzSetTextureList(tex);
     PointLightPick(&d->pos, 87.0f);
     PointLightSwitchOn(&d->pos, d->ang);
     if (cracking)

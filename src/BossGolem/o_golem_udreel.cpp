@@ -242,15 +242,16 @@ void UgokidaiDisplay(Task* task) {
     auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&texs[look], kTex[look], "UgokidaiDisplay"));
     auto* base = static_cast<KZS_OBJECT*>(DataExportOnce(&support, "object_golem_ugokidai_support", "UgokidaiDisplay"));
     if (base && !base->model) base = nullptr;
-    if ((!model && !base) || !kzPushMatrix()) return;
+    // The look's model and the support draw with the look's own list: nothing without it.
+    if ((!model && !base) || !tex || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
+    kzSetTextureList(tex);
     const KZS_VECTOR at = {d->pos.x, d->pos.y - 10.0f, d->pos.z};
     const KZS_ANGLE angles[3] = {0, (KZS_ANGLE)(d->ang[1] & 0xFF00), 0};
     const KZS_VECTOR scale = {d->scale.x + 1.0f, 1.0f, d->scale.x + 1.0f};
     kzTranslate(kzMatrixStack.current, at.x, at.y, at.z);
     kzRotateY(kzMatrixStack.current, angles[1]);
     if (model) {
-        if (tex) kzSetTextureList(tex);
         // The look's light radius is its model's.
         if (kzPushMatrix()) {
             DrawMeshModelPlaced(&scale, &at, angles, model, model->radius);

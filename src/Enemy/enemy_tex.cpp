@@ -43,8 +43,5 @@ void EnemyTexHolderFree(Task* task) {
 }
 
 bool EnemyTexReady(const KZS_TEXTURE_LIST* list) {
-    if (!list || !list->entries) return false;
-    for (u32 i = 0; i < list->count; i++)
-        if (list->entries[i].slot) return true;
-    return false;
+    return TexListHoldsTexture(list);
 }

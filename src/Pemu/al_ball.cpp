@@ -305,8 +305,7 @@ void PemuEmoteBallDraw(Task* task) {
         kzPopMatrix();
     }
     const f32 lift = (w->common.status & 0x8000) ? -0.7f : 0.3f;
-    KZS_TEXTURE_LIST* icons = AlTexList("AL_ICON");
-    kzSetTextureList(icons);
+    if (!AlTexListSet("AL_ICON")) return;
     if (b->iconKind != 10) {
         const f32 p = 0.92f + 0.08f * (kzSin(b->pulseAngle + 0x4000) + 1.0f);
         const KZS_VECTOR at = {b->markPos.x, b->markPos.y + lift, b->markPos.z};

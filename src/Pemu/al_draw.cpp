@@ -141,7 +141,7 @@ void LookMode(const PemuSlot* s, KZS_CHUNK_MODEL* model) {
 }
 
 void GhostDraw(Task* task, PemuNode* node, const PemuSlot* s) {
-    kzSetTextureList(AlTexList("AL_BODY"));
+    if (!AlTexListSet("AL_BODY")) return;
     PemuPaletteBind(task, PemuLookOf(task)->paletteSlot);
     static DataExportCache bodies;
     auto* ghost = static_cast<KZS_OBJECT*>(
@@ -300,8 +300,7 @@ void PemuNodeTreeDraw(Task* task, PemuNode* node) {
         PemuNodeMotionApply(node);
         // The attached object's own level only where the stack has one (it pops only what it
         // pushed).
-        if (node->attached && kzPushMatrix()) {
-            kzSetTextureList(node->attachedTex);
+        if (node->attached && AlListSet(node->attachedTex) && kzPushMatrix()) {
             AlColourModeFlags = 4;
             if (node->attachedOffsetOn) {
                 kzTranslate(kzMatrixStack.current, node->attachedOffset.x, node->attachedOffset.y,
@@ -321,41 +320,38 @@ void PemuNodeTreeDraw(Task* task, PemuNode* node) {
         const bool headHidden = headwear && ((n >= 18 && n <= 27 && n != 20) || (n >= 29 && n <= 31));
         const bool ghostHidden = ghost && (n == 6 || n == 8 || n == 13 || n == 37 || n == 39);
         if (n == 16 && headwear) {
-            kzSetTextureList(AlTexList("AL_BODY"));
-            HeadwearDraw(headwear);
+            if (AlTexListSet("AL_BODY")) HeadwearDraw(headwear);
         } else if (n == 1 && ghost) {
             GhostDraw(task, node, s);
         } else if (n == 35 && jewel) {
-            kzSetTextureList(AlTexList("AL_jewel"));
-            if (KZS_OBJECT* j = Jewel(jewel)) {
+            KZS_OBJECT* j = AlTexListSet("AL_jewel") ? Jewel(jewel) : nullptr;
+            if (j) {
                 kzSetDrawMatrices();
                 kzDrawObjectCallback(j, kzChunkNodeDraw);
             }
         } else if (headHidden || ghostHidden) {
         } else if (node->part && s->kind < 20) {
-            kzSetTextureList(AlTexList("AL_MINI_PARTS_TEX"));
-            AlChunkObjectDrawTop(node->part);
+            if (AlTexListSet("AL_MINI_PARTS_TEX")) AlChunkObjectDrawTop(node->part);
         } else if (m) {
-            bool draw = true;
+            // Each node draws with its own list and is left out without it (its turns still pass
+            // to the nodes below).
+            const char* list = n == 18 || n == 21 ? "AL_EYE" : n == 27 ? "AL_MOUTH" : "AL_BODY";
+            bool draw = AlTexListSet(list);
             if (n == 18 || n == 21) {
-                kzSetTextureList(AlTexList("AL_EYE"));
                 kzTranslate(kzMatrixStack.current, n == 18 ? face->eyeOffset[0] : -face->eyeOffset[0],
                             face->eyeOffset[1], 0.0f);
             } else if (n == 19 || n == 22) {
-                kzSetTextureList(AlTexList("AL_BODY"));
-                LookMode(s, &m->head);
-                PemuPaletteBind(task, slot);
+                if (draw) {
+                    LookMode(s, &m->head);
+                    PemuPaletteBind(task, slot);
+                }
                 kzRotateZOpt(n == 22 ? -face->roll : face->roll, nullptr);
                 const s32 pitch = face->pitch + face->blinkValue;
                 kzRotateXOpt(pitch - 0x4000, nullptr);
-                draw = pitch != 0;
-            } else if (n == 27) {
-                kzSetTextureList(AlTexList("AL_MOUTH"));
+                draw = draw && pitch != 0;
             } else if (n == 37 || n == 39) {
-                kzSetTextureList(AlTexList("AL_BODY"));
-                PemuPaletteBind(task, slot);
-            } else {
-                kzSetTextureList(AlTexList("AL_BODY"));
+                if (draw) PemuPaletteBind(task, slot);
+            } else if (draw && n != 27) { // the mouth takes no colour mode or palette
                 LookMode(s, &m->head);
                 PemuPaletteBind(task, slot);
             }
@@ -384,7 +380,8 @@ void PemuBodyDraw(Task* task) {
     ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};
     PemuNodeIndex = 0;
     PemuMotionFrameBegin(task);
-    kzSetTextureList(AlTexList("AL_BODY"));
+    // Each node and held item makes its own list current and is left out without it.
+    AlTexListSet("AL_BODY");
     PemuPaletteBind(task, l->paletteSlot);
     if (w->lookFlags & 8) DrawCtrlFlags |= 0x2400;
     // The body and each held item in a level of their own, only where the stack has one.
@@ -403,8 +400,7 @@ void PemuBodyDraw(Task* task) {
     }
     for (s32 i = 0; i < 2; ++i) {
         PemuHeldItem& h = l->held[i];
-        if (!h.object) continue;
-        kzSetTextureList(h.tex);
+        if (!h.object || !AlListSet(h.tex)) continue;
         if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, w->handPoint[i].x, w->handPoint[i].y, w->handPoint[i].z);
         kzRotateYOpt(w->common.ang[1], nullptr);

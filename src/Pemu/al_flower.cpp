@@ -35,13 +35,12 @@ s32 SpawnerKeep(const Task* spawner) {
 void FlowerDisplay(Task* task) {
     TaskData1* d = task->data1;
     KZS_OBJECT* flower = FlowerObject(d->index);
-    if (!flower) return;
+    if (!flower || !AlTexListSet("AL_OBJECT")) return;
     StageLightSet(StageLightObjIndex);
     if (!kzPushMatrix()) {
         StageLightSetForPlayer(0);
         return;
     }
-    kzSetTextureList(AlTexList("AL_OBJECT"));
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateYOpt(d->ang[1], nullptr);
     const f32 s = 0.5f * d->scale.x;

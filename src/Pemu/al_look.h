@@ -33,7 +33,9 @@ void AlChunkObjectDraw(KZS_OBJECT* object);
 void AlChunkObjectDrawTop(KZS_OBJECT* object);
 void AlChunkObjectDrawTopMode(s32 mode, KZS_OBJECT* object);
 void AlChunkDrawStateReset();
-void AlColourModeSet(KZS_CHUNK_MODEL* model, s32 mode);
+// Sets the colour mode of a look for the model; false (the mode off) when a shining mode's body
+// list is missing and the model is not to be drawn.
+bool AlColourModeSet(KZS_CHUNK_MODEL* model, s32 mode);
 void AlColourModeOff();
 void AlColourModeFromLook(s32 colour2, s32 colour, s32 colourFlag2, s32 colourFlag, KZS_CHUNK_MODEL* model);
 void AlTextureBindByIndex(s32 index, s32 addressU, s32 addressV);
@@ -53,6 +55,12 @@ void AlMaterialSetup(Task* task);
 // The texture list drawing selects ("AL_BODY", "AL_EYE", "AL_MOUTH", "AL_jewel",
 // "AL_MINI_PARTS_TEX"); null when the garden has no such list.
 KZS_TEXTURE_LIST* AlTexList(const char* name);
+// Makes a garden list current when it is there and holds a texture, and answers whether it did:
+// a list the area did not load, or whose archive failed, is left out and the current list kept,
+// and what would draw with it draws nothing (the archive load has said so once).
+bool AlListSet(KZS_TEXTURE_LIST* list);
+// The same for the garden's list of that name.
+bool AlTexListSet(const char* name);
 
 // ---- The body ----
 enum : s32 { PEMU_NODE_COUNT = 40, PEMU_SHAPE_RECORDS = 20 };

@@ -17,6 +17,7 @@
 #include "src/Pemu/pemu_main.h"
 #include "src/datalib.h"
 #include "src/gamelog.h"
+#include "src/texture.h"
 
 s32 AlColourModeOn = 0;
 u32 AlColourModeFlags = 0;
@@ -308,6 +309,16 @@ KZS_TEXTURE_LIST* AlTexList(const char* name) {
     return nullptr;
 }
 
+bool AlListSet(KZS_TEXTURE_LIST* list) {
+    if (!TexListHoldsTexture(list)) return false;
+    kzSetTextureList(list);
+    return true;
+}
+
+bool AlTexListSet(const char* name) {
+    return AlListSet(AlTexList(name));
+}
+
 void AlTextureBindByIndex(s32 index, s32 addressU, s32 addressV) {
     KZS_TEXTURE_LIST* list = kzCurrentTexState ? kzCurrentTexState->texList : nullptr;
     // The entry within what holds the list, and only a slot the program bound (kzTextureListSlot).
@@ -376,7 +387,10 @@ s32 AlChunkModelDrawPlain(KZS_CHUNK_MODEL* model) {
 s32 AlChunkModelDrawMode(KZS_CHUNK_MODEL* model, s32 mode) {
     const s32 kept = ShaderDrawMode;
     ShaderModeSet(1);
-    AlColourModeSet(model, mode);
+    if (!AlColourModeSet(model, mode)) {
+        ShaderModeSet(kept);
+        return 0;
+    }
     AlTranslucent = 0;
     AlChunkDrawStateReset();
     const s32 r = AlChunkModelDraw(model);
@@ -406,10 +420,15 @@ void AlColourModeOff() {
     AlColourModeFlags = 0;
 }
 
-void AlColourModeSet(KZS_CHUNK_MODEL* model, s32 mode) {
+bool AlColourModeSet(KZS_CHUNK_MODEL* model, s32 mode) {
     if (mode <= 0 || mode > 68) {
         AlColourModeOff();
-        return;
+        return true;
+    }
+    // The shining modes draw with the body list; without it the model is not drawn.
+    if (mode >= 27 && !AlTexListSet("AL_BODY")) {
+        AlColourModeOff();
+        return false;
     }
     AlColourModeOn = 1;
     if (mode <= 13) {
@@ -421,24 +440,21 @@ void AlColourModeSet(KZS_CHUNK_MODEL* model, s32 mode) {
         AlTextureBindByIndex(AlFirstTextureId(model), 1, 1);
     } else if (mode == 27) {
         AlColourModeFlags = 6;
-        kzSetTextureList(AlTexList("AL_BODY"));
         BindFirstThenShine(model);
     } else if (mode <= 40) {
         AlColourModeFlags = 15;
-        kzSetTextureList(AlTexList("AL_BODY"));
         AlColourModeColour = AlColourTable[mode - 27];
         BindFirstThenShine(model);
     } else if (mode <= 53) {
         AlColourModeFlags = 14;
-        kzSetTextureList(AlTexList("AL_BODY"));
         AlColourModeColour = AlColourTable[mode - 40];
         BindFirstThenShine(model);
     } else {
         AlColourModeFlags = 4;
-        kzSetTextureList(AlTexList("AL_BODY"));
         AlColourModeColour = 0xFFFFFFFFu;
         AlTextureBindByIndex(mode - 36, 1, 1);
     }
+    return true;
 }
 
 void AlColourModeFromLook(s32 colour2, s32 colour, s32 colourFlag2, s32 colourFlag, KZS_CHUNK_MODEL* model) {
@@ -528,7 +544,8 @@ void AlChunkObjectDrawTop(KZS_OBJECT* object) {
 
 void AlChunkObjectDrawTopMode(s32 mode, KZS_OBJECT* object) {
     if (!object) return;
-    if (KZS_CHUNK_MODEL* model = kzNodeChunkModel(object, "garden model draw")) AlColourModeSet(model, mode);
+    KZS_CHUNK_MODEL* model = kzNodeChunkModel(object, "garden model draw");
+    if (model && !AlColourModeSet(model, mode)) return;
     AlChunkObjectDrawTop(object);
     AlColourModeOff();
 }

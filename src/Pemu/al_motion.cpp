@@ -347,7 +347,7 @@ void AlObjectMotionDrawMode(s32 mode, KZS_OBJECT* object, const KZS_MOTION* moti
     KZS_CHUNK_MODEL* model = kzNodeChunkModel(object, "garden motion draw");
     if (!model && !object->model && DataChainNode(object, object->child, 0, "garden motion draw"))
         model = kzNodeChunkModel(object->child, "garden motion draw");
-    if (model) AlColourModeSet(model, mode);
+    if (model && !AlColourModeSet(model, mode)) return;
     AlObjectMotionDraw(object, motion, frame);
     AlColourModeOff();
 }

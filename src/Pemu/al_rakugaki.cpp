@@ -46,9 +46,8 @@ void CrayonAttach(Task* task, s32 which, s32 node) {
 // ground angles x and z and the yaw.
 void RakugakiDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
+    if (!d || !AlTexListSet("AL_OBJECT") || !kzPushMatrix()) return;
     const u32 c = kRevealColours[d->action < 4 ? d->action : 3];
-    kzSetTextureList(AlTexList("AL_OBJECT"));
     kzSetTexture(d->index + 1);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[2]) kzRotateZOpt(d->ang[2], nullptr);

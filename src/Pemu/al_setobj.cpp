@@ -62,15 +62,16 @@ void Models(Task* task, s32 main, s32 base) {
     SlotSet(task->work56, base >= 0 ? ModelOf(base) : static_cast<KZS_OBJECT*>(nullptr));
 }
 
-// The shared display: the garden's object texture list, the base model (lowered by baseDrop) and
-// the main model 1.0 lower, turned by the placement's z and x angles and grown by its parameter.
+// The shared display: the garden's object texture list (nothing is drawn without it), the base
+// model (lowered by baseDrop) and the main model 1.0 lower, turned by the placement's z and x
+// angles and grown by its parameter.
 void Draw(Task* task, const char* texture, f32 baseDrop) {
     const TaskData1* d = task->data1;
     KZS_OBJECT* main = MainModel(task);
     if (!d || !main) return;
     const f32 s = GardenSetObjectScale(task);
     if (texture) {
-        if (KZS_TEXTURE_LIST* list = AlTexList(texture)) kzSetTextureList(list);
+        if (!AlTexListSet(texture)) return;
         StageLightSet(StageLightObjIndex);
     }
     if (!kzPushMatrix()) return;

@@ -393,7 +393,8 @@ void CarCrashDisplayWith(Task* task, const CarCrashLook& look) {
         return;
     }
     w->unseen = 0;
-    if (!kzPushMatrix()) return;
+    // The wreck draws only with its kind's own list: nothing without it (its shadow neither).
+    if (!kind->detailTexlist || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->timer == 0 && look.shadow)
@@ -401,7 +402,7 @@ void CarCrashDisplayWith(Task* task, const CarCrashLook& look) {
     kzRotateY(m, d->ang[1]);
     kzRotateX(m, d->ang[0]);
     kzRotateZ(m, d->ang[2]);
-    if (kind->detailTexlist) kzSetTextureList(kind->detailTexlist);
+    kzSetTextureList(kind->detailTexlist);
     if (d->timer == 0) {
         if (flying) {
             kzTranslate(m, -flying->center[0], -flying->center[1], -flying->center[2]);

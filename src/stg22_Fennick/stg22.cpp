@@ -649,13 +649,19 @@ void Stage22BgDraw(Task* task) {
     // fogless part gives back the fog found: the beams and whatever the pass draws after.
     const u8 fog = KzFogEnable;
     StageDrawFog(0);
-    if (g_landUvTex) kzSetTextureList(Stage22FlipList(GameFrameCount));
-    LandPass("objLandTable0022_uv", [](const LandEntry& e) { kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(e.object->model)); });
+    // Each piece draws only with its own list of the data module and is left out without it.
+    if (g_landUvTex) {
+        kzSetTextureList(Stage22FlipList(GameFrameCount));
+        LandPass("objLandTable0022_uv",
+                 [](const LandEntry& e) { kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(e.object->model)); });
+    }
     StageDrawFog(fog);
     // The conveyor beams scroll 200 every 300 frames.
-    kzSetTextureList(TexList(&g_beamTex, "texlist_stg22_beam"));
+    KZS_TEXTURE_LIST* beams = TexList(&g_beamTex, "texlist_stg22_beam");
     KZS_CHUNK_MODEL* beam = BgModel(&g_beamModel, "object_stg22_beam");
+    if (beams) kzSetTextureList(beams);
     for (const Beam& b : kBeams) {
+        if (!beams) break;
         const KZS_VECTOR c = {(b.p0.x + b.p1.x) * 0.5f, (b.p0.y + b.p1.y) * 0.5f, (b.p0.z + b.p1.z) * 0.5f};
         const f32 dx = b.p1.x - b.p0.x, dy = b.p1.y - b.p0.y, dz = b.p1.z - b.p0.z;
         const f32 sq = dx * dx + dy * dy + dz * dz;
@@ -680,8 +686,9 @@ void Stage22BgDraw(Task* task) {
             StageDrawFog(0);
             auto* sky =
                 static_cast<KZS_OBJECT*>(DataExportOnce(&g_skyModel, "object_stg22_sky", "stage 22 background"));
-            if (sky && kzPushMatrix()) {
-                kzSetTextureList(TexList(&g_skyTex, "texlist_stg22_sky"));
+            KZS_TEXTURE_LIST* skyList = TexList(&g_skyTex, "texlist_stg22_sky");
+            if (sky && skyList && kzPushMatrix()) {
+                kzSetTextureList(skyList);
                 kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
                 kzDrawObject(sky);
                 kzPopMatrix();
@@ -691,15 +698,18 @@ void Stage22BgDraw(Task* task) {
     }
     // The pulsing land, tinted by a wave over the entries' places.
     StageDrawFog(0);
-    if (g_landXTex) kzSetTextureList(g_landXTex);
     const u16 timer = (u16)task->data1->timer;
-    LandPass("objLandTable0022_x", [timer](const LandEntry& e) {
-        // A centre whose phase no integer holds (the land data's numbers) takes the processor's.
-        const s32 phase =
-            kzFloatToInt((std::fabs(e.centre.x) + std::fabs(e.centre.y) + std::fabs(e.centre.z)) * 15.0f);
-        const f32 t = 0.5f + 0.5f * kzSin((KZS_ANGLE)(timer * 800 + phase));
-        ModelDrawTinted(ArgbLerp(0xFF202020u, 0xFFFFFFFFu, t), static_cast<KZS_CHUNK_MODEL*>(e.object->model));
-    });
+    if (g_landXTex) {
+        kzSetTextureList(g_landXTex);
+        LandPass("objLandTable0022_x", [timer](const LandEntry& e) {
+            // A centre whose phase no integer holds (the land data's numbers) takes the processor's.
+            const s32 phase =
+                kzFloatToInt((std::fabs(e.centre.x) + std::fabs(e.centre.y) + std::fabs(e.centre.z)) * 15.0f);
+            const f32 t = 0.5f + 0.5f * kzSin((KZS_ANGLE)(timer * 800 + phase));
+            ModelDrawTinted(ArgbLerp(0xFF202020u, 0xFFFFFFFFu, t),
+                            static_cast<KZS_CHUNK_MODEL*>(e.object->model));
+        });
+    }
     StageDrawFog(fog);
 }
 

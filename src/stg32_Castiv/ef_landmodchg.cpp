@@ -109,11 +109,12 @@ Task* LandModChgCreate(const LandTable* table) {
     return t;
 }
 
-// A group without frame models (a gap in the group numbers) is skipped.
+// A group without frame models (a gap in the group numbers) is skipped; a table without its
+// texture list draws nothing.
 void LandModChgDisplay(Task* task) {
     const LandModChgWork* w = LandModChgWorkOf(task);
-    if (!w || !w->groups) return;
-    if (w->texList) kzSetTextureList(w->texList);
+    if (!w || !w->groups || !w->texList) return;
+    kzSetTextureList(w->texList);
     const s32 n = (u16)task->data1->timer;
     for (s32 g = 0; g < n; g++) {
         const LandModChgGroup& grp = w->groups[g];

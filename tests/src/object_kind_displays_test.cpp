@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "src/BossGolem/o_golem_udreel.h"
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
@@ -170,6 +171,7 @@ TEST_F(ObjectKindDisplays, AnObjectWithoutItsTextureListDrawsNothing) {
         const char* name;
         TaskRoutine create;
         const char* list;
+        u8 records = TASK_DATA1;
     } cases[] = {{"FAN", FanCreate, "texlist_stg08_fan"},
                  {"CASHBOX", CashBoxCreate, "texlist_stg08_cashbox0"},
                  {"PANELAREA", PanelAreaCreate, "texlist_stg08_cashbox0"},
@@ -186,6 +188,7 @@ TEST_F(ObjectKindDisplays, AnObjectWithoutItsTextureListDrawsNothing) {
                  {"WARP2", Warp2Create, "texlist_stg25_warp"},
                  {"WARP", WarpCreate, "texlist_stg25_warp"},
                  {"UDREEL", ReelCreate, "texlist_udreel"},
+                 {"UGOKIDAI", UgokidaiCreate, "texlist_golem_ugokidai0", TASK_DATA1 | TASK_WORK16},
                  {"METEOBULLET", MeteoBulletInit, "texlist_stg43_meteobullet"},
                  {"LINE", stg44::LightLineInit, "texlist_stg44_lightline"},
                  {"LEVELUPDAI", UpgradeStandCreate, "texlist_levelupdai"},
@@ -205,7 +208,7 @@ TEST_F(ObjectKindDisplays, AnObjectWithoutItsTextureListDrawsNothing) {
             Reload(listed ? nullptr : c.list);
             ASSERT_EQ(GetDataExport(c.list) != nullptr, listed);
             const KZS_ANGLE ang[3] = {0, 0, 0};
-            Task* task = Make(TASK_DATA1, c.create, c.name, {0.0f, 0.0f, -60.0f}, ang, false);
+            Task* task = Make(c.records, c.create, c.name, {0.0f, 0.0f, -60.0f}, ang, false);
             ASSERT_NE(task, nullptr);
             ASSERT_NE(task->disp, nullptr);
             const size_t draws = DrawsOf(task);

@@ -35,6 +35,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/task_disp.h"
+#include "tests/support/list_draws.h"
 #include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/resource_folder.h"
@@ -204,7 +205,8 @@ TEST_F(PlayerSub, AfterimageFadesInTwentyFrames) {
 // flags it found.
 TEST_F(PlayerSub, AfterimageDrawGivesBackTheRenderStateItFound) {
     KZS_OBJECT model{};
-    Task* t = PlayerAfterimageCreate(&model, nullptr, nullptr, 0.0f, 0);
+    KZS_TEXTURE_LIST list{};
+    Task* t = PlayerAfterimageCreate(&model, nullptr, &list, 0.0f, 0);
     ASSERT_NE(t, nullptr);
     ASSERT_NE(kzCurrentTexState, nullptr);
     const u32 attr = 0x84000020u, ctrl = DrawCtrlFlags;
@@ -213,6 +215,24 @@ TEST_F(PlayerSub, AfterimageDrawGivesBackTheRenderStateItFound) {
     EXPECT_EQ(kzCurrentTexState->attribute, attr);
     EXPECT_EQ(DrawCtrlFlags, ctrl);
     EXPECT_EQ(ConstMaterialColour.a, 0.0f);
+    EXPECT_EQ(kzCurrentTexState->texList, &list);
+}
+
+// An afterimage draws only with the body's own texture list: without it (the character's archive
+// did not load) it draws nothing, where it drew with whatever list an earlier display left current.
+TEST(PlayerSubDraws, AnAfterimageWithoutItsTextureListDrawsNothing) {
+    const ListDraws draws = DrawsWithAndWithoutList("texlist_stg22_beam", [] {
+        auto* model = static_cast<KZS_OBJECT*>(GetDataExport("object_stg22_beam"));
+        ASSERT_NE(model, nullptr);
+        kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, -60.0f); // the matrix the afterimage keeps
+        Task* t = PlayerAfterimageCreate(
+            model, nullptr, static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_stg22_beam")), 0.0f, 0);
+        ASSERT_NE(t, nullptr);
+        PlayerAfterimageDraw(t);
+        TaskRelease(t);
+    });
+    EXPECT_GT(draws.whole, 0u);
+    EXPECT_EQ(draws.lacking, 0u);
 }
 
 // Without memory for its own record a sub-task is not made and its task is released again.

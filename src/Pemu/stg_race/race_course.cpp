@@ -206,7 +206,7 @@ f32 DecoScale(const TaskData1* d) {
 void DecorationDisplay(Task* task) {
     TaskData1* d = task->data1;
     if (!d) return;
-    RaceObjectDraw(DecoModel(d), RaceTexList(0), d->pos, d->ang[1], DecoScale(d), 0);
+    RaceArchiveObjectDraw(DecoModel(d), 0, d->pos, d->ang[1], DecoScale(d), 0);
 }
 
 // The glints of the neutral land's decorations of parameter 14 n and the hero land's of 11 n: a
@@ -235,8 +235,7 @@ void DecorationGlints(Task* task) {
 void LogDisplay(Task* task) {
     static DataExportCache log;
     if (TaskData1* d = task->data1)
-        RaceObjectDraw(RaceModel(&log, "object_race_log", "race log"), RaceTexList(0), d->pos, d->ang[1],
-                       1.0f, 0);
+        RaceArchiveObjectDraw(RaceModel(&log, "object_race_log", "race log"), 0, d->pos, d->ang[1], 1.0f, 0);
 }
 
 // ---- Surprise box ----
@@ -476,15 +475,15 @@ void BoxDisplay(Task* task) {
     BoxWork* b = Box(task);
     if (!d || !b) return;
     KZS_TEXTURE_LIST* tex = RaceTexList(0);
-    RaceObjectDraw(RaceModel(&body, "object_race_box_body", "race box"), tex, d->pos, d->ang[1], 1.0f, 0);
+    RaceArchiveObjectDraw(RaceModel(&body, "object_race_box_body", "race box"), 0, d->pos, d->ang[1], 1.0f,
+                          0);
     KZS_OBJECT* lidModel = RaceModel(&lid, "object_race_box_lid", "race box");
     KZS_OBJECT* jackModel = b->sprang && (d->action == 2 || d->action == 3)
                                 ? RaceModel(&jack, "object_race_box_jack", "race box")
                                 : nullptr;
-    if (!lidModel && !jackModel) return;
+    if ((!lidModel && !jackModel) || !AlListSet(tex)) return;
     StageLightSetForPlayer(0);
     if (!kzPushMatrix()) return;
-    if (tex) kzSetTextureList(tex);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (lidModel && kzPushMatrix()) {
@@ -513,10 +512,9 @@ void TreeDisplay(Task* task) {
     if (!d || !t) return;
     KZS_OBJECT* trunkModel = RaceModel(&trunk, "object_race_tree_trunk", "race tree");
     KZS_OBJECT* crownModel = RaceModel(&crown, "object_race_tree_crown", "race tree");
-    if (!trunkModel && !crownModel) return;
+    if ((!trunkModel && !crownModel) || !AlListSet(RaceTexList(0))) return;
     StageLightSetForPlayer(0);
     if (!kzPushMatrix()) return;
-    if (KZS_TEXTURE_LIST* tex = RaceTexList(0)) kzSetTextureList(tex);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateZ(kzMatrixStack.current, static_cast<s32>(kzSin(t->sway) * 256.0f));
@@ -541,8 +539,7 @@ void RaceFruitDisplay(Task* task) {
     const f32 b = static_cast<f32>(f->bites) * 0.3f + 0.3f;
     const KZS_VECTOR at = {d->pos.x, d->pos.y + b * 0.55f + 0.8f, d->pos.z};
     const u32 flags = ColliFirstHitOnShapeByTag(task, 1, 150) ? 0x2400u : 0u;
-    RaceObjectDraw(RaceModel(&fruit, "object_race_fruit", "race fruit"), RaceTexList(3), at, d->ang[1], b,
-                   flags);
+    RaceArchiveObjectDraw(RaceModel(&fruit, "object_race_fruit", "race fruit"), 3, at, d->ang[1], b, flags);
 }
 
 SetObjListEntry kRaceEntries[12] = {
@@ -626,9 +623,9 @@ void CrabDisplay(Task* task) {
     if (!model) return;
     const s32 stage = d->action < 4 ? d->action : 0;
     auto* motion = static_cast<KZS_MOTION*>(DataExportOnce(&motions[stage], kMotions[stage], "race crab"));
+    if (!AlListSet(RaceTexList(0))) return;
     StageLightSetForPlayer(0);
     if (!kzPushMatrix()) return;
-    if (KZS_TEXTURE_LIST* tex = RaceTexList(0)) kzSetTextureList(tex);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzSetDrawMatrices();
@@ -828,8 +825,7 @@ void RobotDisplay(Task* task) {
     const s32 m = w->motion >= 0 && w->motion < 7 ? w->motion : 0;
     auto* motion = static_cast<KZS_MOTION*>(DataExportOnce(&g_robotMotions[m], kMotions[m], "race robot"));
     StageLightSetForPlayer(0);
-    if (!kzPushMatrix()) return;
-    kzSetTextureList(AlTexList("AL_BODY"));
+    if (!AlTexListSet("AL_BODY") || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzSetDrawMatrices();
@@ -983,6 +979,11 @@ Task* RaceFruitCreate(const KZS_VECTOR* at, const KZS_VECTOR* velocity) {
 
 KZS_OBJECT* RaceModel(DataExportCache* cache, const char* name, const char* user) {
     return static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, user));
+}
+
+void RaceArchiveObjectDraw(KZS_OBJECT* object, s32 which, const KZS_VECTOR& at, s32 yaw, f32 scale,
+                           u32 drawFlags) {
+    if (object && AlListSet(RaceTexList(which))) RaceObjectDraw(object, nullptr, at, yaw, scale, drawFlags);
 }
 
 void RaceObjectDraw(KZS_OBJECT* object, KZS_TEXTURE_LIST* texlist, const KZS_VECTOR& at, s32 yaw, f32 scale,

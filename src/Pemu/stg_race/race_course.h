@@ -78,6 +78,10 @@ struct KZS_OBJECT;
 struct KZS_TEXTURE_LIST;
 void RaceObjectDraw(KZS_OBJECT* object, KZS_TEXTURE_LIST* texlist, const KZS_VECTOR& at, s32 yaw, f32 scale,
                     u32 drawFlags);
+// The same with one of the race's archive lists (RaceTexList): nothing is drawn where that list
+// holds no texture (its archive did not load).
+void RaceArchiveObjectDraw(KZS_OBJECT* object, s32 which, const KZS_VECTOR& at, s32 yaw, f32 scale,
+                           u32 drawFlags);
 // A model export of the race, looked up once through its cache (null when the data lacks it).
 struct DataExportCache;
 KZS_OBJECT* RaceModel(DataExportCache* cache, const char* name, const char* user);

@@ -445,7 +445,7 @@ void RaceCreatureDraw(Task* task) {
     auto* model = static_cast<KZS_OBJECT*>(s->form == 1
                                                ? DataExportOnce(&egg, "object_al_eggpemu_eggpemu", "race creature")
                                                : DataExportOnce(&runner, "object_al_vqkrunner_vqkrunner", "race creature"));
-    if (!model || !kzPushMatrix()) return;
+    if (!model || !AlTexListSet("AL_BODY") || !kzPushMatrix()) return;
     const s32 kept = ShaderDrawMode;
     ShaderModeSet(1);
     PemuWork* w = PemuWorkOf(task);
@@ -453,7 +453,6 @@ void RaceCreatureDraw(Task* task) {
     if (w->common.ang[1]) kzRotateYOpt(w->common.ang[1], nullptr);
     if (w->common.ang[0]) kzRotateXOpt(w->common.ang[0], nullptr);
     if (w->common.ang[2]) kzRotateZOpt(w->common.ang[2], nullptr);
-    kzSetTextureList(AlTexList("AL_BODY"));
     PemuSpecialModelDraw(&w->motion, model);
     kzPopMatrix();
     ShaderModeSet(kept);

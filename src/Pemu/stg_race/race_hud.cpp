@@ -364,7 +364,7 @@ void PrizeDisplay(Task* task) {
     if (!model || !kzPushMatrix()) return;
     *kzMatrixStack.current = kzUnitMatrix; // the camera's own space (negative depth in front)
     const KZS_VECTOR at = {0.0f, -3.8f, -kPrizeDistance};
-    RaceObjectDraw(model, RaceTexList(3), at, d->ang[1], 0.8f * d->scale.y, 0);
+    RaceArchiveObjectDraw(model, 3, at, d->ang[1], 0.8f * d->scale.y, 0);
     kzPopMatrix();
 }
 

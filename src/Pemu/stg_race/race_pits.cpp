@@ -46,7 +46,7 @@ void Sphere(Task* t, u8 tag, f32 up, f32 radius, s32 kind) {
 void TexturedDraw(KZS_OBJECT* o, s32 texture, const KZS_VECTOR& at, s32 yaw) {
     if (!o) return;
     ChunkModelTexSet(kzNodeChunkModel(o, "race pits"), texture, nullptr);
-    RaceObjectDraw(o, RaceTexList(3), at, yaw, 1.0f, 0);
+    RaceArchiveObjectDraw(o, 3, at, yaw, 1.0f, 0);
 }
 
 // A pit draws the cover of its number while it is shut, in the shade flags for that draw.
@@ -106,12 +106,13 @@ void ToyDisplay(Task* task) {
     RaceObjectDraw(model, list, at, d->ang[1], a == 0 ? 1.8f : 1.0f, 0);
 }
 
-// The falling object: the race robot's model in the creature body textures at scale 1.2.
+// The falling object: the race robot's model in the creature body textures at scale 1.2 (the
+// list made current here; not drawn without it).
 void FallDisplay(Task* task) {
     static DataExportCache robot;
-    if (TaskData1* d = task->data1)
-        RaceObjectDraw(RaceModel(&robot, "object_race_vqk_original_original", "falling object"),
-                       AlTexList("AL_BODY"), d->pos, d->ang[1], 1.2f, 0);
+    TaskData1* d = task->data1;
+    KZS_OBJECT* model = RaceModel(&robot, "object_race_vqk_original_original", "falling object");
+    if (d && model && AlTexListSet("AL_BODY")) RaceObjectDraw(model, nullptr, d->pos, d->ang[1], 1.2f, 0);
 }
 
 // ---- Pits: action the stage (0 shut, 1 shut for good, 2 open), byte3 the pit number ----

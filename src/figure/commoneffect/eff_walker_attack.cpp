@@ -168,9 +168,10 @@ s32 WalkerVariant(const WalkerWork* ww) {
 void MissileDisplay(Task* task) {
     const s32 shooter = ShooterOf(task);
     const WalkerWork* ww = WalkerWorkOf(shooter);
-    if (!ww || !kzPushMatrix()) return;
+    // The walker's own models: nothing without its texture list (its archive did not load).
+    if (!ww || !ww->texList || !kzPushMatrix()) return;
     const TaskData1* d = task->data1;
-    if (ww->texList) kzSetTextureList(ww->texList);
+    kzSetTextureList(ww->texList);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateZ(kzMatrixStack.current, d->ang[0]);
@@ -505,8 +506,8 @@ void BeamDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const WalkerWork* ww = WalkerWorkOf(Rec(task)->player);
     const ColliShape* shape = d->colli && d->colli->shapes ? &d->colli->shapes[0] : nullptr;
-    if (!ww || !ww->walkTex || !shape || !kzPushMatrix()) return;
-    if (ww->texList) kzSetTextureList(ww->texList);
+    if (!ww || !ww->walkTex || !ww->texList || !shape || !kzPushMatrix()) return; // the walker's own lists
+    kzSetTextureList(ww->texList);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "src/BossCommon/boss_draw.h"
 #include "src/BossGolem/golem.h"
@@ -27,7 +28,9 @@
 #include "src/player_colli.h"
 #include "src/set.h"
 #include "src/stage_loop.h"
+#include "src/datalib.h"
 #include "src/task.h"
+#include "tests/support/list_draws.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/task_find.h"
 #include "tests/src/BossGolem/golem_ashiba_probe.h"
@@ -655,3 +658,51 @@ TEST_F(GolemParts, ChipsReleasedWithTheirParentLeaveTheDebrisCount) {
     EXPECT_EQ(work.debrisCount, 0);
 }
 } // namespace
+
+// A platform of either parity, the broken parts of an even one and a burst of chips draw only
+// with their own texture lists of the data module; without one they draw nothing (they drew with
+// whatever list an earlier display left current).
+TEST_F(GolemParts, PlatformsPartsAndChipsDrawOnlyWithTheirOwnTextureLists) {
+    const struct {
+        const char* what;
+        const char* list;
+        std::function<void()> display;
+    } kCases[] = {
+        {"even platform", "texlist_golem_ashiba0",
+         [] {
+             AshibaRingCreate();
+             AshibaTable[0]->disp(AshibaTable[0]);
+         }},
+        {"odd platform", "texlist_golem_ashiba1",
+         [] {
+             AshibaRingCreate();
+             AshibaTable[1]->disp(AshibaTable[1]);
+         }},
+        {"broken parts", "texlist_golem_ashiba0",
+         [] {
+             AshibaRingCreate();
+             Task* parts = AshibaBrokenPartsCreate(AshibaTable[0]);
+             ASSERT_NE(parts, nullptr);
+             parts->disp(parts);
+         }},
+        {"chips", "texlist_weakpoint_weakcube",
+         [] {
+             Task* parent = TaskSpawn(TASK_DATA1, 2, NullRoutine, "plate");
+             auto* cube = static_cast<KZS_CHUNK_MODEL*>(GetDataExport("model_weakpoint_weakcube_weakcube"));
+             ASSERT_NE(cube, nullptr);
+             Task* chips = GolemPieceBurst(
+                 parent, {0.0f, 0.0f, -60.0f}, cube,
+                 static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_weakpoint_weakcube")), 150);
+             ASSERT_NE(chips, nullptr);
+             chips->disp(chips);
+         }},
+    };
+    for (const auto& c : kCases) {
+        const ListDraws draws = DrawsWithAndWithoutList(c.list, [&] {
+            c.display();
+            TaskReleaseAll();
+        });
+        EXPECT_GT(draws.whole, 0u) << c.what;
+        EXPECT_EQ(draws.lacking, 0u) << c.what << " lacking";
+    }
+}

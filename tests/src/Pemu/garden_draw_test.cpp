@@ -44,6 +44,7 @@
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/stg_kinder/kinder_shop.h"
 #include "tests/support/colli_inject.h"
+#include "tests/support/garden_lists.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/made_block.h"
 #include "tests/support/memory_probe.h"
@@ -70,8 +71,10 @@ class GardenModels : public ::testing::Test {
         ColliSystemReset();
         ALW_Init();
         GardenArea = GardenAreaRequested = 1;
+        lists.emplace(GardenCommonListNames());
     }
     void TearDown() override {
+        lists.reset();
         TaskReleaseAll();
         ColliListsClear();
         ALW_Init();
@@ -103,6 +106,12 @@ class GardenModels : public ::testing::Test {
         (adult ? adultLent : slotsLent).emplace(nodes, static_cast<u32>(sizeof slots));
         root->child = &nodes[0];
     }
+    // A placed scenery object made by its creation routine.
+    static Task* Placed(void (*create)(Task*)) {
+        Task* t = TaskSpawn(TASK_DATA1, 2, create, "scenery");
+        if (t) create(t);
+        return t;
+    }
     // The draws of one display, the world 60 in front of the eye.
     Counts Draw(const std::function<void()>& display) {
         kzInitMatrixStack();
@@ -115,6 +124,7 @@ class GardenModels : public ::testing::Test {
 
     GpuFixture fx;
     ResourceFolder res;
+    std::optional<GardenListsLoaded> lists; // the garden's lists, as its start loads them
     CameraView* keptView = nullptr;
     KZS_OBJECT slots[3]{};
     std::optional<MadeBlock> slotsLent; // the slots, said to be a block the program made
@@ -145,6 +155,53 @@ TEST_F(GardenModels, SceneryDrawsItsModels) {
         TaskRelease(t);
     }
     probe.flushAll();
+}
+
+// A garden object draws only with its own list: where the garden lacks it, or its archive did not
+// load (a list without textures), the object draws nothing and the list current before is kept.
+TEST_F(GardenModels, ObjectsDrawOnlyWithTheirOwnList) {
+    const struct {
+        const char* what;
+        const char* list;
+        std::function<Task*()> make;
+    } rows[] = {
+        {"dark scenery", "AL_DARK_OBJ_TEX", [] { return Placed(FenceL); }},
+        {"hero scenery", "AL_HERO_OBJ_TEX", [] { return Placed(Tower); }},
+        {"scribble", "AL_OBJECT",
+         [] {
+             const KZS_VECTOR p = {0.0f, 0.0f, 0.0f};
+             return RakugakiCreate(&p, 3, 0);
+         }},
+        {"shining headwear shell", "AL_BODY",
+         [] {
+             Task* t = TaskSpawn(TASK_DATA1, 2, nullptr, "shell");
+             if (t)
+                 t->disp = [](Task*) {
+                     AlChunkObjectDrawTopMode(
+                         54, static_cast<KZS_OBJECT*>(GetDataExport("object_al_egghead_egghead")));
+                 };
+             return t;
+         }},
+    };
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (const auto& r : rows)
+        for (int form = 0; form < 3; form++) { // the list whole, listed without textures, missing
+            std::vector<std::string> names;
+            for (const std::string& n : GardenCommonListNames())
+                if (n != r.list || form == 0)
+                    names.push_back(n);
+                else if (form == 1)
+                    names.push_back("-" + n);
+            lists.reset();
+            lists.emplace(names);
+            Task* t = r.make();
+            ASSERT_NE(t, nullptr) << r.what;
+            kzSetTextureList(&other);
+            const Counts drawn = Draw([&] { t->disp(t); });
+            EXPECT_EQ(drawn.empty(), form != 0) << r.what << " " << form;
+            if (form != 0) EXPECT_EQ(kzCurrentTexState->texList, &other) << r.what << " " << form;
+            TaskRelease(t);
+        }
 }
 
 // A tree draws by its state, after sending the garden's fog: nothing on an empty plot, the kind's sprout, its morph work tree

@@ -45,6 +45,8 @@
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/garden_save_writer.h"
+#include "tests/support/enemy_archives.h"
+#include "tests/support/garden_lists.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
 #include "tests/support/made_block.h"
@@ -662,6 +664,7 @@ TEST_F(PemuLookTest, StripReferencesDrawTheNamedListOneLevelDeep) {
 // for UV strips under an environment colour mode, the shared UV matrix (kind 2) for plain UV strips.
 TEST_F(PemuLookTest, StripsTakeTheEnvironmentOrTheUvTextureMatrix) {
     GpuFixture fx;
+    const GardenListsLoaded lists(GardenCommonListNames());
     const struct {
         u16 header;
         s32 mode;
@@ -1148,6 +1151,62 @@ TEST_F(PemuLookTest, ANewRoutineBringsBackTheCreaturesOwnEyes) {
     EXPECT_EQ(f->eyeIndex, f->eyeDefault);
 }
 
+// Each part of a creature draws only with its own garden list: a node whose list the garden lacks,
+// or whose archive did not load (a list without textures), is left out, and so is what a hand
+// holds without the toys' list; nothing is drawn with the list an earlier display left current.
+TEST_F(PemuLookTest, EachPartOfTheBodyDrawsOnlyWithItsOwnList) {
+    GpuFixture fx;
+    KZS_TEXTURE_NAME otherNames[64] = {};
+    KZS_TEXTURE_LIST other = {otherNames, 64};
+    const EnemyListsLoaded otherLoaded({&other}, 9000);
+    const auto keptBind = KzPort.textureBind;
+    KzPort.textureBind = RecordBind;
+    // The strips drawn and whether any texture of the other list was bound.
+    const auto draw = [&](const std::vector<std::string>& names) {
+        const GardenListsLoaded lists(names);
+        Task* t = Child(0, 0, 0, 0);
+        EXPECT_NE(t, nullptr);
+        if (!t) return std::pair<int, bool>{0, false};
+        PemuWorkOf(t)->flags |= 0x200;
+        PemuPartMotionSet(t, PemuBodyOf(t)->root ? &PemuBodyOf(t)->root->object : nullptr, 14);
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, -2.0f, -30.0f);
+        kzSetTextureList(&other);
+        g_bound.clear();
+        const size_t before = fx.gpu.draws.size();
+        PemuBodyDraw(t);
+        const int strips = static_cast<int>(fx.gpu.draws.size() - before);
+        bool others = false;
+        for (KZS_TEXTURE_SURFACE* s : g_bound)
+            for (const KZS_TEXTURE_NAME& n : otherNames)
+                others = others || (s && n.slot && n.slot->surface == s);
+        TaskRelease(t);
+        return std::pair<int, bool>{strips, others};
+    };
+    const auto without = [](const std::string& name, bool listedEmpty) {
+        std::vector<std::string> names;
+        for (const std::string& n : GardenCommonListNames())
+            if (n != name)
+                names.push_back(n);
+            else if (listedEmpty)
+                names.push_back("-" + n);
+        return names;
+    };
+    const auto [whole, wholeOthers] = draw(GardenCommonListNames());
+    EXPECT_GT(whole, 0);
+    EXPECT_FALSE(wholeOthers);
+    for (const char* name : {"AL_BODY", "AL_EYE", "AL_MOUTH", "AL_TOY"})
+        for (bool listedEmpty : {false, true}) {
+            const auto [strips, others] = draw(without(name, listedEmpty));
+            EXPECT_LT(strips, whole) << name << " " << listedEmpty;
+            EXPECT_FALSE(others) << name << " " << listedEmpty;
+        }
+    const auto [none, noneOthers] = draw({"AL_ICON"});
+    EXPECT_EQ(none, 0);
+    EXPECT_FALSE(noneOthers);
+    KzPort.textureBind = keptBind;
+}
+
 // Re-attaching the object a node holds keeps its scale, another starts from 0; releasing lets
 // them shrink, clearing drops them, and a rebuild of the body clears them too.
 TEST_F(PemuLookTest, AttachedObjectsKeepOrRestartTheirScale) {
@@ -1262,6 +1321,8 @@ void RingStep(Task* creature) {
 // in its facing direction 4.5 to 5 away, and stops at ten; without the flag the flowers fade out
 // in 34 steps and the spawner then frees itself.
 TEST_F(PemuLookTest, TheFlowerRingStopsAtTenAndFadesWithoutItsKeepFlag) {
+    GpuFixture fx;
+    const GardenListsLoaded lists({"AL_OBJECT"});
     Task* t = Child(0, 0, 0, 0);
     ASSERT_NE(t, nullptr);
     PemuWork* w = PemuWorkOf(t);
@@ -1327,6 +1388,48 @@ TEST_F(PemuLookTest, TheFlowerRingStopsAtTenAndFadesWithoutItsKeepFlag) {
     EXPECT_EQ(t->child, nullptr); // the empty spawner has freed itself
 }
 
+// A creature's emotion ball and a flower of its ring draw only with their own garden lists (the
+// icons', the objects'), and draw nothing where the garden lacks them or their archive did not load.
+TEST_F(PemuLookTest, TheBallAndAFlowerDrawOnlyWithTheirOwnList) {
+    GpuFixture fx;
+    const struct {
+        const char* list;
+        bool flower;
+    } rows[] = {{"AL_ICON", false}, {"AL_OBJECT", true}};
+    for (const auto& r : rows)
+        for (const std::string& held :
+             {std::string(r.list), "-" + std::string(r.list), std::string("AL_TOY")}) {
+            const GardenListsLoaded lists({held});
+            Task* t = Child(0, 0, 0, 0);
+            ASSERT_NE(t, nullptr);
+            PemuWorkOf(t)->common.pos = {0.0f, 0.0f, -20.0f};
+            Task* shown = t;
+            if (r.flower) {
+                Task* ring = PemuFlowerRingCreate(t);
+                ASSERT_NE(ring, nullptr);
+                for (int step = 0; step < 10; ++step) { // the tenth step plants the first flower
+                    RingStep(t);
+                    PemuWorkOf(t)->flowerKeep = 1;
+                }
+                ASSERT_NE(ring->child, nullptr);
+                shown = ring->child;
+                shown->data1->scale.x = 1.0f;
+            } else {
+                PemuWorkOf(t)->flags |= PEMU_FLAG_BALL;
+                PemuBallOf(t)->ballPos = PemuBallOf(t)->markPos = {0.0f, 0.0f, -20.0f};
+            }
+            kzInitMatrixStack();
+            const size_t before = fx.gpu.draws.size();
+            if (r.flower) {
+                shown->disp(shown);
+            } else {
+                PemuEmoteBallDraw(t);
+            }
+            EXPECT_EQ(fx.gpu.draws.size() > before, held == r.list) << held;
+            TaskReleaseAll();
+        }
+}
+
 // With the field debug switch on a field is a translucent sphere of eight bands round its place,
 // drawn under the camera's matrix (the band's vertices are in world space).
 TEST_F(PemuLookTest, TheFieldDebugViewDrawsTheSphereUnderTheCamera) {
@@ -1351,6 +1454,7 @@ TEST_F(PemuLookTest, TheFieldDebugViewDrawsTheSphereUnderTheCamera) {
 // program reads stage 0 and the world registers carry the point under the camera.
 TEST_F(PemuLookTest, AScribbleDrawsItsPictureAtItsPoint) {
     GpuFixture fx;
+    const GardenListsLoaded lists({"AL_OBJECT"});
     const KZS_VECTOR p = {1.0f, 2.0f, 3.0f};
     Task* s = RakugakiCreate(&p, 7, 0);
     ASSERT_NE(s, nullptr);
@@ -1604,6 +1708,7 @@ class PemuGardenLook : public GameScenario {
     // Saves the garden, starts in the lobby and walks into the neutral garden; its only resident.
     Task* IntoNeutralGarden(const GardenRecord& r) {
         GardenSaveFileWrite(res, r);
+        GardenArchivesPut(res, GardenCommonListNames());
         stage.stage = 90;
         Start();
         DirectStart = {90, 0, 0};
@@ -1667,6 +1772,7 @@ TEST_F(PemuGardenLook, TwoResidentsAreDrawnWithTheirPalettesAndShadows) {
     r.slots[1].alignment = -1.0f;
     GardenSaveFileWrite(res, r);
     GardenPalettesWrite(res);
+    GardenArchivesPut(res, GardenCommonListNames());
     stage.stage = 90;
     Start();
     DirectStart = {90, 0, 0};

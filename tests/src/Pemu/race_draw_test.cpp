@@ -3,8 +3,10 @@
 // data module by name and draw them in the states that show them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,8 @@
 #include "src/memmgr.h"
 #include "src/set.h"
 #include "src/task.h"
+#include "tests/support/enemy_archives.h"
+#include "tests/support/garden_lists.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/log_count.h"
 #include "tests/support/made_block.h"
@@ -188,8 +192,12 @@ class RaceDraw : public ::testing::Test {
         ColliSystemReset();
         ALW_Init();
         RaceCourseMap = 8;
+        lists.emplace(GardenCommonListNames());
+        RaceListsLoad();
     }
     void TearDown() override {
+        RaceListsRelease();
+        lists.reset();
         TaskReleaseAll();
         ColliListsClear();
         ALW_Init();
@@ -217,6 +225,25 @@ class RaceDraw : public ::testing::Test {
 
     std::unique_ptr<GpuFixture> gpu;
     ResourceFolder res;
+    std::optional<GardenListsLoaded> lists; // the garden's lists, as its start loads them
+    // The race's four archive lists (objects, water, signs, common objects), as its set-up loads
+    // them; released, they hold no texture, as where their archives did not load.
+    void RaceListsLoad() {
+        std::vector<KZS_TEXTURE_LIST*> held;
+        for (s32 i = 0; i < 4; i++) {
+            raceEntries[i].assign(16, KZS_TEXTURE_NAME{});
+            *RaceTexList(i) = {raceEntries[i].data(), 16};
+            held.push_back(RaceTexList(i));
+        }
+        raceLists.emplace(held, 8000);
+    }
+    void RaceListsRelease() {
+        raceLists.reset();
+        for (s32 i = 0; i < 4; i++)
+            *RaceTexList(i) = {nullptr, 0};
+    }
+    std::vector<KZS_TEXTURE_NAME> raceEntries[4];
+    std::optional<EnemyListsLoaded> raceLists;
 };
 
 // Without the data module every display runs, draws nothing and names what it misses once.
@@ -284,6 +311,55 @@ TEST_F(RaceDrawShapes, AShutPitWithoutTheRaceTextureListDrawsNothing) {
     Display(t);
     EXPECT_EQ(gpu->gpu.draws.size(), before);
     EXPECT_EQ(kzCurrentTexState->texList, &other);
+}
+
+// The robot, the falling object and the creature's egg and runner forms draw only with the
+// creature body list of the garden: without it, or with its archive not loaded, they draw nothing
+// and the list current before is kept.
+TEST_F(RaceDrawShapes, TheBodyListsDisplaysDrawNothingWithoutIt) {
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (const RaceDrawCase& c : Cases()) {
+        const std::string what = c.what;
+        if (what != "robot" && what != "falling object" && what != "runner-form creature" &&
+            what != "ziv-form creature")
+            continue;
+        for (const char* body : {"-AL_BODY", "AL_TOY"}) { // the body list without textures, none
+            lists.reset();
+            lists.emplace(std::vector<std::string>{body});
+            Task* t = Make(c);
+            if (!t) continue;
+            kzSetTextureList(&other);
+            const size_t before = gpu->gpu.draws.size();
+            Display(t);
+            EXPECT_EQ(gpu->gpu.draws.size(), before) << c.what << " " << body;
+            EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what << " " << body;
+            TaskReleaseAll();
+        }
+    }
+}
+
+// The course objects draw only with the race's archive lists: where the archives did not load (the
+// lists hold no texture) the decoration, the log, the box, the tree, the crab, the fruit, the
+// question boards and the prize draw nothing, whatever list an earlier display left current.
+TEST_F(RaceDrawShapes, CourseObjectsWithoutTheRacesArchivesDrawNothing) {
+    RaceListsRelease();
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    const std::vector<std::string> shown = {"decoration", "log",   "surprise box",          "tree",
+                                            "crab",       "fruit", "question boards shown", "prize shown"};
+    int seen = 0;
+    for (const RaceDrawCase& c : Cases()) {
+        if (std::find(shown.begin(), shown.end(), c.what) == shown.end()) continue;
+        seen++;
+        Task* t = Make(c);
+        if (!t) continue;
+        kzSetTextureList(&other);
+        const size_t before = gpu->gpu.draws.size();
+        Display(t);
+        EXPECT_EQ(gpu->gpu.draws.size(), before) << c.what;
+        EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
+        TaskReleaseAll();
+    }
+    EXPECT_EQ(seen, static_cast<int>(shown.size()));
 }
 
 // A decoration's glint points are a chain of nodes under its model: a chain that loops (damaged

@@ -919,6 +919,45 @@ TEST(Stage13Draws, PostersTreesAndTheHammerDrawOnlyWithTheirOwnTextureLists) {
     LateListRelease();
 }
 
+// A traffic car draws its detailed look (moving, in the near range) and its far look (parked) each
+// only with that look's own texture list, and a wreck only with its kind's detailed list; without
+// the list each draws nothing (they took whatever list an earlier display left current).
+TEST(Stage13Draws, CarsAndWrecksDrawOnlyWithTheirOwnTextureLists) {
+    const struct {
+        const char* what;
+        const char* list;
+        bool parked, wreck;
+    } kCases[] = {
+        {"moving car", "texlist_stg13_car_rnd", false, false},
+        {"parked car", "texlist_stg13_car_rnd_far", true, false},
+        {"wreck", "texlist_stg13_car_rnd", false, true},
+    };
+    LateListCreate(8);
+    for (const auto& c : kCases) {
+        const ListDraws draws = DrawsWithAndWithoutList(c.list, [&] {
+            Task task{};
+            TaskData1 data{};
+            CarWork car{};
+            CarCrashWork crash{};
+            task.data1 = &data;
+            data.pos = {0.0f, 0.0f, -60.0f};
+            data.scale.y = 0.0f; // kind 0, the random look
+            if (c.parked) data.index = CAR_PARKED;
+            if (c.wreck) {
+                task.work56 = reinterpret_cast<TaskWork56*>(const_cast<CarKind*>(CarKindOf(0)));
+                task.work64 = reinterpret_cast<TaskWork64*>(&crash);
+                CarCrashDisplay(&task);
+            } else {
+                task.work64 = reinterpret_cast<TaskWork64*>(&car);
+                TrafficCarDisplay(&task);
+            }
+        });
+        EXPECT_GT(draws.whole, 0u) << c.what;
+        EXPECT_EQ(draws.lacking, 0u) << c.what << " lacking";
+    }
+    LateListRelease();
+}
+
 // ---- The chasing truck ------------------------------------------------------------------------
 
 namespace {

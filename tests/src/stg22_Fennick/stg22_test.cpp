@@ -327,42 +327,6 @@ TEST(Stage22Curtain, CoreAndShellTurnByTheCurtainNodesAngles) {
     DataLibraryUnload();
 }
 
-// The pulsing land's tint wave takes each entry's phase from its centre: a centre whose phase no
-// integer holds (damaged land data) gives a defined phase, and the entry is still drawn.
-TEST(Stage22Panels, ThePulsingLandTakesAFarCentre) {
-    GpuFixture fx;
-    ResourceFolder res;
-    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
-    ASSERT_EQ(LoadDataLibrary(), 1);
-    auto* land = static_cast<LandTable*>(GetDataExport("objLandTable0022_x"));
-    ASSERT_NE(land, nullptr);
-    ASSERT_NE(land->entries, nullptr);
-    const LandEntry kept = land->entries[0];
-    CameraView view{};
-    CameraView* keptView = CameraViewPtr[0];
-    CameraViewPtr[0] = &view;
-    CameraCurScreen = 0;
-    Task task{};
-    TaskData1 data{};
-    task.data1 = &data;
-    land->entries[0].centre = {3.0e12f, 0.0f, -200.0f};
-    land->entries[0].radius = 1.0e13f;
-    size_t drawn[2] = {0, 0};
-    for (s32 count = 0; count < 2; count++) {
-        land->count = count;
-        kzInitMatrixStack();
-        kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
-        const size_t before = fx.gpu.draws.size();
-        Stage22BgDraw(&task);
-        drawn[count] = fx.gpu.draws.size() - before;
-    }
-    EXPECT_GT(drawn[1], drawn[0]);
-    land->count = 0;
-    land->entries[0] = kept;
-    CameraViewPtr[0] = keptView;
-    DataLibraryUnload();
-}
-
 // The land's debug view draws the 38 kill volumes with the data module's unit model (a box,
 // 34 vertices), in row order, each under its volume's matrix: at the volume's place, its x and z
 // axes scaled by the volume's x and z scale and its y axis by 1, and turned so that the middle of
@@ -768,6 +732,74 @@ class Stage22Scenario : public GameScenario {
         d->pos = {p.x + d->pos.x - c.x, p.y + d->pos.y - c.y, p.z + d->pos.z - c.z};
     }
 };
+
+namespace {
+// A background pass by hand: screen 0 seen from a camera at the origin, a task of its own; the
+// camera the program had is given back at the end.
+struct BgPass {
+    CameraView view{};
+    CameraView* kept = CameraViewPtr[0];
+    Task task{};
+    TaskData1 data{};
+    BgPass() {
+        CameraViewPtr[0] = &view;
+        CameraCurScreen = 0;
+        task.data1 = &data;
+    }
+    ~BgPass() { CameraViewPtr[0] = kept; }
+};
+} // namespace
+
+// The pulsing land's tint wave takes each entry's phase from its centre: a centre whose phase no
+// integer holds (damaged land data) gives a defined phase, and the entry is still drawn.
+TEST_F(Stage22Scenario, ThePulsingLandTakesAFarCentre) {
+    GpuFixture fx;
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    Play();
+    auto* land = static_cast<LandTable*>(GetDataExport("objLandTable0022_x"));
+    ASSERT_NE(land, nullptr);
+    ASSERT_NE(land->entries, nullptr);
+    const LandEntry kept = land->entries[0];
+    const s32 keptCount = land->count;
+    BgPass pass;
+    land->entries[0].centre = {3.0e12f, 0.0f, -200.0f};
+    land->entries[0].radius = 1.0e13f;
+    size_t drawn[2] = {0, 0};
+    for (s32 count = 0; count < 2; count++) {
+        land->count = count;
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+        const size_t before = fx.gpu.draws.size();
+        Stage22BgDraw(&pass.task);
+        drawn[count] = fx.gpu.draws.size() - before;
+    }
+    EXPECT_GT(drawn[1], drawn[0]);
+    land->count = keptCount;
+    land->entries[0] = kept;
+}
+
+// Each piece of the background (the flip-book and the pulsing land, the beams, the sky) draws only
+// with its own texture list of the data module: without them the pass draws nothing, where it
+// drew the pieces with whatever list an earlier display left current.
+TEST_F(Stage22Scenario, TheBackgroundsPiecesWithoutTheirTextureListsDrawNothing) {
+    GpuFixture fx;
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    stage.dataModuleWithout = {"texlist_landtx22_uv", "texlist_landtx22_x", "texlist_stg22_beam",
+                               "texlist_stg22_sky"};
+    Play();
+    ASSERT_NE(GetDataExport("objLandTable0022_x"), nullptr);
+    BgPass pass;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    kzInitMatrixStack();
+    kzTranslate(kzMatrixStack.current, 0.0f, -5.0f, -60.0f);
+    kzSetTextureList(&other);
+    const size_t before = fx.gpu.draws.size();
+    Stage22BgDraw(&pass.task);
+    EXPECT_EQ(fx.gpu.draws.size(), before);
+    EXPECT_EQ(kzCurrentTexState->texList, &other);
+}
 
 // The background archive reaches the data module's uv and x land lists (the stage's background
 // model lists) by their entries' names, letter case aside; the stage's free unbinds them again.

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "src/Kzutil/kzconvert.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/land.h"
 #include "src/main_gc.h"
 #include "src/menu/frontend.h"
@@ -949,6 +951,44 @@ TEST(Stage32Background, LandModChgGroups) {
     EXPECT_EQ(LandModChgFrame(&w->groups[2], 5), &models[3]);
     EXPECT_EQ(LandModChgCreate(nullptr), nullptr);
     TaskReleaseAll();
+}
+
+// The flip-book land draws its frames only with its table's own texture list: a table without one
+// (its list word empty or outside the data) draws nothing, where it drew with whatever list an
+// earlier display left current.
+TEST(Stage32Background, TheFlipBookLandDrawsOnlyWithItsTablesList) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    auto* shape = static_cast<KZS_OBJECT*>(GetDataExport("object_stg22_beam"));
+    ASSERT_TRUE(shape && shape->model);
+    KZS_OBJECT nodes[2] = {};
+    LandEntry e[2] = {};
+    for (int i = 0; i < 2; i++) {
+        nodes[i].model = shape->model;
+        nodes[i].pos[2] = -60.0f;
+        nodes[i].scale[0] = nodes[i].scale[1] = nodes[i].scale[2] = 1.0f;
+        e[i].object = &nodes[i];
+    }
+    e[1].groupMask = 0x0001; // frame 1 of group 0; entry 0 is the frame-0 entry it is drawn at
+    KZS_TEXTURE_LIST own = {nullptr, 0}, other = {nullptr, 0};
+    for (const bool listed : {true, false}) {
+        LandTable t{};
+        t.count = 2;
+        t.entries = e;
+        t.texList = listed ? &own : nullptr;
+        Task* task = LandModChgCreate(&t);
+        ASSERT_NE(task, nullptr);
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        const size_t before = fx.gpu.draws.size();
+        task->disp(task);
+        EXPECT_EQ(fx.gpu.draws.size() > before, listed) << listed;
+        EXPECT_EQ(kzCurrentTexState->texList, listed ? &own : &other) << listed;
+        TaskReleaseAll();
+    }
+    DataLibraryUnload();
 }
 
 // A flip-book table of the data module: a frame-0 entry whose object lies outside the module's

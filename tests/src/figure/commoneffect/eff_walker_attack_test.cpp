@@ -202,22 +202,26 @@ TEST_F(WalkerAttack, TheBeamGrowsToThirtyFiveAndShrinksByOne) {
 }
 
 // Walkers C and D draw their missiles and three-piece beams with the data module's models of
-// their own; without the module the displays draw nothing.
+// their own; without the module, or without the walker's own texture list (its archive did not
+// load), the displays draw nothing (they drew with whatever list an earlier display left current).
 TEST_F(WalkerAttack, WalkersCAndDDrawTheirOwnMissilesAndBeams) {
     GpuFixture harness;
     ResourceFolder res;
     StageFixture stage;
     StageFixtureWrite(res, stage);
-    KZS_TEXTURE_LIST walkTex{};
+    KZS_TEXTURE_LIST walkTex{}, bodyTex{};
     shooter->walkTex = &walkTex;
     auto draws = [&harness](size_t first) { return (int)(harness.gpu.draws.size() - first); }; // one a model
-    for (const bool module : {true, false}) {
+    for (const int pass : {0, 1, 2}) { // the module and the walker's list; no module; no list
+        const bool module = pass != 1;
+        shooter->texList = pass == 2 ? nullptr : &bodyTex;
+        const bool drawn = pass == 0;
         if (module)
             ASSERT_EQ(LoadDataLibrary(), 1);
         else
             DataLibraryUnload();
         for (const s32 id : {13, 14}) {
-            SCOPED_TRACE(::testing::Message() << "module " << module << " id " << id);
+            SCOPED_TRACE(::testing::Message() << "pass " << pass << " id " << id);
             PlayerWorkTbl[0]->charId = (u8)id;
             Task* missile = WalkerEffTaskChild(PlayerTaskTbl[0], MissileLaunch);
             ASSERT_NE(missile, nullptr);
@@ -233,16 +237,17 @@ TEST_F(WalkerAttack, WalkersCAndDDrawTheirOwnMissilesAndBeams) {
             kzInitMatrixStack();
             size_t first = harness.gpu.draws.size();
             missile->disp(missile);
-            EXPECT_EQ(draws(first), module ? 1 : 0);
+            EXPECT_EQ(draws(first), drawn ? 1 : 0);
             first = harness.gpu.draws.size();
             beam->disp2(beam);
-            EXPECT_EQ(draws(first), module ? 3 : 0);
+            EXPECT_EQ(draws(first), drawn ? 3 : 0);
             EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
             TaskRelease(missile);
             TaskRelease(beam);
         }
     }
     shooter->walkTex = nullptr;
+    shooter->texList = nullptr;
     DataLibraryUnload();
 }
 
