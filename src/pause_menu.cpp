@@ -267,9 +267,10 @@ void PauseMenuRelease() {
 }
 
 void PauseDialogsCreate() {
-    if (!PauseMsgBoxPicture) PauseMsgBoxPicture = TextureFileLoad(kMsgBoxPicture);
+    // The notices built here are ready as those of a stage are: the store client shows none
+    // while they are not marked.
+    PauseNoticesCreate();
     CanvasesBuild(kConfirmSlots, sizeof(kConfirmSlots) / sizeof(kConfirmSlots[0]));
-    CanvasesBuild(kNoticeSlots, sizeof(kNoticeSlots) / sizeof(kNoticeSlots[0]));
 }
 
 void PauseNoticesCreate() {

@@ -52,7 +52,8 @@ extern s32 StoreNoticeReady;
 void PauseMenuSetup();
 void PauseMenuRelease();
 
-// Builds every missing dialog canvas (and the message-box picture when not loaded).
+// Builds every missing dialog canvas (and the message-box picture when not loaded); the notices
+// among them are then ready.
 void PauseDialogsCreate();
 // The same for the six notice canvases from "OK" on; then the notices are ready.
 void PauseNoticesCreate();
