@@ -267,9 +267,10 @@ void PauseMenuRelease() {
 }
 
 void PauseDialogsCreate() {
-    if (!PauseMsgBoxPicture) PauseMsgBoxPicture = TextureFileLoad(kMsgBoxPicture);
+    // The notices built here are ready as those of a stage are: the store client shows none
+    // while they are not marked.
+    PauseNoticesCreate();
     CanvasesBuild(kConfirmSlots, sizeof(kConfirmSlots) / sizeof(kConfirmSlots[0]));
-    CanvasesBuild(kNoticeSlots, sizeof(kNoticeSlots) / sizeof(kNoticeSlots[0]));
 }
 
 void PauseNoticesCreate() {
@@ -344,13 +345,22 @@ void NoticeChoiceDraw(MsgCanvas* notice, s32 choice) {
     ChoicesDraw(notice, x0, PauseRebootNowCanvas, PauseRebootLaterCanvas, choice);
 }
 
+namespace {
+// A confirmation of the pause menu with the session's own "Yes" and "No": the front end's pair
+// is freed when its mode ends, so in play only the session's texts are there to draw.
+void SessionDialogDraw(s32 dialog, s32 choice) {
+    MsgCanvas* text = PauseTexts[(s32)PAUSE_LABEL_COUNT + dialog];
+    const f32 x0 = DialogFrameAndText(text);
+    ChoicesDraw(text, x0, PauseTexts[(s32)PAUSE_LABEL_COUNT + (s32)PAUSE_DLG_YES],
+                PauseTexts[(s32)PAUSE_LABEL_COUNT + (s32)PAUSE_DLG_NO], choice);
+}
+} // namespace
+
 void PauseMenuDraw() {
     const u8 fog = FogOff();
     if (RestartDialogOpen == 1 || QuitDialogOpen == 1) {
-        if (QuitDialogOpen)
-            PauseDialogDraw(PauseTexts[(s32)PAUSE_LABEL_COUNT + (s32)PAUSE_DLG_QUIT], DialogYes);
-        if (RestartDialogOpen)
-            PauseDialogDraw(PauseTexts[(s32)PAUSE_LABEL_COUNT + (s32)PAUSE_DLG_RESTART], DialogYes);
+        if (QuitDialogOpen) SessionDialogDraw(PAUSE_DLG_QUIT, DialogYes);
+        if (RestartDialogOpen) SessionDialogDraw(PAUSE_DLG_RESTART, DialogYes);
     } else {
         const s32 count = PauseMenuCount;
         PauseMenuFrameDraw(count);

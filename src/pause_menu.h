@@ -52,7 +52,8 @@ extern s32 StoreNoticeReady;
 void PauseMenuSetup();
 void PauseMenuRelease();
 
-// Builds every missing dialog canvas (and the message-box picture when not loaded).
+// Builds every missing dialog canvas (and the message-box picture when not loaded); the notices
+// among them are then ready.
 void PauseDialogsCreate();
 // The same for the six notice canvases from "OK" on; then the notices are ready.
 void PauseNoticesCreate();
@@ -66,13 +67,14 @@ void PauseNoticesFree();
 void PauseMenuFrameDraw(s32 k);
 // Entry e of the menu at row n (the highlighted one is PauseMenuItem).
 void PauseMenuEntryDraw(MsgCanvas* canvas, s32 e, s32 n);
-// A yes/no confirmation: the frame, the text and "Yes"/"No" (choice 1 yes, 0 no).
+// A yes/no confirmation: the frame, the text and the front end's "Yes"/"No" (choice 1 yes, 0 no).
 void PauseDialogDraw(MsgCanvas* text, s32 choice);
 // The internet notice with "OK" (nothing while its canvas is missing).
 void NoticeOkDraw();
 // A notice with the two reboot choices (choice 1 the first).
 void NoticeChoiceDraw(MsgCanvas* notice, s32 choice);
-// The whole pause menu as the stage loop's state says.
+// The whole pause menu as the stage loop's state says; its confirmations take the session's own
+// "Yes" and "No" texts.
 void PauseMenuDraw();
 // The current stage's title, centred.
 void StageTitleDraw();

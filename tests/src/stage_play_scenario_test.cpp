@@ -1,7 +1,7 @@
 // Stage play through the program's own path (the direct start, the game-mode machine and the
 // stage frame loop with scripted pads): the treasure hunters take control on a stage without
 // hunt pieces, the pause menu's options page changes a setting, saves it and hands back to the
-// pause menu and to play, a two-player start holds both players for their start poses, and the
+// pause menu and to play, the pause menu's confirmations show their two choices, a two-player start holds both players for their start poses, and the
 // direct start with player 2's character starts a battle as the battle menu does.
 #include <gtest/gtest.h>
 
@@ -124,6 +124,42 @@ TEST_F(StagePlayScenario, PauseOptionsChangeTheSoundAndSaveIt) {
     EXPECT_GT(GameFrameCount, frames);
     PauseOptionsClock = savedClock;
     SaveSlot = -1;
+}
+
+// The text pairs of a pause dialog's two choices (dark copies at y 267, texts at y 265), in draw
+// order: Yes's dark copy and text, then No's.
+std::vector<ScreenQuad> ChoiceQuads() {
+    raster::DrawHarness harness;
+    harness.gpu.draws.clear();
+    PauseMenuDraw();
+    std::vector<ScreenQuad> choices;
+    for (const ScreenQuad& q : ScreenQuads(harness.gpu.draws))
+        if (std::fabs(q.y0 - 267.0f) < 0.01f || std::fabs(q.y0 - 265.0f) < 0.01f) choices.push_back(q);
+    return choices;
+}
+
+TEST_F(StagePlayScenario, ThePauseMenusConfirmationsShowTheirYesAndNo) {
+    ASSERT_TRUE(StartAndPlay(12, 0));
+    Press(plat::PAD_SLOT_START);
+    ASSERT_EQ(StageLoopState, 17);
+    // Restart (entry 1), then, cancelled, exit game (entry 5).
+    for (const s32 entry : {1, 5}) {
+        SCOPED_TRACE(entry);
+        while (PauseMenuItem != entry)
+            Press(plat::PAD_SLOT_DOWN);
+        Press(plat::PAD_SLOT_A);
+        ASSERT_EQ(entry == 1 ? RestartDialogOpen : QuitDialogOpen, 1);
+        for (const s32 yes : {0, 1}) {
+            if (yes) Press(plat::PAD_SLOT_LEFT);
+            ASSERT_EQ(DialogYes, yes);
+            const std::vector<ScreenQuad> q = ChoiceQuads();
+            ASSERT_EQ(q.size(), 4u);
+            EXPECT_EQ(q[1].colour, yes ? 0xFFFFFFFFu : 0xFF5A7290u); // Yes
+            EXPECT_EQ(q[3].colour, yes ? 0xFF5A7290u : 0xFFFFFFFFu); // No
+        }
+        Press(plat::PAD_SLOT_B);
+        ASSERT_EQ(RestartDialogOpen + QuitDialogOpen, 0);
+    }
 }
 
 bool VoiceQueued(s32 clip) {

@@ -1,5 +1,6 @@
 // The port's own screens over the running menu mode and over a paused stage: the how-to-play
-// pages, the control map, the credits roll, the bonus video and the leaderboard page and texts.
+// pages, the control map, the credits roll, the bonus video, the leaderboard page and texts and
+// the store client's notices over the menus.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "platform/system.h"
 #include "port/leaderboards.h"
 #include "port/render_glue.h"
+#include "port/steam_client.h"
 #include "src/main_gc.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Text.h"
@@ -22,6 +24,7 @@
 #include "src/menu/menu.h"
 #include "src/menu/port_screens.h"
 #include "src/pad.h"
+#include "src/store_hooks.h"
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/menu_fixture.h"
@@ -119,6 +122,22 @@ TEST_F(PortScreens, ControlMapAndCreditsCloseWithBackIntoTheHelpPanel) {
     Press("Z");
     ASSERT_GE(Until(150, [] { return MenuId == MENU_MAIN && MenuStep == 16; }), 0);
     EXPECT_EQ(MainMenuRec.helpActive, 1);
+}
+
+// The store client's notices show over the menus as over a stage: leaderboards chosen while the
+// store cannot be reached bring up the connection notice at once.
+TEST_F(PortScreens, LeaderboardsChosenOfflineShowTheConnectionNoticeOverTheMenu) {
+    StoreGameHooksInstall(); // as the program's start-up puts them in
+    ToMainMenu();
+    TarvoSteamClient* client = TarvoSteamClient::Instance();
+    ASSERT_NE(client, nullptr);
+    client->state = TarvoSteamClient::STATE_OFFLINE;
+    Press("DOWN", 2); // leaderboards
+    Press("X");
+    EXPECT_EQ(client->state, TarvoSteamClient::STATE_CONNECTION_LOST);
+    EXPECT_EQ(client->IsShowingNotice(), 1);
+    TarvoSteamClient::InstanceReset();
+    StoreGameSvc = StoreGameSvcDefault;
 }
 
 TEST_F(PortScreens, ABonusVideoThatCannotPlayClosesAndOnlyTranslationsHaveSubtitles) {
