@@ -95,7 +95,9 @@ void OriExec(Task* task) {
             return;
         }
         if (blast) {
-            const s32 far = (s32)(kzDistance(blast, &d->pos) - 18.0f);
+            // A blast beyond any step count (far off in damaged placement data, or not a number)
+            // opens the cage at once instead of through an undefined conversion.
+            const s32 far = kzFloatToInt(kzDistance(blast, &d->pos) - 18.0f);
             DelaySet(task, far < 0 ? 0 : far);
         } else {
             DelaySet(task, 1);

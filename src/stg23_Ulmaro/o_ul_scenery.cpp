@@ -114,6 +114,8 @@ void WallFree(Task* task) {
 
 void WeedCreate(Task* task) {
     if (!task->data1 || ComObjCull(task)) return;
+    // The size is a SET number: one that is no number or infinite draws the plain tuft.
+    SetParamScaleRead(task->data1, SET_X);
     task->disp = WeedDraw;
     task->exec = ObjectDeleteOutOfRange;
     task->dest = NullRoutine;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/ef_crash3D.h"
@@ -349,6 +350,30 @@ TEST_F(Containers, CageOpensAfterTheBlastOfItsKeyOrAMissileHit) {
     EXPECT_EQ(SetStatusTbl[0].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
     // The second cage (piece mode 2) opened by nothing stays; without pieces it only bursts.
     EXPECT_EQ(Placed(1)->data1->index, CONT_INTACT);
+}
+
+// A blast beyond any step count from the cage (damaged placement data far off, or a position of
+// no number) opens it with no wait: it flies apart on the fourth step, as one blown up beside it.
+TEST_F(Containers, ACageBlastBeyondAnyStepCountOpensItAtOnce) {
+    static KZS_VECTOR blasts[3];
+    blasts[0] = {0.0f, G, 3.0e9f};
+    blasts[1] = {0.0f, G, std::numeric_limits<f32>::infinity()};
+    blasts[2] = {std::numeric_limits<f32>::quiet_NaN(), G, Z};
+    StartWith({{Type("ORI"), {0, 0, 5}, {-40.0f, G, Z}, {0, 0, 0}},
+               {Type("ORI"), {0, 0, 6}, {0.0f, G, Z}, {0, 0, 0}},
+               {Type("ORI"), {0, 0, 7}, {40.0f, G, Z}, {0, 0, 0}}});
+    for (s32 i = 0; i < 3; i++) {
+        ASSERT_NE(Placed(i), nullptr) << i;
+        for (ObjLink& l : ObjLinkTable)
+            if (l.key == 5 + i && l.out) *l.out = &blasts[i];
+    }
+    Frame();
+    for (s32 i = 0; i < 3; i++) {
+        EXPECT_EQ(Placed(i)->data1->index, CONT_BREAKING) << i;
+        EXPECT_EQ(Placed(i)->userWord, 0u) << i;
+    }
+    EXPECT_EQ(Until(10, [] { return CrashPieceCount() > 0; }), 4);
+    EXPECT_EQ(CrashPieceCount(), 3 * 24);
 }
 
 TEST_F(Containers, SkullWaitsJumpsWhenTouchedAndFadesWhenLeftAlone) {

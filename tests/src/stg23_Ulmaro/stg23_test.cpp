@@ -147,6 +147,47 @@ TEST(Stage23Draws, EachPieceDrawsOnlyWithItsOwnTextureList) {
     }
 }
 
+// A weed's size (parameter 1) is read as a SET number when it is made: one of no number or
+// infinite draws the weed at the plain size (1), where its draw took the damaged scale.
+TEST(Stage23Draws, AWeedOfDamagedSizeDrawsAtThePlainSize) {
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
+    const struct {
+        f32 size, scale;
+    } cases[] = {{1.0f, 2.0f}, {nan, 1.0f}, {inf, 1.0f}, {-inf, 1.0f}};
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    for (const auto& c : cases) {
+        SetStatus status{};
+        status.flags = SET_STATUS_NOCULL; // placed beside the camera
+        Task* task = TaskSpawn(TASK_DATA1, 2, WeedCreate, "WEED");
+        ASSERT_NE(task, nullptr);
+        task->setStatus = &status;
+        task->data1->pos = {0.0f, 0.0f, -60.0f};
+        task->data1->scale.x = c.size;
+        task->exec(task);
+        ASSERT_EQ(task->disp, WeedDraw);
+        kzInitMatrixStack();
+        // The world matrix at the weed's draws (vertex registers 0-2): its scale on the diagonal.
+        static std::vector<std::vector<f32>> worlds;
+        worlds.clear();
+        plat::RecordingGpu::drawObserver = [](plat::RecordingGpu& gpu, const plat::GpuDrawRecord&) {
+            worlds.push_back(std::vector<f32>(gpu.VertexConstant(0), gpu.VertexConstant(0) + 12));
+        };
+        task->disp(task);
+        plat::RecordingGpu::drawObserver = nullptr;
+        ASSERT_FALSE(worlds.empty()) << c.size;
+        for (const std::vector<f32>& w : worlds)
+            for (u32 r = 0; r < 3; r++)
+                for (u32 k = 0; k < 3; k++)
+                    EXPECT_EQ(w[4 * r + k], r == k ? c.scale : 0.0f) << c.size << " " << r << k;
+        task->setStatus = nullptr;
+        TaskRelease(task);
+    }
+    DataLibraryUnload();
+}
+
 // A fence beyond the segment cap is said once, when it is made, not on each frame it is drawn.
 TEST(Stage23Helpers, AFenceBeyondTheCapIsSaidWhenMadeNotWhenDrawn) {
     TaskData1 player{};
