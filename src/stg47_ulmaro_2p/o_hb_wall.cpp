@@ -156,12 +156,12 @@ void WallDisplay(Task* task) {
     const s32 k = Kind(d);
     KZS_CHUNK_MODEL* model =
         DataChunkModelOnce(&g_lookCache[d->action][k][0], kLookNames[d->action][k], "WALL");
-    if (!model || !kzPushMatrix()) return;
+    // The look draws only with its own list.
+    if (!model || !DataTextureListSetOnce(&g_lookCache[d->action][k][1], kLookLists[d->action][k], "WALL") ||
+        !kzPushMatrix())
+        return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + 0.01f, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
-    if (auto* tex = static_cast<KZS_TEXTURE_LIST*>(
-            DataExportOnce(&g_lookCache[d->action][k][1], kLookLists[d->action][k], "WALL")))
-        kzSetTextureList(tex);
     kzDrawModel(model);
     kzPopMatrix();
 }

@@ -30,6 +30,7 @@
 #include "tests/support/colli_inject.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/list_draws.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/stage_session_fixture.h"
@@ -72,6 +73,20 @@ TEST(Stage47Pieces, TheWallDrawsTheLookOfItsStateAndKind) {
         EXPECT_EQ(kzCurrentTexState->texList, c.list ? GetDataExport(c.list) : nullptr) << (int)c.state;
     }
     DataLibraryUnload();
+}
+
+// Without its look's texture list of the data module the wall draws nothing, whatever list an
+// earlier display left current (it drew with that list).
+TEST(Stage47Pieces, AWallWithoutItsLooksTextureListDrawsNothing) {
+    Task task{};
+    TaskData1 data{};
+    task.data1 = &data;
+    data.pos = {0.0f, -5.0f, -60.0f};
+    data.action = 1;
+    data.scale.x = 1.0f;
+    const ListDraws draws = DrawsWithAndWithoutList("texlist_stg47_wall1_b", [&] { WallDisplay(&task); });
+    EXPECT_GT(draws.whole, 0u);
+    EXPECT_EQ(draws.lacking, 0u);
 }
 
 Task* Placed(u16 type) {
