@@ -287,7 +287,9 @@ void ColumnsStep(Task* task, EntranceMenuWork* m) {
         ++m->row;
         MoveSound(m->column == 0 ? 5 : 50);
     }
-    RaceCourseIndex = static_cast<s8>(m->column == 0 ? m->row : m->row + 4);
+    // The right column lists only the jewel courses entered before: its rows skip the others.
+    const s32 course = m->column == 0 ? m->row : RaceColumnCourse(m->row);
+    RaceCourseIndex = static_cast<s8>(course >= 0 ? course : 0);
     RaceLevel = 0;
     CourseDecideOrBack(task, m, move, false);
 }

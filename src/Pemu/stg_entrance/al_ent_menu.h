@@ -111,6 +111,9 @@ s32 EntrantStandBehavior(Task* task);
 void RaceKindListOpen(Task* manager);
 Task* RaceKindBarCreate(Task* manager, s32 type, s32 row);
 void RaceCourseColumnsOpen(Task* manager);
+// The course on the plate at a row of the multi-player race's right column: the jewel courses
+// entered before, in order, once the jewel race has been chosen; -1 past the last.
+s32 RaceColumnCourse(s32 row);
 void InfoWindowOpen(Task* manager);
 
 // ---- Course select screens ----

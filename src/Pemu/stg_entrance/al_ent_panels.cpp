@@ -823,13 +823,16 @@ void RaceCourseColumnsOpen(Task* manager) {
     for (s32 c = 0; c < 4; ++c, ++m->leftCount)
         ItemCreate(manager, ITEM_COLUMN, c, m->leftCount, 112.0f, 150.0f + 40.0f * m->leftCount, -450.0f,
                    4 * m->leftCount + 55, SLIDE_FROM, 0);
-    if (RaceKindOpen(1) == 3)
-        for (s32 c = 4; c <= 9; ++c)
-            if (RaceLevelEntered(c) >= 0) {
-                ItemCreate(manager, ITEM_COLUMN, c, m->rightCount, 288.0f, 150.0f + 40.0f * m->rightCount, -450.0f,
-                           4 * m->rightCount + 45, SLIDE_FROM, 0);
-                ++m->rightCount;
-            }
+    for (s32 c; (c = RaceColumnCourse(m->rightCount)) >= 0; ++m->rightCount)
+        ItemCreate(manager, ITEM_COLUMN, c, m->rightCount, 288.0f, 150.0f + 40.0f * m->rightCount, -450.0f,
+                   4 * m->rightCount + 45, SLIDE_FROM, 0);
+}
+
+s32 RaceColumnCourse(s32 row) {
+    if (row < 0 || RaceKindOpen(1) != 3) return -1;
+    for (s32 c = 4; c <= 9; ++c)
+        if (RaceLevelEntered(c) >= 0 && row-- == 0) return c;
+    return -1;
 }
 
 // ---- Information window ----

@@ -2362,6 +2362,45 @@ TEST_F(GardenEntry, TheChallengeGridOpensTheLevelsWonAndTheNext) {
     EXPECT_EQ(EntranceMenu->stage, 1);
     EXPECT_EQ(b[2], 3); // chosen once: seen
 }
+
+// The multi-player race's right column lists only the jewel courses entered before, so its rows
+// skip the others: the course taken is the one on the plate under the cursor. Before, row n of
+// the right column took course n + 4, a course its plate does not show (here 4, 5 and 6 for the
+// plates of 5, 7 and 9).
+TEST_F(GardenEntry, TheMultiPlayerRightColumnTakesTheCourseOnItsPlate) {
+    adjust = [](GardenRecord& r) {
+        RaceProgressFresh(r);
+        r.raceBlock[1] = 3; // the jewel race chosen once
+        r.raceBlock[6 + 5] = 0; // jewel courses 5, 7 and 9 entered; 4, 6 and 8 not
+        r.raceBlock[6 + 7] = 1;
+        r.raceBlock[6 + 9] = 0;
+    };
+    Enter(0, true);
+    ASSERT_NO_FATAL_FAILURE(OpenRaceEntrance());
+    ASSERT_GE(Until(400, [] { return EntranceState() == 3; }), 0);
+    // Set by hand as the course select's set-up leaves the multi-player race (its creature select
+    // of the ports is not this test's).
+    RaceType = 5;
+    EntranceMenu->stage = 2;
+    EntranceMenu->column = EntranceMenu->row = 0;
+    RaceCourseColumnsOpen(EntranceMenu->manager);
+    EXPECT_EQ(EntranceMenu->leftCount, 4);
+    ASSERT_EQ(EntranceMenu->rightCount, 3);
+    EntranceMenu->manager->data1->action = 17;
+    const struct {
+        const char* key;
+        s32 column, row, course;
+    } moves[] = {{"DOWN", 0, 1, 1},  {"RIGHT", 1, 1, 7}, {"UP", 1, 0, 5},  {"DOWN", 1, 1, 7},
+                 {"DOWN", 1, 2, 9},  {"DOWN", 1, 2, 9},  {"LEFT", 0, 2, 2}, {"DOWN", 0, 3, 3}};
+    for (const auto& m : moves) {
+        Tap(m.key);
+        EXPECT_EQ(EntranceMenu->column, m.column) << m.key;
+        EXPECT_EQ(EntranceMenu->row, m.row) << m.key;
+        EXPECT_EQ(RaceCourseIndex, m.course) << m.key << " " << m.row;
+        EXPECT_EQ(RaceLevel, 0);
+    }
+    RaceType = 0;
+}
 } // namespace
 
 namespace {
