@@ -647,12 +647,18 @@ void RoeSmokeDraw(const TaskData1* d, const u32* colours, s32 count, s32 turned)
     kzRotateYOpt(d->ang[1], nullptr);
     kzRotateXOpt(d->ang[0], nullptr);
     kzScale(1.0f, 1.0f, d->scale.x);
+    // Added to what lies behind: source alpha and one, the texture state's blend given back after.
+    const u32 blend = kzCurrentTexState ? kzCurrentTexState->attribute : 0u;
     for (s32 pass = 0; pass < (turned ? 2 : 1); pass++) {
         if (pass) kzRotateXOpt(0x4000, nullptr);
-        kzSetBlend(8, 0);
+        if (kzCurrentTexState) {
+            kzSetBlend(8, 0);
+            kzSetBlend(10, 1);
+        }
         kzBeginPolygon3D(1);
         kzDrawColorStrip3D(v, 8);
     }
+    if (kzCurrentTexState) kzCurrentTexState->attribute = blend;
     kzPopMatrix();
 }
 

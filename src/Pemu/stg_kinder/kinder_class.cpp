@@ -538,7 +538,9 @@ void KinderClassBuild(KinderClassWork* w) {
 void Destruct(Task* task) {
     KinderClassWork* w = KinderClass;
     if (!w || w->room != task) return;
-    if (w->brought && !KinderHeldPemu) KinderHeldPemu = w->brought;
+    // The brought creature goes back into the kindergarten's hands only while the kindergarten
+    // goes on: when it ends (its master is released first) the creature's task ends with it.
+    if (w->brought && !KinderHeldPemu && KinderMaster) KinderHeldPemu = w->brought;
     for (KinderSeat& s : w->seats)
         if (s.pemu) TaskRetire(s.pemu);
     for (Task*& m : w->classmates)

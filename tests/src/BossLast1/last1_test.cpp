@@ -644,6 +644,20 @@ TEST_F(Last1Scenario, TheOrbTheRoeBubbleAndTheBreathPuffsDrawTheirModels) {
     EXPECT_EQ(colours[0], 0xFFFFFFFFu);
     EXPECT_EQ(colours[1], 0xFF000000u); // alpha, red, green, blue: opaque black
 
+    // A smoke segment of a flying bubble: its tube twice, added to what lies behind it, whatever
+    // destination factor the draws before it left.
+    {
+        const KZS_VECTOR from = {0.0f, 40.0f, 0.0f}, to = {0.0f, 40.0f, 6.0f};
+        Task* smoke = BL1IkuraSmokeCreate(nullptr, &from, &to);
+        ASSERT_NE(smoke, nullptr);
+        const size_t before = harness.gpu.draws.size();
+        EXPECT_EQ(draw(smoke, BL1IkuraSmokeDisplay), (Counts{{8, 2}}));
+        ASSERT_EQ(harness.gpu.draws.size(), before + 2);
+        for (size_t i = before; i < harness.gpu.draws.size(); i++)
+            EXPECT_EQ(harness.gpu.draws[i].destBlend, (uint32_t)plat::GpuBlendOne) << i - before;
+        TaskRelease(smoke);
+    }
+
     // A tube particle's sprite is a 64-texel frame: twice as wide as the effects' 32-texel
     // sprite of the same size at the same point.
     KZS_TEXTURE_NAME names[8] = {};

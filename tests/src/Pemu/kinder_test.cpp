@@ -1340,4 +1340,24 @@ TEST_F(Kindergarten, TheHallWalksInAndOut) {
     EXPECT_EQ(KinderMaster, nullptr);
     EXPECT_EQ(KinderDummyCanvas, nullptr);
 }
+
+// The kindergarten ended while the brought child stands in the classroom (the garden moves to
+// the lobby): the kindergarten's held creature is forgotten with it, not named after its task is
+// released.
+TEST_F(Kindergarten, EndedInTheClassroomItForgetsTheBroughtChild) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    ASSERT_TRUE(EnterHolding(r));
+    Tap("X");
+    ASSERT_GE(Until(40, [] { return KinderRoom == 1; }), 0);
+    Frame();
+    ASSERT_TRUE(Door(50.0f, 60.0f, 0xE000, KINDER_CLASSROOM));
+    ASSERT_NE(KinderClass, nullptr);
+    ASSERT_NE(KinderClass->brought, nullptr);
+    GardenAreaChangeRequest(GARDEN_AREA_LOBBY);
+    ASSERT_GE(Until(400, [] { return GardenArea == 7 && StageLoopState == 16; }), 0);
+    EXPECT_EQ(KinderMaster, nullptr);
+    EXPECT_EQ(KinderClass, nullptr);
+    EXPECT_EQ(KinderHeldPemu, nullptr);
+}
 } // namespace
