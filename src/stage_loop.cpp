@@ -120,6 +120,12 @@ void BackColourRestore() {
     BackColourSet(SavedBackColour[0], SavedBackColour[1], SavedBackColour[2]);
     KzBackColour.a = SavedBackColour[3];
 }
+// A restart the pause menu chose (its restart dialog, or the garden's quit that restarts it) gives
+// the stage back the clear colour it had when the menu opened and turned it black; a restart in
+// play leaves the colour as it is.
+void RestartBackColour() {
+    if (PausedBy == 1 || PausedBy == 2) BackColourRestore();
+}
 
 void PauseSound() {
     Se(SE_MENU_TAKE);
@@ -840,6 +846,7 @@ s32 StageFrameLoop() {
         if (!ScreenFadeOut()) {
             HoldFrame();
         } else {
+            RestartBackColour();
             RestartPrep();
             StageLoopState = 5;
         }
@@ -850,6 +857,7 @@ s32 StageFrameLoop() {
         } else {
             // The canyon stages clear to the blue their inits set (50, 50, 170): the pause menu's
             // restart blackened it, and green here turned their sky green for the rest of the play.
+            RestartBackColour();
             if (StageNumber == 16 || StageNumber == 41) BackColourSet(50, 50, 170);
             StageRetryCount++;
             if (PlayerTaskTbl[0] && PlayerWorkTbl[0]) PlayerWorkTbl[0]->status |= PLWS_MISSED;

@@ -26,6 +26,7 @@
 #include "src/set.h"
 #include "src/stage_loop.h"
 #include "src/OBJECT/ef_crash3D.h"
+#include "src/Pemu/pemu_main.h"
 #include "src/stage_play.h"
 #include "src/stage_session.h"
 #include "src/task.h"
@@ -318,6 +319,57 @@ TEST_F(StageLoop, CanyonStagesClearToTheirBlueAfterACheckPointRestart) {
         StageStop();
         StageLeave();
         StageSessionEnd();
+    }
+}
+
+TEST_F(StageLoop, ARestartKeepsTheStagesClearColour) {
+    // The stage's own clear colour, set as its init leaves it; the pause menu's restart (and its
+    // quit from the garden's race, which restarts the garden) and the restarts in play all come
+    // back to it.
+    enum Route { PAUSE_RESTART, MISS_AT_CHECK_POINT, RESTART_IN_PLACE, GARDEN_QUIT };
+    struct Case {
+        s16 stage;
+        Route route;
+        s16 restartState;
+    } cases[] = {{12, PAUSE_RESTART, 13},
+                 {12, MISS_AT_CHECK_POINT, 13},
+                 {12, RESTART_IN_PLACE, 12},
+                 {90, GARDEN_QUIT, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stage " << c.stage << " route " << c.route);
+        Play(c.stage);
+        kzSetBackColor(90, 130, 130);
+        if (c.route == PAUSE_RESTART) {
+            Tap("RETURN");
+            ASSERT_EQ(StageLoopState, 17);
+            EXPECT_EQ(KzBackColour.rgb, 0u); // the menu is shown over black
+            RestartDialogOpen = 1;
+            DialogYes = 1;
+            Tap("RETURN");
+        } else if (c.route == GARDEN_QUIT) {
+            GardenArea = GARDEN_AREA_RACE; // stands for the player racing in the garden
+            Tap("RETURN");
+            ASSERT_EQ(StageLoopState, 17);
+            QuitDialogOpen = 1;
+            DialogYes = 1;
+            Tap("RETURN");
+        } else {
+            StageEndCode = c.route == MISS_AT_CHECK_POINT ? 5 : 4;
+            Frame();
+        }
+        ASSERT_EQ(StageLoopState, c.restartState);
+        ASSERT_GE(RunUntil(
+                      200, [] { return StageLoopState == 16; }, [this] { Frame(); }),
+                  0)
+            << "state " << StageLoopState;
+        EXPECT_EQ(KzBackColour.r, 90);
+        EXPECT_EQ(KzBackColour.g, 130);
+        EXPECT_EQ(KzBackColour.b, 130);
+        EXPECT_EQ(KzBackColour.rgb, 0x5A8282u);
+        StageStop();
+        StageLeave();
+        StageSessionEnd();
+        GardenArea = GARDEN_AREA_NONE;
     }
 }
 
