@@ -57,6 +57,15 @@ s32 Round(f32 v) {
     return kzFloatToInt(v < 0.0f ? v - 0.5f : v + 0.5f);
 }
 
+// This frame's swing step in angle units, at most a turn either way: the swing passes 100 degrees
+// with any step above that, so a far larger speed (a vast drive) still throws at once, where its
+// step, past the integers, came out as the lowest one and held the vine at rest.
+s32 SwingStep(f32 speed) {
+    const f32 step = speed * kDeg;
+    if (std::isnan(step)) return 0;
+    return Round(std::fmax(-65536.0f, std::fmin(65536.0f, step)));
+}
+
 KZS_ANGLE Atan2(f32 y, f32 x) {
     return kzFloatToInt(std::atan2(y, x) * kToAngle);
 }
@@ -245,7 +254,7 @@ void Run(Task* task, s32 kind) {
         //! A vine without drive never swings far enough to throw: its rider leaves by his own
         //! action, a jump, where the hanging pose has no way out of its own.
         if (w->hold < 0 && drive == 0.0f && d->index < 2 && PadJumpPressed[d->index]) LetGo(d, w);
-        w->swing += Round(w->swingSpeed * kDeg);
+        w->swing += SwingStep(w->swingSpeed);
         if (w->hold < 0) {
             w->swingSpeed = w->swingSpeed * 0.99f + (w->swing > 2730 ? drive : drive * kKinds[kind].lowDrive);
             if (w->swing > kThrowSwing) {

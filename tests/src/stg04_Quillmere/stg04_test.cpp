@@ -685,6 +685,38 @@ TEST_F(Stage4Vines, SwingVinesReadADamagedThrowOrDriveAsNone) {
     Leave();
 }
 
+// A vast drive still throws on the first held frame, as any drive that passes 100 degrees at
+// once does: the sideways and the forward vine with P3 = 2000000 (a swing speed of 20000000
+// degrees a frame after the catch).
+TEST_F(Stage4Vines, SwingVinesOfAVastDriveThrowOnTheFirstHeldFrame) {
+    constexpr f32 kFloor = -20.0f;
+    Play({{0, {0, 0, 0x4000}, {0.0f, kFloor + 10.0f + 408.5f, 100.0f}, {1.0f, 0.0f, 2.0e6f}, "YOKOTUTA"},
+          {0, {0, 0, 0}, {0.0f, kFloor + 10.0f + 206.5f, 600.0f}, {1.0f, 0.0f, 2.0e6f}, "TATETUTA"}});
+    const struct {
+        const char* name;
+        f32 z; // the vine's end
+    } kCases[] = {{"YOKOTUTA", 100.0f}, {"TATETUTA", 600.0f}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(Until(200,
+                        [&] {
+                            PlayerSetPosition(0, 0.0f, kFloor, c.z - 200.0f);
+                            PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+                            return PlayerData1Tbl[0]->action == 0 && PlayerWorkTbl[0]->noCtrl == 0;
+                        }),
+                  0);
+        Task* vine = SwingVineReady(c.name, kFloor, c.z - 200.0f);
+        ASSERT_NE(vine, nullptr);
+        SwingVineWork* w = SwingVineWorkOf(vine);
+        ASSERT_GE(RunAlongZ({0.0f, kFloor, c.z - 60.0f}, 20, [&] { return w->hold < 0; }), 0);
+        Frame();
+        EXPECT_GE(w->hold, 0); // thrown, and counting again
+        EXPECT_GT(w->swing, 18204);
+        EXPECT_EQ(PlayerWorkTbl[0]->noCtrl, 60);
+    }
+    Leave();
+}
+
 TEST(Stage4Roltuta, ThrowBonusReadsRotationZAsAByteSwappedFloat) {
     struct Case {
         f32 value; // the float whose bytes, swapped, make rotation z
