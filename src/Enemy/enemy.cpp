@@ -296,7 +296,19 @@ u16 EnemyTurnToPlayer(TaskData1* data1, s32 player, EnemyWork* work) {
     return r;
 }
 
+// A leash is a distance from home, as the reaches are (kept squared): a negative radius, which a
+// SET number below its kind's offset gives, is taken by its size. Taken as it stood it put the
+// enemy at the mirror point through home on every frame, so it jumped from side to side.
+f32 EnemyLeashRadius(f32 r) {
+    if (!(r < 0.0f)) return r;
+    static bool said = false;
+    if (!said) GameLogWarn("enemy: leash radius %.1f below 0, taken by its size", r);
+    said = true;
+    return -r;
+}
+
 void EnemyLeashSphere(const EnemyWork* work, TaskData1* data1, f32 r) {
+    r = EnemyLeashRadius(r);
     const f32 dx = data1->pos.x - work->home.x, dy = data1->pos.y - work->home.y,
               dz = data1->pos.z - work->home.z;
     const f32 d = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -306,6 +318,7 @@ void EnemyLeashSphere(const EnemyWork* work, TaskData1* data1, f32 r) {
 }
 
 void EnemyLeashCircle(TaskData1* data1, const EnemyWork* work, f32 r) {
+    r = EnemyLeashRadius(r);
     const f32 dx = data1->pos.x - work->home.x, dz = data1->pos.z - work->home.z;
     const f32 d = std::sqrt(dx * dx + dz * dz);
     if (d < r || d == 0.0f) return;

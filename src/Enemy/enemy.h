@@ -196,7 +196,9 @@ u16 EnemyTurnToTarget(TaskData1* data1, EnemyWork* work);
 u16 EnemyTurnToHome(TaskData1* data1, EnemyWork* work);
 u16 EnemyTurnToPlayer(TaskData1* data1, s32 player, EnemyWork* work);
 
-// Keeping near home: a sphere or an upright cylinder of radius r around home.
+// Keeping near home: a sphere or an upright cylinder of radius r around home (a negative r is
+// taken by its size, one log line).
+f32 EnemyLeashRadius(f32 r);
 void EnemyLeashSphere(const EnemyWork* work, TaskData1* data1, f32 r);
 void EnemyLeashCircle(TaskData1* data1, const EnemyWork* work, f32 r);
 // The fraction of scale z (x 1000) becomes zoneOffset along the heading (Back: the other way);

@@ -59,7 +59,7 @@ void EnemyReturnHomeCheck(TaskData1* data1, EnemyWork* work) {
     if (TimeStopMask || !data1 || !work) return;
     const f32 dx = data1->pos.x - work->home.x, dy = data1->pos.y - work->home.y,
               dz = data1->pos.z - work->home.z;
-    if (std::sqrt(dx * dx + dy * dy + dz * dz) > work->leash) {
+    if (std::sqrt(dx * dx + dy * dy + dz * dz) > EnemyLeashRadius(work->leash)) {
         data1->status |= NAMIE_RETURNING;
         work->timer = (s16)((EffectRandom() * 2.0f + 1.5f) * 60.0f);
     } else if (work->timer-- <= 0) {

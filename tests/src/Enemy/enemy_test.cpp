@@ -157,6 +157,32 @@ TEST_F(EnemyTest, LeashesPullBackToTheirRadius) {
     EXPECT_NEAR(t->data1->pos.x, 20.0f, 1e-4f);
 }
 
+// A negative radius (a SET number below the kind's offset) is a leash of its size: the enemy is
+// pulled back to it from beyond and left alone within it, never put through home.
+TEST_F(EnemyTest, ANegativeLeashIsALeashOfItsSize) {
+    Task* t = nullptr;
+    EnemyWork* w = Enemy(&t);
+    struct Case {
+        bool sphere;
+        f32 r, x;
+    };
+    const Case cases[] = {
+        {true, -25.0f, 15.0f},  // 50 from home in 3D: pulled to 25
+        {true, -60.0f, 30.0f},  // within 60: unchanged
+        {false, -20.0f, 20.0f}, // 30 in the plane: pulled to 20
+        {false, -35.0f, 30.0f}, // within the cylinder: unchanged
+    };
+    for (const Case& c : cases) {
+        t->data1->pos = {30.0f, 40.0f, 0.0f};
+        if (c.sphere)
+            EnemyLeashSphere(w, t->data1, c.r);
+        else
+            EnemyLeashCircle(t->data1, w, c.r);
+        EXPECT_NEAR(t->data1->pos.x, c.x, 1e-4f) << (c.sphere ? "sphere " : "circle ") << c.r;
+        EXPECT_EQ(t->data1->pos.y, 40.0f);
+    }
+}
+
 TEST_F(EnemyTest, LandingReflectsAndTheCliffGuardPutsTheEnemyBack) {
     Task* t = nullptr;
     EnemyWork* w = Enemy(&t);

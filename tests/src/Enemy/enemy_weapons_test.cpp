@@ -662,6 +662,30 @@ TEST_F(EnemyWeapons, RobotHelpersKeepToTheHeadingAndLevel) {
     EXPECT_EQ(d.pos.z, 4.0f);
 }
 
+// A robot whose leash came out negative (its second SET number below -70) roams within the
+// leash's size: it is neither put through home every frame nor always heading home.
+TEST_F(EnemyWeapons, ARobotWithANegativeLeashRoamsWithinItsSize) {
+    TaskData1 d{};
+    EnemyWork w{};
+    w.home = {0.0f, 30.0f, 0.0f};
+    w.leash = -40.0f;
+    w.vel.x = 0.4f;
+    d.pos = {10.0f, 30.0f, 0.0f};
+    for (s32 frame = 0; frame < 2; frame++) {
+        EnemyReturnHomeCheck(&d, &w);
+        EnemyHoverMove(&w, &d);
+        EXPECT_EQ(d.status & NAMIE_RETURNING, 0) << frame;
+        EXPECT_NEAR(d.pos.x, 10.4f + 0.4f * (f32)frame, 1e-4f) << frame;
+        EXPECT_NEAR(d.pos.z, 0.0f, 1e-4f) << frame;
+    }
+    // Beyond the leash's size: back on its sphere, on its own side of home, and heading home.
+    d.pos = {60.0f, 30.0f, 0.0f};
+    EnemyReturnHomeCheck(&d, &w);
+    EnemyHoverMove(&w, &d);
+    EXPECT_NE(d.status & NAMIE_RETURNING, 0);
+    EXPECT_NEAR(d.pos.x, 40.0f, 1e-4f);
+}
+
 TEST_F(EnemyWeapons, CapsuleCatchesAPlayersShotAfterFiveFramesAndBurstsWhenItIsFree) {
     PlayerWork pw{};
     pw.baseChar = PLBASE_FOX_WALKER;
