@@ -14,14 +14,17 @@
 #include "src/task.h"
 
 namespace {
+// The cars still on the road: one knocked away (or failed) already ends at its next step, which
+// comes after the manager's, so it is not among those that come back.
 void CountChildren(Task* task) {
     s32 n = 0;
     if (Task* first = task->child) {
         Task* t = first;
+        s32 seen = 0;
         do {
-            n++;
+            if (t->exec != TaskRelease) n++;
             t = t->next;
-        } while (t && t != first && n < 255);
+        } while (t && t != first && ++seen < 0x10000 && n < 255);
     }
     if (task->setStatus) task->setStatus->userByte = (u8)n;
     if (task->work64) MEM_FREE(task->work64);

@@ -61,6 +61,7 @@
 #include "src/pad.h"
 #include "src/particlecore.h"
 #include "src/Kzutil/kzlatedraw.h"
+#include "src/set_retire.h"
 #include "src/task.h"
 #include "src/vibration.h"
 #include "tests/support/swing_bar.h"
@@ -515,6 +516,28 @@ TEST_F(Stage13Scenario, ManagerComesBackWithTheCarsLeft) {
     TaskRelease(manager);
     ASSERT_GE(Until(5, [] { return PlacedTask(60) != nullptr; }), 0);
     EXPECT_EQ(ChildCount(PlacedTask(60)), 3);
+}
+
+// A car knocked away ends at its own next step, which comes after its manager's: a manager whose
+// cull falls in the frame of a knock counts only the cars that stay.
+TEST_F(Stage13Scenario, ManagerCulledAsACarIsKnockedLeavesTheKnockedCarOut) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    Frame();
+    Task* manager = PlacedTask(60);
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(ChildCount(manager), 3);
+    const KZS_VECTOR home = PlayerData1Tbl[0]->pos;
+    PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 30000.0f};
+    Frame();
+    ASSERT_EQ(manager->exec, TaskRelease); // culled: released at its next step
+    // A car knocked away in that frame's car steps ends as the knock-away ends it (it has no SET
+    // status of its own).
+    SetObjectRetireOrRelease(manager->child);
+    Frame();
+    ASSERT_EQ(PlacedTask(60), nullptr);
+    PlayerData1Tbl[0]->pos = home;
+    ASSERT_GE(Until(5, [] { return PlacedTask(60) != nullptr; }), 0);
+    EXPECT_EQ(ChildCount(PlacedTask(60)), 2);
 }
 
 TEST_F(Stage13Scenario, TwoPlayerMusicWaitsForTheStartPosesAndTenFrames) {
