@@ -87,17 +87,18 @@ bool Pop(Task* t, TaskData1* d) {
     return true;
 }
 
-// The common start of the blob's steps: during a time stop it only enlists, and a popped blob
-// stops; else its surface counter runs on. The record, or null when the step ends here.
+// The common start of the blob's steps: a popped blob stops (also in a time stop: the creature
+// it belongs to still ends, and takes its blobs with it); during a time stop it only enlists;
+// else its surface counter runs on. The record, or null when the step ends here.
 VendraBlobWork* StepBegin(Task* t) {
     TaskData1* d = t->data1;
     VendraBlobWork* b = BlobOf(t);
     if (!d || !b) return nullptr;
+    if (Pop(t, d)) return nullptr;
     if (TimeStopMask) {
         ColliEnlist(t);
         return nullptr;
     }
-    if (Pop(t, d)) return nullptr;
     Surface(b);
     return b;
 }

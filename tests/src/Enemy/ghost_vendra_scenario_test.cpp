@@ -653,6 +653,37 @@ TEST_F(SpiritScenario, EyeGlowsRunTheirShapeAtTheLaserFrameOrTheTurretsCharge) {
     }
 }
 
+TEST_F(SpiritScenario, BlobsPopWhenTheirCreatureIsDestroyedInATimeStop) {
+    // Type 6 with 12 blobs; a few are out when player 2 (the stop's victim bit) is frozen.
+    Play({{Obj("E VENDRA"), {0x0014, 0x00ff, 0x0014}, {kX, kGround, 0.0f}, {6.0f, 20.125f, 40.0f}}});
+    Task* creature = SetStatusTbl[0].task;
+    ASSERT_NE(creature, nullptr);
+    TaskData1* d = creature->data1;
+    ASSERT_GE(Guarded(80, [&] {
+                  Place(kX - 30.0f, kGround, 10.0f);
+                  return CountChildren(creature, EVendraBlobFall) + CountChildren(creature, EVendraBlobCrawl) >= 3;
+              }),
+              0);
+    Sounds(0x8015);
+    TimeStopMask = 2;
+    // The hit is given by hand, as the collision pass leaves it.
+    d->status |= 0x4;
+    EVendraDamage(creature, d, EnemyWorkOf(creature));
+    ASSERT_EQ(d->action, VENDRA_DESTROYED);
+    Frame();
+    TimeStopMask = 0;
+    // Every blob popped with the creature: none is left falling, and the swarm made one sound.
+    int falling = 0;
+    if (SetStatusTbl[0].task == creature && creature->child)
+        for (Task* b : TaskRingLive(creature->child))
+            falling += b->exec == EVendraBlobFall || b->exec == EVendraBlobCrawl;
+    EXPECT_EQ(falling, 0);
+    int owned = 0;
+    for (const SeSlot& s : SeTable->slots)
+        owned += s.id == 0x8015 && s.owner == d;
+    EXPECT_EQ(owned, 1);
+}
+
 TEST_F(SpiritScenario, CurledCreatureUnderALockOnIgnoresUnmarkedHitsButNotInATimeStop) {
     // Type 8 (standing, arms, curls), range 40 + 60: it starts curled, its head shape lowered.
     Play({{Obj("E VENDRA"), {0, 0x00ff, 100}, {kX, kGround, 0.0f}, {8.0f, 0.0f, 40.0f}}});
