@@ -200,9 +200,12 @@ void GoodbyeFlow(OdekakeWork* w) {
         OdekakeStepSet(7);
         break;
     case 9:
+        // The farewell's five lines, each waiting for a button; the last wait is the window's
+        // closing one (its own cursor and sound).
         for (s32 n = 44; n <= 48; ++n) {
             GardenWarnMessage(n);
-            AlWarnWait();
+            if (n < 48) AlWarnWait();
+            else GardenWarnWaitButton();
         }
         OdekakeStepSet(10);
         break;

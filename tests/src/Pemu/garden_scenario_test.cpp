@@ -1461,6 +1461,21 @@ TEST_F(GardenEntry, TransporterReleasesACreatureAfterTwoYes) {
     Tap("UP");
     EXPECT_EQ(ChoiceBoxes[0].answer, 0);
     Tap("X");
+    // The farewell's lines each wait for a button; only the last wait is the closing one.
+    ASSERT_GE(Until(20, [] { return Odekake && Odekake->step == 10; }), 0);
+    {
+        const AlMsgWindow* win = AlWarnSlots[0].window;
+        ASSERT_NE(win, nullptr);
+        ASSERT_GT(win->itemCount, 0);
+        s32 closing = 0, waits = 0;
+        for (s32 i = 0; i < win->itemCount; ++i) {
+            closing += win->items[i].type == AL_ITEM_WAIT_B;
+            waits += win->items[i].type == AL_ITEM_WAIT_A;
+        }
+        EXPECT_EQ(win->items[win->itemCount - 1].type, AL_ITEM_WAIT_B);
+        EXPECT_EQ(closing, 1);
+        EXPECT_GE(waits, 3);
+    }
     for (int i = 0; i < 40 && GardenAreaRequested == 12; ++i)
         Tap("X");
     EXPECT_EQ(GardenAreaRequested, 1);
