@@ -41,7 +41,15 @@ s32 IconEntry(s32 kind) {
     if (kind != ITEM_KIND_EXTRA_LIFE) return kind;
     const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 2 ? CameraCurScreen : 0;
     const PlayerWork* pw = PlayerWorkTbl[screen];
-    return pw && pw->baseChar >= 0 ? 10 + pw->baseChar : 10;
+    if (!pw || pw->baseChar < 0) return 10;
+    // Only base characters 0 to 8 have an icon of their own; any other keeps the plain one.
+    if (pw->baseChar > 8) {
+        static bool said = false;
+        if (!said) GameLogWarn("item panel: no extra-life icon for base character %d", (int)pw->baseChar);
+        said = true;
+        return 10;
+    }
+    return 10 + pw->baseChar;
 }
 
 const KZS_SPRITE_FRAME* Frames() {

@@ -17,6 +17,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kzviewport.h"
+#include "src/Camera/camera.h"
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/Enemy/enemy_tex.h"
 #include "src/OBJECT/ef_blast.h"
@@ -485,6 +486,27 @@ TEST(ItemPanel, IconsMoveOutOnlyAsFarAsTheWindowIsWiderThanFourToThree) {
     }
     KzWindowWidth = 640.0f;
     KzWindowHeight = 480.0f;
+}
+
+// The extra-life icon shows the drawn screen's base character where it has one (0 to 8); a base
+// character past those (a plain walker of a later character row) keeps the plain icon, drawn whole.
+TEST(ItemPanel, ExtraLifeIconOfABaseCharacterWithoutOneIsThePlainIcon) {
+    GpuFixture fx;
+    PlayerWork pw = {};
+    PlayerWork* saved = PlayerWorkTbl[0];
+    PlayerWorkTbl[0] = &pw;
+    CameraCurScreen = 0;
+    for (s8 base : {(s8)-1, (s8)0, (s8)8, (s8)9, (s8)18, (s8)100}) {
+        pw.baseChar = base;
+        fx.gpu.draws.clear();
+        const KZS_VECTOR at = {320.0f, 370.0f, 0.952381f};
+        ASSERT_EQ(ItemIconDraw2D(&at, ITEM_KIND_EXTRA_LIFE, 64.0f), 1);
+        const std::vector<ScreenQuad> quads = ScreenQuads(fx.gpu.draws);
+        ASSERT_EQ(quads.size(), 1u) << (int)base;
+        EXPECT_NEAR(quads[0].x1 - quads[0].x0, 64.0f, 0.01f) << (int)base;
+        EXPECT_NEAR(quads[0].y1 - quads[0].y0, 64.0f, 0.01f) << (int)base;
+    }
+    PlayerWorkTbl[0] = saved;
 }
 
 // A world icon is a flat square under the matrix it is drawn with: twice the scale draws it
