@@ -13,6 +13,7 @@
 #include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/gamelog.h"
 #include "src/land.h"
@@ -128,16 +129,49 @@ u32 TreeModelSize(const char* name) {
     return std::strstr(name, "_cl_") ? sizeof(LandColliModel) : sizeof(KZS_CHUNK_MODEL);
 }
 
+// The records of a kind the module's naming gives ("texlist_..." a texture list, "mesh_..." a mesh
+// model, "model_..." a chunk model, "motion_..." and "shape_..." a motion), by the export's name;
+// null for any other export.
+struct RecordKind {
+    const char* prefix;
+    u32 size;
+    const char* what;
+};
+const RecordKind* RecordKindOf(const char* name) {
+    static const RecordKind kKinds[] = {
+        {"texlist_", sizeof(KZS_TEXTURE_LIST), "texture list record"},
+        {"mesh_", sizeof(KZS_MESH_MODEL), "mesh model record"},
+        {"model_", sizeof(KZS_CHUNK_MODEL), "model record"},
+        {"motion_", sizeof(KZS_MOTION), "motion record"},
+        {"shape_", sizeof(KZS_MOTION), "motion record"},
+    };
+    for (const RecordKind& k : kKinds)
+        if (name && std::strncmp(name, k.prefix, std::strlen(k.prefix)) == 0) return &k;
+    return nullptr;
+}
+
 // What the walk found for a tree export.
 struct TreeVerdict {
     bool whole = true;
+    const char* what = "tree"; // what was refused: a tree, or a record of a kind (RecordKindOf)
     char why[96] = {};
 };
 
-// The export; a tree export only when it is whole within the module (else null, and verdict
-// says why). The tree is walked at every lookup: a lookup kept by its user is made once.
+// The export; a tree export, or a record of a kind the name gives, only when it is whole within
+// the module (else null, and verdict says why). The tree is walked at every lookup: a lookup kept by its user
+// is made once.
 void* ExportChecked(const char* name, TreeVerdict* verdict) {
     void* object = ExportRaw(name);
+    // A record its users read as they find it (a texture list made current, a model drawn, a
+    // motion played): only one that lies whole on a word within its segment is handed out.
+    if (const RecordKind* kind = object ? RecordKindOf(name) : nullptr) {
+        const u32 room = (uintptr_t)object % 4 == 0 ? ConvertRoomHeld(nullptr, object, kind->what) : 0;
+        if (room == CONVERT_ROOM_MADE || room >= kind->size) return object;
+        verdict->whole = false;
+        verdict->what = kind->what;
+        std::snprintf(verdict->why, sizeof verdict->why, "%u of its %u bytes there", room, kind->size);
+        return nullptr;
+    }
     const u32 modelSize = object ? TreeModelSize(name) : 0;
     if (!modelSize) return object;
     verdict->whole =
@@ -160,8 +194,8 @@ void* GetDataExport(const char* name) {
             g_treesSaid.clear();
         }
         if (g_treesSaid.insert(name).second)
-            GameLogWarn("data: \"%s\" is not a whole tree within the data module (%s); going on without it", name,
-                        verdict.why);
+            GameLogWarn("data: \"%s\" is not a whole %s within the data module (%s); going on without it",
+                        name, verdict.what, verdict.why);
     }
     return object;
 }
@@ -175,20 +209,16 @@ void* DataExportOnce(DataExportCache* cache, const char* name, const char* user)
         const char* who = user ? user : "data";
         if (!verdict.whole) {
             // A tree is taken whole or not at all: its users walk its links and models by hand.
-            GameLogWarn("%s: \"%s\" is not a whole tree within the data module (%s); going on without it", who,
-                        name, verdict.why);
+            GameLogWarn("%s: \"%s\" is not a whole %s within the data module (%s); going on without it", who,
+                        name, verdict.what, verdict.why);
         } else if (cache->object == nullptr) {
             GameLogWarn("%s: \"%s\" is not in the data module; going on without it", who, name ? name : "");
         }
     }
-    // A texture list binds by name to the stage's loaded texture tables (a list record that does
-    // not lie whole within its segment is left alone; its users refuse it).
-    if (cache->object && name && std::strncmp(name, "texlist_", 8) == 0) {
-        const void* list = cache->object;
-        const u32 room = (uintptr_t)list % 4 == 0 ? ConvertRoomHeld(nullptr, list, "texture list") : 0;
-        if (room == CONVERT_ROOM_MADE || room >= sizeof(KZS_TEXTURE_LIST))
-            TexTableListBind(static_cast<KZS_TEXTURE_LIST*>(cache->object));
-    }
+    // A texture list binds by name to the stage's loaded texture tables (its record was found whole
+    // at the lookup).
+    if (cache->object && name && std::strncmp(name, "texlist_", 8) == 0)
+        TexTableListBind(static_cast<KZS_TEXTURE_LIST*>(cache->object));
     return cache->object;
 }
 

@@ -42,7 +42,11 @@ struct DataExportCache {
 // "meshobject_...") is checked whole at that lookup, as DataTreeNodes walks it, and each node's
 // model for the room of its kind (a chunk model, a mesh model, or a collision model for an
 // "object_" name with "_cl_" in it): one that fails is logged and taken as missing, so that its
-// users may walk its links and models by hand.
+// users may walk its links and models by hand. A record export of the kinds the names give (a
+// texture list "texlist_...", a mesh model "mesh_...", a chunk model "model_...", a motion
+// "motion_..." or "shape_...") is handed out only when it lies whole on a word within its segment
+// (else logged and taken as missing, here and by GetDataExport), so that whoever reads it as it is
+// finds no word past the module's data.
 void* DataExportOnce(DataExportCache* cache, const char* name, const char* user);
 // The chunk model at the root of an object tree ("object_..." exports) through its cache, for the
 // draws that take a chunk model; null when the export is missing or its root node does not lie

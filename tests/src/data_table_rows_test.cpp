@@ -78,7 +78,10 @@ void* Symbol(const char* name) {
     // The garden's special models: a count of five over tables of one row's room.
     if (std::strcmp(name, "al_form_model_count") == 0) return &served->in.count;
     // A texture list whose record runs past the segment's end (its last word).
-    if (std::strcmp(name, "texlist_rows_test") == 0) return reinterpret_cast<u8*>(served->in.rows) + 12;
+    // (and a mesh model, a chunk model and a motion, the same)
+    for (const char* record :
+         {"texlist_rows_test", "mesh_rows_test", "model_rows_test", "motion_rows_test", "shape_rows_test"})
+        if (std::strcmp(name, record) == 0) return reinterpret_cast<u8*>(served->in.rows) + 12;
     // The table decorations' lists, served at the same record.
     for (const char* deco : {"texlist_stg22_kaz3", "texlist_stg24_deco", "texlist_stg27_deco"})
         if (std::strcmp(name, deco) == 0) return reinterpret_cast<u8*>(served->in.rows) + 12;
@@ -150,13 +153,38 @@ TEST_F(DataTableRowsTest, RowsWithinTheSegmentCountsAndAlignment) {
     EXPECT_EQ(DataTableRows(own, &three, sizeof(ScrollRow), "rows test"), 3u);
 }
 
-// A texture list export whose record does not lie whole within the segment is not made current.
+// A texture list export whose record does not lie whole within the segment is not made current,
+// nor handed out by the lookups the displays that bind their list themselves take it through
+// (said once per module); nor is a mesh model, chunk model or motion record that runs past it.
 TEST_F(DataTableRowsTest, ATextureListRecordPastTheSegmentIsNotMadeCurrent) {
     KZS_TEXTURE_LIST own = {};
     kzSetTextureList(&own);
+    plat::DebugCaptureStart();
     DataExportCache cache{};
     EXPECT_FALSE(DataTextureListSetOnce(&cache, "texlist_rows_test", "rows test"));
     EXPECT_EQ(kzCurrentTexState->texList, &own);
+    const struct {
+        const char* name;
+        const char* said;
+        u32 lines; // one for each cache, one for the plain lookups
+    } cases[] = {{"texlist_rows_test", "\"texlist_rows_test\" is not a whole texture list record", 3},
+                 {"mesh_rows_test", "\"mesh_rows_test\" is not a whole mesh model record", 2},
+                 {"model_rows_test", "\"model_rows_test\" is not a whole model record", 2},
+                 {"motion_rows_test", "\"motion_rows_test\" is not a whole motion record", 2},
+                 {"shape_rows_test", "\"shape_rows_test\" is not a whole motion record", 2}};
+    for (const auto& c : cases) {
+        DataExportCache raw{};
+        for (int frame = 0; frame < 3; frame++)
+            EXPECT_EQ(DataExportOnce(&raw, c.name, "rows test"), nullptr) << c.name;
+        EXPECT_EQ(GetDataExport(c.name), nullptr) << c.name;
+        EXPECT_EQ(GetDataExport(c.name), nullptr) << c.name;
+        const std::string log = plat::DebugCaptureTake();
+        EXPECT_EQ(Occurrences(log, c.said), c.lines) << log;
+        plat::DebugCaptureStart();
+    }
+    plat::DebugCaptureTake();
+    // A record with its room is handed out.
+    EXPECT_NE(GetDataExport("uvcinfo_stg44"), nullptr);
 }
 
 // The table decorations of stages 22, 24 and 27 take no list whose record runs past the segment:
