@@ -230,9 +230,9 @@ void Stg17Hammer3Create(Task* task) {
     Hammer3Motion* m = Hammer3MotionOf(task);
     if (!d || !m || !task->work16 || !task->work56) return;
     if (SetObjectCullFarSet(task)) return;
-    // The width as a number: a damaged one gave the slab's shape and land no number or infinite
-    // size; such a slab has the plain width.
-    SetParamScaleRead(d, SET_X);
+    // The width and height as numbers: a damaged one gave the slab's shape, land and axis no
+    // number or infinite size; such a slab has the plain width or height.
+    SetParamScaleRead(d, SET_X | SET_Y);
     const bool tilted = Tilt(d) != 0;
     const f32 s1 = d->scale.x + 1.0f, s2 = d->scale.y + 1.0f;
     Task* child = TaskSpawnChild(TASK_DATA1, Stg17Hammer3ColliExec, task);

@@ -972,8 +972,9 @@ TEST_F(Stage17Topple, GroupAndExplosionTriggersAndRespawnDown) {
     EXPECT_EQ(Hammer3MotionOf(again)->fall, 0x4000);
 }
 
-// A slab whose SET height is not a number lands with its axis nowhere: it shakes and rumbles as
-// at its foot (strength 2), never through an undefined cast.
+// A slab whose SET height is not a number (a damaged SET value) is a slab of the plain height: its
+// land raised by 50 at scale 1, its collision of height 24.5 and its radius sqrt(50^2 + 25^2); it
+// topples and quakes by its distance to player 1 (it had its axis nowhere and shook as at its foot).
 class Stage17ToppleBroken : public Stage17Scenario {
   protected:
     void Prepare() override {
@@ -982,14 +983,21 @@ class Stage17ToppleBroken : public Stage17Scenario {
     }
 };
 
-TEST_F(Stage17ToppleBroken, ASlabOfBrokenHeightQuakesAsAtItsFoot) {
+TEST_F(Stage17ToppleBroken, ASlabOfBrokenHeightIsAPlainSlab) {
     ASSERT_TRUE(Play());
     Task* slab = Placed(0);
     ASSERT_NE(slab, nullptr);
+    ASSERT_NE(Hammer3LandOf(slab), nullptr);
+    EXPECT_EQ(Hammer3LandOf(slab)->scale[1], 1.0f);
+    EXPECT_EQ(Hammer3LandOf(slab)->pos[1], kGround + 50.0f);
+    ASSERT_TRUE(slab->child && slab->child->data1->colli);
+    EXPECT_EQ(slab->child->data1->colli->shapes[0].c, 24.5f);
+    EXPECT_NEAR(SlotAs<f32>(slab->userWord), 55.9017f, 1e-3f);
     ExplosionAdd(&slab->data1->pos, 200.0f);
     ASSERT_GE(Until(100, [&] { return slab->data1->index == HAMMER3_ROCKING; }), 0);
-    EXPECT_EQ(CameraScreens[0].shakeAmp, 16.0f);
-    ExpectPad({VIB_MODE_LENGTH, 30, 2, 2}, "broken slab");
+    // player 1 stands beyond 8 of its axis: a weaker shake, a number
+    EXPECT_GT(CameraScreens[0].shakeAmp, 0.0f);
+    EXPECT_LT(CameraScreens[0].shakeAmp, 16.0f);
 }
 } // namespace
 
