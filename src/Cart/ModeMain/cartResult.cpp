@@ -57,6 +57,12 @@ KZS_TEXTURE_LIST* LimoTexList() {
                                               ? DataExportOnce(&g_limoTex, "texlist_cartLim", "kart")
                                               : DataExportOnce(&g_planeTex, "texlist_limpibbo", "kart"));
 }
+
+// The vehicle draws only with its own list of the data module: without it, nothing.
+bool LimoTexBind() {
+    return KartCourseKind == 0 ? DataTextureListSetOnce(&g_limoTex, "texlist_cartLim", "kart")
+                               : DataTextureListSetOnce(&g_planeTex, "texlist_limpibbo", "kart");
+}
 } // namespace
 
 // ---- Result choice (two-player race) ----
@@ -227,18 +233,15 @@ void KartLimousineDraw(Task* task) {
         kzRotateY(kzMatrixStack.current, 0x8000);
         auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&g_planeModel, "object_tornado_3rd_tornado_3rd", "kart"));
         auto* motion = static_cast<const KZS_MOTION*>(DataExportOnce(&g_planeMotion, "motion_tornado_3rd", "kart"));
-        if (model && motion) {
-            kzSetTextureList(LimoTexList());
+        if (model && motion && LimoTexBind()) {
             kzDrawMotion(motion, model, g_planeFrame); // its own motion state and node routine
             g_planeFrame += 1.0f;
             if (g_planeFrame >= (f32)motion->frameCount - 1.0f) g_planeFrame = 0.0f;
         }
     } else {
         kzRotateY(kzMatrixStack.current, -0x4000);
-        if (auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&g_limoModel, "object_chara_limoall_limoall", "kart"))) {
-            kzSetTextureList(LimoTexList());
-            kzDrawObject(model);
-        }
+        auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&g_limoModel, "object_chara_limoall_limoall", "kart"));
+        if (model && LimoTexBind()) kzDrawObject(model);
     }
     kzPopMatrix();
 }

@@ -1088,6 +1088,30 @@ TEST_F(KartRace, StoryKartCatchesTheLimousine) {
     Frame();
 }
 
+// The chased limousine and aeroplane draw only with their own texture lists: without them in the
+// data module neither is drawn, and the list made current before is left as it was.
+TEST_F(KartRace, TheChasedVehicleWithoutItsTextureListDrawsNothing) {
+    auto gpu = std::make_unique<GpuFixture>();
+    stage.dataModuleWithout = {"texlist_cartLim", "texlist_limpibbo"};
+    Race(0, 0, 70, "setCartPibbo_hd.bin");
+    const s32 kind = KartCourseKind;
+    Task* limo = TaskSpawn(TASK_DATA1, 2, NullRoutine, "limousine");
+    ASSERT_NE(limo, nullptr);
+    limo->data1->pos = KartTasks[0]->data1->pos;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (s32 course : {0, 1}) {
+        SCOPED_TRACE(course);
+        KartCourseKind = course;
+        kzSetTextureList(&other);
+        const size_t before = gpu->gpu.draws.size();
+        KartLimousineDraw(limo);
+        EXPECT_EQ(gpu->gpu.draws.size(), before);
+        EXPECT_EQ(kzCurrentTexState->texList, &other);
+    }
+    TaskRelease(limo);
+    KartCourseKind = kind;
+}
+
 // The drift's entry steps leave the body's air pitch alone; the drift itself eases it back on
 // the ground.
 TEST_F(KartRace, DriftEntryLeavesTheAirPitch) {
