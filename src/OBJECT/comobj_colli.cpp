@@ -323,7 +323,10 @@ void HitPartExec(Task* task) {
                 if (2 * i + 1 < 8) {
                     mask |= 1u << (2 * i);
                     if (EnemyWork* w = EnemyWorkOf(task)) {
-                        if (w->holder)
+                        // The second bit names a player other than the first; a part whose
+                        // holder is none (255: no walker's shot named its shooter) counts as
+                        // the first player's, not as the second's.
+                        if (w->holder != 0 && w->holder != 255)
                             mask |= 1u << (2 * i + 1);
                         else
                             mask &= ~(1u << (2 * i + 1));

@@ -394,10 +394,11 @@ TEST_F(ComObj, HitPartsSetTheirBitsInTheParentMask) {
         bool dual;
         u8 holder;
         u8 mask;
-    } cases[] = {{false, 255, 0x04}, {true, 0, 0x10}, {true, 1, 0x30}};
+    } cases[] = {{false, 255, 0x04}, {true, 0, 0x10}, {true, 1, 0x30}, {true, 255, 0x10}};
     for (const auto& c : cases) {
         Task* parent = TaskSpawn(TASK_DATA1, 2, nullptr, "parent");
-        if (c.dual) parent->data1->index = 0x20; // the holder bit is cleared when the holder is 0
+        // The holder bit is cleared when the holder is player 1 or none (255).
+        if (c.dual) parent->data1->index = 0x20;
         const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
         Task* part = c.dual ? HitPartCreateDual(parent, &at) : HitPartCreate(parent, &at);
         ASSERT_NE(part, nullptr);

@@ -353,6 +353,8 @@ TEST_F(Stage17Street, SlabFallsBinBreaksIntoPaperAndCarCrashes) {
     EXPECT_EQ(PaperSheetCount(), ROBJ_PAPER_SHEETS);
     EXPECT_EQ(Score - score, ROBJ_POINTS);
     ASSERT_GE(Until(12, [&] { return (bin->data1->index & ROBJ_STUB) != 0; }), 0);
+    // Hit by no walker's shot, in one-player play: broken by player 1, not by a second player.
+    EXPECT_EQ(bin->data1->index & (ROBJ_HIT | ROBJ_HIT_P2), ROBJ_HIT);
     for (int f = 0; f < 10; f++)
         Frame();
     EXPECT_EQ(Placed(3), bin); // the stub stands
