@@ -2,7 +2,6 @@
 #include "src/stg07_coalmine/o_cm_mine.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "src/Camera/camera.h"
@@ -256,8 +255,11 @@ void MineWoodYCreate(Task* task) {
 // ---- Board ------------------------------------------------------------------------------------
 
 s32 MineBoardFace(f32 param1) {
-    const s32 v = SetParamInt(param1);
-    return (s32)(u16)(s16)std::abs(v) % 3;
+    // The size is taken whole as a float: the low 16 bits of its integer part are the remainder
+    // of the float by 65536 (exact), so a number past the integers has its face too, and a
+    // parameter that is no number or infinite shows the first face.
+    const f32 low16 = std::fmod(std::fabs(SetParamFloat(param1)), 65536.0f);
+    return (s32)low16 % 3;
 }
 
 void MineBoardCreate(Task* task) {

@@ -291,7 +291,13 @@ TEST(Stage07Board, FaceIsTheParameterModThree) {
     const struct {
         f32 param;
         s32 face;
-    } cases[] = {{0.0f, 0}, {3.0f, 0}, {-3.0f, 0}, {1.0f, 1}, {-1.0f, 1}, {5.9f, 2}, {-7.0f, 1}};
+    } cases[] = {{0.0f, 0},      {3.0f, 0},       {-3.0f, 0},      {1.0f, 1},
+                 {-1.0f, 1},     {5.9f, 2},       {-7.0f, 1},
+                 // The integer part is cut to 16 bits before the face is chosen: 65537 -> 1,
+                 // 4e9 -> 10240 (4e9 - 61035 x 65536) -> 1, past the integers of 32 bits too.
+                 {65537.0f, 1},  {-65537.0f, 1},  {4.0e9f, 1},     {-4.0e9f, 1},
+                 // No number or infinite: the first face.
+                 {NAN, 0},       {INFINITY, 0},   {-INFINITY, 0}};
     for (const auto& c : cases) EXPECT_EQ(MineBoardFace(c.param), c.face) << c.param;
 }
 
