@@ -92,6 +92,16 @@ void Pose(s32 player, const KZS_MATRIX& m, const KZS_VECTOR& hand) {
     PlayerSetPosition(player, at.x, at.y, at.z);
 }
 
+// The player's own light back where this bar turned it red for the window. Only the bar that
+// set the red gives it back: every other bar (an idle one, the twin of the bar swung on, which
+// runs right after it) would otherwise put it out in the same frame.
+void WindowLightGiveBack(BarWork* w) {
+    if (!w->lightOf) return;
+    const s32 p = w->lightOf - 1;
+    if (StageLightPlayer[p] == 4) StageLightPlayer[p] = StageLightExtra[p];
+    w->lightOf = 0;
+}
+
 bool InWindow(const BarWork* w, u16* dOut) {
     const u16 dd = (u16)(w->launchAngle - w->swingAngle);
     if (dOut) *dOut = dd;
@@ -387,11 +397,11 @@ void SwingBarStep(Task* task, const SwingBarRules& r) {
         CameraReleaseLevel(pl, w->cameraLevel);
         w->cameraLevel = -1;
     }
-    if (pl < 2) {
-        if (inWindow)
-            StageLightPlayer[pl] = 4;
-        else if (StageLightPlayer[pl] == 4)
-            StageLightPlayer[pl] = StageLightExtra[pl];
+    if (pl < 2 && inWindow) {
+        StageLightPlayer[pl] = 4;
+        w->lightOf = (u8)(pl + 1);
+    } else {
+        WindowLightGiveBack(w);
     }
     ColliEnlist(task);
 }
@@ -430,6 +440,7 @@ void SwingBarDestroy(Task* task) {
     if (!w) return;
     if (d && (d->action == BAR_SWING || d->action == BAR_FLIGHT)) PlayerRequest(w->player, 15, 0);
     if (w->cameraLevel != -1) CameraReleaseLevel(w->player, w->cameraLevel);
+    WindowLightGiveBack(w);
     MEM_FREE(w);
     task->work64 = nullptr;
 }

@@ -23,7 +23,8 @@ struct BarWork {
     s32 cameraLevel;       // -1: none
     s32 player;
     u8 timeStopCopy;       // the highway bar: the time-stop mask at the catch, 0 once no stop runs
-    u8 pad[3];
+    u8 lightOf;            // 1 + the player whose light this bar turned to the window's red; 0: none
+    u8 pad[2];
 };
 static_assert(sizeof(BarWork) == 56);
 

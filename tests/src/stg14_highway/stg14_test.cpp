@@ -37,6 +37,7 @@
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/stagelight.h"
 #include "src/stg13_brisvale/o_ironbar.h"
 #include "src/pad.h"
 #include "src/path.h"
@@ -691,6 +692,35 @@ TEST_F(Stage14Scenario, BarHoldsStillInATimeStopItDidNotCatchAndFreesItselfOnCle
         EXPECT_TRUE(!again || again->exec != stg14::IronBarExec);
     }
     StageCleared = 0;
+}
+
+// Two players: the red light of the release window stays on player 1 while he swings in it,
+// though the bar's twin (serving player 2, run right after the bar) is idle; and the bar freed in
+// the window (the stage cleared) gives him his own light back.
+TEST_F(Stage14Scenario, TheWindowLightStaysWithItsBarAndGoesWithIt) {
+    ASSERT_TRUE(StartTwoPlayersAndPlay(14, 1, 0));
+    Task* bar = Placed("IRONBAR", 0);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GE(Until(400, [&] { return bar->exec == stg14::IronBarExec && bar->child; }), 0);
+    const BarWork* w = SwingBarWorkOf(bar);
+    ASSERT_NE(w, nullptr);
+    ASSERT_GE(Until(60,
+                    [&] {
+                        PlayerData1Tbl[0]->pos = {0.0f, 30.0f, -300.0f};
+                        return bar->data1->action == BAR_SWING;
+                    }),
+              0);
+    const u8 own = StageLightExtra[0];
+    ASSERT_NE(own, 4);
+    ASSERT_GE(Until(600, [&] { return bar->data1->action == BAR_SWING && SwingBarInWindow(w); }), 0);
+    EXPECT_EQ(StageLightPlayer[0], 4);
+    StageCleared = 1;
+    Frame();
+    Frame();
+    EXPECT_NE(bar->exec, stg14::IronBarExec);
+    EXPECT_EQ(StageLightPlayer[0], own);
+    StageCleared = 0;
+    TwoPlayerMode = 0;
 }
 
 // A press with a player standing on it, a spinning hammer and a fan.
