@@ -752,6 +752,7 @@ void EVendraDraw(Task* task) {
         kzPopMatrix();
     }
     // The glows' shape runs at three times the laser motion's frame, a turret's at its charge.
-    if (EyesGlow(d, w)) GlowsDraw(d->action == VENDRA_SWEEP ? w->float156 : w->motion.frame * 3.0f);
+    // Unlike the body they serve no aim: without the creature's textures they are left out.
+    if (EyesGlow(d, w) && EnemyTexReady(&VendraTexList)) GlowsDraw(d->action == VENDRA_SWEEP ? w->float156 : w->motion.frame * 3.0f);
     StageLightSet(StageLightObjIndex);
 }

@@ -13,6 +13,7 @@
 #include "src/Enemy/Path/e_path.h"
 #include "src/Enemy/Vendra/e_vendra.h"
 #include "src/Enemy/enemy.h"
+#include "src/Enemy/enemy_tex.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotionblend.h"
 #include "src/card.h"
@@ -650,6 +651,43 @@ TEST_F(SpiritScenario, EyeGlowsRunTheirShapeAtTheLaserFrameOrTheTurretsCharge) {
         c.creature->disp(c.creature);
         EXPECT_EQ(kzShapeStateA.data, shape->data) << c.shapeFrame;
         EXPECT_FLOAT_EQ(kzShapeStateA.frame, c.shapeFrame);
+    }
+}
+
+// Without the creature's texture archive the glows are left out: an arm attack and a sweep still
+// draw the body (its draw finds the eyes and joints the attack aims with), but not the glows.
+TEST_F(SpiritScenario, EyeGlowsAreNotDrawnWithoutTheCreaturesTextures) {
+    stage.enemyArchivesWithout = {"E_VENDRATEX"};
+    Play({{Obj("E VENDRA"), {0x1014, 0x00ff, 30}, {kX, kGround, 0.0f}, {1.0f, 2.0f, 40.0f}},
+          {Obj("E VENDRA"), {0, 0x00ff, 0}, {kX, kGround, 60.0f}, {0.0f, 0.0f, 40.0f}}});
+    Task* turret = SetStatusTbl[0].task;
+    Task* armed = SetStatusTbl[1].task;
+    ASSERT_NE(turret, nullptr);
+    ASSERT_NE(armed, nullptr);
+    ASSERT_FALSE(EnemyTexReady(&VendraTexList));
+    const struct {
+        Task* creature;
+        u8 action;
+        s8 entry;
+        f32 frame, charge;
+    } cases[] = {
+        {turret, VENDRA_SWEEP, -1, 0.0f, 7.0f},
+        {armed, VENDRA_ARM_ATTACK, VMOT_ARM_GROUND, 1.5f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        EnemyWork* w = EnemyWorkOf(c.creature);
+        c.creature->data1->action = c.action;
+        if (c.entry >= 0) w->motion.cur = c.entry;
+        w->motion.frame = c.frame;
+        VendraCharge(w) = c.charge;
+        kzShapeStateA = {};
+        kzShapeStateA.frame = -1.0f;
+        VendraWork* vw = VendraWorkOf(c.creature);
+        vw->eye[0] = {1.0e6f, 1.0e6f, 1.0e6f};
+        c.creature->disp(c.creature);
+        EXPECT_LT(vw->eye[0].x, 1.0e5f) << (int)c.action; // the body's draw found its eyes
+        EXPECT_EQ(kzShapeStateA.data, nullptr) << (int)c.action;
+        EXPECT_FLOAT_EQ(kzShapeStateA.frame, -1.0f);
     }
 }
 
