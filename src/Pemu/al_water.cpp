@@ -227,7 +227,10 @@ void AlUvScrollStep(AlUvScroll* s) {
     for (u32 at = 0; at < 0x100000;) {
         const s32 n = AlChunkWords(from + at);
         if (n <= 0 || to[at] != from[at]) break;
-        if ((from[at] & 0xFF) >= 64) {
+        // Only the strips of {index, u, v} (types 65 and 66) carry coordinates; a strip chunk of
+        // indices alone keeps its words.
+        const u32 type = from[at] & 0xFF;
+        if (type == 65 || type == 66) {
             const u32 size = from[at + 1];
             const u16* body = from + at + 2;
             u16* out = to + at + 2;

@@ -143,8 +143,10 @@ void Create(Task* task, bool second) {
     const KZS_OBJECT* land = SlabTemplate(v);
     if (land && land->model) LandNodeCopy(&w->node, land);
     w->node.ang[1] = v == 3 ? (KZS_ANGLE)(d->ang[1] - 0x4000) : d->ang[1];
-    w->node.ang[0] = 0;
-    w->node.ang[2] = second ? d->ang[2] : 0;
+    // The tilted slab's land is pitched about its x axis, as it is drawn and as its exec keeps
+    // it (roll + pitch), from the first frame; nothing turns it about z.
+    w->node.ang[0] = second ? d->ang[2] : 0;
+    w->node.ang[2] = 0;
     w->node.evalFlags &= ~3u;
     w->fade = 1.0f;
     // The fall distance as a number (a damaged one falls no distance), as stage 14's lanes read it.

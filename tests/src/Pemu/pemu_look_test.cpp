@@ -1998,6 +1998,42 @@ TEST(PemuVertexListWords, AnEmptyStripChunkAddsOnlyItsOwnWordsToTheCopy) {
     MEM_FREE(copy);
 }
 
+// A scroll moves the coordinates of the strips that carry them (types 65 and 66) and nothing
+// else: the indices and lengths of a strip chunk of indices only (type 64) stay as they are,
+// even where its words would pass for {index, u, v} triples.
+TEST(PemuUvScroll, OnlyStripsWithCoordinatesScroll) {
+    const f32 one = 1.0f;
+    u32 f;
+    std::memcpy(&f, &one, 4);
+    // Four type-34 vertices (positions only), then the end.
+    u32 vertices[2 + 12 + 1] = {34u | (13u << 16), 4u << 16};
+    for (s32 k = 0; k < 12; ++k) vertices[2 + k] = f;
+    vertices[14] = 0xFFu;
+    // A type-64 chunk of two strips (lengths 1 and 3), a type-65 chunk of one strip of two
+    // {index, u, v} vertices, a type-66 chunk of one, then the end.
+    u16 strips[] = {64, 7, 2, 1, 0, 3, 1, 2, 3,
+                    65, 8, 1, 2, 0, 10, 20, 1, 30, 40,
+                    66, 5, 1, 1, 2, 50, 60,
+                    0xFF};
+    KZS_CHUNK_MODEL model = {vertices, strips, {0.0f, 0.0f, 0.0f}, 0.0f};
+    KZS_OBJECT object = {};
+    object.evalFlags = 7;
+    object.model = &model;
+    KZS_OBJECT* copy = AlObjectClone(&object);
+    ASSERT_NE(copy, nullptr);
+    AlUvScroll scroll = {&object, copy, 0.0f, 0.0f, 2.0f, 3.0f};
+    AlUvScrollStep(&scroll);
+    AlUvScrollStep(&scroll);
+    const u16* out = static_cast<const u16*>(static_cast<const KZS_CHUNK_MODEL*>(copy->model)->polygonChunks);
+    const u16 want[] = {64, 7, 2, 1, 0, 3, 1, 2, 3,
+                        65, 8, 1, 2, 0, 14, 26, 1, 34, 46,
+                        66, 5, 1, 1, 2, 54, 66,
+                        0xFF};
+    EXPECT_EQ(std::vector<u16>(out, out + std::size(want)), std::vector<u16>(want, want + std::size(want)));
+    EXPECT_EQ(strips[14], 10); // the source keeps its own coordinates
+    AlObjectFree(copy);
+}
+
 // The blend of two models into a third reads each model within its own room: with the first
 // model's vertices past its segment nothing is blended.
 TEST(PemuVertexListWords, ABlendReadsEachModelWithinItsRoom) {

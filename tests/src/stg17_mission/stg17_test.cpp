@@ -464,6 +464,43 @@ TEST_F(Stage17Street, FallenSlabRespawnsFallenAndColumnsFreeTheirTable) {
     EXPECT_EQ(ShakeColumnTable, nullptr); // its only column gone: the table is freed
 }
 
+// Tilted slabs (SLANE2, variant 5: they only tremble) pitched an eighth of a turn by their
+// rotation z: one bound to a column that holds the walker, one whose slot has no column. Each
+// stands on land turned as it is drawn, pitched about its own x axis only, from its creation on.
+class Stage17TiltedSlabs : public Stage17Scenario {
+  protected:
+    void Prepare() override {
+        objects = {{0, {2, 0, 0}, {0.0f, kGround, 0.0f}, {1000.0f, 0, 0}, "SCOL"},
+                   {0, {0x5002, 0, 0x2000}, {300.0f, kGround, 0.0f}, {0, 30.0f, 0}, "SLANE2"},
+                   {0, {0x5006, 0, 0x2000}, {-300.0f, kGround, 0.0f}, {0, 30.0f, 0}, "SLANE2"}};
+        Stage17Scenario::Prepare();
+    }
+};
+
+TEST_F(Stage17TiltedSlabs, StandOnLandPitchedAsTheyAreDrawn) {
+    ASSERT_TRUE(Play());
+    for (int f = 0; f < 3; f++)
+        Frame();
+    for (const s32 i : {1, 2}) {
+        Task* slab = Placed(i);
+        ASSERT_NE(slab, nullptr) << i;
+        ASSERT_EQ(slab->exec, Stg17ShakeLane2Exec) << i;
+        const ShakeLaneWork* w = ShakeLaneWorkOf(slab);
+        ASSERT_NE(w->node.model, nullptr) << i;
+        EXPECT_EQ(w->roll, 0) << i;
+        EXPECT_EQ(w->node.ang[0], 0x2000) << i; // the pitch, about the slab's x axis
+        EXPECT_EQ(w->node.ang[1], 0) << i;
+        EXPECT_EQ(w->node.ang[2], 0) << i; // no roll about the world's z axis
+        const f32 x = slab->data1->pos.x;
+        const f32 left = LandGetGroundHeight(x - 30.0f, kGround + 60.0f, 0.0f, nullptr);
+        const f32 right = LandGetGroundHeight(x + 30.0f, kGround + 60.0f, 0.0f, nullptr);
+        EXPECT_NEAR(left, kGround, 0.01f) << i; // level across its width
+        EXPECT_NEAR(right, kGround, 0.01f) << i;
+        // Pitched along its length: 20 up 20 units toward -z.
+        EXPECT_NEAR(LandGetGroundHeight(x, kGround + 60.0f, -20.0f, nullptr), kGround + 20.0f, 0.01f) << i;
+    }
+}
+
 // Road objects: a leaning post hit by an attack (20 points once, then rocking between 0 and 1
 // with dust until its count reaches 60), a gantry whose lamp child comes back broken (0x41) when
 // the gantry remembers it, without points.
