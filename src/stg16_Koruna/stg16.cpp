@@ -148,8 +148,10 @@ constinit StageTextures<1> g_texBg{{"bgtex16"}};
 const char* const kTextureExports[] = {"texlist_landtx16", nullptr};
 
 // ---- Lights, sound, zones, motions ------------------------------------------------------------
-// The canyon light's record for the next frame (copied into record 10 one frame late).
-StageLightRecord g_canyonLight = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.45f, {0.4f, 0.4f, 0.5f}};
+// The canyon light's record for the next frame (copied into record 10 one frame late); every
+// play starts it from the first record.
+constexpr StageLightRecord kCanyonLightFirst = {{0.0f, -1.0f, 0.0f}, 1.0f, 0.45f, {0.4f, 0.4f, 0.5f}};
+StageLightRecord g_canyonLight = kCanyonLightFirst;
 // The stage's sound-effect table is stage data still to come; the wind sounds keep their
 // volumes (70 and 75) here.
 // Each id plays the cue of its number from the stage's sheet (its objects use ids 0-10).
@@ -260,6 +262,7 @@ void Stage16Init() {
         Stage16PrevPos[i] = {0.0f, 0.0f, 0.0f};
     }
     Stage16LightPrevY = PlayerData1Tbl[0] ? PlayerData1Tbl[0]->pos.y : STG16_LEVEL_SPLIT;
+    g_canyonLight = kCanyonLightFirst;
     StageFrameInit(kFrame);
 }
 

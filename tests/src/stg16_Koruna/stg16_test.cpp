@@ -517,6 +517,32 @@ TEST_F(Stage16Scenario, ARestartDuringAWarpGivesTheHudBack) {
     EXPECT_EQ(PlayEnded, 0);
 }
 
+// The canyon light is one frame late: the first frame below the rim of a new play shows the
+// record the stage starts with, not what an earlier play left behind.
+TEST_F(Stage16Scenario, ANewPlayStartsTheCanyonLightFromItsFirstRecord) {
+    {
+        // Stands for an earlier play: player 1 last stood on the canyon's axis.
+        TaskData1 earlier{};
+        earlier.pos = {200.0f, 500.0f, 0.0f};
+        TaskData1* kept = PlayerData1Tbl[0];
+        PlayerData1Tbl[0] = &earlier;
+        Stg16CalcLight(nullptr);
+        PlayerData1Tbl[0] = kept;
+        StageLightPlayer[0] = 0;
+    }
+    stage.stage = 16;
+    stage.objectList = &Stage16Objects;
+    Start();
+    DirectStart = {16, 4, 0};
+    // The first frame the light follows player 1 shows the record the previous frame computed.
+    ASSERT_GE(Until(400, [] { return CurrentMode && CurrentMode->init == Stage16Init && StageLightPlayer[0] == 10; }), 0);
+    const StageLightRecord& r = StageLightRecords[10];
+    EXPECT_FLOAT_EQ(r.ambient, 0.45f);
+    EXPECT_FLOAT_EQ(r.colour[0], 0.4f);
+    EXPECT_FLOAT_EQ(r.colour[2], 0.5f);
+    EXPECT_FLOAT_EQ(r.direction[1], -1.0f);
+}
+
 // A rock's bob period comes from its placement: one so long that four periods pass 32 bits
 // still bobs (the cycle is worked out without wrapping).
 // A wind whose height in the SET data is not a number lifts nobody: the player standing in it keeps
