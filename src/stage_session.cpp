@@ -102,7 +102,10 @@ s32 StageSessionStart() {
         // placed rings from 0.
         RingTotalBase = 0;
     }
-    RoundStages[0] = RoundStages[1] = RoundStages[2] = -1;
+    // The stages a two-player match's rounds were played on are the match's: each round is a
+    // session of its own, and the next round is chosen among the stages not played yet.
+    if (!TwoPlayerMode || (RoundWins[0] == 0 && RoundWins[1] == 0))
+        RoundStages[0] = RoundStages[1] = RoundStages[2] = -1;
     LandGravityReset();
 
     if (TwoPlayerMode) {

@@ -686,7 +686,20 @@ void RingModelExec(Task* task) {
     if (!RingDrawList) TaskRelease(task);
 }
 
+// Every ring that still names a record lets go of it: the batch frees them all.
+void RingOwnersLetGo(Task* head) {
+    for (Task* t = head; t; t = t->next == head ? nullptr : t->next) {
+        if (t->dest == RingDestroy) SlotSet(t->spare, (RingDrawRec*)nullptr);
+        if (t->child) RingOwnersLetGo(t->child);
+    }
+}
+
 void RingModelDestroy(Task*) {
+    // The rings a pattern makes share the batch's level: when every level goes at once (the
+    // session's end) those made after the batch are released after it, and must not find their
+    // freed records.
+    for (Task* head : TaskLevelHeads)
+        RingOwnersLetGo(head);
     for (RingDrawRec* r = RingDrawList; r;) {
         RingDrawRec* next = NextRec(r);
         MemFreeG(r, kFile, 1600);

@@ -24,6 +24,7 @@
 #include "src/player.h"
 #include "src/player_start.h"
 #include "src/set.h"
+#include "src/stage_clear.h"
 #include "src/stage_loop.h"
 #include "src/OBJECT/ef_crash3D.h"
 #include "src/Pemu/pemu_main.h"
@@ -33,6 +34,7 @@
 #include "src/task_disp.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_pads.h"
+#include "tests/support/scripted_random.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/step_runner.h"
@@ -434,6 +436,37 @@ TEST_F(StageLoop, ChainedStageCountsItsRingsOnFromTheCarriedTotal) {
     EXPECT_EQ(StoryChain, 0);
     EXPECT_EQ(RingTotalBase, 0);
     EXPECT_EQ(RingTotal, 1);
+}
+
+// Each round of a two-player match is a session of its own, and the stages its rounds were played
+// on stay the match's: the third round of a kind-2 match is the stage not played yet, not the
+// first round's again (the next round's session start had forgotten the first round's stage).
+TEST_F(StageLoop, TheThirdRoundOfAMatchIsTheStageNotPlayedYet) {
+    TwoPlayerMode = 1;
+    BattleKind = 2;
+    Player1Char = 0;
+    Player2Char = 1;
+    StageNumber = 13;
+    GameModeState = GM_SESSION_NEW; // the match starts
+    GameModeStep();
+    ASSERT_EQ(GameModeState, GM_SESSION_RUN);
+    // Player 1 wins round 1 on stage 13; the round's end picks stage 4 of 57 and 4.
+    RoundWins[0] = 1;
+    {
+        ScriptedRandom random({32767});
+        NextStageChoose();
+    }
+    ASSERT_EQ(NextStageNumber, 4);
+    StageLoopState = 19; // the round's session ends, and the next round's starts
+    GameModeStep();
+    ASSERT_EQ(GameModeState, GM_SESSION_NEXT);
+    GameModeStep();
+    ASSERT_EQ(GameModeState, GM_SESSION_RUN);
+    EXPECT_EQ(StageNumber, 4);
+    // Player 2 wins round 2 on stage 4.
+    RoundWins[1] = 1;
+    NextStageChoose();
+    EXPECT_EQ(NextStageNumber, 57);
 }
 
 TEST_F(StageLoop, PauseMenuItemsAndDirectionLock) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "src/OBJECT/o_grodai.h"
@@ -15,6 +16,8 @@
 #include "src/play_counters.h"
 #include "src/player.h"
 #include "src/set.h"
+#include "src/module_table.h"
+#include "src/stage_loop.h"
 #include "src/task.h"
 #include "platform/system.h"
 #include "tests/support/log_count.h"
@@ -250,6 +253,42 @@ TEST_F(RingPatterns, KeyRingsBeyondAnyDistanceAppearWithTheWave) {
     EXPECT_GE(shown, 0);
     EXPECT_LE(shown, 161);
     EXPECT_NE(RingPatternWorkOf(line)->slots[0].task, nullptr);
+}
+
+// A pattern's rings share the draw batch's level: the ones it makes again once the player comes
+// near are linked after the batch, which the session's end releases before them. The batch's
+// release frees every draw record; those rings then leave their freed records alone (before, each
+// hid its record and cleared its model in the freed block, and marked records for a release that
+// no batch would do).
+TEST_F(RingPatterns, RingsMadeAfterTheBatchLeaveTheFreedRecordsAloneAtTheSessionsEnd) {
+    // Eight rings 100 apart from x = -300 to -1000: the far ones are culled on their first step
+    // and made again once player 1 walks to -650, while the near ones keep the batch.
+    Start({Pattern("RING_LINEAR", {-300.0f, kObjectGround + 8.0f, 0.0f}, 0, 90.0f, 0.0f, 8.0f)});
+    ASSERT_NE(Placed(0), nullptr);
+    Frame();
+    Frame();
+    Put(0, {-650.0f, kObjectGround, 0.0f});
+    for (int f = 0; f < 5; f++)
+        Frame();
+    ASSERT_NE(RingModelTask, nullptr);
+    std::vector<const RingDrawRec*> after;
+    bool batchSeen = false;
+    Task* head = TaskLevelHeads[1];
+    for (Task* t = head; t; t = t->next == head ? nullptr : t->next) {
+        if (t == RingModelTask) batchSeen = true;
+        if (batchSeen && t->name && std::string(t->name) == "Ring" && RingDrawRecOf(t)) after.push_back(RingDrawRecOf(t));
+    }
+    ASSERT_FALSE(after.empty());
+
+    StageEndCode = 8; // the session ends through the stage frame loop
+    ASSERT_GE(Until(400, [] { return ModuleRunning == 0; }), 0);
+    EXPECT_EQ(RingModelTask, nullptr);
+    EXPECT_EQ(RingDrawReleasePending, 0);
+    // The freed blocks stay readable until the deferred release: the rings did not write them.
+    for (const RingDrawRec* r : after) {
+        EXPECT_NE(r->node.model, nullptr);
+        EXPECT_EQ(r->node.evalFlags & KZOBJ_HIDE, 0u);
+    }
 }
 
 } // namespace
