@@ -274,7 +274,9 @@ Task* TubeParticleCreate(Task* emitter, s32 count, void* points) {
     kzUnitVector(&dir);
     *r = {3.0f, 0.0f, 0, (u16)count, 0x1000, 0x1000, dir, p};
     t->data1->pos = p[0].pos;
-    t->disp3 = TubeParticleDisplay;
+    // The second pass: the depth-sorted one reaches no child of the chain's link (it has no
+    // display and no TaskData1 of its own).
+    t->disp2 = TubeParticleDisplay;
     return t;
 }
 
