@@ -226,7 +226,9 @@ Task* EnergyShotCreate(Task* ctl, s32 side, s32 variant) {
     o->c = r->orbitSpeed;
     o->alpha = 1.0f;
     t->dest = NullRoutine;
-    t->disp3 = EnergyShotDisplay;
+    // The second pass: the depth-sorted one reaches no grandchild of the boss (it has no sorted
+    // display of its own).
+    t->disp2 = EnergyShotDisplay;
     return t;
 }
 

@@ -96,12 +96,13 @@ struct EmitterRec {
 };
 } // namespace
 
-PathData LastBoss1InhaleL = {1, 19, 0.0f, g_points.inhaleL, PathCtrlExecRide};
-PathData LastBoss1InhaleR = {1, 19, 0.0f, g_points.inhaleR, PathCtrlExecRide};
-PathData LastBoss1Top[4] = {{1, 4, 0.0f, g_points.top[0], PathCtrlExecRide},
-                            {1, 4, 0.0f, g_points.top[1], PathCtrlExecRide},
-                            {1, 4, 0.0f, g_points.top[2], PathCtrlExecRide},
-                            {1, 4, 0.0f, g_points.top[3], PathCtrlExecRide}};
+// Ridden underfoot: the controller lays the box of the copy's points on its first frame.
+PathData LastBoss1InhaleL = {1, 19, 0.0f, g_points.inhaleL, PathCtrlInitFeet};
+PathData LastBoss1InhaleR = {1, 19, 0.0f, g_points.inhaleR, PathCtrlInitFeet};
+PathData LastBoss1Top[4] = {{1, 4, 0.0f, g_points.top[0], PathCtrlInitFeet},
+                            {1, 4, 0.0f, g_points.top[1], PathCtrlInitFeet},
+                            {1, 4, 0.0f, g_points.top[2], PathCtrlInitFeet},
+                            {1, 4, 0.0f, g_points.top[3], PathCtrlInitFeet}};
 PathData* LastBoss1InhaleListL[1] = {&LastBoss1InhaleL};
 PathData* LastBoss1InhaleListR[1] = {&LastBoss1InhaleR};
 PathData* LastBoss1TopList[4] = {&LastBoss1Top[0], &LastBoss1Top[1], &LastBoss1Top[2], &LastBoss1Top[3]};
@@ -273,7 +274,9 @@ Task* TubeParticleCreate(Task* emitter, s32 count, void* points) {
     kzUnitVector(&dir);
     *r = {3.0f, 0.0f, 0, (u16)count, 0x1000, 0x1000, dir, p};
     t->data1->pos = p[0].pos;
-    t->disp3 = TubeParticleDisplay;
+    // The second pass: the depth-sorted one reaches no child of the chain's link (it has no
+    // display and no TaskData1 of its own).
+    t->disp2 = TubeParticleDisplay;
     return t;
 }
 

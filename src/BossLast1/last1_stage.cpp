@@ -97,9 +97,9 @@ TexTableEntry g_textures[] = {{"efftex_common", &g_effCommon},
 const StageMotionRecord g_motions[] = {{202, 62, &LastBoss1PlayerMotion}, {-1, 0, nullptr}};
 
 // The two ring paths: a half circle at height 0 from the near side to the far side, out over
-// the water and back.
+// the water and back; ridden underfoot.
 PathPoint1 g_ringPoints[2][11];
-PathData g_ringPaths[2] = {{1, 11, 0.0f, g_ringPoints[0], PathCtrlExecRide}, {1, 11, 0.0f, g_ringPoints[1], PathCtrlExecRide}};
+PathData g_ringPaths[2] = {{1, 11, 0.0f, g_ringPoints[0], PathCtrlInitFeet}, {1, 11, 0.0f, g_ringPoints[1], PathCtrlInitFeet}};
 PathData* g_pathList[3] = {&g_ringPaths[0], &g_ringPaths[1], nullptr};
 
 void RingPathsBuild() {

@@ -17,6 +17,7 @@
 #include "src/path.h"
 #include "src/player.h"
 #include "src/task.h"
+#include "src/task_disp.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/memory_probe.h"
 
@@ -384,3 +385,48 @@ TEST_F(Last1Parts, AnOlderUpdraftGoingKeepsTheNewerOneNamed) {
     EXPECT_EQ(UpdraftTask, newer);
 }
 } // namespace
+
+namespace {
+// Which of a task's display slots hold the routine: each is replaced by one that counts.
+int g_drawn = 0;
+void CountDraw(Task*) {
+    g_drawn++;
+}
+void CountInPlaceOf(Task* t, TaskRoutine r) {
+    for (TaskRoutine* slot : {&t->disp, &t->disp2, &t->disp3, &t->disp4, &t->disp5})
+        if (*slot == r) *slot = CountDraw;
+}
+} // namespace
+
+// The tube particles (under a glide chain's link at level 0) and the energy orbs (under the
+// boss's controller) are drawn by the frame's display passes; they were given the depth-sorted
+// slot, which those passes read only for ring tasks that have one themselves and a TaskData1,
+// and neither the link nor the boss has: no tube and no orb was ever drawn.
+TEST_F(Last1Parts, TubeParticlesAndEnergyOrbsAreDrawnByTheDisplayPasses) {
+    Task* chain = GlideChainCreate(LastBoss1InhaleListL, 1, 0);
+    ASSERT_NE(chain, nullptr);
+    Steps(12); // the emitter's first particle
+    Task* emitter = nullptr;
+    for (Task* c : {chain->child, chain->child->next})
+        if (c->exec == TubeEmitterExec) emitter = c;
+    ASSERT_NE(emitter, nullptr);
+    ASSERT_NE(emitter->child, nullptr);
+    Task* boss = TaskSpawn(TASK_DATA1, 2, NullRoutine, "boss");
+    KZS_VECTOR origin = {0.0f, 0.0f, 0.0f}, target = {100.0f, 0.0f, 0.0f};
+    EnergyParams params = {1, -1, 0, &origin, &target, 2.0f, nullptr, 8.0f, 17.0f};
+    Task* ctl = EnergyCtlCreate(boss, &params, nullptr);
+    ASSERT_NE(ctl, nullptr);
+    Task* orb = EnergyShotCreate(ctl, 0, 0);
+    ASSERT_NE(orb, nullptr);
+    const struct {
+        Task* task;
+        TaskRoutine display;
+    } cases[] = {{emitter->child, TubeParticleDisplay}, {orb, EnergyShotDisplay}};
+    for (const auto& c : cases) {
+        CountInPlaceOf(c.task, c.display);
+        g_drawn = 0;
+        TaskDrawPasses();
+        EXPECT_EQ(g_drawn, 1) << (c.display == TubeParticleDisplay ? "tube" : "orb");
+        c.task->disp = c.task->disp2 = c.task->disp3 = c.task->disp4 = c.task->disp5 = nullptr;
+    }
+}

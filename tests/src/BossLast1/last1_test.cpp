@@ -494,6 +494,51 @@ TEST_F(Last1Scenario, ThePathsOfTheLastRainLetTheirRiderGoBeforeTheyAreFreed) {
     EXPECT_EQ(PlayerWorkTbl[0]->path, nullptr);
 }
 
+// Player 1 standing on a path is taken onto it: on the arena's two ring paths, and on the top
+// paths of the last rain and the inhale's path. Their controllers lay the box of their points on
+// their first frame; they had no box and took no one, wherever the player stood.
+TEST_F(Last1Scenario, PlayerOneStandingOnAPathIsTakenOntoIt) {
+    Play({265.0f, 10.0f, 0.0f});
+    Appear();
+    PlayerWorkTbl[0]->upgrades |= 0x8000;
+    // The paths of the level-0 controllers: the arena's own, or the links of a glide chain.
+    auto paths = [](bool chain) {
+        std::vector<PathData*> found;
+        for (Task* t : TaskRingLive(TaskLevelHeads[0], "exec"))
+            if (PathCtrlWorkOf(t) && PathCtrlWorkOf(t)->path && (t->dest == GlideChainFree) == chain)
+                found.push_back(PathCtrlWorkOf(t)->path);
+        return found;
+    };
+    // Player 1 held falling on a point of the path until the path is its own (at most 30 frames).
+    auto taken = [this](PathData* path, s32 point) {
+        KZS_VECTOR at{};
+        if (!PathGetPoint(path, point, &at)) return false;
+        PlayerWorkTbl[0]->path = nullptr;
+        return Until(30, [&] {
+                   const bool mine = PlayerWorkTbl[0]->path == path;
+                   PlayerData1Tbl[0]->pos = at;
+                   PlayerWorkTbl[0]->spd.y = -0.5f; // coming down onto it
+                   return mine;
+               }) >= 0;
+    };
+    const std::vector<PathData*> rings = paths(false);
+    ASSERT_EQ(rings.size(), 2u);
+    for (PathData* ring : rings) EXPECT_TRUE(taken(ring, 1)) << ring->count;
+    LastBoss1SetPhase(LastBoss1Task, LastBoss1CodeSet(7));
+    ASSERT_GE(Until(400, [] { return State()->attackTask && State()->attackTask->data1->action == 2; }), 0);
+    const std::vector<PathData*> tops = paths(true);
+    ASSERT_EQ(tops.size(), 4u);
+    // The end of the first, within 40 of the centre where the updraft lifts no one.
+    EXPECT_TRUE(taken(tops[0], 3));
+    State()->attackTask->data1->action = 4; // the rain ends and its chain goes
+    ASSERT_GE(Until(1200, [] { return GlideChainFirst == nullptr && Boss()->action != L1_BUBBLE; }), 0);
+    LastBoss1SetPhase(LastBoss1Task, LastBoss1CodeSet(2));
+    ASSERT_GE(Until(200, [] { return GlideChainFirst != nullptr; }), 0);
+    ASSERT_NE(GlidePathFirst, nullptr);
+    // High on the path: a player low off the stance makes the boss end the inhale.
+    EXPECT_TRUE(taken(GlidePathFirst, 10));
+}
+
 TEST_F(Last1Scenario, StandingInFrontOfTheSnoutTheBiteTakesThePlayersRingsAndNoClearFollows) {
     Play({0.0f, -20.0f, 250.0f});
     Appear();
