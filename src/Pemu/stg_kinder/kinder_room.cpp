@@ -97,11 +97,13 @@ void PlayerPlace(f32 x, f32 z, s32 yaw) {
     if (TaskData1* p = PlayerData1Tbl[0]) p->ang[1] = yaw;
 }
 
+// A spot in reach (below 20 on the ground plane) and within a quarter turn of the player's
+// facing: a player of heading h faces along (cos h, sin h), so the way to the spot is atan2(dz, dx).
 s32 SpotTest(f32 px, f32 pz, s32 yaw, f32 x, f32 z, bool* inReach) {
     const f32 dx = x - px, dz = z - pz;
     *inReach = dx * dx + dz * dz < 400.0f;
     if (!*inReach) return 0;
-    const s32 angle = kzDoubleToInt(std::atan2(-dz, dx) * (65536.0 / (2.0 * 3.14159265358979)));
+    const s32 angle = kzDoubleToInt(std::atan2(dz, dx) * (65536.0 / (2.0 * 3.14159265358979)));
     const s16 diff = static_cast<s16>(angle - yaw);
     return diff >= -0x3FFF && diff <= 0x3FFF;
 }

@@ -35,6 +35,7 @@
 #include "src/menu/menu.h"
 #include "src/Pemu/al_msg.h"
 #include "src/player.h"
+#include "src/player_local.h"
 #include "src/stage_loop.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/garden_save_writer.h"
@@ -165,26 +166,45 @@ TEST_F(KinderTasks, ButtonsSharingOneByteLightOneAtATime) {
     EXPECT_NE(KinderPieceOf(c)->flags & KINDER_BUTTON_LIT, 0u);
 }
 
-// Player yaw: 0 faces +x, 0x4000 faces -z, 0xC000 faces +z.
+// Player yaw, as the player core moves it: 0 faces +x, 0x4000 faces +z, 0xC000 faces -z.
 TEST(KinderCorridor, DoorsAreSelectedWithinReachAndFacing) {
     const struct {
         f32 x, z;
         s32 yaw;
         s32 spot;
     } cases[] = {
-        {0.0f, 70.0f, 0xC000, 0},     // the principal's door ahead
-        {0.0f, 68.3f, 0xC000, -1},    // exactly 20 away: not in reach
-        {0.0f, 70.0f, 0x4000, -1},    // turned away
-        {0.0f, 70.0f, 0xFFFF, 0},     // just inside the quarter turn
+        {0.0f, 70.0f, 0x4000, 0},     // the principal's door ahead
+        {0.0f, 68.3f, 0x4000, -1},    // exactly 20 away: not in reach
+        {0.0f, 70.0f, 0xC000, -1},    // turned away
+        {0.0f, 70.0f, 0x0001, 0},     // just inside the quarter turn
         {0.0f, 70.0f, 0x0000, -1},    // a quarter turn away
-        {-50.0f, 60.0f, 0xA000, 1},   // the health centre
-        {81.9f, -4.94f, 0x4000, 3},   // shop door and board both in reach: the door is the earlier
-        {81.9f, -4.94f, 0xC000, 6},   // turned to the board: no door, the board is tested
-        {85.6f, 0.0f, 0xC000, 6},
-        {0.0f, 0.0f, 0x4000, -1},
+        {-50.0f, 60.0f, 0x6000, 1},   // the health centre
+        {81.9f, -4.94f, 0xC000, 3},   // shop door and board both in reach: the door is the earlier
+        {81.9f, -4.94f, 0x4000, 6},   // turned to the board: no door, the board is tested
+        {85.6f, 0.0f, 0x4000, 6},
+        {0.0f, 0.0f, 0xC000, -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(KinderSpotSelect(c.x, c.z, c.yaw), c.spot) << c.x << ", " << c.z << " yaw " << c.yaw;
+}
+
+// Each door is selected by a player 15 before it looking at it, whichever way the door is
+// approached: the player's facing is the player core's own forward (its local x turned by the
+// heading); with its back to the door nothing is selected.
+TEST(KinderCorridor, ADoorAheadOfThePlayerIsSelected) {
+    for (s32 door = 0; door < KINDER_DOORS; door++) {
+        for (s32 yaw : {0x0000, 0x3000, 0x4000, 0x8000, 0xC000, 0xE000}) {
+            TaskData1 d{};
+            d.ang[1] = yaw;
+            KZS_VECTOR ahead = {1.0f, 0.0f, 0.0f};
+            VecLocalToWorld(&ahead, &d);
+            const KinderDoor& k = KinderDoors[door];
+            EXPECT_EQ(KinderSpotSelect(k.x - 15.0f * ahead.x, k.z - 15.0f * ahead.z, yaw), door)
+                << "door " << door << " yaw " << yaw;
+            EXPECT_EQ(KinderSpotSelect(k.x - 15.0f * ahead.x, k.z - 15.0f * ahead.z, (yaw + 0x8000) & 0xFFFF), -1)
+                << "door " << door << " turned from yaw " << yaw;
+        }
+    }
 }
 
 TEST(KinderCorridor, RoomNumbersAndCameras) {
@@ -784,7 +804,7 @@ TEST_F(Kindergarten, ACheckUpANameAndAFruit) {
 
     // The health centre: a check-up finds ailment code 2 and heals it.
     KinderMsgShownCount = 0;
-    ASSERT_TRUE(Door(-50.0f, 60.0f, 0xA000, KINDER_HEALTH));
+    ASSERT_TRUE(Door(-50.0f, 60.0f, 0x6000, KINDER_HEALTH));
     ASSERT_NE(KinderHealth, nullptr);
     EXPECT_EQ(KinderHealth->pemu, KinderHeldPemu);
     ASSERT_TRUE(PressUntil("X", 40, [] { return KinderHealth->state == 2; }));
@@ -821,6 +841,8 @@ TEST_F(Kindergarten, ACheckUpANameAndAFruit) {
     Tap("X");
     ASSERT_GE(Until(200, [] { return KinderRoom == 1 && KinderFadeLevel == 0; }), 0);
     EXPECT_EQ(KinderRoomValue, 5);
+    // Back at entry 5, before the health centre's door and facing it: that door is selected.
+    EXPECT_EQ(KinderCorridorWorkOf()->spot, 1);
 
     // The naming room: the first suggestion is taken.
     ASSERT_TRUE(Door(-75.0f, 15.3f, 0x8000, KINDER_NAMING));
@@ -852,7 +874,7 @@ TEST_F(Kindergarten, ACheckUpANameAndAFruit) {
     EXPECT_EQ(KinderRoomValue, 6);
 
     // The shop: a fruit of the trio 7..9 (80 rings) bought into the carried-items list.
-    ASSERT_TRUE(Door(78.2f, -10.0f, 0x4000, KINDER_SHOP));
+    ASSERT_TRUE(Door(78.2f, -10.0f, 0xC000, KINDER_SHOP));
     ASSERT_NE(KinderShop, nullptr);
     ASSERT_TRUE(PressUntil("X", 100, [] { return KinderShop->state == 5; }));
     const ShopBlock* b = ShopBlockCurrent();
@@ -915,7 +937,7 @@ TEST_F(Kindergarten, ClassroomPrincipalBoardAndABadRoom) {
     ASSERT_GE(Until(40, [] { return KinderRoom == 1; }), 0);
     Frame();
 
-    ASSERT_TRUE(Door(50.0f, 60.0f, 0xE000, KINDER_CLASSROOM));
+    ASSERT_TRUE(Door(50.0f, 60.0f, 0x2000, KINDER_CLASSROOM));
     ASSERT_NE(KinderClass, nullptr);
     EXPECT_EQ(KinderClass->brought, KinderHeldPemu);
     EXPECT_EQ(KinderClass->day, 20);
@@ -953,7 +975,7 @@ TEST_F(Kindergarten, ClassroomPrincipalBoardAndABadRoom) {
 
     // After more than 36000 steps of play time the lesson is over when the room opens again.
     SaveImageBuf.playFramesTotal = block->classroom.start[0] + 40000u;
-    ASSERT_TRUE(Door(50.0f, 60.0f, 0xE000, KINDER_CLASSROOM));
+    ASSERT_TRUE(Door(50.0f, 60.0f, 0x2000, KINDER_CLASSROOM));
     EXPECT_EQ(KinderClass->students, 1);
     EXPECT_EQ(KinderClass->seats[0].finished, 1);
     EXPECT_EQ(block->classroom.finished[0], 1);
@@ -996,7 +1018,7 @@ TEST_F(Kindergarten, ClassroomPrincipalBoardAndABadRoom) {
     ASSERT_GE(Until(40, [] { return KinderFadeLevel == 0; }), 0);
 
     // The principal: topic 0 without BACK; EXIT, then two cancels and "leave".
-    ASSERT_TRUE(Door(0.0f, 75.0f, 0xC000, KINDER_PRINCIPAL));
+    ASSERT_TRUE(Door(0.0f, 75.0f, 0x4000, KINDER_PRINCIPAL));
     ASSERT_NE(KinderPrincipal, nullptr);
     ASSERT_TRUE(PressUntil("X", 40, [] { return KinderPrincipal->state == 3; }));
     ASSERT_TRUE(PressUntil("X", 40, [] { return KinderPrincipal->state == 6 && KinderPrincipal->explainState >= 1; }));
@@ -1031,7 +1053,7 @@ TEST_F(Kindergarten, ClassroomPrincipalBoardAndABadRoom) {
 
     // The information board.
     PlayerData1Tbl[0]->pos = {85.6f, 0.0f, 0.0f};
-    PlayerData1Tbl[0]->ang[1] = 0xC000;
+    PlayerData1Tbl[0]->ang[1] = 0x4000;
     Frame();
     ASSERT_EQ(KinderCorridorWorkOf()->spot, KINDER_SPOT_BOARD);
     KinderMsgShownCount = 0;
@@ -1082,7 +1104,7 @@ TEST_F(Kindergarten, LeavingTheShopSkipsAnEmptyMessage) {
     Frame();
     *ShopBlockCurrent() = {}; // restock time 0: rebuilt on entry
     SaveImageBuf.emblemCount = 0;
-    ASSERT_TRUE(Door(78.2f, -10.0f, 0x4000, KINDER_SHOP));
+    ASSERT_TRUE(Door(78.2f, -10.0f, 0xC000, KINDER_SHOP));
     ASSERT_TRUE(PressUntil("X", 100, [] { return KinderShop->state == 5; }));
     EXPECT_EQ(KinderShop->restocked, 1);
     KinderMsgShownCount = 0;
@@ -1115,7 +1137,7 @@ TEST_F(Kindergarten, ThePreviewNamesTheGoodUnderTheCursor) {
     std::memcpy(b->stock, stock, sizeof stock);
     b->stockCount = 2;
     b->restock = RealFrameCount + 25000; // kept: no restock on entry
-    ASSERT_TRUE(Door(78.2f, -10.0f, 0x4000, KINDER_SHOP));
+    ASSERT_TRUE(Door(78.2f, -10.0f, 0xC000, KINDER_SHOP));
     ASSERT_TRUE(PressUntil("X", 100, [] { return KinderShop->state == 5; }));
     ASSERT_TRUE(Press("X", [] { return KinderShop->state == 7; }));
     Frame();
@@ -1150,7 +1172,7 @@ TEST_F(Kindergarten, StudentsBehindAGraduateMoveDownWithTheirCreatures) {
     Tap("X");
     ASSERT_GE(Until(40, [] { return KinderRoom == 1; }), 0);
     Frame();
-    ASSERT_TRUE(Door(50.0f, 60.0f, 0xE000, KINDER_CLASSROOM));
+    ASSERT_TRUE(Door(50.0f, 60.0f, 0x2000, KINDER_CLASSROOM));
     ASSERT_EQ(KinderClass->students, 3);
     ASSERT_GE(Until(40, [] { return KinderClass->state == 1 && KinderClass->wait == 0; }), 0);
     Tap("DOWN");
@@ -1170,7 +1192,7 @@ TEST_F(Kindergarten, StudentsBehindAGraduateMoveDownWithTheirCreatures) {
     ASSERT_TRUE(ClassLeave());
     ASSERT_GE(Until(40, [] { return KinderFadeLevel == 0; }), 0);
 
-    ASSERT_TRUE(Door(50.0f, 60.0f, 0xE000, KINDER_CLASSROOM));
+    ASSERT_TRUE(Door(50.0f, 60.0f, 0x2000, KINDER_CLASSROOM));
     ASSERT_EQ(KinderClass->students, 2);
     for (s32 seat = 0; seat < 2; seat++) {
         ASSERT_NE(KinderClass->seats[seat].pemu, nullptr) << seat;
@@ -1197,7 +1219,7 @@ TEST_F(Kindergarten, ShopRefusalsAndGoodsThatVanish) {
     b->restock = RealFrameCount + 25000;
     RingStoreSet(400);
     std::memset(&Progress, 0, sizeof Progress);
-    ASSERT_TRUE(Door(78.2f, -10.0f, 0x4000, KINDER_SHOP));
+    ASSERT_TRUE(Door(78.2f, -10.0f, 0xC000, KINDER_SHOP));
     ASSERT_TRUE(PressUntil("X", 100, [] { return KinderShop->state == 5; }));
     EXPECT_EQ(b->stockCount, 3); // kept: the restock time lies ahead
     ASSERT_TRUE(Press("X", [] { return KinderShop->state == 7; }));
@@ -1286,7 +1308,7 @@ TEST_F(Kindergarten, CarriedGoodsCountAgainstTheGardensRoom) {
     }
     EXPECT_EQ(GardenItemCount(3), 40);
     RingStoreSet(1000);
-    ASSERT_TRUE(Door(78.2f, -10.0f, 0x4000, KINDER_SHOP));
+    ASSERT_TRUE(Door(78.2f, -10.0f, 0xC000, KINDER_SHOP));
     ASSERT_TRUE(PressUntil("X", 100, [] { return KinderShop->state == 5; }));
     ASSERT_TRUE(Press("X", [] { return KinderShop->state == 7; }));
     KinderMsgShownCount = 0;
@@ -1333,7 +1355,7 @@ TEST_F(Kindergarten, TheHallWalksInAndOut) {
     EXPECT_GT(in, 150); // about 210 units at one a frame, then the fade
     EXPECT_EQ(KinderRoomValue, 0);
     ASSERT_GE(Until(40, [] { return KinderFadeLevel == 0; }), 0);
-    ASSERT_TRUE(Door(0.0f, -10.0f, 0x4000, KINDER_HALL));
+    ASSERT_TRUE(Door(0.0f, -10.0f, 0xC000, KINDER_HALL));
     EXPECT_EQ(KinderRoomValue, 1);
     EXPECT_EQ(PlayerWorkTbl[0]->held, KinderHeldPemu);
     ASSERT_GE(Until(400, [] { return GardenArea == 7 && StageLoopState == 16; }), 0) << PlayerData1Tbl[0]->pos.z;
@@ -1351,7 +1373,7 @@ TEST_F(Kindergarten, EndedInTheClassroomItForgetsTheBroughtChild) {
     Tap("X");
     ASSERT_GE(Until(40, [] { return KinderRoom == 1; }), 0);
     Frame();
-    ASSERT_TRUE(Door(50.0f, 60.0f, 0xE000, KINDER_CLASSROOM));
+    ASSERT_TRUE(Door(50.0f, 60.0f, 0x2000, KINDER_CLASSROOM));
     ASSERT_NE(KinderClass, nullptr);
     ASSERT_NE(KinderClass->brought, nullptr);
     GardenAreaChangeRequest(GARDEN_AREA_LOBBY);
