@@ -145,7 +145,18 @@ void kzSetProjectionFromAngle(KZS_ANGLE angle, f32 a, f32 n, f32 f) {
         GameLogRefuse("projection", "kzSetProjectionFromAngle: zero aspect factor or screen size");
         return;
     }
+    const KZS_ANGLE keptAngle = KzViewAngle, keptAngleV = KzViewAngleV;
     kzSetViewAngle(angle);
+    if (KzViewAngleV == 0) {
+        // An angle that spans nothing across the height (a camera's zero angle from its motion
+        // data) has no perspective, its cotangent being infinite: refused whole, the projection,
+        // the screen record and the clip distances stay as they were.
+        KzViewAngle = keptAngle;
+        KzViewAngleV = keptAngleV;
+        GameLogRefuse("projection", "kzSetProjectionFromAngle: view angle %d is no angle across the height",
+                      (int)angle);
+        return;
+    }
     kzSetPerspective(a, n, f);
     KZS_SCREEN& s = kzScreen;
     s.aspectX = a / (s.width / s.height);

@@ -25,6 +25,9 @@ namespace {
 const char kFile[] = "o_eq_eye";
 // The eye, its beam and their texture list are the data module's.
 DataExportCache g_eyeModel, g_beamModel, g_tex;
+// Player 1's position when the free places were found: the places stand around it, also for a
+// second alarm that takes the places left while player 1 has moved on.
+KZS_VECTOR g_placeCentre;
 
 const ColliShape kShapes[2] = {
     {0, COLLI_FORM_SPHERE, 0, 0, 0, {0.0f, 0.0f, 0.0f}, 5.0f, 0.0f, 0.0f, 0, {0, 0, 0}},
@@ -113,6 +116,7 @@ void EyePlacesBuild() {
     RobotFreeEyeCount = 0;
     const TaskData1* p = PlayerData1Tbl[0];
     if (!p) return;
+    g_placeCentre = p->pos;
     const CameraView* v = CameraViewPtr[CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0];
     const f32 length = 32.0156f;
     for (s32 i = 0; i < EYE_PLACES; i++) {
@@ -129,8 +133,7 @@ void EyePlacesBuild() {
 }
 
 Task* ObjectEyeCreate(s32) {
-    const TaskData1* p = PlayerData1Tbl[0];
-    if (RobotFreeEyeCount <= 0 || !p) return nullptr;
+    if (RobotFreeEyeCount <= 0) return nullptr;
     Task* t = TaskNewLinked(2, ObjectEyeExec, "ObjectEyeExec");
     if (!t) return nullptr;
     t->data1 = TaskData1New();
@@ -147,7 +150,7 @@ Task* ObjectEyeCreate(s32) {
     w->place = RobotFreeEyes[k];
     for (s32 i = k; i + 1 < RobotFreeEyeCount; i++) RobotFreeEyes[i] = RobotFreeEyes[i + 1];
     RobotFreeEyeCount--;
-    EyePlace(t, p->pos, w->place);
+    EyePlace(t, g_placeCentre, w->place);
     ColliAttach(t, kShapes, 2, 4);
     w->state = EYE_APPEAR;
     w->next = -1;

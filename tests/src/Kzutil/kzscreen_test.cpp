@@ -60,6 +60,40 @@ TEST_F(KzScreenTest, ProjectionFromAngle) {
     EXPECT_NEAR(KzScreenDist, 240.0f * KzProjection[5], 1e-3);
 }
 
+// A view angle too small to span a unit of angle across the height (a camera whose motion data
+// holds a zero angle) is refused: the projection, the screen record and the clip distances stay
+// finite and as they were, from the angle or through a camera.
+TEST_F(KzScreenTest, AViewAngleWithoutHeightKeepsTheProjection) {
+    struct Case {
+        KZS_ANGLE angle;
+        int route; // 0 from the angle, 1 through a camera
+    };
+    const Case cases[] = {{0, 0}, {1, 0}, {3, 0}, {-1, 0}, {0, 1}, {3, 1}};
+    for (const Case& c : cases) {
+        kzSetProjectionFromAngle(10922, 1.0f, 2.0f, 30000.0f);
+        f32 projection[16];
+        for (int i = 0; i < 16; i++) projection[i] = KzProjection[i];
+        const KZS_SCREEN screen = kzScreen;
+        const f32 screenDist = KzScreenDist;
+        if (c.route == 0) {
+            kzSetProjectionFromAngle(c.angle, 1.0f, 1.0f, 100000.0f);
+        } else {
+            KZS_CAMERA cam;
+            kzInitCamera(&cam);
+            cam.angle = c.angle;
+            kzSetCamera(&cam);
+        }
+        for (int i = 0; i < 16; i++) EXPECT_EQ(KzProjection[i], projection[i]) << c.angle << " " << c.route << " " << i;
+        EXPECT_EQ(KzScreenDist, screenDist) << c.angle << " " << c.route;
+        EXPECT_EQ(kzScreen.dist, screen.dist) << c.angle << " " << c.route;
+        EXPECT_EQ(kzScreen.aspectX, screen.aspectX) << c.angle << " " << c.route;
+        EXPECT_EQ(KzFar, 30000.0f) << c.angle << " " << c.route;
+        EXPECT_EQ(KzViewAngle, 10922) << c.angle << " " << c.route;
+        EXPECT_EQ(KzViewAngleV, 8522) << c.angle << " " << c.route;
+        EXPECT_EQ(KzClipFar, 30000.0f) << c.angle << " " << c.route;
+    }
+}
+
 TEST_F(KzScreenTest, CameraRestoresProjectionClipDistances) {
     kzSetProjectionFromAngle(10922, 1.0f, 2.0f, 30000.0f);
     kzSetClipZ(-10.0f, -5000.0f);

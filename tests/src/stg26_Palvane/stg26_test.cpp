@@ -637,11 +637,33 @@ TEST_F(Stage26Scenario, ASecondAlarmWhileEyesAreOutAddsEyesFromThePlacesLeft) {
     const s32 second = left < 4 ? left : 4;
     std::vector<s32> used;
     for (s32 i = 0; i < RobotFreeEyeCount; i++) used.push_back(RobotFreeEyes[i]);
+    // The places stand around player 1 as the first alarm found them (its first eye tells where):
+    // player 1 moving on before the second alarm takes its eyes there all the same (around him
+    // they were never probed).
+    const auto placeOffset = [](s32 place) {
+        const s32 a = place * 5461;
+        return KZS_VECTOR{25.0f * kzSin(a), 20.0f, 25.0f * kzCos(a)};
+    };
+    Task* firstEye = TaskFindByName("ObjectEyeExec");
+    ASSERT_TRUE(firstEye && firstEye->work56);
+    const KZS_VECTOR o = placeOffset(SlotAs<EyeWork*>(firstEye->work56)->place);
+    const KZS_VECTOR centre = {firstEye->data1->pos.x - o.x, firstEye->data1->pos.y - o.y,
+                               firstEye->data1->pos.z - o.z};
+    StandAt(PlayerData1Tbl[0]->pos.x + 40.0f, PlayerData1Tbl[0]->pos.z - 30.0f);
     Frame();
     RobotTable[1]->next = ROBOT_ALARM;
     Frame();
     ASSERT_EQ(RobotTable[1]->state, ROBOT_ALARM);
     EXPECT_EQ(TaskCountByName("ObjectEyeExec"), first + second);
+    for (Task* eye : TaskRingLive(TaskLevelHeads[2], "ObjectEyeExec")) {
+        const EyeWork* w = SlotAs<EyeWork*>(eye->work56);
+        ASSERT_TRUE(w);
+        const KZS_VECTOR off = placeOffset(w->place);
+        const KZS_VECTOR at = {centre.x + off.x, centre.y + off.y, centre.z + off.z};
+        EXPECT_NEAR(eye->data1->pos.x, at.x, 1e-3f) << w->place;
+        EXPECT_NEAR(eye->data1->pos.y, at.y, 1e-3f) << w->place;
+        EXPECT_NEAR(eye->data1->pos.z, at.z, 1e-3f) << w->place;
+    }
     EXPECT_EQ(RobotLiveEyes, first + second);
     EXPECT_EQ(RobotFreeEyeCount, left - second);
     for (s32 i = 0; i < RobotFreeEyeCount; i++)
