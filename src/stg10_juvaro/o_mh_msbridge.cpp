@@ -134,7 +134,8 @@ void MhBridgeExec(Task* task) {
 void MhBridgeDisplay(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     const MhBridgeWork* w = WorkOf(task);
-    if (!d || !w) return;
+    // Without its texture list (one the data module lacks) the bridge is not drawn.
+    if (!d || !w || !w->texList) return;
     kzSetTextureList(w->texList);
     if (MhGantryGone() || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);

@@ -135,8 +135,10 @@ void FloorCreate(Task* task, s32 land, TaskRoutine disp) {
 void PropDisplay(Task* task) {
     const TaskData1* d = task->data1;
     auto* model = reinterpret_cast<KZS_MESH_MODEL*>(task->work64);
-    if (!d || !model || !kzPushMatrix()) return;
-    kzSetTextureList(reinterpret_cast<KZS_TEXTURE_LIST*>(task->work56));
+    auto* list = reinterpret_cast<KZS_TEXTURE_LIST*>(task->work56);
+    // Without its texture list (one the data module lacks) the prop is not drawn.
+    if (!d || !model || !list || !kzPushMatrix()) return;
+    kzSetTextureList(list);
     FloorPlace(d);
     LateDrawModel(model);
     kzPopMatrix();

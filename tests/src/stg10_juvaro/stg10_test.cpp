@@ -44,6 +44,7 @@
 #include "tests/support/memory_probe.h"
 #include "platform/system.h"
 #include "tests/support/demo_data.h"
+#include "tests/support/list_draws.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
@@ -260,6 +261,29 @@ TEST(MhMissileNumbers, GrabBonusAndCountdownDisplay) {
         MhCountdownSplit(s[0], &sec, &hun);
         EXPECT_EQ(sec, s[1]) << s[0];
         EXPECT_EQ(hun, s[2]) << s[0];
+    }
+}
+
+// The gantry bridges and the plain props, each made through its own create routine, draw only with
+// their own texture lists: where the data module lacks one nothing of the object is drawn (they
+// made the missing list current and drew with no list at all, untextured).
+TEST(Stage10Draws, BridgesAndPropsDrawOnlyWithTheirOwnTextureLists) {
+    const struct Case {
+        const char* name;
+        TaskRoutine create;
+        const char* list;
+    } cases[] = {
+        {"MSBRILONG", MhBridgeLong, "texlist_stg10_msbrilong"},
+        {"MSBRISHORT", MhBridgeShort, "texlist_stg10_msbrishort"},
+        {"MSBRIMINI", MhBridgeMini, "texlist_stg10_msbrimini"},
+        {"MSBRISLOPE", MhBridgeSlope, "texlist_stg10_msbrislope"},
+        {"DAMMY", MhDammyCreate, "texlist_stg10_props"},
+        {"NET", MhNetCreate, "texlist_stg10_props"},
+    };
+    for (const Case& c : cases) {
+        const ListDraws draws = CreatedObjectDrawsWithAndWithoutList(c.list, TASK_DATA1 | TASK_WORK56, c.create, c.name);
+        EXPECT_GT(draws.whole, 0u) << c.name;
+        EXPECT_EQ(draws.lacking, 0u) << c.name << " lacking";
     }
 }
 
