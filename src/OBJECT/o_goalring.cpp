@@ -149,6 +149,11 @@ void Droplets(GoalWork* w) {
     KZS_VECTOR at;
     const KZS_VECTOR origin = {0.0f, 0.0f, 0.0f};
     kzCalcPoint(&w->partMatrix, &at, &origin, 0);
+    // The first tracked frame has no earlier height to have dropped from.
+    if (!w->heightKept) {
+        w->lastHeight = at.y;
+        w->heightKept = 1;
+    }
     const f32 drop = w->lastHeight - at.y;
     if (drop > 0.0f) w->splashCountdown = 6;
     w->lastHeight = at.y;

@@ -17,7 +17,8 @@ struct GoalWork {
     s32 splashCountdown;   // droplet throws left
     RenderTexRec tex;      // the 64 x 64 render texture of the extra pass
     u8 partKept;           // 1 once the later display kept partMatrix
-    u8 pad[3];
+    u8 heightKept;         // 1 once lastHeight holds a height the part was tracked at
+    u8 pad[2];
 };
 static_assert(offsetof(GoalWork, tex) == 56);
 

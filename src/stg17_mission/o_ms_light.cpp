@@ -227,6 +227,17 @@ void Stg17SeToppuExec(Task* task) {
     SeKeepOwned(16, task, &task->data1->pos, 1, 0, 120);
 }
 
+namespace {
+// The siren's distance to the active camera; false without a camera.
+bool SirenCameraDistance(const TaskData1* d, f32* out) {
+    const CameraView* cam = CameraViewPtr[0];
+    if (!cam) return false;
+    const f32 dx = cam->pos.x - d->pos.x, dy = cam->pos.y - d->pos.y, dz = cam->pos.z - d->pos.z;
+    *out = std::sqrt(dx * dx + dy * dy + dz * dz);
+    return true;
+}
+} // namespace
+
 void Stg17SirenStart(Task* task) {
     if (!task->data1) {
         task->exec = TaskRelease;
@@ -235,6 +246,8 @@ void Stg17SirenStart(Task* task) {
     if (task->data1->index == 0 && SetObjectCullFarSet(task)) return;
     StageObjectStart(task, Stg17SirenExec, NullRoutine);
     task->data1->action = 0;
+    // The first frame's change is measured from here, not from a distance of 0.
+    SirenCameraDistance(task->data1, &task->data1->scale.x);
 }
 
 void Stg17SirenExec(Task* task) {
@@ -242,11 +255,10 @@ void Stg17SirenExec(Task* task) {
     if (!d) return;
     if (d->index == 0 && SetObjectCullFarSet(task)) return;
     SeKeepOwned(7, d, &d->pos, 1, 0, 10);
-    const CameraView* cam = CameraViewPtr[0];
-    if (!cam) return;
-    const f32 dx = cam->pos.x - d->pos.x, dy = cam->pos.y - d->pos.y, dz = cam->pos.z - d->pos.z;
+    f32 now = 0.0f;
+    if (!SirenCameraDistance(d, &now)) return;
     d->scale.y = d->scale.x;
-    d->scale.x = std::sqrt(dx * dx + dy * dy + dz * dz);
+    d->scale.x = now;
     f32 change = d->scale.x - d->scale.y;
     change = change < -6.5f ? -6.5f : (change > 6.5f ? 6.5f : change);
     s32 pitch = (s32)(-change / 6.5f * 16384.0f);

@@ -870,6 +870,7 @@ TEST_F(ItemScenario, GoalDisplaysAndTheSmallGoalsDroplets) {
     w->partKept = 1;
     w->partMatrix = {{1, 0, 0, 0, 0, 1, 0, 10.0f, 0, 0, 1, 100.0f}};
     w->lastHeight = 10.0f;
+    w->heightKept = 1; // the part was tracked at height 10 the frame before
     w->splashCountdown = 0;
     GameFrameCount = 600; // a multiple of six: the first of the three throwing frames
     const s32 before = droplets();
@@ -883,6 +884,27 @@ TEST_F(ItemScenario, GoalDisplaysAndTheSmallGoalsDroplets) {
     }
     EXPECT_EQ(w->splashCountdown, 0);
     EXPECT_EQ(droplets() - before, 12);
+}
+
+// A small goal's moving part first tracked far below height 0 has dropped from nowhere: the first
+// frame its part is tracked arms no splash (it armed one, from a drop out of height 0, and on a
+// throwing frame flung two droplets at some 150 a frame). The goal comes into range after the
+// start, through the placement's own path.
+TEST_F(ItemScenario, ASmallGoalFarBelowHeightZeroArmsNoSplashFromHeightZero) {
+    Mission = 0;
+    Start({{StageFixtureObjectType("GOALRING"), {2, 0, 0}, {0.0f, -300.0f, 2000.0f}, {0, 0, 0}}});
+    ASSERT_EQ(SetStatusTbl[0].task, nullptr); // out of range while the stage starts
+    PlayerData1Tbl[0]->pos = {0.0f, kGround, 1800.0f};
+    const GoalWork* w = nullptr;
+    for (s32 f = 0; f < 12 && !(w && w->partKept); f++) {
+        Frame();
+        const Task* g = SetStatusTbl[0].task;
+        w = g && g->exec == GoalRingExec ? SlotAs<GoalWork*>(g->work16) : nullptr;
+    }
+    ASSERT_TRUE(w && w->partKept); // the later display has kept the part
+    ASSERT_LT(w->partMatrix.m[7], -250.0f);
+    Frame(); // the exec's first tracked frame
+    EXPECT_EQ(w->splashCountdown, 0);
 }
 
 // An upgrade stand shows its item only with the texture list of a body its row's character

@@ -28,6 +28,7 @@
 #include "src/player.h"
 #include "src/player_miss.h"
 #include "src/set.h"
+#include "src/sound.h"
 #include "src/stage_frame.h"
 #include "src/stage_loop.h"
 #include "src/stg17_mission/ef_ms_paper.h"
@@ -827,6 +828,30 @@ TEST_F(Stage17Cars, TypesCalmFramesOffScreenAndPushOut) {
 }
 
 // The never-push car crashes as soon as the walker overlaps it.
+// A police car's siren starts at the pitch of its real approach: its first frame measures the
+// change from the distance it had when it was made, not from a distance of 0 (which sounded the
+// siren at its lowest pitch, as of a car racing away, in the frame its sound began). The siren is
+// made as the car's creation makes it, once the camera has come to rest.
+TEST_F(Stage17Cars, ASirenStartsAtThePitchOfItsApproach) {
+    ASSERT_TRUE(Play());
+    Task* police = Placed(3);
+    ASSERT_TRUE(police && police->child);
+    for (s32 f = 0; f < 60; f++)
+        Frame();
+    TaskRelease(police->child);
+    Task* siren = TaskSpawnChild(TASK_DATA1, Stg17SirenStart, police);
+    ASSERT_NE(siren, nullptr);
+    siren->data1->pos = police->data1->pos;
+    siren->data1->index = 1;
+    ASSERT_TRUE(Until(3, [siren] { return siren->exec == Stg17SirenExec; }) >= 0);
+    Frame(); // the siren's first frame with its sound
+    const SeSlot* sound = nullptr;
+    for (const SeSlot& slot : SeTable->slots)
+        if (slot.owner == siren->data1 && slot.id == 7) sound = &slot;
+    ASSERT_NE(sound, nullptr);
+    EXPECT_LT(std::abs(sound->pitch), 0x1000) << sound->pitch;
+}
+
 TEST_F(Stage17Cars, NeverPushCarCrashesWhenTheWalkerOverlapsIt) {
     ASSERT_TRUE(Play());
     Task* car = Placed(1);
