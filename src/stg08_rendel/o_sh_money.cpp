@@ -2,6 +2,7 @@
 #include "src/stg08_rendel/o_sh_money.h"
 
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
 #include "src/random.h"
 #include "src/sound.h"
 #include "src/stage_object_start.h"
@@ -18,6 +19,9 @@ f32 Random01() {
 
 void MoneyCreate(Task* task) {
     if (!task || !task->data1 || StageObjectCulled(task)) return;
+    // The box's half sizes as numbers: a damaged one threw every banknote to no place; such an
+    // axis throws them from the emitter's own place.
+    SetParamScaleRead(task->data1, SET_XYZ);
     StageObjectStart(task, MoneyExec, NullRoutine);
 }
 

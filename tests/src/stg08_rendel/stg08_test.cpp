@@ -734,12 +734,14 @@ TEST_F(Stage8Air, ContainersSlideInOppositePhaseAndCarry) {
 }
 
 // A money emitter with a zero box throws banknotes from its own place, with their floor 10 below
-// it; banknotes never stop on the floor but sink while they fade; a piece that vanishes on the
-// floor goes at its first contact; the manager goes with its last piece.
+// it, as does one whose box sizes are not numbers (damaged SET values); banknotes never stop on
+// the floor but sink while they fade; a piece that vanishes on the floor goes at its first
+// contact; the manager goes with its last piece.
 TEST_F(Stage8Air, MoneyThrowsBanknotesThatSinkAndFade) {
     stage.stage = 8;
     stage.objectList = &Stage8Objects;
-    stage.setObjects = {{0, {0, 0, 0}, {0.0f, 0.0f, 100.0f}, {0.0f, 0.0f, 0.0f}, "MONEY"}};
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, 0.0f, 100.0f}, {0.0f, 0.0f, 0.0f}, "MONEY"},
+                        {0, {0, 0, 0}, {40.0f, 0.0f, 100.0f}, {NAN, INFINITY, -INFINITY}, "MONEY"}};
     Start();
     DirectStart = {8, 0, 0};
     ASSERT_GE(Until(400,
@@ -748,7 +750,15 @@ TEST_F(Stage8Air, MoneyThrowsBanknotesThatSinkAndFade) {
     ASSERT_GE(Until(60, [] { return PaperList != nullptr; }), 0);
     ASSERT_NE(PaperManager, nullptr);
     EXPECT_STREQ(PaperManager->name, "EfShPaper3DExec");
+    // The damaged emitter's banknotes come from its place too.
+    auto fromSecond = [] {
+        for (const PaperPiece* p = PaperList; p; p = p->next)
+            if (std::fabs(p->pos.x - 40.0f) < 2.0f) return true;
+        return false;
+    };
+    ASSERT_GE(Until(60, fromSecond), 0);
     for (const PaperPiece* p = PaperList; p; p = p->next) {
+        EXPECT_TRUE(std::isfinite(p->pos.x) && std::isfinite(p->pos.y) && std::isfinite(p->pos.z));
         EXPECT_EQ(p->flags, PAPER_BANKNOTE_FLAGS);
         EXPECT_GE(p->life, 0);
         EXPECT_LE(p->life, 84);
