@@ -13,7 +13,8 @@
 //  3. Constant data: the object list (SetObjListEntry rows and their SetObjList header; the row
 //     index is the SET type), texture tables (TexTableEntry, null-terminated; an entry without an
 //     archive name only binds a list looked up in the data module: put those last, a missing
-//     export ends the table there), the two default light records, the fall-out zones and the
+//     export ends the table there; an entry with an archive whose data-module list is missing is
+//     passed over), the two default light records, the fall-out zones and the
 //     path list (or a StageWorldData record, src/stage_paths.h, that takes both from the data
 //     module), fog records, the sound-effect table, the stage motion table (StageMotionRecord).
 //  4. Init and free. Most stages describe themselves in one StageFrame record (below; a field

@@ -408,9 +408,16 @@ static void TexBindSeenMark(const KZS_TEXTURE_LIST* list) {
     }
 }
 
+// A table's rows run to its closing row, which has neither an archive nor a list; a row with an
+// archive but no list (the data module lacked the list it loads into) is passed over, so that the
+// rows after it still load, bind and release.
+static bool TexTableRowsOn(const TexTableEntry* p) {
+    return p->list || p->name;
+}
+
 static bool TexTableHoldsList(const TexTableEntry* table, const KZS_TEXTURE_LIST* list) {
-    for (const TexTableEntry* p = table; p->list; p++)
-        if (p->list == list) return true;
+    for (const TexTableEntry* p = table; TexTableRowsOn(p); p++)
+        if (p->list && p->list == list) return true;
     return false;
 }
 
@@ -435,7 +442,8 @@ static void ListUnbindTable(KZS_TEXTURE_LIST* list, const TexTableEntry* table) 
         KZS_TEXTURE_NAME* e = &entries[i];
         bool held = false;
         // The table's lists (a data module's one among them) within what holds their entries.
-        for (const TexTableEntry* p = table; e->slot && p->list && !held; p++) {
+        for (const TexTableEntry* p = table; e->slot && TexTableRowsOn(p) && !held; p++) {
+            if (!p->list) continue;
             const u32 m = TexListEntriesWithin(p->list);
             for (u32 j = 0; j < m && !held; j++)
                 held = p->list->entries[j].slot == e->slot;
@@ -465,7 +473,7 @@ static void TexTableUnbindLists(TexTableEntry* table) {
     GroupListsEach(CommonObjectTextureGroups, [table](KZS_TEXTURE_LIST* m) {
         ListUnbindTable(m, table);
         for (const TexTableEntry* t : TexTablesLoaded)
-            for (const TexTableEntry* p = t; p && p->list; p++) TexListBindByName(m, p->list);
+            for (const TexTableEntry* p = t; p && TexTableRowsOn(p); p++) TexListBindByName(m, p->list);
     });
     if (!loaded) {
         TexBoundCount = 0;
@@ -515,7 +523,7 @@ void TexTableListBind(KZS_TEXTURE_LIST* list) {
     bound->epoch = TexTableEpoch;
     for (TexTableEntry* t : TexTablesLoaded) {
         if (!t) continue;
-        for (TexTableEntry* p = t; p->list; p++) TexListBindByName(list, p->list);
+        for (TexTableEntry* p = t; TexTableRowsOn(p); p++) TexListBindByName(list, p->list);
     }
     TexBindSeenMark(list);
 }
@@ -546,7 +554,8 @@ static void GroupListsEach(KZS_TEXTURE_LIST*** groups, F&& each) {
 void TexTableLoad(TexTableEntry* table, KZS_TEXTURE_LIST*** groups) {
     if (!table) return;
     TexTableLoadedAdd(table);
-    for (TexTableEntry* p = table; p->list; p++) {
+    for (TexTableEntry* p = table; TexTableRowsOn(p); p++) {
+        if (!p->list) continue;
         if (p->name) {
             // A list declared without entries takes the archive's own names, to which model
             // lists can be bound (TexArchiveLoad).
@@ -570,8 +579,8 @@ void TexTableRelease(KZS_TEXTURE_LIST*** groups, TexTableEntry* table) {
     });
     if (!table) return;
     TexTableUnbindLists(table);
-    for (TexTableEntry* p = table; p->list; p++) {
-        if (!p->name) continue;
+    for (TexTableEntry* p = table; TexTableRowsOn(p); p++) {
+        if (!p->name || !p->list) continue;
         kzReleaseTextureList(p->list);
         FilledListEmpty(p->list);
     }

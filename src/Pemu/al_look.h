@@ -326,7 +326,8 @@ static_assert(sizeof(WaterSurfaceRecord) == 40);
 enum : s32 { RACE_WATER_COUNT = 12 };
 extern WaterSurfaceRecord RaceWaterList[RACE_WATER_COUNT + 1];
 void WaterManagersCreate(WaterSurfaceRecord* list);
-void CnkWaterManagersCreate();
+// The race's water surfaces, drawn with the water list the race loaded for its land.
+void CnkWaterManagersCreate(KZS_TEXTURE_LIST* water);
 
 // ---- Animal parts and attached objects ----
 enum : s32 { PEMU_PART_POSITIONS = 8, PEMU_PART_ROWS = 21, PEMU_PART_OBJECTS = 13 };

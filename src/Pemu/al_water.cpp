@@ -437,12 +437,11 @@ void WaterManagersCreate(WaterSurfaceRecord* list) {
     Create(list, false);
 }
 
-void CnkWaterManagersCreate() {
+void CnkWaterManagersCreate(KZS_TEXTURE_LIST* water) {
     RaceModelsBuild();
-    KZS_TEXTURE_LIST* tex = AlTexList("AL_RACE_WATER_TEX");
     for (s32 i = 0; i < RACE_WATER_COUNT; ++i) {
         RaceWaterList[i].object = &g_raceObjects[i];
-        RaceWaterList[i].textureList = tex ? tex : &g_raceWaterTex;
+        RaceWaterList[i].textureList = water ? water : &g_raceWaterTex;
     }
     Create(RaceWaterList, true);
 }

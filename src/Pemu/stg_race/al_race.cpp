@@ -555,7 +555,7 @@ void RaceSetup(Task* task) {
     MusicFadeIn(0);
     kzSetBackColor3(0xFF000000u, 0xFF000000u, 0xFF000000u);
     ALW_ControlCreate();
-    CnkWaterManagersCreate();
+    CnkWaterManagersCreate(&g_raceTex[1]);
     StageLightPreset(&kStageLightA, &kStageLightB);
     StageLightSetForPlayer(0);
     RaceClock = {0, 0, 0};

@@ -1255,7 +1255,7 @@ const u16* WaterStrip(const KZS_OBJECT* o) {
 // The race's water runs its ids downward and wraps from the run's first id to its last, keeps
 // the id of a surface that only scrolls, and scrolls a copy of the model, not the model.
 TEST_F(PemuLookTest, RaceWaterStepsIdsAndScrollsACopy) {
-    CnkWaterManagersCreate();
+    CnkWaterManagersCreate(nullptr);
     EXPECT_EQ(TaskCountByName("CnkWaterManagerExecutor"), 12);
     Task* down = WaterTaskOf(&RaceWaterList[0]);  // 8..21 at -0.8 from 22
     Task* still = WaterTaskOf(&RaceWaterList[4]); // 22..31, speed 0

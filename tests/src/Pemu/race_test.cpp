@@ -1245,3 +1245,32 @@ TEST_F(RaceMusic, TheSetUpAndTheLeavingStopTheMusicThatPlays) {
     EXPECT_EQ(MusicBusy(), 0);
 }
 } // namespace
+
+namespace {
+// The race's water surfaces are drawn with the water list its set-up loaded for the course's land
+// (the hero and the dark lands have lists of their own).
+TEST_F(RaceTest, TheWaterIsDrawnWithTheLandsOwnWaterList) {
+    const struct {
+        u8 type;
+        s8 course;
+        const char* water;
+    } kCases[] = {{0, 0, "AL_RACE_WATER_TEX"}, {4, 12, "AL_RACE_WATER_HERO_TEX"}, {3, 11, "AL_RACE_WATER_DARK_TEX"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.water);
+        RaceType = c.type;
+        RaceCourseIndex = c.course;
+        RaceLevel = 0;
+        RaceModuleProlog();
+        Task* master = TaskFindByName("AL_RaceMaster");
+        ASSERT_NE(master, nullptr);
+        master->exec(master); // the set-up
+        KZS_TEXTURE_LIST* loaded = AlTexList(c.water);
+        ASSERT_NE(loaded, nullptr);
+        for (s32 i = 0; i < RACE_WATER_COUNT; ++i)
+            EXPECT_EQ(RaceWaterList[i].textureList, loaded) << "surface " << i;
+        TaskReleaseAll(); // the area is left
+    }
+    RaceType = 0;
+    RaceCourseIndex = 0;
+}
+} // namespace

@@ -1168,4 +1168,19 @@ TEST_F(Stage3, TheObjectArchiveBindsTheObjectsOwnListsByName) {
         EXPECT_EQ(c.entry->slot, nullptr) << c.entry->name;
 }
 
+// A data module without the land's list (the row "landtx03" loads its archive into) leaves that
+// row out and no more: the archives of the rows after it still load and bind the objects' lists.
+TEST_F(Stage3, WithoutTheLandsListTheLaterArchivesStillBind) {
+    stage.dataModuleWithout = {"texlist_landtx03_main"};
+    const std::vector<uint8_t> archive = PrsEncode(TextureArchiveNamed({"ya_jungle"}, 900));
+    res.Put("levupdai_thtex.PRS", std::string(archive.begin(), archive.end()));
+    Play({});
+    ASSERT_EQ(GetDataExport("texlist_landtx03_main"), nullptr);
+    const KZS_TEXTURE_NAME& sign = SignTextureLists[0]->entries[0]; // "ya_jungle"
+    ASSERT_NE(sign.slot, nullptr);
+    EXPECT_EQ(sign.slot->surface->id, 900);
+    StageLeave();
+    EXPECT_EQ(sign.slot, nullptr);
+}
+
 } // namespace
