@@ -111,7 +111,7 @@ void MinimalCounterDisplay(Task* task) {
     r->colour = ((u32)(opacity * 255.0f) << 24) | (bonus ? 0xFF0000u : 0xFFFFFFu);
     r->scale = d->scale.x * 0.8f;
     if (TwoPlayerMode) {
-        DigitsDraw(r);
+        HudDigitsDraw(r);
         return;
     }
     // The window shape moves the number through the HUD's x offset, which DigitsDraw adds to the
@@ -125,7 +125,7 @@ void MinimalCounterDisplay(Task* task) {
         HudOriginX = 10.0f;
     HudOriginY = 0.0f;
     HudDepth = 0.0f;
-    DigitsDraw(r);
+    HudDigitsDraw(r);
     HudOriginX = savedOrigin;
     HudOriginY = savedTop;
     HudDepth = savedDepth;

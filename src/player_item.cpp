@@ -127,7 +127,7 @@ void BreathDisplay(Task* task) {
     const bool fog = KzFogEnable != 0;
     if (fog) EffFogOff();
     // The countdown's digit is wider than the HUD's: 48, or 44 on a screen 1.6 wide or wider.
-    DigitsDraw(&r, HudWindowAspect() >= 1.6f ? 44.0f : 48.0f);
+    HudDigitsDraw(&r, HudWindowAspect() >= 1.6f ? 44.0f : 48.0f);
     if (fog) EffFogRestore();
 }
 

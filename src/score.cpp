@@ -35,6 +35,7 @@ DigitsRecord DigitsDrawLast;
 f32 DigitsDrawDepth;
 f32 DigitsDrawOriginX;
 f32 DigitsDrawOriginY;
+KZS_TEXTURE_LIST* DigitsDrawList;
 s32 DigitsDrawCount;
 
 namespace {
@@ -397,6 +398,7 @@ void DigitsDraw(const DigitsRecord* record, f32 width) {
     }
     KZS_TEXTURE_LIST* const keptList = kzCurrentTexState ? kzCurrentTexState->texList : nullptr;
     if (glyphs && stripList) kzSetTextureList(stripList);
+    DigitsDrawList = kzCurrentTexState ? kzCurrentTexState->texList : nullptr;
     const f32 depth = (flags & DIGITS_DEPTH1) ? 1.0f : 0.90909f - (f32)(record->layout & 7) * 0.00001f;
     const f32 yOffset = (record->layout & LAYOUT_TOP)      ? 0.0f
                         : (record->layout & LAYOUT_BOTTOM) ? -32.0f * scale
@@ -430,6 +432,15 @@ void DigitsDraw(const DigitsRecord* record, f32 width) {
         x0 -= w;
     }
     if (glyphs && stripList) kzSetTextureList(keptList);
+}
+
+void HudDigitsDraw(const DigitsRecord* record, f32 width) {
+    KZS_TEXTURE_LIST* const digits = HudTexListGet();
+    KZS_TEXTURE_LIST* const found = kzCurrentTexState ? kzCurrentTexState->texList : nullptr;
+    const bool bind = digits && kzCurrentTexState;
+    if (bind) kzSetTextureList(digits);
+    DigitsDraw(record, width);
+    if (bind) kzSetTextureList(found);
 }
 
 void GameClockTick() {

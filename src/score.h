@@ -67,6 +67,9 @@ static_assert(offsetof(DigitsRecord, value) == 8 && offsetof(DigitsRecord, colou
 
 // `width` is the digit width at scale 1 (32 for the HUD's digits; a caller may draw them wider).
 void DigitsDraw(const DigitsRecord* record, f32 width = 32.0f);
+// DigitsDraw from the HUD's digits, for a number drawn outside the HUD's own pass (where another
+// display's list is current); the list found is current again after.
+void HudDigitsDraw(const DigitsRecord* record, f32 width = 32.0f);
 // The depth value the freed-animal counter sets to 0 around its draw.
 extern f32 HudDepth;
 // The last record DigitsDraw was given, HudDepth then, and the number of calls (tests).
@@ -74,6 +77,7 @@ extern DigitsRecord DigitsDrawLast;
 extern f32 DigitsDrawDepth;
 extern f32 DigitsDrawOriginX; // HudOriginX at the last DigitsDraw
 extern f32 DigitsDrawOriginY; // HudOriginY at the last DigitsDraw
+extern KZS_TEXTURE_LIST* DigitsDrawList; // the texture list the last DigitsDraw drew from
 extern s32 DigitsDrawCount;
 
 // ---- HUD ----

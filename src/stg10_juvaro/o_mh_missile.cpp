@@ -550,15 +550,15 @@ void MhMissileTimerDraw(Task* task) {
     r.max = 99;
     r.value = (u32)seconds;
     r.x = x;
-    DigitsDraw(&r);
+    HudDigitsDraw(&r);
     r.flags = 0x21;
     r.value = 0;
     r.x = x + 32.0f;
-    DigitsDraw(&r);
+    HudDigitsDraw(&r);
     r.flags = 0x49;
     r.value = (u32)hundredths;
     r.x = x + 64.0f;
-    DigitsDraw(&r);
+    HudDigitsDraw(&r);
     StageFogSwitch(fog);
 }
 

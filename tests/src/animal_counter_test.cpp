@@ -5,10 +5,13 @@
 #include <cstring>
 
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/animal_counter.h"
 #include "src/card.h"
 #include "src/play_counters.h"
+#include "src/score.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"
@@ -163,6 +166,32 @@ TEST(AnimalCounter, TheCountIsDrawnWithTheHudTopOriginAtZero) {
     EXPECT_EQ(DigitsDrawOriginY, 0.0f);
     EXPECT_EQ(DigitsDrawLast.y, 392.0f);
     EXPECT_EQ(HudOriginY, 7.0f); // restored
+    HudOriginX = 0.0f;
+}
+
+// The count is drawn from the HUD's digits whatever list an earlier display left current, in one-
+// and two-player play; the list found is current again after.
+TEST(AnimalCounter, TheCountIsDrawnWithTheHudsDigits) {
+    KzWindowWidth = 640.0f;
+    KzWindowHeight = 480.0f;
+    ASSERT_NE(HudTexListGet(), nullptr);
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (const u8 two : {0, 1}) {
+        SCOPED_TRACE(two);
+        TwoPlayerMode = two;
+        CameraCurScreen = 0;
+        Counter k(3, 0, 5);
+        k.data.scale.x = 1.0f;
+        k.data.scale.y = 1.0f;
+        kzSetTextureList(&other);
+        DigitsDrawCount = 0;
+        DigitsDrawList = nullptr;
+        MinimalCounterDisplay(&k.task);
+        ASSERT_EQ(DigitsDrawCount, 1);
+        EXPECT_EQ(DigitsDrawList, HudTexListGet());
+        EXPECT_EQ(kzCurrentTexState->texList, &other);
+    }
+    TwoPlayerMode = 0;
     HudOriginX = 0.0f;
 }
 

@@ -13,7 +13,9 @@
 #include "src/Enemy/enemy.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kzscreen.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
 #include "src/land.h"
@@ -1113,10 +1115,15 @@ TEST_F(PlayerRules, AirCounterDigitStandsAboveThePlayersPosition) {
         t->exec(t);
     const s32 drawn = DigitsDrawCount;
     ASSERT_NE(t->disp, nullptr);
+    // The digit is the HUD's, whatever list an earlier display left current (given back after).
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    kzSetTextureList(&other);
     t->disp(t);
     ASSERT_EQ(DigitsDrawCount, drawn + 1);
     EXPECT_NEAR(DigitsDrawLast.x, own[0], 1e-3f);
     EXPECT_NEAR(DigitsDrawLast.y, own[1] - 96.0f, 1e-3f);
+    EXPECT_EQ(DigitsDrawList, HudTexListGet());
+    EXPECT_EQ(kzCurrentTexState->texList, &other);
     TaskRelease(t);
 }
 

@@ -62,7 +62,7 @@ void DigitsAt(DigitsRecord& r, s32 x, s32 y, s32 z) {
     r.x = (f32)x;
     r.y = (f32)y;
     r.spare = (u32)z;
-    DigitsDraw(&r);
+    HudDigitsDraw(&r);
 }
 
 void StoryLayout(const KartWork* p1) {

@@ -70,7 +70,7 @@ void PlayerVeilWithSeconds(s32 victim, s32 frames, s32 duration, bool half, cons
     // left one follows player 1's counters, the top one is 7) are held at 0 for the number.
     const f32 originX = HudOriginX, originY = HudOriginY;
     HudOriginX = HudOriginY = 0.0f;
-    DigitsDraw(&r);
+    HudDigitsDraw(&r);
     HudOriginX = originX;
     HudOriginY = originY;
     if (kzCurrentTexState) kzCurrentTexState->attribute = attribute;

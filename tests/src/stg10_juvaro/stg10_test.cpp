@@ -11,6 +11,8 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmotionblend.h"
 #include "src/Kzutil/kzmotiondraw.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/adx.h"
 #include "src/c_colli.h"
 #include "src/land.h"
@@ -24,6 +26,7 @@
 #include "src/player_colli.h"
 #include "src/player_file.h"
 #include "src/player_miss.h"
+#include "src/score.h"
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_frame.h"
@@ -412,6 +415,25 @@ class Stage10Rocket : public StageSessionTest {
                             {0, {0, 0, 0}, {0.0f, -20.0f, 100.0f}, {20.0f, 0.0f, 0.0f}, "MHCONT"}};
     }
 };
+
+// The countdown's seconds and hundredths are the HUD's digits, whatever list an earlier display
+// left current (the list found is current again after).
+TEST_F(Stage10Rocket, TheCountdownIsDrawnWithTheHudsDigits) {
+    ASSERT_TRUE(StartAndPlay(10, 0, 0));
+    Task* rocket = TaskFindByName("MHMISSILE");
+    ASSERT_NE(rocket, nullptr);
+    PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 350.0f};
+    ASSERT_GE(Until(5, [&] { return rocket->data1->action == MH_MISSILE_COUNTDOWN; }), 0);
+    ASSERT_NE(rocket->disp4, nullptr);
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    kzSetTextureList(&other);
+    const s32 drawn = DigitsDrawCount;
+    DigitsDrawList = nullptr;
+    rocket->disp4(rocket);
+    ASSERT_EQ(DigitsDrawCount, drawn + 3);
+    EXPECT_EQ(DigitsDrawList, HudTexListGet());
+    EXPECT_EQ(kzCurrentTexState->texList, &other);
+}
 
 TEST_F(Stage10Rocket, ContainerCarriesThePlayerThenTheRocketLeavesWithoutHim) {
     ASSERT_TRUE(StartAndPlay(10, 0, 0));

@@ -23,6 +23,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzpointlight.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/land.h"
 #include "src/Cart/ModeMain/cartStartGoal.h"
 #include "src/Cart/ModeMain/cart_course.h"
@@ -863,6 +864,25 @@ TEST_F(KartRace, HudShowsLapsRankAndLimit) {
     KartLayoutHidden = 1;
     Frame();
     EXPECT_EQ(KartHudLogCount, 0);
+}
+
+// The HUD's times are drawn from the HUD's digits (a time not set ends with its separators),
+// whatever list an earlier display left current; the list found is current again after.
+TEST_F(KartRace, HudTimesDrawWithTheHudsDigits) {
+    Race(0, 0);
+    Frame();
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    const s8 set[3] = {1, 2, 3}, unset[3] = {-1, 0, 0};
+    for (const s8* time : {set, unset}) {
+        SCOPED_TRACE(time[0]);
+        kzSetTextureList(&other);
+        const s32 drawn = DigitsDrawCount;
+        DigitsDrawList = nullptr;
+        KartHudTimeDraw({92, 48, 0}, time);
+        ASSERT_EQ(DigitsDrawCount, drawn + 5);
+        EXPECT_EQ(DigitsDrawList, HudTexListGet());
+        EXPECT_EQ(kzCurrentTexState->texList, &other);
+    }
 }
 
 // The HUD's lap times not yet reached show the kart's own placeholder sprite (the digit strip

@@ -52,6 +52,37 @@ class TarvoSpecial : public StageSessionTest {
                   [] { return (PlayerData1Tbl[0]->status & PLST_GROUND) && PlayerData1Tbl[0]->action == 0; }),
             0);
     }
+    // The two veiling moves: the rival's time stop on the hero and the hero's Lirra flash on the
+    // rival.
+    struct Veil {
+        const char* what;
+        const char* task;
+        s32 victim;
+        TaskRoutine Task::*pass; // the display slot the move draws its veil from
+    };
+    static constexpr Veil kVeils[2] = {{"time stop", "Tarvo2PTimeStopMan", 0, &Task::disp4},
+                                       {"Lirra flash", "Lirra2PLirraFlashMan", 1, &Task::disp2}};
+    // The move started and run until its veil is installed; null when it is not.
+    Task* VeilReady(const Veil& v) {
+        if (v.victim == 0) {
+            TimeStopMoveStart(TarvoWorkOf(1));
+        } else {
+            TarvoWorkOf(0)->head.charId = LIRRA_ID;
+            LirraFlashMoveStart(TarvoWorkOf(0));
+        }
+        Task* t = TaskFindByName(v.task);
+        // The flash veils from its frame 20 on, and neither draws while a pose freezes the frame.
+        if (!t || Until(30, [&] { return t->*v.pass != nullptr && FrozenPlayer == 0; }) < 0) return nullptr;
+        return t;
+    }
+    // The veil drawn in its victim's screen pass.
+    void VeilDraw(const Veil& v, Task* t) {
+        const s32 screen = CameraCurScreen;
+        CameraCurScreen = v.victim;
+        DigitsDrawLast = {};
+        (t->*v.pass)(t);
+        CameraCurScreen = screen;
+    }
     // Frames run while `running` holds (at most 700), player 2 pressing a button every other one.
     int MashWhile(const std::function<bool()>& running) {
         int frames = 0;
@@ -270,34 +301,37 @@ TEST_F(TarvoSpecial, VeilsGiveBackTheBlendTheyFound) {
     Two();
     HudShown = 0;
     ASSERT_NE(kzCurrentTexState, nullptr);
-    struct Case {
-        const char* what;
-        const char* task;
-        s32 victim;
-        TaskRoutine Task::*pass; // the display slot the move draws its veil from
-    };
-    for (const Case& c : {Case{"time stop", "Tarvo2PTimeStopMan", 0, &Task::disp4},
-                          Case{"Lirra flash", "Lirra2PLirraFlashMan", 1, &Task::disp2}}) {
-        SCOPED_TRACE(c.what);
-        if (c.victim == 0) {
-            TimeStopMoveStart(TarvoWorkOf(1));
-        } else {
-            TarvoWorkOf(0)->head.charId = LIRRA_ID;
-            LirraFlashMoveStart(TarvoWorkOf(0));
-        }
-        Task* t = TaskFindByName(c.task);
+    for (const Veil& v : kVeils) {
+        SCOPED_TRACE(v.what);
+        Task* t = VeilReady(v);
         ASSERT_NE(t, nullptr);
-        // The flash veils from its frame 20 on, and neither draws while a pose freezes the frame.
-        ASSERT_GE(Until(30, [&] { return t->*c.pass != nullptr && FrozenPlayer == 0; }), 0);
         const u32 found = 0xA4000020u;
         kzCurrentTexState->attribute = found;
-        const s32 screen = CameraCurScreen;
-        CameraCurScreen = c.victim;
-        DigitsDrawLast = {};
-        (t->*c.pass)(t);
-        CameraCurScreen = screen;
+        VeilDraw(v, t);
         EXPECT_EQ(DigitsDrawLast.y, 224.0f); // the veil and its seconds were drawn
         EXPECT_EQ(kzCurrentTexState->attribute, found);
+        TaskRelease(t);
+        TarvoWorkOf(0)->head.charId = TARVO_ID;
+    }
+}
+
+// The veils' seconds are the HUD's digits, whatever list an earlier display left current (the
+// passes before the HUD's run other objects' displays); the list found is current again after.
+TEST_F(TarvoSpecial, VeilSecondsDrawWithTheHudsDigits) {
+    Two();
+    HudShown = 0;
+    ASSERT_NE(HudTexListGet(), nullptr);
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (const Veil& v : kVeils) {
+        SCOPED_TRACE(v.what);
+        Task* t = VeilReady(v);
+        ASSERT_NE(t, nullptr);
+        kzSetTextureList(&other);
+        DigitsDrawList = nullptr;
+        VeilDraw(v, t);
+        ASSERT_EQ(DigitsDrawLast.y, 224.0f); // the seconds were drawn
+        EXPECT_EQ(DigitsDrawList, HudTexListGet());
+        EXPECT_EQ(kzCurrentTexState->texList, &other);
         TaskRelease(t);
         TarvoWorkOf(0)->head.charId = TARVO_ID;
     }
