@@ -144,6 +144,8 @@ const RecordKind* RecordKindOf(const char* name) {
         {"model_", sizeof(KZS_CHUNK_MODEL), "model record"},
         {"motion_", sizeof(KZS_MOTION), "motion record"},
         {"shape_", sizeof(KZS_MOTION), "motion record"},
+        // A stage's land table: its header is read (and a stage's draw distance written) as found.
+        {"objLandTable", sizeof(LandTable), "land table record"},
     };
     for (const RecordKind& k : kKinds)
         if (name && std::strncmp(name, k.prefix, std::strlen(k.prefix)) == 0) return &k;

@@ -44,7 +44,7 @@ struct DataExportCache {
 // "object_" name with "_cl_" in it): one that fails is logged and taken as missing, so that its
 // users may walk its links and models by hand. A record export of the kinds the names give (a
 // texture list "texlist_...", a mesh model "mesh_...", a chunk model "model_...", a motion
-// "motion_..." or "shape_...") is handed out only when it lies whole on a word within its segment
+// "motion_..." or "shape_...", a land table "objLandTable...") is handed out only when it lies whole on a word within its segment
 // (else logged and taken as missing, here and by GetDataExport), so that whoever reads it as it is
 // finds no word past the module's data.
 void* DataExportOnce(DataExportCache* cache, const char* name, const char* user);

@@ -30,6 +30,7 @@
 #include "src/task.h"
 #include "src/uvanim.h"
 #include "src/set.h"
+#include "src/stage_frame.h"
 #include "src/stg17_mission/o_ms_robj.h"
 #include "src/stg22_Fennick/o_cg_mecha.h"
 #include "src/stg24_Quessar/o_ee_cont.h"
@@ -79,12 +80,14 @@ void* Symbol(const char* name) {
     if (std::strcmp(name, "al_form_model_count") == 0) return &served->in.count;
     // A texture list whose record runs past the segment's end (its last word).
     // (and a mesh model, a chunk model and a motion, the same)
-    for (const char* record :
-         {"texlist_rows_test", "mesh_rows_test", "model_rows_test", "motion_rows_test", "shape_rows_test"})
+    for (const char* record : {"texlist_rows_test", "mesh_rows_test", "model_rows_test", "motion_rows_test",
+                               "shape_rows_test", "objLandTable0013"})
         if (std::strcmp(name, record) == 0) return reinterpret_cast<u8*>(served->in.rows) + 12;
     // The table decorations' lists, served at the same record.
     for (const char* deco : {"texlist_stg22_kaz3", "texlist_stg24_deco", "texlist_stg27_deco"})
         if (std::strcmp(name, deco) == 0) return reinterpret_cast<u8*>(served->in.rows) + 12;
+    // A land table with its header's room.
+    if (std::strcmp(name, "objLandTable0014") == 0) return served->in.chunks;
     if (std::strcmp(name, "al_form_model_list") == 0 || std::strcmp(name, "al_form_motion_list") == 0)
         return served->in.rows;
     return nullptr;
@@ -155,7 +158,8 @@ TEST_F(DataTableRowsTest, RowsWithinTheSegmentCountsAndAlignment) {
 
 // A texture list export whose record does not lie whole within the segment is not made current,
 // nor handed out by the lookups the displays that bind their list themselves take it through
-// (said once per module); nor is a mesh model, chunk model or motion record that runs past it.
+// (said once per module); nor is a mesh model, chunk model, motion record or land table header
+// (a stage's init writes its draw distance) that runs past it.
 TEST_F(DataTableRowsTest, ATextureListRecordPastTheSegmentIsNotMadeCurrent) {
     KZS_TEXTURE_LIST own = {};
     kzSetTextureList(&own);
@@ -171,7 +175,8 @@ TEST_F(DataTableRowsTest, ATextureListRecordPastTheSegmentIsNotMadeCurrent) {
                  {"mesh_rows_test", "\"mesh_rows_test\" is not a whole mesh model record", 2},
                  {"model_rows_test", "\"model_rows_test\" is not a whole model record", 2},
                  {"motion_rows_test", "\"motion_rows_test\" is not a whole motion record", 2},
-                 {"shape_rows_test", "\"shape_rows_test\" is not a whole motion record", 2}};
+                 {"shape_rows_test", "\"shape_rows_test\" is not a whole motion record", 2},
+                 {"objLandTable0013", "\"objLandTable0013\" is not a whole land table record", 2}};
     for (const auto& c : cases) {
         DataExportCache raw{};
         for (int frame = 0; frame < 3; frame++)
@@ -185,6 +190,7 @@ TEST_F(DataTableRowsTest, ATextureListRecordPastTheSegmentIsNotMadeCurrent) {
     plat::DebugCaptureTake();
     // A record with its room is handed out.
     EXPECT_NE(GetDataExport("uvcinfo_stg44"), nullptr);
+    EXPECT_EQ(StageExport("objLandTable%04d", 14), served->in.chunks);
 }
 
 // The table decorations of stages 22, 24 and 27 take no list whose record runs past the segment:
