@@ -322,6 +322,11 @@ void Stage11BgDestroy(Task* task) {
 
 // ---- Light bombs -----------------------------------------------------------------------------
 
+namespace {
+// Stage 11's light bombs on the dark stages' shared routines, with their own mask and slots.
+const LightBombSet kLightBombs = {&LightBombMask, LightSlotTasks};
+} // namespace
+
 f32 LightBombIntensity(const Task* task) {
     return task ? SlotAs<f32>(task->userWord) : 0.0f;
 }
@@ -357,38 +362,18 @@ void LightBombSpawn(const KZS_VECTOR* point, const void*, f32 size, f32) {
         if ((LightBombMask & (1u << slot)) && LightSlotTasks[slot]) continue;
         Task* t = StageTaskCreate(3, LightBombExec, "LightBombExec");
         if (!t) return;
-        t->disp = LightBombDisp;
-        t->dest = LightBombDestroy;
-        LightBombMask |= 1u << slot;
-        t->data1->index = (u8)slot;
+        LightBombBegin(kLightBombs, t, slot, point, size, LightBombDestroy);
+        // The first of two starts brighter: twice its size, up to 6 (its first step brings it to 5).
         const f32 intensity = freeCount == 2 ? 2.0f * (s < 3.0f ? s : 3.0f) : (s < 2.0f ? s : 2.0f);
         SlotSet(t->userWord, intensity);
-        t->data1->pos = *point;
-        LightSlotTasks[slot] = t;
         return;
     }
 }
 
 void LightBombExec(Task* task) {
-    TaskData1* d = task->data1;
-    if (!d) return;
-    f32 intensity = LightBombIntensity(task);
-    d->scale.x += (intensity - d->scale.x) * 0.5f;
-    intensity *= 0.97f;
-    const s32 slot = d->index;
-    if (slot >= LIGHT_BOMB_FIRST && slot <= LIGHT_BOMB_LAST) {
-        LightSlotTasks[slot] = task;
-        LightBombMask |= 1u << slot;
-    }
-    if (intensity > 5.0f) intensity = 5.0f;
-    SlotSet(task->userWord, intensity);
-    if (intensity < 0.1f) TaskRelease(task);
+    LightBombStep(kLightBombs, task);
 }
 
 void LightBombDestroy(Task* task) {
-    const s32 slot = task->data1 ? task->data1->index : 0;
-    if (slot < LIGHT_BOMB_FIRST || slot > LIGHT_BOMB_LAST) return;
-    KzLightMask &= ~(1u << slot);
-    if (LightSlotTasks[slot] == task) LightSlotTasks[slot] = nullptr;
-    LightBombMask &= ~(1u << slot);
+    LightBombClear(kLightBombs, task);
 }

@@ -501,6 +501,7 @@ void LightBombStep(const LightBombSet& set, Task* task) {
     f32 s = LightBombStrength(task);
     d->scale.x += (s - d->scale.x) * 0.5f;
     s *= 0.97f;
+    if (s > 5.0f) s = 5.0f; // only stage 11's first light bomb starts above it
     SlotSet(task->userWord, s);
     const s32 slot = d->index;
     if (slot >= LIGHT_BOMB_FIRST && slot <= LIGHT_BOMB_LAST) {

@@ -98,8 +98,8 @@ s32 LightBombFeed(const LightBombSet& set, const KZS_VECTOR* position, f32 stren
 // bit set, index byte := slot, strength := min(strength x 0.1, 2.0), position := the flash's.
 void LightBombBegin(const LightBombSet& set, Task* t, s32 slot, const KZS_VECTOR* position, f32 strength,
                     void (*dest)(Task*));
-// One frame of a light bomb: the smoothed strength half way to the strength, the strength x 0.97,
-// the slot and bit set again; below 0.1 the task ends.
+// One frame of a light bomb: the smoothed strength half way to the strength, the strength x 0.97
+// (at most 5), the slot and bit set again; below 0.1 the task ends.
 void LightBombStep(const LightBombSet& set, Task* task);
 // The end of a light bomb: its library light off, its slot emptied, only its own bit cleared.
 void LightBombClear(const LightBombSet& set, Task* task);
