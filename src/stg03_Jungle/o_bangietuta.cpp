@@ -139,13 +139,20 @@ void VineWaitStep(Task* task, s32* hold, s32 wait) {
     if (*hold == wait && (task->userWord & VINE_WORD_THROWN)) task->exec = TaskRelease;
 }
 
+namespace {
+// The template's nodes into a block of count nodes, each the child of the one before.
+void VineNodesFill(KZS_OBJECT* nodes, const KZS_OBJECT* tmpl, s32 count) {
+    std::memcpy(nodes, tmpl, sizeof(KZS_OBJECT) * (u32)count);
+    for (s32 i = 0; i < count; i++)
+        nodes[i].child = i + 1 < count ? &nodes[i + 1] : nullptr;
+}
+} // namespace
+
 KZS_OBJECT* VineNodesCopy(const KZS_OBJECT* tmpl, s32 count) {
     if (!tmpl || count <= 0) return nullptr;
     auto* nodes = static_cast<KZS_OBJECT*>(MEM_ALLOC(sizeof(KZS_OBJECT) * (u32)count));
     if (!nodes) return nullptr;
-    std::memcpy(nodes, tmpl, sizeof(KZS_OBJECT) * (u32)count);
-    for (s32 i = 0; i < count; i++)
-        nodes[i].child = i + 1 < count ? &nodes[i + 1] : nullptr;
+    VineNodesFill(nodes, tmpl, count);
     return nodes;
 }
 
@@ -206,7 +213,16 @@ KZS_MATRIX* VineDisplayPush(Task* task, const KZS_VECTOR& at) {
 }
 
 bool VineWorkCreate(Task* task, u32 size, const KZS_OBJECT* tmpl, s32 count) {
-    if (task->work16) return true;
+    if (auto* kept = reinterpret_cast<VineHead*>(task->work16)) {
+        // Set up again: the kept record starts as a new one would, its node copy taken afresh.
+        KZS_OBJECT* nodes = kept->nodes;
+        const s32 had = kept->nodeCount;
+        std::memset(kept, 0, size);
+        kept->nodes = nodes;
+        kept->nodeCount = had;
+        if (nodes && tmpl && had == count) VineNodesFill(nodes, tmpl, count);
+        return true;
+    }
     auto* w = static_cast<VineHead*>(MEM_ALLOC(size));
     if (!w) return false;
     std::memset(w, 0, size);

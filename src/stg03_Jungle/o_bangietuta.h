@@ -67,7 +67,8 @@ static_assert(sizeof(VineHead) == 20);
 static_assert(offsetof(BungeeWork, nodes) == offsetof(VineHead, nodes));
 static_assert(offsetof(BungeeWork, nodeCount) == offsetof(VineHead, nodeCount));
 // A zeroed record of size bytes (a VineHead first) holding a copy of the template's count nodes,
-// in the task's TaskWork16 slot; an existing record is kept. False when a block cannot be had.
+// in the task's TaskWork16 slot; an existing record is kept, zeroed again on a fresh copy of the
+// nodes. False when a block cannot be had.
 bool VineWorkCreate(Task* task, u32 size, const KZS_OBJECT* tmpl, s32 count);
 // The vines' destructor: the node copy and the record freed, the slot cleared.
 void VineWorkDestroy(Task* task);

@@ -595,7 +595,9 @@ void ShadowDisc(const Task* task, const GravityShadeWork* w) {
     const u32 rim = ArgbModulate(centre, 0x10FFFFFFu);
     // The disc's two texture axes: the axes across gravity.
     const s32 b = a == 0 ? 1 : 0, d = a == 2 ? 1 : 2;
-    kzSetTextureList(TexList(&g_shadowTex, "texlist_stg22_shadow"));
+    KZS_TEXTURE_LIST* list = TexList(&g_shadowTex, "texlist_stg22_shadow");
+    if (!list) return; // the disc draws only with its own list
+    kzSetTextureList(list);
     kzSetTexture(inner ? 1 : 0);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, c.x + GravityDir.x, c.y + GravityDir.y, c.z + GravityDir.z);
@@ -756,9 +758,10 @@ void Stage22BgDraw2(Task* task) {
         kzPopMatrix();
     }
     // The animated pieces the screen sees, each at its node's place with its first texture
-    // stepping through 13 pictures, two frames each.
-    kzSetTextureList(TexList(&g_pieceTex, "texlist_stg22_pieces"));
-    for (s32 i = 0; i < 22; i++) {
+    // stepping through 13 pictures, two frames each; only with their own list.
+    KZS_TEXTURE_LIST* pieces = TexList(&g_pieceTex, "texlist_stg22_pieces");
+    if (pieces) kzSetTextureList(pieces);
+    for (s32 i = 0; pieces && i < 22; i++) {
         if (!(kPieceBits[i] & ScreenMask(0))) continue;
         const auto* node = static_cast<const KZS_OBJECT*>(
             DataExportOnce(&g_pieceModels[i], kPieceNames[i], "stage 22 background"));

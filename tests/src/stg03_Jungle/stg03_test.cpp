@@ -1015,6 +1015,8 @@ TEST_F(Stage3Vines, AThrowBonusThatIsNotANumberThrowsAsZero) {
 
 // The log vine and the wrapping vine set up again (their action put out of its two values) keep
 // their record and let their rider go: he hung on in his pose on a vine that no longer held him.
+// The kept record starts as a new one: the wrapping vine went on swinging up at its catch speed
+// with no one on it, and the log vine counted its sway on from the old ride.
 TEST_F(Stage3Vines, LogAndWrappingVinesSetUpAgainLetTheirRiderGo) {
     Play({{0, {0, 0, 0x4000}, {0.0f, kFloor + kBody - 8.0f, 600.0f}, {0.0f, 0.0f, 5.0f}, "ROLTUTAT "},
           {0, {0, 0, 0}, {3000.0f, kFloor + kBody - 8.0f, 600.0f}, {0.0f, 0.0f, 13.0f}, "KARAMI "}});
@@ -1033,6 +1035,12 @@ TEST_F(Stage3Vines, LogAndWrappingVinesSetUpAgainLetTheirRiderGo) {
         EXPECT_EQ(vine->data1->action, 1) << x;
         EXPECT_EQ(vine->work16, record) << x;
         EXPECT_GE(*hold, 0) << x;
+        if (log) {
+            EXPECT_EQ(LogVineWorkOf(vine)->frame, 0);
+        } else {
+            const KaramiWork* k = KaramiWorkOf(vine);
+            EXPECT_TRUE(k->speed == 0.0f && k->roll == 0 && k->wrap == 0) << k->speed << " " << k->roll;
+        }
         EXPECT_GE(Until(5, [] { return PlayerData1Tbl[0]->action != PLACT_POSE; }), 0) << x;
     }
     Leave();

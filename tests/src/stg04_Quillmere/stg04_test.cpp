@@ -558,7 +558,8 @@ TEST_F(Stage4Vines, SwingVineSetUpAgainKeepsItsRecordAndPostsAndLetsGo) {
 
 // The revolving and the bungee vine set up again (their action put out of its two values) keep
 // their record and let their rider go, as the swing vines do: he hung on in his pose on a vine
-// that no longer held him.
+// that no longer held him. The kept record starts as a new one: the bungee vine, empty, went on
+// swaying as its catch had set it.
 TEST_F(Stage4Vines, RevolvingAndBungeeVinesSetUpAgainLetTheirRiderGo) {
     constexpr f32 kFloor = -20.0f;
     Play({{0, {0, 0, 0}, {0.0f, kFloor + 5.4f + 141.0f - 100.0f, 600.0f}, {50.0f, 0.0f, 1.0f}, "ROLTUTA   "},
@@ -593,6 +594,7 @@ TEST_F(Stage4Vines, RevolvingAndBungeeVinesSetUpAgainLetTheirRiderGo) {
         EXPECT_EQ(vine->data1->action, 1) << c.name;
         EXPECT_EQ(vine->work16, record) << c.name;
         EXPECT_GE(*hold(), 0) << c.name;
+        if (!revolving) EXPECT_TRUE(BungeeWorkOf(vine)->swayX == 0.0f && BungeeWorkOf(vine)->swayZ == 0.0f);
         EXPECT_GE(Until(5, [] { return PlayerData1Tbl[0]->action != PLACT_POSE; }), 0) << c.name;
     }
     Leave();

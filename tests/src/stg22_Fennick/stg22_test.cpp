@@ -801,6 +801,36 @@ TEST_F(Stage22Scenario, TheBackgroundsPiecesWithoutTheirTextureListsDrawNothing)
     EXPECT_EQ(kzCurrentTexState->texList, &other);
 }
 
+// The second pass's animated pieces and the gravity shadow disc draw only with their own texture
+// lists of the data module: without them the pass draws neither, where it made no list current
+// and drew the pieces and the disc untextured. Piece 0 in view and a shadow to draw.
+TEST_F(Stage22Scenario, TheSecondPassesPiecesAndShadowWithoutTheirTextureListsDrawNothing) {
+    GpuFixture fx;
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    stage.dataModuleWithout = {"texlist_stg22_pieces", "texlist_stg22_shadow"};
+    Play();
+    const auto* piece = static_cast<const KZS_OBJECT*>(GetDataExport("object_stg22_piece00"));
+    ASSERT_TRUE(piece && piece->model);
+    ASSERT_NE(PlayerData1Tbl[0], nullptr);
+    BgPass pass;
+    pass.data.scale.x = 1.0f;
+    GravityShadeWork shade = {{piece->pos[0], piece->pos[1], piece->pos[2]}, 2, 0, 0, piece->pos[1] - 4.0f};
+    SlotSet(pass.task.userWord, &shade);
+    const s32 keptMask = LandScreenMask[0];
+    LandScreenMask[0] = 0x4; // piece 0's bit
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    kzInitMatrixStack();
+    kzTranslate(kzMatrixStack.current, -piece->pos[0], -piece->pos[1] - 5.0f, -piece->pos[2] - 60.0f);
+    kzSetTextureList(&other);
+    const size_t before = fx.gpu.draws.size();
+    Stage22BgDraw2(&pass.task);
+    EXPECT_EQ(fx.gpu.draws.size(), before);
+    EXPECT_EQ(kzCurrentTexState->texList, &other);
+    LandScreenMask[0] = keptMask;
+    pass.task.userWord = 0;
+}
+
 // The background archive reaches the data module's uv and x land lists (the stage's background
 // model lists) by their entries' names, letter case aside; the stage's free unbinds them again.
 TEST_F(Stage22Scenario, TheBackgroundArchiveBindsTheLandsUvAndXListsByName) {
