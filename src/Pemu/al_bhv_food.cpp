@@ -198,9 +198,12 @@ s32 PemuBhvFruitEat(Task* task) {
         PemuEyeSet(-1, 4, task);
         w->bhvState = 6;
         break;
-    case 6:
+    case 6: {
         ALW_SendCommand(task, 2);
-        if (ALW_TakeCommand(task) == 4) {
+        // Only the eaten-up answer is this state's to take: any other command (the fruit taken
+        // away) stays for the check after the step.
+        const ALW_Entry* self = ALW_EntryOf(task);
+        if (self && self->command == 4 && ALW_TakeCommand(task) == 4) {
             w->bhvCountB = RandRange(180, 379);
             PemuMotionTo(task, 165, 60);
             w->bhvState = 11;
@@ -231,6 +234,7 @@ s32 PemuBhvFruitEat(Task* task) {
         }
         if (s->needs[2] == 0) w->bhvState = 9;
         break;
+    }
     case 5:
         if (PemuMotionEnded(task) || w->bhvCountA) {
             w->bhvCountA = 1;

@@ -54,6 +54,18 @@ class PemuFood : public ::testing::Test {
         if (t) ColliReset(t);
         return t;
     }
+    // A fruit of kind 0 held by the creature, which starts to eat it with no taste for show
+    // (the take as the approach makes it); null when no fruit is made.
+    Task* EatingFruit(Task* pemu, u16 hunger) {
+        slot.needs[2] = hunger;
+        slot.personality[0] = slot.personality[6] = -10;
+        const KZS_VECTOR at = {0.0f, 0.0f, 3.0f};
+        Task* fruit = FruitCreate(0, &at, 0, nullptr, nullptr);
+        if (!fruit) return nullptr;
+        PemuHoldTake(fruit, pemu);
+        PemuBehaviorSet(pemu, PemuBhvFruitEat, -1);
+        return fruit;
+    }
     // The creature touches the object's carried shape.
     void Touch(Task* pemu, Task* object) {
         ColliReset(pemu);
@@ -140,21 +152,52 @@ TEST_F(PemuFood, QueuesAreLaidOutInOrder) {
 TEST_F(PemuFood, ChewingStopsWhenHungerIsGone) {
     Task* pemu = Creature(2);
     ASSERT_NE(pemu, nullptr);
-    slot.needs[2] = 2000;
     slot.needs[6] = 9000;
     slot.needTicks = 0;
-    slot.personality[0] = slot.personality[6] = -10;
-    const KZS_VECTOR at = {0.0f, 0.0f, 3.0f};
-    Task* fruit = FruitCreate(0, &at, 0, nullptr, nullptr);
+    Task* fruit = EatingFruit(pemu, 2000);
     ASSERT_NE(fruit, nullptr);
-    PemuHoldTake(fruit, pemu);
-    PemuBehaviorSet(pemu, PemuBhvFruitEat, -1);
     for (int i = 0; i < 4; ++i)
         PemuBhvFruitEat(pemu); // 0, 1 (no appetite show), 4, 6
     EXPECT_EQ(slot.needs[2], 0);
     EXPECT_EQ(slot.needs[6], 6600);
     EXPECT_EQ(PemuWorkOf(pemu)->bhvState, 9);
     EXPECT_EQ(ALW_EntryOf(fruit)->command, 2); // a bite asked for
+}
+
+// The player takes the fruit from a creature that eats it, while the creature chooses its bite
+// (state 4) or bites (state 6): the fruit's own step tells the creature so, and the creature's
+// next frame ends the meal with the loss: attachment 1 less, two emotions full, pop-up closing.
+TEST_F(PemuFood, AFruitTakenAwayWhileBitingIsMissed) {
+    GameRandomHook = [] { return 0; }; // rand 0: no appetite show, the shortest counts
+    for (const s32 stateAtTake : {4, 6}) {
+        SCOPED_TRACE(stateAtTake);
+        Task* pemu = Creature(2);
+        ASSERT_NE(pemu, nullptr);
+        slot.attachment = 10;
+        slot.emotions[1] = slot.emotions[2] = 0;
+        slot.needTicks = 1; // this tick's needs are spent
+        Task* fruit = EatingFruit(pemu, 9000);
+        ASSERT_NE(fruit, nullptr);
+        PemuParamPopupOpen(pemu); // as the approach opens it with the take
+        Task* popup = PemuParamPopupCurrent;
+        ASSERT_NE(popup, nullptr);
+        for (int i = 0; i < 30 && fruit->data1->action != AL_ITEM_HELD; ++i)
+            fruit->exec(fruit);
+        ASSERT_EQ(fruit->data1->action, AL_ITEM_HELD);
+        for (int i = 0; i < 8 && PemuWorkOf(pemu)->bhvState != stateAtTake; ++i)
+            ASSERT_EQ(PemuBhvFruitEat(pemu), 0);
+        ASSERT_EQ(PemuWorkOf(pemu)->bhvState, stateAtTake);
+        fruit->data1->status |= AL_ITEM_BY_PLAYER; // the player's hands have it
+        fruit->exec(fruit);
+        ASSERT_EQ(ALW_GetPartner(pemu), nullptr);
+        EXPECT_EQ(PemuBhvFruitEat(pemu), 1);
+        EXPECT_EQ(slot.attachment, 9);
+        EXPECT_EQ(slot.emotions[1], 200);
+        EXPECT_EQ(slot.emotions[2], 200);
+        EXPECT_EQ(PemuParamPopupWorkOf(popup)->state, 7);
+        TaskReleaseAll();
+        ALW_Init();
+    }
 }
 
 TEST_F(PemuFood, TheApproachTurnsFirstAndGivesUpAfterSixtyFacingFrames) {
