@@ -140,20 +140,20 @@ const StartEntry* const kEndPoseTables[START_KIND_MAX + 1] = {
     kEndPoseFew, kEndPoseFew, nullptr, nullptr,      kEndPoseFew, kEndPoseFew,
     kEndPoseFew, kEndPoseFew, nullptr, kEndPoseBoss, kEndPoseBoss};
 
-const StartEntry2 kEntry2End[] = {{START_TABLE_END, {0, 0}, 0, {{0, 0, 0}, {0, 0, 0}}}};
-// Two-player start poses and mission goals by character 0, 1, 4, 5, 7, 6.
-const StartEntry2* TwoVariantTable(s32 character) {
-    switch (character) {
-    case 0:
-    case 1:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-        return kEntry2End;
-    default:
-        return nullptr;
-    }
+// The two families of two-variant tables, each by character 0, 1, 4, 5, 7, 6; they hold no stage
+// yet, each its own table so that the one family's rows never answer for the other.
+const StartEntry2 kStartPoseEnd[] = {{START_TABLE_END, {0, 0}, 0, {{0, 0, 0}, {0, 0, 0}}}};
+const StartEntry2 kMissionGoalEnd[] = {{START_TABLE_END, {0, 0}, 0, {{0, 0, 0}, {0, 0, 0}}}};
+bool TwoVariantCharacter(s32 character) {
+    return character == 0 || character == 1 || (character >= 4 && character <= 7);
+}
+// Two-player start poses.
+const StartEntry2* StartPoseTable(s32 character) {
+    return TwoVariantCharacter(character) ? kStartPoseEnd : nullptr;
+}
+// Mission goals.
+const StartEntry2* MissionGoalTable(s32 character) {
+    return TwoVariantCharacter(character) ? kMissionGoalEnd : nullptr;
 }
 #undef ZERO_ROW
 #undef END_ROW
@@ -306,7 +306,7 @@ void PlayerPutAtStartKeep(s32 player) {
 void StartPoseGet(s32 player) {
     if (!PlayerValid(player)) return;
     static const f32 kZero[3] = {0, 0, 0};
-    const StartEntry2* e = Find2(TwoVariantTable(PlayerCharOf(player)), StageNumber);
+    const StartEntry2* e = Find2(StartPoseTable(PlayerCharOf(player)), StageNumber);
     if (!e) {
         PlaceAt(player, 0, kZero);
         return;
@@ -320,7 +320,7 @@ s32 MissionGoalGet(s32 player) {
     const s16 n = StageNumber;
     if (n == 19 || n == 20 || n == 29 || n == 33 || n == 42 || (n > 60 && n != 70)) return 0;
     if (Mission != 1 && Mission != 2) return 0;
-    const StartEntry2* e = Find2(TwoVariantTable(PlayerCharOf(player)), n);
+    const StartEntry2* e = Find2(MissionGoalTable(PlayerCharOf(player)), n);
     if (!e) return 0;
     PlaceAt(player, e->heading[Mission - 1], e->pos[Mission - 1]);
     return 1;
