@@ -50,7 +50,7 @@ DataExportTable<S_COUNT> g_exports = {kNames, "gravity switch"};
 // The work record: the registered copy of the body node, then one word.
 struct SwitchWork {
     KZS_OBJECT node;
-    u32 word;
+    u32 offered; // 1 while the pull this switch offered player 1 stands in his offer byte
 };
 static_assert(sizeof(SwitchWork) == 60);
 
@@ -175,10 +175,20 @@ void GravitySwitchExec(Task* task) {
             }
             task->userWord = 0;
         } else {
-            if (PlayerWork* pw = PlayerWorkTbl[0]) pw->offerExtra = PlayerInSphere(&h, 8.0f) ? (s8)GSWITCH_ACTION : 0;
+            const bool offer = PlayerInSphere(&h, 8.0f) != 0;
+            if (PlayerWork* pw = PlayerWorkTbl[0]) pw->offerExtra = offer ? (s8)GSWITCH_ACTION : 0;
+            w->offered = offer ? 1u : 0u;
             Bump(task);
         }
     } else {
+        // A player gone from within 8 to beyond 11 in one step (running past) still held the
+        // pull in his offer, which nothing else clears: offered anywhere and taken by the action
+        // button, it left him in the pull action, which only a switch's release ends.
+        if (w->offered) {
+            PlayerWork* pw = PlayerWorkTbl[0];
+            if (pw && pw->offerExtra == (s8)GSWITCH_ACTION) pw->offerExtra = 0;
+            w->offered = 0;
+        }
         Bump(task);
     }
 

@@ -1874,3 +1874,34 @@ TEST_F(Stage22Scenario, AFastAttackBreaksATubeCapAndThePlayerIsDrawnIn) {
     End();
 }
 } // namespace
+
+namespace {
+// Player 1 offered the pull at the handle and gone from it in one step (a run past the switch)
+// is no longer offered it: the action button away from the switch does not put him into the
+// pull, which only a switch's release ends.
+TEST_F(Stage22Scenario, APlayerWhoRunsPastASwitchIsNoLongerOfferedItsPull) {
+    stage.stage = 22;
+    stage.objectList = &Stage22Objects;
+    const f32 h = PlayerPhysicsTable[0].centerHeight;
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, G + h, 40.0f}, {0, 0, 0}, "GSWITCH2"}};
+    Play();
+    Task* sw = Placed(stg22::TYPE_GSWITCH2);
+    ASSERT_NE(sw, nullptr);
+    PlayerData1Tbl[0]->pos = {4.0f, G, 40.0f};
+    ASSERT_GE(Until(5, [] { return PlayerWorkTbl[0]->offerExtra == GSWITCH_ACTION; }), 0);
+    // From 0 to 12 of the handle in one step, then 100 away.
+    for (const f32 x : {16.0f, 104.0f}) {
+        PlayerData1Tbl[0]->pos = {x, G, 40.0f};
+        Frame();
+        EXPECT_NE(PlayerWorkTbl[0]->offerExtra, GSWITCH_ACTION) << x;
+    }
+    pads.input.SetPadButton(0, plat::PAD_SLOT_B, true);
+    Frame();
+    Frame();
+    pads.input.SetPadButton(0, plat::PAD_SLOT_B, false);
+    for (int f = 0; f < 30; f++) Frame();
+    EXPECT_NE(PlayerData1Tbl[0]->action, GSWITCH_ACTION);
+    EXPECT_EQ(sw->data1->timer, 0);
+    End();
+}
+} // namespace
