@@ -173,6 +173,14 @@ static void ScratchCopyOut(const ScratchLoad* load, s32 result, KZS_TEXTURE_LIST
 
 static s32 TexArchiveLoadFill(const char* name, KZS_TEXTURE_LIST* list);
 
+// The textures a load made for a list that cannot be had are released again: no list would ever
+// give back their counts.
+static void ScratchTexturesGiveBack(const char* name, u32 count) {
+    GameLogWarn("texture archive %s: no room for the entries of its %u textures", name, count);
+    KZS_TEXTURE_LIST loaded = {TexArchiveScratch, count};
+    kzReleaseTextureList(&loaded);
+}
+
 s32 TexArchiveLoad(const char* name, KZS_TEXTURE_LIST* list) {
     //! A list declared without entries takes the archive's own: copied into no entries, the
     //! textures would be loaded for nobody, and the list's draws would have none.
@@ -200,6 +208,8 @@ KZS_TEXTURE_LIST* TexArchiveLoadNew(const char* name) {
             list->count = count;
             for (u32 i = 0; i < count; i++)
                 list->entries[i] = {nullptr, 0, TexArchiveScratch[i].slot};
+        } else {
+            ScratchTexturesGiveBack(name, count);
         }
     }
     ScratchEnd();
@@ -346,9 +356,7 @@ static s32 TexArchiveLoadFill(const char* name, KZS_TEXTURE_LIST* list) {
             *slot = list;
             kzTextureListReleasedHook = FilledListEmpty;
         } else {
-            GameLogWarn("texture archive %s: no room for the entries of its %u textures", name, count);
-            KZS_TEXTURE_LIST loaded = {TexArchiveScratch, count};
-            kzReleaseTextureList(&loaded);
+            ScratchTexturesGiveBack(name, count);
             result = -1;
         }
     }

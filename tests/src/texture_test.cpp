@@ -14,6 +14,7 @@
 #include "src/OBJECT/common_textures.h"
 #include "src/memmgr.h"
 #include "src/texture.h"
+#include "tests/support/memory_probe.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/texture_archive.h"
 
@@ -514,6 +515,32 @@ TEST_F(TextureFileTest, AListWithoutEntriesTakesTheArchivesAndGivesThemBackAtIts
     }
     EXPECT_EQ(TexArchiveLoad("NOSUCH", &list), -1);
     EXPECT_EQ(list.count, 0u);
+}
+
+// A load whose list cannot be allocated (a new list, or the entries of a list declared without
+// them) gives back the textures it made: none stays counted for a list that does not exist.
+TEST_F(TextureFileTest, ALoadWithoutMemoryForItsListGivesTheTexturesBack) {
+    KZS_TEXTURE_LIST empty = {nullptr, 0};
+    const struct {
+        const char* what;
+        bool (*load)(KZS_TEXTURE_LIST*);
+    } cases[] = {
+        {"new list", [](KZS_TEXTURE_LIST*) { return TexArchiveLoadNew("TENTEX") == nullptr; }},
+        {"list without entries", [](KZS_TEXTURE_LIST* l) { return TexArchiveLoad("TENTEX", l) == -1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_made = 0;
+        {
+            MemoryProbe probe;
+            probe.failAfter(0);
+            EXPECT_TRUE(c.load(&empty));
+        }
+        ASSERT_EQ(g_made, 10);
+        for (int i = 0; i < 10; i++)
+            EXPECT_EQ(g_slots[i].refCount, 0) << "texture " << i;
+        EXPECT_EQ(empty.entries, nullptr);
+    }
 }
 
 // A data module's list whose count runs past its segment takes the archive's slots only in the
