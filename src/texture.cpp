@@ -142,11 +142,21 @@ static void ScratchEnd() {
         TexArchiveScratch[i].name = nullptr;
 }
 
+// A console archive refused part-way has made textures for the entries read before the fault;
+// no list takes them, so they are released again (the scratch slots hold this load's alone).
+static s32 ScratchArchiveResult(s32 result) {
+    if (result != 1) {
+        KZS_TEXTURE_LIST made = {TexArchiveScratch, TEX_ARCHIVE_SCRATCH_COUNT};
+        kzReleaseTextureList(&made);
+    }
+    return result;
+}
+
 // Loads archive `name` into the scratch list: the package, else the console archive.
 static s32 ScratchLoadByName(ScratchLoad* load, const char* name) {
     if (!name) return -1;
     if (TexListLoadNamed(name, &load->list, TEX_ARCHIVE_SCRATCH_COUNT, load->names) != 0) return 1;
-    return PrsLoadNamed(&load->list, name, &load->names);
+    return ScratchArchiveResult(PrsLoadNamed(&load->list, name, &load->names));
 }
 
 // Copies attribute and slot words of the scratch entries into the caller's list. Entries the
@@ -239,7 +249,7 @@ s32 TexArchiveLoadByFile(const char* fileName, KZS_TEXTURE_LIST* list, void* buf
     if (TexListLoadNamed(base, &load.list, TEX_ARCHIVE_SCRATCH_COUNT) != 0)
         result = 1;
     else
-        result = TexArchiveLoadFile(&load.list, fileName, buffer, bufferSize);
+        result = ScratchArchiveResult(TexArchiveLoadFile(&load.list, fileName, buffer, bufferSize));
     ScratchCopyOut(&load, result, list);
     ScratchEnd();
     return result;
