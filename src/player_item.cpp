@@ -72,8 +72,7 @@ BreathWork* BreathOf(Task* t) {
 // would leave a second speed-up begun meanwhile (or the hero's two-player speed-up, which takes
 // back its own factors) doubled or cut for the rest of the stage, whichever order they end in.
 void SpeedUpRestore(Task* task) {
-    SpeedUpWork* w = SpeedOf(task);
-    PlayerWork* pw = w->player < PLAYER_MAX ? PlayerWorkTbl[w->player] : nullptr;
+    PlayerWork* pw = SpeedUpPlayer(SpeedOf(task));
     if (!pw) return;
     pw->phys.runAccel *= 0.5f;
     pw->phys.speedCap *= 0.5f;
@@ -87,6 +86,7 @@ void SpeedUpFirst(Task* task) {
         TaskRetire(task);
         return;
     }
+    w->work = pw;
     pw->phys.runAccel *= 2.0f;
     pw->phys.speedCap *= 2.0f;
     pw->phys.frictionStop *= 2.0f;
@@ -191,9 +191,14 @@ void PlayerSpeedUpGive(s32 player) {
     SpeedOf(t)->player = (u8)i;
 }
 
+PlayerWork* SpeedUpPlayer(const SpeedUpWork* w) {
+    if (!w || w->player >= PLAYER_MAX || !w->work) return nullptr;
+    return PlayerWorkTbl[w->player] == w->work ? w->work : nullptr;
+}
+
 void SpeedUp2PExec(Task* task) {
     SpeedUpWork* w = SpeedOf(task);
-    if (w->player >= PLAYER_MAX || !PlayerWorkTbl[w->player]) {
+    if (!SpeedUpPlayer(w)) {
         TaskRetire(task);
         return;
     }

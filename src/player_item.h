@@ -6,15 +6,22 @@
 #include "src/Kzutil/kztypes.h"
 
 struct Task;
+struct PlayerWork;
 
-// The speed-up task's record: the index; the timer counts in the halfword after it.
+// The speed-up task's record: the index; the timer counts in the halfword after it; then the
+// player's work the factors were put into.
 struct SpeedUpWork {
     u8 player;
     u8 pad;
     u16 count;
-    f32 spare[3];
+    PlayerWork* work;
+    f32 spare[2];
 };
 static_assert(sizeof(SpeedUpWork) == 16);
+
+// The player's work a speed-up put its factors into while the player table still holds it, else
+// null: a record made anew meanwhile (another character) never had them.
+PlayerWork* SpeedUpPlayer(const SpeedUpWork* w);
 
 // The air counter's record.
 struct BreathWork {

@@ -142,11 +142,21 @@ static void ScratchEnd() {
         TexArchiveScratch[i].name = nullptr;
 }
 
+// A console archive refused part-way has made textures for the entries read before the fault;
+// no list takes them, so they are released again (the scratch slots hold this load's alone).
+static s32 ScratchArchiveResult(s32 result) {
+    if (result != 1) {
+        KZS_TEXTURE_LIST made = {TexArchiveScratch, TEX_ARCHIVE_SCRATCH_COUNT};
+        kzReleaseTextureList(&made);
+    }
+    return result;
+}
+
 // Loads archive `name` into the scratch list: the package, else the console archive.
 static s32 ScratchLoadByName(ScratchLoad* load, const char* name) {
     if (!name) return -1;
     if (TexListLoadNamed(name, &load->list, TEX_ARCHIVE_SCRATCH_COUNT, load->names) != 0) return 1;
-    return PrsLoadNamed(&load->list, name, &load->names);
+    return ScratchArchiveResult(PrsLoadNamed(&load->list, name, &load->names));
 }
 
 // Copies attribute and slot words of the scratch entries into the caller's list. Entries the
@@ -172,6 +182,14 @@ static void ScratchCopyOut(const ScratchLoad* load, s32 result, KZS_TEXTURE_LIST
 }
 
 static s32 TexArchiveLoadFill(const char* name, KZS_TEXTURE_LIST* list);
+
+// The textures a load made for a list that cannot be had are released again: no list would ever
+// give back their counts.
+static void ScratchTexturesGiveBack(const char* name, u32 count) {
+    GameLogWarn("texture archive %s: no room for the entries of its %u textures", name, count);
+    KZS_TEXTURE_LIST loaded = {TexArchiveScratch, count};
+    kzReleaseTextureList(&loaded);
+}
 
 s32 TexArchiveLoad(const char* name, KZS_TEXTURE_LIST* list) {
     //! A list declared without entries takes the archive's own: copied into no entries, the
@@ -200,6 +218,8 @@ KZS_TEXTURE_LIST* TexArchiveLoadNew(const char* name) {
             list->count = count;
             for (u32 i = 0; i < count; i++)
                 list->entries[i] = {nullptr, 0, TexArchiveScratch[i].slot};
+        } else {
+            ScratchTexturesGiveBack(name, count);
         }
     }
     ScratchEnd();
@@ -229,7 +249,7 @@ s32 TexArchiveLoadByFile(const char* fileName, KZS_TEXTURE_LIST* list, void* buf
     if (TexListLoadNamed(base, &load.list, TEX_ARCHIVE_SCRATCH_COUNT) != 0)
         result = 1;
     else
-        result = TexArchiveLoadFile(&load.list, fileName, buffer, bufferSize);
+        result = ScratchArchiveResult(TexArchiveLoadFile(&load.list, fileName, buffer, bufferSize));
     ScratchCopyOut(&load, result, list);
     ScratchEnd();
     return result;
@@ -346,9 +366,7 @@ static s32 TexArchiveLoadFill(const char* name, KZS_TEXTURE_LIST* list) {
             *slot = list;
             kzTextureListReleasedHook = FilledListEmpty;
         } else {
-            GameLogWarn("texture archive %s: no room for the entries of its %u textures", name, count);
-            KZS_TEXTURE_LIST loaded = {TexArchiveScratch, count};
-            kzReleaseTextureList(&loaded);
+            ScratchTexturesGiveBack(name, count);
             result = -1;
         }
     }

@@ -14,6 +14,7 @@
 #include "src/OBJECT/common_textures.h"
 #include "src/memmgr.h"
 #include "src/texture.h"
+#include "tests/support/memory_probe.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/texture_archive.h"
 
@@ -516,6 +517,32 @@ TEST_F(TextureFileTest, AListWithoutEntriesTakesTheArchivesAndGivesThemBackAtIts
     EXPECT_EQ(list.count, 0u);
 }
 
+// A load whose list cannot be allocated (a new list, or the entries of a list declared without
+// them) gives back the textures it made: none stays counted for a list that does not exist.
+TEST_F(TextureFileTest, ALoadWithoutMemoryForItsListGivesTheTexturesBack) {
+    KZS_TEXTURE_LIST empty = {nullptr, 0};
+    const struct {
+        const char* what;
+        bool (*load)(KZS_TEXTURE_LIST*);
+    } cases[] = {
+        {"new list", [](KZS_TEXTURE_LIST*) { return TexArchiveLoadNew("TENTEX") == nullptr; }},
+        {"list without entries", [](KZS_TEXTURE_LIST* l) { return TexArchiveLoad("TENTEX", l) == -1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_made = 0;
+        {
+            MemoryProbe probe;
+            probe.failAfter(0);
+            EXPECT_TRUE(c.load(&empty));
+        }
+        ASSERT_EQ(g_made, 10);
+        for (int i = 0; i < 10; i++)
+            EXPECT_EQ(g_slots[i].refCount, 0) << "texture " << i;
+        EXPECT_EQ(empty.entries, nullptr);
+    }
+}
+
 // A data module's list whose count runs past its segment takes the archive's slots only in the
 // entries within the segment: the words past it are not written.
 TEST_F(TextureFileTest, ADataListIsFilledOnlyWithinItsSegment) {
@@ -549,18 +576,36 @@ TEST_F(TextureFileTest, SecondHeaderEndsTheWalkInsideTheList) {
     for (int i = 3; i < 8; i++)
         EXPECT_EQ(entries[i].slot, nullptr) << i;
 
-    // Through the scratch list of the named loader, from a compressed file: the first header
+    // Through the scratch list of the named loaders, from a compressed file: the first header
     // fills the scratch list but one, the second would carry the walk past its end.
-    g_made = 0;
-    Write(
-        "resource/gd_PC/TWOHEAD.PRS",
-        PrsEncode(TextureArchiveParts({{TEX_ARCHIVE_SCRATCH_COUNT, TEX_ARCHIVE_SCRATCH_COUNT - 1}, {1, 3}})));
-    KZS_TEXTURE_NAME mine[2] = {};
-    KZS_TEXTURE_LIST two = {mine, 2};
-    EXPECT_EQ(TexArchiveLoad("TWOHEAD", &two), -1);
-    EXPECT_EQ(g_made, TEX_ARCHIVE_SCRATCH_COUNT - 1); // no slot made for an entry past the list
-    EXPECT_EQ(mine[0].slot, nullptr);                 // a refused archive leaves the list empty
-    EXPECT_EQ(mine[1].slot, nullptr);
+    const std::vector<u8> image =
+        TextureArchiveParts({{TEX_ARCHIVE_SCRATCH_COUNT, TEX_ARCHIVE_SCRATCH_COUNT - 1}, {1, 3}});
+    Write("resource/gd_PC/TWOHEAD.PRS", PrsEncode(image));
+    static std::vector<u8> expanded;
+    expanded.assign(image.size() + 64, 0);
+    const struct {
+        const char* what;
+        s32 (*load)(KZS_TEXTURE_LIST*);
+    } loaders[] = {
+        {"by name", [](KZS_TEXTURE_LIST* l) { return TexArchiveLoad("TWOHEAD", l); }},
+        {"by file",
+         [](KZS_TEXTURE_LIST* l) {
+             return TexArchiveLoadByFile("TWOHEAD.PRS", l, expanded.data(), (u32)expanded.size());
+         }},
+    };
+    for (const auto& loader : loaders) {
+        SCOPED_TRACE(loader.what);
+        g_made = 0;
+        KZS_TEXTURE_NAME mine[2] = {};
+        KZS_TEXTURE_LIST two = {mine, 2};
+        EXPECT_EQ(loader.load(&two), -1);
+        EXPECT_EQ(g_made, TEX_ARCHIVE_SCRATCH_COUNT - 1); // no slot made for an entry past the list
+        EXPECT_EQ(mine[0].slot, nullptr);                 // a refused archive leaves the list empty
+        EXPECT_EQ(mine[1].slot, nullptr);
+        // and gives back the textures it made before the fault: no list holds them.
+        for (int i = 0; i < TEX_ARCHIVE_SCRATCH_COUNT - 1; i++)
+            ASSERT_EQ(g_slots[i].refCount, 0) << "texture " << i;
+    }
 }
 
 // A stage table's list declared without entries takes the archive's entries: its names from the

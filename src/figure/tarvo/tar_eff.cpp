@@ -133,8 +133,7 @@ void WindCutterMoveExec(Task* task) {
 }
 
 void SpeedUpMoveEnd(Task* task) {
-    const SpeedUpWork* w = Rec<SpeedUpWork>(task);
-    PlayerWork* pw = w->player < PLAYER_MAX ? PlayerWorkTbl[w->player] : nullptr;
+    PlayerWork* pw = SpeedUpPlayer(Rec<SpeedUpWork>(task));
     if (!pw) return;
     pw->phys.runAccel *= 0.25f;
     pw->phys.speedCap *= 0.4f;
@@ -335,6 +334,7 @@ void SpeedUpMoveStart(TarvoWork* tw, TaskData1* d) {
     if (Task* t = MoveTask(2, SpeedUp2PExec, "Tarvo2PSpeedUpMan")) {
         t->dest = SpeedUpMoveEnd;
         Rec<SpeedUpWork>(t)->player = (u8)user;
+        Rec<SpeedUpWork>(t)->work = pw;
         pw->phys.runAccel *= 4.0f;
         pw->phys.speedCap *= 2.5f;
         pw->phys.frictionStop *= 2.5f;

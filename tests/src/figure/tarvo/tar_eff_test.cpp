@@ -17,6 +17,7 @@
 #include "src/stage_play.h"
 #include "src/play_counters.h"
 #include "src/player_action.h"
+#include "src/player_item.h"
 #include "src/score.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
@@ -125,6 +126,36 @@ TEST_F(TarvoSpecial, SpeedUpIsUndoneWithItsTask) {
     TaskRelease(t);
     EXPECT_NEAR(hero->head.phys.runAccel, before.runAccel, 1e-6f);
     EXPECT_NEAR(hero->head.phys.speedCap, before.speedCap, 1e-6f);
+}
+
+// A speed-up whose player was made anew meanwhile (another character's records) ends without
+// taking its factors back from the new records, which never had them: the two-player move and
+// the item shoe alike.
+TEST_F(TarvoSpecial, ASpeedUpLeavesTheRecordsOfAPlayerMadeAnewAlone) {
+    Two();
+    const struct {
+        const char* task;
+        void (*start)();
+    } speedUps[] = {
+        {"Tarvo2PSpeedUpMan", [] { SpeedUpMoveStart(TarvoWorkOf(1), PlayerData1Tbl[1]); }},
+        {"PlayerSpeedUp", [] { PlayerSpeedUpGive(1); }},
+    };
+    for (const auto& s : speedUps) {
+        SCOPED_TRACE(s.task);
+        s.start();
+        Frame();
+        Task* t = TaskFindByName(s.task);
+        ASSERT_NE(t, nullptr);
+        TaskRelease(PlayerTaskTbl[1]);
+        CreateDravik(1);
+        ASSERT_NE(PlayerWorkTbl[1], nullptr);
+        const PlayerPhysics fresh = PlayerWorkTbl[1]->phys;
+        TaskRelease(t);
+        EXPECT_EQ(PlayerWorkTbl[1]->phys.runAccel, fresh.runAccel);
+        EXPECT_EQ(PlayerWorkTbl[1]->phys.speedCap, fresh.speedCap);
+        EXPECT_EQ(PlayerWorkTbl[1]->phys.frictionStop, fresh.frictionStop);
+        Frame();
+    }
 }
 
 TEST_F(TarvoSpecial, EarnedMovesAreOfferedAndStartedByTheActionButton) {
