@@ -308,8 +308,8 @@ s32 GrothaFloatCheck(TaskData1* d, GrothaWork* gw) {
 }
 
 s32 GrothaDeepWater(const GrothaWork* gw) {
+    // Water with no ground found below it counts as deep (the probe's no-floor height is far down).
     const LandFloorRecord& p = gw->head.probe;
-    if (p.upperHeight >= LAND_NO_CEILING || p.floorHeight <= LAND_NO_FLOOR) return 0;
     return fabsf(p.upperHeight - p.floorHeight) > 7.0f ? 1 : 0;
 }
 

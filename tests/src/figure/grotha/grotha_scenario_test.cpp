@@ -1,7 +1,8 @@
 // Treasure-hunter play in the real frame loop on a built stage (a wall with a flat top, and two
 // pools): the glide's start, sink and forward speed and its end when jump is let go; the climbing
 // speed of each variant at full stick and the fall after six frames off the wall; the dash combo
-// and the spin uppercut offered after a turn of the stick; floating only in water deeper than 7.
+// and the spin uppercut offered after a turn of the stick; floating only in water deeper than 7,
+// also in water with no ground below it.
 #include "tests/src/figure/grotha/grotha_fixture.h"
 
 namespace {
@@ -175,6 +176,39 @@ TEST_F(GrothaPoolScenario, FloatsOnlyInWaterDeeperThanSeven) {
     EXPECT_NEAR(d->pos.y, 0.0f, 0.01f);
     d->pos = {-200.0f, 40.0f, 0.0f};
     ASSERT_GE(Until(120, [&] { return d->action == GRACT_FLOAT; }), 0);
+    for (int i = 0; i < 60; i++)
+        Frame();
+    EXPECT_EQ(d->action, GRACT_FLOAT);
+    EXPECT_GT(d->pos.y, 10.0f);
+    EXPECT_LT(d->pos.y, 20.0f);
+}
+
+// The wall stage with open water beyond the top: a surface at y 20 over x 320 to 480 with no
+// ground at all below it.
+class GrothaOpenWaterScenario : public GrothaWallScenario {
+  protected:
+    void Prepare() override {
+        GrothaWallScenario::Prepare();
+        seaM.Quad({320, 20, -100}, {320, 20, 100}, {480, 20, -100}, {480, 20, 100});
+        seaO = MakeObject(seaM.Finish({400, 20, 0}, 130.0f), {0, 0, 0});
+        entries.push_back(MakeEntry(&seaO, {400, 20, 0}, 130.0f, 0x2));
+        table = MakeTable(entries, 0);
+        StageFixtureLand(&table);
+    }
+    TestColliModel seaM;
+    KZS_OBJECT seaO{};
+};
+
+// Water with nothing under it is as deep as water gets: the hunter dropped into it floats below
+// the surface instead of sinking through it.
+TEST_F(GrothaOpenWaterScenario, FloatsInWaterWithNoGroundBelow) {
+    ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+    TaskData1* d = PlayerData1Tbl[0];
+    PlayerWork* pw = PlayerWorkTbl[0];
+    ASSERT_GE(Until(30, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
+    d->pos = {400.0f, 40.0f, 0.0f};
+    ASSERT_GE(Until(120, [&] { return d->action == GRACT_FLOAT; }), 0);
+    EXPECT_EQ(pw->probe.floorHeight, LAND_NO_FLOOR);
     for (int i = 0; i < 60; i++)
         Frame();
     EXPECT_EQ(d->action, GRACT_FLOAT);
