@@ -62,8 +62,14 @@ void VelocitySet(Task* t, const KZS_VECTOR& v) {
     std::memcpy(t->work64->word, &v, sizeof(v));
 }
 
+// Without its physics block (its allocation failed) a free skull does not move but stays on the
+// collision lists, so that it can still be touched and lifted; a carried one is not enlisted, as
+// with the block.
 void PhysStep(Task* t) {
-    if (ComObjPhysOf(t)) ComObjPhysStep(t);
+    if (ComObjPhysOf(t))
+        ComObjPhysStep(t);
+    else if (!(t->data1->status & kCarried))
+        ColliEnlist(t);
 }
 
 void Leave(Task* t) {

@@ -400,4 +400,39 @@ TEST_F(Containers, SkullWaitsJumpsWhenTouchedAndFadesWhenLeftAlone) {
     EXPECT_EQ(SetStatusTbl[0].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
 }
 
+// A resting skull whose physics block could not be made stays on the collision lists while it
+// lies free (so that it can still be touched and lifted) and leaves them while it is carried.
+TEST_F(Containers, SkullWithoutItsPhysicsBlockStaysOnTheCollisionListsWhileFree) {
+    StartWith({{Type("PSKULL"), {0, 0, 0}, {0.0f, G, Z}, {0, 0, 0}}});
+    Task* skull = Placed(0);
+    ASSERT_NE(skull, nullptr);
+    ASSERT_EQ(skull->data1->index, SKULL_RESTING);
+    ASSERT_NE(skull->data1->colli, nullptr);
+    ComObjPhysFree(skull); // as after a failed allocation
+    const KZS_VECTOR at = skull->data1->pos;
+    const u32 kind = skull->data1->colli->kind;
+    auto listed = [&] {
+        const ColliFrameList& list = ColliFrameLists[kind];
+        for (u32 i = 0; i < list.count; i++)
+            if (list.tasks[i] == skull) return true;
+        return false;
+    };
+    struct Case {
+        bool carried;
+        bool enlisted;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        Frame(); // the frame's pass empties the lists
+        ASSERT_EQ(Placed(0), skull);
+        ASSERT_FALSE(listed());
+        if (c.carried)
+            skull->data1->status |= 0x8000;
+        else
+            skull->data1->status &= (u16)~0x8000;
+        skull->exec(skull);
+        EXPECT_EQ(listed(), c.enlisted) << "carried " << c.carried;
+        EXPECT_EQ(skull->data1->pos.y, at.y) << "no physics: it does not move";
+    }
+}
+
 } // namespace
