@@ -336,6 +336,14 @@ void Stage25Free() {
     StageFrameFree(kFrame);
 }
 
+TexTableEntry* Stage25TextureRows() {
+    return g_tex.rows;
+}
+
+TexTableEntry* Stage25LandListRow() {
+    return g_tex.Slot(0);
+}
+
 u32 Stage25AreaOf(f32 x, f32 y, f32 z) {
     if (z >= 1100.0f) return 0x00400000u;
     if (x >= 1100.0f) return 0x80000000u;

@@ -16,6 +16,7 @@ struct PathData;
 struct StageMotionRecord;
 struct KZS_CHUNK_MODEL;
 struct FogRecord;
+struct TexTableEntry;
 
 namespace stg25 {
 // SET types of the stage's own objects (the object list's indices).
@@ -43,6 +44,12 @@ extern StageMotionRecord Stage25Motions[14];
 void Stage25Prolog();
 void Stage25Init();
 void Stage25Free();
+
+// The object archive table (its last row the data module's land list) and that row. The
+// background and the electric sparks draw with its lists; stage 59, played in the same halls,
+// loads its textures into it too.
+TexTableEntry* Stage25TextureRows();
+TexTableEntry* Stage25LandListRow();
 
 // The land area bit of a camera position (first match of the stage's area table).
 u32 Stage25AreaOf(f32 x, f32 y, f32 z);

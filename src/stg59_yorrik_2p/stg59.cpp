@@ -51,9 +51,8 @@ const bool g_objectsMade = [] {
     return true;
 }();
 
-// The archives, then "texlist_landtx59" from the data module.
-constinit StageTextures<9> g_tex{{"objtex_stg25", "efftex_common", "objtex_common", "stg25_fire_blue",
-                                  "stg25_fire_green", "stg25_fire_red", "stg25_water", "stg25_map", "eggconttex"}};
+// Stage 25's object archives, then "texlist_landtx59" from the data module, in stage 25's own
+// table: its background, sparks and water surfaces draw with that table's lists.
 // The object archives bind the stage containers' panel lists (the crates of the sibling's list).
 KZS_TEXTURE_LIST** g_objGroups[] = {stg28::ContainerTextureLists, nullptr};
 // The background archive, then "texlist_landtx59" again.
@@ -106,8 +105,8 @@ void FreeTail() {
 
 const StageFrame kFrame = {
     .landKind = STAGE_LAND_SORTED,
-    .textureExports = kTextureExports, .textureExportTable = g_tex.Slot(0),
-    .textures = g_tex.rows, .textureGroups = g_objGroups, .textures2 = g_texBg.rows,
+    .textureExports = kTextureExports, .textureExportTable = Stage25LandListRow(),
+    .textures = Stage25TextureRows(), .textureGroups = g_objGroups, .textures2 = g_texBg.rows,
     .bgLandList = "texlist_landtx59", .bgLandSlot = g_texBg.Slot(0),
     .setMin = 2048, .objects = &Stage59Objects, .setBlock = &Stage59SetBlock,
     .lightA = &kLight, .lightB = &kLight, .lightFile = "stg59_light.bin",

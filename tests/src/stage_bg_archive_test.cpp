@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/main_gc.h"
 #include "src/player.h"
@@ -22,6 +23,11 @@
 #include "src/stg28_Hobbrin/stg28.h"
 #include "src/stg31_Lumora/stg31.h"
 #include "src/stg34_WendrelTarvo/stg34.h"
+#include "src/stg59_yorrik_2p/stg59.h"
+#include "src/Camera/camera.h"
+#include "src/land.h"
+#include "src/task.h"
+#include "tests/support/task_find.h"
 #include "tests/support/game_scenario.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/texture_archive.h"
@@ -173,6 +179,67 @@ INSTANTIATE_TEST_SUITE_P(Stages, StageContainerPanels,
                                            ContainerCase{26, &Stage26Objects, "objtex_stg26.PRS"},
                                            ContainerCase{28, &Stage28Objects, "objtex_stg28.PRS"}),
                          [](const ::testing::TestParamInfo<ContainerCase>& info) {
+                             return "Stage" + std::to_string(info.param.stage);
+                         });
+
+
+// Stage 25's background and its electric sparks draw with stage 25's object and water archives,
+// and so does stage 59, which plays in the same halls: with the camera above the hall's water,
+// the display ends on the water archive's list and a spark draws with the object archive's.
+struct HallCase {
+    s32 stage;
+    SetObjList* objects;
+};
+
+class StageHallArchives : public GameScenario, public ::testing::WithParamInterface<HallCase> {
+  protected:
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+    }
+};
+
+// The archive texture id of the current list's first entry (-1: no list, entry or texture).
+s32 CurrentListTexture() {
+    const KZS_TEXTURE_LIST* list = kzCurrentTexState ? kzCurrentTexState->texList : nullptr;
+    if (!list || list->count == 0 || !list->entries || !list->entries[0].slot || !list->entries[0].slot->surface)
+        return -1;
+    return list->entries[0].slot->surface->id;
+}
+
+TEST_P(StageHallArchives, TheHallSparksAndWaterDrawWithTheStagesArchives) {
+    const HallCase& c = GetParam();
+    const std::vector<uint8_t> objects = PrsEncode(TextureArchiveNamed({"hall"}, 910));
+    const std::vector<uint8_t> water = PrsEncode(TextureArchiveNamed({"water"}, 920));
+    res.Put("objtex_stg25.PRS", std::string(objects.begin(), objects.end()));
+    res.Put("stg25_water.PRS", std::string(water.begin(), water.end()));
+    stage.stage = c.stage;
+    stage.objectList = c.objects;
+    pads.input.SetPadConnected(0, true);
+    Start();
+    DirectStart = {c.stage, 0, 0};
+    TestCharacterTakesOver({0.0f, -20.0f, 0.0f});
+    ASSERT_GE(
+        Until(400,
+              [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }),
+        0);
+    Task* bg = TaskFindByName("BgExec");
+    ASSERT_NE(bg, nullptr);
+    ASSERT_NE(bg->disp, nullptr);
+    ASSERT_NE(CameraViewPtr[0], nullptr);
+    CameraCurScreen = 0;
+    CameraViewPtr[0]->pos = {0.0f, 60.0f, 0.0f}; // the central hall, above its water (at -10)
+    LandAreaMask[0] = 0x20;
+    bg->disp(bg);
+    EXPECT_EQ(CurrentListTexture(), 920);
+    const KZS_VECTOR at = {0.0f, 160.0f, 30.0f};
+    Stage25SparkDraw(&at, 0);
+    EXPECT_EQ(CurrentListTexture(), 910);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, StageHallArchives,
+                         ::testing::Values(HallCase{25, &Stage25Objects}, HallCase{59, &Stage59Objects}),
+                         [](const ::testing::TestParamInfo<HallCase>& info) {
                              return "Stage" + std::to_string(info.param.stage);
                          });
 
