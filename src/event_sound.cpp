@@ -218,8 +218,11 @@ void SeqStep() {
         case 0xB0:
             switch (a) {
             case 7:
+                // As the pan: a value past a data byte (a damaged file) is the full volume, where
+                // its ratio to 128 would raise the player up to twice over it.
+                if (b > 0x7F) GameLogRefuse("event sequence", "sound: volume value %d past a data byte taken as 127", b);
                 if (c) {
-                    c->volume = (f32)b / 128.0f;
+                    c->volume = (f32)(b > 0x7F ? 0x7F : b) / 128.0f;
                     c->commands |= SOUND_CMD_VOLUME;
                 }
                 break;

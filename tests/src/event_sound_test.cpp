@@ -116,6 +116,21 @@ TEST_F(EventSoundTest, PanIsTheArcSineOfTheValueWithinADataByte) {
     }
 }
 
+TEST_F(EventSoundTest, VolumeIsTheValueWithinADataByteOver128) {
+    // A value past the seven bits of a data byte (a damaged file) is the full volume, 127 / 128.
+    const struct {
+        u8 value;
+        f32 volume;
+    } cases[] = {{0x00, 0.0f}, {0x40, 0.5f}, {0x7F, 0.9921875f}, {0x80, 0.9921875f}, {0xFF, 0.9921875f}};
+    for (const auto& c : cases) {
+        ClearCommands();
+        Load({0x00, 0xB6, 0x07, c.value, 0x00, 0xFF, 0x2F, 0x00});
+        Step(1.0);
+        EXPECT_EQ(Cmd(49).commands, SOUND_CMD_VOLUME) << (int)c.value;
+        EXPECT_FLOAT_EQ(Cmd(49).volume, c.volume) << (int)c.value;
+    }
+}
+
 TEST_F(EventSoundTest, PitchBendStaysWithinItsRange) {
     // (low, high) bytes: the bend's two ends and its centre, and bytes past the seven bits of a
     // data byte (a damaged file) held at the ends.
