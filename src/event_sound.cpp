@@ -218,8 +218,11 @@ void SeqStep() {
         case 0xB0:
             switch (a) {
             case 7:
+                // As the pan: a value past a data byte (a damaged file) is the full volume, where
+                // its ratio to 128 would raise the player up to twice over it.
+                if (b > 0x7F) GameLogRefuse("event sequence", "sound: volume value %d past a data byte taken as 127", b);
                 if (c) {
-                    c->volume = (f32)b / 128.0f;
+                    c->volume = (f32)(b > 0x7F ? 0x7F : b) / 128.0f;
                     c->commands |= SOUND_CMD_VOLUME;
                 }
                 break;
@@ -265,10 +268,11 @@ void SeqStep() {
             }
             break;
         case 0xE0:
-            if (c) {
-                c->pitch = (f32)((b - 64) * 256 + a) / 16384.0f * 200.0f;
-                c->commands |= SOUND_CMD_PITCH;
-            }
+            // Bytes past the seven bits of a data byte (a damaged file) would bend up to three
+            // times the range: the bend is held within it.
+            if (a > 0x7F || b > 0x7F)
+                GameLogRefuse("event sequence", "sound: pitch bend bytes %d, %d past a data byte held within the range", a, b);
+            SoundPlayerPitchClamped((b - 64) * 256 + a, player);
             break;
         default:
             break;

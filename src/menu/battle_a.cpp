@@ -182,12 +182,8 @@ void BackdropDraw() {
     const f32 x = (a / (4.0f / 3.0f) - 1.0f) * -320.0f;
     Sprite(0, x, static_cast<f32>((w.scroll + 1024) % 1024 - 512), -5000.0f, a, 1.0f, w.backdropFade);
     Sprite(1, x, static_cast<f32>((w.scroll + 1536) % 1024 - 512), -5000.0f, a, 1.0f, w.backdropFade);
-    const KZS_SPRITE_FRAME* frames = Frames();
-    f32 tx = 100.0f;
-    for (s32 i = 2; i <= 4; i++) {
-        if (frames && i > 2) tx += frames[i].width / 2.0f + frames[i - 1].width / 2.0f + 1.0f;
-        Sprite(i, tx, 66.0f, -3000.0f, 1.0f, 1.0f, 0.5f);
-    }
+    const f32 title[3] = {100.0f, 66.0f, -3000.0f};
+    if (BattleARec.h.loaded) SpriteRowDraw(List(), Frames(), 2, 3, title, 0.5f);
     WinsDraw(TwoPlayerWins[0], 50.0f, 50.0f, 100.0f);
     WinsDraw(TwoPlayerWins[1], 470.0f, 490.0f, 540.0f);
 }

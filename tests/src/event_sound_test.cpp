@@ -116,6 +116,38 @@ TEST_F(EventSoundTest, PanIsTheArcSineOfTheValueWithinADataByte) {
     }
 }
 
+TEST_F(EventSoundTest, VolumeIsTheValueWithinADataByteOver128) {
+    // A value past the seven bits of a data byte (a damaged file) is the full volume, 127 / 128.
+    const struct {
+        u8 value;
+        f32 volume;
+    } cases[] = {{0x00, 0.0f}, {0x40, 0.5f}, {0x7F, 0.9921875f}, {0x80, 0.9921875f}, {0xFF, 0.9921875f}};
+    for (const auto& c : cases) {
+        ClearCommands();
+        Load({0x00, 0xB6, 0x07, c.value, 0x00, 0xFF, 0x2F, 0x00});
+        Step(1.0);
+        EXPECT_EQ(Cmd(49).commands, SOUND_CMD_VOLUME) << (int)c.value;
+        EXPECT_FLOAT_EQ(Cmd(49).volume, c.volume) << (int)c.value;
+    }
+}
+
+TEST_F(EventSoundTest, PitchBendStaysWithinItsRange) {
+    // (low, high) bytes: the bend's two ends and its centre, and bytes past the seven bits of a
+    // data byte (a damaged file) held at the ends.
+    const struct {
+        u8 low, high;
+        f32 cents;
+    } cases[] = {{0x00, 0x40, 0.0f},       {0x7F, 0x7F, 198.4f},     {0x00, 0x00, -200.0f},
+                 {0xFF, 0xFF, 199.988f},   {0x00, 0xC0, 199.988f},   {0xFF, 0x3F, -0.0122f}};
+    for (const auto& c : cases) {
+        ClearCommands();
+        Load({0x00, 0xE5, c.low, c.high, 0x00, 0xFF, 0x2F, 0x00});
+        Step(1.0);
+        EXPECT_EQ(Cmd(48).commands, SOUND_CMD_PITCH) << (int)c.low << " " << (int)c.high;
+        EXPECT_NEAR(Cmd(48).pitch, c.cents, 0.05f) << (int)c.low << " " << (int)c.high;
+    }
+}
+
 TEST_F(EventSoundTest, ThePausedSoundHoldsTheClock) {
     // A note 0x60 ticks in (about 240 ms at division 0x6000, tempo 120); a pause (the window away,
     // a device warning) takes five seconds before it. Paused, nothing starts and no tick is counted;

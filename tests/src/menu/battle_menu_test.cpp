@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "engine/vertex_batch.h"
 #include "platform/input.h"
@@ -497,6 +498,32 @@ TEST_F(BattleModels, CharactersWithoutTheirTextureListAreNotDrawn) {
     EXPECT_EQ(drawn[kBox], 0);
     EXPECT_EQ(drawn[kRing], 0);
     EXPECT_EQ(drawn[kDisc], 4);
+}
+
+// The title's three frames stand side by side as the shared frame row lays them out: each next
+// one half this width and half the next (integer halves) and one further right.
+TEST_F(BattleModels, TheTitleFramesStandByIntegerHalfWidths) {
+    ToGameChoice();
+    auto* frames = static_cast<KZS_SPRITE_FRAME*>(GetDataExport("battleAPvrs"));
+    ASSERT_NE(frames, nullptr);
+    ASSERT_NE(BattleAWork.backdropFade, 0.0f);
+    const s16 kept[2] = {frames[2].width, frames[3].width};
+    frames[2].width = 33;
+    frames[3].width = 35;
+    MenuSpriteCount = 0;
+    BattleADisplay(nullptr);
+    std::vector<f32> xs;
+    for (s32 i = 0; i < MenuSpriteCount; i++) {
+        const KZS_SPRITE* s = MenuSpriteQueued(i);
+        if (s->pos.y == 66.0f && s->pos.z == -3000.0f) xs.push_back(s->pos.x);
+    }
+    MenuSpriteCount = 0;
+    frames[2].width = kept[0];
+    frames[3].width = kept[1];
+    ASSERT_EQ(xs.size(), 3u);
+    const f32 expect[3] = {100.0f, 100.0f + 16 + 17 + 1, 134.0f + 17 + 16 + 1};
+    for (size_t i = 0; i < 3; i++)
+        EXPECT_FLOAT_EQ(xs[i], expect[i]) << i;
 }
 
 } // namespace
