@@ -23,8 +23,10 @@
 #include "src/stg28_Hobbrin/stg28.h"
 #include "src/stg31_Lumora/stg31.h"
 #include "src/stg34_WendrelTarvo/stg34.h"
+#include "src/stg18_Teskara/stg18.h"
 #include "src/stg21_Mirradun/stg21.h"
 #include "src/stg45_Mirradun2P/stg45.h"
+#include "src/stg46_teskara_2p/stg46.h"
 #include "src/stg59_yorrik_2p/stg59.h"
 #include "src/Camera/camera.h"
 #include "src/land.h"
@@ -284,7 +286,9 @@ TEST_P(StageBorrowedArchives, TheBorrowedObjectsDrawWithTheStagesArchive) {
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageBorrowedArchives,
                          ::testing::Values(BorrowedCase{21, &Stage21Objects, "stg21_fire", Stage21FireTextures},
-                                           BorrowedCase{45, &Stage45Objects, "stg21_fire", Stage21FireTextures}),
+                                           BorrowedCase{45, &Stage45Objects, "stg21_fire", Stage21FireTextures},
+                                           BorrowedCase{18, &Stage18Objects, "stg18_suimenanim", Stg18WaterTextures},
+                                           BorrowedCase{46, &Stage46Objects, "stg18_suimenanim", Stg18WaterTextures}),
                          [](const ::testing::TestParamInfo<BorrowedCase>& info) {
                              return "Stage" + std::to_string(info.param.stage);
                          });
