@@ -336,6 +336,7 @@ void Stage18Prolog() {
 }
 
 void Stage18Init() {
+    Stg18WaterTexturesUse(&g_tex.lists[TEX_WATER]);
     StageFrameInit(kFrame);
 }
 
@@ -387,8 +388,16 @@ void Stg18LandAreaSet(s32 screen, s32* target) {
         *target = (s32)area;
 }
 
+namespace {
+KZS_TEXTURE_LIST* g_waterList = &g_tex.lists[TEX_WATER];
+}
+
 KZS_TEXTURE_LIST* Stg18WaterTextures() {
-    return &g_tex.lists[TEX_WATER];
+    return g_waterList;
+}
+
+void Stg18WaterTexturesUse(KZS_TEXTURE_LIST* list) {
+    g_waterList = list;
 }
 
 f32 Stg18WaterHeightOfArea(u32 area) {

@@ -77,9 +77,12 @@ u32 Stg18AreaOfScreen(s32 screen);
 void Stg18LandAreaSet(s32 screen, s32* target);
 // The water height of an area code: 0, 180 or 245.
 f32 Stg18WaterHeightOfArea(u32 area);
-// The stage's water-surface texture list (the "stg18_suimenanim" archive's entries; empty
-// outside the stage).
+// The water-surface texture list (the "stg18_suimenanim" archive's entries; empty outside a
+// stage that loads it): the running stage's row of that archive. Stage 18's init names its own
+// row; a stage that plays stage 18's pools with the archive in its own table (stage 46) names
+// that row in its init.
 struct KZS_TEXTURE_LIST* Stg18WaterTextures();
+void Stg18WaterTexturesUse(struct KZS_TEXTURE_LIST* list);
 // The water height of the screen's area.
 f32 Stg18WaterHeight(s32 screen);
 // 1 when the current screen looks at the stage from under the water: the camera not above the

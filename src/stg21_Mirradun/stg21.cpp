@@ -282,8 +282,16 @@ const UvAnim* Stage21SandUv[STG21_SAND_SHEETS] = {};
 
 SetObjList Stage21Objects = {g_objects.kCount, g_objects.rows};
 
+namespace {
+KZS_TEXTURE_LIST* g_fireList = &g_tex.lists[TEX_FIRE];
+}
+
 KZS_TEXTURE_LIST* Stage21FireTextures() {
-    return &g_tex.lists[TEX_FIRE];
+    return g_fireList;
+}
+
+void Stage21FireTexturesUse(KZS_TEXTURE_LIST* list) {
+    g_fireList = list;
 }
 
 void Stage21Prolog() {
@@ -291,6 +299,7 @@ void Stage21Prolog() {
 }
 
 void Stage21Init() {
+    Stage21FireTexturesUse(&g_tex.lists[TEX_FIRE]);
     StageFrameInit(kFrame);
 }
 

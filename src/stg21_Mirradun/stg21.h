@@ -52,8 +52,11 @@ enum : s32 { STG21_SAND_SHEETS = 13 };
 extern const UvAnim* Stage21SandUv[STG21_SAND_SHEETS];
 
 extern SetObjList Stage21Objects;
-// The flame animation's texture list ("stg21_fire": texture k is flame frame k).
+// The flame animation's texture list ("stg21_fire": texture k is flame frame k): the running
+// stage's row of that archive. Stage 21's init names its own row; a stage that plays these fires
+// with the archive in its own table (stage 45) names that row in its init.
 KZS_TEXTURE_LIST* Stage21FireTextures();
+void Stage21FireTexturesUse(KZS_TEXTURE_LIST* list);
 extern void* Stage21SetBlock;
 
 void Stage21Prolog();

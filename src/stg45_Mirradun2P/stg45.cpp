@@ -81,6 +81,7 @@ static_assert(g_objects.kCount == stg45::TYPE_COUNT);
 
 // The archives, then "texlist_landtx45" from the data module.
 constinit StageTextures<4> g_tex{{"objtex_stg45", "efftex_common", "objtex_common", "stg21_fire"}};
+enum : s32 { TEX_FIRE = 3 }; // the row the fires draw with
 const char* const kTextureExports[] = {"texlist_landtx45", nullptr};
 
 // Stage 21's bank: each id plays the cue of its number from the sheet, as on stage 21 (the turning
@@ -136,6 +137,7 @@ void Stage45Prolog() {
 }
 
 void Stage45Init() {
+    Stage21FireTexturesUse(&g_tex.lists[TEX_FIRE]); // stage 21's fires draw with this table's archive
     StageFrameInit(kFrame);
 }
 
@@ -158,7 +160,7 @@ void Stage45BgDisplay(Task*) {
     const UvAnim* const fireUv =
         static_cast<const UvAnim*>(DataExportOnce(&cache[0], "stg45_fire_uvanim", user));
     KZS_CHUNK_MODEL* fireModel = DataChunkModelOnce(&cache[1], "object_stg45_fire", user);
-    const AreaSheet fire = {~0u, fireModel, &fireUv, &g_tex.lists[3], true, {0.0f, 0.1f, 0.0f}, 0, 1, true};
+    const AreaSheet fire = {~0u, fireModel, &fireUv, &g_tex.lists[TEX_FIRE], true, {0.0f, 0.1f, 0.0f}, 0, 1, true};
     AreaSheetsDraw(&fire, 1, ~0u, (u32)GameFrameCount);
     StageDrawFog(0);
     // The sky draws only with its own list: without it, it would take whatever list an earlier

@@ -94,6 +94,7 @@ const bool g_objectsMade = [] {
 // The archives, then "texlist_landtx46" from the data module.
 constinit StageTextures<9> g_tex{{"levupdai_tmtex", "objtex_stg18", "objtex_stg46", "efftex_common", "objtex_common",
                                   "stg18_suimenanim", "stg46_water", "stg46_hamon", "stg46_boko"}};
+enum : s32 { TEX_SUIMEN = 5 }; // stage 18's water-surface archive, which its pools draw with
 constinit StageTextures<1, 0> g_texBg{{"bgtex46"}};
 // Stage 18's currents draw their bubbles with its debris list: bound by name to the object
 // archives, as in stage 18.
@@ -252,6 +253,7 @@ void Stage46Prolog() {
 
 void Stage46Init() {
     (void)g_objectsMade;
+    Stg18WaterTexturesUse(&g_tex.lists[TEX_SUIMEN]); // stage 18's pools draw with this table's archive
     StageFrameInit(kFrame);
 }
 

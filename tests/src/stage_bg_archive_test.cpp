@@ -23,6 +23,10 @@
 #include "src/stg28_Hobbrin/stg28.h"
 #include "src/stg31_Lumora/stg31.h"
 #include "src/stg34_WendrelTarvo/stg34.h"
+#include "src/stg18_Teskara/stg18.h"
+#include "src/stg21_Mirradun/stg21.h"
+#include "src/stg45_Mirradun2P/stg45.h"
+#include "src/stg46_teskara_2p/stg46.h"
 #include "src/stg59_yorrik_2p/stg59.h"
 #include "src/Camera/camera.h"
 #include "src/land.h"
@@ -199,12 +203,15 @@ class StageHallArchives : public GameScenario, public ::testing::WithParamInterf
     }
 };
 
-// The archive texture id of the current list's first entry (-1: no list, entry or texture).
-s32 CurrentListTexture() {
-    const KZS_TEXTURE_LIST* list = kzCurrentTexState ? kzCurrentTexState->texList : nullptr;
+// The archive texture id of a list's first entry (-1: no list, entry or texture).
+s32 ListTexture(const KZS_TEXTURE_LIST* list) {
     if (!list || list->count == 0 || !list->entries || !list->entries[0].slot || !list->entries[0].slot->surface)
         return -1;
     return list->entries[0].slot->surface->id;
+}
+
+s32 CurrentListTexture() {
+    return ListTexture(kzCurrentTexState ? kzCurrentTexState->texList : nullptr);
 }
 
 TEST_P(StageHallArchives, TheHallSparksAndWaterDrawWithTheStagesArchives) {
@@ -240,6 +247,49 @@ TEST_P(StageHallArchives, TheHallSparksAndWaterDrawWithTheStagesArchives) {
 INSTANTIATE_TEST_SUITE_P(Stages, StageHallArchives,
                          ::testing::Values(HallCase{25, &Stage25Objects}, HallCase{59, &Stage59Objects}),
                          [](const ::testing::TestParamInfo<HallCase>& info) {
+                             return "Stage" + std::to_string(info.param.stage);
+                         });
+
+// A stage that plays another stage's objects loads the archive they draw with into its own
+// table: the list those objects make current is the running stage's row of that archive.
+struct BorrowedCase {
+    s32 stage;
+    SetObjList* objects;
+    const char* archive;
+    KZS_TEXTURE_LIST* (*list)();
+};
+
+class StageBorrowedArchives : public GameScenario, public ::testing::WithParamInterface<BorrowedCase> {
+  protected:
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+    }
+};
+
+TEST_P(StageBorrowedArchives, TheBorrowedObjectsDrawWithTheStagesArchive) {
+    const BorrowedCase& c = GetParam();
+    const std::vector<uint8_t> archive = PrsEncode(TextureArchiveNamed({"frame"}, 930));
+    res.Put(std::string(c.archive) + ".PRS", std::string(archive.begin(), archive.end()));
+    stage.stage = c.stage;
+    stage.objectList = c.objects;
+    pads.input.SetPadConnected(0, true);
+    Start();
+    DirectStart = {c.stage, 0, 0};
+    TestCharacterTakesOver({0.0f, -20.0f, 0.0f});
+    ASSERT_GE(
+        Until(400,
+              [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }),
+        0);
+    EXPECT_EQ(ListTexture(c.list()), 930);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, StageBorrowedArchives,
+                         ::testing::Values(BorrowedCase{21, &Stage21Objects, "stg21_fire", Stage21FireTextures},
+                                           BorrowedCase{45, &Stage45Objects, "stg21_fire", Stage21FireTextures},
+                                           BorrowedCase{18, &Stage18Objects, "stg18_suimenanim", Stg18WaterTextures},
+                                           BorrowedCase{46, &Stage46Objects, "stg18_suimenanim", Stg18WaterTextures}),
+                         [](const ::testing::TestParamInfo<BorrowedCase>& info) {
                              return "Stage" + std::to_string(info.param.stage);
                          });
 
