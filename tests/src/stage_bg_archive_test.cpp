@@ -38,6 +38,28 @@
 
 namespace {
 
+// A stage played from the game-mode machine with the pad of player 1, until its play runs; the
+// direct start goes back to none after.
+template <class Param>
+class StageArchiveTest : public GameScenario, public ::testing::WithParamInterface<Param> {
+  protected:
+    void TearDown() override {
+        GameScenario::TearDown();
+        DirectStart = {0, 0, 0};
+    }
+    bool PlayStage(s32 number, SetObjList* objects) {
+        stage.stage = number;
+        stage.objectList = objects;
+        pads.input.SetPadConnected(0, true);
+        Start();
+        DirectStart = {number, 0, 0};
+        TestCharacterTakesOver({0.0f, -20.0f, 0.0f});
+        return Until(400, [] {
+                   return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0];
+               }) >= 0;
+    }
+};
+
 struct BoundList {
     const char* list; // the data module's list (one entry, named after the list)
     s32 archiveIndex; // the archive texture it takes, or -1 when the archive lacks its name
@@ -51,28 +73,13 @@ struct Case {
     std::vector<BoundList> lists;
 };
 
-class StageBgArchive : public GameScenario, public ::testing::WithParamInterface<Case> {
-  protected:
-    void TearDown() override {
-        GameScenario::TearDown();
-        DirectStart = {0, 0, 0};
-    }
-};
+class StageBgArchive : public StageArchiveTest<Case> {};
 
 TEST_P(StageBgArchive, BackgroundModelListsTakeTheArchivesSlotsByNameUntilTheFree) {
     const Case& c = GetParam();
     const std::vector<uint8_t> archive = PrsEncode(TextureArchiveNamed(c.names, 900));
     res.Put(c.archive, std::string(archive.begin(), archive.end()));
-    stage.stage = c.stage;
-    stage.objectList = c.objects;
-    pads.input.SetPadConnected(0, true);
-    Start();
-    DirectStart = {c.stage, 0, 0};
-    TestCharacterTakesOver({0.0f, -20.0f, 0.0f});
-    ASSERT_GE(
-        Until(400,
-              [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }),
-        0);
+    ASSERT_TRUE(PlayStage(c.stage, c.objects));
 
     std::vector<KZS_TEXTURE_LIST*> lists;
     std::vector<KZS_TEXTURE_SLOT*> slots;
@@ -135,29 +142,14 @@ struct ContainerCase {
     const char* archive;
 };
 
-class StageContainerPanels : public GameScenario, public ::testing::WithParamInterface<ContainerCase> {
-  protected:
-    void TearDown() override {
-        GameScenario::TearDown();
-        DirectStart = {0, 0, 0};
-    }
-};
+class StageContainerPanels : public StageArchiveTest<ContainerCase> {};
 
 TEST_P(StageContainerPanels, PanelListsTakeTheObjectArchivesSlotsByNameUntilTheFree) {
     const ContainerCase& c = GetParam();
     const std::vector<uint8_t> archive =
         PrsEncode(TextureArchiveNamed({"crate", "SIKAKE_20_128E", "sikake_18_128e"}, 900));
     res.Put(c.archive, std::string(archive.begin(), archive.end()));
-    stage.stage = c.stage;
-    stage.objectList = c.objects;
-    pads.input.SetPadConnected(0, true);
-    Start();
-    DirectStart = {c.stage, 0, 0};
-    TestCharacterTakesOver({0.0f, -20.0f, 0.0f});
-    ASSERT_GE(
-        Until(400,
-              [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }),
-        0);
+    ASSERT_TRUE(PlayStage(c.stage, c.objects));
     KZS_TEXTURE_LIST* wood = stg28::ContainerTextureLists[0];
     KZS_TEXTURE_LIST* iron = stg28::ContainerTextureLists[1];
     ASSERT_NE(wood, nullptr);
@@ -195,13 +187,7 @@ struct HallCase {
     SetObjList* objects;
 };
 
-class StageHallArchives : public GameScenario, public ::testing::WithParamInterface<HallCase> {
-  protected:
-    void TearDown() override {
-        GameScenario::TearDown();
-        DirectStart = {0, 0, 0};
-    }
-};
+class StageHallArchives : public StageArchiveTest<HallCase> {};
 
 // The archive texture id of a list's first entry (-1: no list, entry or texture).
 s32 ListTexture(const KZS_TEXTURE_LIST* list) {
@@ -220,16 +206,7 @@ TEST_P(StageHallArchives, TheHallSparksAndWaterDrawWithTheStagesArchives) {
     const std::vector<uint8_t> water = PrsEncode(TextureArchiveNamed({"water"}, 920));
     res.Put("objtex_stg25.PRS", std::string(objects.begin(), objects.end()));
     res.Put("stg25_water.PRS", std::string(water.begin(), water.end()));
-    stage.stage = c.stage;
-    stage.objectList = c.objects;
-    pads.input.SetPadConnected(0, true);
-    Start();
-    DirectStart = {c.stage, 0, 0};
-    TestCharacterTakesOver({0.0f, -20.0f, 0.0f});
-    ASSERT_GE(
-        Until(400,
-              [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }),
-        0);
+    ASSERT_TRUE(PlayStage(c.stage, c.objects));
     Task* bg = TaskFindByName("BgExec");
     ASSERT_NE(bg, nullptr);
     ASSERT_NE(bg->disp, nullptr);
@@ -259,28 +236,13 @@ struct BorrowedCase {
     KZS_TEXTURE_LIST* (*list)();
 };
 
-class StageBorrowedArchives : public GameScenario, public ::testing::WithParamInterface<BorrowedCase> {
-  protected:
-    void TearDown() override {
-        GameScenario::TearDown();
-        DirectStart = {0, 0, 0};
-    }
-};
+class StageBorrowedArchives : public StageArchiveTest<BorrowedCase> {};
 
 TEST_P(StageBorrowedArchives, TheBorrowedObjectsDrawWithTheStagesArchive) {
     const BorrowedCase& c = GetParam();
     const std::vector<uint8_t> archive = PrsEncode(TextureArchiveNamed({"frame"}, 930));
     res.Put(std::string(c.archive) + ".PRS", std::string(archive.begin(), archive.end()));
-    stage.stage = c.stage;
-    stage.objectList = c.objects;
-    pads.input.SetPadConnected(0, true);
-    Start();
-    DirectStart = {c.stage, 0, 0};
-    TestCharacterTakesOver({0.0f, -20.0f, 0.0f});
-    ASSERT_GE(
-        Until(400,
-              [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }),
-        0);
+    ASSERT_TRUE(PlayStage(c.stage, c.objects));
     EXPECT_EQ(ListTexture(c.list()), 930);
 }
 
