@@ -16,18 +16,11 @@
 #include "src/gametypes.h"
 #include "src/set.h"
 #include "src/stagelight.h"
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
 
 namespace {
-// Out of range of the SET clip distance the object is removed (its collision goes with it);
-// otherwise its collision is enlisted.
-void ClipColliStep(Task* task) {
-    const f32 clip = task->setStatus ? task->setStatus->clip : 168100.0f;
-    if (SetObjectCullFar(task, clip)) return;
-    ColliEnlist(task);
-}
-
 // The placed objects' models of the data module, one cache each.
 enum Model : s32 {
     M_FENCE_L, M_FENCE_M, M_FENCE_S, M_HAKA_A, M_HAKA_A_BASE, M_HAKA_B, M_HAKA_B_BASE, M_KIRIKABU, M_KUWA_A,
@@ -101,7 +94,8 @@ void Solid(Task* task, const ColliShape& shape, s32 main, s32 base = -1) {
     if (!task->data1 || !ColliAttach(task, &shape, 1, 4)) {
         task->exec = ObjectDeleteOutOfRange;
     } else {
-        task->exec = ClipColliStep;
+        // Out of range of the SET clip distance the object is removed with its collision.
+        task->exec = ObjCullEnlistExec;
     }
     task->disp = main <= M_SKULL ? DarkSetObjectDisplay : HeroSetObjectDisplay;
     task->dest = GardenSetObjectDestruct;
