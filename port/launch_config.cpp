@@ -57,19 +57,40 @@ LaunchConfig* g_config = nullptr;
 const int kSettingsNestingMax = 32;
 
 // True when some element of the text opens inside more than `limit` open elements. Counted
-// over the tags as written ("<name" opens, "</" and "/>" close; comments, declarations and
-// processing instructions are passed over), so it never counts less deep than the parser goes.
+// over the tags as written ("<name" opens, "</" and "/>" close; comments, character data
+// sections, declarations and processing instructions are passed over to their own ends), so it
+// never counts less deep than the parser goes.
 bool XmlDepthOver(const std::string& text, int limit) {
     int depth = 0;
+    // A declaration's quoted values may hold a '>' the parser passes over: up to the first '>'
+    // outside quotes, a closing tag is not counted (it may be the value's text).
+    size_t quotedUntil = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '<' || i + 1 >= text.size()) continue;
         const char next = text[i + 1];
+        if (next == '?') {
+            char quote = 0;
+            size_t end = i + 2;
+            for (; end < text.size() && (quote || text[end] != '>'); ++end) {
+                if (quote && text[end] == quote) quote = 0;
+                else if (!quote && (text[end] == '"' || text[end] == '\'')) quote = text[end];
+            }
+            quotedUntil = std::max(quotedUntil, end);
+        }
         if (next == '!' || next == '?') {
-            const size_t end = text.compare(i, 4, "<!--") == 0 ? text.find("-->", i) : text.find('>', i);
+            // A comment ends at "-->" and character data at "]]>": a '>' or "</" inside either
+            // is text to the parser.
+            size_t end;
+            if (text.compare(i, 4, "<!--") == 0)
+                end = text.find("-->", i);
+            else if (text.compare(i, 9, "<![CDATA[") == 0)
+                end = text.find("]]>", i);
+            else
+                end = text.find('>', i);
             if (end == std::string::npos) return false; // malformed: the parser refuses it
             i = end;
         } else if (next == '/') {
-            if (depth > 0) --depth;
+            if (depth > 0 && i >= quotedUntil) --depth;
         } else {
             if (++depth > limit) return true;
             // The tag's end: the first '>' outside its quoted attribute values.

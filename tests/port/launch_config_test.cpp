@@ -175,8 +175,8 @@ TEST_F(LaunchConfigTest, KeyIndicesOutsideTheTableAreNamed) {
 }
 
 // Elements nested far deeper than any settings file (the parser would run out of stack) are
-// refused before parsing: the defaults apply and one line says why. Quoted "/>" and comments do
-// not hide the depth.
+// refused before parsing: the defaults apply and one line says why. Quoted "/>", comments,
+// character data and a declaration's quoted '>' do not hide the depth.
 TEST_F(LaunchConfigTest, DeeplyNestedSettingsAreRefused) {
     auto nested = [](const std::string& open, int levels) {
         std::string text;
@@ -188,8 +188,10 @@ TEST_F(LaunchConfigTest, DeeplyNestedSettingsAreRefused) {
         "<Config Width=\"1024\">" + nested("<a>", 60000),
         "<Config Width=\"1024\">" + nested("<a x=\"/>\">", 20000),
         "<Config Width=\"1024\"><!-- <b/> -->" + nested("<a>", 40) + nested("</a>", 40) + "</Config>",
+        "<Config Width=\"1024\">" + nested("<a><![CDATA[></a>]]>", 40),
+        "<Config Width=\"1024\">" + nested("<a><?xml version=\"></a>\"?>", 40),
     };
-    for (size_t c = 0; c < 3; ++c) {
+    for (size_t c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
         root.Write("Config/UserConfig.cfg", cases[c]);
         plat::DebugCaptureStart();
         Load();
@@ -204,6 +206,11 @@ TEST_F(LaunchConfigTest, DeeplyNestedSettingsAreRefused) {
     root.Write("Config/UserConfig.cfg", "<Config Width=\"1024\"><!-- <b> --><a><c/></a></Config>");
     Load();
     EXPECT_EQ(config.Width, 1024);
+    // And with character data and a declaration whose quoted values hold '>'.
+    root.Write("Config/UserConfig.cfg",
+               "<?xml version=\"1.0\" encoding=\"a>b\"?><Config Width=\"1000\"><a><![CDATA[</a>>]]></a></Config>");
+    Load();
+    EXPECT_EQ(config.Width, 1000);
 }
 
 TEST_F(LaunchConfigTest, OnePlayerElementChangesOnlyPlayerOne) {
