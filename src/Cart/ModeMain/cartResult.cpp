@@ -60,8 +60,9 @@ KZS_TEXTURE_LIST* LimoTexList() {
 
 // The vehicle draws only with its own list of the data module: without it, nothing.
 bool LimoTexBind() {
-    return KartCourseKind == 0 ? DataTextureListSetOnce(&g_limoTex, "texlist_cartLim", "kart")
-                               : DataTextureListSetOnce(&g_planeTex, "texlist_limpibbo", "kart");
+    KZS_TEXTURE_LIST* list = LimoTexList();
+    if (list) kzSetTextureList(list);
+    return list != nullptr;
 }
 } // namespace
 
