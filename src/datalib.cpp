@@ -160,8 +160,8 @@ struct TreeVerdict {
 };
 
 // The export; a tree export, or a record of a kind the name gives, only when it is whole within
-// the module (else null, and verdict says why). The tree is walked at every lookup: a lookup kept by its user
-// is made once.
+// the module (else null, and verdict says why). The tree is walked at every lookup: a lookup kept
+// by its user is made once.
 void* ExportChecked(const char* name, TreeVerdict* verdict) {
     void* object = ExportRaw(name);
     // A record its users read as they find it (a texture list made current, a model drawn, a
