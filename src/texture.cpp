@@ -41,6 +41,13 @@ KZS_TEXTURE_LIST* SessionTextureList(const char* archive) {
     return nullptr;
 }
 
+bool SessionTextureListSet(const char* archive) {
+    KZS_TEXTURE_LIST* list = SessionTextureList(archive);
+    if (!TexListHoldsTexture(list)) return false;
+    kzSetTextureList(list);
+    return true;
+}
+
 enum : u32 { ARCHIVE_PATH_MAX = 256, PACKAGE_NAME_MAX = 127 };
 
 // The texture names of one load: one 28-byte buffer per scratch entry (not always terminated).

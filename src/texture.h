@@ -24,6 +24,9 @@ extern TexTableEntry* SessionTextureTable;
 // The list of the session table's archive of that name (letter case aside); null when the table
 // has none.
 KZS_TEXTURE_LIST* SessionTextureList(const char* archive);
+// Makes that list current when it holds a texture (its archive loaded) and says so; a display
+// that draws with it draws nothing otherwise (the archive's load has said why).
+bool SessionTextureListSet(const char* archive);
 // The lists ModeTexturesRelease will release, ended by the first null.
 extern KZS_TEXTURE_LIST* ModeTexturesLoaded[MODE_TEXTURES_MAX];
 

@@ -537,8 +537,8 @@ void MinimalDisplay3(Task* task) {
     const MinimalWork* w = MinimalWorkOf(task);
     const TaskData1* d = task->data1;
     if (!w || !d) return;
-    if (w->mode == MINIMAL_FLYING && kzPushMatrix()) {
-        kzSetTextureList(SessionTextureList("VENDRADRIVE_TEX")); // the session's archive of that name
+    // The bubble draws with the session's archive of that name (none without it).
+    if (w->mode == MINIMAL_FLYING && SessionTextureListSet("VENDRADRIVE_TEX") && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + 2.5f, d->pos.z);
         if (auto* bubble = static_cast<KZS_OBJECT*>(DataExportOnce(&g_bubble, "object_minimal_bubble", "animal bubble")))
             kzDrawObjectCallback(bubble, kzNodeDrawModel);

@@ -207,11 +207,12 @@ void VendraDriveDisplay(Task* task) {
     const f32 pulse = ((kzCos(d->ang[2]) - 1.0f) * 0.3f + 0.6f) * opacity;
     const u32 colour = (u32)(pulse * 255.0f) << 24 | (u32)(look.r * 255.0f) << 16 |
                        (u32)(look.g * 255.0f) << 8 | (u32)(look.b * 255.0f);
-    // The glow is entry 0 of the session's "VENDRADRIVE_TEX" archive.
-    kzSetTextureList(SessionTextureList("VENDRADRIVE_TEX"));
-    kzSetTexture(0);
-    SpriteDrawBegin(1);
-    BillboardDraw(&glow, 0.0f, 1.6f * pulse * 4.0f, 0.5f * pulse * 4.0f, 0, colour, 0);
+    // The glow is entry 0 of the session's "VENDRADRIVE_TEX" archive (none without it).
+    if (SessionTextureListSet("VENDRADRIVE_TEX")) {
+        kzSetTexture(0);
+        SpriteDrawBegin(1);
+        BillboardDraw(&glow, 0.0f, 1.6f * pulse * 4.0f, 0.5f * pulse * 4.0f, 0, colour, 0);
+    }
     const VendraDriveWork* w = VendraDriveWorkOf(task);
     const TrailDrawFn draw = TrailHookDraw();
     // The trails only within 500 ahead of the eye (the view depth at the pass's own matrix).

@@ -11,6 +11,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_trail.h"
+#include "src/Camera/camera.h"
 #include "src/c_colli.h"
 #include "src/minimal/minimal.h"
 #include "src/play_counters.h"
@@ -20,9 +21,11 @@
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/vendradrive/vendradrive.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/object_stage.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/task_find.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -91,7 +94,7 @@ TEST_F(Drives, WithoutTrailHooksADriveGoesWithoutTrails) {
     EXPECT_EQ(drive->data1->action, VDRIVE_FLOATING);
 }
 
-TEST_F(Drives, TheGlowAndTheAnimalsBubbleDrawWithTheSessionsDriveArchive) {
+TEST_F(Drives, TheGlowAndTheAnimalsBubbleDrawWithTheSessionsDriveArchiveOnlyWhenItLoaded) {
     Start({});
     KZS_TEXTURE_LIST* archive = nullptr;
     for (const TexTableEntry* p = SessionTextureTable; p && p->list; p++)
@@ -102,18 +105,35 @@ TEST_F(Drives, TheGlowAndTheAnimalsBubbleDrawWithTheSessionsDriveArchive) {
     Task* drive = VendraDriveCreate(&at);
     ASSERT_NE(drive, nullptr);
     Frame();
-    GardenHooks[TRAIL_HOOK_DRAW_SLOT] = nullptr; // the glow is the display's last list
-    kzSetTextureList(nullptr);
-    VendraDriveDisplay(drive);
-    EXPECT_EQ(kzCurrentTexState->texList, archive);
+    GardenHooks[TRAIL_HOOK_DRAW_SLOT] = nullptr; // the glow is the display's last draw
     // The bubble, while the animal in it blinks (it draws nothing more then).
     Task* animal = MinimalSpawnFlying(&at);
     ASSERT_NE(animal, nullptr);
     ASSERT_EQ(MinimalWorkOf(animal)->mode, MINIMAL_FLYING);
     MinimalWorkOf(animal)->timer |= 1;
-    kzSetTextureList(nullptr);
-    MinimalDisplay3(animal);
-    EXPECT_EQ(kzCurrentTexState->texList, archive);
+    GpuFixture gpu;
+    ASSERT_NE(CameraViewPtr[0], nullptr);
+    drive->data1->pos = CameraViewPtr[0]->target; // the glow in sight
+    // Draws (and the list left current) of the drive's display, then of the bubble's.
+    const auto draws = [&](Task* task, TaskRoutine display) {
+        kzSetTextureList(nullptr);
+        const size_t first = gpu.gpu.draws.size();
+        display(task);
+        return std::make_pair(gpu.gpu.draws.size() - first, kzCurrentTexState->texList);
+    };
+    // The archive did not load here: no glow (the drive's model still draws), no bubble, no list
+    // made current for them.
+    const auto without = draws(drive, VendraDriveDisplay);
+    EXPECT_EQ(without.second, nullptr);
+    EXPECT_EQ(draws(animal, MinimalDisplay3).second, nullptr);
+    {
+        FakeTextureSlots slots;
+        std::vector<uint8_t> image = TextureArchiveImage(8);
+        ASSERT_EQ(kzLoadTextureArchive(image.data(), (u32)image.size(), archive, archive->count), 1);
+        EXPECT_EQ(draws(drive, VendraDriveDisplay), std::make_pair(without.first + 1, archive));
+        EXPECT_EQ(draws(animal, MinimalDisplay3).second, archive);
+        kzReleaseTextureList(archive);
+    }
 }
 
 } // namespace
