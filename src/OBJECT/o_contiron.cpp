@@ -251,6 +251,10 @@ void ContainerFrame(Task* task, const ContainerRules& r) {
     }
 }
 
+const ContainerRules& ContIronRules() {
+    return kIron;
+}
+
 void ContIronExec(Task* task) {
     ContainerFrame(task, kIron);
 }

@@ -91,6 +91,9 @@ struct ContainerRules {
 // animal, then gone for good).
 void ContainerFrame(Task* task, const ContainerRules& rules);
 
+// The iron container's rules, for the stage copies that change only some of them.
+const ContainerRules& ContIronRules();
+
 void ContIronCreate(Task* task);
 void ContIronExec(Task* task);
 void ContIronDisplay(Task* task);

@@ -105,6 +105,10 @@ void ContWoodCreate(Task* task) {
     if (NearStage()) task->disp3 = ContWoodNearDisplay;
 }
 
+const ContainerRules& ContWoodRules() {
+    return kWood;
+}
+
 void ContWoodExec(Task* task) {
     ContainerFrame(task, kWood);
 }

@@ -6,11 +6,14 @@
 #include "src/gametypes.h"
 
 struct CameraView;
+struct ContainerRules;
 
 void ContWoodCreate(Task* task);
 void ContWoodExec(Task* task);
 void ContWoodDisplay(Task* task);
 void ContWoodNearDisplay(Task* task);
+// The crate's rules, for the stage copies that change only some of them.
+const ContainerRules& ContWoodRules();
 // The crate's plain draw (with or without the dynamic point lights).
 void ContWoodDraw(Task* task, bool pointLights);
 // Among the registered crates of this exec near the camera (squared distance below 900, or at

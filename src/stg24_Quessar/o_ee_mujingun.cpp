@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
@@ -50,7 +51,9 @@ void MujinGunCircle(const Task* gun, KZS_VECTOR* centre, s32* radius) {
     const TaskData1* d = gun->data1;
     const f32 p3 = SetParamFloat(d->scale.z);
     const s32 r = SetParamInt(p3);
-    const f32 f = p3 - (f32)r;
+    // The fraction of the number itself: past the integers the radius is held at their end, and
+    // the difference to it would move the centre away by the rest of the number.
+    const f32 f = kzFraction(p3);
     const KZS_MATRIX m = Placement(d->pos.x, d->pos.y, d->pos.z, d->ang[1]);
     const KZS_VECTOR local = {-1000.0f * f, 0.0f, 0.0f};
     if (centre) kzCalcPoint(&m, centre, &local, 0);

@@ -9,9 +9,7 @@
 #include "src/OBJECT/comobj.h"
 #include "src/OBJECT/o_contiron.h"
 #include "src/OBJECT/o_contwood.h"
-#include "src/c_colli.h"
 #include "src/datalib.h"
-#include "src/player.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
 
@@ -35,73 +33,34 @@ const ContPieceKind* Pieces(ContPieceKind* kinds, DataExportCache* caches, const
 const char* const kWoodPanelNames[3] = {"object_contwood_panel0", "object_contwood_panel1", "object_contwood_panel2"};
 const char* const kIronPanelNames[3] = {"object_contiron_panel0", "object_contiron_panel1", "object_contiron_panel2"};
 
-// A hero type, a treasure hunter and a player in action 69 or 78 keep their speed after
-// breaking a wooden container.
-bool WoodKeepsSpeed(s32 base, s32 action) {
-    return base == 0 || base == 4 || base == 5 || action == 69 || action == 78;
+const ContPieceKind* WoodPieces(const TaskData1*) {
+    return Pieces(g_woodPieces, g_woodPanels, kWoodPanelNames, "wooden crate");
 }
 
-// After breaking an iron container a hero type is stopped only in action 69, a treasure hunter
-// only in action 78, every other character always.
-bool IronKeepsSpeed(s32 base, s32 action) {
-    return (base == 0 && action != 69) || ((base == 4 || base == 5) && action != 78);
+const ContPieceKind* IronPieces(const TaskData1*) {
+    return Pieces(g_ironPieces, g_ironPanels, kIronPanelNames, "iron container");
 }
 
-bool WoodUpgradeOn() {
-    const PlayerWork* w = PlayerWorkTbl[0];
-    return w && (w->upgrades & 0x2000410u);
+// The common boxes' rules with the stages' panel pieces; a breaking crate stays enlisted
+// whatever the upgrade bit, and the iron container's break sound stands at the box itself.
+const ContainerRules& WoodRules() {
+    static const ContainerRules rules = [] {
+        ContainerRules r = ::ContWoodRules();
+        r.pieces = WoodPieces;
+        r.breakingBitStopsEnlist = false;
+        return r;
+    }();
+    return rules;
 }
 
-bool IronUpgradeOn() {
-    const PlayerWork* w = PlayerWorkTbl[0];
-    if (!w) return false;
-    const u32 u = w->upgrades;
-    return (u & 0x8001000u) || ((u & 0x10u) && (u & 0x40008u));
-}
-
-// The box's own shape (attached in place, so the bit is the shared shape's).
-ColliShape* Shape(const Task* task) {
-    const ColliInfo* ci = task->data1->colli;
-    return ci ? ci->shapes : nullptr;
-}
-
-void UpgradeBitAndEnlist(Task* task, bool on) {
-    if (ColliShape* shape = Shape(task)) {
-        if (on)
-            shape->attr |= 0x4000u;
-        else
-            shape->attr &= ~0x4000u;
-    }
-    ColliEnlist(task);
-}
-
-// Both containers' exec: the common steps, with the stage's panel pieces and enlisting.
-void ContainerStep(Task* task, bool iron) {
-    TaskData1* d = task->data1;
-    // A box that has begun to break ends for good within a few steps, whatever its distance.
-    if (d->index == CONT_INTACT && ComObjCull(task)) return;
-    if (ColliShape* shape = Shape(task)) StackedDropStep(task, shape);
-    const bool upgrade = iron ? IronUpgradeOn() : WoodUpgradeOn();
-    switch (d->index) {
-    case CONT_INTACT:
-        if (Task* hitter = ContAttacker(task, iron)) {
-            ContBreakStart(task, hitter, iron ? 0x1011 : 0x1010, &d->pos,
-                           iron ? IronKeepsSpeed : WoodKeepsSpeed);
-            return;
-        }
-        ContGroundProbe(task);
-        UpgradeBitAndEnlist(task, upgrade);
-        break;
-    case CONT_BREAKING:
-        ContBreakingStep(task, iron ? Pieces(g_ironPieces, g_ironPanels, kIronPanelNames, "iron container")
-                                    : Pieces(g_woodPieces, g_woodPanels, kWoodPanelNames, "wooden crate"));
-        UpgradeBitAndEnlist(task, upgrade);
-        break;
-    default:
-        ContAnimalRelease(task, d->byte3);
-        ContRetire(task);
-        break;
-    }
+const ContainerRules& IronRules() {
+    static const ContainerRules rules = [] {
+        ContainerRules r = ::ContIronRules();
+        r.pieces = IronPieces;
+        r.soundLift = 0.0f;
+        return r;
+    }();
+    return rules;
 }
 
 f32 CameraDistSq(const TaskData1* d, const CameraView* v) {
@@ -123,7 +82,7 @@ void ContWoodCreate(Task* task) {
 }
 
 void ContWoodExec(Task* task) {
-    ContainerStep(task, false);
+    ContainerFrame(task, WoodRules());
 }
 
 void ContWoodDisplay(Task* task) {
@@ -156,7 +115,7 @@ void ContIronCreate(Task* task) {
 }
 
 void ContIronExec(Task* task) {
-    ContainerStep(task, true);
+    ContainerFrame(task, IronRules());
 }
 
 void ContIronDisplay(Task* task) {

@@ -466,6 +466,35 @@ TEST_F(Stage24NegativeGun, ANegativeCircleHoldsAsItsSize) {
     EXPECT_EQ(DrrTamaRecordOf(shot)->range, -400.0f);
 }
 
+// The circle of parameter 3 for a gun at (100, 0, 0) facing 0: the whole part is the radius, the
+// fraction (sign kept) puts the centre at -1000 x it along local x. A number past the integers
+// has no fraction: its centre is the gun, its radius held at the integers' end.
+TEST(Stage24GunCircle, WholePartAndFractionOfParameter3) {
+    struct Row {
+        f32 p3;
+        f32 centreX;
+        s32 radius;
+    } const rows[] = {
+        {400.25f, -150.0f, 400},
+        {-300.5f, 600.0f, -300},
+        {3.0e9f, 100.0f, 2147483647},
+        {-3.0e9f, 100.0f, (s32)0x80000000u},
+    };
+    for (const Row& row : rows) {
+        TaskData1 d{};
+        d.pos = {100.0f, 0.0f, 0.0f};
+        d.scale = {100.0f, 1.0f, row.p3};
+        Task gun{};
+        gun.data1 = &d;
+        KZS_VECTOR c{};
+        s32 r = 0;
+        MujinGunCircle(&gun, &c, &r);
+        EXPECT_NEAR(c.x, row.centreX, 0.01f) << row.p3;
+        EXPECT_NEAR(c.z, 0.0f, 0.01f) << row.p3;
+        EXPECT_EQ(r, row.radius) << row.p3;
+    }
+}
+
 TEST_F(Stage24Objects, CapsuleBreaksExplodesAndComesBackExploded) {
     ASSERT_TRUE(Play());
     Task* bomb = Placed(2);

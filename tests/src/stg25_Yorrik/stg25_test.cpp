@@ -581,6 +581,32 @@ TEST_F(Stage25Scenario, ACrateBrokenWhileThePlayerLeavesAtOnceStaysBroken) {
     EXPECT_EQ(Score, score + 20);
 }
 
+// A stage crate without its collision record (the test takes it away: it stands for an attach
+// whose allocation failed) still falls with its stack when the crate below it breaks.
+TEST_F(Stage25Scenario, ACrateWithoutItsCollisionRecordStillDropsWithItsStack) {
+    stage.stage = 25;
+    stage.objectList = &Stage25Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {-40.0f, G, 60.0f}, {0, 0, 0}, "CONTWOOD"},
+                        {0, {0, 0, 0}, {-40.0f, G + 20.0f, 60.0f}, {0, 0, 0}, "CONTWOOD"}};
+    Start();
+    DirectStart = {25, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(Until(400, [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }), 0);
+    Task* lower = Placed(stg25::TYPE_CONTWOOD, 0);
+    Task* upper = Placed(stg25::TYPE_CONTWOOD, 1);
+    ASSERT_NE(lower, nullptr);
+    ASSERT_NE(upper, nullptr);
+    ColliRelease(upper);
+    ASSERT_EQ(upper->data1->colli, nullptr);
+    PlayerData1Tbl[0]->pos = {-54.0f, G, 60.0f};
+    TestCharacterSpin(0);
+    ASSERT_GE(Until(30, [&] { return lower->data1->index != CONT_INTACT; }), 0);
+    PlayerData1Tbl[0]->pos = {100.0f, G, 0.0f};
+    ASSERT_GE(Until(80, [&] { return upper->data1->scale.y == 0.0f && upper->data1->pos.y < G + 10.0f; }), 0);
+    EXPECT_NEAR(upper->data1->pos.y, G, 0.001f);
+    EXPECT_EQ(upper->exec, stg28::ContWoodExec);
+}
+
 // A placed sandglass that finds no memory for its work stays its own creation and tries again
 // every frame; it says so rate-limited, not on every try, and with memory back it is made.
 TEST_F(Stage25Scenario, ASandglassWithoutMemoryRetriesAndSaysItRateLimited) {
