@@ -366,6 +366,12 @@ void Bubbles(const Ctx& c) {
             c.d->index = 4;
             break;
         }
+        // Back from a bump pause with no rain: the pause began in the frame the rain finished,
+        // and that frame's step went on to the stand and its wait, which is resumed here.
+        if (c.s->returnPhase == L1_BUMP) {
+            c.d->index = 5;
+            break;
+        }
         Blend(c, MTN_IKURA_0);
         c.d->index = 1;
         [[fallthrough]];

@@ -447,6 +447,43 @@ TEST_F(Last1Scenario, AStrikeInAPauseOfTheLastRainTakesThePerchAndFreesTheTopOfT
     EXPECT_EQ(rain->data1->action, 5); // the rain bursts as it does when struck without a pause
 }
 
+// The last rain finishes in the very frame a bump pauses it: that frame's step ends the rain all
+// the same (its paths go, the boss turns to stand), and after the pause the boss waits out the
+// stand and takes its next pattern, without beginning the rain again or making a second perch.
+TEST_F(Last1Scenario, ABumpInTheFrameTheLastRainEndsResumesTheWaitAfterIt) {
+    Play({265.0f, 10.0f, 0.0f});
+    Appear();
+    PlayerWorkTbl[0]->upgrades |= 0x8000;
+    LastBoss1SetPhase(LastBoss1Task, LastBoss1CodeSet(7));
+    ASSERT_GE(Until(400, [] { return Boss()->action == L1_BUBBLE && Boss()->index == 4; }), 0);
+    Task* rain = State()->attackTask;
+    ASSERT_NE(rain, nullptr);
+    ASSERT_EQ(TaskRingCountByExec(LastBoss1Task->child, PerchExec), 1);
+    rain->data1->action = 4; // the rain's finished action
+    LastBoss1StunRequest = 1;
+    Frame();
+    ASSERT_EQ(Boss()->action, L1_BUMP);
+    EXPECT_EQ(State()->attackTask, nullptr);
+    EXPECT_EQ(State()->glideChain, nullptr);
+    ASSERT_GE(Until(200, [] { return Boss()->action != L1_BUMP; }), 0);
+    ASSERT_EQ(Boss()->action, L1_BUBBLE);
+    bool rainedAgain = false;
+    s32 perches = 0;
+    EXPECT_GE(Until(300,
+                    [&] {
+                        rainedAgain = rainedAgain || State()->attackTask != nullptr ||
+                                      (Boss()->action == L1_BUBBLE && Boss()->index >= 1 && Boss()->index <= 4);
+                        perches = std::max(perches, TaskRingCountByExec(LastBoss1Task->child, PerchExec));
+                        return Boss()->action != L1_BUBBLE;
+                    }),
+              0);
+    EXPECT_FALSE(rainedAgain);
+    EXPECT_EQ(perches, 1);
+    EXPECT_EQ(State()->perch, nullptr);
+    for (s32 i = 3; i <= 4; i++)
+        EXPECT_EQ(Boss()->colli->shapes[i].attr & COLLI_ATTR_DISABLED, 0u) << i;
+}
+
 // The last rain ends while player 1 rides the second top path: as the chain goes, link by link,
 // the path lets its rider go before its copy is freed, and the player rides no freed path on.
 TEST_F(Last1Scenario, ThePathsOfTheLastRainLetTheirRiderGoBeforeTheyAreFreed) {
