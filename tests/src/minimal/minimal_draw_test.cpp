@@ -8,7 +8,9 @@
 #include "src/datalib.h"
 #include "src/minimal/minimal.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "tests/support/animal_file.h"
+#include "tests/support/enemy_archives.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/writer_box.h"
@@ -29,6 +31,7 @@ class MinimalDraw : public ::testing::Test {
 };
 
 TEST_F(MinimalDraw, TheFlyingAnimalsBubbleIsTheDataModulesModel) {
+    const EnemyListsLoaded archive({SessionTextureList("VENDRADRIVE_TEX")}); // the bubble's list
     ResourceFolder res;
     for (const bool module : {true, false}) {
         SCOPED_TRACE(module);
