@@ -352,7 +352,14 @@ static void RollStep(ComObjPhys* p, TaskData1* d, KZS_VECTOR* v) {
 void ComObjPhysStep(Task* task) {
     ComObjPhys* p = ComObjPhysOf(task);
     TaskData1* d = task ? task->data1 : nullptr;
-    if (!p || !d) return;
+    if (!d) return;
+    if (!p) {
+        // Without its block (its allocation failed) a free object does not move but stays on the
+        // collision lists, so that it can still be touched and lifted; a carried one is not
+        // enlisted, as with the block.
+        if (!(d->status & kCarried)) ColliEnlist(task);
+        return;
+    }
     KZS_VECTOR v = VelocityOf(task);
     bool noContact = true;
     if (d->status & kCarried) {

@@ -120,7 +120,8 @@ ComObjPhys* ComObjPhysAttach(Task* task);
 ComObjPhys* ComObjPhysOf(const Task* task);
 void ComObjPhysFree(Task* task);
 // One frame of physics of a task with a common record, a 64-byte record (velocity in its first
-// three words) and a block.
+// three words) and a block. Without a block the object stays where it is and, while not carried,
+// on the collision lists.
 void ComObjPhysStep(Task* task);
 // The land response: probe, ceiling, floor and walls, then lastPos := position.
 void ComObjPhysRespond(ComObjPhys* phys, KZS_VECTOR* velocity, KZS_ANGLE* angles, KZS_VECTOR* position);

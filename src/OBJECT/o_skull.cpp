@@ -62,16 +62,6 @@ void VelocitySet(Task* t, const KZS_VECTOR& v) {
     std::memcpy(t->work64->word, &v, sizeof(v));
 }
 
-// Without its physics block (its allocation failed) a free skull does not move but stays on the
-// collision lists, so that it can still be touched and lifted; a carried one is not enlisted, as
-// with the block.
-void PhysStep(Task* t) {
-    if (ComObjPhysOf(t))
-        ComObjPhysStep(t);
-    else if (!(t->data1->status & kCarried))
-        ColliEnlist(t);
-}
-
 void Leave(Task* t) {
     if (t->setStatus)
         SetObjectRetireNoRespawn(t);
@@ -184,13 +174,13 @@ void SkullExec(Task* task) {
                 break;
             }
             d->timer = 0;
-            PhysStep(task);
+            ComObjPhysStep(task);
             break;
         }
         if (d->timer < SKULL_IDLE_STEPS || PlayerInSphere(&d->pos, 50.0f)) {
             if (d->timer < SKULL_IDLE_STEPS) d->timer++;
             OpacitySet(task, 1.0f);
-            PhysStep(task);
+            ComObjPhysStep(task);
             break;
         }
         if (SkullOpacity(task) <= 0.01f) {
@@ -201,7 +191,7 @@ void SkullExec(Task* task) {
             f32 o = SkullOpacity(task) - 1.0f / 60.0f;
             OpacitySet(task, o < 0.0f ? 0.0f : o);
         }
-        PhysStep(task);
+        ComObjPhysStep(task);
         break;
     }
 }

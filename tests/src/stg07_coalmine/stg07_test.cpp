@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "src/OBJECT/comobj.h"
 #include "src/OBJECT/o_bubble.h"
 #include "src/OBJECT/o_switch.h"
 #include "src/Kzutil/kzmodel.h"
@@ -35,6 +36,7 @@
 #include "src/stg07_coalmine/o_cm_ukiasiba.h"
 #include "src/stg07_coalmine/stg07.h"
 #include "src/stg07_coalmine/suimen.h"
+#include "src/stg25_Yorrik/o_lionhead.h"
 #include "src/task.h"
 #include "tests/support/made_block.h"
 #include "tests/support/prs_encoder.h"
@@ -52,7 +54,7 @@ s32 SuimenSoundTimer(const Task* task) {
     return task ? (s32)task->userWord : 0;
 }
 
-enum : u16 { T_SWITCH = 5, T_FIRZIZ = 38, T_UKIASIBA = 41, T_MITRUCK = 68 };
+enum : u16 { T_SWITCH = 5, T_PIC = 36, T_FIRZIZ = 38, T_UKIASIBA = 41, T_MITRUCK = 68 };
 
 class Stage07Scenario : public StageSessionTest {
   protected:
@@ -241,6 +243,48 @@ TEST_F(Stage07Cart, ACartBreakingWhileThePlayerLeavesStaysGone) {
     Until(10, [] { return false; });
     EXPECT_EQ(PlacedTask(T_MITRUCK), nullptr);
     EXPECT_EQ(Score - score, MINECART_POINTS);
+}
+
+class Stage07Pickaxe : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 7;
+        stage.setObjects = {{T_PIC, {0, 0, 0}, {0.0f, -20.0f, 40.0f}, {0, 0, 0}}};
+    }
+};
+
+// A pickaxe whose physics block could not be made stays on the collision lists while it lies
+// free (so that a player can still touch and lift it) and leaves them while it is carried.
+TEST_F(Stage07Pickaxe, WithoutItsPhysicsBlockItStaysOnTheCollisionListsWhileFree) {
+    ASSERT_TRUE(StartAndPlay(7, 0));
+    Task* pic = nullptr;
+    ASSERT_GE(Until(5, [&] { return (pic = PlacedTask(T_PIC)) != nullptr && pic->exec == HoldableAnimalExec; }), 0);
+    ASSERT_NE(pic->data1->colli, nullptr);
+    ComObjPhysFree(pic); // as after a failed allocation
+    const KZS_VECTOR at = pic->data1->pos;
+    const u32 kind = pic->data1->colli->kind;
+    auto listed = [&] {
+        const ColliFrameList& list = ColliFrameLists[kind];
+        for (u32 i = 0; i < list.count; i++)
+            if (list.tasks[i] == pic) return true;
+        return false;
+    };
+    struct Case {
+        bool carried;
+        bool enlisted;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        Frame(); // the frame's pass empties the lists
+        ASSERT_EQ(PlacedTask(T_PIC), pic);
+        ASSERT_FALSE(listed());
+        if (c.carried)
+            pic->data1->status |= 0x8000;
+        else
+            pic->data1->status &= (u16)~0x8000;
+        pic->exec(pic);
+        EXPECT_EQ(listed(), c.enlisted) << "carried " << c.carried;
+        EXPECT_EQ(pic->data1->pos.y, at.y) << "no physics: it does not move";
+    }
 }
 
 TEST_F(Stage07Scenario, TheFirstFramesOfAStageForceLevelZero) {
