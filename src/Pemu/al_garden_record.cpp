@@ -134,6 +134,20 @@ PemuSlot* GardenSlotNew() {
     return nullptr;
 }
 
+PemuSlot* GardenEggSlotNew(s32 colour) {
+    PemuSlot* s = GardenSlotNew();
+    if (!s) return nullptr;
+    if (colour < 0 || colour > 68) {
+        GameLogWarn("garden: egg colour %d unknown, the egg is plain", static_cast<int>(colour));
+        colour = 0;
+    }
+    s->kind = 1;
+    s->homeArea = static_cast<u8>(GardenArea);
+    PemuGenesNew(s->genes);
+    s->genes[PEMU_GENE_ZIV_COLOUR] = static_cast<u8>(colour);
+    return s;
+}
+
 s32 GardenResidentCount(s32 area) {
     s32 n = 0;
     for (const PemuSlot& s : GardenRecordCurrent()->slots)

@@ -64,6 +64,10 @@ void GardenRecordNew();
 void GardenEggsNew();
 // The first empty creature slot of the selected record, zeroed; null when all are used.
 PemuSlot* GardenSlotNew();
+// A free creature slot made a new egg of the colour code (0..68; another is the plain egg, logged):
+// kind 1, the current garden its home, new genes that carry the code, so that the egg takes its
+// colour when it is made. Null when every slot is taken.
+PemuSlot* GardenEggSlotNew(s32 colour);
 s32 GardenResidentCount(s32 area);
 // Makes a damaged record playable: slot kinds above 25 are emptied.
 void GardenRecordRepair(GardenRecord* record);

@@ -535,11 +535,7 @@ void CarriedItemsRelease(Task* task) {
         case ALW_CAT_EGG:
             if (GardenResidentCount(GardenArea) >= 8) {
                 released = false; // stays in the list for a garden with room
-            } else if (PemuSlot* slot = GardenSlotNew()) {
-                PemuGenesNew(slot->genes);
-                PemuZivColourExpand(slot->genes, kind);
-                slot->kind = 1;
-                slot->homeArea = static_cast<u8>(GardenArea);
+            } else if (PemuSlot* slot = GardenEggSlotNew(kind)) {
                 const f32 at[3] = {point.x, point.y, point.z};
                 if (Task* ziv = CreatePemu(slot, 0, nullptr, at, AlPlayer1Yaw()))
                     if (MoveWork* m = MoveWorkOf(ziv)) m->velocity = vector;

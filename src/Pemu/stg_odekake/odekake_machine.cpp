@@ -260,15 +260,10 @@ void DeliverStep(Task* task, TaskData1* d, OdekakeMachineWork* w) {
         if (After(d, 30)) StateSet(d, ODEKAKE_CREATURES);
         break;
     case ODEKAKE_EGGS: {
-        s32 colour = LinkTakeValueA();
-        PemuSlot* s = colour >= 0 ? GardenSlotNew() : nullptr;
+        const s32 colour = LinkTakeValueA();
+        PemuSlot* s = colour >= 0 ? GardenEggSlotNew(colour == 0 ? 53 : colour) : nullptr;
         Task* t = nullptr;
         if (s) {
-            if (colour == 0) colour = 53;
-            s->kind = 1;
-            s->homeArea = static_cast<u8>(GardenArea);
-            PemuGenesNew(s->genes);
-            PemuZivColourExpand(s->genes, colour);
             const KZS_VECTOR at = SpawnPoint(d);
             const f32 p[3] = {at.x, at.y, at.z};
             const s32 heading = SpawnHeading(d);

@@ -9,12 +9,14 @@
 #include "platform/system.h"
 
 #include "src/Pemu/al_garden_record.h"
+#include "src/Pemu/al_link.h"
 #include "src/Pemu/al_look.h"
 #include "src/Pemu/al_object.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
 #include "src/Pemu/stg_kinder/kinder_shop.h"
+#include "src/Pemu/stg_odekake/odekake_machine.h"
 #include "src/c_colli.h"
 #include "src/memmgr.h"
 #include "src/move.h"
@@ -824,6 +826,57 @@ TEST_F(GardenItems, ACarriedEggWithoutAFreeSlotStaysCarried) {
     EXPECT_EQ(shop->carried[0][0], 1);
     EXPECT_EQ(shop->carried[0][1], 3);
     EXPECT_EQ(TaskFindByName("AL_MinimalCreateManagerExecutor"), nullptr);
+}
+
+// An egg that comes into the garden, bought and carried in or handed out by the transporter
+// machine from the link, is an egg of its own colour: its slot takes the colour code as the egg
+// is made (it draws in that colour and its shell top is that colour's), the colour genes follow
+// the code, and the code is spent. Code 30 is colour 3 with both flags, 41 colour 1 with the
+// second flag; the transporter's colour 0 is code 53 (colour 13 with the second flag), the shop's
+// the plain egg.
+TEST_F(GardenItems, AnEggBroughtInComesInItsOwnColour) {
+    StageCollectRecord(0)->count = 0;
+    ShopBlock* shop = ShopBlockCurrent();
+    const struct {
+        bool machine;
+        u8 code, zivColour, colour, flag, flag2;
+    } cases[] = {{false, 30, 30, 3, 1, 1}, {false, 0, 0, 0, 0, 0}, {true, 41, 41, 1, 0, 1}, {true, 0, 53, 13, 0, 1}};
+    for (const auto& c : cases) {
+        const int code = c.code;
+        if (c.machine) {
+            LinkManagerCreate();
+            ASSERT_NE(LinkManager, nullptr);
+            LinkManager->ports[0].valueA = c.code;
+            LinkManager->ports[0].pending[1] = 1;
+            const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+            ASSERT_NE(OdekakeMachineCreate(&at, 0), nullptr);
+        } else {
+            shop->carriedCount = 1;
+            shop->carried[0][0] = ALW_CAT_EGG;
+            shop->carried[0][1] = c.code;
+            ASSERT_NE(MinimalCreateManagerStart(), nullptr);
+        }
+        // The manager: the items' turn, then the egg's release; the machine: the lid, the wait,
+        // no creature to hand out, then the egg.
+        for (int i = 0; i < 120 && !TaskFindByName("ZIV"); ++i)
+            Frame();
+        Task* egg = TaskFindByName("ZIV");
+        ASSERT_NE(egg, nullptr) << code;
+        if (!c.machine) EXPECT_EQ(shop->carriedCount, 0) << code;
+        const PemuSlot* slot = PemuSlotOf(egg);
+        ASSERT_NE(slot, nullptr);
+        EXPECT_EQ(slot->kind, 1);
+        EXPECT_EQ(slot->homeArea, 1);
+        EXPECT_EQ(slot->zivColour, c.zivColour) << code;
+        EXPECT_EQ(slot->genes[PEMU_GENE_ZIV_COLOUR], 0) << code;
+        EXPECT_EQ(slot->genes[PEMU_GENE_COLOUR], c.colour) << code;
+        EXPECT_EQ(slot->genes[PEMU_GENE_COLOUR_FLAG], c.flag) << code;
+        EXPECT_EQ(slot->genes[PEMU_GENE_COLOUR2_FLAG + 1], c.flag2) << code;
+        EXPECT_EQ(slot->colour, c.colour) << code;
+        TaskReleaseAll();
+        if (c.machine) LinkManagerRelease();
+        std::memset(&GardenRecords[0].slots[0], 0, sizeof GardenRecords[0].slots[0]);
+    }
 }
 
 } // namespace
