@@ -29,10 +29,11 @@ s32 VolumeSetup(Task* task, u8 kind, bool truncate) {
     d->byte3 = (u8)(d->ang[1] & 1);
     d->timer = (s16)(d->ang[0] & 0xFFFF);
     d->ang[0] = d->ang[1] = 0;
+    // Sizes as SET numbers first: an infinite one truncated would be the widest integer, a
+    // volume met everywhere.
+    SetParamScaleRead(d, SET_XYZ);
     if (truncate)
         d->scale = {(f32)Truncate(d->scale.x), (f32)Truncate(d->scale.y), (f32)Truncate(d->scale.z)};
-    else
-        SetParamScaleRead(d, SET_XYZ);
     d->index = shape;
     if (ColliAttach(task, shape ? &kVolumeSphere : &kVolumeBox, 1, 4) && d->colli) {
         ColliShape& s = d->colli->shapes[0];

@@ -179,7 +179,12 @@ void FlyIn(Task* task, TaskData1* d, EnemyWork* w) {
         d->timer++;
         FlyMove(d, w);
         const f32 dx = d->pos.x - w->home.x, dy = d->pos.y - w->home.y, dz = d->pos.z - w->home.z;
-        if (std::sqrt(dx * dx + dy * dy + dz * dz) < EnemyVecLength(&w->vel)) {
+        // At its post within a step of it, or once it has come level with it or passed it along
+        // its direction: one that set off at the post or beyond it (an approach of 0 or below)
+        // would otherwise fly on for ever, never within a step of it and never culled.
+        const f32 a = kzAngleToRadians(Direction(w));
+        const bool reached = dx * std::cos(a) - dz * std::sin(a) >= 0.0f;
+        if (reached || std::sqrt(dx * dx + dy * dy + dz * dz) < EnemyVecLength(&w->vel)) {
             d->pos = w->home;
             w->motion.req = BEETON_MOT_STOP;
             d->action = BEETON_HOVER;

@@ -221,8 +221,8 @@ TEST_F(FlierScenario, AFlierOfDamagedArcStaysHiddenOrSwoopsLevel) {
         EXPECT_EQ(back[i], cases[i].swoops) << i;
 }
 
-// An approach or guard radius that is no number or infinite reads as 0: the gunner flies in from
-// its home with a guard of 60, never from no place.
+// An approach or guard radius that is no number or infinite reads as 0: the gunner sets off from
+// its home (and so stands at its post at once) with a guard of 60, never from no place.
 TEST_F(FlierScenario, AGunnerOfDamagedApproachFliesInFromItsHome) {
     const KZS_VECTOR home = {80.0f, kGround + 40.0f, 0.0f};
     Play({{1, {3, 0x00ff, 60}, {home.x, home.y, home.z}, {std::nanf(""), INFINITY, 40.0f}},
@@ -234,12 +234,35 @@ TEST_F(FlierScenario, AGunnerOfDamagedApproachFliesInFromItsHome) {
         ASSERT_GE(Until(20,
                         [&] {
                             PlayerData1Tbl[0]->timer = 100;
-                            return d->action == BEETON_FLY_IN;
+                            return d->action >= BEETON_FLY_IN; // its flight, or what follows it
                         }),
                   0)
             << i;
         EXPECT_EQ(EnemyWorkOf(gunner)->nearRangeSq, 3600.0f) << i;
         EXPECT_TRUE(std::isfinite(d->pos.x) && std::isfinite(d->pos.z)) << i << ": " << d->pos.x << " " << d->pos.z;
+    }
+}
+
+// A gunner that sets off at its post or beyond it (an approach of 0 or below, or a damaged one,
+// read as 0) stands at its post on its first frame of flight, as one from afar does on arriving.
+TEST_F(FlierScenario, AGunnerSettingOffAtOrBeyondItsPostStandsThere) {
+    const f32 approaches[3] = {0.0f, -50.0f, std::nanf("")};
+    std::vector<StageFixtureSetObject> objects;
+    for (s32 i = 0; i < 3; i++)
+        objects.push_back(
+            {1, {0, 0x00ff, 60}, {80.0f, kGround + 40.0f, 20.0f * (f32)(i - 1)}, {approaches[i], 40.0f, 40.0f}});
+    Play(objects);
+    for (s32 i = 0; i < 3; i++) {
+        Task* gunner = SetStatusTbl[i].task;
+        ASSERT_NE(gunner, nullptr) << i;
+        const TaskData1* d = gunner->data1;
+        const KZS_VECTOR& home = EnemyWorkOf(gunner)->home;
+        ASSERT_GE(Until(20, [&] { return d->action == BEETON_HOVER; }), 0)
+            << i << ": action " << (int)d->action << " at " << d->pos.x << " " << d->pos.z;
+        // At its post, bobbing there.
+        EXPECT_EQ(d->pos.x, home.x) << i;
+        EXPECT_EQ(d->pos.z, home.z) << i;
+        EXPECT_NEAR(d->pos.y, home.y, 1.0f) << i;
     }
 }
 

@@ -203,28 +203,33 @@ TEST_F(Blocks, MarkerVolumesAreTouchedAndTheSoapVolumeRemembersAPassage) {
 }
 
 // Sizes that are no number or infinite read as 0: a collision primitive keeps the smallest shape
-// (10), and a volume read without truncation and a switch trigger zone are of no size, never a
-// shape of no number or of infinite size.
+// (10), and a volume read with or without truncation and a switch trigger zone are of no size,
+// never a shape of no number or of infinite (or the widest integer's) size.
 TEST_F(Blocks, PrimitivesAndVolumesWithDamagedSizesKeepFiniteShapes) {
     const u16 cube = StageFixtureObjectType("CCUBE");
     const u16 lsd = StageFixtureObjectType("STOPLSD");
     const u16 trigger = StageFixtureObjectType("E SW SHOUKO");
+    const u16 soap = StageFixtureObjectType("SOAP SW");
     ASSERT_NE(cube, 0xFFFF);
     ASSERT_NE(lsd, 0xFFFF);
     ASSERT_NE(trigger, 0xFFFF);
+    ASSERT_NE(soap, 0xFFFF);
     const f32 nan = std::nanf(""), inf = INFINITY;
     Start({{cube, {0, 0, 0}, {0.0f, kObjectGround, 60.0f}, {nan, inf, -inf}},
            {lsd, {0, 0, 0}, {-80.0f, kObjectGround, 60.0f}, {nan, inf, -inf}},
-           {trigger, {0, 0, 0}, {80.0f, kObjectGround, 60.0f}, {inf, nan, inf}}});
+           {trigger, {0, 0, 0}, {80.0f, kObjectGround, 60.0f}, {inf, nan, inf}},
+           {soap, {0, 0, 0}, {0.0f, kObjectGround, -80.0f}, {-inf, inf, nan}}});
     Frame();
     Frame();
     Task* prim = Placed(0);
     Task* volume = Placed(1);
     Task* zone = Placed(2);
-    ASSERT_TRUE(prim && volume && zone && prim->data1->colli && volume->data1->colli && zone->data1->colli);
+    Task* soapVolume = Placed(3);
+    ASSERT_TRUE(prim && volume && zone && soapVolume && prim->data1->colli && volume->data1->colli &&
+                zone->data1->colli && soapVolume->data1->colli);
     const ColliShape& p = prim->data1->colli->shapes[0];
     EXPECT_TRUE(p.a == 10.0f && p.b == 10.0f && p.c == 10.0f) << p.a << " " << p.b << " " << p.c;
-    for (const Task* t : {volume, zone}) {
+    for (const Task* t : {volume, zone, soapVolume}) {
         const ColliShape& v = t->data1->colli->shapes[0];
         EXPECT_TRUE(v.a == 0.0f && v.b == 0.0f && v.c == 0.0f) << t->name << ": " << v.a << " " << v.b << " " << v.c;
         EXPECT_TRUE(std::isfinite(t->data1->colli->radius)) << t->name;
