@@ -343,18 +343,22 @@ void FruitNode(TreeWalk* k) {
     const s32 i = k->slot++;
     if (i >= 3) return;
     const AlTreeSlot& s = k->w->slots[i];
-    if (!(s.growth > 0.0f)) return;
-    // Up to 0.9 a gentle sway (a fifth of the branches'), above it the full sway.
-    const f32 amp = s.growth > 0.9f ? k->w->branchAmp : k->w->branchAmp * 0.2f;
-    const f32 deg = amp * kzSin(k->w->branchPhase + kFruitSwayOffset[i]);
-    kzRotateXOpt(static_cast<s32>(deg * 182.04445f), nullptr);
-    kzRotateZOpt(static_cast<s32>(amp * kzCos(k->w->branchPhase + kFruitSwayOffset[i]) * 182.04445f), nullptr);
+    // A slot whose fruit has not started hangs nothing and does not sway; its node still marks
+    // where a fruit hangs (a fallen fruit's slot is waiting again when the fall asks for it).
+    const bool hanging = s.growth > 0.0f;
+    if (hanging) {
+        // Up to 0.9 a gentle sway (a fifth of the branches'), above it the full sway.
+        const f32 amp = s.growth > 0.9f ? k->w->branchAmp : k->w->branchAmp * 0.2f;
+        const f32 deg = amp * kzSin(k->w->branchPhase + kFruitSwayOffset[i]);
+        kzRotateXOpt(static_cast<s32>(deg * 182.04445f), nullptr);
+        kzRotateZOpt(static_cast<s32>(amp * kzCos(k->w->branchPhase + kFruitSwayOffset[i]) * 182.04445f), nullptr);
+    }
     if (i == k->want) {
         const KZS_VECTOR below = {0.0f, -1.5f, 0.0f};
         kzCalcPointCurrent(&below, &k->at);
         k->found = true;
     }
-    if (!k->draw) return;
+    if (!hanging || !k->draw) return;
     KZS_OBJECT* fruit = AlFruitModel(FruitKind(k->w));
     if (!fruit) return;
     const f32 scale = s.growth < 1.0f ? s.growth : 1.0f;

@@ -319,6 +319,26 @@ TEST_F(GardenModels, FruitPositionsAreTheModelsSlotNodes) {
     TaskRelease(t);
 }
 
+// A ripe fruit that drops starts where it hung, at its slot's node 1.5 lower, though its slot
+// is already waiting to start again (growth below 0) when the place is taken.
+TEST_F(GardenModels, ADroppedFruitStartsAtItsSlotsNode) {
+    HangSlots("object_al_tree2_young");
+    u8 record[8] = {2, 3, 30, 60, 100, 0xF6, 0xF6, 0x40}; // slot 0 ripe (2.0), the others waiting
+    const KZS_VECTOR at = {10.0f, 1.1f, 20.0f};
+    ScriptedRandom random({16}); // each draw 16 / 32768, below the ripe fruit's chance of 0.002
+    Task* t = GrowTreeCreate(&at, record);
+    ASSERT_NE(t, nullptr);
+    t->exec(t); // its first step's timer leaves remainder 1 by 10: the ripe fruit drops
+    EXPECT_LT(AlTreeWorkOf(t)->slots[0].growth, 0.0f);
+    Task* fruit = TaskFindByName("ALO_FruitExecutor");
+    ASSERT_NE(fruit, nullptr);
+    // (5, 10, 0) turned a quarter about y is (0, 10, -5), from the tree's place (10, 0, 20).
+    EXPECT_NEAR(fruit->data1->pos.x, 10.0f, 1e-3f);
+    EXPECT_NEAR(fruit->data1->pos.y, 8.5f, 1e-3f);
+    EXPECT_NEAR(fruit->data1->pos.z, 15.0f, 1e-3f);
+    TaskRelease(t);
+}
+
 // Whatever levels the caller holds, a slot node that takes the matrix stack's last slot leaves
 // them in place: the fruit's own level is taken only where the stack has one.
 TEST_F(GardenModels, FruitPositionsLeaveTheCallersLevelsAtAnyDepth) {
