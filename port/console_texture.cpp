@@ -106,13 +106,19 @@ void TwiddledCopy(const uint8_t* src, uint32_t n, int bpp, uint8_t* dst) {
             std::memcpy(dst + (y * n + x) * bpp, src + TwiddleIndex(x, y, n) * bpp, bpp);
 }
 
-// Code-book decode of a level of side n: one index byte per 2 x 2 block, twiddled over n/2.
-void CodeBookDecode(const uint8_t* book, uint32_t entries, const uint8_t* index, uint32_t n, uint8_t* dst) {
+// Code-book decode of a level of side n: one index byte per 2 x 2 block, twiddled over n/2. An
+// index past the book's entries takes entry 0; returns how many did.
+uint32_t CodeBookDecode(const uint8_t* book, uint32_t entries, const uint8_t* index, uint32_t n,
+                        uint8_t* dst) {
     uint32_t half = n / 2 ? n / 2 : 1;
+    uint32_t past = 0;
     for (uint32_t by = 0; by < half; ++by) {
         for (uint32_t bx = 0; bx < half; ++bx) {
             uint32_t e = index[TwiddleIndex(bx, by, half)];
-            if (e >= entries) e = 0;
+            if (e >= entries) {
+                e = 0;
+                ++past;
+            }
             const uint8_t* block = book + e * 8; // top left, bottom left, top right, bottom right
             const uint32_t px[4] = {2 * bx, 2 * bx, 2 * bx + 1, 2 * bx + 1};
             const uint32_t py[4] = {2 * by, 2 * by + 1, 2 * by, 2 * by + 1};
@@ -120,6 +126,7 @@ void CodeBookDecode(const uint8_t* book, uint32_t entries, const uint8_t* index,
                 if (px[k] < n && py[k] < n) std::memcpy(dst + (py[k] * n + px[k]) * 2, block + k * 2, 2);
         }
     }
+    return past;
 }
 
 // 4-bit indices: each byte pair is a 2 x 2 block in twiddled order; one byte out per texel.
@@ -162,6 +169,14 @@ bool TooShort(const TexChunkInfo& info, uint32_t need, uint32_t have) {
                      "texture %d: picture data of %u bytes, %u needed; not converted", info.globalIndex, have,
                      need);
     return true;
+}
+
+// One line for a picture whose code-book indices named entries its book does not have.
+void PastBook(const TexChunkInfo& info, uint32_t past, uint32_t entries) {
+    if (!past) return;
+    EngineLogRefusal(LOG_WARNING_2, kLogModule, std::to_string(info.globalIndex).c_str(),
+                     "texture %d: %u code-book indices past its %u entries; entry 0 drawn for them",
+                     info.globalIndex, past, entries);
 }
 
 TextureMaker* gMaker = nullptr;
@@ -332,7 +347,7 @@ bool PvrImage(const TexChunkInfo& info, TexImage* out) {
         case 16: { // small code book
             uint32_t book = SmallCodeBookSize(w, false);
             if (!square || !book || TooShort(info, book + (w / 2) * (w / 2), have)) break;
-            CodeBookDecode(data, book / 8, data + book, w, level.data());
+            PastBook(info, CodeBookDecode(data, book / 8, data + book, w, level.data()), book / 8);
             filled = true;
             break;
         }
@@ -379,7 +394,7 @@ bool PvrImage(const TexChunkInfo& info, TexImage* out) {
             filled = false;
             break;
         }
-        uint32_t pos = book;
+        uint32_t pos = book, past = 0;
         for (int s = count - 1; s >= 0; --s) {
             uint32_t side = w >> s;
             uint32_t indexBytes = side * side / 4 ? side * side / 4 : 1;
@@ -388,9 +403,10 @@ bool PvrImage(const TexChunkInfo& info, TexImage* out) {
                 break;
             }
             levels[s].assign(size_t(side) * side * 2, 0);
-            CodeBookDecode(data, book / 8, data + pos, side, levels[s].data());
+            past += CodeBookDecode(data, book / 8, data + pos, side, levels[s].data());
             pos += indexBytes;
         }
+        if (filled) PastBook(info, past, book / 8);
         break;
     }
     default:

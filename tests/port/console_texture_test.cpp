@@ -158,6 +158,39 @@ TEST(ConsoleTexture, PvrCodeBookOfWidth8) {
     EXPECT_TRUE(image.levels.empty());
 }
 
+TEST(ConsoleTexture, SmallCodeBookIndicesPastTheBookTakeEntryZeroAndAreSaid) {
+    // Width 16: a book of 128 bytes (16 entries), then the indices of every level. Entry e's four
+    // texels are all 0x0100 + e; every index names entry 1 but one, which names entry 20 (or 1).
+    struct Case {
+        uint8_t dataFormat;
+        uint32_t indexBytes; // of all levels, the largest last
+        uint8_t bad;
+    } cases[] = {{16, 64, 20}, {17, 1 + 1 + 4 + 16 + 64, 20}, {16, 64, 1}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> data(128 + c.indexBytes, 1);
+        for (int e = 0; e < 16; ++e)
+            for (int k = 0; k < 4; ++k)
+                data[e * 8 + k * 2] = 0, data[e * 8 + k * 2 + 1] = uint8_t(1 + e);
+        // Block (2, 3) of the largest level, whose indices come last.
+        data[data.size() - 64 + FixtureTwiddle(2, 3, 8)] = c.bad;
+        TexImage image;
+        EngineLogRefusalReset();
+        plat::DebugCaptureStart();
+        ASSERT_TRUE(PvrImage(Parse(PvrtChunk(1, c.dataFormat, 16, 16, data), kChunkPVRT), &image));
+        const std::string said = plat::DebugCaptureTake();
+        ASSERT_FALSE(image.levels.empty()) << int(c.dataFormat);
+        const std::vector<uint8_t>& l = image.levels[0];
+        const bool past = c.bad >= 16;
+        for (uint32_t y : {6u, 7u})
+            for (uint32_t x : {4u, 5u})
+                EXPECT_EQ(Texel16(l, y * 16 + x), past ? 0x0100u : 0x0200u)
+                    << int(c.dataFormat) << " " << x << "," << y;
+        EXPECT_EQ(Texel16(l, 0), 0x0200u);
+        EXPECT_EQ(said.find("1 code-book indices past its 16 entries") != std::string::npos, past) << said;
+        EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
+}
+
 TEST(ConsoleTexture, PvrPaletteIndicesAndMipLevels) {
     // 4-bit: block (0, 0) from bytes 0x21, 0x43 -> TL 1, TR 3, BL 2, BR 4.
     std::vector<uint8_t> data(8, 0);
