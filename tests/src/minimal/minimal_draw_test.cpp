@@ -14,6 +14,7 @@
 #include "tests/support/writer_box.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ class MinimalDraw : public ::testing::Test {
 
 TEST_F(MinimalDraw, TheFlyingAnimalsBubbleIsTheDataModulesModel) {
     ResourceFolder res;
+    const SessionArchiveLoaded drives("VENDRADRIVE_TEX"); // the bubble's pictures
     for (const bool module : {true, false}) {
         SCOPED_TRACE(module);
         if (module) {
