@@ -293,7 +293,7 @@ void ActionPlateDraw(ActionWindowWork* w) {
     FullScreenViewport full(TwoPlayerMode != 0);
     const f32 a = AnchorOf(w), lw = w->labelWidth, ly = LabelTop(w);
     const f32 h = (f32)w->textHeight * kLabelScale;
-    kzSetTextureList(HudTexListGet());
+    if (!HudTexListSet()) return; // the plate is a picture of the HUD's archive
     Quad(a - lw - 16.0f, ly - 3.0f, a - lw, ly + h + 3.0f, 0.9f, 0.0f, 0.0f, 0.5f, 1.0f, HUD_WHITE,
          TEX_PLATE);
     Quad(a - lw, ly - 3.0f, a + 15.0f, ly + h + 3.0f, 0.9f, 0.5f, 0.0f, 1.0f, 1.0f, HUD_WHITE, TEX_PLATE);
@@ -362,8 +362,8 @@ void ActionIconDraw(ActionWindowWork* w) {
         x0 = rw - 16.0f + d;
         x1 = rw + 16.0f + d;
     }
-    kzSetTextureList(HudTexListGet());
-    Quad(x0, top, x1, top + 32.0f, 0.909f, 0.0f, 0.0f, 1.0f, 1.0f, colour, TEX_ICON);
+    // The icon is a picture of the HUD's archive; the label is placed from its edge all the same.
+    if (HudTexListSet()) Quad(x0, top, x1, top + 32.0f, 0.909f, 0.0f, 0.0f, 1.0f, 1.0f, colour, TEX_ICON);
     ActionAnchorX[two && w->player == 1 ? 1 : 0] = x0;
 }
 

@@ -80,6 +80,7 @@ u32 BlinkColour() {
 }
 
 void SpriteAt(s32 entry, f32 x, f32 y, f32 depth) {
+    if (!HudTexListSet()) return;
     KZS_TEXTURE_LIST* list = HudTexListGet();
     KZS_SPRITE_FRAME frame = IconFrames[0];
     frame.textureIndex = (s16)entry;
@@ -124,7 +125,7 @@ f32 PlayerOneOrigin() {
 // The ring icon (a 32 x 32 quad whose top is given) and a ring count, white, or the blink colour
 // at 0 rings.
 void RingIconAndCount(f32 iconX0, f32 iconTop, f32 countX, f32 countY, u32 blink, s32 who) {
-    kzSetTextureList(HudTexListGet());
+    if (!HudTexListSet()) return;
     kzSetTexture(TEX_RING);
     HudQuad(iconX0, iconTop, iconX0 + 32.0f, iconTop + 32.0f, kDigitDepth, 0.0f, 0.0f, 1.0f, 1.0f, HUD_WHITE);
     RingDigits.value = (u32)(Rings[who] < 0 ? 0 : Rings[who]);
@@ -222,7 +223,8 @@ void LivesIconAndCount(s32 row, f32 x0, f32 y0, f32 depth, bool sprite) {
                     HUD_WHITE);
         }
     }
-    kzSetTextureList(HudTexListGet());
+    // The HUD's list comes back after the row's (the count is drawn from it).
+    if (!HudTexListSet()) return;
     // The HUD's own lives part also moves row 14's count right, where its second quad would be.
     LivesDigits.x = (two || (!sprite && row == 14)) ? 72.0f : 64.0f;
     LivesDigits.value = (u32)(Lives[0] < 0 ? 0 : Lives[0]);
@@ -327,6 +329,12 @@ FullScreenViewport::~FullScreenViewport() {
 KZS_TEXTURE_LIST* HudTexListGet() {
     TexTableEntry* t = SessionTextureTable;
     return t && t[0].list ? t[0].list : nullptr;
+}
+
+bool HudTexListSet() {
+    KZS_TEXTURE_LIST* list = HudTexListGet();
+    kzSetTextureList(list);
+    return TexListHoldsTexture(list);
 }
 
 f32 HudWindowAspect() {
@@ -435,12 +443,10 @@ void DigitsDraw(const DigitsRecord* record, f32 width) {
 }
 
 void HudDigitsDraw(const DigitsRecord* record, f32 width) {
-    KZS_TEXTURE_LIST* const digits = HudTexListGet();
-    KZS_TEXTURE_LIST* const found = kzCurrentTexState ? kzCurrentTexState->texList : nullptr;
-    const bool bind = digits && kzCurrentTexState;
-    if (bind) kzSetTextureList(digits);
-    DigitsDraw(record, width);
-    if (bind) kzSetTextureList(found);
+    if (!kzCurrentTexState) return;
+    KZS_TEXTURE_LIST* const found = kzCurrentTexState->texList;
+    if (HudTexListSet()) DigitsDraw(record, width);
+    kzSetTextureList(found);
 }
 
 void GameClockTick() {
@@ -491,11 +497,11 @@ void HudDisplay() {
     const u8 fog = HudFogOff();
     const u32 blink = BlinkColour();
     const bool noScore = HudNoScoreStage(StageNumber) != 0;
-    kzSetTextureList(HudTexListGet());
+    const bool digits = HudTexListSet();
     HudBlendNormal();
     if (TwoPlayerMode == 0) {
-        if (!noScore) HudScoreDraw();
-        HudTimeDraw(noScore);
+        if (digits && !noScore) HudScoreDraw();
+        if (digits) HudTimeDraw(noScore);
         if (HudRingsShown == 1) HudRingsDraw(noScore ? 1 : 0, blink, 0);
         if (HudLivesShown == 1) HudLivesDraw();
         if (!noScore) HudPemuKeyDraw();

@@ -102,6 +102,9 @@ void HudLifeIconsWithdraw(KZS_TEXTURE_LIST* list);
 void HudLifeIconsRelease();
 // The HUD texture list (the session's "CONSOLE" archive), or null when none is loaded.
 KZS_TEXTURE_LIST* HudTexListGet();
+// Makes the HUD texture list current, as every HUD part does before it draws, and says whether it
+// holds a texture: without its archive (whose load has said so) a part draws nothing from it.
+bool HudTexListSet();
 // r = (window width / 640) / (window height / 480), and the window's width / height.
 f32 HudWideFactor();
 f32 HudWindowAspect();

@@ -58,6 +58,36 @@ bool ChainKeepsGoing() {
     return false;
 }
 
+// The pop-up's word, or its points, in the stacking slot PopupDrawIndex.
+void PopupDraw(const PopupWork* w) {
+    const f32 r = HudWideFactor();
+    const s32 grade = w->grade <= 10 ? w->grade : 0;
+    if (w->phase == 0) {
+        if (grade != 0) {
+            const s16* f = TechniqueSheet[grade];
+            const f32 y = HudOriginY + 115.0f - f[2] + (w->slide <= 0 ? 24.0f * PopupDrawIndex : 0.0f);
+            SheetDraw(grade, HudOriginX + 12.0f + 5.0f * r * w->slide, y);
+        }
+    } else if (grade == 10) {
+        const f32 s = 16.0f + 16.0f * w->slide;
+        const f32 d = (r - 1.0f) * (s - 320.0f);
+        const f32 x = HudWindowAspect() > 1.6f ? s + d - 1.0f - HudOriginX : s + d - 1.0f + HudOriginX;
+        SheetDraw(0, x, HudOriginY + 115.0f - 10.0f + 24.0f * PopupDrawIndex);
+    } else {
+        DigitsRecord r = {0x01,
+                          0x80,
+                          {0, 0},
+                          0,
+                          (u32)w->points,
+                          16.0f + 16.0f * w->slide,
+                          24.0f * PopupDrawIndex + 114.0f,
+                          0,
+                          0.75f,
+                          GradeColours[grade]};
+        DigitsDraw(&r);
+    }
+}
+
 } // namespace
 
 s32 TechniqueGrade(s32 points) {
@@ -117,34 +147,11 @@ void TechniquePopupDisplay(Task* task) {
     if (PopupDrawIndex >= PopupCount) PopupDrawIndex = 0;
     if (!HudPopupsOn) return;
     if (w->slide > 0) w->slide = (s16)(w->slide - 2);
-    kzSetTextureList(HudTexListGet());
+    // The word and the points are of the HUD's pictures; without them the pop-up still takes its
+    // slot, so the ones below keep their places.
+    const bool shown = HudTexListSet();
     HudBlendNormal();
-    const f32 r = HudWideFactor();
-    const s32 grade = w->grade <= 10 ? w->grade : 0;
-    if (w->phase == 0) {
-        if (grade != 0) {
-            const s16* f = TechniqueSheet[grade];
-            const f32 y = HudOriginY + 115.0f - f[2] + (w->slide <= 0 ? 24.0f * PopupDrawIndex : 0.0f);
-            SheetDraw(grade, HudOriginX + 12.0f + 5.0f * r * w->slide, y);
-        }
-    } else if (grade == 10) {
-        const f32 s = 16.0f + 16.0f * w->slide;
-        const f32 d = (r - 1.0f) * (s - 320.0f);
-        const f32 x = HudWindowAspect() > 1.6f ? s + d - 1.0f - HudOriginX : s + d - 1.0f + HudOriginX;
-        SheetDraw(0, x, HudOriginY + 115.0f - 10.0f + 24.0f * PopupDrawIndex);
-    } else {
-        DigitsRecord r = {0x01,
-                          0x80,
-                          {0, 0},
-                          0,
-                          (u32)w->points,
-                          16.0f + 16.0f * w->slide,
-                          24.0f * PopupDrawIndex + 114.0f,
-                          0,
-                          0.75f,
-                          GradeColours[grade]};
-        DigitsDraw(&r);
-    }
+    if (shown) PopupDraw(w);
     PopupDrawIndex++;
 }
 

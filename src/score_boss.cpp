@@ -216,14 +216,13 @@ void BossTotalDisplay(Task* task) {
     for (s32 i = 0; i < BossTotalRows && i < (course == 2 ? 3 : 8); i++, y += step) {
         const BossTimeEntry& e = course == 2 ? BossTimeList.groups[i] : BossTimeList.entries[course * 8 + i];
         LabelDraw(e.id, y);
-        kzSetTextureList(HudTexListGet());
-        TimeDrawAt(timeX, y + 1.0f, e.minutes, e.seconds, e.hundredths);
+        if (HudTexListSet()) TimeDrawAt(timeX, y + 1.0f, e.minutes, e.seconds, e.hundredths);
     }
     if (BossTotalCourse >= 0) {
         y += (course == 2 ? 46.0f : 50.0f) - step;
         LabelDraw(20, y);
-        kzSetTextureList(HudTexListGet());
-        TimeDrawAt(timeX, y + 1.0f, BossTimeList.minutes, BossTimeList.seconds, BossTimeList.hundredths);
+        if (HudTexListSet())
+            TimeDrawAt(timeX, y + 1.0f, BossTimeList.minutes, BossTimeList.seconds, BossTimeList.hundredths);
     }
     HudFog(fog);
 }

@@ -244,8 +244,7 @@ void TimeLimit2PDisplay(Task* task) {
     TwoPlayerSeconds.x = d < 10 ? 320.0f - 32.0f * s : 320.0f - 16.0f * s;
     const f32 savedX = HudOriginX;
     HudOriginX = 0.0f;
-    kzSetTextureList(HudTexListGet());
-    DigitsDraw(&TwoPlayerSeconds);
+    if (HudTexListSet()) DigitsDraw(&TwoPlayerSeconds);
     HudOriginX = savedX;
 }
 
@@ -278,15 +277,16 @@ void GameOverTimerDisplay(Task* task) {
     const u32 colour = 0xFFFF0000u | ((green & 0xFF) << 8);
     const u32 values[5] = {(u32)e, 0, (u32)d, 0, (u32)hundredths};
     const u8 fog = HudFogOff();
-    kzSetTextureList(HudTexListGet());
-    const f32 savedX = HudOriginX;
-    HudOriginX = -HudOriginX;
-    for (s32 i = 0; i < 5; i++) {
-        GameOverDigits[i].flags = (u8)(PlayOverlayFlag ? (i & 1 ? 0x21 : 0x49) : (i & 1 ? 0xA1 : 0xC9));
-        GameOverDigits[i].value = values[i];
-        GameOverDigits[i].colour = colour;
-        DigitsDraw(&GameOverDigits[i]);
+    if (HudTexListSet()) {
+        const f32 savedX = HudOriginX;
+        HudOriginX = -HudOriginX;
+        for (s32 i = 0; i < 5; i++) {
+            GameOverDigits[i].flags = (u8)(PlayOverlayFlag ? (i & 1 ? 0x21 : 0x49) : (i & 1 ? 0xA1 : 0xC9));
+            GameOverDigits[i].value = values[i];
+            GameOverDigits[i].colour = colour;
+            DigitsDraw(&GameOverDigits[i]);
+        }
+        HudOriginX = savedX;
     }
-    HudOriginX = savedX;
     HudFog(fog);
 }

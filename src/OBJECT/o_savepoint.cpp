@@ -117,7 +117,7 @@ void SavePointTimeDisplay(Task* task) {
     //! the slide-in: 16 units a step until the tenth step (a step before the first is the farthest out)
     const f32 slide = step < 9 ? 16.0f * (f32)(9 - (step < -1 ? -1 : step)) : 0.0f;
     const f32 x = 640.0f * (f32)(screen + 1) / (f32)screens - 135.0f + slide;
-    kzSetTextureList(HudTexListGet());
+    if (!HudTexListSet()) return; // the HUD's digits
     DigitsRecord r[3] = {
         {DIGITS_SCALE | DIGITS_MAX | DIGITS_ZEROS, 0, {0, 0}, 99, (u32)w->passTime[screen][0], 0, 430.0f, 0, 0.5f,
          0xFFFFFFFFu},

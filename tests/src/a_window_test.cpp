@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "src/Kzutil/kzmath.h"
@@ -19,6 +20,7 @@
 #include "tests/support/raster.h"
 #include "tests/support/screen_quads.h"
 #include "tests/support/fog_given_back.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -53,6 +55,9 @@ std::vector<u8> CommonTexts() {
 class ActionWindow : public ::testing::Test {
   protected:
     raster::DrawHarness harness;
+    FakeTextureSlots slots;
+    // The plate's and the icon's pictures, as the session loads them.
+    std::optional<SessionArchiveLoaded> hud{std::in_place, "CONSOLE"};
     PlayerWork pw = {};
     Task* player = nullptr;
     Task* window = nullptr;
@@ -136,6 +141,21 @@ TEST_F(ActionWindow, IconFadesInThenTheLabelOpensFromThe42ndFrame) {
     for (int i = 0; i < 20; i++)
         Frame();
     EXPECT_EQ(w->labelWidth, 100);
+}
+
+// Without the HUD's archive (its load failed and said so) neither the icon nor the plate, its
+// pictures, is drawn; the window runs on, and the label opens from the 42nd frame at the icon's
+// place.
+TEST_F(ActionWindow, WithoutTheHudsArchiveOnlyTheLabelIsDrawn) {
+    hud.reset();
+    for (int frame = 1; frame <= 41; frame++)
+        ASSERT_TRUE(Frame().empty()) << frame;
+    const std::vector<ScreenQuad> q = Frame();
+    ASSERT_EQ(q.size(), 2u); // the label's shadow and text
+    EXPECT_EQ(w->labelWidth, 8);
+    EXPECT_EQ(q[1].colour, 0xFFC0C0C0u);
+    EXPECT_FLOAT_EQ(q[1].x1, 560.0f - 6.0f);
+    EXPECT_FLOAT_EQ(ActionAnchorX[0], 560.0f);
 }
 
 // A label text wider than 46810 pixels (a long line of damaged text data) scales beyond the

@@ -15,6 +15,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ TEST(AnimalCounter, UnknownStatesDoNothing) {
 }
 
 TEST(AnimalCounter, DrawsTheCountAndBlinksWhileSpinning) {
+    FakeTextureSlots slots;
+    const SessionArchiveLoaded hud("CONSOLE"); // the HUD's digits, as the session loads them
     TwoPlayerMode = 0;
     KzWindowWidth = 1280.0f;
     KzWindowHeight = 720.0f;
@@ -122,6 +125,8 @@ TEST(AnimalCounter, DrawsTheCountAndBlinksWhileSpinning) {
 }
 
 TEST(AnimalCounter, TheWindowShapeMovesTheNumberByTheHudOffset) {
+    FakeTextureSlots slots;
+    const SessionArchiveLoaded hud("CONSOLE"); // the HUD's digits, as the session loads them
     // offset = ((W / 640) / (H / 480) - 1) x (560 - 320) above a ratio of 1.6, else 10.
     const struct {
         f32 w, h, offset;
@@ -151,6 +156,8 @@ TEST(AnimalCounter, TheWindowShapeMovesTheNumberByTheHudOffset) {
 }
 
 TEST(AnimalCounter, TheCountIsDrawnWithTheHudTopOriginAtZero) {
+    FakeTextureSlots slots;
+    const SessionArchiveLoaded hud("CONSOLE"); // the HUD's digits, as the session loads them
     // The number keeps its own height (392) on every window: the HUD's top origin (7 at start)
     // is held at 0 for the draw and given back afterwards.
     TwoPlayerMode = 0;
@@ -172,6 +179,8 @@ TEST(AnimalCounter, TheCountIsDrawnWithTheHudTopOriginAtZero) {
 // The count is drawn from the HUD's digits whatever list an earlier display left current, in one-
 // and two-player play; the list found is current again after.
 TEST(AnimalCounter, TheCountIsDrawnWithTheHudsDigits) {
+    FakeTextureSlots slots;
+    const SessionArchiveLoaded hud("CONSOLE"); // the HUD's digits, as the session loads them
     KzWindowWidth = 640.0f;
     KzWindowHeight = 480.0f;
     ASSERT_NE(HudTexListGet(), nullptr);

@@ -64,7 +64,6 @@ class HudScenario : public ::testing::Test {
         for (const char* name : {"stg_title13", "MISSIONTEX_SO", "MISSIONTEX_SO2"})
             res.Put(std::string(name) + ".PRS", Bytes(PrsEncode(TextureArchiveImage(5))));
         res.Put("RESULT.PRS", Bytes(PrsEncode(TextureArchiveImage(4))));
-        res.Put("CONSOLE.PRS", Bytes(PrsEncode(TextureArchiveImage(25))));
         GameModeInit();
         ASSERT_EQ(LoadDataLibrary(), 1);
         ASSERT_TRUE(VertexBatchBufferAlloc(0x40000)); // as the port's graphics set-up makes it
@@ -100,6 +99,52 @@ class HudScenario : public ::testing::Test {
     StageFixture stage;
     ScriptedPads pads;
 };
+
+// The stage's data set without the HUD's archive "CONSOLE.PRS".
+class HudScenarioWithoutArchive : public HudScenario {
+  protected:
+    HudScenarioWithoutArchive() { stage.hudArchive = false; }
+};
+
+// The HUD and a technique pop-up of a stage in play, drawn again into a recording device: the
+// textured quads.
+std::vector<ScreenQuad> HudQuadsNow() {
+    raster::DrawHarness harness;
+    kzInitMatrixStack();
+    ViewportReset();
+    harness.gpu.draws.clear();
+    HudDisplay();
+    PopupDrawIndex = 0;
+    if (Task* popup = TaskFindByName("DispTechniqueScore")) popup->disp4(popup);
+    return ScreenQuads(harness.gpu.draws);
+}
+
+// Without the HUD's archive (the session's load of it failed and said so) the HUD and the pop-ups
+// draw none of its pictures: no score, clock, ring icon or count, lives count, word or points; the
+// HUD still runs (the ring line sets the left origin the lives part stands at) and the lives icon,
+// of its character's own list, is drawn alone. The same list loaded, they draw again.
+TEST_F(HudScenarioWithoutArchive, TheHudDrawsNoneOfItsPicturesWithoutItsArchive) {
+    DirectStart = {13, 0, 0};
+    ASSERT_GE(Until(400, [] { return StageLoopState == 16; }), 0);
+    ASSERT_NE(HudTexListGet(), nullptr);
+    Score = 10;
+    Rings[0] = 5;
+    TechniqueScoreShow(500); // grade 5: its word first
+    Frame();
+    ASSERT_NE(TaskFindByName("DispTechniqueScore"), nullptr);
+    std::vector<ScreenQuad> q = HudQuadsNow();
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_FLOAT_EQ(q[0].x0, 40.0f + 16.0f); // the lives icon, right of player 1's origin
+    EXPECT_FLOAT_EQ(q[0].y0, 7.0f + 411.0f);
+    {
+        const SessionArchiveLoaded hud("CONSOLE");
+        q = HudQuadsNow();
+    }
+    // Score "10" and six dim zeros, the clock's 2 + 1 + 2 + 1 + 2 glyphs, the ring icon and three
+    // places of its count, the lives icon and two places of the count, the pop-up's word.
+    EXPECT_EQ(q.size(), 8u + 8u + 4u + 3u + 1u);
+    ASSERT_TRUE(VertexBatchBufferAlloc(0x40000)); // the pictures' harnesses took their own
+}
 
 TEST_F(HudScenario, AMinuteOfPlayThenTheScoreResult) {
     DirectStart = {13, 0, 0};

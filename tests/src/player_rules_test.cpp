@@ -42,6 +42,7 @@
 #include "tests/support/scripted_random.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -999,6 +1000,8 @@ TEST_F(PlayerRules, SpeedUpsDoubleAndTakeBackTheirOwnDoubling) {
 }
 
 TEST_F(PlayerRules, AirCounterSurfacingAt719StopsIt720Drowns) {
+    FakeTextureSlots slots;
+    const SessionArchiveLoaded hud("CONSOLE"); // the HUD's digits, as the session loads them
     for (u32 surface : {719u, 720u}) {
         SCOPED_TRACE(surface);
         pw->status = 0;
@@ -1048,6 +1051,8 @@ TEST_F(PlayerRules, AirCounterSurfacingAt719StopsIt720Drowns) {
 // The air counter's countdown digit is 48 wide at scale 1 (44 on a screen 1.6 wide or wider),
 // times its scale: 2 at the second's start, 2.2 six frames on.
 TEST_F(PlayerRules, AirCounterDigitIsWiderThanTheHudsAndNarrowerOnWideScreens) {
+    FakeTextureSlots slots;
+    const SessionArchiveLoaded hud("CONSOLE"); // the HUD's digits, as the session loads them
     struct Case {
         f32 width, height;
         u32 frames;
@@ -1083,6 +1088,8 @@ TEST_F(PlayerRules, AirCounterDigitIsWiderThanTheHudsAndNarrowerOnWideScreens) {
 // The countdown digit stands 96 pixels above the player's own projected position, wherever its
 // drawn body nodes are (the head node is where the drowning sound plays, not the digit).
 TEST_F(PlayerRules, AirCounterDigitStandsAboveThePlayersPosition) {
+    FakeTextureSlots slots;
+    const SessionArchiveLoaded hud("CONSOLE"); // the HUD's digits, as the session loads them
     raster::DrawHarness harness; // a 640 x 480 view
     struct Kept {
         KZS_MATRIX_STACK stack = kzMatrixStack;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <optional>
 
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
@@ -21,6 +23,7 @@
 #include "tests/support/screen_quads.h"
 #include "tests/support/task_find.h"
 #include "tests/support/fog_given_back.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -72,6 +75,9 @@ TEST(GameClock, StepsStopsAndHolds) {
 class HudDraw : public ::testing::Test {
   protected:
     raster::DrawHarness harness;
+    FakeTextureSlots slots;
+    // The HUD's pictures, as the session loads them.
+    std::optional<SessionArchiveLoaded> hud{std::in_place, "CONSOLE"};
     void SetUp() override {
         kzInitMatrixStack();
         kzInitLibrary();
@@ -624,6 +630,62 @@ TEST_F(HudDraw, ScreenDrawsGiveTheFogBackAsTheyFoundIt) {
                                  {"time limit", timer->disp4, timer},
                                  {"boss total", BossTotalDisplay, boss}};
     ExpectFogGivenBack(cases);
+    BossTotalActive = 0;
+    TaskReleaseAll();
+}
+
+// The HUD's parts and the numbers drawn from its digits outside its pass draw their pictures only
+// where the HUD's archive loaded: without it (its load failed and said so) each runs and draws
+// none of them, and what is of other lists (the boss label, the kart's lives icon) still draws.
+TEST_F(HudDraw, EachPartDrawsNothingOfTheHudsArchiveWithoutIt) {
+    TaskReleaseAll();
+    StageNumber = 13;
+    TwoPlayerMode = 0;
+    HudShown = HudPopupsOn = HudRingsShown = 1;
+    MiniEventActive = 0;
+    StageLoopState = 0;
+    Rings[0] = Rings[1] = 5;
+    Lives[0] = 3;
+    TimeMinutes = 0;
+    TimeSeconds = 40;
+    TimeFrames = 0;
+    Task* gameOver = GameOverTimerCreate(1, 0);
+    Task* limit = TimeLimit2PCreate(1); // 19 seconds left
+    Task* boss = TaskSpawn(TASK_DATA1, 2, NullRoutine, "BossTotal");
+    ASSERT_TRUE(gameOver && limit && boss && boss->data1);
+    boss->data1->index = 0;
+    BossTotalActive = 1;
+    BossTotalRows = 1;
+    BossTotalCourse = -1;
+    BossTimeList.entries[0] = {1, 2, 3, 4};
+    const struct {
+        const char* what;
+        std::function<void()> draw;
+        size_t with, without;
+    } cases[] = {
+        // Each player's ring icon and three places, and two win marks each.
+        {"two-player HUD", [] { TwoPlayerMode = 1, HudDisplay(), TwoPlayerMode = 0; }, 2 * 4 + 2 * 2, 0},
+        {"time limit", [&] { gameOver->disp4(gameOver); }, 2 + 1 + 2 + 1 + 2, 0},
+        {"two-player time limit", [&] { limit->disp4(limit); }, 2, 0},
+        {"boss total", [&] { BossTotalDisplay(boss); }, 1 + 2 + 1 + 2 + 1 + 2, 1},
+        {"HUD digits",
+         [] {
+             DigitsRecord r = {
+                 DIGITS_SCALE | DIGITS_MAX | DIGITS_ZEROS, 0, {0, 0}, 99, 5, 100, 100, 0, 0.5f, HUD_WHITE};
+             HudDigitsDraw(&r);
+         },
+         2, 0},
+        {"kart rings", [] { RingsDrawAt(HUD_WHITE, 0, 16.0f); }, 1 + 3, 0},
+        {"kart lives", [] { LivesDrawAt(0); }, 1 + 2, 1},
+    };
+    for (const bool loaded : {true, false}) {
+        if (!loaded) hud.reset();
+        for (const auto& c : cases) {
+            harness.gpu.draws.clear();
+            c.draw();
+            EXPECT_EQ(Quads().size(), loaded ? c.with : c.without) << c.what << (loaded ? "" : " without");
+        }
+    }
     BossTotalActive = 0;
     TaskReleaseAll();
 }

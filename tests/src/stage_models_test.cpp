@@ -155,6 +155,7 @@
 #include "tests/support/made_block.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 // One display under test: how its task is made and put into the state that draws, and the
@@ -966,6 +967,7 @@ TEST_F(StageObjectShapes, GlowingPartsGiveTheFogBackAsTheyFoundIt) {
 // The same for glowing parts their own makers place, and the missile's countdown digits: the fog
 // after their draws is the fog found.
 TEST_F(StageObjectShapes, MadeGlowingPartsGiveTheFogBackAsTheyFoundIt) {
+    const SessionArchiveLoaded hud("CONSOLE"); // the countdown's digits, as the session loads them
     TaskData1 player{};
     PlayerData1Tbl[0] = &player;
     const KZS_VECTOR at = {0.0f, -20.0f, -120.0f};

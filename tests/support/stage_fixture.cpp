@@ -18,6 +18,7 @@
 #include "tests/support/prs_encoder.h"
 #include "tests/support/stage_standins.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 void PutBE32(std::string& out, u32 v) {
@@ -195,6 +196,10 @@ void StageFixtureWrite(const StageFixture& stage,
         put("DLL/Win32/Data_DLL.dll", stage.dataModuleWithout.empty() ? StageDataModuleBytes()
                                                                        : StageDataModuleWithout(stage.dataModuleWithout));
     if (stage.enemyArchives) EnemyArchivesWrite(put, 4000, stage.enemyArchivesWithout);
+    if (stage.hudArchive) {
+        const std::vector<uint8_t> hud = PrsEncode(HudArchiveImage());
+        put("CONSOLE.PRS", std::string(hud.begin(), hud.end()));
+    }
     const auto setBytes = StageFixtureSetBytes;
     if (n == 90 && stage.raceSetFiles) {
         put("PemuSetRace" + stage.raceStem + ".bin", setBytes(stage.raceSetObjects, &RaceObjects));

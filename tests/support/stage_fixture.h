@@ -14,8 +14,8 @@
 //                               "texlist_landtx59" (and stage 3's "texlist_landtx03_main",
 //                               "texlist_landtx03_suimen"); the stage motion tables
 //                               "header_stg13" (slot 299, and 5000 outside the table) and
-//                               "header_stg10" (slot 250, 1 node); stage 22's UV scroll table "uvcd_stg22" and its
-//                               count "uvcdCount_stg22" (0 rows); stage 43's "uvcinfo_stg43",
+//                               "header_stg10" (slot 250, 1 node); stage 22's UV scroll table "uvcd_stg22"
+//                               and its count "uvcdCount_stg22" (0 rows); stage 43's "uvcinfo_stg43",
 //                               "uvcCount_stg43" (0 rows), "objLandTable0043_uv" (no
 //                               entries) and "texlist_landtx43_uv"; stage 44's "uvcinfo_stg44",
 //                               "uvcCount_stg44" (1 row without an object) and
@@ -64,13 +64,15 @@
 //                               also as its system lines "mhsys")
 //   attrPicture                 an 8-bit attribute picture (BMP) of attrWidth x attrHeight cells,
 //                               cell i of palette colour i % attrColours.size()
+//   "CONSOLE.PRS"               the HUD's archive (the session's first), HudArchiveImage
+//                               (texture_archive.h)
 // Each piece can be left out (missing files are part of the bad-input cases).
 //
 // The plain stage world builds what every stage has (land, SET placement, camera files,
 // particles, light); StageFixtureObjects gives it its own object list (default: a placeholder
-// type and the common placed objects) and puts the loaded stage on it until StageFixtureReset. After writing, LoadDataLibrary()
-// loads the data module as the program's start-up does; a later write (another stage number)
-// sets dataModule to false, since a loaded module must not be overwritten.
+// type and the common placed objects) and puts the loaded stage on it until StageFixtureReset. After writing,
+// LoadDataLibrary() loads the data module as the program's start-up does; a later write (another stage
+// number) sets dataModule to false, since a loaded module must not be overwritten.
 //
 // Use:
 //   ResourceFolder res;
@@ -117,6 +119,7 @@ struct StageFixture {
     std::vector<const char*> dataModuleWithout; // exports the written data module lacks
     bool enemyArchives = true; // the enemies' texture archives and pictures (enemy_archives.h)
     std::vector<std::string> enemyArchivesWithout; // of those, the ones not written
+    bool hudArchive = true;                        // "CONSOLE.PRS"
     bool setFiles = true;     // "set%04d_s.bin" and "set%04d_u.bin"
     std::vector<StageFixtureSetObject> setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 100.0f}, {0, 0, 0}}};
     bool camsetFile = true;                    // "camset%04d.bin"

@@ -1,6 +1,10 @@
 // Console texture archives and the fake slot maker (see texture_archive.h).
 #include "tests/support/texture_archive.h"
 
+#include "src/score.h"
+#include "src/texture.h"
+#include "tests/support/texture_writer.h"
+
 namespace {
 FakeTextureSlots* g_active = nullptr;
 std::vector<KZS_TEXTURE_SLOT>* g_slots = nullptr;
@@ -81,6 +85,29 @@ std::vector<uint8_t> TextureArchiveChunks(uint16_t n, uint32_t firstIndex,
 
 std::vector<uint8_t> TextureArchiveImage(uint16_t n, uint32_t firstIndex) {
     return TextureArchiveParts({{n, n}}, firstIndex);
+}
+
+namespace {
+// n pictures of 8 x 8 texels of one colour, of global indexes first, first + 1 ...
+std::vector<uint8_t> PlainArchiveImage(uint16_t n, uint32_t first) {
+    return TextureArchiveChunks(n, first,
+                                [](int) { return GvrtChunk(8, 8, 8, std::vector<uint8_t>(32, 0x12)); });
+}
+} // namespace
+
+std::vector<uint8_t> HudArchiveImage() {
+    return PlainArchiveImage(25, 5011);
+}
+
+SessionArchiveLoaded::SessionArchiveLoaded(const char* archive) : list_(SessionTextureList(archive)) {
+    if (!list_) return;
+    std::vector<uint8_t> image =
+        list_ == HudTexListGet() ? HudArchiveImage() : PlainArchiveImage((uint16_t)list_->count, 5100);
+    kzLoadTextureArchive(image.data(), (u32)image.size(), list_, list_->count);
+}
+
+SessionArchiveLoaded::~SessionArchiveLoaded() {
+    if (list_) kzReleaseTextureList(list_);
 }
 
 FakeTextureSlots::FakeTextureSlots()

@@ -32,6 +32,24 @@ std::vector<uint8_t> TextureArchiveNamedChunks(const std::vector<std::string>& n
 std::vector<uint8_t> TextureArchiveChunks(uint16_t n, uint32_t firstIndex,
                                           const std::function<std::vector<uint8_t>(int i)>& chunk);
 
+// The HUD's archive as the tests' data sets write it ("CONSOLE.PRS" before its PRS packing): 25
+// pictures of 8 x 8 texels of one colour, global indexes 5011 to 5035, so that the action
+// window's plate and icon (5023, 5024) are its entries 12 and 13.
+std::vector<uint8_t> HudArchiveImage();
+// While alive: the session table's list of that archive holds tiny textures of our own (the
+// HUD's "CONSOLE" those of HudArchiveImage), read with the slot maker in effect, as after the
+// session's load; released at the end. For tests that run displays without a session.
+class SessionArchiveLoaded {
+  public:
+    explicit SessionArchiveLoaded(const char* archive);
+    ~SessionArchiveLoaded();
+    SessionArchiveLoaded(const SessionArchiveLoaded&) = delete;
+    SessionArchiveLoaded& operator=(const SessionArchiveLoaded&) = delete;
+
+  private:
+    KZS_TEXTURE_LIST* list_;
+};
+
 // While alive: the library's slot and surface tables are private ones and kzTexSlotMaker fills
 // them one slot per chunk; the previous maker comes back at the end.
 class FakeTextureSlots {

@@ -663,8 +663,8 @@ enum : s32 { NUMBER_FRAME = 11 };
 // digits have no size (only its frame shows).
 void LockNumberDraw(const Task* task, f32 x, f32 y, f32 depth) {
     const s32 n = WalkerLockNumber(task);
+    if (n <= 0 || !HudTexListSet()) return;
     KZS_TEXTURE_LIST* font = HudTexListGet();
-    if (n <= 0 || !font) return;
     KZS_SPRITE sprite = {{x + 32.0f, y, depth}, 1.0f, 1.0f, 0, font, kNumberFrames};
     kzDrawSprite2D(NUMBER_FRAME, &sprite, depth, SPRITE_BLEND_2D);
     sprite.pos.x = x + 16.0f;

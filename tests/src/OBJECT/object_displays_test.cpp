@@ -38,11 +38,10 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"
-#include "src/texture.h"
-#include "tests/support/enemy_archives.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -241,7 +240,7 @@ TEST_F(ObjectDisplays, PowerDriveDrawsItsKindsModel) {
 
 // The drive's glow takes the first picture of its own list, not what an earlier draw left bound.
 TEST_F(ObjectDisplays, PowerDriveGlowDoesNotDrawWithThePictureAnEarlierDrawLeftBound) {
-    const EnemyListsLoaded archive({SessionTextureList("VENDRADRIVE_TEX")}); // the session's archive
+    const SessionArchiveLoaded drives("VENDRADRIVE_TEX"); // the glow's picture
     const KZS_VECTOR at = {0.0f, 0.0f, -40.0f};
     Task* drive = VendraDriveCreate(&at);
     ASSERT_NE(drive, nullptr);

@@ -71,6 +71,7 @@
 #include "tests/support/player_file_writer.h"
 #include "tests/support/raster.h"
 #include "tests/support/screen_quads.h"
+#include "tests/support/texture_archive.h"
 #include "tests/support/log_count.h"
 #include "tests/support/message_writer.h"
 #include "tests/support/task_find.h"
@@ -1192,6 +1193,7 @@ TEST_F(GardenEntry, TheTitlesEntryWalksIntoTheNeutralGardenAndSavesWhenLeft) {
     EXPECT_EQ(CountdownEnabled, 1);
     raster::DrawHarness harness;
     StageNumber = 13;
+    const SessionArchiveLoaded hud("CONSOLE"); // as the next session loads it (this one's is released)
     HudDisplay();
     EXPECT_EQ(HudScoreDigits(harness.gpu.draws), 8u);
 }

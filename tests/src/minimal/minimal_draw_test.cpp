@@ -8,14 +8,13 @@
 #include "src/datalib.h"
 #include "src/minimal/minimal.h"
 #include "src/task.h"
-#include "src/texture.h"
 #include "tests/support/animal_file.h"
-#include "tests/support/enemy_archives.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/writer_box.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -31,8 +30,8 @@ class MinimalDraw : public ::testing::Test {
 };
 
 TEST_F(MinimalDraw, TheFlyingAnimalsBubbleIsTheDataModulesModel) {
-    const EnemyListsLoaded archive({SessionTextureList("VENDRADRIVE_TEX")}); // the bubble's list
     ResourceFolder res;
+    const SessionArchiveLoaded drives("VENDRADRIVE_TEX"); // the bubble's pictures
     for (const bool module : {true, false}) {
         SCOPED_TRACE(module);
         if (module) {
