@@ -475,6 +475,7 @@ void WalkerMarkStep(Task* task) {
     if (m->launchNow) {
         d->pos = pw->nodePos[WALKER_LAUNCHER];
         d->scale = pw->nodeDir[WALKER_LAUNCHER_DIR];
+        d->timer = 0; // the laser's own age, apart from the mark's
         ColliAttach(task, &HomingLaserShape, 1, 1);
         task->exec = HomingLaserStep;
         task->disp = HomingLaserDisplay;
@@ -631,7 +632,7 @@ void HomingLaserStep(Task* task) {
     if (!plv::Zero(to)) {
         KZS_VECTOR u = plv::Unit(to);
         if (plv::Dot(u, dir) == -1.0f) u = plv::Add(u, plv::Mul(ww->nudgeDir, 0.1f));
-        f32 w = (f32)m->age;
+        f32 w = (f32)d->timer;
         if (arcade) {
             if (w > 30.0f) w = 30.0f;
         } else if (w > 15.0f) {
@@ -655,8 +656,8 @@ void HomingLaserStep(Task* task) {
         }
     }
     if (kzDistance(&d->pos, &m->point) >= 4.0f) {
-        if (m->age >= 5 && PlayerTarget(m->target)) ColliEnlist(task);
-        m->age++;
+        if (d->timer >= 5 && PlayerTarget(m->target)) ColliEnlist(task);
+        d->timer++;
         return;
     }
     Task* target = m->target;
@@ -672,7 +673,7 @@ void HomingLaserStep(Task* task) {
         d->scale.x = 2.0f;
         d->scale.y = 50.0f;
         d->kind = 7;
-        d->byte3 = (u8)m->age;
+        d->byte3 = (u8)d->timer;
         if (d->colli && d->colli->shapes) {
             if (TwoPlayerMode)
                 d->colli->shapes[0].attr &= ~0x40000u;
@@ -709,7 +710,7 @@ void LaserBlastStep(Task* task) {
     if (SetObjectCullFar(task, 250000.0f)) return;
     if (d->scale.x < 50.0f) {
         ColliEnlist(task);
-        m->age++;
+        d->timer++;
     } else {
         MarkEnd(task);
     }

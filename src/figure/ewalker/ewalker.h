@@ -162,7 +162,7 @@ struct WalkerMark {
     u8 released; // 1 once the chain was handed to the launch task
     u8 launchNow;
     s16 kills;        // targets defeated by this laser or its blast
-    s16 age;          // frames since the mark was placed, up to 7 (longer once flying)
+    s16 age;          // frames since the mark was placed, up to 7 (the sight's animation)
     KZS_VECTOR point; // target point: world centre of the target's first shape
     Task* target;     // the marked task, null once cleared
 };

@@ -285,6 +285,47 @@ TEST_F(WalkerLock, LaserSpeedByPlay) {
     }
 }
 
+// A laser's homing weight is its own flight age, from 0 at its launch, whatever the age of the
+// mark it was: its first step keeps the launcher's heading, its second turns by a weight of 1 in
+// 30 toward the target.
+TEST_F(WalkerLock, TheHomingWeightIsTheLasersFlightAge) {
+    Play();
+    Task* enemy = FakeEnemyCreate(FromEye(150.0f, 6.0f));
+    ASSERT_NE(enemy, nullptr);
+    Frame();
+    Sight(12); // the mark is older than its seven frames of sight animation
+    Hold(plat::PAD_SLOT_B, false);
+    ASSERT_GE(Until(40, [&] { return Children(HomingLaserStep) > 0; }), 0);
+    Task* laser = nullptr;
+    for (Task* t : TaskRingLive(PlayerTaskTbl[0]->child))
+        if (t->exec == HomingLaserStep) laser = t;
+    ASSERT_NE(laser, nullptr);
+    const WalkerMark* m = SlotAs<WalkerMark*>(laser->work16);
+    ASSERT_EQ(m->age, 7);
+    const auto unit = [](KZS_VECTOR v) {
+        const f32 n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        return KZS_VECTOR{v.x / n, v.y / n, v.z / n};
+    };
+    const KZS_VECTOR launch = unit(laser->data1->scale);
+    Frame();
+    ASSERT_EQ(laser->exec, HomingLaserStep);
+    KZS_VECTOR dir = laser->data1->scale;
+    EXPECT_NEAR(dir.x, launch.x, 1e-5f);
+    EXPECT_NEAR(dir.y, launch.y, 1e-5f);
+    EXPECT_NEAR(dir.z, launch.z, 1e-5f);
+    const KZS_VECTOR at = laser->data1->pos;
+    const KZS_VECTOR to = unit({m->point.x - at.x, m->point.y - at.y, m->point.z - at.z});
+    ASSERT_LT(to.x * dir.x + to.y * dir.y + to.z * dir.z, 0.99f); // the target lies off its heading
+    const KZS_VECTOR want = unit({to.x + 29.0f * dir.x, to.y + 29.0f * dir.y, to.z + 29.0f * dir.z});
+    Frame();
+    ASSERT_EQ(laser->exec, HomingLaserStep);
+    dir = laser->data1->scale;
+    EXPECT_NEAR(dir.x, want.x, 1e-5f);
+    EXPECT_NEAR(dir.y, want.y, 1e-5f);
+    EXPECT_NEAR(dir.z, want.z, 1e-5f);
+    EXPECT_EQ(m->age, 7); // the mark's own age stays that of its sight
+}
+
 // With the laser-blast upgrade the laser becomes a blast on arrival whose radius grows 2, 5, ...
 // 47 and ends at 50; its defeat is the salvo's one counted kill: 100 points and voice 1650, paid
 // when 61 frames have been counted after the chain emptied.

@@ -482,7 +482,7 @@ TEST_F(Walker, LaserFlyingExactlyAwayWithoutASideVectorKeepsItsDirection) {
     // 100 short of the target along x, flying along -x, at the age where both weights are 15.
     laser->data1->pos = {c.x - 100.0f, c.y, c.z};
     laser->data1->scale = {-1.0f, 0.0f, 0.0f};
-    m->age = 15;
+    laser->data1->timer = 15; // the laser's age
     ww->nudgeDir = {0.0f, 0.0f, 0.0f};
     Frame();
     EXPECT_EQ(laser->data1->scale.x, -1.0f);
