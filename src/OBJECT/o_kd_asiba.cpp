@@ -4,6 +4,7 @@
 #include "src/OBJECT/o_kd_asiba.h"
 #include "src/OBJECT/common_textures.h"
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzgeom.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzpointlight.h"
@@ -80,8 +81,13 @@ void Draw(Task* task, bool solid) {
         kzDrawMeshModel(mesh);
         PointLightSwitchOff();
     } else {
+        // The fade shows through the material alpha: blending is on for this draw whatever the
+        // model's strips ask for, and given back as found.
         const f32 opacity = w->opacity < 0.0f ? 0.0f : w->opacity > 1.0f ? 1.0f : w->opacity;
+        const u8 blend = KzForceBlend;
+        KzForceBlend = 1;
         ModelDrawTinted((u32)(opacity * 255.0f) << 24 | 0x00FFFFFFu, fade);
+        KzForceBlend = blend;
     }
     DrawCtrlClear(0x2400);
     kzPopMatrix();

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 #include "engine/render_resources.h"
+#include "platform/recording_gpu.h"
 #include "port/render_glue.h"
 
+#include "src/Kzutil/kzchunk.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
@@ -150,6 +153,31 @@ TEST_F(ObjectDisplays, EachDrawsTheDataModulesModels) {
         display(foot);
         EXPECT_EQ(harness.VertexCountsSince(before, 1, 1000), (std::map<uint32_t, int>{{34, 1}}));
     }
+}
+
+// A key foothold fading in draws its chunk model blended, whatever the model's strips say (the
+// writers' strips ask for no blending), and leaves the forced blending as it found it.
+TEST_F(ObjectDisplays, AFadingKeyFootholdDrawsBlended) {
+    ResourceFolder res;
+    StageFixture stage;
+    StageFixtureWrite(res, stage);
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    Task* foot = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, KdFootholdCreate, "foothold");
+    ASSERT_NE(foot, nullptr);
+    foot->data1->pos = {0.0f, 0.0f, -40.0f};
+    foot->exec(foot);
+    ASSERT_NE(KdFootholdWorkOf(foot), nullptr);
+    KdFootholdWorkOf(foot)->opacity = 0.5f;
+    static std::vector<uint32_t> blending;
+    blending.clear();
+    plat::RecordingGpu::drawObserver = [](plat::RecordingGpu& gpu, const plat::GpuDrawRecord&) {
+        blending.push_back(gpu.renderStates[(int)plat::GpuRenderState::AlphaBlendEnable]);
+    };
+    kzInitMatrixStack();
+    KdFootholdFadeDisplay(foot);
+    plat::RecordingGpu::drawObserver = nullptr;
+    EXPECT_EQ(blending, (std::vector<uint32_t>{1u}));
+    EXPECT_EQ(KzForceBlend, 0);
 }
 
 TEST_F(ObjectDisplays, WithoutTheModelsNothingIsDrawn) {
