@@ -264,7 +264,10 @@ s32 AlObjVisible(Task* task, f32 radius, f32 halfHeight, f32 lift) {
     const f32 dx = p.x - v->pos.x, dy = p.y - v->pos.y, dz = p.z - v->pos.z;
     const f32 dist = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (e) e->cameraDist = dist;
-    const f32 f = v->dir.x * dx + v->dir.y * dy + v->dir.z * dz;
+    // The view's direction runs from the camera to its target (as long as that distance): taken
+    // as a unit vector, f is how far the point lies in front of the camera plane.
+    const f32 dirLen = std::sqrt(v->dir.x * v->dir.x + v->dir.y * v->dir.y + v->dir.z * v->dir.z);
+    const f32 f = dirLen > 0.0f ? (v->dir.x * dx + v->dir.y * dy + v->dir.z * dz) / dirLen : 0.0f;
     if (f < -radius) {
         const f32 b = (d->pos.x - v->pos.x) * kzSin(v->ang[1]) + (d->pos.z - v->pos.z) * kzCos(v->ang[1]);
         if (b > 0.0f) return 0;

@@ -8,6 +8,7 @@
 
 #include "platform/system.h"
 
+#include "src/Camera/camera.h"
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/al_link.h"
 #include "src/Pemu/al_look.h"
@@ -204,6 +205,42 @@ TEST_F(GardenItems, VisibilityAtTheCameraAndBehindIt) {
     view.ang[1] = 0x8000;
     EXPECT_EQ(AlObjVisible(t, 2.5f, 2.5f, 2.0f), 0);
     EXPECT_FLOAT_EQ(ALW_EntryOf(t)->cameraDist, 50.0f);
+}
+
+// The camera's view as the garden camera makes it: from its position and a look-at point 30
+// ahead (along +z), so its direction is 30 long. Depth behind the camera is in world units.
+TEST_F(GardenItems, VisibilityMeasuresDepthInWorldUnitsWhateverTheLookAtDistance) {
+    const KZS_VECTOR at = {0, 0, 0};
+    Task* t = ALO_ObakeHeadCreate(1, &at, 0, nullptr, nullptr);
+    ASSERT_NE(t, nullptr);
+    struct Case {
+        f32 cameraZ; // the camera at (0, 2, cameraZ), level with the raised point
+        s32 visible;
+    };
+    const Case cases[] = {
+        {1.0f, 1},  // 1 behind the camera, within the radius 2.5 of it
+        {2.0f, 1},  // 2 behind, still within it
+        {10.0f, 0}, // 10 behind
+        {-1.0f, 1}, // 1 in front
+    };
+    const CameraWorkRec kept = CameraWork;
+    for (const Case& c : cases) {
+        CameraWork.pos = {0.0f, 2.0f, c.cameraZ};
+        CameraWork.target = {0.0f, 2.0f, c.cameraZ + 30.0f};
+        CameraWork.resolve = 0;
+        CameraResolve();
+        CameraView view{};
+        view.pos = CameraWork.pos;
+        view.dir = CameraWork.dir;
+        view.target = CameraWork.target;
+        view.dist = CameraWork.dist;
+        for (s32 k = 0; k < 3; k++)
+            view.ang[k] = CameraWork.ang[k];
+        CameraViewPtr[0] = &view;
+        EXPECT_EQ(AlObjVisible(t, 2.5f, 2.5f, 2.0f), c.visible) << "camera at z " << c.cameraZ;
+        CameraViewPtr[0] = nullptr;
+    }
+    CameraWork = kept;
 }
 
 TEST_F(GardenItems, FloatingPushesUpByDepthAndDamps) {
