@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -81,6 +82,8 @@ void LightZoneCreate(Task* task) {
     if (!r) return;
     SlotSet(task->work16, r);
     TaskData1* d = task->data1;
+    // A size that is no number or infinite is 0: such a zone would hold every player of the stage.
+    SetParamScaleRead(d, SET_XYZ);
     d->byte3 = (u8)(d->ang[0] & 0xFF);
     d->ang[0] = 0;
     const s8 mode = (s8)(d->ang[1] & 0xFF);

@@ -180,24 +180,15 @@ Task* FruitCreate(s32 kind, const KZS_VECTOR* position, s32 yaw, const KZS_VECTO
         GameLogWarn("FruitCreate: fruit kind %d unknown, none is made", kind);
         return nullptr;
     }
-    Task* task = TaskSpawn(TASK_DATA1, 4, ALO_FruitExecutor, "ALO_FruitExecutor");
+    Task* task = AlItemTaskSpawn(4, ALO_FruitExecutor, "ALO_FruitExecutor", 0.65f);
     if (!task) return nullptr;
     task->disp = FruitDisplay;
     task->dest = AlItemDestruct;
     TaskData1* d = task->data1;
-    MoveWork* m = MoveWorkCreate(task);
-    if (!m) {
-        TaskRelease(task);
-        return nullptr;
-    }
     AlItemShapesAttach(task, 2.0f, -4.0f, 8.0f, AL_TAG_FRUIT);
     if (position) d->pos = *position;
     d->ang[1] = yaw;
-    if (velocity) m->velocity = *velocity;
-    m->gravity = -0.05f;
-    m->probeHeight = 3.0f;
-    m->groundBounce = 0.65f;
-    m->groundFriction = 0.7f;
+    if (velocity) MoveWorkOf(task)->velocity = *velocity;
     AlItemFrameEnd(task);
     AlItemStateSet(task, AL_ITEM_DROPPED, 1);
     d->ang[0] = kind;

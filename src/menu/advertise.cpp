@@ -407,8 +407,13 @@ void MenuScreensLoad(const s32* rows, s32 count) {
         row.Keep = 0;
     for (s32 i = 0; i < count; i++)
         if (rows[i] >= 0 && rows[i] < MENU_SCREEN_ROWS) MenuScreenTable[rows[i]].Keep = 1;
+    // A save read since the screens were loaded (the file select's) may have changed the text
+    // language: the screens that chose their pictures and archives by it are loaded again.
+    static s32 loadedLanguage = -1;
+    const bool relanguage = loadedLanguage != TextLanguage;
+    loadedLanguage = TextLanguage;
     for (MenuScreenRow& row : MenuScreenTable)
-        if (!row.Keep && row.unload) row.unload();
+        if ((!row.Keep || relanguage) && row.unload) row.unload();
     for (MenuScreenRow& row : MenuScreenTable)
         if (row.Keep && row.load) row.load();
     AdxTaskCreate();

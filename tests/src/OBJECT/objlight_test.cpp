@@ -213,3 +213,30 @@ TEST_F(Lights, ZoneForms) {
             << c.form << " " << c.player.x << "," << c.player.y;
     }
 }
+
+// A zone whose SET sizes are no number or infinite is a zone of no size: it lights no player
+// standing 300 from it, where a sphere of no-number radius or a zone of infinite size held every
+// player of the stage.
+TEST_F(Lights, AZoneOfDamagedSizesLightsNoOneAway) {
+    const f32 nan = std::nanf(""), inf = INFINITY;
+    const struct {
+        s32 form;
+        KZS_VECTOR size;
+    } cases[] = {
+        {LIGHTZONE_SPHERE, {nan, 0, 0}},
+        {LIGHTZONE_SPHERE, {inf, 0, 0}},
+        {LIGHTZONE_BOX, {inf, inf, inf}},
+        {LIGHTZONE_CYLINDER, {inf, inf, 0}},
+        {LIGHTZONE_CYLINDER, {-inf, nan, 0}},
+    };
+    for (const auto& c : cases) {
+        StageLightPlayer[0] = 3;
+        data[0].pos = {300, 0, 0};
+        Task* zone = Zone(9, 0, c.form, c.size);
+        TaskRunLevel(2);
+        EXPECT_EQ(StageLightPlayer[0], 3) << c.form << " " << c.size.x;
+        EXPECT_EQ(zone->data1->scale.x, 0.0f) << c.form;
+        EXPECT_EQ(zone->data1->scale.y, 0.0f) << c.form;
+        TaskRelease(zone);
+    }
+}

@@ -282,6 +282,36 @@ TEST_F(MenuLabels, OtherLanguagesCutTheMenuLabelsFromTheirPicture) {
     TextLanguage = language;
 }
 
+// The title loads the main menu's screen under the language it starts in (English); a save of
+// another language (French) loaded before the main menu opens changes the text language, and
+// the main menu then cuts its labels from the French picture, loaded again for it.
+TEST_F(MenuLabels, ScreensLoadedBeforeASaveOfAnotherLanguageLoadAgainInIt) {
+    const std::vector<uint8_t> b = DdsA8R8G8B8(256, 768, std::vector<uint32_t>(256 * 768, 0xFFFFFFFFu));
+    res.Put("PRS/xbla_menu_2/xbla_menu_2.dds", std::string(b.begin(), b.end()));
+    const u8 language = TextLanguage;
+    TextLanguage = 1;
+    SaveSlot = 0;
+    Start();
+    ASSERT_GE(Until(100, [] { return MenuId == MENU_TITLE && MenuStep == 2; }), 0);
+    SaveImageFromState(); // the file select's read of a save written in French
+    SaveImageSpare.textLanguage = 2;
+    SaveImageToState();
+    ASSERT_EQ(TextLanguage, 2);
+    Press("RETURN");
+    ASSERT_GE(Until(100, [] { return MenuId == MENU_MAIN && MenuStep == 2; }), 0);
+    ToHelpEntry(0);
+    ASSERT_GE(Until(60, [] { return MainMenuRec.h.busy == 0; }), 0);
+    const size_t before = gpu->gpu.draws.size();
+    Frame();
+    const std::vector<plat::GpuDrawRecord> frame(gpu->gpu.draws.begin() + before, gpu->gpu.draws.end());
+    int howToPlay = 0; // its row of the French picture, 0.9 of 256 x 32 about (400, 200)
+    for (const ScreenQuad& q : ScreenQuads(frame))
+        howToPlay += std::fabs(q.x0 - (400.0f - 115.2f)) < 0.01f && std::fabs(q.y0 - (200.0f - 14.4f)) < 0.01f &&
+                     std::fabs(q.v0 - 16.0f / 24) < 1e-4f;
+    EXPECT_EQ(howToPlay, 1);
+    TextLanguage = language;
+}
+
 // In French the options screen draws its heading picture and each entry's label row of the
 // options picture under its carousel place (the entry in front at full size). The theme window's
 // carousel has the theme in use in front; after a step right the next theme turns to the front
