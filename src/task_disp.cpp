@@ -290,6 +290,11 @@ void TaskDrawScreen() {
     SendFog(KzFogMode);
 }
 
+u32 TaskScreensDrawnMask() {
+    const s32 screens = SplitDrawSingle || CameraScreenCount < 1 ? 1 : CameraScreenCount > 4 ? 4 : CameraScreenCount;
+    return (1u << screens) - 1u;
+}
+
 void TaskDrawSplitScreens() {
     s32 screens = CameraScreenCount;
     if (screens < 1 || screens > 4) {

@@ -29,6 +29,10 @@ void TaskDrawExtra();
 void TaskDrawPasses();
 void TaskDrawScreen();
 void TaskDrawSplitScreens();
+// One bit for each screen TaskDrawSplitScreens draws in a frame: every screen of the camera
+// (1, 2 or 4), or screen 0 alone while SplitDrawSingle holds. An object that marks the screens
+// that did not show it is unseen when every bit of this mask is marked.
+u32 TaskScreensDrawnMask();
 // 1 when ObjectLevelsHidden hides the current screen (CameraCurScreen): the passes skip levels
 // 2-5 there, and every display that hides with them (stage backgrounds, skies, water, weather
 // effects, the land) asks this same test. Value 3 hides every screen, screens 2 and 3 of a

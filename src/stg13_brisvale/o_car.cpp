@@ -32,6 +32,7 @@
 #include "src/stg13_brisvale/o_truck.h"
 #include "src/stg13_brisvale/road_path.h"
 #include "src/task.h"
+#include "src/task_disp.h"
 
 namespace {
 // ---- Models: from the data module by name ------------------------------------------------------
@@ -505,8 +506,8 @@ void Drive(Task* task, TaskData1* d, CarWork* w, const CarKind* kind) {
     KZS_ANGLE target[3];
     const s32 offRoad = CarRoadPose(&w->fraction, w->road, &w->segment, kind, w->speed, &roadPos, target);
     target[1] += w->pathYaw;
-    const u32 everyScreen = TwoPlayerMode ? 3u : 1u;
-    if (w->hiddenMask != everyScreen) {
+    const u32 everyScreen = TaskScreensDrawnMask();
+    if ((w->hiddenMask & everyScreen) != everyScreen) {
         const KZS_VECTOR pos = RoadToWorld(w, roadPos);
         const KZS_ANGLE oldHeading = d->ang[1];
         if (d->byte3 > 2) {
@@ -624,8 +625,8 @@ void TrafficCarExec(Task* task) {
     }
     if (d->byte3 < 125) d->byte3++;
     ColliInfo* info = d->colli;
-    const u32 everyScreen = TwoPlayerMode ? 3u : 1u;
-    if (w->hiddenMask == everyScreen) {
+    const u32 everyScreen = TaskScreensDrawnMask();
+    if ((w->hiddenMask & everyScreen) == everyScreen) {
         if (info)
             for (s32 k = 0; k < info->shapeCount; k++)
                 info->shapes[k].attr |= COLLI_ATTR_DISABLED;

@@ -38,6 +38,7 @@
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/stg17_mission/o_ms_light.h"
 #include "src/task.h"
+#include "src/task_disp.h"
 
 namespace {
 f32 R() {
@@ -512,9 +513,10 @@ void Stg17CarDisplay(Task* task) {
     KZS_VECTOR view;
     kzCalcPoint(kzMatrixStack.current, &view, &d->pos, 0);
     const f32 depth = -view.z;
-    // In two-player play each screen draws the car: it is unseen only while no screen shows it.
+    // With a screen per player each screen draws the car: it is unseen only while no screen drawn
+    // this frame shows it (a two-player battle on one screen has that screen alone).
     const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 32 ? CameraCurScreen : 0;
-    const u32 everyScreen = TwoPlayerMode ? 3u : 1u;
+    const u32 everyScreen = TaskScreensDrawnMask();
     if (depth < -(radius + 5.0f) || depth > 700.0f) {
         w->unseenScreens |= 1u << screen;
         if ((w->unseenScreens & everyScreen) == everyScreen) d->index |= CARMS_UNSEEN;

@@ -1930,26 +1930,34 @@ TEST_F(StageDisplays, ParkedCarIsUnseenOnlyWhenNoScreenShowsIt) {
     ASSERT_EQ(o.task.disp, Stg17CarDisplay);
     const KZS_VECTOR near = {0.0f, 0.0f, 0.0f}, far = {0.0f, 0.0f, 2000.0f};
     const u8 keptMode = TwoPlayerMode;
+    const s32 keptScreens = CameraScreenCount;
+    // The play bytes and screens as a play start leaves them: one player on one screen, a race
+    // with a screen per player, a shooting battle with both players on one screen.
     const struct {
         u8 twoPlayer;
-        bool seen0, seen1; // what screens 0 and 1 show (screen 1 drawn in two-player play only)
+        s32 screens;
+        bool seen0, seen1; // what screens 0 and 1 show (screen 1 drawn with two screens only)
         bool unseen;
-    } cases[] = {{1, true, false, false}, {1, false, true, false}, {1, false, false, true},
-                 {1, true, true, false},  {0, false, false, true}, {0, true, false, false}};
+    } cases[] = {{1, 2, true, false, false}, {1, 2, false, true, false}, {1, 2, false, false, true},
+                 {1, 2, true, true, false},  {0, 1, false, false, true}, {0, 1, true, false, false},
+                 {1, 1, false, false, true}, {1, 1, true, false, false}};
     for (const auto& c : cases) {
         TwoPlayerMode = c.twoPlayer;
+        CameraScreenCount = c.screens;
         o.data.index &= (u8)~CARMS_UNSEEN;
         for (s32 frame = 0; frame < 2; frame++) {
             CameraCurScreen = 0;
             Draw([&] { Stg17CarDisplay(&o.task); }, c.seen0 ? near : far);
-            if (c.twoPlayer) {
+            if (c.screens > 1) {
                 CameraCurScreen = 1;
                 Draw([&] { Stg17CarDisplay(&o.task); }, c.seen1 ? near : far);
             }
         }
         CameraCurScreen = 0;
-        EXPECT_EQ((o.data.index & CARMS_UNSEEN) != 0, c.unseen) << (int)c.twoPlayer << c.seen0 << c.seen1;
+        EXPECT_EQ((o.data.index & CARMS_UNSEEN) != 0, c.unseen)
+            << (int)c.twoPlayer << " on " << c.screens << " screens, seen " << c.seen0 << c.seen1;
     }
+    CameraScreenCount = keptScreens;
     // The see-through body is for the screen whose camera stands inside the car: the second
     // player's camera in the car does not turn it see-through on the first screen.
     CameraView second{};

@@ -466,6 +466,33 @@ TEST_F(Stage13Scenario, TrafficVoiceFallAndFree) {
     EXPECT_EQ(PlayerDamageHook, nullptr);
 }
 
+// A car that no screen drawn in the frame showed is not solid, whatever the players: with two
+// players on one screen (a shooting battle's one picture) that one screen is every screen.
+TEST_F(Stage13Scenario, ACarNoDrawnScreenShowsIsNotSolid) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    Task* parked = PlacedTask(61);
+    ASSERT_NE(parked, nullptr);
+    ASSERT_EQ(parked->exec, TrafficCarExec);
+    ColliInfo* info = parked->data1->colli;
+    ASSERT_TRUE(info && info->shapeCount > 0);
+    ASSERT_EQ(CameraScreenCount, 1); // as the play start made the camera
+    const u8 keptMode = TwoPlayerMode;
+    const struct {
+        u8 twoPlayer;
+        u32 unseenOn; // the screens whose draw did not show the car
+        bool solid;
+    } kCases[] = {{0, 1u, false}, {0, 0u, true}, {1, 1u, false}, {1, 0u, true}};
+    for (const auto& c : kCases) {
+        TwoPlayerMode = c.twoPlayer; // set by hand: the play bytes of a two-player play
+        CarWorkOf(parked)->hiddenMask = c.unseenOn; // as the frame's display left it
+        parked->exec(parked);
+        for (s32 k = 0; k < info->shapeCount; k++)
+            EXPECT_EQ((info->shapes[k].attr & COLLI_ATTR_DISABLED) == 0, c.solid)
+                << (int)c.twoPlayer << " " << c.unseenOn << " shape " << k;
+    }
+    TwoPlayerMode = keptMode;
+}
+
 const LandTable* Land13() {
     return static_cast<const LandTable*>(GetDataExport("objLandTable0013"));
 }
