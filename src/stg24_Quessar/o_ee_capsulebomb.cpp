@@ -236,8 +236,10 @@ void CapsuleBombDraw(Task* task) {
         if (upper) LateDrawModelParam(upper, colour);
         if (lower) LateDrawModelParam(lower, colour);
     }
+    // The core and the end caps draw with the capsule's own list only.
+    const bool ownList = g_models.SetList(M_TEX_D);
     const KZS_CHUNK_MODEL* inner = g_models.RootModel(M_INNER);
-    if (g_models.SetList(M_TEX_D) && inner && (d->action == CAPSULE_TRAVEL || (d->action == CAPSULE_BREAKING && d->timer == 0))) {
+    if (ownList && inner && (d->action == CAPSULE_TRAVEL || (d->action == CAPSULE_BREAKING && d->timer == 0))) {
         *m = base;
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
         const KZS_ANGLE spin = (KZS_ANGLE)((224u * (u32)GameFrameCount + (u32)d->ang[1]) & 0xFFFFu);
@@ -253,7 +255,7 @@ void CapsuleBombDraw(Task* task) {
         const f32 ends[2] = {b + a, b - a};
         for (s32 i = 0; i < 2; i++) {
             const KZS_OBJECT* cap = g_models.Object(M_CAP_TOP + i);
-            if (!cap) continue;
+            if (!cap || !ownList) continue;
             *m = base;
             kzTranslate(m, d->pos.x, ends[i], d->pos.z);
             if (d->ang[1]) kzRotateY(m, d->ang[1]);

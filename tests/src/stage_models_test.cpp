@@ -724,7 +724,7 @@ TEST_F(StageObjectShapes, WithoutTheirTextureListsTheseDisplaysDrawNothing) {
     ASSERT_EQ(LoadDataLibrary(), 1);
     const std::set<std::string> unlisted = {"HAMMER13", "FUN",     "MUJINGUN", "SASA",        "PLANT2",
                                             "WALL",     "BLOCK28", "EYE28",    "KEYHOLE",     "FIREPOT28",
-                                            "SANDGLASS28", "SANDDOOR"};
+                                            "SANDGLASS28", "SANDDOOR", "CAPSULE"};
     std::vector<DisplayCase> cases;
     for (const DisplayCase& c : Cases())
         if (unlisted.count(c.what)) cases.push_back(c);
