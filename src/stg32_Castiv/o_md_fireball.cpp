@@ -162,7 +162,9 @@ void FireBallOnLandModel(LandTable* land) {
     // The entries and the model's points inside their image, not their stored counts.
     const s32 rest = LandEntryCount(land) - fx;
     if (rest <= 0) return; // effect entries only: nothing to aim at
-    const LandEntry& e = land->entries[fx + GameFrameCount % rest];
+    // The clock is counted as unsigned: a clock past the top of the integers takes an entry of the
+    // table, never one before it.
+    const LandEntry& e = land->entries[fx + (s32)((u32)GameFrameCount % (u32)rest)];
     if (!(e.flags & 1u) || !e.object || !LandEntryObjectReadable(e) || !e.object->model) return;
     const auto* model = static_cast<const LandColliModel*>(e.object->model);
     if (model->pointCount <= 0 || !model->points) return;

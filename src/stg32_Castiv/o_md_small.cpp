@@ -248,7 +248,8 @@ f32 BlineOffset(f32 scaleX, f32 scaleY, s32 frame) {
     const f32 len = std::fabs(SetParamFloat(scaleX));
     s32 n = len / c < 2147483520.0f ? (s32)(len / c) : 2147483520;
     if (n < 1) n = 1;
-    const s32 k = (frame < 0 ? -frame : frame) % n;
+    // The clock is counted as unsigned: one past the top of the integers goes on along the line.
+    const s32 k = (s32)((u32)frame % (u32)n);
     return (f32)k * c;
 }
 

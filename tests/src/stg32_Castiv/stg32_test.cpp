@@ -341,6 +341,40 @@ TEST_F(Stage32Scenario, FireBallsOnLandModelsAimInsideTheImage) {
     EXPECT_TRUE(TaskRingLive(TaskLevelHeads[2], "ObjectFireBall").empty());
 }
 
+// A clock past the top of the integers takes the entry it has reached in the cycle of the table's
+// entries, never one before the table (the entry before it stands far off at x 5000).
+TEST_F(Stage32Scenario, AFireBallOnALandModelTakesAnEntryOfTheTableAtAnyClock) {
+    Play();
+    for (Task* t : TaskRingLive(TaskLevelHeads[2], "ObjectFireBall")) TaskRelease(t);
+    KZS_VECTOR points[2] = {{0.0f, 0.0f, 0.0f}, {10.0f, 0.0f, 0.0f}};
+    LandColliModel model{};
+    model.points = points;
+    model.pointCount = 2;
+    KZS_OBJECT near{}, far{};
+    near.model = &model;
+    far.model = &model;
+    far.pos[0] = 5000.0f;
+    LandEntry entries[3] = {};
+    for (s32 i = 0; i < 3; i++) {
+        entries[i].object = i == 0 ? &far : &near;
+        entries[i].flags = 1u;
+    }
+    LandTable land{};
+    land.entries = &entries[1];
+    land.count = 2;
+    const u32 frame = GameFrameCount;
+    GameFrameCount = -1; // 2^32 - 1: entry 1 of the two
+    {
+        ScriptedRandom roll({0, 9000, 16384, 16384});
+        stg32::FireBallOnLandModel(&land);
+    }
+    GameFrameCount = frame;
+    const std::vector<Task*> balls = TaskRingLive(TaskLevelHeads[2], "ObjectFireBall");
+    ASSERT_EQ(balls.size(), 1u);
+    EXPECT_LT(std::fabs(balls[0]->data1->scale.x), 100.0f);
+    TaskRelease(balls[0]);
+}
+
 // Fireballs in the frame loop: none near player 1 while three live; then one comes down onto the
 // floor round him at 5 a step and, the floor lacking the soft flag, lands at once (shake, pieces,
 // gone). A staged one far from players bounces and lives 60 landed frames, without explosion.
@@ -795,6 +829,11 @@ TEST(Stage32Objects, LightLineSteps) {
     EXPECT_EQ(stg32::BlineOffset(0.0f, 0.0f, 7), 0.0f);
     EXPECT_NEAR(stg32::BlineOffset(-30.0f, -4.9f, 4), 20.0f, 1e-3f); // |x| and |y|: 6 positions 5 apart
     EXPECT_NEAR(stg32::BlineOffset(-30.0f, -4.9f, 6), 0.0f, 1e-3f);
+    // A clock past the top of the integers goes on along the line (2^31 is 8 past a multiple of
+    // 10, 2^32 - 1 five past one).
+    const struct { s32 frame; f32 offset; } wrapped[] = {{INT32_MAX, 70.0f}, {INT32_MIN, 80.0f}, {INT32_MIN + 1, 90.0f},
+                                                         {-1, 50.0f}, {-2, 40.0f}};
+    for (const auto& c : wrapped) EXPECT_NEAR(stg32::BlineOffset(100.0f, 9.9f, c.frame), c.offset, 1e-3f) << c.frame;
     // The picture's look: (int)x as unsigned, mod 3.
     const struct { f32 x; s32 look; } looks[] = {{0.0f, 0}, {2.0f, 2}, {4.0f, 1}, {-1.0f, 0}, {-2.0f, 2}};
     for (const auto& c : looks) EXPECT_EQ(stg32::PicLook(c.x), c.look) << c.x;
