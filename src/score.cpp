@@ -205,6 +205,8 @@ void LivesIconAndCount(s32 row, f32 x0, f32 y0, f32 depth, bool sprite) {
     KZS_TEXTURE_LIST list = *RowList(row);
     const bool two = row == 3 || row == 7; //! row 14's second texture does not exist: one quad
     for (s32 i = 0; i < (two ? 2 : 1); i++) {
+        // An icon whose picture did not load (its load said so) draws nothing.
+        if (!list.entries[i].slot) continue;
         const f32 dx = 32.0f * (f32)i;
         if (sprite) {
             KZS_SPRITE_FRAME frame = IconFrames[0];

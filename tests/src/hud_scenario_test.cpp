@@ -122,7 +122,9 @@ std::vector<ScreenQuad> HudQuadsNow() {
 // Without the HUD's archive (the session's load of it failed and said so) the HUD and the pop-ups
 // draw none of its pictures: no score, clock, ring icon or count, lives count, word or points; the
 // HUD still runs (the ring line sets the left origin the lives part stands at) and the lives icon,
-// of its character's own list, is drawn alone. The same list loaded, they draw again.
+// of its character's own list, is drawn alone once that list holds its picture (the tests' data
+// set gives the character none: nothing is drawn at all before). The same list loaded, they draw
+// again.
 TEST_F(HudScenarioWithoutArchive, TheHudDrawsNoneOfItsPicturesWithoutItsArchive) {
     DirectStart = {13, 0, 0};
     ASSERT_GE(Until(400, [] { return StageLoopState == 16; }), 0);
@@ -133,6 +135,9 @@ TEST_F(HudScenarioWithoutArchive, TheHudDrawsNoneOfItsPicturesWithoutItsArchive)
     Frame();
     ASSERT_NE(TaskFindByName("DispTechniqueScore"), nullptr);
     std::vector<ScreenQuad> q = HudQuadsNow();
+    EXPECT_EQ(q.size(), 0u);
+    const LifeIconsOffered icons;
+    q = HudQuadsNow();
     ASSERT_EQ(q.size(), 1u);
     EXPECT_FLOAT_EQ(q[0].x0, 40.0f + 16.0f); // the lives icon, right of player 1's origin
     EXPECT_FLOAT_EQ(q[0].y0, 7.0f + 411.0f);

@@ -78,6 +78,8 @@ class HudDraw : public ::testing::Test {
     FakeTextureSlots slots;
     // The HUD's pictures, as the session loads them.
     std::optional<SessionArchiveLoaded> hud{std::in_place, "CONSOLE"};
+    // The characters' lives icons, as their loads offer them.
+    std::optional<LifeIconsOffered> icons{std::in_place};
     void SetUp() override {
         kzInitMatrixStack();
         kzInitLibrary();
@@ -290,6 +292,18 @@ TEST_F(HudDraw, LivesIconAndCountByRow) {
         EXPECT_NEAR(least.y0, 7.0f + 431.0f - 8.0f, 1e-3f) << c.row;
         EXPECT_NEAR(q.back().x0, c.countX0 - 16.0f, 1e-3f) << c.row;
     }
+    // Without the icons' pictures (their loads failed and said so) the icons draw nothing; the
+    // count stands where it did.
+    icons.reset();
+    for (const s32 row : {0, 3}) {
+        work.charId = (s8)row;
+        PlayerWorkTbl[0] = &work;
+        harness.gpu.draws.clear();
+        HudDisplay();
+        std::vector<ScreenQuad> q = Quads();
+        ASSERT_EQ(q.size(), 8u + 2u) << row;
+        EXPECT_NEAR(q.back().x0, (row == 3 ? 80.0f : 72.0f) - 16.0f, 1e-3f) << row;
+    }
     PlayerWorkTbl[0] = nullptr;
     HudRingsShown = 1;
 }
@@ -300,6 +314,7 @@ TEST_F(HudDraw, LivesRowsTakeAnOfferedListsTexturesByName) {
     KZS_TEXTURE_SLOT slot = {};
     KZS_TEXTURE_NAME names[1] = {{"ZANKI_TARVO", 0, &slot}};
     KZS_TEXTURE_LIST offered = {names, 1};
+    icons.reset(); // the fixture's list alone would answer
     HudLifeIconsRelease();
     HudLifeIconsOffer(&offered);
     EXPECT_EQ(HudLifeIconList(0)->entries[0].slot, &slot);

@@ -110,6 +110,23 @@ SessionArchiveLoaded::~SessionArchiveLoaded() {
     if (list_) kzReleaseTextureList(list_);
 }
 
+LifeIconsOffered::LifeIconsOffered() {
+    static const char* const kNames[] = {"zanki_tarvo", "zanki_dravik", "zanki_pibbo",  "zanki_ziv1",
+                                         "zanki_ziv2",  "zanki_grotha", "zanki_vireen", "zanki_lirra",
+                                         "zanki_metal", "zanki_pemu",   "zanki_dpemu",  "zanki_oressa"};
+    for (const char* name : kNames)
+        entries_.push_back({name, 0, nullptr});
+    list_ = {entries_.data(), (u32)entries_.size()};
+    std::vector<uint8_t> image = PlainArchiveImage((uint16_t)entries_.size(), 5300);
+    kzLoadTextureArchive(image.data(), (u32)image.size(), &list_, list_.count);
+    HudLifeIconsOffer(&list_);
+}
+
+LifeIconsOffered::~LifeIconsOffered() {
+    HudLifeIconsWithdraw(&list_);
+    kzReleaseTextureList(&list_);
+}
+
 FakeTextureSlots::FakeTextureSlots()
     : slots_(KZ_TEXTURE_TABLE_SIZE), surfaces_(KZ_TEXTURE_TABLE_SIZE), previous_(kzTexSlotMaker),
       previousSlots_(kzTextureSlots), previousSurfaces_(kzTextureSurfaces) {

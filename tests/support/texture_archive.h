@@ -50,6 +50,21 @@ class SessionArchiveLoaded {
     KZS_TEXTURE_LIST* list_;
 };
 
+// While alive: a list of every lives icon's name ("zanki_..."), each holding a tiny texture of our
+// own read with the slot maker in effect, is offered to the HUD as a character's icon list is
+// (HudLifeIconsOffer); withdrawn and released at the end.
+class LifeIconsOffered {
+  public:
+    LifeIconsOffered();
+    ~LifeIconsOffered();
+    LifeIconsOffered(const LifeIconsOffered&) = delete;
+    LifeIconsOffered& operator=(const LifeIconsOffered&) = delete;
+
+  private:
+    std::vector<KZS_TEXTURE_NAME> entries_;
+    KZS_TEXTURE_LIST list_{};
+};
+
 // While alive: the library's slot and surface tables are private ones and kzTexSlotMaker fills
 // them one slot per chunk; the previous maker comes back at the end.
 class FakeTextureSlots {

@@ -25,6 +25,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/vibration.h"
 
 u8 TimeStopMask = 0;
@@ -286,7 +287,7 @@ void PosBarDisplay(Task* task) {
         KZS_TEXTURE_LIST* icon = id == TARVO_ID || id == DRAVIK_ID || id == LIRRA_ID || id == METALTARVO_ID
                                      ? HudLifeIconList(id)
                                      : nullptr;
-        if (!icon) continue;
+        if (!TexListHoldsTexture(icon)) continue; // its picture did not load
         kzSetTextureList(icon);
         kzSetTexture(0);
         const f32 x = 320.0f * w->progress[p];

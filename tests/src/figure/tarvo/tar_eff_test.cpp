@@ -5,6 +5,8 @@
 // and started by the action button.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <functional>
 #include <memory>
 
@@ -21,6 +23,7 @@
 #include "src/score.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "tests/support/texture_archive.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/player_file_writer.h"
 #include "tests/support/screen_quads.h"
@@ -394,12 +397,15 @@ TEST_F(TarvoPosBarDraw, BarAndIconsAtEachPlayersProgress) {
     // A track of 400 to this stage's end point (the origin): player 1 300 away, player 2 100 away.
     w->total = 400.0f;
     w->inverse = 1.0f / 400.0f;
+    // The two characters' lives icons (the tests' data set gives them no icon package).
+    std::optional<LifeIconsOffered> lifeIcons{std::in_place};
     struct Case {
         const char* what;
         s8 frozen;
         u8 hud;
         bool drawn;
         f32 x1, x2; // player 1's and player 2's distance from the end point
+        bool iconPictures = true;
     };
     const Case cases[] = {
         {"player 2 ahead", 0, 1, true, 300.0f, 100.0f},
@@ -407,9 +413,11 @@ TEST_F(TarvoPosBarDraw, BarAndIconsAtEachPlayersProgress) {
         {"farther than the start", 0, 1, true, 500.0f, 100.0f},
         {"frozen frame", 1, 1, false, 300.0f, 100.0f},
         {"HUD off", 0, 0, false, 300.0f, 100.0f},
+        {"icons without their pictures", 0, 1, true, 300.0f, 100.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (!c.iconPictures) lifeIcons.reset();
         HudShown = c.hud;
         FrozenPlayer = c.frozen;
         // Held in the air on the x axis, one frame's fall is nothing against these distances.
@@ -438,6 +446,10 @@ TEST_F(TarvoPosBarDraw, BarAndIconsAtEachPlayersProgress) {
         EXPECT_NEAR(bars[1].x0, 160.0f, 0.01f);
         EXPECT_NEAR(bars[1].y1, 424.0f, 0.01f);
         EXPECT_EQ(bars[1].colour, 0xFFC0C040u);
+        if (!c.iconPictures) {
+            EXPECT_TRUE(icons.empty()); // an icon whose picture did not load draws nothing
+            continue;
+        }
         // The one behind first, the leader last.
         ASSERT_EQ(icons.size(), 2u);
         const f32 behind = p1 > p2 ? p2 : p1, ahead = p1 > p2 ? p1 : p2;
