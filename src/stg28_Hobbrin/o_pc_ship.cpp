@@ -103,6 +103,10 @@ void Stage28ShipDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d) return;
     const s32 kind = Kind(d);
-    ShipDraw(d, Frame(task), static_cast<KZS_OBJECT*>(DataExportOnce(&g_tree[kind], kTreeNames[kind], kUser)),
-             ShipMotion(kind), static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[kind], kListNames[kind], kUser)));
+    auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_tree[kind], kTreeNames[kind], kUser));
+    const KZS_MOTION* motion = ShipMotion(kind);
+    auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[kind], kListNames[kind], kUser));
+    // Drawn only with its kind's own list: without it the tree would come out untextured.
+    if (!tex) return;
+    ShipDraw(d, Frame(task), tree, motion, tex);
 }

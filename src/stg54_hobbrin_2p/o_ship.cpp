@@ -116,6 +116,8 @@ void ShipExec(Task* task) {
 void ShipDisplay(Task* task) {
     KZS_OBJECT* tree = Tree();
     const KZS_MOTION* motion = Motion();
-    if (!tree || !motion) return;
-    ShipDraw(task->data1, ShipFrame(task), tree, motion, TexList());
+    KZS_TEXTURE_LIST* tex = TexList();
+    // Drawn only with its own list: without it the tree would come out untextured.
+    if (!tree || !motion || !tex) return;
+    ShipDraw(task->data1, ShipFrame(task), tree, motion, tex);
 }

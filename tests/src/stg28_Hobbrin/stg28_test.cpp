@@ -648,14 +648,14 @@ TEST_P(Stage28Lists, EachPieceDrawsOnlyWithItsOwnTextureList) {
             "texlist_stg28_block", "texlist_stg28_snakestatue0", "texlist_stg28_board0",
             "texlist_stg28_spiderweb", "texlist_stg28_fire1", "texlist_stg28_fire_flame",
             "texlist_stg28_hangring_frame", "texlist_stg28_hangring_wheel", "texlist_stg28_hangring_axle",
-            "texlist_stg28_neon", "texlist_stg28_ironbar", "texlist_stg28_pyramid"};
+            "texlist_stg28_neon", "texlist_stg28_ironbar", "texlist_stg28_pyramid", "texlist_stg28_ship0"};
     const struct {
         const char* name;
         u16 type;
     } pieces[] = {{"EYE", 80},       {"SANDGLASS", 70}, {"DOOR", 71},       {"KEYHOLE", 68},   {"KEY", 67},
                   {"KEYDOOR", 69},   {"WALL", 66},      {"CHIMNEY", 72},    {"SNEAKRAIL", 77}, {"WINDMILL", 82},
                   {"BLOCK", 78},     {"SNAKESTATUE", 87}, {"BOARD", 91},    {"SPIDERWEB", 90}, {"SNAKEDISH2", 92},
-                  {"HANGRING", 89},  {"NEON", 73},      {"IRONBAR", 65},    {"PYRAMID", 86}};
+                  {"HANGRING", 89},  {"NEON", 73},      {"IRONBAR", 65},    {"PYRAMID", 86},   {"SHIP", 88}};
     stage.setObjects.clear();
     for (size_t i = 0; i < std::size(pieces); i++)
         stage.setObjects.push_back({0, {0, 0, 0}, {-360.0f + 40.0f * (f32)i, G, -150.0f}, {0, 0, 0}, pieces[i].name});

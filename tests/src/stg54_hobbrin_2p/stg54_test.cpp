@@ -16,6 +16,7 @@
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/datalib.h"
 #include "src/land.h"
 #include "src/main_gc.h"
@@ -74,22 +75,33 @@ TEST(Stage54Pieces, ShipVolumeMotionAreasAndList) {
 }
 
 // The ship draws the data module's tree posed by its motion (one box shape) with its texture
-// list; the deck it carries players on is the module's collision template.
+// list; the deck it carries players on is the module's collision template. Without its list it
+// draws nothing and leaves the current list alone (it drew the tree untextured).
 TEST(Stage54Pieces, ShipDrawsTheDataModulesTree) {
-    GpuFixture fx;
-    ResourceFolder res;
-    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
-    ASSERT_EQ(LoadDataLibrary(), 1);
-    Task task{};
-    TaskData1 data{};
-    task.data1 = &data;
-    data.pos = {0.0f, 0.0f, -60.0f};
-    kzInitMatrixStack();
-    const size_t before = fx.gpu.draws.size();
-    ShipDisplay(&task);
-    EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 1}}));
-    EXPECT_EQ(kzCurrentTexState->texList, GetDataExport("texlist_stg54_ship"));
-    DataLibraryUnload();
+    for (const bool lacking : {false, true}) {
+        GpuFixture fx;
+        ResourceFolder res;
+        res.Put("DLL/Win32/Data_DLL.dll",
+                lacking ? StageDataModuleWithout({"texlist_stg54_ship"}) : StageDataModuleBytes());
+        ASSERT_EQ(LoadDataLibrary(), 1);
+        Task task{};
+        TaskData1 data{};
+        task.data1 = &data;
+        data.pos = {0.0f, 0.0f, -60.0f};
+        kzInitMatrixStack();
+        KZS_TEXTURE_LIST other = {nullptr, 0};
+        kzSetTextureList(&other);
+        const size_t before = fx.gpu.draws.size();
+        ShipDisplay(&task);
+        if (lacking) {
+            EXPECT_EQ(fx.gpu.draws.size(), before);
+            EXPECT_EQ(kzCurrentTexState->texList, &other);
+        } else {
+            EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 1}}));
+            EXPECT_EQ(kzCurrentTexState->texList, GetDataExport("texlist_stg54_ship"));
+        }
+        DataLibraryUnload();
+    }
 }
 
 // A ship tree whose root node carries no model of its own is still drawn: its children are.
