@@ -805,7 +805,13 @@ s16 PoseStart2PCounter = 0;
 s16 PoseStart2PCountdown = 0;
 
 namespace {
-constexpr s32 kBaseLirra = 8;
+// Lirra's start-pose row. She is base character 0 (the hero type) with character id 8, and the
+// rows go by base character but for her: her row is found by her character id.
+constexpr s32 kLirraRow = 8;
+constexpr s8 kLirraId = 8;
+s32 StartPoseRowOf(const PlayerWork* pw) {
+    return pw->charId == kLirraId ? kLirraRow : pw->baseChar;
+}
 
 // Start-pose rows by base character 0-10: motion entry and the voices A, B and C.
 struct StartPoseRow {
@@ -838,7 +844,7 @@ static_assert(sizeof(Start2PWork) == 16);
 
 s16 StartCounter(s32 player) {
     const PlayerWork* pw = Work(player);
-    return pw && pw->baseChar == kBaseLirra ? -60 : 0;
+    return pw && StartPoseRowOf(pw) == kLirraRow ? -60 : 0;
 }
 
 void Start2PPose(s32 player) {
@@ -849,18 +855,20 @@ void Start2PPose(s32 player) {
 } // namespace
 
 void PoseStart2P(TaskData1* data1, PlayerWork* pw, s32 withoutVoice) {
-    if (!data1 || !pw || pw->baseChar < 0 || pw->baseChar >= 11) return;
-    const StartPoseRow& row = kStartPose[pw->baseChar];
+    if (!data1 || !pw) return;
+    const s32 base = StartPoseRowOf(pw);
+    if (base < 0 || base >= 11) return;
+    const StartPoseRow& row = kStartPose[base];
     // Camera distance (motion speed) by base character; 0 holds the first frame.
     static const f32 kDistance[11] = {1.0f, 1.0f, 0.5f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 0.7f, 0.5f, 0.5f};
-    PoseCameraStart(pw, data1, PoseCameraOf(pw->baseChar, pw->charId, true), withoutVoice ? 0.0f : kDistance[pw->baseChar]);
+    PoseCameraStart(pw, data1, PoseCameraOf(base, pw->charId, true), withoutVoice ? 0.0f : kDistance[base]);
     if (withoutVoice) return;
     const s32 other = PlayerFindOther(pw->pl);
     const PlayerWork* ow = other >= 0 ? Work(other) : nullptr;
     const bool otherIsHero = ow && ow->charId == 0;
     s32 voice;
     if (RoundWinnerChar == 0xFF && ow) {
-        switch (pw->baseChar) {
+        switch (base) {
         case 0:
             voice = 1587;
             break;
@@ -879,7 +887,7 @@ void PoseStart2P(TaskData1* data1, PlayerWork* pw, s32 withoutVoice) {
         case 7:
             voice = pw->costume == 1 ? 2066 : row.voiceA;
             break;
-        case kBaseLirra:
+        case kLirraRow:
             voice = otherIsHero ? 2686 : (GameRandom() & 1 ? 2685 : 2663);
             break;
         default:
@@ -887,9 +895,9 @@ void PoseStart2P(TaskData1* data1, PlayerWork* pw, s32 withoutVoice) {
             break;
         }
     } else if (RoundWinnerChar == (u8)pw->baseChar) {
-        voice = pw->baseChar == kBaseLirra && otherIsHero ? 2685 : row.voiceB;
+        voice = base == kLirraRow && otherIsHero ? 2685 : row.voiceB;
     } else {
-        voice = pw->baseChar == kBaseLirra && ow && !otherIsHero ? 2684 : row.voiceC;
+        voice = base == kLirraRow && ow && !otherIsHero ? 2684 : row.voiceC;
     }
     if (voice > 0) VoiceStart(2, voice);
     pw->motion.request = (s16)row.motion;

@@ -626,6 +626,33 @@ TEST_F(PlayerSub, TwoPlayerStartPosesInTurn) {
     StageLoopState = 0;
 }
 
+// Lirra (character id 8 on the hero's base) poses by her own row: her own first-round line, and
+// her phase of the start runs 60 frames longer, as does the whole sequence.
+TEST_F(PlayerSub, LirraPosesByHerOwnStartRow) {
+    ASSERT_NE(TestCharacterCreate(1, 8, PLBASE_HERO), nullptr);
+    TwoPlayerMode = 1;
+    RoundWinnerChar = 0xFF;
+    StageLoopState = 16;
+    Task* t = PoseEffect2PStartManCreate();
+    ASSERT_NE(t, nullptr);
+    PoseEffect2PStartManExec(t);
+    EXPECT_EQ(PoseStart2PCountdown, 303);
+    ScriptedRandom random({1, 1, 1});
+    Voices();
+    while (FrozenPlayer == 1 && t->exec != TaskRelease) // to her pose's start
+        PoseEffect2PStartManExec(t);
+    EXPECT_EQ(Voices(), std::vector<s32>{2685});
+    EXPECT_EQ(PoseStart2PCounter, -60);
+    int frames = 0;
+    while (t->exec != TaskRelease && frames < 400) {
+        PoseEffect2PStartManExec(t);
+        frames++;
+    }
+    EXPECT_EQ(frames, 180);
+    TwoPlayerMode = 0;
+    StageLoopState = 0;
+}
+
 f32 g_splashSize = -1.0f;
 void SplashHook(const KZS_VECTOR*, f32 size, f32) {
     g_splashSize = size;

@@ -44,8 +44,10 @@ struct FlashWork {
     u8 userId;
     u16 frames;
     u16 duration;
+    u8 padTaken; // 1 once the flash switched off a pad that was on: only that pad is given back
+    u8 pad;
 };
-static_assert(sizeof(QuakeWork) == 8 && sizeof(FlameWork) == 4 && sizeof(FlashWork) == 6);
+static_assert(sizeof(QuakeWork) == 8 && sizeof(FlameWork) == 4 && sizeof(FlashWork) == 8);
 
 template <typename T> T* Rec(Task* task) {
     return task && task->work16 ? reinterpret_cast<T*>(task->work16) : nullptr;
@@ -83,13 +85,6 @@ void Pose(TaskData1* d, PlayerWork* pw, s32 v4, s32 v15, s32 v5) {
 
 bool Digging(u8 a) {
     return (a >= 61 && a <= 63) || (a >= 65 && a <= 67);
-}
-
-void PadOn(s32 victim, s32 on) {
-    if (victim == 0 || victim == 1)
-        PlayerPadOn[victim] = on;
-    else
-        PlayerPadOn[0] = PlayerPadOn[1] = on;
 }
 
 } // namespace
@@ -284,7 +279,8 @@ void PowerFlashMoveExec(Task* task) {
         return;
     }
     if (r->frames == 20) {
-        PadOn(r->victim, 0);
+        r->padTaken = PlayerPadOn[r->victim] == 1;
+        PadControlOff(r->victim);
         task->disp4 = PowerFlashOverlayDisplay;
         SeKeep(r->userId == VENDRA0_ID ? 0x201D : 0x2014, task, 1, 0, (s16)r->duration);
     } else if (r->frames > 20 && VictimMashed(r->victim)) {
@@ -295,7 +291,9 @@ void PowerFlashMoveExec(Task* task) {
 
 void PowerFlashMoveEnd(Task* task) {
     FlashWork* r = Rec<FlashWork>(task);
-    if (r && !StageCleared) PadOn(r->victim, 1);
+    //! A pad the flash did not take (a computer-driven opponent's, or a flash ended before its
+    //! frame 20) stays as it is.
+    if (r && r->padTaken && !StageCleared) PadControlOn(r->victim);
     SeStopOwner(task);
     for (Task*& slot : PowerFlashTask)
         if (slot == task) slot = nullptr;

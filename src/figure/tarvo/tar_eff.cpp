@@ -43,7 +43,8 @@ struct TimeStopWork {
     u32 spare[2];
 };
 struct LirraFlashWork {
-    u8 victim, pad;
+    u8 victim;
+    u8 padTaken; // 1 once the flash switched off a pad that was on: only that pad is given back
     u16 frames;
     u16 duration;
     u16 pad2;
@@ -80,14 +81,6 @@ void Voice(s32 clip) {
 s32 TrailFrames(s32 user) {
     const s32 level = TwoPlayerTrailLevel(user);
     return level == 3 ? 600 : level == 6 ? 1200 : 0;
-}
-
-void PadsOn(s32 victim, s32 on) {
-    if (victim == 0 || victim == 1) {
-        PlayerPadOn[victim] = on;
-    } else {
-        PlayerPadOn[0] = PlayerPadOn[1] = on;
-    }
 }
 
 struct WindCutterWork {
@@ -180,7 +173,8 @@ void TimeStopMoveEnd(Task* task) {
 void LirraFlashMoveExec(Task* task) {
     LirraFlashWork* w = Rec<LirraFlashWork>(task);
     if (w->frames == 20) {
-        PadsOn(w->victim, 0);
+        w->padTaken = PlayerPadOn[w->victim] == 1;
+        PadControlOff(w->victim);
         task->disp2 = LirraFlashOverlayDisplay;
     }
     if (w->frames > 20 && VictimMashed(w->victim)) w->frames = (u16)(w->frames + 5);
@@ -193,7 +187,9 @@ void LirraFlashMoveExec(Task* task) {
 
 void LirraFlashMoveEnd(Task* task) {
     const LirraFlashWork* w = Rec<LirraFlashWork>(task);
-    if (!StageCleared) PadsOn(w->victim, 1);
+    //! A pad the flash did not take (a computer-driven opponent's, or a flash ended before its
+    //! frame 20) stays as it is.
+    if (w->padTaken && !StageCleared) PadControlOn(w->victim);
     SeStopOwner(task);
     if (LirraFlashTask == task) LirraFlashTask = nullptr;
 }

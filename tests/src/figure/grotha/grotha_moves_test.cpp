@@ -39,6 +39,25 @@ TEST_F(GrothaPair, PowerFlashVeilsTheVictimsScreenWithTheSecondsLeft) {
     HudShown = 1;
 }
 
+// A power flash on an opponent driven by the computer (player 2 of a one-player battle, whose pad
+// the stage keeps off) leaves that pad off when it ends, before or after its frame 20; the pad of
+// a person it took is given back (the tests above).
+TEST_F(GrothaPair, PowerFlashLeavesAPadItDidNotTakeOff) {
+    Both();
+    for (const u16 end : {10, 30}) {
+        SCOPED_TRACE(end);
+        PlayerPadOn[1] = 0;
+        PowerFlashMoveStart(PlayerData1Tbl[0], GrothaWorkOf(0));
+        Task* t = TaskFindByName("Grotha2PPowerFlashMan");
+        ASSERT_NE(t, nullptr);
+        ASSERT_GE(Until(400, [&] { return MoveFrames(t) == end; }), 0);
+        TaskRelease(t);
+        EXPECT_EQ(PowerFlashTask[0], nullptr);
+        EXPECT_EQ(PlayerPadOn[1], 0);
+    }
+    PlayerPadOn[1] = 1;
+}
+
 // A victim that is gone is left alone: the earthquake and the earth flame see it missing in the
 // frame loop and end without touching it, and moves still running when the session ends (the
 // players are freed before them) end the same way.

@@ -201,6 +201,27 @@ TEST_F(TarvoSpecial, LirraFlashTakesThePadAwayFromFrame20) {
     hero->head.charId = TARVO_ID;
 }
 
+// A flash on an opponent driven by the computer (whose pad the stage keeps off) leaves that pad
+// off when it ends, before or after its frame 20.
+TEST_F(TarvoSpecial, LirraFlashLeavesAPadItDidNotTakeOff) {
+    Two();
+    TarvoWork* hero = TarvoWorkOf(0);
+    hero->head.charId = LIRRA_ID;
+    for (const int end : {10, 30}) {
+        SCOPED_TRACE(end);
+        PlayerPadOn[1] = 0;
+        LirraFlashMoveStart(hero);
+        ASSERT_NE(LirraFlashTask, nullptr);
+        for (int i = 0; i < end; i++)
+            Frame();
+        TaskRelease(LirraFlashTask);
+        EXPECT_EQ(LirraFlashTask, nullptr);
+        EXPECT_EQ(PlayerPadOn[1], 0);
+    }
+    PlayerPadOn[1] = 1;
+    hero->head.charId = TARVO_ID;
+}
+
 // The victim's presses shorten the flash although its pad is off: a press every other frame
 // counts 5 + 2 per 2 frames run against the 1200 frames left after frame 20.
 TEST_F(TarvoSpecial, LirraFlashIsShortenedByTheVictimsPressesWhileItsPadIsOff) {
