@@ -514,11 +514,7 @@ void Defeat(const Ctx& c) {
     }
         [[fallthrough]];
     case 1: {
-        const TaskData1* p = PlayerData1Tbl[0];
-        if (p && std::sqrt(p->pos.x * p->pos.x + p->pos.z * p->pos.z) > 300.0f && p->pos.y < 10.0f)
-            Throw(c.w->launchHeading, 1.0f);
-        else
-            PlayerPadOn[0] = 1;
+        Rethrow(c);
         if (Blending(c)) {
             LastBoss1HoldOnWater();
             break;

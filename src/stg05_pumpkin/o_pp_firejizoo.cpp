@@ -192,7 +192,7 @@ Task* JizooFireCreate(const KZS_VECTOR* start, const KZS_VECTOR* velocity, f32 s
     d->scale = *velocity;
     d->ang[1] = 0x4000 + (KZS_ANGLE)((Rnd() - 0.5f) * 10.0f * 182.04445f);
     t->disp3 = JizooFireDisplay;
-    t->dest = JizooFireDestroy;
+    t->dest = TaskWorkSlotsClear; // the slots hold the size, age and colour, not records
     t->work64 = reinterpret_cast<TaskWork64*>(FWord(size));
     t->work56 = reinterpret_cast<TaskWork56*>(FWord(0.5f * Rnd()));
     t->work16 = reinterpret_cast<TaskWork16*>((uintptr_t)(0xffffff00u | (u32)(160 + (s32)(80.0f * Rnd()))));
@@ -239,12 +239,6 @@ void JizooFireDisplay(Task* task) {
     FogSend(fog);
     if (kzCurrentTexState)
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x94000000u;
-}
-
-void JizooFireDestroy(Task* task) {
-    // The slots hold the fireball's size, age and colour, not records.
-    ComObjSlotsClear(task);
-    task->work16 = nullptr;
 }
 
 void FireJizooDisplay(Task* task) {

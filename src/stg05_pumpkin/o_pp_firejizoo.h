@@ -53,7 +53,6 @@ JizooBreath JizooBreathAim(const TaskData1* d, f32 factor, f32 (*rnd)());
 Task* JizooFireCreate(const KZS_VECTOR* start, const KZS_VECTOR* velocity, f32 size);
 void JizooFireExec(Task* task);
 void JizooFireDisplay(Task* task);
-void JizooFireDestroy(Task* task);
 // A fireball's age (removed at 10).
 f32 JizooFireAge(const Task* task);
 
