@@ -1,7 +1,6 @@
 // Menu help texts: the menu message table, and text canvases drawn by the menu screens. Indexed
 // help texts are cached for 120 frames; free texts get a fresh canvas that lives for 2 frames.
 // A short-lived "keepMessage" task owns each canvas and frees it in its destructor.
-#include <cstring>
 
 #include "port/launch_config.h"
 #include "src/OBJECT/ef_message.h"
@@ -127,9 +126,10 @@ void DrawOnce(MsgCanvas* canvas, f32 x, f32 y, f32 scale, u32 colour, f32 depth 
     if (!KeepTaskCreate(canvas, LIFE_ONCE, NO_SLOT)) MsgCanvasFree(canvas);
 }
 
-f32 CentredX(const char* text, const MsgCanvas* canvas, f32 x, f32 scale) {
+// The left edge of a centred text drawn at scale with its middle at centre; x for other texts.
+f32 CentredX(const char* text, const MsgCanvas* canvas, f32 x, f32 scale, f32 centre = 320.0f) {
     if (!Centred(text) || !canvas) return x;
-    return 320.0f - static_cast<f32>(canvas->width) * scale * 0.5f;
+    return centre - static_cast<f32>(canvas->width) * scale * 0.5f;
 }
 } // namespace
 
@@ -214,13 +214,10 @@ void MenuTextShowOffset(const char* text, const f32* point, f32 scale, f32 depth
     if (!text) return;
     MsgCanvas* canvas = MsgCanvasCreate(text, TextLanguage, -1, -1);
     if (!canvas) return;
-    f32 x = point[0];
-    if (Centred(text)) {
-        // The word after the texture height: the pen position, read as one 32-bit field.
-        s32 k;
-        std::memcpy(&k, &canvas->penX, sizeof(k));
-        x = point[0] - static_cast<f32>((static_cast<s32>(canvas->width) - k) >> 1);
-    }
+    //! A centred text is centred on point.x. The word after the texture height is the pen, which
+    //! rendering leaves at the end of the last line: offset by it, a line started at point.x and
+    //! a long one ran off the right of the screen.
+    const f32 x = CentredX(text, canvas, point[0], scale, point[0]);
     DrawOnce(canvas, x, point[1], scale, canvas->textColour, depth);
 }
 

@@ -657,7 +657,7 @@ void Step(KinderShopRecord* s) {
         s->messages = KinderRoomMsgLoad("MsgAlKinderBl");
         s->items = KinderRoomMsgLoad("MsgAlItem");
         s->window = KinderWindowOpen(50.0f, 368.0f, 382.0f, 52.0f);
-        RingCounterShow(640.0f, 68.0f, 0);
+        RingCounterShow(640.0f, 68.0f, 2); // its right edge at the screen's
         ShopBlockCheck(b);
         MsgChain(s, {1, 2, 3});
         s->timer = 0;

@@ -1222,6 +1222,10 @@ TEST_F(Kindergarten, ShopRefusalsAndGoodsThatVanish) {
     ASSERT_TRUE(Door(78.2f, -10.0f, 0xC000, KINDER_SHOP));
     ASSERT_TRUE(PressUntil("X", 100, [] { return KinderShop->state == 5; }));
     EXPECT_EQ(b->stockCount, 3); // kept: the restock time lies ahead
+    // The money counter (188 wide) stands on the 640-wide screen, its right edge at 640.
+    ASSERT_NE(RingCounterTask, nullptr);
+    EXPECT_EQ(RingCounter.x, 640.0f - 188.0f);
+    EXPECT_EQ(RingCounter.y, 68.0f);
     ASSERT_TRUE(Press("X", [] { return KinderShop->state == 7; }));
     const auto buy = [this] {
         KinderMsgShownCount = 0;

@@ -18,6 +18,7 @@
 #include "port/steam_client.h"
 #include "src/main_gc.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/OBJECT/ef_message.h"
 #include "src/Text.h"
 #include "src/adx.h"
 #include "src/card.h"
@@ -259,6 +260,14 @@ TEST_F(PortScreens, InterviewSubtitleDrawsAtItsDepthInTheFadesColour) {
         ASSERT_EQ(q.size(), lang == 2 ? 1u : 0u);
         if (lang == 2) { // the q word of depth -9000
             EXPECT_FLOAT_EQ(q[0].depth, 1.0f / 9000.0f);
+            // Its line is centred on x 340 at the scale 0.85 (the quad spans the whole texture,
+            // the line its first `width` pixels), and so stays on the screen.
+            MsgCanvas* line = MsgCanvasCreate(InterviewSubtitlesOf(2, nullptr)[0].text, 2, -1, -1);
+            ASSERT_NE(line, nullptr);
+            const f32 width = static_cast<f32>(line->width) * 0.85f;
+            MsgCanvasFree(line);
+            EXPECT_NEAR(q[0].x0, 340.0f - width * 0.5f, 0.01f);
+            EXPECT_LE(q[0].x0 + width, 640.0f);
         }
         VertexBatchReset();
     }
