@@ -294,11 +294,10 @@ static void FogRestore() {
     if (!KzFogLock) ShaderFogSet(KzFogMode, KzFogNear, KzFogFar, KzFogColour);
 }
 
-static void DrawVisibleList() {
-    LandTable* t = LandCurrent;
+static void DrawVisibleList(KZS_TEXTURE_LIST* list) {
     if (!kzPushMatrix()) return;
     KZS_MATRIX pushed = *kzMatrixStack.current;
-    kzSetTextureList(LandTexList(t));
+    kzSetTextureList(list);
     StageLightSet(2);
     DrawCtrlFlags |= LAND_DRAWCTRL_BITS;
     for (s32 i = 0; i < LandVisibleCount; i++) {
@@ -329,11 +328,11 @@ static void DrawVisibleList() {
     kzPopMatrix();
 }
 
-static void DrawAnims() {
+static void DrawAnims(KZS_TEXTURE_LIST* list) {
     LandTable* t = LandCurrent;
     const s32 anims = LandAnimCount(t);
     if (anims <= 0) return;
-    kzSetTextureList(LandTexList(t));
+    kzSetTextureList(list);
     DrawCtrlFlags |= LAND_DRAWCTRL_BITS;
     for (s32 i = 0; i < anims; i++) {
         LandAnim& a = t->anims[i];
@@ -361,13 +360,25 @@ static void RestoreRenderWords(const SavedRenderWords& s) {
     KzFogEnable = s.fogEnable;
 }
 
+// The table's texture list where it has models to draw now (the visible entries, and with
+// anims its animations); without its list they are not drawn, and a table that has none is
+// named once. A table with nothing to draw (the kart's own land) is not asked.
+static KZS_TEXTURE_LIST* ListToDraw(bool anims) {
+    if (LandVisibleCount <= 0 && !(anims && LandAnimCount(LandCurrent) > 0)) return nullptr;
+    return LandDrawTexList(LandCurrent);
+}
+
 void LandManagerDisplay(Task*) {
     if (TaskLevelsHiddenHere()) return;
     SavedRenderWords saved = SaveRenderWords();
     if (LandDrawOn == 1 && LandCurrent) {
+        // The visible list and the screen's mask are built all the same: other displays read
+        // the mask.
         LandVisibleListBuild();
-        DrawVisibleList();
-        DrawAnims();
+        if (KZS_TEXTURE_LIST* list = ListToDraw(true)) {
+            DrawVisibleList(list);
+            DrawAnims(list);
+        }
     }
     RestoreRenderWords(saved);
 }
@@ -375,7 +386,8 @@ void LandManagerDisplay(Task*) {
 void LandManagerDisplay2(Task*) {
     if (TaskLevelsHiddenHere()) return;
     SavedRenderWords saved = SaveRenderWords();
-    if (LandDrawOn == 1 && LandMeshMode && LandCurrent) DrawVisibleList();
+    if (LandDrawOn == 1 && LandMeshMode && LandCurrent)
+        if (KZS_TEXTURE_LIST* list = ListToDraw(false)) DrawVisibleList(list);
     RestoreRenderWords(saved);
 }
 

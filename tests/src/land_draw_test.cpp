@@ -1,6 +1,7 @@
 // Drawing the land through the real port into the recording device: the visible entries of a
 // mesh-mode table reach the draw log once in the main pass and again in the third pass, hidden
-// screens and a land switched off draw nothing, and the render words come back as they were.
+// screens, a land switched off and a table without its texture list draw nothing, and the render
+// words come back as they were.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -50,6 +51,7 @@ class LandDraw : public LandTestBase {
         LandTestBase::TearDown();
     }
     CameraView view{};
+    KZS_TEXTURE_LIST list{nullptr, 0}; // the tables' own (empty) texture list
 };
 
 TEST_F(LandDraw, VisibleEntriesReachTheDrawLog) {
@@ -66,6 +68,7 @@ TEST_F(LandDraw, VisibleEntriesReachTheDrawLog) {
         MakeEntry(&near, {0, 0, -5}, 1.0f, LAND_DRAWN | 1),      // collision part
     };
     LandTable t = MakeTable(e, 4, 200.0f);
+    t.texList = &list;
     ASSERT_EQ(LandManagerCreateSorted(&t), 1);
     EXPECT_EQ(LandMeshMode, 1);
 
@@ -115,6 +118,7 @@ TEST_F(LandDraw, ADataModuleEntryWhoseObjectLiesOutsideTheModuleIsNotDrawn) {
     KZS_OBJECT near = MakeObject(&mesh.model, {0, 0, -5});
     std::vector<LandEntry> e = {MakeEntry(&near, {0, 0, -5}, 1.0f, LAND_DRAWN | LAND_NO_POINTLIGHTS)};
     LandTable t = MakeTable(e, 1, 200.0f);
+    t.texList = &list;
     ASSERT_EQ(LandManagerCreateSorted(&t), 1);
     const void* base = e.data();
     const u32 size = sizeof(LandEntry);
@@ -125,6 +129,39 @@ TEST_F(LandDraw, ADataModuleEntryWhoseObjectLiesOutsideTheModuleIsNotDrawn) {
     ConvertModuleSpansSet(nullptr, nullptr, 0);
     LandManagerDisplay(LandManagerTask);
     EXPECT_EQ(f.gpu.draws.size(), 1u);
+}
+
+// A table without its texture list (a data module's list word empty) draws no entry and no
+// animation in either pass, and a table whose list leads outside the module draws none either;
+// the visible list and the screen's mask, which other displays read, are still made.
+TEST_F(LandDraw, ATableWithoutItsTextureListDrawsNothing) {
+    GpuFixture f;
+    StripMesh mesh;
+    KZS_OBJECT near = MakeObject(&mesh.model, {0, 0, -5});
+    std::vector<LandEntry> e = {MakeEntry(&near, {0, 0, -5}, 1.0f, LAND_DRAWN | LAND_NO_POINTLIGHTS)};
+    LandTable t = MakeTable(e, 1, 200.0f);
+    ASSERT_EQ(LandManagerCreateSorted(&t), 1);
+    LandAreaMask[0] = 0x5;
+    f.gpu.draws.clear();
+    LandManagerDisplay(LandManagerTask);
+    LandManagerDisplay2(LandManagerTask);
+    EXPECT_EQ(f.gpu.draws.size(), 0u);
+    EXPECT_EQ(LandVisibleCount, 1);
+    EXPECT_EQ(LandScreenMask[0], 0x5);
+
+    // A list word that leads outside the module holding the table is no list.
+    t.texList = &list;
+    const void* base = &t;
+    const u32 size = sizeof(LandTable);
+    ConvertModuleSpansSet(&base, &size, 1);
+    LandManagerDisplay(LandManagerTask);
+    EXPECT_EQ(f.gpu.draws.size(), 0u);
+    ConvertModuleSpansSet(nullptr, nullptr, 0);
+
+    // With its list the same table is drawn in both passes.
+    LandManagerDisplay(LandManagerTask);
+    LandManagerDisplay2(LandManagerTask);
+    EXPECT_EQ(f.gpu.draws.size(), 2u);
 }
 
 } // namespace

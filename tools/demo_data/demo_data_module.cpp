@@ -23,6 +23,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/land.h"
 #include "tests/support/chunk_shapes.h"
+#include "tools/stage_data/flat_floor.h"
 #include "tools/stage_data/play_stages.h"
 #include "tools/stage_data/shape_writer.h"
 
@@ -436,6 +437,7 @@ constexpr LandTable Table(int stage) {
     t.count = (s16)kEntries;
     t.drawCount = kDrawnGroups + 2;
     t.drawDistance = 12000.0f;
+    t.texList = &FlatFloorTexList;
     const bool plain = PLAIN_LAND_STAGE(stage);
     Lowered* low = stage == 19   ? &g_low19
                    : stage == 20 ? &g_low20

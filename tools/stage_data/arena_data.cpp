@@ -102,6 +102,8 @@ constexpr LandTable Table() {
 }
 } // namespace
 
+KZS_TEXTURE_LIST FlatFloorTexList = {nullptr, 0};
+
 LandTable StageFloorTable() {
     return Table();
 }

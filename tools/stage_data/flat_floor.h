@@ -2,6 +2,7 @@
 // modules' floors: the mesh set, model, object and entry records, and a table of that entry.
 #pragma once
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/land.h"
 
 struct FlatFloor {
@@ -33,9 +34,16 @@ inline void FlatFloorMake(FlatFloor& f, KZS_VECTOR* points, int pointCount, s16*
     f.entry.flags = 0x1; // collision only
 }
 
+// The texture list the synthetic modules' land tables name, as every land table of the game's
+// data names its own: empty (the floors are drawn untextured), but within the module, so the
+// land draws, which leave out a table without its list, draw them (arena_data.cpp, with the
+// floor; one definition, as a module may share no symbol with the others).
+extern KZS_TEXTURE_LIST FlatFloorTexList;
+
 // A table of the one entry.
 constexpr LandTable FlatFloorTable(LandEntry* entry, float drawDistance) {
     LandTable t{};
+    t.texList = &FlatFloorTexList;
     t.count = 1;
     t.drawCount = 0;
     t.drawDistance = drawDistance;
