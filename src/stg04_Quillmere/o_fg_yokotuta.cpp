@@ -140,6 +140,9 @@ void Setup(Task* task, s32 kind) {
         KZS_VECTOR at;
         kzCalcPoint(&turn, &at, &off, 1);
         child->data1->pos = {w->restTip.x + at.x, w->restTip.y + at.y, w->restTip.z + at.z};
+        // The posts stand upright whatever the vine's tilt: a child starts with its parent's
+        // angles, which laid their capsules along the tilted vine's frame.
+        std::memset(child->data1->ang, 0, sizeof child->data1->ang);
         ComObjSimpleSetup(0, child, nullptr, nullptr, &kPostShape, 1);
         child->exec = ComObjChildExec;
     }

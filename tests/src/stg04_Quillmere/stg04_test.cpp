@@ -469,6 +469,44 @@ TEST_F(Stage4Vines, SwingVinesOfDamagedAspectRestAtTheirPlainEnd) {
     EXPECT_TRUE(std::fabs(b.y - (kFloor + 10.0f)) < 0.01f && std::fabs(b.z - 300.0f) < 0.01f) << b.x << " " << b.y << " " << b.z;
 }
 
+// The two posts of a tilted and turned vine stand upright 13 to either side of its resting end
+// along its turned x axis: they took the vine's own angles, which laid their capsules along its
+// frame.
+TEST_F(Stage4Vines, SwingVinePostsStandUprightBesideTheRestingEnd) {
+    Play({{0, {0x0800, 0x2000, 0x4000}, {0.0f, 300.0f, 1000.0f}, {1.0f, 0.0f, 0.0f}, "YOKOTUTA"},
+          {0, {0x0800, 0x2000, 0x1000}, {0.0f, 300.0f, 1600.0f}, {1.0f, 0.0f, 0.0f}, "TATETUTA"}});
+    const f32 c = std::sqrt(0.5f); // the turned x axis at rotation y 0x2000: (c, 0, -c)
+    for (const char* name : {"YOKOTUTA", "TATETUTA"}) {
+        Task* vine = SwingVineReady(name, -20.0f, 0.0f);
+        ASSERT_NE(vine, nullptr) << name;
+        const KZS_VECTOR tip = SwingVineWorkOf(vine)->restTip;
+        std::vector<Task*> posts;
+        if (Task* p = vine->child)
+            do {
+                posts.push_back(p);
+                p = p->next;
+            } while (p != vine->child && posts.size() < 4);
+        ASSERT_EQ(posts.size(), 2u) << name;
+        std::vector<f32> sides;
+        for (Task* post : posts) {
+            const TaskData1* d = post->data1;
+            EXPECT_TRUE(d->ang[0] == 0 && d->ang[1] == 0 && d->ang[2] == 0) << name;
+            const f32 side = (d->pos.x - tip.x) / c;
+            sides.push_back(side);
+            EXPECT_NEAR(d->pos.y, tip.y, 0.01f) << name;
+            EXPECT_NEAR(d->pos.z, tip.z - side * c, 0.01f) << name;
+            ASSERT_TRUE(d->colli && d->colli->shapes) << name;
+            KZS_VECTOR at;
+            ColliShapeWorldCenter(d, &d->colli->shapes[0], &at);
+            EXPECT_TRUE(std::fabs(at.x - d->pos.x) < 0.01f && std::fabs(at.y - (d->pos.y + 5.0f)) < 0.01f &&
+                        std::fabs(at.z - d->pos.z) < 0.01f)
+                << name << " " << at.x - d->pos.x << " " << at.y - d->pos.y << " " << at.z - d->pos.z;
+        }
+        EXPECT_NEAR(std::fmin(sides[0], sides[1]), -13.0f, 0.01f) << name;
+        EXPECT_NEAR(std::fmax(sides[0], sides[1]), 13.0f, 0.01f) << name;
+    }
+}
+
 // TATETUTA with P3 = 0: a caught player hangs below its end with no swing until he jumps off or
 // misses.
 TEST_F(Stage4Vines, ForwardVineWithoutDriveHoldsItsRiderUntilHeJumpsOffOrMisses) {
