@@ -31,6 +31,7 @@
 #include "src/stagelight.h"
 #include "src/task.h"
 #include "src/texture.h"
+#include "src/uvanim.h"
 
 namespace {
 KZS_TEXTURE_LIST g_effCommon = {nullptr, 0}, g_objCommon = {nullptr, 0}, g_space = {nullptr, 0};
@@ -46,10 +47,6 @@ KZS_TEXTURE_LIST** g_starGroups[] = {LastBoss2HosiTextureLists, nullptr};
 KZS_OBJECT* g_sky = nullptr;
 KZS_OBJECT* g_planet = nullptr;
 KZS_OBJECT* g_haze = nullptr;
-
-void DrawPlain(KZS_OBJECT* node) {
-    if (auto* m = static_cast<KZS_CHUNK_MODEL*>(node->model)) kzDrawModel(m);
-}
 
 ModeRecord g_mode = PlayModeRecord("LASTBS2 ", LastBoss2StageInit, LastBoss2StageFree, LastBoss2StageStart);
 } // namespace
@@ -141,17 +138,18 @@ void LastBoss2BgDisplay(Task* task) {
     if (g_planet && kzPushMatrix()) {
         kzTranslateOpt(nullptr, cam.x + g_planet->pos[0], cam.y + g_planet->pos[1], cam.z + g_planet->pos[2]);
         kzRotateYOpt((3 * GameFrameCount) & 0xFFFF, nullptr);
-        kzScale(2.0f, 2.0f, 2.0f);
-        DrawPlain(g_planet);
+        // Scaled with its culling radius, so that the planet is not left out while its edge
+        // still shows.
+        const KZS_VECTOR two = {2.0f, 2.0f, 2.0f};
+        DrawModelScaled(&two, static_cast<KZS_CHUNK_MODEL*>(g_planet->model));
         kzPopMatrix();
     }
     if (g_haze && kzPushMatrix()) {
         kzTranslateOpt(nullptr, cam.x + g_haze->pos[0], cam.y + g_haze->pos[1], cam.z + g_haze->pos[2]);
-        kzScale(1.6f, 1.0f, 1.6f);
         if (auto* m = static_cast<KZS_CHUNK_MODEL*>(g_haze->model)) {
             const u32 tint = ArgbLerp(0xFFFFFFFFu, 0xFFFF8080u, t);
-            const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
-            DrawModelScaledTinted(&one, tint, m);
+            const KZS_VECTOR wide = {1.6f, 1.0f, 1.6f};
+            DrawModelScaledTinted(&wide, tint, m);
         }
         kzPopMatrix();
     }

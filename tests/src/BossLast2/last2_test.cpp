@@ -13,7 +13,10 @@
 #include "port/render_glue.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzscreen.h"
+#include "src/datalib.h"
 #include "src/motionctrl.h"
 #include "src/pad.h"
 #include "src/play_counters.h"
@@ -610,6 +613,40 @@ TEST_F(Last2Fight, ABubbleItsFlashAndAFullBeamDrawTheirModels) {
         kzUpdateFog();
         stageTask->disp(stageTask);
         EXPECT_EQ(KzFogEnable, fog);
+    }
+    // With sphere culling on, the planet (twice its size) and the haze (1.6 times as wide) are
+    // culled by their drawn sizes: each placed behind the eye by more than its own radius but
+    // less than its drawn one still draws.
+    {
+        auto* planet = static_cast<KZS_OBJECT*>(GetDataExport("object_bg_space0_planet"));
+        auto* haze = static_cast<KZS_OBJECT*>(GetDataExport("object_bg_space0_haze"));
+        ASSERT_TRUE(planet && haze && planet->model && haze->model);
+        const KZS_OBJECT keptPlanet = *planet, keptHaze = *haze;
+        auto* pm = static_cast<KZS_CHUNK_MODEL*>(planet->model);
+        auto* hm = static_cast<KZS_CHUNK_MODEL*>(haze->model);
+        const KZS_CHUNK_MODEL keptPm = *pm, keptHm = *hm;
+        const KZS_VECTOR cam = CameraViewPtr[0] ? CameraViewPtr[0]->pos : KZS_VECTOR{0.0f, 0.0f, 0.0f};
+        const struct {
+            KZS_OBJECT* node;
+            KZS_CHUNK_MODEL* model;
+            f32 behind; // in radii of the model itself
+        } placed[] = {{planet, pm, 1.5f}, {haze, hm, 1.3f}};
+        for (const auto& p : placed) {
+            p.model->center[0] = p.model->center[1] = p.model->center[2] = 0.0f;
+            p.node->pos[0] = -cam.x;
+            p.node->pos[1] = -cam.y;
+            p.node->pos[2] = -cam.z + p.behind * p.model->radius - KzClipNear;
+        }
+        const u32 flags = DrawCtrlFlags;
+        DrawCtrlFlags |= DRAWCTRL_SPHERE_CULL;
+        ASSERT_TRUE(kzPushMatrix());
+        *kzMatrixStack.current = kzUnitMatrix; // the view is the world
+        const size_t culled = harness.gpu.draws.size();
+        stageTask->disp(stageTask);
+        kzPopMatrix();
+        DrawCtrlFlags = flags;
+        *planet = keptPlanet, *haze = keptHaze, *pm = keptPm, *hm = keptHm;
+        EXPECT_EQ(harness.VertexCountsSince(culled, 1, 400), (std::map<uint32_t, int>{{10, 2}, {70, 1}}));
     }
     // The defend ring a contact with the body shows is the first final boss's effect: it draws
     // its morphed tree in this fight too.
