@@ -43,11 +43,6 @@ bool BothPosing() {
     const TaskData1* b = PlayerData1Tbl[1];
     return a && b && a->action == 54 && b->action == 54;
 }
-
-void Begin(const char* music) {
-    MusicFadeIn(0);
-    MusicSelectOrDefer(music);
-}
 } // namespace
 
 const BattleMusicRow* BattleMusicRowOf(s32 stage) {
@@ -64,7 +59,7 @@ void BattleMusicStep(const BattleMusicRow& row) {
     if (StageLoopState != 16 || !BothPosing()) return;
     if (row.phase == COUNTDOWN) {
         if (PoseStart2PCountdown == row.frame) {
-            Begin(row.music);
+            StageMusicStart(row.music);
         } else if (PoseStart2PCountdown > row.frame) {
             MusicStop();
         }
@@ -73,7 +68,7 @@ void BattleMusicStep(const BattleMusicRow& row) {
     const s32 phase = PoseStart2PState;
     const s32 frame = PoseStart2PCounter;
     if (phase == row.phase && frame == row.frame) {
-        Begin(row.music);
+        StageMusicStart(row.music);
         return;
     }
     const bool before = phase == 255 ? row.stop255 != 0 : phase < row.phase || (phase == row.phase && frame < row.frame);

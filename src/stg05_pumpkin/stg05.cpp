@@ -60,7 +60,6 @@
 #include "src/OBJECT/o_switch.h"
 #include "src/OBJECT/o_udreel.h"
 #include "src/OBJECT/o_wsmmls.h"
-#include "src/adx.h"
 #include "src/file_ctl.h"
 #include "src/land.h"
 #include "src/minimal/minimal.h"
@@ -262,8 +261,7 @@ void CloudLayer(void* model, s32 speed, const CameraView* v) {
 }
 
 void Background() {
-    MusicFadeIn(0);
-    MusicSelectOrDefer("p_hill.adx");
+    StageMusicStart("p_hill.adx");
     Stage05BgTask = StageTaskCreate(0, NullRoutine, "BgExec");
     if (Stage05BgTask) Stage05BgTask->disp = Stage05BgDisplay;
 }

@@ -52,7 +52,6 @@
 #include "src/OBJECT/o_switch.h"
 #include "src/OBJECT/o_udreel.h"
 #include "src/OBJECT/o_wsmmls.h"
-#include "src/adx.h"
 #include "src/file_ctl.h"
 #include "src/minimal/minimal.h"
 #include "src/module_table.h"
@@ -229,8 +228,7 @@ constexpr HintTable kHints = MakeHints();
 PathData g_routes[8] = {};
 
 void Background() {
-    MusicFadeIn(0);
-    MusicSelectOrDefer("B_ELCOR.ADX");
+    StageMusicStart("B_ELCOR.ADX");
     Stage07BgTask = TwoPlayerBgExecCreate({Stg07BgExec, Stg07BgDisplay, nullptr, nullptr, nullptr});
 }
 

@@ -324,8 +324,7 @@ void BgmStart(Task*) {
     }
     const s32 before = Stage13BgmCount++;
     if (before == 9) {
-        MusicFadeIn(0);
-        MusicSelectOrDefer("c_escap1.adx");
+        StageMusicStart("c_escap1.adx");
     }
     if (Stage13BgmCount < 9) MusicStop();
 }
