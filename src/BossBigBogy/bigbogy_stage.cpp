@@ -150,8 +150,7 @@ void BigBogyStageInit() {
     TexArchiveLoad("modeltex_bossbogy", &BogyModelTex);
     TexArchiveLoad("efftex_bossbogy", &BogyEffectTex);
     TexArchiveLoad("titletex_bossbogy", &BogyTitleTex);
-    MusicFadeIn(0);
-    MusicSelectOrDefer("boss_02a.adx");
+    StageMusicStart("boss_02a.adx");
     MessengerLoad("mh0063");
     SeBankLoad("se_ac_bb.mlt", &g_seTable);
     kzEnableBackColor3();
