@@ -139,6 +139,17 @@ FakeTextureSlots::FakeTextureSlots()
 }
 
 FakeTextureSlots::~FakeTextureSlots() {
+    // The lists a session loaded while these slots were made (the stage data set's session
+    // archives) give them back before the slots go, so that the session's end finds none of them.
+    for (KZS_TEXTURE_LIST* list : ModeTexturesLoaded) {
+        if (!list) break;
+        for (u32 i = 0; list->entries && i < list->count; i++)
+            if (list->entries[i].slot >= slots_.data() &&
+                list->entries[i].slot < slots_.data() + slots_.size()) {
+                kzReleaseTextureList(list);
+                break;
+            }
+    }
     kzTexSlotMaker = previous_;
     kzTextureSlots = previousSlots_;
     kzTextureSurfaces = previousSurfaces_;
