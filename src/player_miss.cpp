@@ -151,7 +151,10 @@ void PitMissTimer(Task* task) {
     MissWork* w = MissOf(task);
     const s32 i = w->player;
     const TaskData1* d = PlayerData1Tbl[i];
-    if (StageCleared || !d || (d->action != 56 && d->action != 57)) {
+    // The timer's first pass runs right after the watcher made it, before the player's own exec
+    // has taken the pit request: the player is not in the pit action yet, only on its way.
+    const bool entering = d && w->count == 0 && (d->status & PLST_REQUEST) && d->index == PLREQ_PIT;
+    if (StageCleared || !d || (!entering && d->action != 56 && d->action != 57)) {
         TaskRetire(task);
         return;
     }

@@ -142,6 +142,18 @@ class PlayerRulesScenario : public ::testing::Test {
     int Until(int frames, const std::function<bool()>& done) {
         return RunUntil(frames, done, [this] { Frame(); });
     }
+    // The direct start of the stage: as soon as it has made player 1, the test character takes
+    // its place, standing at the origin facing +x, until the stage loop plays.
+    void PlayAsTestCharacter() {
+        DirectStart = {12, 0, 0};
+        ASSERT_GE(Until(400, [] { return PlayerTaskTbl[0] != nullptr; }), 0);
+        TaskRelease(PlayerTaskTbl[0]);
+        ASSERT_NE(TestCharacterCreate(0, 0, 0), nullptr);
+        PlayerData1Tbl[0]->status = PLST_GROUND;
+        for (s32 n = 0; n < 8; n++)
+            PlayerHistoryRecord(0);
+        ASSERT_GE(Until(400, [] { return StageLoopState == 16; }), 0);
+    }
     ResourceFolder res;
     StageFixture stage;
     ScriptedPads pads;
@@ -153,18 +165,9 @@ class PlayerRulesScenario : public ::testing::Test {
 };
 
 TEST_F(PlayerRulesScenario, HurtThrownOffThePlatformAndMissed) {
-    DirectStart = {12, 0, 0};
-    // As soon as the stage has made player 1, the test character takes its place, at the origin
-    // facing +x.
-    ASSERT_GE(Until(400, [] { return PlayerTaskTbl[0] != nullptr; }), 0);
-    TaskRelease(PlayerTaskTbl[0]);
-    ASSERT_NE(TestCharacterCreate(0, 0, 0), nullptr);
+    ASSERT_NO_FATAL_FAILURE(PlayAsTestCharacter());
     TaskData1* d = PlayerData1Tbl[0];
     PlayerWork* pw = PlayerWorkTbl[0];
-    d->status = PLST_GROUND;
-    for (s32 n = 0; n < 8; n++)
-        PlayerHistoryRecord(0);
-    ASSERT_GE(Until(400, [] { return StageLoopState == 16; }), 0);
     ASSERT_NE(FallKillTask, nullptr);
     EXPECT_NEAR(d->pos.y, 0.0f, 0.5f);
     EXPECT_EQ(plat::RecordedWith("metrics.event").size(), 0u);
@@ -227,6 +230,33 @@ TEST_F(PlayerRulesScenario, HurtThrownOffThePlatformAndMissed) {
         frames++;
     }
     EXPECT_EQ(before + frames, 122);
+    EXPECT_EQ(g_endCode, 2);
+    EXPECT_EQ(plat::RecordedWith("metrics.event Player died").size(), 1u);
+}
+
+// A player who falls into a pit is counted out by one pit timer, started in the frame of the fall
+// while its pit request still waits for the player's own exec: one death event, the pit voice on
+// the timer's 60th frame and the miss on its 122nd.
+TEST_F(PlayerRulesScenario, APitFallIsCountedOutOnce) {
+    zones[0].flags = 0x1 | FALLZONE_PIT;
+    ASSERT_NO_FATAL_FAILURE(PlayAsTestCharacter());
+    // Put by hand in the air off the platform, just under the zone's plane, with nothing below.
+    TaskData1* d = PlayerData1Tbl[0];
+    d->status = 0;
+    d->action = TESTCHAR_FALL;
+    d->pos = {-50.0f, -101.0f, 0.0f};
+    PlayerWorkTbl[0]->probe.floorHeight = LAND_NO_FLOOR;
+    ASSERT_NE(TaskSpawn(0, 5, EndCodeWatch, "EndCodeWatch"), nullptr);
+    g_endCode = 0;
+    int frames = 0, voiced = 0;
+    while (frames < 200 && g_endCode == 0) {
+        Frame();
+        frames++;
+        if (!voiced && MusicStatePtr->voice[VoiceLastChannel].clip == 1571) voiced = frames;
+        ASSERT_EQ(d->action, PLACT_PIT) << frames;
+    }
+    EXPECT_EQ(voiced, 60);
+    EXPECT_EQ(frames, 122);
     EXPECT_EQ(g_endCode, 2);
     EXPECT_EQ(plat::RecordedWith("metrics.event Player died").size(), 1u);
 }
