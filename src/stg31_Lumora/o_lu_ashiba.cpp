@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
+#include "src/OBJECT/comobj_block.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
@@ -63,11 +64,7 @@ f32 Stg31PlatformRadius(const KZS_OBJECT* node) {
 }
 
 u32 Stg31PlatformFlags(const KZS_OBJECT* node) {
-    const f32 r = Stg31PlatformRadius(node);
-    if (r + 15.0f > 200.0f) return 1;
-    if (r + 15.0f > 100.0f) return 0x20000001u;
-    if (r + 15.0f > 30.0f) return 0x40000001u;
-    return 0x60000001u;
+    return LandSizeClass(Stg31PlatformRadius(node) + 15.0f) | 1u;
 }
 
 void Stg31PlatformFree(Task* task, const char* file, s32 line) {

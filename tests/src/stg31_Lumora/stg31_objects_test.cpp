@@ -15,7 +15,9 @@
 #include "src/stg31_Lumora/o_lu_flower.h"
 #include "src/stg31_Lumora/o_lu_toge.h"
 #include "src/stg31_Lumora/stg31.h"
+#include "src/Kzutil/kzmodel.h"
 #include "src/c_colli.h"
+#include "src/land.h"
 #include "src/main_gc.h"
 #include "src/task.h"
 #include "tests/support/stage_session_fixture.h"
@@ -52,6 +54,24 @@ TEST(Stage31Platform, ModeAndShuttle) {
         {0.5f, std::nanf(""), 2, 1.2f}, // L 0: w = 16, still on the way out
     };
     for (const Case& c : cases) EXPECT_NEAR(AshibaShuttleOffset(c.speed, c.travel, c.frame), c.offset, 1e-4f) << c.speed << " " << c.frame;
+}
+
+// The platforms' dynamic-land size class from the collision radius plus 15 (always flag 1).
+TEST(Stage31Platform, SizeClassFromRadius) {
+    const struct {
+        f32 radius;
+        u32 flags;
+    } cases[] = {{186.0f, 1u}, {185.0f, 0x20000001u}, {86.0f, 0x20000001u}, {85.0f, 0x40000001u},
+                 {16.0f, 0x40000001u}, {15.0f, 0x60000001u}, {0.0f, 0x60000001u}};
+    for (const auto& c : cases) {
+        LandColliModel model{};
+        model.radius = c.radius;
+        KZS_OBJECT node{};
+        node.model = &model;
+        EXPECT_EQ(Stg31PlatformFlags(&node), c.flags) << c.radius;
+    }
+    KZS_OBJECT bare{}; // no model: radius 0
+    EXPECT_EQ(Stg31PlatformFlags(&bare), 0x60000001u);
 }
 
 TEST(Stage31Flower, LooksAndLifts) {
