@@ -42,10 +42,7 @@ KZS_TEXTURE_LIST* SessionTextureList(const char* archive) {
 }
 
 bool SessionTextureListSet(const char* archive) {
-    KZS_TEXTURE_LIST* list = SessionTextureList(archive);
-    if (!TexListHoldsTexture(list)) return false;
-    kzSetTextureList(list);
-    return true;
+    return TexListSetIfLoaded(SessionTextureList(archive));
 }
 
 enum : u32 { ARCHIVE_PATH_MAX = 256, PACKAGE_NAME_MAX = 127 };
@@ -238,6 +235,12 @@ bool TexListHoldsTexture(const KZS_TEXTURE_LIST* list) {
     for (u32 i = 0; i < list->count; i++)
         if (list->entries[i].slot) return true;
     return false;
+}
+
+bool TexListSetIfLoaded(KZS_TEXTURE_LIST* list) {
+    if (!TexListHoldsTexture(list)) return false;
+    kzSetTextureList(list);
+    return true;
 }
 
 s32 TexArchiveLoadByFile(const char* fileName, KZS_TEXTURE_LIST* list, void* buffer, u32 bufferSize) {

@@ -39,6 +39,9 @@ extern u32 TexLoadSwitches;
 // Whether a list loaded from an archive holds a texture: a list whose archive did not load (or
 // that was never loaded) holds none, and a display drawing with it draws nothing.
 bool TexListHoldsTexture(const KZS_TEXTURE_LIST* list);
+// Makes the list current when it holds a texture and says whether it did; a display drawing
+// with it draws nothing otherwise.
+bool TexListSetIfLoaded(KZS_TEXTURE_LIST* list);
 // Loads the archive into a new list (one MemAllocG block: header then entries); null on failure.
 KZS_TEXTURE_LIST* TexArchiveLoadNew(const char* name);
 // As TexArchiveLoad for a file name with extension; the console file is expanded into the

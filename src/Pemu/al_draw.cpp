@@ -303,7 +303,7 @@ void PemuNodeTreeDraw(Task* task, PemuNode* node) {
         PemuNodeMotionApply(node);
         // The attached object's own level only where the stack has one (it pops only what it
         // pushed).
-        if (node->attached && AlListSet(node->attachedTex) && kzPushMatrix()) {
+        if (node->attached && TexListSetIfLoaded(node->attachedTex) && kzPushMatrix()) {
             AlColourModeFlags = 4;
             if (node->attachedOffsetOn) {
                 kzTranslate(kzMatrixStack.current, node->attachedOffset.x, node->attachedOffset.y,
@@ -403,7 +403,7 @@ void PemuBodyDraw(Task* task) {
     }
     for (s32 i = 0; i < 2; ++i) {
         PemuHeldItem& h = l->held[i];
-        if (!h.object || !AlListSet(h.tex)) continue;
+        if (!h.object || !TexListSetIfLoaded(h.tex)) continue;
         if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, w->handPoint[i].x, w->handPoint[i].y, w->handPoint[i].z);
         kzRotateYOpt(w->common.ang[1], nullptr);

@@ -55,11 +55,10 @@ void AlMaterialSetup(Task* task);
 // The texture list drawing selects ("AL_BODY", "AL_EYE", "AL_MOUTH", "AL_jewel",
 // "AL_MINI_PARTS_TEX"); null when the garden has no such list.
 KZS_TEXTURE_LIST* AlTexList(const char* name);
-// Makes a garden list current when it is there and holds a texture, and answers whether it did:
-// a list the area did not load, or whose archive failed, is left out and the current list kept,
-// and what would draw with it draws nothing (the archive load has said so once).
-bool AlListSet(KZS_TEXTURE_LIST* list);
-// The same for the garden's list of that name.
+// Makes the garden's list of that name current when it is there and holds a texture
+// (TexListSetIfLoaded), and answers whether it did: a list the area did not load, or whose archive
+// failed, is left out and the current list kept, and what would draw with it draws nothing (the
+// archive load has said so once).
 bool AlTexListSet(const char* name);
 
 // ---- The body ----

@@ -309,14 +309,8 @@ KZS_TEXTURE_LIST* AlTexList(const char* name) {
     return nullptr;
 }
 
-bool AlListSet(KZS_TEXTURE_LIST* list) {
-    if (!TexListHoldsTexture(list)) return false;
-    kzSetTextureList(list);
-    return true;
-}
-
 bool AlTexListSet(const char* name) {
-    return AlListSet(AlTexList(name));
+    return TexListSetIfLoaded(AlTexList(name));
 }
 
 void AlTextureBindByIndex(s32 index, s32 addressU, s32 addressV) {

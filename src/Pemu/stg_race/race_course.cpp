@@ -35,6 +35,7 @@
 #include "src/stagelight.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/utility.h"
+#include "src/texture.h"
 
 s32 RaceQuizAnswer;
 
@@ -481,7 +482,7 @@ void BoxDisplay(Task* task) {
     KZS_OBJECT* jackModel = b->sprang && (d->action == 2 || d->action == 3)
                                 ? RaceModel(&jack, "object_race_box_jack", "race box")
                                 : nullptr;
-    if ((!lidModel && !jackModel) || !AlListSet(tex)) return;
+    if ((!lidModel && !jackModel) || !TexListSetIfLoaded(tex)) return;
     StageLightSetForPlayer(0);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
@@ -512,7 +513,7 @@ void TreeDisplay(Task* task) {
     if (!d || !t) return;
     KZS_OBJECT* trunkModel = RaceModel(&trunk, "object_race_tree_trunk", "race tree");
     KZS_OBJECT* crownModel = RaceModel(&crown, "object_race_tree_crown", "race tree");
-    if ((!trunkModel && !crownModel) || !AlListSet(RaceTexList(0))) return;
+    if ((!trunkModel && !crownModel) || !TexListSetIfLoaded(RaceTexList(0))) return;
     StageLightSetForPlayer(0);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
@@ -623,7 +624,7 @@ void CrabDisplay(Task* task) {
     if (!model) return;
     const s32 stage = d->action < 4 ? d->action : 0;
     auto* motion = static_cast<KZS_MOTION*>(DataExportOnce(&motions[stage], kMotions[stage], "race crab"));
-    if (!AlListSet(RaceTexList(0))) return;
+    if (!TexListSetIfLoaded(RaceTexList(0))) return;
     StageLightSetForPlayer(0);
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
@@ -983,7 +984,8 @@ KZS_OBJECT* RaceModel(DataExportCache* cache, const char* name, const char* user
 
 void RaceArchiveObjectDraw(KZS_OBJECT* object, s32 which, const KZS_VECTOR& at, s32 yaw, f32 scale,
                            u32 drawFlags) {
-    if (object && AlListSet(RaceTexList(which))) RaceObjectDraw(object, nullptr, at, yaw, scale, drawFlags);
+    if (object && TexListSetIfLoaded(RaceTexList(which)))
+        RaceObjectDraw(object, nullptr, at, yaw, scale, drawFlags);
 }
 
 void RaceObjectDraw(KZS_OBJECT* object, KZS_TEXTURE_LIST* texlist, const KZS_VECTOR& at, s32 yaw, f32 scale,
