@@ -111,7 +111,7 @@ AreaTitleWork* TitleWork(Task* t) {
 
 void AreaTitleDisplay(Task* task) {
     AreaTitleWork* w = TitleWork(task);
-    if (!w || w->alpha <= 0) return;
+    if (!w || w->alpha <= 0 || !TexListHoldsTexture(w->list)) return;
     KZS_SPRITE s = {{320.0f, 120.0f, -1.5f}, 1.0f, 1.0f, 0, w->list, &kTitleFrame};
     AlSpriteColourSet((f32)w->alpha / 255.0f, 1.0f, 1.0f, 1.0f);
     kzDrawSprite2D(0, &s, -1.5f, SPRITE_BLEND | SPRITE_TINT);
@@ -171,6 +171,7 @@ void AreaTitleExec(Task* task) {
 }
 
 void NameCellsDraw(s32 n, const u8* text, f32 x, f32 y, f32 cw, f32 ch) {
+    if (!TexListHoldsTexture(&AlCommonTexList)) return;
     FramesMake();
     for (s32 i = 0; i < n; i++) {
         const s32 cell = PemuNameCell(text[i]);
@@ -255,7 +256,9 @@ void AlSpriteColourArgb(u32 argb) {
 
 void AlSpriteDraw(KZS_TEXTURE_LIST* list, const KZS_SPRITE_FRAME* frames, s32 n, f32 x, f32 y, f32 depth,
                   f32 scaleX, f32 scaleY, s32 alignX, s32 alignY) {
-    if (!frames || n < 0) return;
+    // A set whose archive did not load draws nothing (its load said so): its quads would bind
+    // no texture and show as plain white rectangles.
+    if (!frames || n < 0 || !TexListHoldsTexture(list)) return;
     const KZS_SPRITE_FRAME& f = frames[n];
     const f32 w = f.width * scaleX, h = f.height * scaleY;
     f32 left = alignX == 0 ? x - w * 0.5f : alignX == 1 ? x - w : x;

@@ -190,6 +190,18 @@ void StageFixtureWrite(const StageFixture& stage,
             garden[32] = 0x40;
             const std::vector<uint8_t> packed = PrsEncode(garden);
             put("PEMUMAIN.prs", std::string(packed.begin(), packed.end()));
+            // The garden's common sheets (its frames, digits, icons and name glyphs) and the race
+            // entrance's sheets, in both languages: tiny pictures of our own.
+            static const char* const kSheets[] = {
+                "AL_TEX_COMMON",        "AL_ENTRANCE_OBJ",   "AL_ENT_RIVAL_TEX",   "AL_RACE_MAP_TEX",
+                "AL_TEX_ENT_COMMON_JP", "AL_ENT_CHAR_J_TEX", "AL_ENT_TITLE_J_TEX", "AL_TEX_ENT_COMMON_EN",
+                "AL_ENT_CHAR_E_TEX",    "AL_ENT_TITLE_E_TEX"};
+            u32 first = 1000;
+            for (const char* sheet : kSheets) {
+                const std::vector<uint8_t> a = PrsEncode(PlainArchiveImage(8, first));
+                put(std::string(sheet) + ".PRS", std::string(a.begin(), a.end()));
+                first += 8;
+            }
         }
     }
     if (stage.dataModule)

@@ -87,13 +87,10 @@ std::vector<uint8_t> TextureArchiveImage(uint16_t n, uint32_t firstIndex) {
     return TextureArchiveParts({{n, n}}, firstIndex);
 }
 
-namespace {
-// n pictures of 8 x 8 texels of one colour, of global indexes first, first + 1 ...
 std::vector<uint8_t> PlainArchiveImage(uint16_t n, uint32_t first) {
     return TextureArchiveChunks(n, first,
                                 [](int) { return GvrtChunk(8, 8, 8, std::vector<uint8_t>(32, 0x12)); });
 }
-} // namespace
 
 std::vector<uint8_t> HudArchiveImage() {
     return PlainArchiveImage(25, 5011);
@@ -108,6 +105,28 @@ SessionArchiveLoaded::SessionArchiveLoaded(const char* archive) : list_(SessionT
 
 SessionArchiveLoaded::~SessionArchiveLoaded() {
     if (list_) kzReleaseTextureList(list_);
+}
+
+TextureListsLoaded::TextureListsLoaded(std::vector<KZS_TEXTURE_LIST*> lists, uint16_t entries)
+    : lists_(std::move(lists)), given_(lists_.size()) {
+    uint32_t first = 5400;
+    for (size_t i = 0; i < lists_.size(); i++) {
+        KZS_TEXTURE_LIST* list = lists_[i];
+        if (!list->entries) {
+            given_[i].assign(entries, KZS_TEXTURE_NAME{nullptr, 0, nullptr});
+            *list = {given_[i].data(), entries};
+        }
+        std::vector<uint8_t> image = PlainArchiveImage((uint16_t)list->count, first);
+        first += list->count;
+        kzLoadTextureArchive(image.data(), (u32)image.size(), list, list->count);
+    }
+}
+
+TextureListsLoaded::~TextureListsLoaded() {
+    for (size_t i = 0; i < lists_.size(); i++) {
+        kzReleaseTextureList(lists_[i]);
+        if (!given_[i].empty()) *lists_[i] = {nullptr, 0};
+    }
 }
 
 LifeIconsOffered::LifeIconsOffered() {

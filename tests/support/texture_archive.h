@@ -32,6 +32,10 @@ std::vector<uint8_t> TextureArchiveNamedChunks(const std::vector<std::string>& n
 std::vector<uint8_t> TextureArchiveChunks(uint16_t n, uint32_t firstIndex,
                                           const std::function<std::vector<uint8_t>(int i)>& chunk);
 
+// n pictures of 8 x 8 texels of one colour, of global indexes first, first + 1 ..., that the
+// console reader decodes (TextureArchiveImage's chunks hold no picture).
+std::vector<uint8_t> PlainArchiveImage(uint16_t n, uint32_t first);
+
 // The HUD's archive as the tests' data sets write it ("CONSOLE.PRS" before its PRS packing): 25
 // pictures of 8 x 8 texels of one colour, global indexes 5011 to 5035, so that the action
 // window's plate and icon (5023, 5024) are its entries 12 and 13.
@@ -48,6 +52,22 @@ class SessionArchiveLoaded {
 
   private:
     KZS_TEXTURE_LIST* list_;
+};
+
+// While alive: each list holds tiny textures of our own, read with the slot maker in effect, as
+// after its archive's load; a list declared without entries is given `entries` of them. Released
+// (and such a list emptied again) at the end. For tests that run the garden's 2D displays, which
+// draw only with a list that loaded.
+class TextureListsLoaded {
+  public:
+    explicit TextureListsLoaded(std::vector<KZS_TEXTURE_LIST*> lists, uint16_t entries = 8);
+    ~TextureListsLoaded();
+    TextureListsLoaded(const TextureListsLoaded&) = delete;
+    TextureListsLoaded& operator=(const TextureListsLoaded&) = delete;
+
+  private:
+    std::vector<KZS_TEXTURE_LIST*> lists_;
+    std::vector<std::vector<KZS_TEXTURE_NAME>> given_; // entries of the lists declared without
 };
 
 // While alive: a list of every lives icon's name ("zanki_..."), each holding a tiny texture of our

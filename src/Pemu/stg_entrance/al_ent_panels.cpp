@@ -23,6 +23,7 @@
 #include "src/menu/menu.h"
 #include "src/pad.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 u32 Argb(f32 alpha, f32 r, f32 g, f32 b) {
@@ -72,7 +73,7 @@ void Sheet(s32 list, const KZS_SPRITE_FRAME* frames, s32 count, s32 n, f32 x, f3
 // The same turned by angle (65536 a turn) about its centre.
 void SheetTurned(s32 list, const KZS_SPRITE_FRAME* frames, s32 count, s32 n, f32 x, f32 y, f32 w, f32 h, f32 z,
                  s32 angle) {
-    if (n < 0 || n >= count) return;
+    if (n < 0 || n >= count || !TexListHoldsTexture(&EntranceTexLists[list])) return;
     FramesMake();
     KZS_SPRITE_FRAME f = frames[n];
     f.centreX = static_cast<s16>(f.width / 2);

@@ -45,6 +45,8 @@
 #include "src/Pemu/stg_kinder/kinder_shop.h"
 #include "tests/support/colli_inject.h"
 #include "tests/support/garden_lists.h"
+#include "tests/support/prs_encoder.h"
+#include "tests/support/texture_archive.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/made_block.h"
 #include "tests/support/memory_probe.h"
@@ -75,6 +77,7 @@ class GardenModels : public ::testing::Test {
     }
     void TearDown() override {
         lists.reset();
+        sheets.reset();
         TaskReleaseAll();
         ColliListsClear();
         ALW_Init();
@@ -125,6 +128,14 @@ class GardenModels : public ::testing::Test {
     GpuFixture fx;
     ResourceFolder res;
     std::optional<GardenListsLoaded> lists; // the garden's lists, as its start loads them
+    // The garden's 2D sheets (the common one, the menus' and the race entrance's), as their areas load them.
+    std::optional<TextureListsLoaded> sheets;
+    void SheetsLoad(std::vector<KZS_TEXTURE_LIST*> more = {}) {
+        more.insert(more.end(), {&AlCommonTexList, &CaveMenuTexList, &OdekakeMenuTexList});
+        for (KZS_TEXTURE_LIST& l : EntranceTexLists)
+            more.push_back(&l);
+        sheets.emplace(more);
+    }
     CameraView* keptView = nullptr;
     KZS_OBJECT slots[3]{};
     std::optional<MadeBlock> slotsLent; // the slots, said to be a block the program made
@@ -511,7 +522,20 @@ TEST_F(GardenModels, LobbyGatesSendAPlayerOnButTheDarkGateNotAtFirst) {
 
 // The item icon row: one icon per carried-items entry in the gardens, the kindergarten and the
 // lobby while it may show; none in the race area or while hidden.
+// The garden's 2D helpers draw with a sheet only when its archive loaded: without it the digits
+// and the window frame draw nothing (no plain white quads), with it each piece is one sprite.
+TEST_F(GardenModels, TwoDHelpersDrawOnlyWithALoadedSheet) {
+    for (bool loaded : {false, true}) {
+        if (loaded) SheetsLoad();
+        const size_t before = fx.gpu.draws.size();
+        PemuDigits4Draw(1234, 100.0f, 100.0f, 0xFFFFFFFFu);
+        AlFrameRowDraw(0, 100.0f, 140.0f, 64.0f, 16.0f, -1.5f);
+        EXPECT_EQ(fx.gpu.draws.size() - before, loaded ? 4u + 3u : 0u) << loaded;
+    }
+}
+
 TEST_F(GardenModels, ItemIconRowShowsTheCarriedItems) {
+    SheetsLoad();
     ShopBlock* shop = ShopBlockCurrent();
     ASSERT_NE(shop, nullptr);
     const ShopBlock kept = *shop;
@@ -543,6 +567,8 @@ TEST_F(GardenModels, ItemIconRowShowsTheCarriedItems) {
 // The area title fades in and out: its sprite carries the title's alpha of the frame, 4 more a
 // frame from 0 up to full and 4 less a frame back down.
 TEST_F(GardenModels, AreaTitleSpriteCarriesItsAlpha) {
+    const std::vector<uint8_t> archive = PrsEncode(PlainArchiveImage(1, 500));
+    res.Put("al_stagetitle_gneut_e_tex.PRS", std::string(archive.begin(), archive.end()));
     ASSERT_EQ(AreaTitleShow(1, 2), 1);
     Task* title = AreaTitleTask;
     ASSERT_NE(title, nullptr);
@@ -595,6 +621,9 @@ TEST_F(GardenModels, RingCounterRollsFrom9To10) {
     Task* t = RingCounterTask;
     t->exec(t);
     ASSERT_EQ(t->disp, RingCounterDisplay);
+    auto* counterList = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_al_ring_counter"));
+    ASSERT_NE(counterList, nullptr);
+    SheetsLoad({counterList});
     auto sprites = [&] {
         const size_t before = fx.gpu.draws.size();
         t->disp(t);
@@ -756,6 +785,7 @@ namespace {
 // its content), and the background's tiles on screen with the button hints. When the choice is
 // made they close, raising the flag again, and retire.
 TEST_F(GardenModels, TransporterMenuWidgetsOpenDrawAndClose) {
+    SheetsLoad();
     OdekakeMasterCreate();
     ASSERT_NE(Odekake, nullptr);
     s32 available[2] = {1, 0};
@@ -821,6 +851,7 @@ namespace {
 // sprites once open (banner: body, two caps, two ornaments, caption; back button: body, two caps,
 // caption; an arrow: its 13 segments, head and caption) and none before they fade in.
 TEST_F(GardenModels, StadiumRobotAndMenuWidgetsDraw) {
+    SheetsLoad();
     Task* robot = CaveBlinketCreate(0.0f, 0.0f, 0.0f);
     ASSERT_NE(robot, nullptr);
     ASSERT_NE(robot->disp, nullptr);
@@ -863,6 +894,7 @@ namespace {
 // under the cursor its highlight (three) and the cursor's ring. The creature select's header bars
 // draw their band, title row and icon.
 TEST_F(GardenModels, EntranceMenuPanelsDrawTheirSprites) {
+    SheetsLoad();
     u8* progress = GardenRecordCurrent()->raceBlock;
     const std::vector<u8> kept(progress, progress + 32);
     std::memset(progress, 0, 32);
@@ -938,6 +970,7 @@ namespace {
 // hero and dark gardens are closed; all three once they are open), its eight cells, the button
 // hints and the cursor.
 TEST_F(GardenModels, SelectWindowDrawsTabsCellsAndHints) {
+    SheetsLoad();
     GardenRecord* record = GardenRecordCurrent();
     const u32 keptOpen = record->openAreas;
     const size_t hintsFrom = fx.gpu.draws.size();
@@ -967,6 +1000,7 @@ namespace {
 // middle row per opened line, cut at the bottom row (3 frames: 40 pixels tall, 2 lines, of which
 // only the first fits; 4 frames: 60 tall, 3 lines, two fit), and no content until it is open.
 TEST_F(GardenModels, SelectMenuWindowsDrawTheGardenFrame) {
+    SheetsLoad();
     const auto draws = [&](Task* t) {
         const size_t before = fx.gpu.draws.size();
         t->disp(t);
@@ -998,6 +1032,7 @@ TEST_F(GardenModels, SelectMenuWindowsDrawTheGardenFrame) {
 // (three pieces) from its task's first frame while it is open, under either answer, and nothing
 // once it has closed.
 TEST_F(GardenModels, ChoiceBoxDrawsFrameAndChosenStrip) {
+    SheetsLoad();
     ChoiceBoxOpen(80.0f, 240.0f, 120.0f);
     ASSERT_NE(ChoiceBoxTask, nullptr);
     EXPECT_EQ(ChoiceBoxTask->disp, nullptr);

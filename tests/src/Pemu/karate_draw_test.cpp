@@ -11,6 +11,7 @@
 
 #include "engine/vertex_batch.h"
 #include "src/OBJECT/ef_message.h"
+#include "src/Pemu/al_draw2d.h"
 #include "src/Pemu/al_msg.h"
 #include "src/Pemu/al_world.h"
 #include "src/Pemu/pemu.h"
@@ -27,6 +28,7 @@
 #include "tests/support/message_writer.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 void Idle(Task*) {}
@@ -47,6 +49,7 @@ class KarateScreen : public ::testing::Test {
         main->data1->action = KARATE_FLOW_FIGHT;
     }
     void TearDown() override {
+        sheets.reset();
         TaskReleaseAll();
         KarateWorkPtr = nullptr;
         KarateMainTask = nullptr;
@@ -83,11 +86,13 @@ class KarateScreen : public ::testing::Test {
     KarateWork work{};
     Task* main = nullptr;
     PemuSlot slots[2]{};
+    std::optional<TextureListsLoaded> sheets; // the 2D sheets, as the area's load gives them
 };
 
 // Every element draws in a state that shows it, and draws nothing where it is hidden: a
 // transparent banner, a faded announcement, the clock's dark half of a blink in the last seconds.
 TEST_F(KarateScreen, EveryElementDrawsInTheStatesThatShowIt) {
+    sheets.emplace(std::vector<KZS_TEXTURE_LIST*>{KarateCaptionTexList(), &AlCommonTexList});
     Fighter(0);
     Fighter(1);
     std::memcpy(PemuSlotOf(KarateFighterOf(work.fighter[1])->pemu)->name, "KOTA", 5);
@@ -150,6 +155,7 @@ TEST_F(KarateScreen, EveryElementDrawsInTheStatesThatShowIt) {
 // The cursor's plate pulses at full alpha, the others are drawn at 0.7; without class 3 on offer
 // the class list shows four plates, with it five.
 TEST_F(KarateScreen, ClassPlatesFollowTheOfferAndTheCursorPulses) {
+    sheets.emplace(std::vector<KZS_TEXTURE_LIST*>{KarateCaptionTexList(), &AlCommonTexList});
     for (bool offered : {false, true}) {
         main->data1->status = offered ? KARATE_CLASS3 : 0;
         Task* list = KarateItemListCreate(main, 1);

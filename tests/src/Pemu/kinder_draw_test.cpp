@@ -1,6 +1,7 @@
 // The naming room on the recording device: the name entry draws the grid's glyphs from the glyph
 // sheet with its blinking cursors and side buttons, and the fortune teller draws the data
 // module's model posed by one motion or by two blended.
+#include <optional>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,6 +78,7 @@ class NamingScreen : public ::testing::Test {
         ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
     }
     void TearDown() override {
+        sheets.reset();
         StageFixtureReset();
         TaskReleaseAll();
         DataLibraryUnload();
@@ -86,6 +88,7 @@ class NamingScreen : public ::testing::Test {
     }
     std::unique_ptr<GpuFixture> gpu;
     ResourceFolder res;
+    std::optional<TextureListsLoaded> sheets; // the 2D sheets, as the area's load gives them
 };
 
 // Grid cells with a glyph: every code but the blank 0x5F (codes 0 and 255 do not occur).
@@ -402,6 +405,7 @@ DrawnQuads QuadsOf(GpuFixture& gpu, const std::function<void()>& display) {
 // The profile: page 0 the five stat gauges at (380, 265 + 32 i), 92 x 14 on black, each with its
 // value in four digits from x 476 and its grade icon at x 540; page 2 one icon per medal won.
 TEST_F(NamingScreen, TheProfileDrawsGaugesDigitsGradesAndMedals) {
+    sheets.emplace(std::vector<KZS_TEXTURE_LIST*>{KinderObjTexList(), &AlCommonTexList});
     Task* room = TaskSpawn(0, 2, [](Task*) {}, "health");
     ASSERT_NE(room, nullptr);
     room->exec = KinderHealthExec;
