@@ -338,7 +338,7 @@ struct ItemWork {
     s32 picture; // sprite, or a grid button's opponent picture
     f32 x, y, z;
     f32 offset;
-    s32 shownRow; // the plate under the cursor posted its course description
+    s32 shownRow;      // the cursor was on this plate when it last looked (its description is on the ticker)
     AlGlyphList* text; // the panel's description
     s32 textLevel;
 };
@@ -543,6 +543,9 @@ Task* ItemCreate(Task* manager, u8 kind, s32 index, s32 row, f32 x, f32 y, f32 z
     it->offset = offset;
     it->picture = picture;
     it->textLevel = -1;
+    // A list opens with its first course's description already on the ticker, after the list's
+    // prompt: the plate under the cursor posts only when the cursor comes onto it.
+    it->shownRow = 1;
     // The panel lays its descriptions out in the garden font's glyph cache: it holds the font
     // open while it lives (no other user has it open in the entrance).
     if (kind == ITEM_PANEL) AlMsgFontOpen();

@@ -1917,6 +1917,13 @@ TEST_F(GardenEntry, TheRaceEntranceLeadsFromTheTypeToTheCreatureAndTheCourse) {
     EXPECT_EQ(EntranceMenu->stage, 2);
     EXPECT_EQ(EntranceMenu->itemCount, 4);
     EXPECT_EQ(EntranceMenu->levelCount, 3);
+    // The ticker keeps the list's prompt (33) before the first course's description (35) once
+    // the plates stand; a plate the cursor comes onto shows its own description alone.
+    const auto ticker = [] {
+        const TickerBarWork* w = TickerBarWorkGet();
+        return w ? std::vector<int>{w->count, w->entries[0].first, w->entries[1].first} : std::vector<int>{};
+    };
+    EXPECT_EQ(ticker(), (std::vector<int>{2, 33, 35}));
     // No level won: right stays on level 0.
     Tap("RIGHT");
     EXPECT_EQ(RaceLevel, 0);
@@ -1924,9 +1931,12 @@ TEST_F(GardenEntry, TheRaceEntranceLeadsFromTheTypeToTheCreatureAndTheCourse) {
     // has a record.
     ASSERT_GE(Until(60, [] { return EntranceMenu->preview != nullptr; }), 0);
     EXPECT_EQ(EntranceMenu->record, nullptr);
+    EXPECT_EQ(ticker()[1], 33);
     Tap("UP");
     EXPECT_EQ(RaceCourseIndex, 3); // the rows wrap
     EXPECT_NE(EntranceMenu->record, nullptr);
+    EXPECT_EQ(ticker()[0], 1);
+    EXPECT_EQ(ticker()[1], 35 + 3);
     Tap("DOWN");
     EXPECT_EQ(RaceCourseIndex, 0);
     EXPECT_EQ(EntranceMenu->record, nullptr);
