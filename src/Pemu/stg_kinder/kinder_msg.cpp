@@ -24,6 +24,7 @@
 #include "src/menu/menu.h"
 #include "src/memmgr.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 // Message number runs -> file entries.
@@ -531,6 +532,9 @@ s32 KinderScreenPoint(f32 x, f32 y, f32 depth) {
 
 namespace {
 bool g_quadTextured = false;
+// The sheet the textured quads were begun with did not load: they draw nothing until the next
+// begin (plain white quads otherwise).
+bool g_quadSheetMissing = false;
 
 void QuadStrip(const f32 pos[4][2], const f32 uv[4][2], u32 argb, f32 depth) {
     struct Vertex {
@@ -539,6 +543,7 @@ void QuadStrip(const f32 pos[4][2], const f32 uv[4][2], u32 argb, f32 depth) {
         f32 u, v;
     };
     static_assert(sizeof(Vertex) == 24);
+    if (g_quadTextured && g_quadSheetMissing) return;
     const f32 d = depth < -1.0f ? depth : -1.0f;
     //! Fog stays off over the quads only: the 3D draws after them keep the fog they had.
     const u8 fog = KzFogEnable;
@@ -557,6 +562,11 @@ void QuadStrip(const f32 pos[4][2], const f32 uv[4][2], u32 argb, f32 depth) {
 } // namespace
 
 void KinderSprite2DBegin(KZS_TEXTURE_LIST* list, s32 n) {
+    g_quadTextured = true;
+    g_quadSheetMissing = !TexListHoldsTexture(list                ? list
+                                              : kzCurrentTexState ? kzCurrentTexState->texList
+                                                                  : nullptr);
+    if (g_quadSheetMissing) return;
     if (list) kzSetTextureList(list);
     if (n >= 0) kzSetTexture(n);
     kzSetScreenSpaceMatrix();

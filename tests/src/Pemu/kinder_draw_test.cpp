@@ -102,7 +102,20 @@ size_t GridGlyphs() {
 
 // One draw per grid glyph, per side button, per name glyph; the cursor box and the name cursor
 // only in the lit half of their blinks.
+// Without the sheets (their archives did not load) the entry draws none of its glyphs or buttons,
+// no plain white quads: only its two untextured cursors.
+TEST_F(NamingScreen, TheEntryDrawsOnlyItsCursorsWithoutItsSheets) {
+    NameEntry e{};
+    const u8 name[8] = {0x21, 0x22, 0x5F, 0};
+    NameEntryOpen(&e, name);
+    e.blink = e.textBlink = 0;
+    const size_t before = gpu->gpu.draws.size();
+    NameEntryDraw(&e);
+    EXPECT_EQ(gpu->gpu.draws.size() - before, 2u);
+}
+
 TEST_F(NamingScreen, TheEntryDrawsItsGlyphsButtonsAndBlinkingCursors) {
+    sheets.emplace(std::vector<KZS_TEXTURE_LIST*>{KinderObjTexList(), &AlCommonTexList});
     const size_t glyphs = GridGlyphs();
     ASSERT_GT(glyphs, 200u);
     struct Case {
@@ -205,6 +218,7 @@ TEST_F(NamingScreen, TheExaminationTableShowsTheHeldItem) {
 // A panel draws four corners, four edges and its fill in its colour; a lit button its frame
 // twice (the white outline, then the highlight); a box tiles its 64-pixel piece over its area.
 TEST_F(NamingScreen, PanelsButtonsAndBoxesDrawTheirPieces) {
+    sheets.emplace(std::vector<KZS_TEXTURE_LIST*>{KinderObjTexList(), &AlCommonTexList});
     Task* room = TaskSpawn(0, 2, [](Task*) {}, "room");
     ASSERT_NE(room, nullptr);
     const KinderPanel p = {100, 100, -1, 0x336699FFu, 100, 40, KINDER_PANEL_SELECTABLE, {}, {}};
@@ -262,6 +276,7 @@ QuadVertex QuadVertexAt(const plat::GpuDrawRecord& d, size_t i) {
 // RGBA colour as ARGB, textured or plain by the begin call before it; the family draws a row
 // of six 32 pixels apart, a tile cut to its area, a column of five and a set between two tables.
 TEST_F(NamingScreen, KinderQuadsDrawTheirRectanglesAndFamilies) {
+    sheets.emplace(std::vector<KZS_TEXTURE_LIST*>{KinderObjTexList(), &AlCommonTexList});
     auto& draws = gpu->gpu.draws;
     size_t before = draws.size();
     KinderSprite2DBegin(&AlCommonTexList, 0);
@@ -456,6 +471,7 @@ TEST_F(NamingScreen, TheProfileDrawsGaugesDigitsGradesAndMedals) {
 // The diagnosis window grows its box about the centre (256 wide for Japanese texts, 384 for
 // others) and, once grown, turns the model of its code: looked up then, and only then.
 TEST_F(NamingScreen, TheDiagnosisWindowGrowsThenShowsTheModelOfItsCode) {
+    sheets.emplace(std::vector<KZS_TEXTURE_LIST*>{KinderObjTexList(), &AlCommonTexList});
     for (const auto& f : KinderMessageFiles({}))
         res.Put(f.first, f.second);
     Task* room = TaskSpawn(0, 2, [](Task*) {}, "health");
