@@ -45,8 +45,23 @@ s32 Contacts(const LandSphereQuery* q) {
     return q->contactCount < LAND_CONTACT_MAX ? (s32)q->contactCount : (s32)LAND_CONTACT_MAX;
 }
 
-KZS_VECTOR PushOut(const LandSphereQuery* q) {
-    return q->normalMove;
+// The push that takes the probe sphere out of a surface it touches: across the surface toward
+// the side the sphere's centre is on, by the depth the sphere reaches into it (a face met from
+// behind pushes back, not through), taken from the normal so that a level floor gives no sideways
+// push at all. The probe does not move, so the motion across the surface is nothing and tells no
+// direction.
+KZS_VECTOR ContactPush(const LandSphereQuery* q, const LandContact& c) {
+    const f32 depth = q->radius - fabsf(c.startHeight);
+    return Mul(c.normal, c.startHeight < 0.0f ? -depth : depth);
+}
+
+// The push of the whole hit: the mean of its contacts' pushes.
+KZS_VECTOR HitPush(const LandSphereQuery* q) {
+    KZS_VECTOR sum = {0.0f, 0.0f, 0.0f};
+    const s32 n = Contacts(q);
+    for (s32 k = 0; k < n; k++)
+        sum = Add(sum, ContactPush(q, LandContacts[k]));
+    return n > 0 ? Mul(sum, 1.0f / (f32)n) : sum;
 }
 
 } // namespace
@@ -73,7 +88,7 @@ s32 GrothaGlideCollide(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
         const NearEntry& e = LandNearList[i];
         if ((e.flags & kDynamic) || !Hits(e, q)) continue;
         if (e.flags & kNoCling) {
-            const KZS_VECTOR push = PushOut(q);
+            const KZS_VECTOR push = HitPush(q);
             GrothaGlideDeflect(d, w, gw, &push);
             return 1;
         }
@@ -82,7 +97,8 @@ s32 GrothaGlideCollide(TaskData1* d, TaskWork64* w, GrothaWork* gw) {
             const f32 ny = c.orientedNormal.y;
             if (ny <= -0.71f) break;
             if (ny >= 0.71f) {
-                GrothaGlideDeflect(d, w, gw, &c.normalMove);
+                const KZS_VECTOR push = ContactPush(q, c);
+                GrothaGlideDeflect(d, w, gw, &push);
                 PlayerColliStep(d, w, pw);
                 return 1;
             }

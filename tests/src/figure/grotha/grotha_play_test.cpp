@@ -2,24 +2,26 @@
 // clung to (12 a bump, 1 a gliding frame, ended at 60); the spin uppercut offered for exactly 60
 // frames after a slow circle of the stick that passes straight ahead; the third dash blow's limit;
 // the dive and the swim in deep and in shallow water; the swim sounds by the head's height.
+#include <cstdlib>
+
 #include "tests/src/figure/grotha/grotha_fixture.h"
 
 #include "src/sound.h"
 
 namespace {
 
-// The wall stage with a corridor 30 wide along z at x -250 to -150 between two walls that cannot
+// The wall stage with a corridor 26 wide along z at x -250 to -150 between two walls that cannot
 // be clung to.
 class GrothaCorridor : public GrothaWallScenario {
   protected:
     void Prepare() override {
         GrothaWallScenario::Prepare();
-        nearM.Quad({-250, 0, -15}, {-250, 200, -15}, {-150, 0, -15}, {-150, 200, -15});
-        nearO = MakeObject(nearM.Finish({-200, 100, -15}, 150.0f), {0, 0, 0});
-        farM.Quad({-150, 0, 15}, {-150, 200, 15}, {-250, 0, 15}, {-250, 200, 15});
-        farO = MakeObject(farM.Finish({-200, 100, 15}, 150.0f), {0, 0, 0});
-        entries.push_back(MakeEntry(&nearO, {-200, 100, -15}, 150.0f, 1 | 0x80));
-        entries.push_back(MakeEntry(&farO, {-200, 100, 15}, 150.0f, 1 | 0x80));
+        nearM.Quad({-250, 0, -13}, {-250, 200, -13}, {-150, 0, -13}, {-150, 200, -13});
+        nearO = MakeObject(nearM.Finish({-200, 100, -13}, 150.0f), {0, 0, 0});
+        farM.Quad({-150, 0, 13}, {-150, 200, 13}, {-250, 0, 13}, {-250, 200, 13});
+        farO = MakeObject(farM.Finish({-200, 100, 13}, 150.0f), {0, 0, 0});
+        entries.push_back(MakeEntry(&nearO, {-200, 100, -13}, 150.0f, 1 | 0x80));
+        entries.push_back(MakeEntry(&farO, {-200, 100, 13}, 150.0f, 1 | 0x80));
         table = MakeTable(entries, 0);
         StageFixtureLand(&table);
     }
@@ -27,9 +29,9 @@ class GrothaCorridor : public GrothaWallScenario {
     KZS_OBJECT nearO{}, farO{};
 };
 
-// Gliding across the corridor the hunter bumps from wall to wall: each bump adds 12 to the bump
-// count, each gliding frame takes 1 away, and the glide ends in a fall the frame after the count
-// has reached 60.
+// Gliding across the corridor the hunter bumps from wall to wall, each turning it straight back:
+// each bump adds 12 to the bump count, each gliding frame takes 1 away, and the glide ends in a
+// fall the frame after the count has reached 60.
 TEST_F(GrothaCorridor, GlideBumpsEndTheGlideAt60) {
     ASSERT_TRUE(StartAndPlay(12, 4, kMission));
     TaskData1* d = PlayerData1Tbl[0];
@@ -51,6 +53,7 @@ TEST_F(GrothaCorridor, GlideBumpsEndTheGlideAt60) {
     u8 count = gw->modeFlag;
     while (d->action == GRACT_GLIDE && frames < 300) {
         const u8 before = count;
+        const s32 heading = d->ang[1];
         Frame();
         frames++;
         count = gw->modeFlag;
@@ -58,9 +61,13 @@ TEST_F(GrothaCorridor, GlideBumpsEndTheGlideAt60) {
         ASSERT_EQ(d->action, GRACT_GLIDE) << "frame " << frames;
         const int decayed = before > 0 ? before - 1 : 0;
         ASSERT_TRUE(count == decayed || count == decayed + 12) << "frame " << frames << " " << (int)count;
-        if (count == decayed + 12) bumps++;
+        if (count == decayed + 12) {
+            bumps++;
+            // Met head-on, each wall sends the glider straight back across.
+            EXPECT_LE(std::abs((s16)(d->ang[1] - heading - 0x8000)), 4) << "frame " << frames;
+        }
         EXPECT_GT(std::fabs(d->pos.z), 0.0f);
-        EXPECT_LT(std::fabs(d->pos.z), 15.0f);
+        EXPECT_LT(std::fabs(d->pos.z), 13.0f);
     }
     EXPECT_GE(bumps, 5);
     EXPECT_GE(count, 60);

@@ -2,7 +2,9 @@
 // pools): the glide's start, sink and forward speed and its end when jump is let go; the climbing
 // speed of each variant at full stick and the fall after six frames off the wall; the dash combo
 // and the spin uppercut offered after a turn of the stick; floating only in water deeper than 7,
-// also in water with no ground below it.
+// also in water with no ground below it; the glide's turn off a wall that cannot be clung to.
+#include <cstdlib>
+
 #include "tests/src/figure/grotha/grotha_fixture.h"
 
 namespace {
@@ -214,6 +216,67 @@ TEST_F(GrothaOpenWaterScenario, FloatsInWaterWithNoGroundBelow) {
     EXPECT_EQ(d->action, GRACT_FLOAT);
     EXPECT_GT(d->pos.y, 10.0f);
     EXPECT_LT(d->pos.y, 20.0f);
+}
+
+// The wall stage with a wall that cannot be clung to.
+class GrothaSlickWallScenario : public GrothaWallScenario {
+  protected:
+    void Prepare() override {
+        GrothaWallScenario::Prepare();
+        entries[1].flags = 0x81;
+        table = MakeTable(entries, 0);
+        StageFixtureLand(&table);
+    }
+};
+
+// A glide into a wall that cannot be clung to turns off it by the wall's direction (its face looks
+// along -x): met within 45 degrees of head-on it is mirrored and flies back off the wall, met more
+// glancingly it turns to run along the wall; either way it glides on.
+TEST_F(GrothaSlickWallScenario, AGlideTurnsOffTheWallByItsDirection) {
+    ASSERT_TRUE(StartAndPlay(12, 4, kMission));
+    TaskData1* d = PlayerData1Tbl[0];
+    PlayerWork* pw = PlayerWorkTbl[0];
+    GrothaWork* gw = GrothaWorkOf(0);
+    ASSERT_NE(gw, nullptr);
+    ASSERT_GE(Until(30, [&] { return (d->status & PLST_GROUND) && d->action == 0; }), 0);
+    Jump(true);
+    Frame();
+    Jump(false);
+    for (int i = 0; i < 9; i++)
+        Frame();
+    Jump(true);
+    Frame();
+    ASSERT_EQ(d->action, GRACT_GLIDE);
+    const struct {
+        s32 heading, turned;
+        bool back; // mirrored: flies away from the wall
+    } cases[] = {{0x0000, 0x8000, true},
+                 {0x1000, 0x7000, true},
+                 {0xF000, 0x9000, true},
+                 {0x3000, 0x4000, false},
+                 {0xD000, 0xC000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "heading 0x" << c.heading);
+        // Each case as a fresh glide: two frames away from the wall (its body and its last place
+        // follow it there), then toward it from about 20 short of it, at half its height.
+        d->pos = {40.0f, 30.0f, 0.0f};
+        d->ang[1] = 0x8000;
+        PlayerMove(PlayerWork64Tbl[0])->target[1] = 0x8000;
+        Frame();
+        Frame();
+        d->ang[1] = c.heading;
+        PlayerMove(PlayerWork64Tbl[0])->target[1] = c.heading;
+        pw->spd = {1.5f, 0.0f, 0.0f};
+        gw->modeFlag = 0; // the bump counter of a fresh glide
+        ASSERT_GE(Until(60, [&] { return d->ang[1] != c.heading || d->action != GRACT_GLIDE; }), 0);
+        ASSERT_EQ(d->action, GRACT_GLIDE);
+        EXPECT_LE(std::abs((s16)(d->ang[1] - c.turned)), 4); // the heading of the wall's normal, rounded
+        const f32 x = d->pos.x;
+        for (int i = 0; i < 5; i++)
+            Frame();
+        EXPECT_EQ(d->action, GRACT_GLIDE);
+        EXPECT_EQ(d->pos.x < x, c.back) << x << " then " << d->pos.x;
+    }
 }
 
 } // namespace
