@@ -54,6 +54,12 @@ bool BadTextFirstTime(const void* table, s32 id) {
     return true;
 }
 
+// The language each table was last loaded in, -1 before its first load: a save of another
+// language read by the file select changes the language after the first load, and the table is
+// then loaded again from the new language's file (while the language stays, no file is read).
+s32 g_commonLanguage = -1;
+s32 g_mcwarnLanguage = -1;
+
 // Expands one message file into its buffer. A failed load leaves the buffer all zero, so that a
 // half-expanded stream never shows.
 void TableLoad(const char* name, void* buffer, u32 capacity) {
@@ -78,18 +84,21 @@ void TextInit() {
     if (!TextCommonBuf || !TextMcwarnBuf) GameLogWarn("text: no memory for the text buffers");
     TextCommon = nullptr;
     TextMcwarn = nullptr;
+    g_commonLanguage = g_mcwarnLanguage = -1;
 }
 
 void TextFilesLoad() {
     const s32 lang = TextLanguageIndex();
-    if (!TextCommon && TextCommonBuf) {
+    if (TextCommonBuf && (!TextCommon || g_commonLanguage != lang)) {
         const char* name = PlayerInputWay[0] != 0 ? TextCommonPadFiles[lang] : TextCommonKeyFiles[lang];
         TableLoad(name, TextCommonBuf, TEXT_COMMON_SIZE);
         TextCommon = TextCommonBuf;
+        g_commonLanguage = lang;
     }
-    if (!TextMcwarn && TextMcwarnBuf) {
+    if (TextMcwarnBuf && (!TextMcwarn || g_mcwarnLanguage != lang)) {
         TableLoad(TextMcwarnFiles[lang], TextMcwarnBuf, TEXT_MCWARN_SIZE);
         TextMcwarn = TextMcwarnBuf;
+        g_mcwarnLanguage = lang;
     }
 }
 
@@ -100,6 +109,7 @@ void TextFree() {
     TextMcwarnBuf = nullptr;
     TextCommon = nullptr;
     TextMcwarn = nullptr;
+    g_commonLanguage = g_mcwarnLanguage = -1;
 }
 
 const char* TextTableGet(const void* table, u32 tableSize, s32 id) {

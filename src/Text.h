@@ -31,8 +31,10 @@ extern const char* const TextMcwarnFiles[TEXT_LANGUAGE_COUNT];
 
 // Allocates and zeroes both text buffers and clears both table pointers (game start-up).
 void TextInit();
-// Loads each table not loaded yet. A file that cannot be read or expanded leaves its table
-// all zero (every text empty); the table counts as loaded all the same.
+// Loads each table not loaded yet, or loaded in another text language than the one now set (a
+// save of another language read since): while the language stays, no file is read again. A file
+// that cannot be read or expanded leaves its table all zero (every text empty); the table counts
+// as loaded all the same.
 void TextFilesLoad();
 // Frees both text buffers when allocated; both tables become null.
 void TextFree();

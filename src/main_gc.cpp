@@ -120,6 +120,7 @@ s32 g_stepCounters[3]; // further per-frame step counters set to 1 at start-up
 s32 g_firstFramePending = 1;
 
 char g_menuButtonPath[64]; // the menu button package chosen at the first title entry
+s32 g_menuButtonLanguage = -1; // the text language of the loaded package
 
 KZS_CAMERA g_libraryCamera;
 
@@ -266,8 +267,13 @@ bool NoteFirstTime(const char* name) {
     return true;
 }
 
+void MenuButtonPackFree();
+
 void MenuButtonPackLoad() {
-    if (MenuButtonPack) return;
+    // Loaded once in each text language: the first title entry comes before the file select,
+    // whose save may be of another language (MenuButtonPackFollowLanguage).
+    if (MenuButtonPack && g_menuButtonLanguage == TextLanguage) return;
+    MenuButtonPackFree();
     const s32 inputWay = PlayerInputWay[0]; // 0: the keyboard pictures
     const int lang = TextLanguage;
     if (inputWay != 0) {
@@ -280,6 +286,7 @@ void MenuButtonPackLoad() {
     // A package found missing is not asked for again at every title entry.
     if (Noted(g_menuButtonPath)) return;
     MenuButtonPack = TextureFileLoad(g_menuButtonPath);
+    g_menuButtonLanguage = lang;
     if (!MenuButtonPack && NoteFirstTime(g_menuButtonPath))
         GameLogWarn("menu button pictures %s cannot be loaded", g_menuButtonPath);
 }
@@ -288,11 +295,19 @@ void MenuButtonPackFree() {
     TextureBinding* pack = static_cast<TextureBinding*>(MenuButtonPack);
     MenuButtonPack = nullptr;
     g_menuButtonPath[0] = '\0';
+    g_menuButtonLanguage = -1;
     if (!pack) return;
     TextureMaker::Instance()->Delete(pack->texture);
     delete pack;
 }
 
+} // namespace
+
+void MenuButtonPackFollowLanguage() {
+    if (MenuButtonPack && g_menuButtonLanguage != TextLanguage) MenuButtonPackLoad();
+}
+
+namespace {
 // A data file that could not be read: one log line per file name (the callers decide what
 // follows; without data the machine asks again for the same modules every few frames).
 void FileErrorNote(const char* name) {

@@ -91,6 +91,9 @@ void DisplayDefaultsReset();
 void EmblemScreenCheck();
 // Frees the game's global buffers and objects at exit (first step of the port shutdown).
 void GameShutdown();
+// Loads the menu button pictures again when they were loaded in another text language than the
+// one now set (a save of another language read by the file select); nothing when none are loaded.
+void MenuButtonPackFollowLanguage();
 // The start of every non-play mode's init (logos, ending, emblem screen): one logic step a frame,
 // the task levels emptied and the music task made.
 void NonPlayModeSetup();

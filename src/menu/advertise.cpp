@@ -408,10 +408,12 @@ void MenuScreensLoad(const s32* rows, s32 count) {
     for (s32 i = 0; i < count; i++)
         if (rows[i] >= 0 && rows[i] < MENU_SCREEN_ROWS) MenuScreenTable[rows[i]].Keep = 1;
     // A save read since the screens were loaded (the file select's) may have changed the text
-    // language: the screens that chose their pictures and archives by it are loaded again.
+    // language: the screens that chose their pictures and archives by it are loaded again, and
+    // the button pictures of the hints with them.
     static s32 loadedLanguage = -1;
     const bool relanguage = loadedLanguage != TextLanguage;
     loadedLanguage = TextLanguage;
+    if (relanguage) MenuButtonPackFollowLanguage();
     for (MenuScreenRow& row : MenuScreenTable)
         if ((!row.Keep || relanguage) && row.unload) row.unload();
     for (MenuScreenRow& row : MenuScreenTable)

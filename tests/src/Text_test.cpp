@@ -112,6 +112,41 @@ TEST_F(Text, LoadsEachTableOnceUntilFreed) {
     EXPECT_EQ(TextCommon, nullptr);
 }
 
+// The texts are loaded at the file select's end, after its save read; a save of another language
+// read by a later visit (from the options) changes the language under tables already loaded.
+// A load then takes the new language's files, and reads no file while the language stays (a
+// change of the input way alone keeps the prompts loaded).
+TEST_F(Text, TablesFollowALanguageChangedSinceTheirLoad) {
+    for (const char* l : {"e", "f"}) {
+        Put(std::string("Message/text_") + l + ".prs", Prs(Table({std::string("pad ") + l})));
+        Put(std::string("MessageK/text_") + l + ".prs", Prs(Table({std::string("key ") + l})));
+        Put(std::string("mcwarn_") + l + ".prs", Prs(Table({std::string("warn ") + l})));
+    }
+    const struct {
+        u8 language;
+        s32 way;
+        bool filesChanged; // the files rewritten before this load
+        const char *common, *warning;
+    } steps[] = {
+        {1, 1, false, "pad e", "warn e"}, // the first load
+        {2, 1, false, "pad f", "warn f"}, // a French save read
+        {2, 1, true, "pad f", "warn f"},  // the same language: no file read
+        {2, 0, false, "pad f", "warn f"}, // the keyboard now, the same language: nothing read
+        {1, 0, false, "key e", "warn e"}, // back to an English save: the keyboard's prompts
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(testing::Message() << "language " << (int)s.language << " way " << s.way);
+        if (s.filesChanged)
+            for (const char* name : {"Message/text_f.prs", "mcwarn_f.prs"})
+                Put(name, Prs(Table({"changed"})));
+        TextLanguage = s.language;
+        PlayerInputWay[0] = s.way;
+        TextFilesLoad();
+        EXPECT_STREQ(TextCommonGet(0), s.common);
+        EXPECT_STREQ(TextMcwarnGet(0), s.warning);
+    }
+}
+
 TEST_F(Text, BadFilesLeaveEmptyTablesWithALogLine) {
     const std::string good = Prs(Table({"a long enough text to be cut in the middle of its stream"}));
     struct Case {

@@ -725,6 +725,44 @@ TEST_F(GameModeTest, TheFirstCountedTitleEntryLoadsTheMenuButtonPictures) {
     PlayerInputWay[0] = oldWay;
 }
 
+// The first title entry loads the button pictures before the file select reads a save; a save of
+// another language changes the text language under them, and the next menu screen loads the
+// pictures of the new language (once: a later screen of the same language loads none).
+TEST_F(GameModeTest, TheMenuButtonPicturesFollowASaveOfAnotherLanguage) {
+    ResourceFolder folder;
+    RecordingMaker maker;
+    const std::string french = "FRENCH-KEYS", spanish = "SPANISH-KEYS";
+    auto put = [&](const std::string& package, const std::string& member, const std::string& bytes) {
+        const std::vector<uint8_t> image = PakFixtureImage({{member, {bytes.begin(), bytes.end()}, ""}});
+        folder.Put(package, std::string(image.begin(), image.end()));
+    };
+    put("QEL/menuButtonK2.pak", "menuButtonK2\\menu_button_2.png", french);
+    put("QEL/menuButtonK3.pak", "menuButtonK3\\menu_button_3.png", spanish);
+    const u8 oldLanguage = TextLanguage;
+    const s32 oldWay = PlayerInputWay[0];
+    TextLanguage = 2;
+    PlayerInputWay[0] = 0;
+    MenuScreensLoad(nullptr, 0); // the menus' first screen, in the language they start in
+    g_results["ADVERTISE"] = {1, 1};
+    GameModeState = GM_TITLE_ENTRY;
+    LogoPassCount = 1;
+    GameModeStep();
+    EXPECT_EQ(maker.sources, (std::vector<std::string>{french}));
+    TextLanguage = 3;            // the file select's read of a Spanish save
+    MenuScreensLoad(nullptr, 0); // the screen it leaves to
+    EXPECT_EQ(maker.sources, (std::vector<std::string>{french, spanish}));
+    EXPECT_EQ(maker.deleted, 1);
+    ASSERT_NE(MenuButtonPack, nullptr);
+    MenuScreensLoad(nullptr, 0);
+    EXPECT_EQ(maker.sources.size(), 2u);
+    ModuleEnd();
+    GameShutdown();
+    EXPECT_EQ(maker.deleted, 2);
+    GameModeInit();
+    TextLanguage = oldLanguage;
+    PlayerInputWay[0] = oldWay;
+}
+
 // The tips pictures the logos load for the now-loading overlay are given back at the end.
 TEST_F(GameModeTest, ShutdownReleasesTheLoadingTipsPictures) {
     ResourceFolder folder;
