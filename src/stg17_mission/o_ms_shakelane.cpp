@@ -377,6 +377,8 @@ s32 ShakeLaneVariant(const KZS_ANGLE* ang, bool second) {
 void Stg17ShakeColumnCreate(Task* task) {
     if (!task->data1) return;
     if (SetObjectCullFarSet(task)) return;
+    // The radius as a number: a damaged one (infinite) held every player wherever he stood.
+    task->data1->scale.x = SetParamFloat(task->data1->scale.x);
     StageObjectStart(task, Stg17ShakeColumnExec, NullRoutine, Stg17ShakeColumnFree);
     if (!ShakeColumnTable) {
         ShakeColumnTable = static_cast<Task**>(MEM_CALLOC(SHAKE_COLUMN_SLOTS, sizeof(Task*)));
