@@ -29,6 +29,7 @@
 #include "src/stg07_coalmine/o_cm_mine.h"
 #include "src/task.h"
 #include "src/task_disp.h"
+#include "src/texture.h"
 #include "src/vibration.h"
 #include "src/figure/tarvo/time_stop.h"
 
@@ -513,11 +514,13 @@ void MizugomiSpecksDraw(const Task* task, KZS_TEXTURE_LIST* list) {
 
 void SpecksDraw(const KZS_VECTOR* centre, const KZS_VECTOR* points, s32 count, KZS_TEXTURE_LIST* list,
                 f32 size) {
+    // Without its textures (the stage's archive did not load, and its load said so) nothing
+    // is drawn: untextured, every speck would show as a plain quad.
+    if (!TexListSetIfLoaded(list)) return;
     const u8 fog = KzFogEnable; // drawn without fog, which comes back as it was
     FogSend(0);
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, centre->x, centre->y, centre->z);
-        kzSetTextureList(list);
         kzSetTexture(0);
         SpriteDrawBegin(1);
         BillboardDrawList(points, count, 0.0f, size, size, 0xFF809050u);

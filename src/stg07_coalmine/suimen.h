@@ -79,8 +79,8 @@ const KZS_VECTOR* MizugomiPoints(const Task* task, s32* count);
 // 0xFF809050 with the first texture of the given list, about the centre and without fog (stages
 // 26 and 38 show their specks; stage 7's field draws none).
 void MizugomiSpecksDraw(const Task* task, KZS_TEXTURE_LIST* list);
-// Points about a centre drawn the same way (fog off, then on again; the list's first texture),
-// as quads of width and height size.
+// Points about a centre drawn the same way (fog off, then given back as found; the list's first
+// texture), as quads of width and height size; nothing while the list holds no texture.
 void SpecksDraw(const KZS_VECTOR* centre, const KZS_VECTOR* points, s32 count, KZS_TEXTURE_LIST* list,
                 f32 size);
 void PlayerCameraMidpoint(KZS_VECTOR* out);

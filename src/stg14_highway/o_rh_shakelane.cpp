@@ -194,6 +194,8 @@ void Stg14ShakeTriggerCreate(Task* task) {
     task->exec = Stg14ShakeTriggerExec;
     task->dest = Stg14ShakeTriggerFree;
     task->userWord = 0;
+    // The radius as a number, as the column of the mission street reads it.
+    d->scale.x = SetParamFloat(d->scale.x);
     const s32 lane = Lane(d);
     if (!Stg14LaneTriggers->slot[lane]) {
         Stg14LaneTriggers->slot[lane] = task;

@@ -29,6 +29,7 @@
 #include "src/datalib.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 #include "src/vibration.h"
 
@@ -377,6 +378,8 @@ s32 ShakeLaneVariant(const KZS_ANGLE* ang, bool second) {
 void Stg17ShakeColumnCreate(Task* task) {
     if (!task->data1) return;
     if (SetObjectCullFarSet(task)) return;
+    // The radius as a number: a damaged one (infinite) held every player wherever he stood.
+    task->data1->scale.x = SetParamFloat(task->data1->scale.x);
     StageObjectStart(task, Stg17ShakeColumnExec, NullRoutine, Stg17ShakeColumnFree);
     if (!ShakeColumnTable) {
         ShakeColumnTable = static_cast<Task**>(MEM_CALLOC(SHAKE_COLUMN_SLOTS, sizeof(Task*)));
@@ -455,12 +458,17 @@ void Stg17ShakeLane2Exec(Task* task) {
 }
 
 namespace {
+// The plain or the lit list made current when it holds its textures; without them (the stage's
+// archives did not load, and their load said so) the slab draws nothing in either pass.
+bool ListSet(bool lit) {
+    return TexListSetIfLoaded(lit ? &g_litTex : &g_normalTex);
+}
+
 void Display(Task* task, bool second) {
     const ShakeLaneWork* w = ShakeLaneWorkOf(task);
     if (!w || !task->data1 || w->fade != 1.0f) return;
-    if (!Place(task, w, second)) return;
     const bool lit = Lit(task);
-    kzSetTextureList(lit ? &g_litTex : &g_normalTex);
+    if (!ListSet(lit) || !Place(task, w, second)) return;
     DrawCtrlSet(0x2400);
     auto* mesh = static_cast<KZS_MESH_MODEL*>(lit ? DataExportOnce(&g_litMesh, "mesh_stg17_slane_lit", "SLANE")
                                                    : DataExportOnce(&g_normalMesh, "mesh_stg17_slane", "SLANE"));
@@ -472,9 +480,8 @@ void Display(Task* task, bool second) {
 void Display3(Task* task, bool second) {
     const ShakeLaneWork* w = ShakeLaneWorkOf(task);
     if (!w || !task->data1 || w->fade == 1.0f) return;
-    if (!Place(task, w, second)) return;
     const bool lit = Lit(task);
-    kzSetTextureList(lit ? &g_litTex : &g_normalTex);
+    if (!ListSet(lit) || !Place(task, w, second)) return;
     f32 a = w->fade * 255.0f;
     const u32 alpha = a <= 0.0f ? 0u : (a >= 255.0f ? 255u : (u32)a);
     const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;

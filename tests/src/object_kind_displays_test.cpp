@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "src/BossGolem/o_golem_udreel.h"
 #include "src/Camera/camera.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
@@ -102,9 +105,29 @@ class ObjectKindDisplays : public ::testing::Test {
     TaskData1* keptPlayer = nullptr;
 };
 
+// While alive: the road slab's plain and lit lists hold a texture slot in their first entry, as
+// when the street's archives have bound them by name (the fixture loads no archive).
+class SlabListsBound {
+  public:
+    SlabListsBound() {
+        for (KZS_TEXTURE_LIST** l = Stg17ShakeLaneTextureLists; *l; l++)
+            (*l)->entries[0].slot = &slot_;
+    }
+    ~SlabListsBound() {
+        for (KZS_TEXTURE_LIST** l = Stg17ShakeLaneTextureLists; *l; l++)
+            (*l)->entries[0].slot = nullptr;
+    }
+    SlabListsBound(const SlabListsBound&) = delete;
+    SlabListsBound& operator=(const SlabListsBound&) = delete;
+
+  private:
+    KZS_TEXTURE_SLOT slot_ = {};
+};
+
 // The tilted road slab (SLANE2) is pitched by its rotation z on its culled frame too; the plain
 // slab (SLANE, whose rotation z is its variant) never is.
 TEST_F(ObjectKindDisplays, ARoadSlabKeepsItsPitchOnItsCulledFrame) {
+    SlabListsBound bound;
     const struct Case {
         const char* name;
         TaskRoutine create;
@@ -132,6 +155,39 @@ TEST_F(ObjectKindDisplays, ARoadSlabKeepsItsPitchOnItsCulledFrame) {
             TaskRelease(task);
         }
     }
+}
+
+// A road slab draws, solid in its display and fading in its third pass, only while its list
+// holds its textures; without the street's archives neither pass draws, and the list another
+// display left current stays.
+TEST_F(ObjectKindDisplays, ARoadSlabDrawsNothingWithoutItsListsTextures) {
+    const KZS_ANGLE ang[3] = {0, 0, 0};
+    Task* task =
+        Make(TASK_DATA1 | TASK_WORK56, Stg17ShakeLaneCreate, "SLANE", {0.0f, 0.0f, -80.0f}, ang, false);
+    ASSERT_NE(task, nullptr);
+    ShakeLaneWork* w = ShakeLaneWorkOf(task);
+    ASSERT_NE(w, nullptr);
+    for (const bool bound : {true, false}) {
+        std::unique_ptr<SlabListsBound> lists(bound ? new SlabListsBound : nullptr);
+        for (const f32 fade : {1.0f, 0.5f}) {
+            SCOPED_TRACE(std::string(bound ? "bound" : "unbound") + (fade == 1.0f ? " solid" : " fading"));
+            w->fade = fade;
+            kzInitMatrixStack();
+            static KZS_TEXTURE_LIST other = {nullptr, 0};
+            kzSetTextureList(&other);
+            const size_t before = fx.gpu.draws.size();
+            (fade == 1.0f ? task->disp : task->disp3)(task);
+            LateDrawFlush();
+            const size_t drawn = fx.gpu.draws.size() - before;
+            if (bound)
+                EXPECT_GT(drawn, 0u);
+            else
+                EXPECT_EQ(drawn, 0u);
+            EXPECT_EQ(kzCurrentTexState->texList == &other, !bound);
+            EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+        }
+    }
+    TaskRelease(task);
 }
 
 // Stage 22's gravity boxes draw with their own texture list, the containers' on their culled

@@ -392,10 +392,16 @@ void Textures(const Put& put) {
               }))));
         first += a.textures;
     }
-    // The characters' effect archives and the stages' splash archives, flat colours.
-    const Archive effectArchives[] = {{"S_EFFTEX", EFF_TEX_COUNT}, {"SH_EFFTEX", EFF_TEX_COUNT},
-                                      {"LIRRA_EFFTEX", EFF_TEX_COUNT}, {"BSPLASH", 16},
-                                      {"BSPLASHDL", 16},             {"BSPLASHLB1", 16}};
+    // The characters' effect archives, the stages' splash archives and the mech bosses' body and
+    // effects archives, flat colours.
+    const Archive effectArchives[] = {{"S_EFFTEX", EFF_TEX_COUNT},
+                                      {"SH_EFFTEX", EFF_TEX_COUNT},
+                                      {"LIRRA_EFFTEX", EFF_TEX_COUNT},
+                                      {"BSPLASH", 16},
+                                      {"BSPLASHDL", 16},
+                                      {"BSPLASHLB1", 16},
+                                      {"grobo_tex", 16},
+                                      {"grobo_eff2_tex", 16}};
     for (const Archive& a : effectArchives) {
         const int base = hue++;
         PutGd(put, std::string(a.name) + ".PRS", Bytes(PrsEncode(TextureArchiveChunks(a.textures, first, [&](int i) {

@@ -18,6 +18,7 @@
 #include "src/player_request.h"
 #include "src/stagelight.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 
 Task* Grobo3DCursorLive = nullptr;
@@ -51,8 +52,8 @@ void CursorDisplay(Task* task) {
     auto* mark = static_cast<KZS_OBJECT*>(DataExportOnce(&markCache, "object_grobo_3dcur_mark", "Grobo3DCursor"));
     auto* markMotion =
         static_cast<const KZS_MOTION*>(DataExportOnce(&markMotionCache, "motion_grobo_3dcur_mark", "Grobo3DCursor"));
-    if (!ring && !mark) return;
-    kzSetTextureList(&GroboEff2Tex); // also without its archive: no other object's list
+    // Without the effects archive (its load said so) nothing is drawn, under no other list.
+    if ((!ring && !mark) || !TexListSetIfLoaded(&GroboEff2Tex)) return;
     GroboEffectBegin(0);
     const RenderWordsKept kept = RenderWordsAdd(0x800, 0x800);
     if (ring && kzPushMatrix()) {

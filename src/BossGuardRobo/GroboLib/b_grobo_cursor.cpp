@@ -21,6 +21,7 @@
 #include "src/sound.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 
 namespace {
@@ -57,8 +58,8 @@ Task* Child(Task* parent, u8 flags, TaskRoutine exec) {
 // One of the gun pass's effect models, in the boss effects' texture list and blend: at the point,
 // turned about y then z, scaled.
 void EffectDraw(KZS_OBJECT* model, const KZS_VECTOR& at, s32 yaw, s32 roll, const KZS_VECTOR& scale) {
-    if (!model || !kzPushMatrix()) return;
-    kzSetTextureList(&GroboEff2Tex); // also without its archive: no other object's list
+    // Without the effects archive (its load said so) nothing is drawn, under no other list.
+    if (!model || !TexListSetIfLoaded(&GroboEff2Tex) || !kzPushMatrix()) return;
     kzTranslateOpt(nullptr, at.x, at.y, at.z);
     kzRotateYOpt((KZS_ANGLE)yaw, nullptr);
     kzRotateZOpt((KZS_ANGLE)roll, nullptr);

@@ -20,6 +20,7 @@
 #include "src/sound.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 #include "src/uvanim.h"
 
@@ -264,9 +265,8 @@ void BeamCreate(const KZS_VECTOR& from, const KZS_VECTOR& to) {
 
 void GroboEffectModel(KZS_OBJECT* model, const KZS_VECTOR* at, const s32* angles, const KZS_VECTOR& scale,
                       const KzColourF& colour) {
-    if (!model || !at) return;
-    kzSetTextureList(&GroboEff2Tex); // also without its archive: no other object's list
-    if (!kzPushMatrix()) return;
+    // Without the effects archive (its load said so) nothing is drawn, under no other list.
+    if (!model || !at || !TexListSetIfLoaded(&GroboEff2Tex) || !kzPushMatrix()) return;
     kzTranslateOpt(nullptr, at->x, at->y, at->z);
     if (angles) {
         kzRotateYOpt((KZS_ANGLE)angles[1], nullptr);

@@ -20,6 +20,7 @@
 #include "src/sound.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 const char* const kFile = "b_grobo_missile";
@@ -52,8 +53,8 @@ void MissileDisplay(Task* task) {
     static DataExportCache modelCache;
     const TaskData1* d = task->data1;
     auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&modelCache, "object_grobo_missile", "GroboMissile"));
-    if (!d || !model || !kzPushMatrix()) return;
-    kzSetTextureList(&GroboTex); // also without its archive: no other object's list
+    // Without the boss archive (its load said so) nothing is drawn, under no other list.
+    if (!d || !model || !TexListSetIfLoaded(&GroboTex) || !kzPushMatrix()) return;
     kzTranslateOpt(nullptr, d->pos.x, d->pos.y - 0.8f, d->pos.z);
     kzRotateYOpt((KZS_ANGLE)d->ang[1], nullptr);
     kzRotateZOpt((KZS_ANGLE)d->ang[2], nullptr);

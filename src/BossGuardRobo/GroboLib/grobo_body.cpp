@@ -41,6 +41,7 @@
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 
 GroboNodes GroboNodePoints[GROBO_KIND_COUNT] = {};
@@ -63,6 +64,13 @@ KZS_OBJECT* g_model[GROBO_KIND_COUNT] = {};
 DataExportCache g_modelCache[GROBO_KIND_COUNT] = {}; // a missing model is named once per loaded module
 KZS_OBJECT* g_nodes[GROBO_KIND_COUNT][GROBO_SLOT_COUNT] = {};
 KZS_OBJECT g_spareGun[GROBO_KIND_COUNT][3] = {}; // turret nodes when there is no model
+
+// The body is drawn, and its node points taken from that draw, only with its model and the boss
+// archive's textures; otherwise nothing is drawn (the archive's load said why) and the points
+// come from the rest pose.
+bool BodyDrawn(s32 kind) {
+    return g_model[kind] && TexListHoldsTexture(&GroboTex);
+}
 
 // The rows the draw captures (every point of a body: its five node origins, eight launcher
 // points and up to nine burners).
@@ -162,7 +170,7 @@ GroboNodes* GroboBodyNodes(const Task* task) {
 
 bool GroboBodyModelDrawn(const Task* task) {
     const GroboBody* w = GroboBodyOf(task);
-    return w && g_model[w->desc->kind];
+    return w && BodyDrawn(w->desc->kind);
 }
 
 Task* GroboBodyCreate(const GroboBodyDesc* desc, const KZS_VECTOR* position) {
@@ -235,7 +243,7 @@ void GroboBodyNodesRest(Task* task, bool all) {
         kzTranslate(&frame[i], desc->rest[i].x, desc->rest[i].y, desc->rest[i].z);
         kzRotateY(&frame[i], 0x4000);
     }
-    const bool drawn = !all && g_model[k] != nullptr;
+    const bool drawn = !all && BodyDrawn(k);
     ForEachPoint(desc, n, [&](s32 slot, const KZS_VECTOR& offset, KZS_VECTOR* point) {
         if (!drawn || !g_nodes[k][slot]) kzCalcPoint(&frame[slot], point, &offset, 0);
     });
@@ -634,9 +642,8 @@ void GroboBodyDisplay(Task* task) {
     if (!d || !b || !w) return;
     const s32 k = w->desc->kind;
     KZS_OBJECT* model = g_model[k];
-    if (!model) return;
-    kzSetTextureList(&GroboTex); // also without its archive: no other object's list
-    if (!kzMatrixStack.current) return;
+    if (!BodyDrawn(k) || !kzMatrixStack.current) return;
+    kzSetTextureList(&GroboTex);
     GroboNodes* n = &GroboNodePoints[k];
     s32 rows = 0;
     ForEachPoint(w->desc, n, [&](s32 slot, const KZS_VECTOR& offset, KZS_VECTOR* point) {
@@ -692,7 +699,7 @@ void GroboBodyShadePass(Task* task) {
     ShadowViewOf(task, &eye, &at, &up);
     if (!BossShadowBegin(&w->shadow, eye, at, up)) return;
     KZS_OBJECT* model = g_model[w->desc->kind];
-    if (model && Pose(task)) {
+    if (BodyDrawn(w->desc->kind) && Pose(task)) {
         MotionCtrlDrawB(b->motion, model);
         kzPopMatrix();
     }

@@ -41,9 +41,21 @@
 #include "src/stage_play.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/texture_archive.h"
+#include "tests/support/texture_writer.h"
 #include "tests/src/BossGuardRobo/grobo_egun_probe.h"
 
 namespace {
+// The mech bosses' body and effects archives (4 x 4 white pictures): without them the bosses'
+// displays draw nothing.
+void GroboArchivesPut(const ResourceFolder& res) {
+    const std::pair<const char*, uint32_t> archives[] = {{"grobo_tex.PRS", 800}, {"grobo_eff2_tex.PRS", 820}};
+    for (const auto& [name, first] : archives) {
+        const std::vector<uint8_t> a = PrsEncode(TextureArchiveChunks(
+            4, first, [](int) { return GvrtChunk(5, 4, 4, std::vector<uint8_t>(32, 0xFF)); }));
+        res.Put(name, std::string(a.begin(), a.end()));
+    }
+}
+
 class BrommikScenario : public walker_test::Walker {
   protected:
     void Prepare() override {
@@ -53,6 +65,7 @@ class BrommikScenario : public walker_test::Walker {
         stage.setFirst = "set_b_brommik_s.bin";
         stage.setSecond = "set_b_brommik_u.bin";
         stage.setObjects = {};
+        GroboArchivesPut(res);
     }
     void TearDown() override {
         // The tests that step the library's tasks by hand leave them in the collision lists;
@@ -860,6 +873,7 @@ class SkavverArena : public StageSessionTest {
         stage.setFirst = "set_b_skavver_s.bin";
         stage.setSecond = "set_b_skavver_u.bin";
         stage.setObjects = {};
+        GroboArchivesPut(res);
     }
 };
 

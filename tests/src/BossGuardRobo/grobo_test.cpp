@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/system.h"
 #include "src/BossGuardRobo/GroboLib/grobo.h"
+#include "src/BossGuardRobo/Varkel/varkel.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/adx.h"
@@ -691,25 +693,29 @@ TEST_F(GroboParts, TheBombGrowsThenRaisesItsPillarAndClearsTheLockOnlyOfTheLiveC
 } // namespace
 
 namespace {
-// Without the boss's effect or body archive the displays still draw under the boss's own (empty)
-// list, not under whatever list another object's display left current.
-TEST_F(GroboParts, DisplaysDrawUnderTheBossListsAlsoWithoutTheirArchives) {
+// The boss's displays draw under the boss's own lists while those hold their archives'
+// textures; without an archive they draw nothing and leave the list another object's display
+// left current (they never draw under it). The body's node points then follow it from the rest
+// pose, as no draw takes them.
+TEST_F(GroboParts, DisplaysDrawUnderTheBossListsOnlyWithTheirArchivesTextures) {
     ResourceFolder res;
     StageFixture stage;
     StageFixtureWrite(res, stage);
     ASSERT_EQ(LoadDataLibrary(), 1);
     GpuFixture harness;
     const KZS_TEXTURE_LIST keptEff = GroboEff2Tex, keptBody = GroboTex;
-    GroboEff2Tex = GroboTex = {nullptr, 0};
     KZS_VECTOR gun = {0.0f, 20.0f, 0.0f};
     s32 angles[3] = {0, 0, 0};
     const GroboCursorDesc desc = {40.0f, 0x20, 0, 0x1400, 0x1800, 0, -0x1400, -0xC00, &gun};
     Task* cursor3D = Grobo3DCursorCreate(boss, &player.pos, 2.0f);
     Task* cursor = GroboCursorCreate(&desc, boss);
     Task* missile = GroboMissileCreate(boss, &gun, angles, 1000.0f);
+    const KZS_VECTOR at = {0.0f, 10.0f, -60.0f};
+    Task* body = VarkelCreate(&at);
     ASSERT_NE(cursor3D, nullptr);
     ASSERT_NE(cursor, nullptr);
     ASSERT_NE(missile, nullptr);
+    ASSERT_NE(body, nullptr);
     Run(missile, 1);
     auto* pillar = static_cast<KZS_OBJECT*>(GetDataExport("object_grobo_ehasira"));
     ASSERT_NE(pillar, nullptr);
@@ -720,19 +726,43 @@ TEST_F(GroboParts, DisplaysDrawUnderTheBossListsAlsoWithoutTheirArchives) {
     } kCases[] = {
         {"3D cursor", [&] { cursor3D->disp(cursor3D); }, &GroboEff2Tex},
         {"gun cursor", [&] { cursor->disp(cursor); }, &GroboEff2Tex},
-        {"energy effect", [&] { GroboEffectModel(pillar, &gun, angles, {1.0f, 1.0f, 1.0f}, KzColourF{1.0f, 1.0f, 1.0f, 1.0f}); },
+        {"energy effect",
+         [&] {
+             GroboEffectModel(pillar, &gun, angles, {1.0f, 1.0f, 1.0f}, KzColourF{1.0f, 1.0f, 1.0f, 1.0f});
+         },
          &GroboEff2Tex},
         {"missile", [&] { missile->disp(missile); }, &GroboTex},
+        {"body", [&] { body->disp(body); }, &GroboTex},
     };
-    for (const auto& c : kCases) {
-        KZS_TEXTURE_LIST other = {};
-        kzInitMatrixStack();
-        kzSetTextureList(&other);
-        const size_t before = harness.gpu.draws.size();
-        c.draw();
-        EXPECT_GT(harness.gpu.draws.size(), before) << c.what;
-        EXPECT_EQ(kzCurrentTexState->texList, c.list) << c.what;
+    KZS_TEXTURE_SLOT slot = {};
+    KZS_TEXTURE_NAME effName[1] = {{"eff", 0, &slot}}, bodyName[1] = {{"body", 0, &slot}};
+    for (const bool loaded : {true, false}) {
+        GroboEff2Tex = loaded ? KZS_TEXTURE_LIST{effName, 1} : KZS_TEXTURE_LIST{nullptr, 0};
+        GroboTex = loaded ? KZS_TEXTURE_LIST{bodyName, 1} : KZS_TEXTURE_LIST{nullptr, 0};
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(std::string(c.what) + (loaded ? " with its archive" : " without its archive"));
+            KZS_TEXTURE_LIST other = {};
+            kzInitMatrixStack();
+            kzSetTextureList(&other);
+            const size_t before = harness.gpu.draws.size();
+            c.draw();
+            if (loaded)
+                EXPECT_GT(harness.gpu.draws.size(), before);
+            else
+                EXPECT_EQ(harness.gpu.draws.size(), before);
+            EXPECT_EQ(kzCurrentTexState->texList, loaded ? c.list : &other);
+            EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+        }
     }
+    // Undrawn, the body's point is its rest point (11.5 above its place) wherever it moves.
+    body->data1->pos = {40.0f, 10.0f, -60.0f};
+    GroboBodyFrameStep(body);
+    const GroboNodes* n = GroboBodyNodes(body);
+    ASSERT_NE(n, nullptr);
+    const KZS_VECTOR& p = body->data1->pos;
+    EXPECT_NEAR(n->body.x, p.x, 1e-3f);
+    EXPECT_NEAR(n->body.y, p.y + 11.5f, 1e-3f);
+    EXPECT_NEAR(n->body.z, p.z, 1e-3f);
     GroboEff2Tex = keptEff;
     GroboTex = keptBody;
     TaskReleaseAll();

@@ -988,8 +988,10 @@ TEST_F(Effects, FoglessEffectsGiveTheFogBackAsTheyFoundIt) {
         {"under-water specks",
          [&] {
              const KZS_VECTOR specks[2] = {{0, 0, 0}, {5, 0, 0}};
-             KZS_TEXTURE_LIST none = {nullptr, 0};
-             SpecksDraw(&centre, specks, 2, &none, 0.15f);
+             KZS_TEXTURE_SLOT slot = {};
+             KZS_TEXTURE_NAME names[1] = {{"speck", 0, &slot}};
+             KZS_TEXTURE_LIST water = {names, 1};
+             SpecksDraw(&centre, specks, 2, &water, 0.15f);
          }},
         {"hatch air",
          [&] {
@@ -1017,6 +1019,37 @@ TEST_F(Effects, FoglessEffectsGiveTheFogBackAsTheyFoundIt) {
     kzUpdateFog();
     CameraViewPtr[0] = keptView;
     PlayerData1Tbl[0] = nullptr;
+}
+
+// The specks draw with their list's first texture: a quad for each speck in front of the eye
+// while the list holds a texture, nothing (and the current list left alone) while its archive
+// gave it none.
+TEST_F(Effects, UnderWaterSpecksDrawOnlyWithTheirListsTexture) {
+    GpuFixture fx;
+    const KZS_VECTOR centre = {0, 0, -60};
+    const KZS_VECTOR specks[3] = {{0, 0, 0}, {5, 0, 0}, {0, 0, 80}}; // the last lies behind the eye
+    KZS_TEXTURE_SLOT slot = {};
+    KZS_TEXTURE_NAME loaded[1] = {{"speck", 0, &slot}};
+    KZS_TEXTURE_NAME unloaded[1] = {{"speck", 0, nullptr}};
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    const struct {
+        const char* what;
+        KZS_TEXTURE_LIST list;
+        size_t draws;
+    } rows[] = {{"loaded", {loaded, 1}, 2},
+                {"archive not loaded", {unloaded, 1}, 0},
+                {"no entries", {nullptr, 0}, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        KZS_TEXTURE_LIST list = r.list;
+        kzInitMatrixStack();
+        kzSetTextureList(&other);
+        fx.gpu.draws.clear();
+        SpecksDraw(&centre, specks, 3, &list, 0.15f);
+        EXPECT_EQ(fx.gpu.draws.size(), r.draws);
+        EXPECT_EQ(kzCurrentTexState->texList, r.draws ? &list : &other);
+        EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+    }
 }
 
 TEST_F(Effects, TheVortexDrawsItsPointsAddingLightAndItsGlowOnlyWhenLit) {

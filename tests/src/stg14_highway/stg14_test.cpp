@@ -269,6 +269,31 @@ Task* Placed(const char* name, s32 lane) {
     return nullptr;
 }
 
+// A trigger reads its radius as a SET number: a damaged one (infinite, not a number) is 0, a
+// sphere of 10 that holds no player 300 away; a radius that reaches him holds him.
+class Stage14DamagedTriggers : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        const f32 inf = std::numeric_limits<f32>::infinity();
+        stage.stage = 14;
+        stage.objectList = &Stage14Objects;
+        stage.setObjects = {{0, {1, 0, 0}, {0.0f, -20.0f, 300.0f}, {inf, 0.0f, 0.0f}, "SCOL"},
+                            {0, {2, 0, 0}, {0.0f, -20.0f, 300.0f}, {std::nanf(""), 0.0f, 0.0f}, "SCOL"},
+                            {0, {3, 0, 0}, {0.0f, -20.0f, 300.0f}, {400.0f, 0.0f, 0.0f}, "SCOL"}};
+    }
+};
+
+TEST_F(Stage14DamagedTriggers, ATriggerWithADamagedRadiusHoldsNoPlayerFarFromIt) {
+    ASSERT_TRUE(StartAndPlay(14, 1, 0));
+    Frame();
+    const u8 held[4] = {0, 0, 0, 1}; // by lane
+    for (s32 lane = 1; lane <= 3; lane++) {
+        Task* trigger = Placed("SCOL", lane);
+        ASSERT_NE(trigger, nullptr) << lane;
+        EXPECT_EQ(trigger->data1->action, held[lane]) << lane;
+    }
+}
+
 TEST_F(Stage14Scenario, LanesShakeFallTiltAndSwing) {
     ASSERT_TRUE(StartAndPlay(14, 1, 0));
     EXPECT_EQ(Stage14Objects.count, 92);

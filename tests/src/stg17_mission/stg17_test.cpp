@@ -6,6 +6,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -446,6 +447,32 @@ TEST_F(Stage17Slabs, VariantsTiltSeesawTrembleFadeAndAnEmptySlotIsInert) {
     EXPECT_EQ(SetStatusTbl[7].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0);
     EXPECT_EQ(Placed(8), lone);
     EXPECT_EQ(lone->userWord, 0u);
+}
+
+// A shake column reads its radius as a SET number: a damaged one (infinite, not a number) is 0,
+// a sphere of 10 that holds no player 300 away; a radius that reaches him holds him.
+class Stage17DamagedColumns : public Stage17Scenario {
+  protected:
+    void Prepare() override {
+        const f32 inf = std::numeric_limits<f32>::infinity();
+        objects = {{0, {7, 0, 0}, {0.0f, kGround, 300.0f}, {inf, 0, 0}, "SCOL"},
+                   {0, {8, 0, 0}, {0.0f, kGround, 300.0f}, {-inf, 0, 0}, "SCOL"},
+                   {0, {9, 0, 0}, {0.0f, kGround, 300.0f}, {std::nanf(""), 0, 0}, "SCOL"},
+                   {0, {10, 0, 0}, {0.0f, kGround, 300.0f}, {400.0f, 0, 0}, "SCOL"}};
+        Stage17Scenario::Prepare();
+    }
+};
+
+TEST_F(Stage17DamagedColumns, AColumnWithADamagedRadiusHoldsNoPlayerFarFromIt) {
+    ASSERT_TRUE(Play());
+    Frame();
+    const u8 held[4] = {0, 0, 0, 1};
+    for (s32 i = 0; i < 4; i++) {
+        Task* column = Placed(i);
+        ASSERT_NE(column, nullptr) << i;
+        EXPECT_EQ(column->data1->action, held[i]) << i;
+        EXPECT_TRUE(std::isfinite(column->data1->scale.x)) << i;
+    }
 }
 
 // A fallen slab comes back fallen, lowered at once; its column slot is cleared with the column.

@@ -49,6 +49,7 @@
 #include "src/vibration.h"
 #include "platform/recording_gpu.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/prs_encoder.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/list_draws.h"
 #include "tests/support/resource_folder.h"
@@ -824,6 +825,9 @@ TEST_F(Stage18Scenario, TheWaterDrawsAtFullConstantAlphaAboveAndUnderWater) {
 TEST_F(Stage18Scenario, TheDebrisSpecksDrawAQuadForEachSpeckInFrontWhileShown) {
     stage.stage = 18;
     stage.objectList = &Stage18Objects;
+    const std::vector<uint8_t> objects =
+        PrsEncode(TextureArchiveNamed({"ts_awa"}, 900)); // the specks' texture
+    res.Put("objtex_stg18.PRS", std::string(objects.begin(), objects.end()));
     Start();
     DirectStart = {18, 0, 0};
     TestCharacterTakesOver({0.0f, G, 0.0f});

@@ -45,6 +45,7 @@
 #include "src/sound.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/prs_encoder.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/warp_counter.h"
@@ -733,6 +734,8 @@ TEST_F(Stage26Scenario, AChaseBrokenOffByAPauseOfPlayGivesTheSightItsSizeBack) {
 TEST_F(Stage26Scenario, TheSpecksDrawAQuadForEachSpeckInFrontWhileShown) {
     stage.stage = 26;
     stage.objectList = &Stage26Objects;
+    const std::vector<uint8_t> water = PrsEncode(TextureArchiveImage(1)); // the specks' texture
+    res.Put("stg26_water.PRS", std::string(water.begin(), water.end()));
     Start();
     DirectStart = {26, 0, 0};
     TestCharacterTakesOver({0.0f, G, 0.0f});

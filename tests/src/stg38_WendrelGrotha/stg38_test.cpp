@@ -30,6 +30,7 @@
 #include "src/stg38_WendrelGrotha/stg38.h"
 #include "src/task.h"
 #include "tests/support/game_scenario.h"
+#include "tests/support/prs_encoder.h"
 #include "tests/support/task_find.h"
 
 namespace {
@@ -209,6 +210,8 @@ TEST_F(Stage38Scenario, AStreamPushesOnlyBetweenItsEndsAndTheFencesOpenOnTheirSw
     stage.setObjects = {{0, {0, 0, 0}, {0.0f, G, -200.0f}, {30.0f, 200.0f, 0.0f}, "STREAM"},
                         {0, {0, 0, 0}, {-200.0f, G, -200.0f}, {0.0f, 200.0f, 0.0f}, "STREAM"},
                         {0, {1, 0, 0}, {150.0f, G, -100.0f}, {30.0f, 200.0f, 30.0f}, "UPSTREAM"}};
+    const std::vector<uint8_t> water = PrsEncode(TextureArchiveImage(1)); // the particles' texture
+    res.Put("stg38_water.PRS", std::string(water.begin(), water.end()));
     Play();
     auto placed = [](u16 type, s32 n) -> Task* {
         for (s32 i = 0; i < SET_STATUS_MAX; i++)
