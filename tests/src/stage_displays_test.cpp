@@ -564,8 +564,16 @@ const std::vector<DisplayCase>& DisplayCases() {
          [](Object&) { LandAreaMask[0] = 0x20; },
          {-2600.0f, -2480.0f, -11000.0f},
          {{kBox, 1}}},
-        // Stage 16's far background at its task's place.
-        {"stage 16 far background", Stg16Bg2Draw, nullptr, {}, {{kBox, 1}}},
+        // Stage 16's far background at its task's place, with its picture as the stage's archive
+        // binds it; without the picture nothing.
+        {"stage 16 far background", Stg16Bg2Draw,
+         [](Object&) {
+             static KZS_TEXTURE_SLOT picture{};
+             Stg16FarTextureLists[0]->entries[0].slot = &picture;
+         },
+         {}, {{kBox, 1}}},
+        {"stage 16 far background without its picture", Stg16Bg2Draw,
+         [](Object&) { Stg16FarTextureLists[0]->entries[0].slot = nullptr; }, {}, {}},
         // Stage 22's blinking panels: both trees' four models (no piece is seen from area 0).
         {"stage 22 panels", Stage22BgDraw2, nullptr, {}, {{kBox, 8}}},
         // Stage 22's sky piece tree at the camera where screen 0's land mask sees out (the
