@@ -387,6 +387,9 @@ void CrashManagerExec(Task* task) {
 
 void CrashPiecesDraw(Task* task) {
     for (CrashPiece* p = SlotAs<CrashPiece*>(task->work16); p; p = p->next) {
+        // A piece draws with its own list and not without it (one the data module lacks: its
+        // lookup said so once).
+        if (!p->texList) continue;
         kzSetTextureList(p->texList);
         if (!kzPushMatrix()) return;
         KZS_MATRIX* m = kzMatrixStack.current;

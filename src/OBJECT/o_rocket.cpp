@@ -295,9 +295,10 @@ void RocketPadExec(Task* task) {
                     d->action = RPAD_RISING;
                     SeStart((SeId)SE_ROCKET_RISE, nullptr, 0, 0);
                 }
-            } else if (w->rocket && w->rocket->data1) {
-                Hold(d, w);
             }
+            // A rocket made in this step is held too: the pad closes on it and fades it in from
+            // nothing, whatever the last launch left.
+            if (w->rocket && w->rocket->data1) Hold(d, w);
             break;
         case RPAD_RISING:
             if (w->rocket && w->rocket->data1 && w->rocket->exec == RocketExec) Rising(d, w);

@@ -156,7 +156,9 @@ void PaperExec(Task* task) {
 
 void PaperDisplay(Task*) {
     for (PaperPiece* p = PaperList; p; p = p->next) {
-        if (!p->node || !kzPushMatrix()) continue;
+        // A piece draws with its own list and not without it (one the data module lacks: its
+        // lookup said so once).
+        if (!p->node || !p->tex || !kzPushMatrix()) continue;
         kzSetTextureList(p->tex);
         kzTranslate(kzMatrixStack.current, p->pos.x, p->pos.y, p->pos.z);
         kzRotateZ(kzMatrixStack.current, p->ang[2]);

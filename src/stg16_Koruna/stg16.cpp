@@ -410,9 +410,9 @@ void Stg16BgWhirlwinds(Task*) {
 
 void Stg16Bg2Draw(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
+    // The far piece draws with its picture, and not without it.
+    if (!d || !TexListSetIfLoaded(&g_farTex) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
-    kzSetTextureList(&g_farTex);
     kzDrawModel(DataChunkModelOnce(&g_far, "object_stg16_far", "stage 16 background"));
     kzPopMatrix();
 }

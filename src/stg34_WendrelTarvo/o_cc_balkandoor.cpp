@@ -179,10 +179,11 @@ u32 DebrisFadeColour(u32 tint, s32 age, s32 life) {
 }
 
 // Solid fragments plainly (scaled when they are); fading ones through the constant-alpha state,
-// tinted by their fade colour.
+// tinted by their fade colour. The burst draws with its first fragment's list, and nothing
+// without it (a list the data module lacks: its lookup said so once).
 void DebrisDisplay(Task* task) {
     const DebrisFragment* frags = DebrisFragments(task);
-    if (!frags) return;
+    if (!frags || !frags[0].texlist) return;
     kzSetTextureList(frags[0].texlist);
     for (s32 i = 0; i < DEBRIS_MAX; i++) {
         const DebrisFragment& f = frags[i];

@@ -229,8 +229,8 @@ void PieceAt(KZS_CHUNK_MODEL* model, f32 x, f32 y, f32 z, KZS_ANGLE turn) {
 
 void Bg2Display(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d) return;
-    kzSetTextureList(&g_tex.lists[2]);
+    // The set piece draws with its archive's list, and not without it.
+    if (!d || !TexListSetIfLoaded(&g_tex.lists[2])) return;
     PieceAt(DataChunkModelOnce(&g_setPiece, "object_stg46_setpiece", kBgUser), d->pos.x, d->pos.y, d->pos.z, 0);
 }
 
@@ -297,10 +297,11 @@ void Stage46FogDisplay(Task*) {
 }
 
 void Stage46WaterDisplay(Task*) {
+    // The pieces and layers draw with the water archive's list, and not without it.
+    if (!TexListSetIfLoaded(&g_tex.lists[6])) return;
     const bool under = UnderWater();
     const u32 mask = (u32)LandAreaMask[CameraCurScreen == 1 ? 1 : 0];
     StageDrawFog(0);
-    kzSetTextureList(&g_tex.lists[6]);
     Stage46AreaPieces(mask);
     // The water layers are added to what lies behind as well.
     const u32 blend = AddBlendBegin();
@@ -356,8 +357,9 @@ s32 Stage46AreaPieces(u32 mask) {
 void Stage46Bg3Display(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !((u32)LandAreaMask[CameraCurScreen == 1 ? 1 : 0] & 0xC00u)) return;
+    // The waterfall draws with its archive's list, and not without it.
+    if (!TexListSetIfLoaded(&g_tex.lists[8])) return;
     const u32 frame = (u32)GameFrameCount;
-    kzSetTextureList(&g_tex.lists[8]);
     KZS_CHUNK_MODEL* fall = DataChunkModelOnce(&g_fall, "object_stg46_waterfall", kBgUser);
     if (fall) {
         ModelTextureNumberSet(fall, (s32)(frame % 16));

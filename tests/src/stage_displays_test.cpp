@@ -564,8 +564,16 @@ const std::vector<DisplayCase>& DisplayCases() {
          [](Object&) { LandAreaMask[0] = 0x20; },
          {-2600.0f, -2480.0f, -11000.0f},
          {{kBox, 1}}},
-        // Stage 16's far background at its task's place.
-        {"stage 16 far background", Stg16Bg2Draw, nullptr, {}, {{kBox, 1}}},
+        // Stage 16's far background at its task's place, with its picture as the stage's archive
+        // binds it; without the picture nothing.
+        {"stage 16 far background", Stg16Bg2Draw,
+         [](Object&) {
+             static KZS_TEXTURE_SLOT picture{};
+             Stg16FarTextureLists[0]->entries[0].slot = &picture;
+         },
+         {}, {{kBox, 1}}},
+        {"stage 16 far background without its picture", Stg16Bg2Draw,
+         [](Object&) { Stg16FarTextureLists[0]->entries[0].slot = nullptr; }, {}, {}},
         // Stage 22's blinking panels: both trees' four models (no piece is seen from area 0).
         {"stage 22 panels", Stage22BgDraw2, nullptr, {}, {{kBox, 8}}},
         // Stage 22's sky piece tree at the camera where screen 0's land mask sees out (the
@@ -773,6 +781,7 @@ const std::vector<DisplayCase>& DisplayCases() {
          [](Task* t) {
              PaperPiece solid{}, fading{};
              solid.node = fading.node = Banknote();
+             solid.tex = fading.tex = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_stg08_banknote"));
              solid.alpha = 1.0f;
              fading.alpha = 0.5f;
              solid.next = &fading;
@@ -945,12 +954,12 @@ TEST_F(StageDisplays, WithoutTheirTextureListsTheseDisplaysDrawNothing) {
     res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleWithoutPrefixed({"texlist_"}));
     ASSERT_EQ(LoadDataLibrary(), 1);
     const std::set<std::string> unlisted = {
-        "stage 27 laser A", "clear switch",         "goal door waiting",  "stage 30 meteor",
-        "stage 34 pillar",  "stage 34 pillar 2",    "unmanned gun",       "stage 24 unmanned gun",
-        "stage 27 container", "stage 27 step",      "stage 33 vents",     "stage 33 background",
-        "stage 32 meteor",  "stage 32 big meteor",  "stage 32 fireball",  "stage 32 box",
-        "stage 32 container", "stage 32 tank",      "intact goal door",   "stage 30 falling meteor",
-        "stage 32 falling meteor"};
+        "stage 27 laser A",        "clear switch",        "goal door waiting", "stage 30 meteor",
+        "stage 34 pillar",         "stage 34 pillar 2",   "unmanned gun",      "stage 24 unmanned gun",
+        "stage 27 container",      "stage 27 step",       "stage 33 vents",    "stage 33 background",
+        "stage 32 meteor",         "stage 32 big meteor", "stage 32 fireball", "stage 32 box",
+        "stage 32 container",      "stage 32 tank",       "intact goal door",  "stage 30 falling meteor",
+        "stage 32 falling meteor", "stage 8 banknotes"};
     std::vector<DisplayCase> cases;
     for (const DisplayCase& c : DisplayCases())
         if (unlisted.count(c.what)) cases.push_back(c);
@@ -1226,10 +1235,13 @@ TEST_F(StageDisplays, GhostTrainFadeRestoresTheDrawWords) {
     ConstMaterialColour = {};
 }
 
-// Live fragments are drawn, solid or fading, plain or scaled; dead ones are not. A damaged door
-// draws every child model of its tree at its own matrix.
+// Live fragments are drawn, solid or fading, plain or scaled; dead ones are not; a burst whose
+// list the data module lacks draws none of them. A damaged door draws every child model of its
+// tree at its own matrix.
 TEST_F(StageDisplays, DebrisAndTheDamagedDoorsParts) {
     auto* rubble = static_cast<KZS_CHUNK_MODEL*>(Tree("object_stg34_breakdoor_rubble")->model);
+    auto* list = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_stg34_breakdoor"));
+    ASSERT_NE(list, nullptr);
     Object o;
     o.Work(o.debris);
     const struct {
@@ -1239,8 +1251,11 @@ TEST_F(StageDisplays, DebrisAndTheDamagedDoorsParts) {
         DebrisFragment& f = o.debris[i];
         f = {rubble, nullptr, fragments[i].alive, fragments[i].scaled, {0.0f, 0.0f, 0.0f}, {0, 0x1000, 0},
              {0.5f, 0.5f, 0.5f}, {}, {}, fragments[i].age, DEBRIS_LIFE, fragments[i].solid, 0xFFFF4040u, 0};
+        f.texlist = list;
     }
     EXPECT_EQ(Draw([&] { DebrisDisplay(&o.task); }, {}), (Counts{{kBox, 4}}));
+    o.debris[0].texlist = nullptr; // the burst's list, which the data module lacks
+    EXPECT_EQ(Draw([&] { DebrisDisplay(&o.task); }, {}), Counts{});
 
     KZS_OBJECT parts[4]{};
     for (KZS_OBJECT& p : parts) p.model = rubble;

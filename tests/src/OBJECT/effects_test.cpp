@@ -560,7 +560,8 @@ TEST_F(Effects, AFadingFragmentDrawsAtItsAlphaWithTheNormalBlendAndRestoresTheDr
     mesh.mesh.paramCount = 4;
     const KZS_VECTOR at = {0.0f, 10.0f, 0.0f}, still = {0.0f, 0.0f, 0.0f};
     const KZS_ANGLE angles[3] = {0, 0, 0};
-    CrashPiece* p = CrashPieceAdd(&at, angles, &mesh.model, nullptr, 0.0f, &still, nullptr, CRASH_MESH);
+    KZS_TEXTURE_LIST list = {}; // the piece's own list (its textures do not matter here)
+    CrashPiece* p = CrashPieceAdd(&at, angles, &mesh.model, &list, 0.0f, &still, nullptr, CRASH_MESH);
     ASSERT_NE(p, nullptr);
     const struct {
         f32 alpha;
@@ -583,6 +584,14 @@ TEST_F(Effects, AFadingFragmentDrawsAtItsAlphaWithTheNormalBlendAndRestoresTheDr
         EXPECT_EQ(ConstMaterialColour.a, colour.a);
         EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
     }
+    // A piece whose list the data module lacks draws nothing, and leaves the current list alone.
+    p->texList = nullptr;
+    KZS_TEXTURE_LIST other = {};
+    kzSetTextureList(&other);
+    const size_t before = harness.gpu.draws.size();
+    CrashPiecesDraw(CrashManager);
+    EXPECT_EQ(harness.gpu.draws.size(), before);
+    EXPECT_EQ(kzCurrentTexState->texList, &other);
     kzCurrentTexState->attribute = keptAttribute;
 }
 

@@ -76,6 +76,9 @@ TEST_F(RocketPads, RocketCarriesTheGrabbingPlayerToTheTargetAndThePadMakesANewOn
     Frame();
     EXPECT_EQ(w->rides, 0);
     EXPECT_NE(w->rocket, nullptr); // the next rocket
+    // The pad closed on it when it was made: it opens again only once the new rocket has risen.
+    EXPECT_EQ(w->opening, 0.0f);
+    EXPECT_LT(w->rocket->data1->pos.y, g + 8.0f);
     // The waiting pad makes its rocket once switch 7 is on.
     SwitchFlags[7] = SWITCH_ON;
     Frame();

@@ -28,8 +28,11 @@
 #include "src/task.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/memory_probe.h"
+#include "tests/support/prs_encoder.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
+#include "tests/support/texture_archive.h"
+#include "tests/support/texture_writer.h"
 
 namespace {
 using namespace stg46;
@@ -139,6 +142,15 @@ class Stage46Scenario : public StageSessionTest {
                             {0, {0, 0, 2}, {-20.0f, 0.0f, 60.0f}, {30.0f, 0, 0}, "BUTTERFLY_F"},
                             {0, {0, 0x4000, 0}, {0.0f, 50.0f, 80.0f}, {1.0f, 0, 0}, "LIGHTING"}};
     }
+    // The stage's own archives that the set piece, the water and the waterfall draw with.
+    void ArchivesPut() {
+        u32 index = 940;
+        for (const char* name : {"objtex_stg46", "stg46_water", "stg46_boko"}) {
+            const std::vector<uint8_t> archive = PrsEncode(TextureArchiveNamedChunks(
+                {name}, index++, [](int) { return GvrtChunk(8, 8, 8, std::vector<uint8_t>(32, 0x12)); }));
+            res.Put(std::string(name) + ".PRS", std::string(archive.begin(), archive.end()));
+        }
+    }
 };
 
 TEST_F(Stage46Scenario, ButterfliesLightShaftsAndTheFree) {
@@ -194,6 +206,7 @@ TEST_F(Stage46Scenario, ButterfliesLightShaftsAndTheFree) {
 // area pieces; under water only the lowest layer draws; the waterfall draws its fall, overlay and
 // spray; a swarm of four draws four wings, and the draw and strip states are given back.
 TEST_F(Stage46Scenario, TheSetPieceWaterLayersAndWaterfallDrawTheDataModulesModels) {
+    ArchivesPut();
     ASSERT_TRUE(StartAndPlay(46, 0, 0));
     ASSERT_NE(Stage46Bg2Task, nullptr);
     ASSERT_NE(Stage46Bg3Task, nullptr);
@@ -249,6 +262,33 @@ TEST_F(Stage46Scenario, TheSetPieceWaterLayersAndWaterfallDrawTheDataModulesMode
         }
     }
 }
+// Without the stage's archives they draw with, the set piece, the water's pieces and layers and
+// the waterfall draw nothing and leave the current list alone (they drew untextured, the water
+// layers and the overlay added as white over what lay behind).
+TEST_F(Stage46Scenario, WithoutTheirArchivesTheSetPieceWaterAndWaterfallDrawNothing) {
+    ASSERT_TRUE(StartAndPlay(46, 0, 0));
+    ASSERT_NE(Stage46Bg2Task, nullptr);
+    ASSERT_NE(Stage46Bg3Task, nullptr);
+    ASSERT_NE(CameraViewPtr[0], nullptr);
+    GpuFixture harness;
+    CameraCurScreen = 0;
+    LandAreaMask[0] = 0x1C00;
+    CameraViewPtr[0]->pos = {0.0f, 1000.0f, 0.0f};
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (Task* t : {(Task*)nullptr, Stage46Bg2Task, Stage46Bg3Task}) {
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, 0.0f, -300.0f, -3000.0f);
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        if (t)
+            t->disp3(t);
+        else
+            Stage46WaterDisplay(nullptr);
+        EXPECT_EQ(harness.gpu.draws.size(), before) << (t ? t->name : "BgExec");
+        EXPECT_EQ(kzCurrentTexState->texList, &other) << (t ? t->name : "BgExec");
+    }
+}
+
 // Which area pieces a land mask shows: each piece has its own bits (0x1C00, 0xC00, 0x1400,
 // 0x601C00, 0x1000).
 TEST_F(Stage46Scenario, AreaPiecesFollowTheLandMask) {
