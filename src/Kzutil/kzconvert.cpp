@@ -173,6 +173,17 @@ s32 Step(const void* p, u32 size, ConvertUnitKind kind, bool seenTest) {
     return CONVERT_STEP_REFUSED;
 }
 
+// Whether a unit of this kind starts at p, claimed by an earlier step of the open pass. A list is
+// walked in console order to find its end before it is claimed: one met again in the pass (the
+// lists of a model that two nodes share, which the relocation meets at each node) is taken as
+// converted before that walk, which would misread it and could find an end in the record behind.
+bool ClaimedBefore(const void* p, ConvertUnitKind kind) {
+    if (ByteSwapPassDepth <= 0) return false;
+    u32 from = 0;
+    const ClaimMap* map = ClaimMapOf(p, 1, &from);
+    return map && map->units[from] == (u8)(CLAIM_START + (u32)kind);
+}
+
 // Whether the unit of size bytes at p is converted now (it was not before, and overlaps nothing).
 bool Claim(const void* p, u32 size, ConvertUnitKind kind) {
     return Step(p, size, kind, true) == CONVERT_STEP_NOW;
@@ -570,6 +581,7 @@ bool VertexChunksConvert(void* list) {
         SpanOk(list, 4, "vertex chunk list");
         return true;
     }
+    if (ClaimedBefore(list, CONVERT_UNIT_WORDS)) return true;
     u32* w = (u32*)list;
     u32 i = 0;
     for (;;) {
@@ -594,6 +606,7 @@ void ByteSwapVertexChunks(void* list) {
 
 void ByteSwapPolygonChunks(void* list) {
     if (!list || !SpanOkAligned(list, 2, 2, "polygon chunk list")) return;
+    if (ClaimedBefore(list, CONVERT_UNIT_HALF)) return;
     u16* h = (u16*)list;
     // The whole list up to its end marker is found first; one running past its image is left
     // alone.

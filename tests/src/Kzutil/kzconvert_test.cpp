@@ -304,6 +304,45 @@ TEST_F(ConvertTest, RelocatingTwiceInOnePassChangesNothing) {
     EXPECT_EQ(((uint32_t*)((KZS_CHUNK_MODEL*)r->model)->vertexChunks)[0], (7u << 16) | 41);
 }
 
+// A model that two nodes share is met twice while its file is relocated: its lists, converted at
+// the first meeting, are not walked again as if still in console order (a second walk misreads
+// them, says they run past the image, or finds an end in the record behind them and turns it).
+// Here the second node lies right behind the polygon list; its flags word 255 reads as a list's
+// end halfword to a walk that takes the converted list for a console one.
+TEST_F(ConvertTest, ListsOfAModelSharedByTwoNodesAreWalkedOnce) {
+    ConsoleImage img;
+    img.Put32(0);
+    const uint32_t vl = img.Put32(41); // a vertex chunk with no words, then the end
+    img.Put32(0xFF);
+    const uint32_t pl = img.Put16(0x0001); // one chunk of a single halfword, then the end
+    img.Put16(0x00FF);
+    const uint32_t second = PutNode(img, 0xFF, 0, 0, 0);
+    const uint32_t model = img.PutPtr(vl);
+    img.PutPtr(pl);
+    for (int i = 0; i < 3; i++)
+        img.PutF(0.0f);
+    img.PutF(5.0f);
+    img.SetPtr(second + 4, model);
+    const uint32_t root = PutNode(img, 3, model, 0, second);
+    Loaded l(img, true);
+    plat::DebugCaptureStart();
+    ObjectTreeRelocate(l.at<KZS_OBJECT>(root), l.base());
+    const std::string said = plat::DebugCaptureTake();
+    const KZS_OBJECT* r = l.at<KZS_OBJECT>(root);
+    ASSERT_EQ(r->sibling, l.at<KZS_OBJECT>(second));
+    EXPECT_EQ(r->sibling->evalFlags, 0xFFu);
+    EXPECT_FLOAT_EQ(r->sibling->pos[0], 1.5f);
+    ASSERT_EQ(r->sibling->model, r->model);
+    const KZS_CHUNK_MODEL* m = static_cast<const KZS_CHUNK_MODEL*>(r->model);
+    ASSERT_EQ(m->vertexChunks, l.at<void>(vl));
+    EXPECT_EQ(HostWord(l.at<void>(vl)), 41u);
+    EXPECT_EQ(HostWord(l.at<void>(vl + 4)), 0xFFu);
+    ASSERT_EQ(m->polygonChunks, l.at<void>(pl));
+    EXPECT_EQ(*l.at<uint16_t>(pl), 0x0001u);
+    EXPECT_EQ(*l.at<uint16_t>(pl + 2), 0x00FFu);
+    EXPECT_EQ(said, "");
+}
+
 TEST_F(ConvertTest, MotionRelocateHeaderCases) {
     struct Case {
         uint16_t type, info;
