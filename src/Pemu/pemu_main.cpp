@@ -448,9 +448,14 @@ void GardenAreaSetup() {
     if (style >= 0) AreaTitleShow(style, frames);
 }
 
-void GardenAreaChangeRequest(s32 area) {
+void GardenChangeSoundsStop() {
     SeStopAll();
+    if (MusicStatePtr && MusicStatePtr->state == MUSIC_PLAYING) MusicFadeOut();
     VoiceStopAll();
+}
+
+void GardenAreaChangeRequest(s32 area) {
+    GardenChangeSoundsStop();
     GardenCarriedSlot = nullptr;
     const bool raceSide = area == 4 || area == 5 || GardenArea == 4 || GardenArea == 5;
     if (!raceSide) {

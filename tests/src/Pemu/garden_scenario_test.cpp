@@ -1383,7 +1383,11 @@ TEST_F(GardenEntry, StadiumMenuLeadsBackToKarateAndToTheRace) {
 
     ASSERT_TRUE(stadium());
     Tap("DOWN");
+    ASSERT_NE(MusicStatePtr, nullptr);
+    MusicStatePtr->state = MUSIC_PLAYING; // the stadium's music plays (no stream device here)
+    MusicStatePtr->pendingState = 0;
     Tap("RETURN");
+    EXPECT_EQ(MusicStatePtr->pendingState, static_cast<u32>(MUSIC_FADING_OUT)); // asked to stop
     EXPECT_EQ(GardenAreaRequested, 10);
     ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 10; }), 0);
 
