@@ -16,9 +16,9 @@
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/pemu.h"
 #include "src/Pemu/pemu_main.h"
+#include "src/adx.h"
 #include "src/Pemu/stg_entrance/al_ent_menu.h"
 #include "src/OBJECT/comobj_block.h"
-#include "src/adx.h"
 #include "src/land.h"
 #include "src/move.h"
 #include "src/particlecore.h"
@@ -267,10 +267,7 @@ void EntranceElevatorStart() {
 void RaceStartNow() {
     // The entrants are those of the entrance's menus: the chosen creature in lane 0 and the
     // opponents placed on the elevator.
-    SeStopAll();
-    // A playing stream is asked to stop (it fades to silence before the race's music starts).
-    if (MusicStatePtr && MusicStatePtr->state == MUSIC_PLAYING) MusicFadeOut();
-    VoiceStopAll();
+    GardenChangeSoundsStop();
     GardenCarriedSlot = nullptr;
     GardenObjectsStore();
     if (GardenArea != GARDEN_AREA_RACE) {

@@ -244,7 +244,12 @@ void PemuMainInitSteps() {
         return 0;
     };
     if (Player1Char < sizeof CharFlagTable) CharFlagTable[Player1Char] = 1;
+    // A visit starts with nothing carried: a creature noted at an area change into an area that
+    // does not make it again (the stadium, the karate hall, the transporter) is forgotten with the
+    // visit it was noted in, not handed to player 1 in the next visit's lobby.
     CarriedClear();
+    GardenCarriedSlot = nullptr;
+    GardenCarriedFaced = 0;
     LinkManagerCreate();
     GardenCardSlotsClear();
     AlItemIconTaskCreate();
@@ -443,9 +448,14 @@ void GardenAreaSetup() {
     if (style >= 0) AreaTitleShow(style, frames);
 }
 
-void GardenAreaChangeRequest(s32 area) {
+void GardenChangeSoundsStop() {
     SeStopAll();
+    if (MusicStatePtr && MusicStatePtr->state == MUSIC_PLAYING) MusicFadeOut();
     VoiceStopAll();
+}
+
+void GardenAreaChangeRequest(s32 area) {
+    GardenChangeSoundsStop();
     GardenCarriedSlot = nullptr;
     const bool raceSide = area == 4 || area == 5 || GardenArea == 4 || GardenArea == 5;
     if (!raceSide) {

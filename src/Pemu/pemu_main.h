@@ -97,6 +97,9 @@ void PemuMainExec(Task* task);
 
 s32 GardenAreaGet();
 void GardenAreaChangeRequest(s32 area);
+// The sounds at a request for another area: the effects and voices stop and a playing stream is
+// asked to stop (it fades out under the change's fade; the next area starts its own music).
+void GardenChangeSoundsStop();
 void GardenLeaveRequest();
 // Ends a visit that was entered for two players only: through the leave modes, so that a garden
 // loaded successfully is saved before the play ends; at once when no module task runs.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "src/c_colli.h"
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/memmgr.h"
 #include "src/task.h"
 
@@ -66,4 +67,30 @@ Task* TestFigureCreate(s32 index, s8 charId, s8 baseChar) {
 
 TestFigureState& TestFigureStateOf(s32 index) {
     return g_state[index < 0 || index >= PLAYER_MAX ? 0 : index];
+}
+
+namespace {
+KZS_TEXTURE_LIST* const kEffectLists[4] = {&EffTexListTarvo, &EffTexListDravik, &EffTexListLirra,
+                                           &EffTexListMetalTarvo};
+KZS_TEXTURE_SURFACE g_effectSurfaces[4][EFF_TEX_COUNT];
+KZS_TEXTURE_SLOT g_effectSlots[4][EFF_TEX_COUNT];
+} // namespace
+
+EffectListsHeld::EffectListsHeld() {
+    for (int l = 0; l < 4; l++) {
+        for (u32 i = 0; i < kEffectLists[l]->count && i < (u32)EFF_TEX_COUNT; i++) {
+            g_effectSurfaces[l][i] = {};
+            g_effectSurfaces[l][i].id = 9000 + l * EFF_TEX_COUNT + (s32)i;
+            g_effectSlots[l][i] = {};
+            g_effectSlots[l][i].paletteBank = -1;
+            g_effectSlots[l][i].surface = &g_effectSurfaces[l][i];
+            kEffectLists[l]->entries[i].slot = &g_effectSlots[l][i];
+        }
+    }
+}
+
+EffectListsHeld::~EffectListsHeld() {
+    for (KZS_TEXTURE_LIST* list : kEffectLists)
+        for (u32 i = 0; i < list->count; i++)
+            list->entries[i].slot = nullptr;
 }

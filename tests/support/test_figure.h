@@ -19,3 +19,14 @@ struct TestFigureState {
 Task* TestFigureCreate(s32 index, s8 charId, s8 baseChar);
 // The exec's counters of player index (0-7).
 TestFigureState& TestFigureStateOf(s32 index);
+
+// While alive: every entry of the four hero-type effect lists (the hero's, the rival's, Lirra's
+// and the metal double's) holds a texture of its own, as after their archives' loads, so that the
+// effects drawn from them draw; the entries are emptied again at the end.
+class EffectListsHeld {
+  public:
+    EffectListsHeld();
+    ~EffectListsHeld();
+    EffectListsHeld(const EffectListsHeld&) = delete;
+    EffectListsHeld& operator=(const EffectListsHeld&) = delete;
+};

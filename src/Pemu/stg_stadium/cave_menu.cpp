@@ -18,7 +18,6 @@
 
 #include "src/Pemu/al_garden_record.h"
 #include "src/Pemu/pemu_main.h"
-#include "src/adx.h"
 #include "src/memmgr.h"
 #include "src/pad.h"
 #include "src/particlecore.h"
@@ -38,10 +37,7 @@ void MasterDestruct(Task* task) {
 }
 
 void RaceChosen() {
-    SeStopAll();
-    // A playing stream is asked to stop (it fades to silence before the race entrance's music).
-    if (MusicStatePtr && MusicStatePtr->state == MUSIC_PLAYING) MusicFadeOut();
-    VoiceStopAll();
+    GardenChangeSoundsStop();
     GardenCarriedSlot = nullptr;
     GardenObjectsStore();
     if (GardenArea != GARDEN_AREA_ENTRANCE) {

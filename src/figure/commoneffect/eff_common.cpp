@@ -85,7 +85,8 @@ void HolderLoad(s32 which) {
     if (EffTexHolder[which]) return; // a second player of the character shares the list
     const HolderSpec& h = kHolders[which];
     if (TexArchiveLoad(h.archive, h.list) != 1)
-        GameLogWarn("effect textures: archive \"%s\" not loaded; the effects draw without it", h.archive);
+        GameLogWarn("effect textures: archive \"%s\" not loaded; the effects drawn from it are left out",
+                    h.archive);
     Task* task = TaskNewLinked(0, NullRoutine, "ManTex");
     if (!task) {
         kzReleaseTextureList(h.list);
@@ -244,6 +245,10 @@ KZS_TEXTURE_LIST* EffListBind(KZS_TEXTURE_LIST* list) {
 
 void EffListRestore(KZS_TEXTURE_LIST* kept) {
     if (kzCurrentTexState) kzSetTextureList(kept);
+}
+
+bool EffListReady(const KZS_TEXTURE_LIST* list) {
+    return TexListHoldsTexture(list);
 }
 
 f32 EffRandom() {

@@ -11,6 +11,7 @@
 #include "src/Kzutil/kzsprite.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/figure/tarvo/tarvo.h"
+#include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/player.h"
 
@@ -65,8 +66,18 @@ void FireSparkDisplay(Task* task) {
     const PlayerWork* pw = EffPlayerWork(r->pl);
     if (!pw) return;
     KZS_SPRITE_FRAME frame = {32, 32, 16, 16, 0, 0, 255, 255, (s16)(EFFTEX_FIRE01 + 1 + r->count / 2), 0};
-    // The flame is the hero's or the rival's by the base character alone, whatever the character.
+    // The flame is the hero's or the rival's by the base character alone, whatever the character:
+    // with Lirra or the metal double and no hero in play the hero's list was never loaded, and the
+    // sparks are not drawn.
     KZS_TEXTURE_LIST* list = pw->baseChar != 0 ? &EffTexListDravik : &EffTexListTarvo;
+    if (!EffListReady(list)) {
+        static bool said = false;
+        if (!said)
+            GameLogWarn("fire sparks: the %s effect list holds no texture; the sparks are not drawn",
+                        list == &EffTexListDravik ? "rival's" : "hero's");
+        said = true;
+        return;
+    }
     KZS_SPRITE sprite = {r->pos, r->size, r->size, 0, list, &frame};
     EffBlendNormal();
     kzDrawSprite3D(0, &sprite, 0x30);
@@ -108,8 +119,10 @@ void Shrink(Task* task, f32 step) {
     }
 }
 
-// Draws the ball model of the record with its one-entry list at the current matrix, scaled.
+// Draws the ball model of the record with its one-entry list at the current matrix, scaled; nothing
+// when that entry holds no texture.
 void BallDraw(EffectWork36* w) {
+    if (!EffListReady(&w->texOne)) return;
     KZS_TEXTURE_LIST* kept = EffListBind(&w->texOne);
     kzScale(w->size, w->size, w->size);
     EffDrawModel(w->model);
@@ -316,6 +329,7 @@ void AfterimageDisplay(Task* task) {
     if (entry < 0 || !w->model) return;
     KZS_TEXTURE_LIST one;
     EffTexOneSet(&one, EffTexListFor(EffPlayerWork(w->pl)), entry);
+    if (!EffListReady(&one)) return;
     KZS_TEXTURE_LIST* kept = EffListBind(&one);
     EffFogOff();
     EffDrawModel(w->model);

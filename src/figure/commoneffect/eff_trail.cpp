@@ -103,6 +103,7 @@ bool Growing(const Task* task) {
 void RibbonDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_TEXTURE_LIST* list = EffTexListFor(EffPlayerWork(d->index));
+    if (!EffListReady(list)) return; // its head and strip are the character's effect pictures
     EffFogOff();
     EffBlendAdd();
     if (Growing(task)) {
@@ -200,11 +201,15 @@ void FlashScreen() {
 void VendraFlashDraw(const PlayerWork* pw, const KZS_VECTOR& at, f32 x) {
     KZS_OBJECT* model = FlashModel(pw);
     if (!(x >= 0.0f && x <= 60.0f) || !model || !kzPushMatrix()) return;
-    kzSetTextureList(EffTexListFor(pw));
+    // The layers are drawn from the character's effect list, and not without its textures; the
+    // grey screen is drawn either way.
+    KZS_TEXTURE_LIST* list = EffTexListFor(pw);
+    const bool listed = EffListReady(list);
+    if (listed) kzSetTextureList(list);
     EffFogOff(); // given back as found after the flash
     kzTranslate(kzMatrixStack.current, at.x, at.y, at.z);
     if (std::fabs(x - std::trunc(x)) < 0.1f) FlashScreen();
-    DrawLayers(kVendraLayers, 4, x, model);
+    if (listed) DrawLayers(kVendraLayers, 4, x, model);
     kzPopMatrix();
     EffFogRestore();
 }
@@ -249,7 +254,8 @@ void PlayerOneFlashDisplay(Task* task) {
     EffectWork36* w = EffWork(task);
     if (w->mode == 0) PlayerEffectPoint(1, &w->pos);
     const f32 t = (f32)(60 - w->count);
-    if (!(t >= 0.0f && t <= 60.0f) || !w->model || !kzPushMatrix()) return;
+    // The glow and the layers are the character's effect pictures: nothing without them.
+    if (!(t >= 0.0f && t <= 60.0f) || !w->model || !EffListReady(&w->texOne) || !kzPushMatrix()) return;
     KZS_TEXTURE_LIST* kept = EffListBind(&w->texOne);
     kzTranslate(kzMatrixStack.current, w->pos.x, w->pos.y, w->pos.z);
     if (std::fabs(t - std::trunc(t)) < 0.1f) {
@@ -376,9 +382,10 @@ void MetalJetDisplay(Task* task) {
 
 void UpgradeShellDraw(s32 player) {
     const TaskData1* d = EffPlayerData1(player);
-    if (!d || !kzPushMatrix()) return;
+    KZS_TEXTURE_LIST* list = EffTexListFor(EffPlayerWork(player));
+    if (!d || !EffListReady(list) || !kzPushMatrix()) return; // the shell is drawn from that list
     EffFogOff();
-    kzSetTextureList(EffTexListFor(EffPlayerWork(player)));
+    kzSetTextureList(list);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);

@@ -528,6 +528,35 @@ TEST_F(GardenVisit, ACarriedCreatureComesAlongInThePlayersHands) {
     EXPECT_EQ(PemuSlotOf(pw->held), slot);
 }
 
+// A creature carried onto the stadium's warp is noted but not made in the stadium; a visit left
+// from there forgets it: the next visit's lobby hands player 1 nothing.
+TEST_F(GardenVisit, ACarriedCreatureLeftInTheStadiumStaysOutOfTheNextVisit) {
+    GardenRecord r = GardenRecordFixture();
+    GardenChildSlot(&r.slots[0], 1);
+    GardenSaveFileWrite(res, r);
+    Task* pemu = Visit();
+    ASSERT_NE(pemu, nullptr);
+    TaskData1* p = PlayerData1Tbl[0];
+    PlayerWork* pw = PlayerWorkTbl[0];
+    ASSERT_TRUE(p && pw);
+    pemu->data1->pos = {p->pos.x + 3.0f, p->pos.y, p->pos.z};
+    pw->held = pemu;
+    p->status |= PLST_HOLDING;
+    pemu->data1->status |= 0x8000;
+    GardenAreaChangeRequest(GARDEN_AREA_STADIUM); // as the garden's ENTRANCE warp asks
+    EXPECT_EQ(GardenCarriedSlot, PemuSlotOf(pemu));
+    ASSERT_GE(Until(300, [] { return StageLoopState == 16 && GardenArea == GARDEN_AREA_STADIUM; }), 0);
+    Leave();
+
+    GardenPlayStart(0);
+    GameModeState = NextGameModeState;
+    ASSERT_GE(Until(600, [] { return StageLoopState == 16 && GardenArea == GARDEN_AREA_LOBBY; }), 0);
+    Frame();
+    ASSERT_NE(PlayerWorkTbl[0], nullptr);
+    EXPECT_EQ(PlayerWorkTbl[0]->held, nullptr);
+    EXPECT_EQ(TaskCountByName("PEMU"), 0);
+}
+
 // A fruit player 1 carries out of the garden comes along too: in the lobby and then in the hero
 // garden it is made again 3 in front of player 1 and put in its hands (one fruit, not also one
 // lying at its record's place); in the hero garden its record moves there. A carried note that is
@@ -1354,7 +1383,11 @@ TEST_F(GardenEntry, StadiumMenuLeadsBackToKarateAndToTheRace) {
 
     ASSERT_TRUE(stadium());
     Tap("DOWN");
+    ASSERT_NE(MusicStatePtr, nullptr);
+    MusicStatePtr->state = MUSIC_PLAYING; // the stadium's music plays (no stream device here)
+    MusicStatePtr->pendingState = 0;
     Tap("RETURN");
+    EXPECT_EQ(MusicStatePtr->pendingState, static_cast<u32>(MUSIC_FADING_OUT)); // asked to stop
     EXPECT_EQ(GardenAreaRequested, 10);
     ASSERT_GE(Until(120, [] { return StageLoopState == 16 && GardenArea == 10; }), 0);
 

@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "src/Kzutil/kzconvert.h"
 #include "src/figure/commoneffect/commoneffect.h"
@@ -15,6 +18,8 @@
 #include "src/player.h"
 #include "src/player_file.h"
 #include "src/task.h"
+#include "tests/support/chunk_shapes.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/test_figure.h"
 
@@ -25,10 +30,12 @@ class SpinBall : public ::testing::Test {
     void SetUp() override {
         PlayerTablesReset();
         ASSERT_NE(TestFigureCreate(0, 0, PLBASE_HERO), nullptr);
+        lists.emplace(); // the effect archives as loaded
     }
     void TearDown() override {
         TaskReleaseAll();
         PlayerTablesFree();
+        lists.reset();
     }
     static int ExecsToEnd(Task* t) {
         int n = 0;
@@ -38,6 +45,7 @@ class SpinBall : public ::testing::Test {
         }
         return n;
     }
+    std::optional<EffectListsHeld> lists;
 };
 
 TEST_F(SpinBall, BallsEndAtTheirStepInSinglePrecision) {
@@ -92,6 +100,62 @@ TEST_F(SpinBall, ASparkLivesFromItsRandomStartToFourteen) {
     TaskRelease(t);
     FireSparkSpawn(9);
     EXPECT_EQ(TaskLevelHeads[3], nullptr);
+}
+
+// A ball, an afterimage and a spark are drawn from the character's effect pictures: with its
+// list holding them each draws; with a list that holds none (its archive did not load) none is
+// drawn, where each drew untextured shapes.
+TEST_F(SpinBall, BallsAfterimagesAndSparksDrawOnlyWithTheirPictures) {
+    GpuFixture fx;
+    std::vector<ShapeQuad> quads;
+    ShapeBox(quads, -1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f, 0xFF80C0FFu);
+    ChunkShapeNode ball, stretch;
+    ChunkShapeNodeMake(ball, quads, 10.0f);
+    ChunkShapeNodeMake(stretch, quads, 10.0f);
+    PlayerModelTbl[19].model = &ball.node;
+    PlayerModelTbl[20].model = &stretch.node;
+    PlayerData1Tbl[0]->pos = {0.0f, 0.0f, -40.0f};
+    const struct {
+        const char* what;
+        Task* (*make)();
+    } kinds[] = {
+        {"ball",
+         [] {
+             Task* t = EffectTaskCreate(SpinBallShrink01);
+             if (t) EffWork(t)->pl = 0;
+             if (t) SpinBallC(t);
+             return t;
+         }},
+        {"afterimage",
+         [] {
+             DashAfterimageSpawn(0);
+             Task* t = TaskLevelHeads[3];
+             PlayerData1Tbl[0]->pos.x += 8.0f; // a move of 8: a stretch of 1
+             if (t) t->exec(t);
+             return t;
+         }},
+        {"spark",
+         [] {
+             FireSparkSpawn(0);
+             return TaskLevelHeads[3];
+         }},
+    };
+    for (const bool held : {true, false}) {
+        if (!held) lists.reset();
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(std::string(k.what) + (held ? " with its pictures" : " without"));
+            Task* t = k.make();
+            ASSERT_NE(t, nullptr);
+            ASSERT_NE(t->disp2, nullptr);
+            kzInitMatrixStack();
+            const size_t first = fx.gpu.draws.size();
+            t->disp2(t);
+            EXPECT_EQ(fx.gpu.draws.size() > first, held);
+            TaskReleaseStageLevels();
+            PlayerData1Tbl[0]->pos = {0.0f, 0.0f, -40.0f};
+        }
+    }
+    PlayerModelTbl[19].model = PlayerModelTbl[20].model = nullptr;
 }
 
 // A spark takes its flame from the hero's or the rival's list by the base character alone: Lirra

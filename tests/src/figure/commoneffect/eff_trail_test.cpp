@@ -3,6 +3,10 @@
 // and ends when its player misses; a kind-0 metal jet is freed at its seventh exec.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/recording_gpu.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzlight.h"
@@ -32,12 +36,15 @@ class Trail : public ::testing::Test {
         PlayerTablesReset();
         ASSERT_NE(TestFigureCreate(0, 0, PLBASE_HERO), nullptr);
         StageLost = 0;
+        lists.emplace(); // the effect archives as loaded
     }
     void TearDown() override {
         TaskReleaseAll();
         PlayerTablesFree();
         ColliListsClear();
+        lists.reset();
     }
+    std::optional<EffectListsHeld> lists;
 };
 
 TEST_F(Trail, ARibbonGrowsFifteenFramesAndFadesThirtyTwo) {
@@ -124,6 +131,58 @@ TEST_F(Trail, ARibbonDrawsItsStripTextured) {
         if (fx.gpu.draws[i].vertexCount == t->data1->byte3) strip = i;
     ASSERT_LT(strip, fx.gpu.draws.size());
     EXPECT_FLOAT_EQ(fx.gpu.draws[strip].layerCodes[0], 0.0f);
+}
+
+// The ribbon, the hero's flash and player 1's flash are drawn from the character's effect
+// pictures: from a list that holds none (its archive did not load) none of them is drawn, where
+// each drew untextured shapes.
+TEST_F(Trail, RibbonsAndFlashesDrawOnlyWithTheirPictures) {
+    GpuFixture fx;
+    std::vector<ShapeQuad> quads;
+    ShapeBox(quads, -1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f, 0xFF80C0FFu);
+    ChunkShapeNode box;
+    ChunkShapeNodeMake(box, quads, 10.0f);
+    PlayerModelTbl[29].model = &box.node;
+    ASSERT_NE(TestFigureCreate(1, 0, PLBASE_HERO), nullptr);
+    PlayerWorkTbl[0]->motion.frame = 17.5f; // the hero's flash within its layers, no grey screen
+    const struct {
+        const char* what;
+        Task* (*make)();
+    } kinds[] = {
+        {"ribbon",
+         [] {
+             SpiralTrailSpawn(0);
+             Task* t = TaskLevelHeads[3];
+             for (int i = 0; t && i < 5; i++)
+                 t->exec(t);
+             return t;
+         }},
+        {"hero's flash",
+         [] {
+             VendraControlFlashSpawn(0);
+             return TaskLevelHeads[0];
+         }},
+        {"player 1's flash",
+         [] {
+             PlayerOneFlashSpawn(nullptr);
+             return TaskLevelHeads[3];
+         }},
+    };
+    for (const bool held : {true, false}) {
+        if (!held) lists.reset();
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(std::string(k.what) + (held ? " with its pictures" : " without"));
+            Task* t = k.make();
+            ASSERT_NE(t, nullptr);
+            ASSERT_NE(t->disp2, nullptr);
+            kzInitMatrixStack();
+            const size_t first = fx.gpu.draws.size();
+            t->disp2(t);
+            EXPECT_EQ(fx.gpu.draws.size() > first, held);
+            TaskRelease(t);
+        }
+    }
+    PlayerModelTbl[29].model = nullptr;
 }
 
 // The fog a late draw is drawn with when the flush reaches it.
@@ -255,12 +314,15 @@ TEST_F(Trail, AKindZeroMetalJetIsFreedAtItsSeventhExec) {
 
 } // namespace
 
-// The upgrade shell is the data module's model, drawn with the player; without it, nothing.
+// The upgrade shell is the data module's model, drawn with the player from the character's
+// effect pictures; without the module, or without the pictures, nothing.
 TEST_F(Trail, TheUpgradeShellIsTheDataModulesModel) {
     GpuFixture harness;
     ResourceFolder res;
-    for (const bool module : {true, false}) {
-        SCOPED_TRACE(module);
+    for (const int pass : {0, 1, 2}) { // the module and the pictures; no module; no pictures
+        const bool module = pass != 1;
+        SCOPED_TRACE(pass);
+        if (pass == 2) lists.reset();
         if (module) {
             StageFixture stage;
             StageFixtureWrite(res, stage);
@@ -271,7 +333,7 @@ TEST_F(Trail, TheUpgradeShellIsTheDataModulesModel) {
         kzInitMatrixStack();
         const size_t first = harness.gpu.draws.size();
         UpgradeShellDraw(0);
-        EXPECT_EQ(WriterBoxDraws(harness, first), module ? 1 : 0);
+        EXPECT_EQ(WriterBoxDraws(harness, first), pass == 0 ? 1 : 0);
         EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
     }
     DataLibraryUnload();
