@@ -279,6 +279,25 @@ TEST_F(Canvas, AFreedCanvasLeavesItsListInNoTextureState) {
     }
 }
 
+// A text whose texture the graphics layer refuses (a line of 400 characters needs one 8192 texels
+// wide) has no texture: none of the draws puts its quads on the screen, where they would be plain
+// white and black blocks across it. A canvas of an ordinary line still draws all three passes.
+TEST_F(Canvas, ACanvasWhoseTextureWasNotMadeDrawsNothing) {
+    GpuFixture fx;
+    for (bool wide : {false, true}) {
+        MsgCanvas* c = MsgCanvasCreate(wide ? std::string(400, '@').c_str() : "Hi", 1, -1, -1);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->texWidth, wide ? 8192 : 32);
+        c->panelColour = 0;
+        fx.gpu.draws.clear();
+        MsgCanvasDraw(c, nullptr, 0.0f, 0.0f, 1.0f, 1.0f);
+        MsgCanvasDrawPanel(c);
+        MsgCanvasDrawPanelAtDepth(c, -0.8f);
+        EXPECT_EQ(ScreenQuads(fx.gpu.draws).size(), wide ? 0u : 5u) << wide;
+        MsgCanvasFree(c);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Message tables
 
