@@ -226,8 +226,8 @@ TEST_F(Canvas, TextureSizesSlotsAndTheWorkBufferLimit) {
 }
 
 // The menus and the device warning make their text canvases afresh on every frame: a text too big
-// for the work buffer, or for any pixel block, is said once, not once a frame; a text of another
-// size is said again.
+// for the work buffer, for any pixel block, or for any texture, is said once, not once a frame; a
+// text of another size is said again.
 TEST_F(Canvas, ATextTooBigIsSaidOnceWhileItIsMadeEveryFrame) {
     GpuFixture fx;
     // 30 characters of 20 pixels and 21 lines of 28: a 1024 x 1024 texture, twice the buffer.
@@ -244,9 +244,18 @@ TEST_F(Canvas, ATextTooBigIsSaidOnceWhileItIsMadeEveryFrame) {
         MsgCanvas own{};
         EXPECT_EQ(MsgCanvasSetupOwnPixels(&own, 20000, 20000, 0, 0), nullptr);
     }
+    const std::string wide(400, '@'); // a texture 8192 texels wide, which the graphics layer refuses
+    for (int frame = 0; frame < 3; frame++) {
+        MsgCanvas* c = MsgCanvasCreate(wide.c_str(), 1, -1, -1);
+        ASSERT_NE(c, nullptr);
+        EXPECT_FALSE(MsgCanvasHasTexture(c));
+        MsgCanvasFree(c);
+    }
     const std::string log = plat::DebugCaptureTake();
     EXPECT_EQ(Occurrences(log, "does not fit the work buffer"), 2u) << log;
     EXPECT_EQ(Occurrences(log, "no pixels for"), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "not made"), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "memory texture"), 1u) << log;
 }
 
 // A text whose texture would be the largest in both directions needs more bytes than 32 bits
