@@ -693,6 +693,41 @@ TEST_F(GardenItems, PlantingWateringAndAYoungTreeSpurts) {
     EXPECT_LT(frames, 420);
 }
 
+TEST_F(GardenItems, ASeedPlantedWhereATreeWitheredGrowsFromNothing) {
+    u8 plot[8] = {2, 3, 0, 0, 0, 0, 0, 0}; // an adult with no life left and no water
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+    Task* t = GrowTreeCreate(&at, plot);
+    ASSERT_NE(t, nullptr);
+    AlTreeWork* w = AlTreeWorkOf(t);
+    while (w->common.action != 9)
+        Frame();
+    w->common.timer = 18000; // the dead tree's wait, driven by hand to its end
+    while (w->common.action != 0)
+        Frame();
+    EXPECT_EQ(plot[1], 0);
+
+    ALW_Entry* e = ALW_EntryOf(t);
+    ASSERT_NE(e, nullptr);
+    e->command = 5;
+    e->aux = 0;
+    Frame();
+    ASSERT_EQ(w->common.action, 1);
+    const ColliShape can = ColliTestShape(COLLI_FORM_SPHERE, 1.0f);
+    Task* water = ColliTestObject(5, &can, 1);
+    ASSERT_NE(water, nullptr);
+    water->data1->colli->shapes[0].tag = 173;
+    ColliInjectHit(t, 4, water, 0);
+    Frame();
+    ASSERT_EQ(w->common.action, 2);
+    EXPECT_EQ(plot[2], 0); // the young tree's growth in its record
+    while (w->common.action != 4)
+        Frame();
+    Frame();
+    EXPECT_EQ(w->common.action, 4);
+    EXPECT_EQ(w->stage, 2);
+    EXPECT_NEAR(w->growth, 0.00005f, 1e-6f);
+}
+
 TEST_F(GardenItems, AnimalsCryByKindAndLeaveOnlyUnseen) {
     const s32 silent[] = {3, 12, 14, 16, 19};
     for (s32 species = 0; species < AL_SPECIES_COUNT; ++species) {
