@@ -249,7 +249,8 @@ s32 GardenItemCount(s32 category) {
         for (auto& garden : r->trees)
             for (auto& tree : garden)
                 for (s32 b = 4; b <= 6; ++b)
-                    if (tree[b] > 44) ++used;
+                    // A slot's growth byte is signed: one waiting to start is below 0, not ripe.
+                    if (static_cast<s8>(tree[b]) > 44) ++used;
     // Goods waiting to be brought in take their record then: they count as in the garden.
     if (n > 0) used += CarriedOfCategory(r, category);
     return used;

@@ -607,6 +607,18 @@ TEST_F(GardenItems, TreesFromTheirRecords) {
     }
 }
 
+TEST_F(GardenItems, OnlyRipeTreeFruitCountsAsTheGardensFruit) {
+    // An adult's slots: one waiting to start (growth below 0), one just under ripe, one ripe.
+    u8* record = GardenRecordCurrent()->trees[0][0];
+    const u8 adult[8] = {2, 3, 30, 100, static_cast<u8>(-15), 44, 45, 0};
+    std::memcpy(record, adult, 8);
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+    ASSERT_NE(GrowTreeCreate(&at, record), nullptr);
+    Frame();
+    EXPECT_EQ(static_cast<s8>(record[4]), -14);
+    EXPECT_EQ(GardenItemCount(ALW_CAT_FRUIT), 1);
+}
+
 TEST_F(GardenItems, TreeLifeWaterAndFruitRestart) {
     // A dry adult loses 3 life per 111 frames, a watered one 1; a fixed tree never dies.
     u8 dry[8] = {2, 3, 1, 0, 0, 0, 0, 0};
