@@ -613,10 +613,21 @@ TEST_F(GardenItems, OnlyRipeTreeFruitCountsAsTheGardensFruit) {
     const u8 adult[8] = {2, 3, 30, 100, static_cast<u8>(-15), 44, 45, 0};
     std::memcpy(record, adult, 8);
     const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
-    ASSERT_NE(GrowTreeCreate(&at, record), nullptr);
+    Task* t = GrowTreeCreate(&at, record);
+    ASSERT_NE(t, nullptr);
     Frame();
     EXPECT_EQ(static_cast<s8>(record[4]), -14);
     EXPECT_EQ(GardenItemCount(ALW_CAT_FRUIT), 1);
+
+    // The tree dies with its ripe slot: the slot's byte stays in the plot's record, but no fruit
+    // hangs there any more.
+    AlTreeWork* w = AlTreeWorkOf(t);
+    w->life = 1; // the end of its life, set by hand
+    for (int i = 0; i < 120 && w->common.action != 9; ++i)
+        Frame();
+    ASSERT_EQ(w->common.action, 9);
+    EXPECT_EQ(record[6], 45);
+    EXPECT_EQ(GardenItemCount(ALW_CAT_FRUIT), 0);
 }
 
 TEST_F(GardenItems, TreeLifeWaterAndFruitRestart) {
