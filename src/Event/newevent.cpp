@@ -329,7 +329,8 @@ void ReflectionsDraw(s32 scene) {
                 if (t) kzRotateXOpt((KZS_ANGLE)-t, nullptr);
                 if (w) kzRotateYOpt((KZS_ANGLE)-w, nullptr);
                 kzTranslateOpt(nullptr, -c0[0], -c0[1], -c0[2]);
-                DrawCtrlFlags |= DRAWCTRL_CONST_MATERIAL;
+                // The materials keep their colours and lose alpha down to the plane's opacity.
+                DrawCtrlFlags = (DrawCtrlFlags & ~DRAWCTRL_CONST_MATERIAL) | DRAWCTRL_ADD_MATERIAL;
                 ConstMaterialColour = {pl->opacity[p] / 100.0f - 1.0f, 0.0f, 0.0f, 0.0f};
                 EntityPose(e, kind == 1 ? 0 : kind);
                 kzPopMatrix();

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "src/OBJECT/comobj.h"
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/set.h"
@@ -43,12 +44,13 @@ bool WindInside(const TaskData1* area, const KZS_VECTOR& point) {
 void WindCreate(Task* task) {
     if (SetObjectCullFarSet(task)) return;
     StageObjectStart(task, WindExec, NullRoutine);
+    // A damaged half extent is an area of no size, not one that takes in the whole stage.
+    SetParamScaleRead(task->data1, SET_XYZ);
 }
 
 void Wind2Create(Task* task) {
-    if (SetObjectCullFarSet(task)) return;
-    StageObjectStart(task, WindExec, NullRoutine);
-    if (task->data1) task->data1->index = 1;
+    WindCreate(task);
+    if (task->data1 && task->exec == WindExec) task->data1->index = 1;
 }
 
 void WindExec(Task* task) {

@@ -5,6 +5,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/OBJECT/comobj.h"
 #include "src/datalib.h"
 #include "src/player.h"
 #include "src/player_request.h"
@@ -28,6 +29,8 @@ void WindCommonCreate(Task* task, u8 kind) {
     task->data1->byte3 = 0;
     task->exec = Stg08WindExec;
     task->dest = NullRoutine;
+    // A damaged half size is a box of no size, not one that takes in the whole stage.
+    SetParamScaleRead(task->data1, SET_XYZ);
 }
 } // namespace
 

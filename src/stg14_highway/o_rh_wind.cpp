@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "src/Kzutil/kzmath.h"
+#include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
@@ -27,6 +28,8 @@ void WindZoneCreate(Task* task) {
     if (SetObjectCullFarSet(task)) return;
     task->exec = WindZoneExec;
     d->index = 0;
+    // A damaged half extent is a zone of no size, not one that takes in the whole stage.
+    SetParamScaleRead(d, SET_XYZ);
 }
 
 void WindBoxCreate(Task* task) {
@@ -35,6 +38,7 @@ void WindBoxCreate(Task* task) {
     if (SetObjectCullFarSet(task)) return;
     task->exec = WindZoneExec;
     d->index = 1;
+    SetParamScaleRead(d, SET_XYZ);
 }
 
 void WindZoneExec(Task* task) {

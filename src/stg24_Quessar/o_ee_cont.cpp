@@ -274,6 +274,8 @@ void WindCreate24(Task* task) {
     task->exec = WindExec24;
     task->dest = NullRoutine;
     task->data1->index = 0;
+    // A damaged half extent is a zone of no size, not one that takes in the whole stage.
+    SetParamScaleRead(task->data1, SET_XYZ);
 }
 
 void Wind2Create24(Task* task) {

@@ -4,6 +4,7 @@
 // (skip, replay after a device warning, soft reset, queues) and bad files.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -913,6 +914,46 @@ TEST_F(EventModeScenario, TheScenesDrawWithTheEventsOwnTextureList) {
     EventDisplay(nullptr);
     kzSetNodeHook(nullptr);
     EXPECT_EQ(g_posedWith, EventData->texList);
+}
+
+// What a white opaque material becomes under the library's colour rule at each node drawn.
+std::vector<std::array<f32, 4>> g_whiteAsDrawn;
+s32 RecordWhiteAsDrawn(KZS_OBJECT*) {
+    f32 rgba[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    kzMaterialColourSend(rgba);
+    g_whiteAsDrawn.push_back({rgba[0], rgba[1], rgba[2], rgba[3]});
+    return 0;
+}
+
+// A marked entity's mirror image in each plane keeps its materials' colours and shows at the
+// plane's opacity; the entity itself draws as it is.
+TEST_F(EventModeScenario, AReflectionShowsTheEntityAtItsPlanesOpacity) {
+    EventFiles ev;
+    ev.planes.resize(3);
+    ev.planes[0].opacity = 50;
+    ev.planes[1].opacity = 25;
+    ev.planes[2].opacity = 100;
+    EventEntitySpec marked{1};
+    marked.flags = EVENT_ENT_REFLECTED;
+    ev.scenes[1].entities = {marked};
+    WriteEvent(2, ev);
+    StartQueue({2});
+    ASSERT_GE(Until(60,
+                    [] {
+                        return EventData && EventModeState == EVMODE_PLAY && EventScene == 1 &&
+                               EventFrame > 2.0f;
+                    }),
+              0);
+    ASSERT_EQ(EventEntityKind(&EventData->scenes[1].entities[0]), 2);
+    g_whiteAsDrawn.clear();
+    kzSetNodeHook(RecordWhiteAsDrawn);
+    EventDisplay(nullptr);
+    kzSetNodeHook(nullptr);
+    const std::vector<std::array<f32, 4>> expected = {{1.0f, 1.0f, 1.0f, 0.5f},
+                                                      {1.0f, 1.0f, 1.0f, 0.25f},
+                                                      {1.0f, 1.0f, 1.0f, 1.0f},
+                                                      {1.0f, 1.0f, 1.0f, 1.0f}};
+    EXPECT_EQ(g_whiteAsDrawn, expected);
 }
 
 // An attachment whose tree lies in no image (a damaged pointer of its record in the file) is left

@@ -235,6 +235,32 @@ TEST_F(Stage3, ALiftWithADamagedRiseStaysAtItsPlace) {
     Leave();
 }
 
+// An updraft whose SET sizes are infinite or no number (damaged values) is an area of no size: a
+// player 600 away is not pushed, where an infinite column or box took in the stage around it.
+TEST_F(Stage3, AnUpdraftOfDamagedSizesPushesNoOneAway) {
+    const f32 inf = INFINITY;
+    Play({{0, {0, 0, 0}, {0.0f, -20.0f, 60.0f}, {inf, 0.0f, inf}, "WIND"},
+          {0, {0, 0, 0}, {0.0f, -20.0f, -60.0f}, {inf, inf, inf}, "WIND2"},
+          {0, {0, 0, 0}, {0.0f, -20.0f, 0.0f}, {std::nanf(""), inf, -inf}, "WIND2"}});
+    for (int i = 0; i < 2; i++) {
+        Hold({600.0f, -20.0f, 0.0f});
+        Frame();
+    }
+    const struct {
+        const char* name;
+        s32 nth;
+    } placed[] = {{"WIND", 0}, {"WIND2", 0}, {"WIND2", 1}};
+    for (const auto& p : placed) {
+        Task* wind = Placed(p.name, p.nth);
+        ASSERT_NE(wind, nullptr) << p.name << p.nth;
+        ASSERT_EQ(wind->exec, static_cast<TaskRoutine>(WindExec)) << p.name << p.nth;
+        EXPECT_EQ(wind->data1->timer, 0) << p.name << p.nth;
+        EXPECT_EQ(wind->data1->scale.x, 0.0f) << p.name << p.nth;
+        EXPECT_EQ(wind->data1->scale.z, 0.0f) << p.name << p.nth;
+    }
+    Leave();
+}
+
 // A lift whose height scale is not a number or infinite (a damaged SET value) keeps its land at
 // the plain height scale of 1: its land node was scaled by no number (no shape a rider could stand
 // on) and the lift was drawn at no size.

@@ -481,6 +481,30 @@ TEST_F(Stage8Air, FogSwitchUpdraftAndLampList) {
     EXPECT_LE(ManDrawCount, 1);
 }
 
+// An updraft box whose half sizes are infinite (damaged SET values) is a box of no size: it pushes
+// no player 300 away, where it took in the stage around it.
+TEST_F(Stage8Air, AnUpdraftBoxOfDamagedSizesPushesNoPlayerFarFromIt) {
+    stage.stage = 8;
+    stage.objectList = &Stage8Objects;
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, 0.0f, 300.0f}, {INFINITY, INFINITY, INFINITY}, "WIND2"}};
+    Start();
+    DirectStart = {8, 0, 0};
+    ASSERT_GE(
+        Until(400,
+              [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }),
+        0);
+    Task* wind = TaskFindByName("WIND2");
+    ASSERT_NE(wind, nullptr);
+    ASSERT_EQ(wind->exec, static_cast<TaskRoutine>(Stg08WindExec));
+    auto* w64 = reinterpret_cast<PlayerWork64*>(PlayerWork64Tbl[0]);
+    ASSERT_NE(w64, nullptr);
+    PlayerData1Tbl[0]->pos = {0.0f, 0.0f, 0.0f};
+    w64->velocity.y = 0.0f;
+    Stg08WindExec(wind);
+    EXPECT_EQ(wind->data1->timer, 0);
+    EXPECT_EQ(wind->data1->scale.x, 0.0f);
+}
+
 // A tank struck by an attack: the first strike counts, one 3 frames later does not (and restarts
 // the wait), one 6 frames after that does; the next frame it bursts for 20 points for good.
 TEST_F(Stage8Air, TankBurstsAtTheSecondStrikeAndStrikesWithinFiveFramesCountOnce) {

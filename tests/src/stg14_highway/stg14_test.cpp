@@ -32,6 +32,7 @@
 #include "src/player.h"
 #include "src/player_colli.h"
 #include "src/player_file.h"
+#include "src/player_request.h"
 #include "src/playersub.h"
 #include "src/set.h"
 #include "src/sound.h"
@@ -291,6 +292,35 @@ TEST_F(Stage14DamagedTriggers, ATriggerWithADamagedRadiusHoldsNoPlayerFarFromIt)
         Task* trigger = Placed("SCOL", lane);
         ASSERT_NE(trigger, nullptr) << lane;
         EXPECT_EQ(trigger->data1->action, held[lane]) << lane;
+    }
+}
+
+// An updraft whose half extents are infinite (damaged SET values) is a zone of no size: it pushes
+// no player 300 away, where the column or box took in the stage around it.
+class Stage14DamagedWinds : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        const f32 inf = std::numeric_limits<f32>::infinity();
+        stage.stage = 14;
+        stage.objectList = &Stage14Objects;
+        stage.setObjects = {{0, {1, 0, 0}, {0.0f, 0.0f, 300.0f}, {inf, 0.0f, inf}, "WIND"},
+                            {0, {2, 0, 0}, {0.0f, -20.0f, 300.0f}, {inf, inf, inf}, "WIND2"}};
+    }
+};
+
+TEST_F(Stage14DamagedWinds, AnUpdraftOfDamagedSizesPushesNoPlayerFarFromIt) {
+    ASSERT_TRUE(StartAndPlay(14, 1, 0));
+    // Held still 300 from both, below the column's top.
+    for (int i = 0; i < 2; i++) {
+        PlayerSetPosition(0, 0.0f, -40.0f, 0.0f);
+        PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+        Frame();
+    }
+    for (s32 lane = 1; lane <= 2; lane++) {
+        Task* wind = Placed(lane == 1 ? "WIND" : "WIND2", lane);
+        ASSERT_NE(wind, nullptr) << lane;
+        EXPECT_EQ(wind->data1->timer, 0) << lane;
+        EXPECT_EQ(wind->data1->scale.x, 0.0f) << lane;
     }
 }
 

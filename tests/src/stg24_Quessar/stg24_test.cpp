@@ -1208,6 +1208,34 @@ TEST(Stage24Decorations, EachDrawsOnlyWithItsOwnTextureList) {
     }
 }
 
+// Updrafts whose half extents are infinite (damaged SET values) are zones of no size: they push no
+// player 300 away, where the column or box took in the stage around it.
+class Stage24DamagedWinds : public Stage24Scenario {
+  protected:
+    void Prepare() override {
+        const f32 inf = INFINITY;
+        objects = {{0, {0, 0, 0}, {0.0f, 100.0f, 300.0f}, {inf, 0, inf}, "WIND"},
+                   {0, {0, 0, 0}, {0.0f, 0.0f, 300.0f}, {inf, inf, inf}, "WIND2"}};
+        Stage24Scenario::Prepare();
+    }
+};
+
+TEST_F(Stage24DamagedWinds, AnUpdraftOfDamagedSizesPushesNoPlayerFarFromIt) {
+    ASSERT_TRUE(Play());
+    for (int i = 0; i < 2; i++) {
+        PlayerSetPosition(0, 0.0f, 0.0f, 0.0f);
+        PlayerSetVelocity(0, 0.0f, 0.0f, 0.0f);
+        Frame();
+    }
+    for (s32 i = 0; i < 2; i++) {
+        Task* wind = Placed(i);
+        ASSERT_NE(wind, nullptr) << i;
+        ASSERT_EQ(wind->exec, static_cast<TaskRoutine>(WindExec24)) << i;
+        EXPECT_EQ(wind->data1->timer, 0) << i;
+        EXPECT_EQ(wind->data1->scale.x, 0.0f) << i;
+    }
+}
+
 // A container running backwards, a machine, decorations 9.7 and 4, and an updraft zone around
 // the player's start.
 class Stage24Small : public Stage24Scenario {
