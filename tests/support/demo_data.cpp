@@ -567,18 +567,7 @@ void GardenTextures(const Put& put) {
 // name their lists give (the program's own lists, letter case aside each name once), so that the
 // rings, springs, boxes and the rest draw textured in every stage whose table loads it.
 void CommonObjectTextures(const Put& put) {
-    std::vector<std::string> names;
-    const auto known = [&](const char* name) {
-        for (const std::string& n : names)
-            if (TexNameEqualNoCase(n.c_str(), name)) return true;
-        return false;
-    };
-    for (KZS_TEXTURE_LIST*** g = CommonObjectTextureGroups; *g; g++)
-        for (KZS_TEXTURE_LIST** list = *g; *list; list++)
-            for (u32 i = 0; i < (*list)->count; i++) {
-                const char* name = (*list)->entries[i].name;
-                if (name && !known(name)) names.push_back(name);
-            }
+    const std::vector<std::string> names = CommonObjectTextureNames();
     PutGd(put, "objtex_common.PRS", Bytes(PrsEncode(TextureArchiveNamedChunks(names, 3000, [](int i) {
               return FramedChunk(HueColour(i), 16);
           }))));
