@@ -565,12 +565,17 @@ void GardenTextures(const Put& put) {
 
 // The common objects' and effects' archive "objtex_common": one flat colour of a darker frame per
 // name their lists give (the program's own lists, letter case aside each name once), so that the
-// rings, springs, boxes and the rest draw textured in every stage whose table loads it.
+// rings, springs, boxes and the rest draw textured in every stage whose table loads it. Stage 6's
+// table loads its own archive alone: "objtex_stg06" holds the same pictures.
 void CommonObjectTextures(const Put& put) {
     const std::vector<std::string> names = CommonObjectTextureNames();
-    PutGd(put, "objtex_common.PRS", Bytes(PrsEncode(TextureArchiveNamedChunks(names, 3000, [](int i) {
-              return FramedChunk(HueColour(i), 16);
-          }))));
+    u32 first = 3000;
+    for (const char* archive : {"objtex_common", "objtex_stg06"}) {
+        PutGd(put, std::string(archive) + ".PRS",
+              Bytes(PrsEncode(TextureArchiveNamedChunks(
+                  names, first, [](int i) { return FramedChunk(HueColour(i), 16); }))));
+        first += 400;
+    }
 }
 
 // The object list a stage places its SET types by: its own module's (stages 51 and 56 use those
