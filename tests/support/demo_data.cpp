@@ -564,8 +564,9 @@ void GardenTextures(const Put& put) {
 }
 
 // The common objects' and effects' archive "objtex_common": one flat colour of a darker frame per
-// name their lists give (the program's own lists, letter case aside each name once), so that the
-// rings, springs, boxes and the rest draw textured in every stage whose table loads it. Stage 6's
+// name their lists and the common player-effect list give (the program's own lists, letter case
+// aside each name once), so that the rings, springs, boxes, barriers and the rest draw textured in
+// every stage whose table loads it. Stage 6's
 // table loads its own archive alone: "objtex_stg06" holds the same pictures.
 void CommonObjectTextures(const Put& put) {
     const std::vector<std::string> names = CommonObjectTextureNames();

@@ -2,6 +2,7 @@
 #include "tests/support/texture_archive.h"
 
 #include "src/OBJECT/common_textures.h"
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/score.h"
 #include "src/texture.h"
 #include "tests/support/texture_writer.h"
@@ -100,12 +101,16 @@ std::vector<std::string> CommonObjectTextureNames() {
             if (TexNameEqualNoCase(n.c_str(), name)) return true;
         return false;
     };
+    const auto add = [&](const KZS_TEXTURE_LIST* list) {
+        for (u32 i = 0; i < list->count; i++) {
+            const char* name = list->entries[i].name;
+            if (name && !known(name)) names.push_back(name);
+        }
+    };
     for (KZS_TEXTURE_LIST*** g = CommonObjectTextureGroups; *g; g++)
         for (KZS_TEXTURE_LIST** list = *g; *list; list++)
-            for (u32 i = 0; i < (*list)->count; i++) {
-                const char* name = (*list)->entries[i].name;
-                if (name && !known(name)) names.push_back(name);
-            }
+            add(*list);
+    add(&PlayerEffTexList);
     return names;
 }
 

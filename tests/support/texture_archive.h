@@ -36,8 +36,9 @@ std::vector<uint8_t> TextureArchiveChunks(uint16_t n, uint32_t firstIndex,
 // console reader decodes (TextureArchiveImage's chunks hold no picture).
 std::vector<uint8_t> PlainArchiveImage(uint16_t n, uint32_t first);
 
-// The names the common objects' and effects' lists give (CommonObjectTextureGroups), each once
-// (letter case aside), in the groups' order.
+// The names the common objects' and effects' lists give (CommonObjectTextureGroups), then the
+// common player-effect list's (PlayerEffTexList: barriers, invincibility), each once (letter case
+// aside), in that order.
 std::vector<std::string> CommonObjectTextureNames();
 // Every list of CommonObjectTextureGroups, in the groups' order: for TextureListsLoaded, in tests
 // that run the common objects' displays without a stage's texture table.

@@ -22,6 +22,7 @@
 #include "tests/support/scripted_random.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/test_character.h"
+#include "tests/support/test_figure.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ class Barrier : public ::testing::Test {
         StageCleared = 0;
     }
     void Frame() { TaskRunLevel(3); }
+    EffectListsHeld effects; // the player-effect pictures, as after their archive's load
     PlayerWork* pw = nullptr;
     TaskData1* d = nullptr;
 };
