@@ -70,14 +70,14 @@ TestFigureState& TestFigureStateOf(s32 index) {
 }
 
 namespace {
-KZS_TEXTURE_LIST* const kEffectLists[5] = {&EffTexListTarvo, &EffTexListDravik, &EffTexListLirra,
-                                           &EffTexListMetalTarvo, &PlayerEffTexList};
-KZS_TEXTURE_SURFACE g_effectSurfaces[5][EFF_TEX_COUNT];
-KZS_TEXTURE_SLOT g_effectSlots[5][EFF_TEX_COUNT];
+KZS_TEXTURE_LIST* const kEffectLists[4] = {&EffTexListTarvo, &EffTexListDravik, &EffTexListLirra,
+                                           &EffTexListMetalTarvo};
+KZS_TEXTURE_SURFACE g_effectSurfaces[4][EFF_TEX_COUNT];
+KZS_TEXTURE_SLOT g_effectSlots[4][EFF_TEX_COUNT];
 } // namespace
 
 EffectListsHeld::EffectListsHeld() {
-    for (int l = 0; l < 5; l++) {
+    for (int l = 0; l < 4; l++) {
         for (u32 i = 0; i < kEffectLists[l]->count && i < (u32)EFF_TEX_COUNT; i++) {
             g_effectSurfaces[l][i] = {};
             g_effectSurfaces[l][i].id = 9000 + l * EFF_TEX_COUNT + (s32)i;

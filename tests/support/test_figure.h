@@ -21,9 +21,8 @@ Task* TestFigureCreate(s32 index, s8 charId, s8 baseChar);
 TestFigureState& TestFigureStateOf(s32 index);
 
 // While alive: every entry of the four hero-type effect lists (the hero's, the rival's, Lirra's
-// and the metal double's) and of the common player-effect list (barriers, invincibility) holds a
-// texture of its own, as after their archives' loads, so that the effects drawn from them draw;
-// the entries are emptied again at the end.
+// and the metal double's) holds a texture of its own, as after their archives' loads, so that the
+// effects drawn from them draw; the entries are emptied again at the end.
 class EffectListsHeld {
   public:
     EffectListsHeld();

@@ -181,6 +181,15 @@ LifeIconsOffered::~LifeIconsOffered() {
     kzReleaseTextureList(&list_);
 }
 
+PlayerEffectPicturesLoaded::PlayerEffectPicturesLoaded() {
+    std::vector<uint8_t> image = PlainArchiveImage((uint16_t)PlayerEffTexList.count, 5400);
+    kzLoadTextureArchive(image.data(), (u32)image.size(), &PlayerEffTexList, PlayerEffTexList.count);
+}
+
+PlayerEffectPicturesLoaded::~PlayerEffectPicturesLoaded() {
+    kzReleaseTextureList(&PlayerEffTexList);
+}
+
 FakeTextureSlots::FakeTextureSlots()
     : slots_(KZ_TEXTURE_TABLE_SIZE), surfaces_(KZ_TEXTURE_TABLE_SIZE), previous_(kzTexSlotMaker),
       previousSlots_(kzTextureSlots), previousSurfaces_(kzTextureSurfaces) {

@@ -18,7 +18,6 @@
 #include "src/sound.h"
 #include "src/stage_play.h"
 #include "src/task.h"
-#include "src/texture.h"
 
 namespace {
 // The effect models, from the data module.
@@ -92,18 +91,15 @@ bool PushPlaced(const KZS_VECTOR& pos, KZS_ANGLE ay, KZS_ANGLE ax, f32 s) {
     return true;
 }
 
-// The model with one picture of the common player-effect list; nothing while the list holds no
-// texture (no table of the stage named its pictures).
+// The model with one picture of the common player-effect list.
 void DrawShape(s32 texture, s32 model) {
-    if (!TexListSetIfLoaded(PlayerEffTex())) return;
-    kzSetTexture(texture);
+    if (!PlayerEffPictureSet(texture)) return;
     EffDrawModel(g_models.Object(model));
 }
 
 // The flame quad of a spark or prominence in the current frame: x 0, y 2 to 6, z -1.75 to 1.75,
 // the left half of the picture for even frames and the right half for odd ones, faded by alpha.
 void FlameQuad(s32 picture, s32 frame, f32 alpha) {
-    if (!TexListSetIfLoaded(PlayerEffTex())) return;
     const f32 u0 = (frame & 1) ? 0.5f : 0.0f, u1 = u0 + 0.5f;
     const f32 a = alpha < 0.0f ? 0.0f : alpha > 1.0f ? 1.0f : alpha;
     const u32 c = (u32)(a * 255.0f);
@@ -112,7 +108,7 @@ void FlameQuad(s32 picture, s32 frame, f32 alpha) {
                                    {0.0f, 6.0f, 1.75f, colour, u1, 0.0f},
                                    {0.0f, 2.0f, -1.75f, colour, u0, 1.0f},
                                    {0.0f, 2.0f, 1.75f, colour, u1, 1.0f}};
-    kzSetTexture(TEX_BARRIA_T01 + picture);
+    if (!PlayerEffPictureSet(TEX_BARRIA_T01 + picture)) return;
     EffBlendAdd();
     kzBeginTexturedPolygon3D(1);
     kzDrawTexturedStrip3D(v, 4);

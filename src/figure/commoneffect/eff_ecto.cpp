@@ -21,7 +21,6 @@
 #include "src/player.h"
 #include "src/stage_loop.h"
 #include "src/stage_session.h"
-#include "src/texture.h"
 
 namespace {
 const char* const kEctoFile = "..\\..\\src\\figure\\commoneffect\\ef_ecto.c";
@@ -108,10 +107,9 @@ void GlowDisplay(Task* task) {
                                     {cx + dx, cy - dy, h, 1.0f, 0.0f, colour},
                                     {cx - dx, cy + dy, h, 0.0f, 1.0f, colour},
                                     {cx + dx, cy + dy, h, 1.0f, 1.0f, colour}};
-    if (!TexListSetIfLoaded(PlayerEffTex())) return;
+    if (!PlayerEffPictureSet(r->texChoice ? PLEFFTEX_BARRIA_N08 : PLEFFTEX_BARRIA_T10)) return;
     EffFogOff();
     EffBlendAdd();
-    kzSetTexture(r->texChoice ? PLEFFTEX_BARRIA_N08 : PLEFFTEX_BARRIA_T10);
     kzDrawTextureQuad(q, 1);
     EffBlendNormal();
     EffFogRestore();

@@ -22,7 +22,7 @@
 #include "tests/support/scripted_random.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/test_character.h"
-#include "tests/support/test_figure.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -56,7 +56,6 @@ class Barrier : public ::testing::Test {
         StageCleared = 0;
     }
     void Frame() { TaskRunLevel(3); }
-    EffectListsHeld effects; // the player-effect pictures, as after their archive's load
     PlayerWork* pw = nullptr;
     TaskData1* d = nullptr;
 };
@@ -232,7 +231,8 @@ TEST_F(Barrier, ProminenceOnItsSphere) {
     EXPECT_EQ(child->parent, parent);
 }
 
-// The prominence's flame is a quad of its picture: drawn with the texture read, under its place.
+// The prominence's flame is a quad of its picture: drawn with the texture read, under its place;
+// without its picture of the common player-effect list, nothing.
 TEST_F(Barrier, TheProminenceFlameShowsItsPicture) {
     GpuFixture fx;
     const KZS_VECTOR centre = {0.0f, 0.0f, -40.0f};
@@ -241,6 +241,10 @@ TEST_F(Barrier, TheProminenceFlameShowsItsPicture) {
     ASSERT_NE(p, nullptr);
     ASSERT_NE(p->disp2, nullptr);
     kzInitMatrixStack();
+    const size_t bare = fx.gpu.draws.size();
+    p->disp2(p);
+    EXPECT_EQ(fx.gpu.draws.size(), bare);
+    PlayerEffectPicturesLoaded pictures;
     const size_t first = fx.gpu.draws.size();
     p->disp2(p);
     ASSERT_EQ(fx.gpu.draws.size(), first + 1);
@@ -254,6 +258,7 @@ TEST_F(Barrier, TheProminenceFlameShowsItsPicture) {
 // on one screen (the second screen's view is not set up then).
 TEST_F(Barrier, TheInvincibilityBallFacesItsPlayersScreen) {
     GpuFixture harness;
+    PlayerEffectPicturesLoaded pictures;
     ResourceFolder res;
     StageFixture stage;
     StageFixtureWrite(res, stage);

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +13,6 @@
 #include "src/Kzutil/kzprim.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/figure/commoneffect/commoneffect.h"
-#include "src/figure/commoneffect/ef_barrier.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/player.h"
 #include "src/task.h"
@@ -23,7 +20,6 @@
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/resource_folder.h"
-#include "tests/support/scripted_random.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_figure.h"
 #include "tests/support/texture_archive.h"
@@ -83,42 +79,9 @@ TEST_F(Ecto, ATimeStopFreezesTheGlowsCountOnly) {
     EXPECT_EQ(execs, 31);
 }
 
-// The ectoplasm glow and the prominence flame are pictures of the common player-effect list:
-// while no table has given that list its textures they draw nothing, where they drew white.
-TEST_F(Ecto, PlayerEffectPicturesDrawOnlyOnceTheirListHoldsThem) {
-    GpuFixture fx;
-    const KZS_VECTOR at = {0.0f, 0.0f, -40.0f}, still = {0.0f, 0.0f, 0.0f};
-    const struct {
-        const char* what;
-        std::function<Task*()> make; // the effect, whose second display draws the picture
-    } rows[] = {{"ectoplasm glow",
-                 [&] {
-                     EctoplasmGlowSpawn(&still, &at);
-                     return TaskLevelHeads[3];
-                 }},
-                {"prominence flame", [&] {
-                     ScriptedRandom random({0, 0});
-                     return TProminenceCreate(nullptr, &at, 1.0f);
-                 }}};
-    for (const bool held : {false, true}) {
-        std::optional<EffectListsHeld> effects;
-        if (held) effects.emplace();
-        for (const auto& row : rows) {
-            Task* t = row.make();
-            ASSERT_NE(t, nullptr) << row.what;
-            ASSERT_NE(t->disp2, nullptr) << row.what;
-            kzInitMatrixStack();
-            const size_t before = fx.gpu.draws.size();
-            t->disp2(t);
-            EXPECT_EQ(fx.gpu.draws.size() - before, held ? 1u : 0u) << row.what << (held ? " held" : "");
-            TaskRelease(t);
-        }
-    }
-}
-
 TEST_F(Ecto, NothingIsDrawnOnTheCameraPlaneOrBehindIt) {
-    const EffectListsHeld effects; // the player-effect pictures, as after their archive's load
     GpuFixture fx;
+    PlayerEffectPicturesLoaded pictures;
     KZS_TEXTURE_LIST effTex{};
     reinterpret_cast<GrothaWork*>(PlayerWorkTbl[1])->effTexList = &effTex;
     struct Case {
@@ -152,8 +115,8 @@ TEST_F(Ecto, NothingIsDrawnOnTheCameraPlaneOrBehindIt) {
 // The glow and the wave ring draw with the fog off, on a fogged pass too, and give it back as they
 // found it: on a stage or pass drawn without fog, what is drawn after them stays unfogged.
 TEST_F(Ecto, GlowAndRingGiveTheFogBackAsTheyFoundIt) {
-    const EffectListsHeld effects; // the player-effect pictures, as after their archive's load
     GpuFixture fx;
+    PlayerEffectPicturesLoaded pictures;
     KZS_TEXTURE_LIST effTex{};
     reinterpret_cast<GrothaWork*>(PlayerWorkTbl[1])->effTexList = &effTex;
     const KZS_VECTOR up = {0.0f, 0.0f, 0.0f}, at = {0.0f, 0.0f, -50.0f};
@@ -190,8 +153,8 @@ TEST_F(Ecto, GlowAndRingGiveTheFogBackAsTheyFoundIt) {
 // A glow's quad lies at the glow's own view depth, in front of the camera: its screen vertices
 // carry the depth 1 / distance, which the screen-space set-up turns back into the view z.
 TEST_F(Ecto, AGlowsQuadLiesAtItsViewDepth) {
-    const EffectListsHeld effects; // the player-effect pictures, as after their archive's load
     GpuFixture fx;
+    PlayerEffectPicturesLoaded pictures;
     for (const f32 z : {-50.0f, -400.0f}) {
         const KZS_VECTOR up = {0.0f, 0.0f, 0.0f}, at = {0.0f, 0.0f, z};
         EctoplasmGlowSpawn(&up, &at);
