@@ -561,6 +561,9 @@ void GardenTextures(const Put& put) {
     PutGd(put, "AL_STG_KINDER_OBJ_TEX.PRS", Bytes(PrsEncode(TextureArchiveChunks(8, 1002, [](int i) {
               return i == 0 ? PictureChunk(KinderButtonSheet(), 256, 256) : FramedChunk(0xE0E0E0u, 16);
           }))));
+    // The stadium's object textures (its guide robot's): light grey.
+    PutGd(put, "AL_TEX_STADIUM_OBJ.PRS",
+          Bytes(PrsEncode(TextureArchiveChunks(8, 1010, [](int) { return FramedChunk(0xE0E0E0u, 16); }))));
 }
 
 // The common objects' and effects' archive "objtex_common": one flat colour of a darker frame per
