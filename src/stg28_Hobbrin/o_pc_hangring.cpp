@@ -17,9 +17,12 @@
 namespace {
 constexpr u32 kOrderYZX = COLLI_ATTR_ORDER_YZX;
 constexpr KZS_ANGLE kRolls[6] = {0, 6553, 13106, 19659, 26212, 32765};
+// A spoke's angles are taken back from its matrix in the plain order (Z, X, Y), so its bars are
+// turned in that order too: in the Y, Z, X order of the wheel's own shapes they strayed from the
+// wheel's frame as soon as the ring had a heading or had turned.
 const ColliShape kSpokeShapes[2] = {
-    {0, COLLI_FORM_SEGMENT, 0, 0, kOrderYZX, {20.1849f, 0.0f, 0.0f}, 2.1115f, 7.1774f, 0.0f, 0, {0, 0, 0}},
-    {0, COLLI_FORM_SEGMENT, 0, 0, kOrderYZX, {-20.1849f, 0.0f, 0.0f}, 2.1115f, 7.1774f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SEGMENT, 0, 0, 0, {20.1849f, 0.0f, 0.0f}, 2.1115f, 7.1774f, 0.0f, 0, {0, 0, 0}},
+    {0, COLLI_FORM_SEGMENT, 0, 0, 0, {-20.1849f, 0.0f, 0.0f}, 2.1115f, 7.1774f, 0.0f, 0, {0, 0, 0}},
 };
 
 // The end blocks, the wheel halves and the axle and their texture lists are the data module's.

@@ -36,8 +36,8 @@ void EnemyLaserVolley(EnemyWork* work, Task* task, TaskData1* data1);
 bool EnemyAimAnglesAtPlayer(const KZS_VECTOR* from, KZS_ANGLE* pitch, KZS_ANGLE* yaw);
 // The vector turned about z by pitch, then about y by yaw.
 KZS_VECTOR EnemyTurnPitchYaw(const KZS_VECTOR& vector, KZS_ANGLE pitch, KZS_ANGLE yaw);
-// Homing: pitch toward the nearest player by at most 1024, heading by at most 256, and
-// velocity (2.4, 0, 0) turned by them.
+// Homing: pitch toward the nearest player by at most 1024 (toward level when right on it),
+// heading by at most 256, and velocity (2.4, 0, 0) turned by them.
 void EnemyHomingSteer(TaskData1* data1, EnemyWork* work);
 
 // ---- E NAMIE ----

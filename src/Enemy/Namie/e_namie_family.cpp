@@ -131,7 +131,8 @@ void EnemyHomingSteer(TaskData1* data1, EnemyWork* work) {
     if (!data1 || !work) return;
     KZS_VECTOR target;
     KZS_ANGLE pitch = data1->ang[0], yaw = data1->ang[1];
-    if (NearestPlayerCentre(&data1->pos, &target)) AimAngles(data1->pos, target, &pitch, &yaw);
+    // Right on the target the heading is kept and the nose comes back level.
+    if (NearestPlayerCentre(&data1->pos, &target) && !AimAngles(data1->pos, target, &pitch, &yaw)) pitch = 0;
     data1->ang[0] = AngleApproach(data1->ang[0], pitch, 1024);
     data1->ang[1] = AngleApproach(data1->ang[1], yaw, 256);
     work->vel = EnemyTurnY(EnemyTurnZ({2.4f, 0.0f, 0.0f}, data1->ang[0]), data1->ang[1]);

@@ -243,6 +243,40 @@ TEST_F(RobotScenario, TheOrbRobotComesBackWithItsOrbsAfterACullAndHasOnlyTypesZe
     EXPECT_EQ(c->data1->action, NAMIE_DESTROYED);
 }
 
+// A homing orb turns its nose toward the player's centre by at most 1024 a frame and its heading
+// by at most 256; right on the centre it keeps its heading and its nose comes back level.
+TEST(OrbHoming, ThePitchTurnsTowardThePlayerAndTowardLevelRightOnIt) {
+    TaskData1* saved[PLAYER_MAX];
+    std::copy(PlayerData1Tbl, PlayerData1Tbl + PLAYER_MAX, saved);
+    std::fill(PlayerData1Tbl, PlayerData1Tbl + PLAYER_MAX, nullptr);
+    TaskData1 player = {};
+    player.pos = {100.0f, 20.0f, -40.0f};
+    PlayerData1Tbl[0] = &player;
+    const struct {
+        const char* what;
+        KZS_VECTOR offset; // of the orb from the player
+        KZS_ANGLE pitch, yaw, wantPitch, wantYaw;
+    } cases[] = {
+        {"on the player, nose up", {0.0f, 0.0f, 0.0f}, 3000, 0x2000, 3000 - 1024, 0x2000},
+        {"on the player, nearly level", {0.0f, 0.0f, 0.0f}, -500, -0x3000, 0, -0x3000},
+        {"straight below", {0.0f, -50.0f, 0.0f}, 0, 0, 1024, 0},
+        {"behind, to the right", {-50.0f, 0.0f, 0.0f}, 0, 0x4000, 0, 0x4000 - 256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TaskData1 orb = {};
+        orb.pos = {player.pos.x + c.offset.x, player.pos.y + c.offset.y, player.pos.z + c.offset.z};
+        orb.ang[0] = c.pitch;
+        orb.ang[1] = c.yaw;
+        EnemyWork w = {};
+        EnemyHomingSteer(&orb, &w);
+        EXPECT_EQ(orb.ang[0], c.wantPitch);
+        EXPECT_EQ(orb.ang[1], c.wantYaw);
+        EXPECT_NEAR(std::sqrt(w.vel.x * w.vel.x + w.vel.y * w.vel.y + w.vel.z * w.vel.z), 2.4f, 1e-4f);
+    }
+    std::copy(saved, saved + PLAYER_MAX, PlayerData1Tbl);
+}
+
 TEST_F(RobotScenario, PodsChainTheirBlastsBlowSmallWhenNotHitThroughTheirOwnBitAndGoWithTheRobot) {
     const u16 type = StageFixtureObjectType("E AKAHIGE");
     ASSERT_NE(type, 0xFFFF);

@@ -869,6 +869,44 @@ TEST_F(Stage28Scenario, HangingRingsTurnByTheirSpeedAndStretchTheirAxleWithSpoke
     EXPECT_EQ(first->data1->pos.z, 200.0f);
 }
 
+// A spoke's bars stay in the wheel's frame turned by the spoke's roll, whatever the ring's heading
+// or turn: the spoke of roll 6553 (36 degrees) carries its bars at (+-16.331, +-11.864, 0) of
+// that frame, their axes along (-0.588, 0.809, 0). A heading of 0x4000 takes frame x to world -z;
+// a turn of 0x4000 takes frame y to world z.
+TEST_F(Stage28Scenario, HangingRingSpokeBarsFollowTheWheelsHeadingAndTurn) {
+    stage.setObjects = {{0, {0, 0x4000, 0}, {0.0f, G + 100.0f, 200.0f}, {0, 0, 0}, "HANGRING"},
+                        {0, {0x4000, 0, 0}, {0.0f, G + 100.0f, -200.0f}, {0, 0, 0}, "HANGRING"}};
+    struct Case {
+        KZS_VECTOR bar, axis;
+    } const cases[2] = {{{0.0f, 11.864f, -16.331f}, {0.0f, 0.809f, 0.588f}},
+                        {{16.331f, 0.0f, 11.864f}, {-0.588f, 0.0f, 0.809f}}};
+    Play();
+    Frame();
+    for (s32 i = 0; i < 2; i++) {
+        Task* ring = Placed(89, i);
+        ASSERT_NE(ring, nullptr) << i;
+        Task* spoke = ring->child;
+        for (s32 n = 0; spoke && spoke->spare != 6553 && n < 10; n++)
+            spoke = spoke->next;
+        ASSERT_TRUE(spoke && spoke->spare == 6553 && spoke->data1->colli) << i;
+        const ColliInfo* c = spoke->data1->colli;
+        ASSERT_EQ(c->shapeCount, 2) << i;
+        const KZS_VECTOR& at = ring->data1->pos;
+        for (s32 s = 0; s < 2; s++) {
+            const f32 side = s == 0 ? 1.0f : -1.0f;
+            KZS_VECTOR centre, axis;
+            ColliShapeWorldCenter(spoke->data1, &c->shapes[s], &centre);
+            ColliShapeAxis(spoke->data1, &c->shapes[s], &axis);
+            EXPECT_NEAR(centre.x - at.x, side * cases[i].bar.x, 0.05f) << i << s;
+            EXPECT_NEAR(centre.y - at.y, side * cases[i].bar.y, 0.05f) << i << s;
+            EXPECT_NEAR(centre.z - at.z, side * cases[i].bar.z, 0.05f) << i << s;
+            EXPECT_NEAR(axis.x, cases[i].axis.x, 0.01f) << i << s;
+            EXPECT_NEAR(axis.y, cases[i].axis.y, 0.01f) << i << s;
+            EXPECT_NEAR(axis.z, cases[i].axis.z, 0.01f) << i << s;
+        }
+    }
+}
+
 // An axle stretch that is no number or infinite reads as 0: the ring keeps the shapes of the plain
 // axle (ends 41 and spheres 70 out) instead of shapes at no place.
 TEST_F(Stage28Scenario, AHangingRingWithADamagedStretchKeepsThePlainAxle) {
