@@ -22,6 +22,7 @@
 #include "src/play_counters.h"
 #include "src/screen_fade.h"
 #include "src/utility.h"
+#include "src/texture.h"
 
 u32 MaterialScratch[MATERIAL_SCRATCH_WORDS];
 
@@ -438,10 +439,10 @@ KZS_TEXTURE_LIST g_shadowList = {g_shadowNames, 1};
 void FixedModelDrawScaled() {
     // The shared round shadow model is the data module's; without it nothing is drawn.
     static DataExportCache shadow;
-    kzSetTextureList(&g_shadowList);
     KZS_MESH_MODEL* model =
         static_cast<KZS_MESH_MODEL*>(DataExportOnce(&shadow, "mesh_common_shadow", "round shadow"));
-    if (!model || !kzPushMatrix()) return;
+    if (!model || !TexListSetIfLoaded(&g_shadowList) || !kzPushMatrix()) return;
+
     kzScale(0.2f, 1.0f, 0.2f);
     kzDrawMeshModel(model);
     kzPopMatrix();

@@ -14,6 +14,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_session.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 Task* ItemPanels[2] = {nullptr, nullptr};
 
@@ -186,7 +187,7 @@ void ItemPanelDestroy(Task* task) {
 }
 
 s32 ItemIconDraw2D(const KZS_VECTOR* point, s32 kind, f32 size) {
-    if (kind < 0 || kind > ITEM_KIND_MAX) return 0;
+    if (kind < 0 || kind > ITEM_KIND_MAX || !TexListSetIfLoaded(&g_iconList)) return 0;
     // Pushed out from the centre as far as the window is wider than 4:3.
     const f32 a = HudWideFactor();
     KZS_SPRITE s = {};
@@ -194,13 +195,12 @@ s32 ItemIconDraw2D(const KZS_VECTOR* point, s32 kind, f32 size) {
     s.scaleX = s.scaleY = size / 64.0f;
     s.texlist = &g_iconList;
     s.frames = Frames();
-    kzSetTextureList(&g_iconList);
     kzDrawSprite2D(IconEntry(kind), &s, point->z, SPRITE_BLEND_2D);
     return 1;
 }
 
 s32 ItemIconDraw(s32 kind, const KZS_VECTOR* point, KZS_ANGLE yaw, f32 scale) {
-    if (kind < 0 || kind > ITEM_KIND_MAX) return 0;
+    if (kind < 0 || kind > ITEM_KIND_MAX || !TexListSetIfLoaded(&g_iconList)) return 0;
     if (!kzPushMatrix()) return 0;
     kzTranslate(kzMatrixStack.current, point->x, point->y, point->z);
     kzRotateY(kzMatrixStack.current, yaw);
@@ -211,8 +211,8 @@ s32 ItemIconDraw(s32 kind, const KZS_VECTOR* point, KZS_ANGLE yaw, f32 scale) {
                                                 {-0.5f, -0.5f, 0.0f, 0xFFFFFFFFu, 0.0f, 1.0f},
                                                 {0.5f, 0.5f, 0.0f, 0xFFFFFFFFu, 1.0f, 0.0f},
                                                 {0.5f, -0.5f, 0.0f, 0xFFFFFFFFu, 1.0f, 1.0f}};
-    kzSetTextureList(&g_iconList);
     kzSetTexture(IconEntry(kind));
+
     kzBeginTexturedPolygon3D(1);
     kzDrawTexturedStrip3D(kSquare, 4);
     kzPopMatrix();

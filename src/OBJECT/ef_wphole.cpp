@@ -15,6 +15,7 @@
 #include "src/memmgr.h"
 #include "src/play_counters.h"
 #include "src/set.h"
+#include "src/texture.h"
 
 namespace {
 const char kFile[] = "ef_wphole";
@@ -147,20 +148,21 @@ void WpHoleDisplay(Task* task) {
     KzTexState* ts = kzCurrentTexState;
     const u32 blend = ts ? ts->attribute : 0;
     if (ts) ts->attribute = (blend & 0x03FFFFFFu) | (4u << KZATTR_SRC_SHIFT) | (1u << KZATTR_DST_SHIFT);
-    kzSetTextureList(&g_moteList);
-    kzSetTexture(0);
-    const f32 s = PointSize(task);
-    SpriteDrawBegin(1);
-    BillboardDrawList(w->points, w->count, 0.0f, 0.75f * s * 0.5f, 0.75f * s * 0.5f, 0xFFDFDFDFu);
-    KZS_MATRIX step;
-    StepMatrix(&step, d->action);
-    kzMultiplyMatrix(top, top, &step);
-    SpriteDrawBegin(1);
-    BillboardDrawList(w->points, w->count, 0.0f, s * 0.5f, s * 0.5f, 0xFFFFFFFFu);
+    if (TexListSetIfLoaded(&g_moteList)) {
+        kzSetTexture(0);
+        const f32 s = PointSize(task);
+        SpriteDrawBegin(1);
+        BillboardDrawList(w->points, w->count, 0.0f, 0.75f * s * 0.5f, 0.75f * s * 0.5f, 0xFFDFDFDFu);
+        KZS_MATRIX step;
+        StepMatrix(&step, d->action);
+        kzMultiplyMatrix(top, top, &step);
+        SpriteDrawBegin(1);
+        BillboardDrawList(w->points, w->count, 0.0f, s * 0.5f, s * 0.5f, 0xFFFFFFFFu);
+    }
     kzPopMatrix();
     const f32 g = Glow(task);
-    if (g > 0.01f) {
-        kzSetTextureList(&g_glowList);
+    if (g > 0.01f && TexListSetIfLoaded(&g_glowList)) {
+
         const s32 dir = d->index ? -1 : 1;
         const KZS_ANGLE a1 = GameFrameCount * 768 * dir, a2 = GameFrameCount * -592 * dir;
         f32 alpha1 = std::round(g * 255.0f);

@@ -22,6 +22,7 @@
 #include "src/player.h"
 #include "src/player_request.h"
 #include "src/set.h"
+#include "src/texture.h"
 
 f32 (*WaterHeightHook)(const KZS_VECTOR* point) = nullptr;
 
@@ -40,10 +41,11 @@ template <class T> T* Record(const Task* task) {
 
 // One small bubble or burst drop: position and size, in the colour, with the fog off.
 void Sprite(const KZS_VECTOR& at, f32 width, f32 height, u32 colour) {
+    if (!TexListSetIfLoaded(&g_bubbleList)) return;
     const u8 fog = KzFogEnable;
     KzFogEnable = 0;
     kzUpdateFog();
-    kzSetTextureList(&g_bubbleList);
+
     BillboardDrawIndexed(2, &at, width / 2.0f, height / 2.0f, 0, colour, 1, 0.0f);
     KzFogEnable = fog;
     kzUpdateFog();

@@ -23,6 +23,7 @@
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/vibration.h"
+#include "src/texture.h"
 
 namespace {
 // Shared with every iron container: the bit 0x4000 of its attribute follows player 1's upgrades.
@@ -265,8 +266,8 @@ void ContIronDisplay(Task* task) {
 
 void ContIronDraw(Task* task, bool pointLights) {
     TaskData1* d = task->data1;
-    kzSetTextureList(&g_ironTex);
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(&g_ironTex) || !kzPushMatrix()) return;
+
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (pointLights) {

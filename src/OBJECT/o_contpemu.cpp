@@ -24,6 +24,7 @@
 #include "src/stage_play.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/texture.h"
 
 Task* PemuKeyCurrent = nullptr;
 
@@ -118,7 +119,8 @@ void DroppedKeyExec(Task* task) {
 void DroppedKeyDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (d->index != 2 && !(GameFrameCount & 1)) return; // bouncing: drawn on odd frames only
-    kzSetTextureList(&g_keyTex);
+    if (!TexListSetIfLoaded(&g_keyTex)) return;
+
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + 5.0f, d->pos.z);
         kzRotateY(kzMatrixStack.current, d->ang[1]);
@@ -137,8 +139,7 @@ void DroppedKeyDisplay(Task* task) {
 // have set their lists: the glow takes the key's as the flying key's does).
 void DroppedKeyGlowDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_keyTex);
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(&g_keyTex) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + 5.0f, d->pos.z);
     DrawNamed(PK_GLOW);
     kzPopMatrix();
@@ -168,11 +169,12 @@ void FlyingKeyExec(Task* task) {
 
 void FlyingKeyDisplay(Task* task) {
     const TaskData1* d = task->data1;
+    if (!TexListSetIfLoaded(&g_keyTex)) return;
     const bool fog = KzFogEnable != 0;
     if (fog) EffFogOff();
-    kzSetTextureList(&g_keyTex);
     if (kzPushMatrix()) {
         *kzMatrixStack.current = ComObjIdentity;
+
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)(d->timer * 0x120));
         kzScale(d->scale.z, d->scale.z, d->scale.z);
@@ -259,8 +261,7 @@ void ContPemuExec(Task* task) {
 
 void ContPemuDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_boxTex);
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(&g_boxTex) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     DrawCtrlSet(0x2400);

@@ -19,6 +19,7 @@
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/texture.h"
 
 namespace {
 // Shared with every crate: the bit 0x4000 of its attribute follows player 1's upgrades.
@@ -124,8 +125,8 @@ void ContWoodDisplay(Task* task) {
 
 void ContWoodDraw(Task* task, bool pointLights) {
     TaskData1* d = task->data1;
-    kzSetTextureList(&g_woodTex);
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(&g_woodTex) || !kzPushMatrix()) return;
+
     Place(d);
     DrawCtrlSet(0x2400);
     if (pointLights) {
@@ -145,14 +146,14 @@ void ContWoodNearDisplay(Task* task) {
     TaskData1* d = task->data1;
     const CameraView* v = View();
     if (!v || CameraDistSq(d, v) >= kNearSq) return;
-    if (CrateNearestToTarget(v, ContWoodExec, true) != task) return;
+    if (CrateNearestToTarget(v, ContWoodExec, true) != task || !TexListSetIfLoaded(&g_woodTex)) return;
     const u32 flags = DrawCtrlFlags, andMask = StripFlagAndMask, orMask = StripFlagOrMask;
     ConstMaterialColour = {0.5f, 1.0f, 1.0f, 1.0f};
     DrawCtrlFlags = (flags & ~0x220u) | 0x810u;
     StripFlagAndMask = 255;
     StripFlagOrMask = 0x800;
-    kzSetTextureList(&g_woodTex);
     if (kzPushMatrix()) {
+
         Place(d);
         DrawCtrlSet(0x2400);
         if (KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_woodChunkModel, "object_contwood", "wooden crate"))

@@ -27,6 +27,7 @@
 #include "src/sound.h"
 #include "src/task.h"
 #include "src/vibration.h"
+#include "src/texture.h"
 
 DynamiteEntry DynamiteTable[DYNAMITE_MAX];
 u8 DynamiteTableReady = 0;
@@ -99,11 +100,11 @@ void DynamiteDisplay3(Task* task) {
     }
     const KZS_VECTOR above = {0.0f, 10.0f, 5.0f};
     KZS_VECTOR screen;
-    if (WorldToScreen(&above, &screen)) {
+    if (WorldToScreen(&above, &screen) && TexListSetIfLoaded(&g_markList)) {
         KzFogEnable = 0;
         kzUpdateFog();
         AdditiveBlendBegin();
-        kzSetTextureList(&g_markList);
+
         const f32 blink = FrameBlinkFactor(8, 22, 5);
         const u32 colour = ArgbLerp(0xFFFF0000u, 0xFFFFFFFFu, blink);
         const KzColourF kept = ConstMaterialColour;

@@ -29,6 +29,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/stagelight.h"
+#include "src/texture.h"
 
 const EmeraldLookRec EmeraldLookDefault = {
     {nullptr, nullptr, nullptr}, {nullptr, nullptr, nullptr}, {}, 0.0f, 0, 768, {nullptr, nullptr, nullptr}};
@@ -481,7 +482,8 @@ void LookDraw(const KZS_VECTOR* position, const KZS_ANGLE* angles, s32 look, f32
         }
         // A look's own model and its glow draw only with the look's own list.
         KZS_CHUNK_MODEL* own = EmeraldLook.model[look];
-        const bool listed = !own || EmeraldLook.texList[look];
+        const bool listed = !own || TexListHoldsTexture(EmeraldLook.texList[look]);
+
         if (own && listed) {
             kzSetTextureList(EmeraldLook.texList[look]);
             kzDrawModel(own);

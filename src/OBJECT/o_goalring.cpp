@@ -32,6 +32,7 @@
 #include "src/stage_clear.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 const ColliShape kGoalShape = {0, COLLI_FORM_SPHERE, 0, 0, COLLI_ATTR_UNROTATED, {0, 0, 0}, 25.0f, 0, 0,
@@ -119,15 +120,14 @@ void TreeDraw(const Task* task) {
     const s32 type = GoalType(task);
     KZS_OBJECT* tree = Tree(type);
     const KZS_MOTION* motion = Motion(type, d->index != 0);
-    if (!tree || !motion) return;
-    kzSetTextureList(RingTex());
+    if (!tree || !motion || !TexListSetIfLoaded(RingTex())) return;
     kzDrawMotion(motion, tree, d->scale.y);
 }
 
 void PartDraw(DataExportCache* cache, const char* name, KZS_TEXTURE_LIST* tex) {
     KZS_OBJECT* part = static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, "goal ring"));
-    if (!part) return;
-    kzSetTextureList(tex);
+    if (!part || !TexListSetIfLoaded(tex)) return;
+
     kzDrawObject(part);
 }
 

@@ -23,6 +23,7 @@
 #include "src/player_request.h"
 #include "src/sound.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 Task* KdKeyTable[KDKEY_TABLE_SLOTS];
 
@@ -203,8 +204,8 @@ void GrodaiDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !GrodaiWorkOf(task)) return;
     auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_grodaiModel, "mesh_grodai", "key platform"));
-    if (!model || !kzPushMatrix()) return;
-    kzSetTextureList(&g_grodaiList);
+    if (!model || !TexListSetIfLoaded(&g_grodaiList) || !kzPushMatrix()) return;
+
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);

@@ -24,6 +24,7 @@
 #include "src/player_request.h"
 #include "src/set.h"
 #include "src/sound.h"
+#include "src/texture.h"
 
 const char HintBoxNoText[] = "むふふぅ（解説：\b80ffffテキスト\brがないじぇ）";
 
@@ -205,12 +206,9 @@ void HintBoxDisplay(Task* task) {
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + w->bob, d->pos.z);
     kzRotateY(m, w->yaw);
-    if (frame) {
-        kzSetTextureList(&g_frameList);
-        ObjectDrawOpacity(frame, w->fade);
-    }
-    if (screen) {
-        kzSetTextureList(&g_screenList);
+    if (frame && TexListSetIfLoaded(&g_frameList)) ObjectDrawOpacity(frame, w->fade);
+    if (screen && TexListSetIfLoaded(&g_screenList)) {
+
         ObjectDrawColour(screen, GreyAtOpacity(w->glow, w->fade));
     }
     kzPopMatrix();

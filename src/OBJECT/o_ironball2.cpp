@@ -12,6 +12,7 @@
 #include "src/OBJECT/ef_spark.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/texture.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/land.h"
 #include "src/memmgr.h"
@@ -153,8 +154,13 @@ void IronBall2Display(Task* task) {
     auto* hub = static_cast<KZS_OBJECT*>(g_bar.Get(0));
     auto* bar = static_cast<KZS_OBJECT*>(g_bar.Get(1));
     auto* ball = static_cast<KZS_OBJECT*>(g_bar.Get(2));
-    if (!kzPushMatrix()) return;
+    // The bar and the ball draw only with their lists.
+    const bool barListed = TexListHoldsTexture(&g_barList), ballListed = TexListHoldsTexture(&g_ballList);
+    if (!barListed) hub = bar = nullptr;
+    if (!ballListed) ball = nullptr;
+    if ((!hub && !bar && !ball) || !kzPushMatrix()) return;
     const f32 arm = IronBall2Arm(d->scale.x);
+
     const f32 stretch = arm / 20.0f; // the first parameter + 1
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + 10.0f, d->pos.z);

@@ -32,6 +32,7 @@
 #include "src/sound.h"
 #include "src/task.h"
 #include "src/vibration.h"
+#include "src/texture.h"
 
 namespace {
 enum : u8 {
@@ -268,11 +269,11 @@ KZS_OBJECT* Part(BoxModels& m, s32 part) {
 // Draws a model tree under the current matrix with fog off; alpha below 1 draws it with that
 // material alpha.
 void ModelDraw(KZS_OBJECT* model, KZS_TEXTURE_LIST* tex, f32 alpha) {
-    if (!model) return;
+    if (!model || !TexListSetIfLoaded(tex)) return;
     const u8 fog = KzFogEnable;
     KzFogEnable = 0;
     kzUpdateFog();
-    kzSetTextureList(tex);
+
     if (alpha < 1.0f) {
         const u32 flags = DrawCtrlFlags;
         const KzColourF colour = ConstMaterialColour;

@@ -25,6 +25,7 @@
 #include "src/sound.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/texture.h"
 
 namespace {
 const char kFile[] = "o_kd_asiba";
@@ -67,8 +68,8 @@ void Draw(Task* task, bool solid) {
     if (!d || !w) return;
     KZS_CHUNK_MODEL* fade = solid ? nullptr : g_foot.RootModel(0);
     auto* mesh = solid ? static_cast<KZS_MESH_MODEL*>(g_foot.Get(1)) : nullptr;
-    if ((!fade && !mesh) || !kzPushMatrix()) return;
-    kzSetTextureList(&g_footList);
+    if ((!fade && !mesh) || !TexListSetIfLoaded(&g_footList) || !kzPushMatrix()) return;
+
     const KZS_VECTOR at = {d->pos.x, d->pos.y + w->bob, d->pos.z};
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, at.x, at.y, at.z);

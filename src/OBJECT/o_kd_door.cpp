@@ -18,6 +18,7 @@
 #include "src/shake_wave.h"
 #include "src/sound.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 const char kFile[] = "o_kd_door";
@@ -175,8 +176,8 @@ void KdDoorDisplay(Task* task) {
     const KdDoorWork* w = KdDoorWorkOf(task);
     if (!d || !w) return;
     auto* door = static_cast<KZS_OBJECT*>(DataExportOnce(&g_doorModel, "object_kd_door", "key door"));
-    kzSetTextureList(&g_doorList);
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(&g_doorList) || !kzPushMatrix()) return;
+
     KZS_MATRIX* m = kzMatrixStack.current;
     const bool slides = (d->ang[0] & KDDOOR_SLIDES) != 0;
     const bool minus = (d->ang[0] & KDDOOR_TOWARD_MINUS) != 0;

@@ -16,6 +16,7 @@
 #include "src/OBJECT/o_ring.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 KZS_TEXTURE_NAME g_ringNames[8] = {{"ring01", 0, nullptr}, {"ring02", 0, nullptr}, {"ring03", 0, nullptr},
@@ -93,7 +94,7 @@ void KdRingCircleExec(Task* task) {
 
 void KdRingDisplay(Task* task) {
     const RingPatternWork* w = RingPatternWorkOf(task);
-    if (!w) return;
+    if (!w || !TexListSetIfLoaded(&g_ringList)) return;
     const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < CAMERA_SCREEN_MAX ? CameraCurScreen : 0;
     const KZS_VECTOR cam = CameraScreens[screen].view.pos;
     const u8 fog = KzFogEnable;
@@ -101,8 +102,8 @@ void KdRingDisplay(Task* task) {
         KzFogEnable = 0;
         kzUpdateFog();
     }
-    kzSetTextureList(&g_ringList);
     AdditiveBlendBegin();
+
     SpriteDrawBegin(1);
     for (s32 i = 0; i < RING_PATTERN_MAX; i++) {
         if (!w->slots[i].task) continue;

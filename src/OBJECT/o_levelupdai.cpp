@@ -37,6 +37,7 @@
 #include "src/sound.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 const UpgradeRow UpgradeTable[UPGRADE_ROWS] = {
     {0, 4, UPGRADE_DRAW_MODEL, 0},       {0, 0, UPGRADE_DRAW_MODEL_BOB2, 0}, {0, 3, UPGRADE_DRAW_GLOW, 0},
@@ -146,7 +147,7 @@ void EffectFog(bool off) {
 // The item above the stand, turning: its model (bobbing), the model with its glow part, the music
 // notes or the sparkles, by the row. Nothing without the item's texture list.
 void ItemDraw(const TaskData1* d, const UpgradeStandWork* w) {
-    if (!w->texList) return;
+    if (!TexListHoldsTexture(w->texList)) return;
     const UpgradeRow& row = UpgradeTable[w->row];
     const KZS_ANGLE spin = (KZS_ANGLE)(GameFrameCount * 384);
     const KZS_VECTOR at = {d->pos.x, d->pos.y + 20.0f, d->pos.z};

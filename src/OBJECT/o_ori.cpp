@@ -18,6 +18,7 @@
 #include "src/sound.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/texture.h"
 
 s32 OriOpenCount = 0;
 
@@ -138,10 +139,11 @@ void OriExec(Task* task) {
 
 void OriDisplay(Task* task) {
     TaskData1* d = task->data1;
+    if (!TexListSetIfLoaded(&g_oriTex)) return;
     const bool fog = KzFogEnable != 0;
     if (fog) EffFogOff();
-    kzSetTextureList(&g_oriTex);
     if (kzPushMatrix()) {
+
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
         DrawCtrlSet(0x2400);

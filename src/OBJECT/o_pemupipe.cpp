@@ -14,6 +14,7 @@
 #include "src/sound.h"
 #include "src/task.h"
 #include "src/datalib.h"
+#include "src/texture.h"
 
 namespace {
 const SeId kSePop = 0x100A;
@@ -90,8 +91,8 @@ void PemuPipeExec(Task* task) {
 void PemuPipeDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const f32 w = Wobble(task);
-    kzSetTextureList(&g_pipeTex);
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(&g_pipeTex) || !kzPushMatrix()) return;
+
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);

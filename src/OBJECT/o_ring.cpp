@@ -32,6 +32,7 @@
 #include "src/set_retire.h"
 #include "src/sound.h"
 #include "src/task_disp.h"
+#include "src/texture.h"
 
 RingDrawRec* RingDrawList = nullptr;
 u8 RingDrawReleasePending = 0;
@@ -174,8 +175,8 @@ void SgRingDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !SightShownHere()) return;
     RingModelsFetch();
-    if (d->scale.y != kNoGround && d->byte3 < 50 && RingShadowModel && kzPushMatrix()) {
-        kzSetTextureList(&g_shadowTex);
+    if (d->scale.y != kNoGround && d->byte3 < 50 && RingShadowModel && TexListSetIfLoaded(&g_shadowTex) &&
+        kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, d->pos.x, d->scale.y + 0.2f, d->pos.z);
         kzRotateZ(m, d->ang[2]);
@@ -714,15 +715,13 @@ void RingModelDestroy(Task*) {
 void RingModelDraw() {
     static DataExportCache ring;
     KZS_OBJECT* model = static_cast<KZS_OBJECT*>(DataExportOnce(&ring, "object_ring", "ring"));
-    if (!model) return;
-    kzSetTextureList(&g_ringTex);
+    if (!model || !TexListSetIfLoaded(&g_ringTex)) return;
     kzDrawObject(model);
 }
 
 void RingCommonModelDraw() {
     RingModelsFetch();
-    kzSetTextureList(&g_ringTex);
-    if (RingMeshModels[0]) kzDrawMeshModel(RingMeshModels[0]);
+    if (RingMeshModels[0] && TexListSetIfLoaded(&g_ringTex)) kzDrawMeshModel(RingMeshModels[0]);
 }
 
 namespace {
@@ -748,8 +747,8 @@ struct FogPause {
 void RingModelDisplay(Task*) {
     if (TaskLevelsHiddenHere()) return;
     RingModelsFetch();
+    if (!TexListSetIfLoaded(&g_ringTex)) return;
     const FogPause fog;
-    kzSetTextureList(&g_ringTex);
     for (RingDrawRec* r = RingDrawList; r; r = NextRec(r)) {
         if (r->node.evalFlags & KZOBJ_HIDE) continue;
         KZS_VECTOR view;
@@ -772,9 +771,9 @@ void RingModelDisplay(Task*) {
 void RingShadowDisplay(Task*) {
     if (TaskLevelsHiddenHere()) return;
     RingModelsFetch();
-    if (!RingShadowModel) return;
+    if (!RingShadowModel || !TexListSetIfLoaded(&g_shadowTex)) return;
     const FogPause fog;
-    kzSetTextureList(&g_shadowTex);
+
     for (RingDrawRec* r = RingDrawList; r; r = NextRec(r)) {
         if (r->shadowHeight == LAND_NO_FLOOR || r->shadowHeight == LAND_NO_CEILING) continue;
         if (!kzPushMatrix()) return;

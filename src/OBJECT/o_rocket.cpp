@@ -36,6 +36,7 @@
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/vibration.h"
+#include "src/texture.h"
 
 namespace {
 const char kFile[] = "o_rocket";
@@ -333,8 +334,7 @@ void RocketPadDisplay(Task* task) {
     if (!d || !w) return;
     auto* pad = static_cast<KZS_OBJECT*>(g_rocketModels.Get(0));
     auto* opening = static_cast<const KZS_MOTION*>(g_rocketModels.Get(1));
-    if (!pad || !kzPushMatrix()) return;
-    kzSetTextureList(&g_padList);
+    if (!pad || !TexListSetIfLoaded(&g_padList) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
@@ -448,8 +448,8 @@ void RocketDisplay(Task* task) {
     if (!r) return;
     auto* rocket = static_cast<KZS_OBJECT*>(g_rocketModels.Get(2));
     auto* motion = static_cast<const KZS_MOTION*>(g_rocketModels.Get(3));
-    if (!rocket || !kzPushMatrix()) return;
-    kzSetTextureList(&g_rocketList);
+    if (!rocket || !TexListSetIfLoaded(&g_rocketList) || !kzPushMatrix()) return;
+
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, r->pos.x, r->pos.y, r->pos.z);
     kzRotateY(m, r->ang[1]);

@@ -34,6 +34,7 @@
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/vibration.h"
+#include "src/texture.h"
 
 ObjLink ObjLinkTable[OBJ_LINK_MAX] = {{-1, nullptr}, {-1, nullptr}, {-1, nullptr}, {-1, nullptr},
                                       {-1, nullptr}, {-1, nullptr}, {-1, nullptr}, {-1, nullptr},
@@ -373,8 +374,7 @@ void RocketMissileDisplay(Task* task) {
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
         if (d->ang[1]) kzRotateY(m, d->ang[1]);
         if (Inverted(d)) kzRotateZ(m, 0x8000);
-        if (launcher) {
-            kzSetTextureList(&g_launcherList);
+        if (launcher && TexListSetIfLoaded(&g_launcherList)) {
             const KZS_ANGLE angles[3] = {0, d->ang[1], 0};
             PointLightPick(&d->pos, ComObjLandRadius(Stand()));
             PointLightSwitchOn(&d->pos, angles);
@@ -384,11 +384,10 @@ void RocketMissileDisplay(Task* task) {
                 kzDrawMeshObject(launcher);
             PointLightSwitchOff();
         }
-        if (button) {
+        if (button && TexListSetIfLoaded(&g_buttonList)) {
             const u8 fog = KzFogEnable;
             KzFogEnable = 0;
             kzUpdateFog();
-            kzSetTextureList(&g_buttonList);
             kzTranslate(m, -15.1f, 1.6f + w->released, 0.0f);
             kzDrawModel(button);
             KzFogEnable = fog;
@@ -406,19 +405,18 @@ void RocketMissileDisplay(Task* task) {
     if (w->pitch) kzRotateZ(m, w->pitch);
     if (w->roll) kzRotateX(m, w->roll);
     if (Inverted(d)) kzRotateZ(m, 0x8000);
-    if (missile) {
-        kzSetTextureList(&g_missileList);
+    if (missile && TexListSetIfLoaded(&g_missileList)) {
         if (unfold)
             kzDrawMotion(unfold, missile, w->unfold);
         else
             kzDrawObject(missile);
     }
-    if (flame) {
+    if (flame && TexListSetIfLoaded(&g_flameList)) {
         const u32 flags = DrawCtrlFlags;
         DrawCtrlFlags = (flags & ~0x220u) | DRAWCTRL_CONST_MATERIAL;
         const f32 c = (GameFrameCount & 1) ? w->flame * 0.6f : w->flame;
         ConstMaterialColour = {1.0f, c, c, c};
-        kzSetTextureList(&g_flameList);
+
         kzDrawModel(flame);
         DrawCtrlFlags = flags;
         ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};

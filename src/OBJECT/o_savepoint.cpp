@@ -27,6 +27,7 @@
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 const char kFile[] = "o_savepoint";
@@ -54,10 +55,9 @@ KZS_OBJECT* GateModel(DataExportCache* cache, const char* name) {
 void PostDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_OBJECT* bar = GateModel(&g_barModel, "object_savepoint_bar");
-    if (!d || !bar || !kzPushMatrix()) return;
+    if (!d || !bar || !TexListSetIfLoaded(&g_gateTex) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateByAngles(d->ang, 1); // y, x, z
-    kzSetTextureList(&g_gateTex);
     kzDrawObject(bar);
     kzPopMatrix();
 }
@@ -67,7 +67,7 @@ void PostDisplay(Task* task) {
 void SavePointDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const SavePointWork* w = SavePointWorkOf(task);
-    if (!d || !w || !kzPushMatrix()) return;
+    if (!d || !w || !TexListSetIfLoaded(&g_gateTex) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, Heading(d));
@@ -76,7 +76,6 @@ void SavePointDisplay(Task* task) {
     const u8 fog = KzFogEnable;
     KzFogEnable = 0;
     kzUpdateFog();
-    kzSetTextureList(&g_gateTex);
     if (KZS_OBJECT* base = GateModel(&g_baseModel, "object_savepoint_base")) kzDrawObject(base);
     KZS_OBJECT* lamp = GateModel(&g_lampModel, "object_savepoint_lamp");
     for (s32 i = 0; lamp && i < 2; i++) {

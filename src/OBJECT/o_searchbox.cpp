@@ -30,6 +30,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/texture.h"
 
 const char* PauseHintTexts[3] = {nullptr, nullptr, nullptr};
 s32 LastHintFlag = 0;
@@ -186,13 +187,12 @@ void Draw(const TaskData1* d, const SearchBoxWork* w) {
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + w->bob, d->pos.z);
     kzRotateY(m, w->yaw);
-    if (screen) {
-        kzSetTextureList(&g_screenList);
+    if (screen && TexListSetIfLoaded(&g_screenList))
         ObjectDrawColour(screen, GreyAtOpacity(w->glow, w->fade));
-    }
-    kzSetTextureList(&g_bodyList);
+    if (!TexListSetIfLoaded(&g_bodyList)) body = spin = nullptr;
     if (body) ObjectDrawOpacity(body, w->fade);
     if (spin) {
+
         kzRotateY(m, w->spin);
         ObjectDrawOpacity(spin, w->fade);
     }

@@ -17,6 +17,7 @@
 #include "src/set.h"
 #include "src/task.h"
 #include "src/datalib.h"
+#include "src/texture.h"
 
 namespace {
 const u16 kCarried = 0x8000;
@@ -199,8 +200,8 @@ void SkullExec(Task* task) {
 void SkullDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const f32 opacity = SkullOpacity(task);
-    kzSetTextureList(&g_skullTex);
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(&g_skullTex) || !kzPushMatrix()) return;
+
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     // A fading skull keeps its colours and shows at its opacity, blended normally.

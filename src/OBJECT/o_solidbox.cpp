@@ -11,6 +11,7 @@
 #include "src/task.h"
 #include "src/utility.h"
 #include "src/datalib.h"
+#include "src/texture.h"
 
 namespace {
 const ColliShape kSolidShape = {0,     COLLI_FORM_BOX, 0x77,  0x00, 0,        {0.0f, 10.0f, 0.0f},
@@ -45,8 +46,8 @@ void SolidBoxExec(Task* task) {
 
 void SolidBoxDisplay(Task* task) {
     TaskData1* d = task->data1;
-    kzSetTextureList(&g_solidTex);
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(&g_solidTex) || !kzPushMatrix()) return;
+
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     DrawCtrlSet(0x2400);

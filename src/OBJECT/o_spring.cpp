@@ -19,7 +19,7 @@
 #include "src/sound.h"
 #include "src/task.h"
 #include "src/vibration.h"
-
+#include "src/texture.h"
 
 namespace {
 enum : u8 { SPRING_NEW = 0, SPRING_IDLE = 1, SPRING_LAUNCH = 2, SPRING_RETIRE = 3 };
@@ -83,7 +83,7 @@ void PartDraw(SpringModels& m, s32 part) {
 // counts the spring grows into place, drawn at 1 / timer.
 void SpringDraw(Task* task, SpringModels& m) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
+    if (!d || !TexListSetIfLoaded(&g_springTex) || !kzPushMatrix()) return;
     KZS_MATRIX* cur = kzMatrixStack.current;
     kzTranslate(cur, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(cur, d->ang[1]);
@@ -94,7 +94,7 @@ void SpringDraw(Task* task, SpringModels& m) {
         kzScale(grow, grow, grow);
     }
     const f32 head = SpringHeadOffset(task);
-    kzSetTextureList(&g_springTex);
+
     PartDraw(m, PART_BASE);
     kzTranslate(cur, 0.0f, m.coilHeight, 0.0f);
     kzScale(0.98f, 1.0f + head, 0.98f);

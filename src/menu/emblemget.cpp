@@ -121,9 +121,8 @@ void EmblemGetDisplay(Task*) {
     // The race and the bouts show this over their own lights: the record lights the emblem
     // without taking the place of their light 0.
     StageLightSetRecord(&light);
-    if (KZS_OBJECT* model = EmblemModel(); model && kzPushMatrix()) {
+    if (KZS_OBJECT* model = EmblemModel(); model && TexListSetIfLoaded(&g_egetList) && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, MODEL_POS.x, MODEL_POS.y, MODEL_POS.z);
-        kzSetTextureList(&g_egetList);
         kzDrawMotion(EmblemMotion(), model, EmblemGet.motionFrame);
         kzPopMatrix();
     }

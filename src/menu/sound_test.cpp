@@ -368,7 +368,7 @@ void SoundTestDiscDisplay(Task*) {
     KZS_OBJECT* disc = DiscModel();
     if (!disc) return;
     kzSetCamera(&kDiscCamera);
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(&g_list) || !kzPushMatrix()) return; // the disc only with the menu's textures
     StageLightRecordSet(0, &kDiscLights[0]);
     StageLightRecordSet(1, &kDiscLights[1]);
     StageLightSet(0);
@@ -378,7 +378,6 @@ void SoundTestDiscDisplay(Task*) {
     kzRotateX(kzMatrixStack.current, w.discAngle[0]);
     kzRotateY(kzMatrixStack.current, w.discAngle[1]);
     kzRotateZ(kzMatrixStack.current, w.discAngle[2]);
-    kzSetTextureList(&g_list);
     kzDrawObject(disc);
     kzPopMatrix();
 }

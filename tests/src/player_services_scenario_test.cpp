@@ -81,6 +81,7 @@ class PlayerServicesOnStage12 : public StageSessionTest {
   protected:
     void Prepare() override {
         stage.objectList = &Stage12Objects;
+        stage.commonArchive = false; // this archive is the only one that names the pictures
         const std::vector<u8> archive = PrsEncode(TextureArchiveNamed({"barria_n01", "barria_n08", "other"}));
         res.Put("efftex_common.PRS", std::string(archive.begin(), archive.end()));
     }

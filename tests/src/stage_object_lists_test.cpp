@@ -90,6 +90,7 @@ class StageObjectLists : public StageSessionTest, public ::testing::WithParamInt
         stage.stage = GetParam().stage;
         stage.objectList = GetParam().objects;
         stage.setObjects = {};
+        stage.commonArchive = false; // the case's archive is the only one that names these textures
     }
     FakeTextureSlots slots; // the archive's textures get slots and surfaces of their own
 };

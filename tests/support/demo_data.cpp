@@ -247,12 +247,14 @@ void Textures(const Put& put) {
         const char* name;
         uint16_t textures;
     };
-    // The menus', the title's, the stage map's, the console's and the ending's archives.
-    const Archive archives[] = {{"alphaTitle", 12}, {"alphaTitle_e", 12}, {"newMenu", 24},
-                                {"options", 80},    {"stageMap", 104},    {"stageMapBG", 18},
-                                {"BG_default", 8},  {"BG_default_e", 8},  {"CONSOLE", 25},
-                                {"vornlogo", 12},   {"dudurEnding", 8},   {"staffRoll", 4},
-                                {"AL_PANEL", 25},   {"VENDRADRIVE_TEX", 8}};
+    // The menus', the title's, the stage map's, the console's and the ending's archives, the
+    // emblem's and the sound test's.
+    const Archive archives[] = {{"alphaTitle", 12},    {"alphaTitle_e", 12},   {"newMenu", 24},
+                                {"options", 80},       {"stageMap", 104},      {"stageMapBG", 18},
+                                {"BG_default", 8},     {"BG_default_e", 8},    {"CONSOLE", 25},
+                                {"vornlogo", 12},      {"dudurEnding", 8},     {"staffRoll", 4},
+                                {"AL_PANEL", 25},      {"VENDRADRIVE_TEX", 8}, {"eGet", 6},
+                                {"soundTest_DLC", 64}, {"soundTest_e_DLC", 64}};
     // The logos and the title's logo picture (entry 7) carry our lettering; the head-up
     // display's digits (console entries 0-9, the colon 10) are our glyphs on clear.
     const auto lettering = [](const std::string& archive, int i) -> std::string {
@@ -561,27 +563,25 @@ void GardenTextures(const Put& put) {
     PutGd(put, "AL_STG_KINDER_OBJ_TEX.PRS", Bytes(PrsEncode(TextureArchiveChunks(8, 1002, [](int i) {
               return i == 0 ? PictureChunk(KinderButtonSheet(), 256, 256) : FramedChunk(0xE0E0E0u, 16);
           }))));
+    // The stadium's object textures (its guide robot's): light grey.
+    PutGd(put, "AL_TEX_STADIUM_OBJ.PRS",
+          Bytes(PrsEncode(TextureArchiveChunks(8, 1010, [](int) { return FramedChunk(0xE0E0E0u, 16); }))));
 }
 
 // The common objects' and effects' archive "objtex_common": one flat colour of a darker frame per
-// name their lists give (the program's own lists, letter case aside each name once), so that the
-// rings, springs, boxes and the rest draw textured in every stage whose table loads it.
+// name their lists and the common player-effect list give (the program's own lists, letter case
+// aside each name once), so that the rings, springs, boxes, barriers and the rest draw textured in
+// every stage whose table loads it. Stage 6's
+// table loads its own archive alone: "objtex_stg06" holds the same pictures.
 void CommonObjectTextures(const Put& put) {
-    std::vector<std::string> names;
-    const auto known = [&](const char* name) {
-        for (const std::string& n : names)
-            if (TexNameEqualNoCase(n.c_str(), name)) return true;
-        return false;
-    };
-    for (KZS_TEXTURE_LIST*** g = CommonObjectTextureGroups; *g; g++)
-        for (KZS_TEXTURE_LIST** list = *g; *list; list++)
-            for (u32 i = 0; i < (*list)->count; i++) {
-                const char* name = (*list)->entries[i].name;
-                if (name && !known(name)) names.push_back(name);
-            }
-    PutGd(put, "objtex_common.PRS", Bytes(PrsEncode(TextureArchiveNamedChunks(names, 3000, [](int i) {
-              return FramedChunk(HueColour(i), 16);
-          }))));
+    const std::vector<std::string> names = CommonObjectTextureNames();
+    u32 first = 3000;
+    for (const char* archive : {"objtex_common", "objtex_stg06"}) {
+        PutGd(put, std::string(archive) + ".PRS",
+              Bytes(PrsEncode(TextureArchiveNamedChunks(
+                  names, first, [](int i) { return FramedChunk(HueColour(i), 16); }))));
+        first += 400;
+    }
 }
 
 // The object list a stage places its SET types by: its own module's (stages 51 and 56 use those

@@ -37,8 +37,11 @@
 //                                         sheet (frame pieces, next marks, box tiles)
 //   resource/gd_PC/AL_STG_KINDER_OBJ_TEX.PRS the kindergarten's object textures: the name entry's
 //                                         side buttons with our lettering, light grey elsewhere
+//   resource/gd_PC/AL_TEX_STADIUM_OBJ.PRS the stadium's object textures (its guide robot): light grey
 //   resource/gd_PC/objtex_common.PRS     the common objects' and effects' archive: a flat colour
-//                                         with a darker frame for every texture name their lists give
+//                                         with a darker frame for every texture name their lists and
+//                                         the common player-effect list (barriers) give
+//   resource/gd_PC/objtex_stg06.PRS      the same pictures for stage 6, whose table loads no other
 //   resource/gd_PC/QEL/...                the title's wide pictures, press-start label and menu
 //                                         button pictures, with our glyphs
 //   resource/gd_PC/set00NN_s.bin ...      per stage 3-59: SET (rings, springs, item boxes, a

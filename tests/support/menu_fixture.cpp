@@ -53,6 +53,13 @@ void MenuFixtureWrite(const ResourceFolder& res) {
         res.Put(std::string(a.name) + ".PRS", Bytes(PrsEncode(TextureArchiveImage(a.textures, first))));
         first += a.textures;
     }
+    // The emblem's and the sound test's archives, whose models draw only with their textures:
+    // pictures the console reader decodes.
+    const Archive pictured[] = {{"eGet", 6}, {"soundTest_DLC", 64}, {"soundTest_e_DLC", 64}};
+    for (const Archive& a : pictured) {
+        res.Put(std::string(a.name) + ".PRS", Bytes(PrsEncode(PlainArchiveImage(a.textures, first))));
+        first += a.textures;
+    }
 }
 
 bool MenuFixtureSaveWrite(int n) {

@@ -212,6 +212,10 @@ void StageFixtureWrite(const StageFixture& stage,
         const std::vector<uint8_t> hud = PrsEncode(HudArchiveImage());
         put("CONSOLE.PRS", std::string(hud.begin(), hud.end()));
     }
+    if (stage.commonArchive) {
+        const std::vector<uint8_t> common = PrsEncode(CommonObjectArchiveImage());
+        put("objtex_common.PRS", std::string(common.begin(), common.end()));
+    }
     const auto setBytes = StageFixtureSetBytes;
     if (n == 90 && stage.raceSetFiles) {
         put("PemuSetRace" + stage.raceStem + ".bin", setBytes(stage.raceSetObjects, &RaceObjects));

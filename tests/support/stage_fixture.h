@@ -120,6 +120,7 @@ struct StageFixture {
     bool enemyArchives = true; // the enemies' texture archives and pictures (enemy_archives.h)
     std::vector<std::string> enemyArchivesWithout; // of those, the ones not written
     bool hudArchive = true;                        // "CONSOLE.PRS"
+    bool commonArchive = true; // "objtex_common.PRS", the common objects' (CommonObjectArchiveImage)
     bool setFiles = true;     // "set%04d_s.bin" and "set%04d_u.bin"
     std::vector<StageFixtureSetObject> setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 100.0f}, {0, 0, 0}}};
     bool camsetFile = true;                    // "camset%04d.bin"

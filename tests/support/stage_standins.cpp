@@ -55,6 +55,7 @@
 #include "src/OBJECT/o_udreel.h"
 #include "src/OBJECT/stage_light_file.h"
 #include "src/datalib.h"
+#include "src/texture.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/Enemy/Ai/e_ai.h"
@@ -236,8 +237,16 @@ const FallZone* StageStandInZones = g_noZones;
 const LandTable* StageStandInLand = nullptr;
 const f32* StageStandInWaterLevel = nullptr;
 
+namespace {
+// The common objects' archive, loaded as a stage's texture table loads it: the common objects'
+// and effects' named lists bind to it.
+KZS_TEXTURE_LIST g_commonTex = {};
+TexTableEntry g_standInTextures[] = {{"objtex_common", &g_commonTex}, {nullptr, nullptr}};
+} // namespace
+
 void StageStandInInit() {
     char name[32];
+    TexTableLoad(g_standInTextures, nullptr);
     std::snprintf(name, sizeof(name), "objLandTable%04d", (int)StageNumber);
     LandManagerCreateFx(128, StageStandInLand ? StageStandInLand
                                               : static_cast<const LandTable*>(GetDataExport(name)));
@@ -279,6 +288,7 @@ void StageStandInFree() {
     SetObjectFree();
     StageSetFree(&StageStandInSetBlock);
     LandManagerFree();
+    TexTableRelease(nullptr, g_standInTextures);
 }
 
 void StageStandInSeam() {

@@ -1,6 +1,7 @@
 // Console texture archives and the fake slot maker (see texture_archive.h).
 #include "tests/support/texture_archive.h"
 
+#include "src/OBJECT/common_textures.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/score.h"
 #include "src/texture.h"
@@ -91,6 +92,39 @@ std::vector<uint8_t> TextureArchiveImage(uint16_t n, uint32_t firstIndex) {
 std::vector<uint8_t> PlainArchiveImage(uint16_t n, uint32_t first) {
     return TextureArchiveChunks(n, first,
                                 [](int) { return GvrtChunk(8, 8, 8, std::vector<uint8_t>(32, 0x12)); });
+}
+
+std::vector<std::string> CommonObjectTextureNames() {
+    std::vector<std::string> names;
+    const auto known = [&](const char* name) {
+        for (const std::string& n : names)
+            if (TexNameEqualNoCase(n.c_str(), name)) return true;
+        return false;
+    };
+    const auto add = [&](const KZS_TEXTURE_LIST* list) {
+        for (u32 i = 0; i < list->count; i++) {
+            const char* name = list->entries[i].name;
+            if (name && !known(name)) names.push_back(name);
+        }
+    };
+    for (KZS_TEXTURE_LIST*** g = CommonObjectTextureGroups; *g; g++)
+        for (KZS_TEXTURE_LIST** list = *g; *list; list++)
+            add(*list);
+    add(&PlayerEffTexList);
+    return names;
+}
+
+std::vector<KZS_TEXTURE_LIST*> CommonObjectTextureLists() {
+    std::vector<KZS_TEXTURE_LIST*> lists;
+    for (KZS_TEXTURE_LIST*** g = CommonObjectTextureGroups; *g; g++)
+        for (KZS_TEXTURE_LIST** list = *g; *list; list++)
+            lists.push_back(*list);
+    return lists;
+}
+
+std::vector<uint8_t> CommonObjectArchiveImage() {
+    return TextureArchiveNamedChunks(CommonObjectTextureNames(), 3000,
+                                     [](int) { return GvrtChunk(8, 8, 8, std::vector<uint8_t>(32, 0x12)); });
 }
 
 std::vector<uint8_t> HudArchiveImage() {

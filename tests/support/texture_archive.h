@@ -36,6 +36,18 @@ std::vector<uint8_t> TextureArchiveChunks(uint16_t n, uint32_t firstIndex,
 // console reader decodes (TextureArchiveImage's chunks hold no picture).
 std::vector<uint8_t> PlainArchiveImage(uint16_t n, uint32_t first);
 
+// The names the common objects' and effects' lists give (CommonObjectTextureGroups), then the
+// common player-effect list's (PlayerEffTexList: barriers, invincibility), each once (letter case
+// aside), in that order.
+std::vector<std::string> CommonObjectTextureNames();
+// Every list of CommonObjectTextureGroups, in the groups' order: for TextureListsLoaded, in tests
+// that run the common objects' displays without a stage's texture table.
+std::vector<KZS_TEXTURE_LIST*> CommonObjectTextureLists();
+// The common objects' archive as the tests' data sets write it ("objtex_common.PRS" before its
+// PRS packing): one picture of 8 x 8 texels of one colour per name of CommonObjectTextureNames,
+// global indexes from 3000, so that every stage whose table loads it binds those lists.
+std::vector<uint8_t> CommonObjectArchiveImage();
+
 // The HUD's archive as the tests' data sets write it ("CONSOLE.PRS" before its PRS packing): 25
 // pictures of 8 x 8 texels of one colour, global indexes 5011 to 5035, so that the action
 // window's plate and icon (5023, 5024) are its entries 12 and 13.

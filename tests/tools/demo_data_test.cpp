@@ -631,15 +631,18 @@ TEST_F(DemoDataScenario, TheLivesIconIsDrawnWithItsPictures) {
 }
 
 // The common objects' and effects' own lists take their textures from the set's "objtex_common",
-// which stage 3's table loads: every entry of them has one while the stage plays.
+// which stage 3's table loads (and from "objtex_stg06", the only archive of stage 6's table):
+// every entry of them has one while the stage plays.
 TEST_F(DemoDataScenario, TheCommonObjectsListsTakeTheCommonArchivesTextures) {
-    ASSERT_TRUE(PlayFrom({3, 0, 0, 0}));
-    int entries = 0;
-    for (KZS_TEXTURE_LIST*** g = CommonObjectTextureGroups; *g; g++)
-        for (KZS_TEXTURE_LIST** list = *g; *list; list++)
-            for (u32 i = 0; i < (*list)->count; i++, entries++)
-                EXPECT_NE((*list)->entries[i].slot, nullptr) << (*list)->entries[i].name;
-    EXPECT_GT(entries, 100);
+    for (const s32 stage : {3, 6}) {
+        ASSERT_TRUE(PlayFrom({stage, 0, 0, 0})) << stage;
+        int entries = 0;
+        for (KZS_TEXTURE_LIST*** g = CommonObjectTextureGroups; *g; g++)
+            for (KZS_TEXTURE_LIST** list = *g; *list; list++)
+                for (u32 i = 0; i < (*list)->count; i++, entries++)
+                    EXPECT_NE((*list)->entries[i].slot, nullptr) << stage << " " << (*list)->entries[i].name;
+        EXPECT_GT(entries, 100);
+    }
 }
 
 // The kart race's HUD takes its labels and digits from entry 18 of the course list, which the

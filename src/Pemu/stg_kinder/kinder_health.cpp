@@ -28,6 +28,7 @@
 #include "src/random.h"
 #include "src/Text.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 KinderHealthRecord* KinderHealth = nullptr;
 
@@ -96,8 +97,9 @@ void DiagnosisDisplay(Task* task) {
     KinderBoxDraw(box, 0, 0xFFFFFFFFu, -1.3f);
     if (d->scale.x < 1.0f || d->scale.y < 1.0f || d->index >= 6) return;
     KZS_OBJECT* model = models.Object(d->index);
-    if (!model || !KinderScreenPoint(320.0f, kDiagnosisTop + 95.0f, -30.0f)) return;
-    kzSetTextureList(KinderObjTexList());
+    if (!model || !TexListSetIfLoaded(KinderObjTexList()) ||
+        !KinderScreenPoint(320.0f, kDiagnosisTop + 95.0f, -30.0f))
+        return;
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzSetDrawMatrices();
@@ -501,8 +503,7 @@ void ItemDisplay(Task* task) {
     default: return;
     }
     auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&models[k], kModels[k], "examination table"));
-    if (!model || !kzPushMatrix()) return;
-    kzSetTextureList(KinderObjTexList());
+    if (!model || !TexListSetIfLoaded(KinderObjTexList()) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, kTablePoint.x, kTablePoint.y + h->itemHeight, kTablePoint.z);
     kzSetDrawMatrices();
     auto* motion = HeldItemAnimated() ? static_cast<KZS_MOTION*>(DataExportOnce(

@@ -28,6 +28,7 @@
 #include "src/random.h"
 #include "src/sound.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 struct GridTable {
@@ -429,8 +430,7 @@ void KinderFortuneTellerDraw(KinderNamingRecord* r) {
     if (!teller || !now || (r->blending && !before)) return;
     // The texture word of the model's material cycles through its eight textures.
     ChunkModelTexSet(kzNodeChunkModel(teller, "fortune teller"), 0x4000 + r->textureFrame, nullptr);
-    if (!kzPushMatrix()) return;
-    kzSetTextureList(KinderObjTexList());
+    if (!TexListSetIfLoaded(KinderObjTexList()) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, 0.0f, 3.61f, -6.0f);
     kzSetDrawMatrices();
     if (r->blending) {

@@ -30,6 +30,7 @@
 #include "src/player.h"
 #include "src/random.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 KinderShopRecord* KinderShop = nullptr;
 
@@ -605,8 +606,7 @@ void TextsFree(KinderShopRecord* s) {
 void GoodsModelDraw(u8 category, f32 x, f32 y, s32 yaw, f32 scale, s32 pitch = 0) {
     if (category >= ITEM_CATEGORIES) return;
     auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&g_goods[category], kGoodsModels[category], "kindergarten shop"));
-    if (!model || !KinderScreenPoint(x, y, -30.0f)) return;
-    kzSetTextureList(KinderObjTexList());
+    if (!model || !TexListSetIfLoaded(KinderObjTexList()) || !KinderScreenPoint(x, y, -30.0f)) return;
     kzRotateY(kzMatrixStack.current, yaw);
     if (pitch) kzRotateX(kzMatrixStack.current, pitch);
     kzScale(scale, scale, scale);

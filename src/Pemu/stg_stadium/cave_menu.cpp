@@ -25,6 +25,7 @@
 #include "src/stage_loop.h"
 #include "src/task.h"
 #include "src/menu/menu.h"
+#include "src/texture.h"
 
 CaveMenuWork* CaveMenu = nullptr;
 
@@ -224,9 +225,8 @@ void BlinketDisplay(Task* task) {
     TaskData1* d = task->data1;
     if (!b || !b->motion || !d) return;
     auto* model = static_cast<KZS_OBJECT*>(DataExportOnce(&g_robotModel, "object_al_stadium_blinket", "stadium guide robot"));
-    if (!model) return;
+    if (!model || !TexListSetIfLoaded(&StadiumObjTexList)) return; // only with the stadium's own textures
     StageLightSetForPlayer(0);
-    kzSetTextureList(&StadiumObjTexList);
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         kzRotateYOpt(d->ang[1], nullptr);

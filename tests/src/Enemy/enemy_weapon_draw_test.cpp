@@ -28,6 +28,7 @@
 #include "tests/support/scripted_random.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ class EnemyWeaponDraw : public ::testing::Test {
     PlayerWork playerWork{};
     GpuFixture harness;
     EnemyListsLoaded lists{{&BombTexList, &BulletTexList, &ExplosionTexList, &ShoukoTexList, &NamieTexList}};
+    TextureListsLoaded common{CommonObjectTextureLists()}; // the held ring's, as a stage's table binds them
 };
 
 struct Row {

@@ -35,6 +35,7 @@
 #include "tests/support/step_runner.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -144,6 +145,7 @@ TEST_F(CommonModels, RingsAndBoxesDrawTheDataModulesModelsAndNothingWithout) {
 // nothing and name each missing model once.
 TEST_F(CommonModels, WithoutTheModelsTheDisplaysDrawNothingAndSayItOnce) {
     Frame(); // the game's start-up, without a data module
+    const TextureListsLoaded common(CommonObjectTextureLists()); // only the models are missing
     plat::DebugCaptureStart();
     RingDrawRec* rec = RingModelAdd();
     ASSERT_NE(rec, nullptr);

@@ -26,6 +26,7 @@
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 // A coloured vertex list of n entries (position, colour), with or without its end word.
@@ -339,6 +340,7 @@ TEST(ComObjDrawGpu, AOneColourDrawCullsItsSphereByTheLibrarysDrawFlag) {
 
 TEST(ComObjDrawGpu, TheRoundShadowIsTheDataModulesModel) {
     GpuFixture harness;
+    const TextureListsLoaded common(CommonObjectTextureLists()); // as a stage's table binds them
     kzInitMatrixStack();
     size_t first = harness.gpu.draws.size();
     FixedModelDrawScaled(); // no data module: nothing

@@ -46,6 +46,7 @@
 #include "src/datalib.h"
 #include "tests/support/chunk_shapes.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/texture_archive.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_random.h"
@@ -254,6 +255,7 @@ TEST_F(Effects, SurfaceRippleMakesFourRings) {
 
 TEST_F(Effects, BubbleSpritesAddLightWithTheFogOffAndPutBlendAndFogBack) {
     GpuFixture fx;
+    const TextureListsLoaded common(CommonObjectTextureLists()); // as a stage's table binds them
     kzInitMatrixStack();
     KzFogEnable = 1;
     const u32 blendBefore = kzCurrentTexState->attribute;
@@ -307,6 +309,7 @@ TEST_F(Effects, BubbleSpritesAddLightWithTheFogOffAndPutBlendAndFogBack) {
 
 TEST_F(Effects, KeyRingGlowsAddLightAtEveryLiveRingAndPutTheBlendBack) {
     GpuFixture fx;
+    const TextureListsLoaded common(CommonObjectTextureLists()); // as a stage's table binds them
     kzInitMatrixStack();
     CameraScreens[0].view.pos = {0.0f, 0.0f, 0.0f};
     Task* pattern = TaskSpawn(TASK_DATA1, 2, nullptr, "KDDRNGL");
@@ -1063,6 +1066,7 @@ TEST_F(Effects, UnderWaterSpecksDrawOnlyWithTheirListsTexture) {
 
 TEST_F(Effects, TheVortexDrawsItsPointsAddingLightAndItsGlowOnlyWhenLit) {
     GpuFixture fx;
+    const TextureListsLoaded common(CommonObjectTextureLists()); // as a stage's table binds them
     TaskData1 player{};
     PlayerData1Tbl[0] = &player;
     const KZS_VECTOR centre = {0, 0, -300};

@@ -16,6 +16,7 @@
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ TEST_F(EmeraldDrawGpu, ALooksOwnModelDrawsThenItsGlowIsAdded) {
     KZS_CHUNK_MODEL model{boxShape.vertexWords.data(), boxShape.polyWords.data(), {0.0f, 2.0f, 0.0f}, 0.0f};
     KZS_CHUNK_MODEL glow{discShape.vertexWords.data(), discShape.polyWords.data(), {0.0f, 0.0f, 0.0f}, 0.0f};
     KZS_TEXTURE_LIST own = {nullptr, 0}, other = {nullptr, 0};
+    const TextureListsLoaded loaded({&own}); // as the stage's table loads it
     EmeraldLook.model[1] = &model;
     EmeraldLook.glow[1] = &glow;
     kzInitMatrixStack();

@@ -62,6 +62,7 @@
 #include "tests/support/step_runner.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -466,6 +467,7 @@ TEST(ItemPanel, IconsSlideToTheirSlots) {
 // placed; at 1280 x 720 it moves out by a third of its distance from the middle.
 TEST(ItemPanel, IconsMoveOutOnlyAsFarAsTheWindowIsWiderThanFourToThree) {
     GpuFixture fx;
+    const TextureListsLoaded common(CommonObjectTextureLists()); // as a stage's table binds them
     const struct {
         f32 width, height, x, centre;
     } cases[] = {{640, 480, 200, 200},
@@ -492,6 +494,7 @@ TEST(ItemPanel, IconsMoveOutOnlyAsFarAsTheWindowIsWiderThanFourToThree) {
 // character past those (a plain walker of a later character row) keeps the plain icon, drawn whole.
 TEST(ItemPanel, ExtraLifeIconOfABaseCharacterWithoutOneIsThePlainIcon) {
     GpuFixture fx;
+    const TextureListsLoaded common(CommonObjectTextureLists()); // as a stage's table binds them
     PlayerWork pw = {};
     PlayerWork* saved = PlayerWorkTbl[0];
     PlayerWorkTbl[0] = &pw;
@@ -517,6 +520,8 @@ TEST(ItemIcon, TurnsAndScalesWithItsMatrix) {
     kzInitLibrary();
     kzSetViewAngle(10922);
     ViewportReset();
+    FakeTextureSlots slots;
+    const TextureListsLoaded common(CommonObjectTextureLists()); // as a stage's table binds them
     const struct {
         KZS_ANGLE yaw;
         f32 scale;
@@ -810,6 +815,35 @@ TEST_F(ItemScenario, GateRingBonusByRingsCarried) {
     }
 }
 
+// In a stage whose table found no archive for the common objects' named lists, each of these runs
+// its display and draws nothing, where it drew its models untextured (all white).
+TEST_F(ItemScenario, WithoutTheirArchiveTheCommonObjectsDrawNothing) {
+    gpu = std::make_unique<GpuFixture>();
+    Mission = 0;
+    stage.commonArchive = false;
+    const char* const kinds[] = {"GOALRING",  "SPRA   ",  "SAVEPOINT", "ITEMBOX   ", "ITEMBOXBALLOON",
+                                 "CONTWOOD",  "CONTIRON", "SOLIDBOX",  "SKULL",      "HINTBOX",
+                                 "SCHBOX",    "ROCKET",   "ORI",       "GRODAI",     "KDDOOR",
+                                 "IRONBALL2", "PEMUPIPE"};
+    std::vector<StageFixtureSetObject> objects;
+    for (size_t i = 0; i < sizeof(kinds) / sizeof(kinds[0]); i++) {
+        ASSERT_NE(StageFixtureObjectType(kinds[i]), 0xFFFF) << kinds[i];
+        objects.push_back({StageFixtureObjectType(kinds[i]),
+                           {0, 0, 0},
+                           {-160.0f + 40.0f * (f32)(i % 9), kGround + 10.0f, 100.0f + 60.0f * (f32)(i / 9)},
+                           {3.0f, 5.0f, 0}});
+    }
+    Start(objects);
+    PlayerData1Tbl[0]->pos = {0.0f, kGround, -100.0f};
+    for (size_t i = 0; i < objects.size(); i++)
+        ASSERT_NE(SetStatusTbl[i].task, nullptr) << kinds[i];
+    Frame();
+    Frame();
+    const size_t before = gpu->gpu.draws.size();
+    Frame();
+    EXPECT_EQ(gpu->VertexCountsSince(before, 34, 286), (std::map<uint32_t, int>{}));
+}
+
 // The common objects draw the shapes the data module gives their models (drawn as one strip: a
 // ring 286 vertices, a disc 70, a box 34): the goal ring its tree in both passes and its shadow disc, each
 // spring its base, coil and head, the check point its base, lamps and the posts' bars, and after
@@ -925,6 +959,7 @@ TEST_F(ItemScenario, UpgradeStandShowsItsItemWithTheBodysTextureList) {
     static TarvoWork hero = {};
     KZS_TEXTURE_NAME names[1] = {{"item", 0, nullptr}};
     KZS_TEXTURE_LIST list = {names, 1};
+    const TextureListsLoaded loaded({&list}); // as the character's load fills it
     hero.head.baseChar = PLBASE_HERO;
     hero.texList = &list;
     PlayerWork* kept = PlayerWorkTbl[0];

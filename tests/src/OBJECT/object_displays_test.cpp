@@ -104,6 +104,7 @@ class ObjectDisplays : public ::testing::Test {
         return harness.VertexCountsSince(first, 1, 1000);
     }
     GpuFixture harness;
+    TextureListsLoaded common{CommonObjectTextureLists()}; // as a stage's table binds them
     TaskData1 player{};
 };
 

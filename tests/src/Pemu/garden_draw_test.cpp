@@ -851,7 +851,7 @@ namespace {
 // sprites once open (banner: body, two caps, two ornaments, caption; back button: body, two caps,
 // caption; an arrow: its 13 segments, head and caption) and none before they fade in.
 TEST_F(GardenModels, StadiumRobotAndMenuWidgetsDraw) {
-    SheetsLoad();
+    SheetsLoad({&StadiumObjTexList});
     Task* robot = CaveBlinketCreate(0.0f, 0.0f, 0.0f);
     ASSERT_NE(robot, nullptr);
     ASSERT_NE(robot->disp, nullptr);

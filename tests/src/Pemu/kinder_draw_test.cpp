@@ -147,15 +147,22 @@ TEST_F(NamingScreen, TheFortuneTellerDrawsByOneMotionOrABlendOfTwo) {
     StageFixture stage;
     StageFixtureWrite(res, stage);
     ASSERT_EQ(LoadDataLibrary(), 1);
-    for (u8 blending : {0, 1}) {
-        r.blending = blending;
-        r.motion = 3;
-        r.previousMotion = 2;
-        r.blend = 0.5f;
-        r.textureFrame = 5;
-        before = gpu->gpu.draws.size();
-        KinderFortuneTellerDraw(&r);
-        EXPECT_GT(gpu->gpu.draws.size(), before) << int(blending);
+    // Without the area's object textures (their archive did not load) it draws nothing either.
+    for (const bool listed : {false, true}) {
+        if (listed) sheets.emplace(std::vector<KZS_TEXTURE_LIST*>{KinderObjTexList(), &AlCommonTexList});
+        for (u8 blending : {0, 1}) {
+            r.blending = blending;
+            r.motion = 3;
+            r.previousMotion = 2;
+            r.blend = 0.5f;
+            r.textureFrame = 5;
+            before = gpu->gpu.draws.size();
+            KinderFortuneTellerDraw(&r);
+            if (listed)
+                EXPECT_GT(gpu->gpu.draws.size(), before) << int(blending);
+            else
+                EXPECT_EQ(gpu->gpu.draws.size(), before) << int(blending);
+        }
     }
 }
 // The staff figures, the swinging figure and the doors draw nothing without the data module and
@@ -192,6 +199,7 @@ TEST_F(NamingScreen, TheExaminationTableShowsTheHeldItem) {
     StageFixture stage;
     StageFixtureWrite(res, stage);
     ASSERT_EQ(LoadDataLibrary(), 1);
+    sheets.emplace(std::vector<KZS_TEXTURE_LIST*>{KinderObjTexList(), &AlCommonTexList});
     Task* room = TaskSpawn(0, 2, [](Task*) {}, "health");
     ASSERT_NE(room, nullptr);
     room->exec = KinderHealthExec; // its first run makes the room's record and installs the displays

@@ -164,6 +164,22 @@ class EmblemModel : public EmblemScreen {
     std::unique_ptr<GpuFixture> gpu;
 };
 
+// Without its pictures ("eGet" unreadable) the emblem model is not drawn, where it was drawn
+// white; the count shows and ends as with them.
+TEST_F(EmblemModel, WithoutItsPicturesTheEmblemIsNotDrawn) {
+    res.Put("eGet.PRS", "");
+    Start(9, 10);
+    int frames = 0, drawnFrames = 0;
+    while (GameModeState == GM_EMBLEM_RUN && frames < 600) {
+        const size_t before = gpu->gpu.draws.size();
+        Frame();
+        frames++;
+        drawnFrames += EmblemDraws(before) > 0 ? 1 : 0;
+    }
+    EXPECT_EQ(frames, 421);
+    EXPECT_EQ(drawnFrames, 0);
+}
+
 // The emblem model is drawn every frame with its motion while the count ticks; without the data
 // module nothing of it is drawn, one line says so, and the count shows and ends as before.
 TEST_F(EmblemModel, DrawnEachFrameWhenPresentAndTheCountRunsTheSameWithout) {
