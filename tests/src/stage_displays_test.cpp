@@ -156,6 +156,7 @@
 #include "tests/support/resource_folder.h"
 #include "tests/support/screen_quads.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/stage_lists.h"
 
 namespace {
 
@@ -209,6 +210,7 @@ class StageDisplays : public ::testing::Test {
     }
 
     GpuFixture fx;
+    StageListsLoaded ownLists; // the stages' own lists, as after their archives' load
     ResourceFolder res;
     CameraView view{};
     CameraView* keptView = nullptr;

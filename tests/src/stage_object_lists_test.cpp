@@ -90,6 +90,7 @@ class StageObjectLists : public StageSessionTest, public ::testing::WithParamInt
         stage.stage = GetParam().stage;
         stage.objectList = GetParam().objects;
         stage.setObjects = {};
+        stage.stageArchives = false; // the stage's one archive is the case's
     }
     FakeTextureSlots slots; // the archive's textures get slots and surfaces of their own
 };
