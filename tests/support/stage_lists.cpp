@@ -9,6 +9,9 @@
 #include "src/stg05_pumpkin/stg05.h"
 #include "src/stg06_mountain/stg06.h"
 #include "src/stg07_coalmine/stg07.h"
+#include "src/stg09_pibboprison/stg09.h"
+#include "src/stg10_juvaro/stg10.h"
+#include "src/stg57_Juvaro2P/stg57.h"
 #include "src/texture.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/texture_writer.h"
@@ -19,7 +22,8 @@ struct KnownStage {
     const StageFrame* const* frame;
 };
 const KnownStage kStages[] = {
-    {3, &Stage3Frame}, {4, &Stage4Frame}, {5, &Stage05Frame}, {6, &Stage6Frame}, {7, &Stage07Frame},
+    {3, &Stage3Frame},  {4, &Stage4Frame},  {5, &Stage05Frame},  {6, &Stage6Frame},
+    {7, &Stage07Frame}, {9, &Stage09Frame}, {10, &Stage10Frame}, {57, &Stage57Frame},
 };
 
 // The least number of pictures an archive holds: more than any list a row loads one into has
