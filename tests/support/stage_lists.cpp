@@ -12,6 +12,9 @@
 #include "src/stg09_pibboprison/stg09.h"
 #include "src/stg10_juvaro/stg10.h"
 #include "src/stg57_Juvaro2P/stg57.h"
+#include "src/stg12_kelvash/stg12.h"
+#include "src/stg15/stg15.h"
+#include "src/stg20_ewvstw/stg20.h"
 #include "src/texture.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/texture_writer.h"
@@ -22,8 +25,9 @@ struct KnownStage {
     const StageFrame* const* frame;
 };
 const KnownStage kStages[] = {
-    {3, &Stage3Frame},  {4, &Stage4Frame},  {5, &Stage05Frame},  {6, &Stage6Frame},
-    {7, &Stage07Frame}, {9, &Stage09Frame}, {10, &Stage10Frame}, {57, &Stage57Frame},
+    {3, &Stage3Frame},   {4, &Stage4Frame},   {5, &Stage05Frame},  {6, &Stage6Frame},
+    {7, &Stage07Frame},  {9, &Stage09Frame},  {10, &Stage10Frame}, {57, &Stage57Frame},
+    {12, &Stage12Frame}, {15, &Stage15Frame}, {20, &Stage20Frame},
 };
 
 // The least number of pictures an archive holds: more than any list a row loads one into has
