@@ -15,6 +15,8 @@
 #include "src/stg12_kelvash/stg12.h"
 #include "src/stg15/stg15.h"
 #include "src/stg20_ewvstw/stg20.h"
+#include "src/stg13_brisvale/stg13.h"
+#include "src/stg14_highway/stg14.h"
 #include "src/texture.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/texture_writer.h"
@@ -25,9 +27,9 @@ struct KnownStage {
     const StageFrame* const* frame;
 };
 const KnownStage kStages[] = {
-    {3, &Stage3Frame},   {4, &Stage4Frame},   {5, &Stage05Frame},  {6, &Stage6Frame},
-    {7, &Stage07Frame},  {9, &Stage09Frame},  {10, &Stage10Frame}, {57, &Stage57Frame},
-    {12, &Stage12Frame}, {15, &Stage15Frame}, {20, &Stage20Frame},
+    {3, &Stage3Frame},   {4, &Stage4Frame},   {5, &Stage05Frame},  {6, &Stage6Frame},   {7, &Stage07Frame},
+    {9, &Stage09Frame},  {10, &Stage10Frame}, {57, &Stage57Frame}, {12, &Stage12Frame}, {15, &Stage15Frame},
+    {20, &Stage20Frame}, {13, &Stage13Frame}, {14, &Stage14Frame},
 };
 
 // The least number of pictures an archive holds: more than any list a row loads one into has
