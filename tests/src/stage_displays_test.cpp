@@ -970,7 +970,9 @@ TEST_F(StageDisplays, WithoutTheirStagesArchivesTheseDisplaysDrawNothing) {
                                        "stage 14 guard rail",
                                        "stage 14 gantry with lights",
                                        "stage 14 road block",
-                                       "stage 14 arrow board, frame 0"};
+                                       "stage 14 arrow board, frame 0",
+                                       "stage 18 pool water",
+                                       "stage 19 background"};
     size_t seen = 0;
     KZS_TEXTURE_LIST other = {nullptr, 0};
     for (const DisplayCase& c : DisplayCases()) {

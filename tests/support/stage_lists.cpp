@@ -17,6 +17,9 @@
 #include "src/stg20_ewvstw/stg20.h"
 #include "src/stg13_brisvale/stg13.h"
 #include "src/stg14_highway/stg14.h"
+#include "src/stg16_Koruna/stg16.h"
+#include "src/stg18_Teskara/stg18.h"
+#include "src/stg19_tarvovsdravik/stg19.h"
 #include "src/texture.h"
 #include "tests/support/prs_encoder.h"
 #include "tests/support/texture_writer.h"
@@ -27,9 +30,10 @@ struct KnownStage {
     const StageFrame* const* frame;
 };
 const KnownStage kStages[] = {
-    {3, &Stage3Frame},   {4, &Stage4Frame},   {5, &Stage05Frame},  {6, &Stage6Frame},   {7, &Stage07Frame},
-    {9, &Stage09Frame},  {10, &Stage10Frame}, {57, &Stage57Frame}, {12, &Stage12Frame}, {15, &Stage15Frame},
-    {20, &Stage20Frame}, {13, &Stage13Frame}, {14, &Stage14Frame},
+    {3, &Stage3Frame},   {4, &Stage4Frame},   {5, &Stage05Frame},  {6, &Stage6Frame},
+    {7, &Stage07Frame},  {9, &Stage09Frame},  {10, &Stage10Frame}, {57, &Stage57Frame},
+    {12, &Stage12Frame}, {15, &Stage15Frame}, {20, &Stage20Frame}, {13, &Stage13Frame},
+    {14, &Stage14Frame}, {16, &Stage16Frame}, {18, &Stage18Frame}, {19, &Stage19Frame},
 };
 
 // The least number of pictures an archive holds: more than any list a row loads one into has
