@@ -240,7 +240,7 @@ void stg18::PoolWaterDisplay(Task* task) {
     KZS_CHUNK_MODEL* water = Water();
     // The surface draws with the stage's water list, and not without it.
     if (!water || !TexListHoldsTexture(Stg18WaterTextures())) return;
-    ModelTextureNumberSet(water, 15 + GameFrameCount % 14);
+    ModelTextureNumberSet(water, 15 + ClockStep(GameFrameCount, 1, 14));
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);

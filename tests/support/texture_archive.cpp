@@ -1,6 +1,7 @@
 // Console texture archives and the fake slot maker (see texture_archive.h).
 #include "tests/support/texture_archive.h"
 
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/score.h"
 #include "src/texture.h"
 #include "tests/support/texture_writer.h"
@@ -144,6 +145,15 @@ LifeIconsOffered::LifeIconsOffered() {
 LifeIconsOffered::~LifeIconsOffered() {
     HudLifeIconsWithdraw(&list_);
     kzReleaseTextureList(&list_);
+}
+
+PlayerEffectPicturesLoaded::PlayerEffectPicturesLoaded() {
+    std::vector<uint8_t> image = PlainArchiveImage((uint16_t)PlayerEffTexList.count, 5400);
+    kzLoadTextureArchive(image.data(), (u32)image.size(), &PlayerEffTexList, PlayerEffTexList.count);
+}
+
+PlayerEffectPicturesLoaded::~PlayerEffectPicturesLoaded() {
+    kzReleaseTextureList(&PlayerEffTexList);
 }
 
 FakeTextureSlots::FakeTextureSlots()
