@@ -18,6 +18,7 @@
 #include "src/random.h"
 #include "src/task.h"
 #include "src/task_disp.h"
+#include "src/texture.h"
 
 namespace {
 struct Wave {
@@ -161,7 +162,8 @@ void HosiDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const HosiWork* w = HosiWorkOf(task);
     if (!d || !w || d->action != 0 || CameraCurScreen != d->byte3) return;
-    if (TaskLevelsHiddenHere()) return;
+    // The lights draw with their picture, and not without it.
+    if (TaskLevelsHiddenHere() || !TexListSetIfLoaded(&g_tex)) return;
     const u8 fog = KzFogEnable; // given back as found after the lights
     KzFogEnable = 0;
     kzUpdateFog();
@@ -171,7 +173,6 @@ void HosiDisplay(Task* task) {
         // Destination blend 1: the lights add to what lies behind them.
         if (kzCurrentTexState)
             kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0xE7FFFFFFu) | 0x04000000u;
-        kzSetTextureList(&g_tex);
         kzSetTexture(0);
         SpriteDrawBegin(1);
         for (s32 i = 0; i < HOSI_GROUPS; i++) {

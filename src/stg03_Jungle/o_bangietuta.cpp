@@ -21,6 +21,7 @@
 #include "src/stg03_Jungle/o_gf_tarvojump.h"
 #include "src/datalib.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/vibration.h"
 
 namespace {
@@ -203,8 +204,9 @@ KZS_TEXTURE_LIST* VineTextures() {
 
 KZS_MATRIX* VineDisplayPush(Task* task, const KZS_VECTOR& at) {
     const TaskData1* d = task ? task->data1 : nullptr;
-    if (!d || !task->work16 || !PlayerInSphere(&d->pos, 4000.0f)) return nullptr;
-    kzSetTextureList(&g_vineTex);
+    // The vines draw with their picture, and not without it.
+    if (!d || !task->work16 || !PlayerInSphere(&d->pos, 4000.0f) || !TexListSetIfLoaded(&g_vineTex))
+        return nullptr;
     if (!kzPushMatrix()) return nullptr;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, at.x, at.y, at.z);

@@ -26,6 +26,7 @@
 #include "src/stage_object_start.h"
 #include "src/stg03_Jungle/o_shoukou.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 #include "src/vibration.h"
 
@@ -319,8 +320,9 @@ void GakePieceDisplay(Task* task) {
     if (!d || !w) return;
     const s32 i = d->byte3 % GAKE_PIECES;
     const GakePiece& g = w->pieces[i];
+    // A piece draws with its archive's list, and not without it.
+    if (!TexListSetIfLoaded(&g_tex[i])) return;
     DrawCtrlSet(0x2400);
-    kzSetTextureList(&g_tex[i]);
     const KZS_OBJECT* root = DisplayTree(i);
     // The tree was checked whole when it was looked up (DataTreeOnce).
     if (!root || !kzPushMatrix()) {

@@ -16,6 +16,7 @@
 #include "src/set.h"
 #include "src/stage_object_start.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 constexpr f32 kDeg = 182.04445f;
@@ -97,8 +98,8 @@ void DragonflyExec(Task* task) {
 
 void DragonflyDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_tex);
+    // The dragonfly draws with its picture, and not without it.
+    if (!d || !TexListSetIfLoaded(&g_tex) || !kzPushMatrix()) return;
     Pose(d);
     const KZS_OBJECT* tree = DragonflyTree();
     if (tree && tree->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(tree->model));
@@ -107,8 +108,7 @@ void DragonflyDisplay(Task* task) {
 
 void DragonflyWingDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_tex);
+    if (!d || !TexListSetIfLoaded(&g_tex) || !kzPushMatrix()) return;
     Pose(d);
     DragonflyWingsDraw(kzFloatToInt(kzSin((KZS_ANGLE)(GameFrameCount * 7680)) * 30.0f * kDeg));
     kzPopMatrix();

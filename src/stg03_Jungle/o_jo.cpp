@@ -18,6 +18,7 @@
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 
 namespace {
@@ -122,8 +123,8 @@ f32 StatusCull(const Task* task) {
 
 void JoDraw(Task* task, bool flags) {
     const TaskData1* d = task->data1;
-    if (!d || d->byte3 >= JO_VARIANTS || !kzPushMatrix()) return;
-    kzSetTextureList(&g_joTex[d->byte3]);
+    // Each placed piece draws with its archive's list, and not without it.
+    if (!d || d->byte3 >= JO_VARIANTS || !TexListSetIfLoaded(&g_joTex[d->byte3]) || !kzPushMatrix()) return;
     JunglePlacedMatrix(d, kzMatrixStack.current, true);
     kzTranslate(kzMatrixStack.current, 0.0f, 0.5f, 0.0f);
     if (flags) DrawCtrlSet(0x2400);
@@ -183,8 +184,7 @@ KZS_OBJECT* JungleLandRegister(Task* task, const KZS_OBJECT* land, u32 flags, f3
 }
 
 bool JunglePushTurned(const TaskData1* d, KZS_TEXTURE_LIST* tex) {
-    if (!d || !kzPushMatrix()) return false;
-    kzSetTextureList(tex);
+    if (!d || !TexListSetIfLoaded(tex) || !kzPushMatrix()) return false;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     return true;
@@ -244,8 +244,7 @@ void TobokuFarCreate(Task* task) {
 
 void TobokuDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_tobokuTex);
+    if (!d || !TexListSetIfLoaded(&g_tobokuTex) || !kzPushMatrix()) return;
     JunglePlacedMatrix(d, kzMatrixStack.current, true);
     if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_tobokuModel, "mesh_stg03_toboku", "TOBOKU")))
         LateDrawModel(model);
@@ -284,8 +283,8 @@ void JpFarCreate(Task* task) {
 void JpDisplay(Task* task) {
     const TaskData1* d = task->data1;
     auto* model = SlotAs<KZS_MESH_MODEL*>(task->work64);
-    if (!d || !model || !kzPushMatrix()) return;
-    kzSetTextureList(SlotAs<KZS_TEXTURE_LIST*>(task->work56));
+    if (!d || !model || !TexListSetIfLoaded(SlotAs<KZS_TEXTURE_LIST*>(task->work56)) || !kzPushMatrix())
+        return;
     JunglePlacedMatrix(d, kzMatrixStack.current, false);
     kzTranslate(kzMatrixStack.current, 0.0f, 0.5f, 0.0f);
     LateDrawModel(model);
@@ -299,8 +298,7 @@ void TestTreeCreate(Task* task) {
 
 void TestTreeDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_testTreeTex);
+    if (!d || !TexListSetIfLoaded(&g_testTreeTex) || !kzPushMatrix()) return;
     JunglePlacedMatrix(d, kzMatrixStack.current, false);
     kzSetDrawMatrices();
     if (auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_testTree, "object_stg03_testtree", "TEST")))
@@ -315,8 +313,7 @@ void TestWoodCreate(Task* task) {
 
 void TestWoodDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_woodTex);
+    if (!d || !TexListSetIfLoaded(&g_woodTex) || !kzPushMatrix()) return;
     JunglePlacedMatrix(d, kzMatrixStack.current, false);
     kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.z + 1.0f);
     if (KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_woodModel, "object_stg03_testwood", "TESTWOOD"))

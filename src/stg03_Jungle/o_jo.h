@@ -41,7 +41,7 @@ KZS_OBJECT* JungleLandRegister(Task* task, const KZS_OBJECT* land, u32 flags, f3
 // translate(position), then the object's angles Z, Y, X (zyx) or Z, X, Y; zero angles skipped.
 void JunglePlacedMatrix(const TaskData1* d, KZS_MATRIX* m, bool zyx);
 // The matrix pushed with the texture list set, at the object turned by its y angle (not at 0);
-// false without data or room on the stack.
+// false without data, without the list's textures or without room on the stack.
 bool JunglePushTurned(const TaskData1* d, KZS_TEXTURE_LIST* tex);
 void JpCreate(Task* task);    // "JP "
 void JpFarCreate(Task* task); // "JP_FAR"

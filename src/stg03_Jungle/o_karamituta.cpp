@@ -19,6 +19,7 @@
 #include "src/stg03_Jungle/o_bangietuta.h"
 #include "src/stg03_Jungle/o_rollingtuta_tate.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/vibration.h"
 
 static_assert(offsetof(KaramiWork, nodes) == offsetof(VineHead, nodes) &&
@@ -165,8 +166,7 @@ void KaramiExec(Task* task) {
 void KaramiDisplay(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     const KaramiWork* w = KaramiWorkOf(task);
-    if (!d || !w || !PlayerInSphere(&d->pos, 4000.0f)) return;
-    kzSetTextureList(VineTextures());
+    if (!d || !w || !PlayerInSphere(&d->pos, 4000.0f) || !TexListSetIfLoaded(VineTextures())) return;
     if (!kzPushMatrix()) return;
     Place(d, w, kzMatrixStack.current);
     kzDrawObject(w->nodes);

@@ -12,6 +12,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmesh.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/texture.h"
 #include "src/utility.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj.h"
@@ -176,9 +177,9 @@ void ShoukouLiftExec(Task* task) {
 
 void ShoukouLiftDraw(Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* model) {
     const TaskData1* d = task->data1;
-    if (!d) return;
+    // The lift draws with its archive's list, and not without it.
+    if (!d || !TexListSetIfLoaded(texList)) return;
     DrawCtrlSet(0x2400);
-    kzSetTextureList(texList);
     if (kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, d->pos.x, d->pos.y + ShoukouLiftHeight(task), d->pos.z);

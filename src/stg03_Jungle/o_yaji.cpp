@@ -16,6 +16,7 @@
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 
 namespace {
@@ -36,8 +37,8 @@ void SignSetup(Task* task, TaskRoutine disp) {
 
 void SignDraw(Task* task, KZS_MESH_MODEL* model, bool flags) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_signTex);
+    // The sign and the fence draw with their pictures, and not without them.
+    if (!d || !TexListSetIfLoaded(&g_signTex) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     JunglePlacedMatrix(d, m, true);
     kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.z + 1.0f);
@@ -93,8 +94,7 @@ void SakuCreate(Task* task) {
 
 void SakuDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_fenceTex);
+    if (!d || !TexListSetIfLoaded(&g_fenceTex) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);

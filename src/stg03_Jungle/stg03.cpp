@@ -327,8 +327,8 @@ void Stage3BgExec(Task* task) {
 }
 
 void Stage3SkyDisplay(Task* task) {
-    if (TaskLevelsHiddenHere() || !SkyPlace(task->data1)) return;
-    kzSetTextureList(&g_skyTex);
+    // The sky draws with its archive's list, and not without it.
+    if (TaskLevelsHiddenHere() || !TexListSetIfLoaded(&g_skyTex) || !SkyPlace(task->data1)) return;
     if (void* sky = StageObjectModel(&g_skyModel, "object_stg03_sky", "stage 3 background"))
         kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(sky));
     kzPopMatrix();
@@ -340,7 +340,9 @@ void Stage3RiverDisplay(Task* task) {
     if (TaskLevelsHiddenHere() || !d || !SkyPlace(d)) return;
     const s32 s = CameraCurScreen;
     const CameraView* v = CameraViewPtr[s];
+    // The surface and the pieces draw with the water archive's list, and not without it.
     auto* river = static_cast<KZS_TEXTURE_LIST*>(g_objTextures[4].list);
+    if (!TexListHoldsTexture(river)) river = nullptr;
     const bool low = s < 2 && (d->action & (1 << s));
     KZS_CHUNK_MODEL* surface = RiverModel();
     if (!(s < 2 && (d->action & (4 << s))) && kRiverHeight + (low ? -1356.91f : -15.0f) < v->pos.y && river &&
@@ -377,3 +379,6 @@ void Stage3MotionsRegister() {
 void Stage3MotionsRelease() {
     StageNamedMotionsRemove(&g_motions);
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage3Frame = &kFrame;

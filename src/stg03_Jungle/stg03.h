@@ -7,6 +7,7 @@
 #include "src/gametypes.h"
 
 struct SetObjList;
+struct StageFrame;
 struct Task;
 
 // The 89-entry object list.
@@ -15,6 +16,8 @@ extern void* Stage3SetBlock;
 // The floating-light task of each player, null when absent.
 extern Task* Stage3HosiTask[2];
 extern Task* Stage3BgTask;
+// The stage's set-up record.
+extern const StageFrame* const Stage3Frame;
 
 void Stage03Prolog();
 void Stage3Init();

@@ -14,6 +14,7 @@
 #include "src/stg03_Jungle/ef_gf_hosi.h"
 #include "src/task.h"
 #include "src/task_disp.h"
+#include "src/texture.h"
 
 Task* Stage4RainTask[2] = {nullptr, nullptr};
 
@@ -46,7 +47,8 @@ void RainDisplay(Task* task) {
     const HosiWork* w = HosiWorkOf(task);
     const s32 s = CameraCurScreen;
     if (!d || !w || d->action != 0 || s != d->byte3) return;
-    if (TaskLevelsHiddenHere()) return;
+    // The rain draws with its picture, and not without it.
+    if (TaskLevelsHiddenHere() || !TexListSetIfLoaded(&g_tex)) return;
     const CameraView* v = s >= 0 && s < 4 ? CameraViewPtr[s] : nullptr;
     const u8 fog = KzFogEnable; // given back as found after the rain
     KzFogEnable = 0;
@@ -54,7 +56,6 @@ void RainDisplay(Task* task) {
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         kzSetBlend(8, 0);
-        kzSetTextureList(&g_tex);
         kzSetTexture(0);
         SpriteDrawBegin(1);
         const f32 length = std::fabs(kzCos(v ? v->ang[0] : 0) * 2.3f) + 0.05f;

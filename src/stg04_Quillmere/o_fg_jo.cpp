@@ -12,6 +12,7 @@
 #include "src/stg04_Quillmere/o_fg_props.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 
 namespace {
@@ -33,8 +34,8 @@ f32 StatusCull(const Task* task) {
 
 void Draw(Task* task, bool flags) {
     const TaskData1* d = task->data1;
-    if (!d || d->byte3 >= FG_JO_VARIANTS || !kzPushMatrix()) return;
-    kzSetTextureList(&g_tex[d->byte3]);
+    // Each placed piece draws with its archive's list, and not without it.
+    if (!d || d->byte3 >= FG_JO_VARIANTS || !TexListSetIfLoaded(&g_tex[d->byte3]) || !kzPushMatrix()) return;
     JunglePlacedMatrix(d, kzMatrixStack.current, true);
     if (flags) DrawCtrlSet(0x2400);
     if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_models[d->byte3], kModelNames[d->byte3], "JO")))

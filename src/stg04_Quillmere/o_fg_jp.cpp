@@ -11,6 +11,7 @@
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg04_Quillmere/o_fg_props.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 
 namespace {
@@ -79,8 +80,8 @@ void FarExec(Task* task) {
 void Display(Task* task) {
     const TaskData1* d = task->data1;
     auto* model = SlotAs<KZS_MESH_MODEL*>(task->work64);
-    if (!d || !model || !kzPushMatrix()) return;
-    kzSetTextureList(SlotAs<KZS_TEXTURE_LIST*>(task->work56));
+    if (!d || !model || !TexListSetIfLoaded(SlotAs<KZS_TEXTURE_LIST*>(task->work56)) || !kzPushMatrix())
+        return;
     KZS_MATRIX* m = kzMatrixStack.current;
     JunglePlacedMatrix(d, m, false);
     LateDrawModel(model);

@@ -19,6 +19,7 @@
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg04_Quillmere/o_fg_props.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 constexpr s32 kFlames = 16;
@@ -68,11 +69,11 @@ void Blend(u32 bits) {
 // The flame: a billboard of the frame's picture over the cup, drawn without fog.
 void FlameDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d) return;
+    // The flame draws with its pictures, and not without them.
+    if (!d || !TexListSetIfLoaded(&g_flameTex)) return;
     const u8 fog = KzFogEnable; // given back as found after the flame
     KzFogEnable = 0;
     kzUpdateFog();
-    kzSetTextureList(&g_flameTex);
     Blend(0x84000000u);
     const KZS_VECTOR at = {d->pos.x, d->pos.y + 56.8f, d->pos.z};
     const s32 frame = GameFrameCount % kFlames;

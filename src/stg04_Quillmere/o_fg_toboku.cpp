@@ -8,6 +8,7 @@
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg04_Quillmere/o_fg_props.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 
 namespace {
@@ -18,8 +19,7 @@ DataExportCache g_model, g_land; // the display model and land node template, fr
 
 void Display(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_tex);
+    if (!d || !TexListSetIfLoaded(&g_tex) || !kzPushMatrix()) return;
     JunglePlacedMatrix(d, kzMatrixStack.current, true);
     DrawCtrlSet(0x2400);
     if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg04_toboku", "TOBOKU")))

@@ -21,6 +21,7 @@
 #include "src/stg03_Jungle/o_bangietuta.h"
 #include "src/datalib.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/vibration.h"
 
 namespace {
@@ -152,7 +153,8 @@ void Draw(Task* task, s32 kind) {
     const TaskData1* d = task ? task->data1 : nullptr;
     const SwingVineWork* w = SwingVineWorkOf(task);
     if (!d || !w || !PlayerInSphere(&d->pos, 3000.0f)) return;
-    kzSetTextureList(kind == SWINGVINE_YOKO ? &g_yokoTex : VineTextures());
+    // The vine draws with its picture, and not without it.
+    if (!TexListSetIfLoaded(kind == SWINGVINE_YOKO ? &g_yokoTex : VineTextures())) return;
     if (kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);

@@ -314,8 +314,8 @@ void Stage4BgExec(Task* task) {
 }
 
 void Stage4SkyDisplay(Task* task) {
-    if (TaskLevelsHiddenHere() || !SkyPlace(task->data1)) return;
-    kzSetTextureList(&g_skyTex);
+    // The sky draws with its archive's list, and not without it.
+    if (TaskLevelsHiddenHere() || !TexListSetIfLoaded(&g_skyTex) || !SkyPlace(task->data1)) return;
     if (void* sky = StageObjectModel(&g_skyModel, "object_stg04_sky", "stage 4 background"))
         kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(sky));
     kzPopMatrix();
@@ -325,8 +325,8 @@ void Stage4SkyDisplay(Task* task) {
 void Stage4MiddleDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (TaskLevelsHiddenHere() || !SkyPlace(d)) return;
-    kzSetTextureList(&g_midTex);
-    if (kzPushMatrix()) {
+    // The middle layer and the rain curtain draw with their pictures, and not without them.
+    if (TexListSetIfLoaded(&g_midTex) && kzPushMatrix()) {
         kzRotateY(kzMatrixStack.current, d->ang[0]);
         if (void* mid = StageObjectModel(&g_midModel, "object_stg04_middle", "stage 4 background"))
             kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(mid));
@@ -335,11 +335,15 @@ void Stage4MiddleDisplay(Task* task) {
     const s32 frame = (GameFrameCount / 2) % 10;
     const s32 k = frame < 0 ? frame + 10 : frame;
     g_curtainTex[k] = {&g_curtainNames[k], 1};
-    kzSetTextureList(&g_curtainTex[k]);
-    kzRotateY(kzMatrixStack.current, d->ang[1]);
-    if (auto* curtain =
-            static_cast<KZS_OBJECT*>(DataExportOnce(&g_curtain, "object_stg04_raincurtain", "stage 4 background")))
-        kzDrawObject(curtain);
+    if (TexListSetIfLoaded(&g_curtainTex[k])) {
+        kzRotateY(kzMatrixStack.current, d->ang[1]);
+        if (auto* curtain = static_cast<KZS_OBJECT*>(
+                DataExportOnce(&g_curtain, "object_stg04_raincurtain", "stage 4 background")))
+            kzDrawObject(curtain);
+    }
     kzPopMatrix();
     StageDrawFog(1);
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage4Frame = &kFrame;

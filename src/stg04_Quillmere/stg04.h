@@ -8,12 +8,15 @@
 #include "src/gametypes.h"
 
 struct SetObjList;
+struct StageFrame;
 struct Task;
 
 // The 83-entry object list.
 extern SetObjList Stage4Objects;
 extern void* Stage4SetBlock;
 extern Task* Stage4BgTask;
+// The stage's set-up record.
+extern const StageFrame* const Stage4Frame;
 
 void Stage04Prolog();
 void Stage4Init();

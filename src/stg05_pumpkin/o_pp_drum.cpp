@@ -19,6 +19,7 @@
 #include "src/stage_models.h"
 #include "src/stage_object_start.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 #define TEX(n) {n, 0, nullptr}
@@ -77,8 +78,8 @@ void Breaking(Task* task, bool drum) {
 
 void Draw(Task* task, KZS_TEXTURE_LIST* tex, void* model) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(tex);
-    if (!kzPushMatrix()) return;
+    // The drum draws with its archive's list, and not without it.
+    if (!TexListSetIfLoaded(tex) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (model) kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(model));

@@ -21,6 +21,7 @@
 #include "src/stage_models.h"
 #include "src/stage_object_start.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 const char kFile[] = "o_pp_firejizoo";
@@ -229,7 +230,8 @@ void JizooFireDisplay(Task* task) {
     s32 frame = (s32)JizooFireAge(task);
     if (frame < 0) frame = 0;
     if (frame > 9) frame = 9;
-    kzSetTextureList(&g_flameTex);
+    // The flame draws with its pictures, and not without them.
+    if (!TexListSetIfLoaded(&g_flameTex)) return;
     if (kzCurrentTexState)
         kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x84000000u;
     const u8 fog = KzFogEnable; // given back as found after the flame
@@ -244,9 +246,7 @@ void JizooFireDisplay(Task* task) {
 void FireJizooDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const JizooWork* w = FireJizooWorkOf(task);
-    if (!w) return;
-    kzSetTextureList(&g_tex);
-    if (!kzPushMatrix()) return;
+    if (!w || !TexListSetIfLoaded(&g_tex) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);

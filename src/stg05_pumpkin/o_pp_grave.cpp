@@ -17,6 +17,7 @@
 #include "src/stage_object_start.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 const char kFile[] = "o_pp_grave";
@@ -83,8 +84,7 @@ void GraveStoneExec(Task* task) {
 void GraveStoneDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const s32 look = d->ang[0] & 1;
-    kzSetTextureList(&g_tex);
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(&g_tex) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);

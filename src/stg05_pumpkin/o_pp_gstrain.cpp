@@ -32,6 +32,7 @@
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 Task* TrainTable[TRAIN_TABLE_SIZE] = {};
 
@@ -582,6 +583,8 @@ void TrainDisplay(Task* task) {
     // From 100 behind the eye to 2000 (800 with two screens) in front of it.
     if (!ViewDepthInRange(&w->centre, 100.0f, TwoPlayerMode ? 800.0f : 2000.0f)) return;
     (void)d;
+    // The train draws with its archive's list, and not without it.
+    if (!TexListHoldsTexture(&g_tex)) return;
     // A fading train draws in its alpha, its colour washed toward red as it goes.
     const bool fading = w->alpha < 1.0f;
     const u32 savedFlags = DrawCtrlFlags, savedAnd = StripFlagAndMask, savedOr = StripFlagOrMask;

@@ -11,6 +11,7 @@
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/stg25_Yorrik/o_lionhead.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 KZS_TEXTURE_NAME g_names[] = {{"zud64_mo007", 0, nullptr}, {"zud64_mo008", 0, nullptr}, {"zud64_mo009", 0, nullptr}};
@@ -34,8 +35,7 @@ void PickPumpkinCreate(Task* task) {
 
 void PickPumpkinDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_tex);
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(&g_tex) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (void* m = StageObjectModel(&g_model, "object_stg05_picpum", "PICPUM1"))

@@ -19,6 +19,7 @@
 #include "src/sound.h"
 #include "src/stage_object_start.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/vibration.h"
 
 namespace {
@@ -186,8 +187,7 @@ void ShakePropExec(Task* task) {
 
 void ShakePropDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(reinterpret_cast<KZS_TEXTURE_LIST*>(task->work56));
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(reinterpret_cast<KZS_TEXTURE_LIST*>(task->work56)) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->index) {

@@ -14,6 +14,7 @@
 #include "src/player_request.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 const char kFile[] = "o_pp_pumwall";
@@ -51,8 +52,7 @@ void Draw(Task* task, bool late) {
     const KZS_VECTOR c = {w->model->center[0], w->model->center[1], w->model->center[2]};
     KZS_VECTOR lit;
     kzCalcPoint(&m, &lit, &c, 0);
-    kzSetTextureList(w->texList);
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(w->texList) || !kzPushMatrix()) return;
     Place(kzMatrixStack.current, d->pos, d->ang);
     PointLightPick(&lit, w->model->radius);
     PointLightSwitchOn(&d->pos, d->ang);

@@ -26,6 +26,7 @@
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 const char kFile[] = "o_pp_terminal";
@@ -188,8 +189,7 @@ void TerminalDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const TerminalWork* w = TerminalWorkOf(task);
     if (!w || !PlayerInSphere(&d->pos, 2000.0f)) return;
-    kzSetTextureList(&g_tex);
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(&g_tex) || !kzPushMatrix()) return;
     const KZS_VECTOR at = {d->pos.x, d->pos.y + 2.0f, d->pos.z};
     kzTranslate(kzMatrixStack.current, at.x, at.y, at.z);
     kzRotateY(kzMatrixStack.current, w->heading);

@@ -247,9 +247,9 @@ void FogSend(u8 on) {
 // A turning cloud layer: over the camera's x and z when a view is given, else about the world's
 // origin (the second layer is drawn there, under the caller's matrix alone).
 void CloudLayer(void* model, s32 speed, const CameraView* v) {
-    if (!kzPushMatrix()) return;
+    // The clouds draw with their picture, and not without it.
+    if (!TexListSetIfLoaded(&g_cloudTex) || !kzPushMatrix()) return;
     if (v) kzTranslate(kzMatrixStack.current, v->pos.x, 0.0f, v->pos.z);
-    kzSetTextureList(&g_cloudTex);
     kzRotateY(kzMatrixStack.current, FrameAngle(GameFrameCount, speed));
     DrawCtrlFlags |= 0x8000u;
     KzChunkStateDirty |= 8u;
@@ -396,8 +396,8 @@ void Stage05BgDisplay(Task*) {
     if (!v) return;
     FogSend(0);
     const u32 flags = DrawCtrlFlags;
-    kzSetTextureList(&g_skyTex);
-    if (kzPushMatrix()) {
+    // The sky draws with its archive's list, and not without it.
+    if (TexListSetIfLoaded(&g_skyTex) && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, 0.0f, v->pos.z);
         if (void* sky = StageObjectModel(&g_skyModel, "object_stg05_sky", "stage 5 background"))
             kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(sky));
@@ -409,3 +409,6 @@ void Stage05BgDisplay(Task*) {
     DrawCtrlFlags = flags;
     FogSend(1);
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage05Frame = &kFrame;

@@ -9,6 +9,7 @@
 #include "src/gametypes.h"
 
 struct SetObjList;
+struct StageFrame;
 struct Task;
 struct HuntHintEntry;
 struct PathData;
@@ -22,6 +23,8 @@ extern Task* Stage05Updraft;
 extern Task* Stage05BgTask;
 // The stage's five routes of travelling pieces (its hiding places are the shared HuntHintTable).
 extern PathData* Stage05HuntRoutes[5];
+// The stage's set-up record.
+extern const StageFrame* const Stage05Frame;
 
 enum : s32 {
     STAGE05_UPDRAFT_FRAMES = 120,  // a lift ends at the latest when its state was 120..126

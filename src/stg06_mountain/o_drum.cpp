@@ -24,6 +24,7 @@
 #include "src/set_retire.h"
 #include "src/stage_models.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 const ColliShape kShape = {0, COLLI_FORM_CYLINDER, 0, 0, 0x400, {0.0f, 9.0f, 0.0f}, 5.0f, 9.0f, 0.0f, 0, {0, 0, 0}};
@@ -82,8 +83,7 @@ void Stage6DrumExec(Task* task) {
 
 void Stage6DrumDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_tex);
+    if (!d || !TexListSetIfLoaded(&g_tex) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (auto* m = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg06_drum", "DRMCN"))) LateDrawModel(m);

@@ -18,6 +18,7 @@
 #include "src/stage_object_start.h"
 #include "src/stg05_pumpkin/o_pp_firejizoo.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 constexpr f32 kHeadIn = 3.5f;
@@ -145,8 +146,7 @@ void FireballExec(Task* task) {
 void StatueDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const StatueWork* w = StatueWorkOf(task);
-    if (!d || !w || !kzPushMatrix()) return;
-    kzSetTextureList(&g_tex);
+    if (!d || !w || !TexListSetIfLoaded(&g_tex) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);

@@ -17,6 +17,7 @@
 #include "src/datalib.h"
 #include "src/set.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 const SwarmParams Stage6SwarmParams = {0.01f, 0.008f, 0.03f, 0.001f, 0.03f, 0.99f, 0.99f * 0.99f,
                                        5461,  1.0f,   3.0f,  3.0f,   3.0f};
@@ -199,11 +200,10 @@ void SwarmDisplayEach(Task* task, KZS_TEXTURE_LIST* tex, const KZS_VECTOR& pivot
     const TaskData1* d = task->data1;
     const SwarmWork* w = SwarmWorkOf(task);
     const SwarmParams* p = SwarmParamsOf(task);
-    if (!d || !w || !kzPushMatrix()) return;
+    if (!d || !w || !TexListSetIfLoaded(tex) || !kzPushMatrix()) return;
     KZS_MATRIX* base = kzMatrixStack.current;
     kzTranslate(base, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(base, d->ang[1]);
-    if (tex) kzSetTextureList(tex);
     for (s32 i = 0; i < w->count; i++) {
         const SwarmMember& m = w->members[i];
         KZS_VECTOR view;

@@ -53,7 +53,8 @@ void SwarmDisplay(Task* task);
 // a pivot; a null model draws nothing.
 void SwarmDisplayWith(Task* task, KZS_TEXTURE_LIST* tex, KZS_MESH_MODEL* model, const KZS_VECTOR& pivot);
 // The same placing of each member in view (turned about the pivot, bobbing and wobbling by its
-// phase), drawn by draw(ctx, phase); the texture list set first unless null.
+// phase), drawn by draw(ctx, phase) with the texture list current; nothing is drawn when the list
+// holds no texture.
 void SwarmDisplayEach(Task* task, KZS_TEXTURE_LIST* tex, const KZS_VECTOR& pivot,
                       void (*draw)(const void* ctx, KZS_ANGLE phase), const void* ctx);
 void SwarmDestroy(Task* task);

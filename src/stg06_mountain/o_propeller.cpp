@@ -21,6 +21,7 @@
 #include "src/sound.h"
 #include "src/stage_object_start.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/vibration.h"
 
 namespace {
@@ -187,8 +188,7 @@ void PropellerExec(Task* task) {
 void PropellerDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const PropellerWork* w = PropellerWorkOf(task);
-    if (!d || !w || !kzPushMatrix()) return;
-    kzSetTextureList(&g_tex);
+    if (!d || !w || !TexListSetIfLoaded(&g_tex) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y - kRest, d->pos.z);
     kzRotateY(m, d->ang[1]);

@@ -284,16 +284,15 @@ void Stage6BgExec(Task* task) {
 }
 
 void Stage6SkyDisplay(Task*) {
-    if (TaskLevelsHiddenHere() || !SkyPlace()) return;
-    kzSetTextureList(&g_skyTex);
+    // The sky and the clouds draw with the sky archive's list, and not without it.
+    if (TaskLevelsHiddenHere() || !TexListSetIfLoaded(&g_skyTex) || !SkyPlace()) return;
     if (auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "meshobject_stg06_sky", "stage 6 background")))
         kzDrawMeshObject(sky);
     SkyDone();
 }
 
 void Stage6CloudDisplay(Task*) {
-    if (TaskLevelsHiddenHere() || !SkyPlace()) return;
-    kzSetTextureList(&g_skyTex);
+    if (TaskLevelsHiddenHere() || !TexListSetIfLoaded(&g_skyTex) || !SkyPlace()) return;
     CloudLayerDraw(0, (s32)(GameFrameCount & 511));
     CloudLayerDraw(1, (s32)((2 * GameFrameCount) & 511));
     if (KZS_CHUNK_MODEL* third = CloudModel(2)) kzDrawModel(third);
@@ -307,3 +306,6 @@ void Stage6MotionsAdd() {
 void Stage6PlayersReset() {
     StageNamedMotionsRemove(&g_motions);
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage6Frame = &kFrame;

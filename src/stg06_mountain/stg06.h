@@ -7,6 +7,7 @@
 #include "src/gametypes.h"
 
 struct SetObjList;
+struct StageFrame;
 struct Task;
 
 // The 85-entry object list.
@@ -15,6 +16,8 @@ extern SetObjList Stage6Objects;
 extern void* Stage6SetBlock;
 // The background task ("BgExec"), or null.
 extern Task* Stage6BgTask;
+// The stage's set-up record.
+extern const StageFrame* const Stage6Frame;
 
 void Stage6Prolog();
 void Stage6Init();

@@ -25,6 +25,7 @@
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
 #include "src/task_disp.h"
+#include "src/texture.h"
 #include "src/uvanim.h"
 
 namespace {
@@ -153,9 +154,8 @@ template <class R> void FreeRecord(Task* task) {
 void PieceDraw(Task* task, bool flagged) {
     if (TaskLevelsHiddenHere()) return;
     MinePieceRecord* r = RecordOf<MinePieceRecord>(task);
-    if (!r || !r->model) return;
-    kzSetTextureList(r->texList);
-    if (!kzPushMatrix()) return;
+    // A piece draws with its archive's list, and not without it.
+    if (!r || !r->model || !TexListSetIfLoaded(r->texList) || !kzPushMatrix()) return;
     Pose(kzMatrixStack.current, task->data1);
     if (flagged) DrawCtrlFlags |= 0x2400u;
     LateDrawModel(r->model);
@@ -280,16 +280,16 @@ void MineBoardExec(Task* task) {
 void MineBoardDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     Pose(kzMatrixStack.current, task->data1);
-    // The face model's first material shows face texture (|parameter 1| mod 3) of the faces' list.
-    kzSetTextureList(&g_faceTex);
+    // The face model's first material shows face texture (|parameter 1| mod 3) of the faces' list;
+    // the face and the board draw with their pictures, and not without them.
     auto* face =
         static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_faceModel, "object_stg07_mine_face", "MIINFO"));
-    if (face) {
+    if (face && TexListSetIfLoaded(&g_faceTex)) {
         ModelTextureNumberSet(face, MineBoardFace(task->data1->scale.x));
         kzDrawModel(face);
     }
-    kzSetTextureList(&g_boardTex);
-    if (KZS_MESH_MODEL* board = Mesh(&g_boardModel, "mesh_stg07_mine_board", "MIINFO")) kzDrawMeshModel(board);
+    KZS_MESH_MODEL* board = Mesh(&g_boardModel, "mesh_stg07_mine_board", "MIINFO");
+    if (board && TexListSetIfLoaded(&g_boardTex)) kzDrawMeshModel(board);
     kzPopMatrix();
 }
 
@@ -357,8 +357,7 @@ void MineWheelExec(Task* task) {
 
 void MineWheelDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_wheelTex);
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(&g_wheelTex) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     Pose(m, d);
     LateDraw(Mesh(&g_wheelBase, "mesh_stg07_mine_wheelbase", "MITOOL"));
@@ -443,8 +442,7 @@ void MineFanExec(Task* task) {
 }
 
 void MineFanDisplay(Task* task) {
-    kzSetTextureList(&g_fanTex);
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(&g_fanTex) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     Pose(m, task->data1);
     DrawChunk(StageObjectModel(&g_fanHousing, "object_stg07_mine_fan_housing", "MIMOCL"));
@@ -515,8 +513,7 @@ void KilnExec(Task* task) {
 
 void KilnDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_kilnTex);
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(&g_kilnTex) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);

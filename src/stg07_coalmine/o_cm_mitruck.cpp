@@ -23,6 +23,7 @@
 #include "src/stg05_pumpkin/o_pp_drum.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 const char kFile[] = "o_cm_mitruck";
@@ -108,8 +109,7 @@ void MineCartStep(Task* task) {
 } // namespace
 
 void MineCartDisplay(Task* task) {
-    kzSetTextureList(&g_tex);
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(&g_tex) || !kzPushMatrix()) return;
     Pose(kzMatrixStack.current, task->data1);
     if (auto* m = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg07_mitruck", "MITRUCK")))
         LateDrawModel(m);
@@ -149,8 +149,7 @@ void Stg07DrumExec(Task* task) {
 
 void Stg07DrumDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_drumTex);
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(&g_drumTex) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (auto* m = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_drumModel, "mesh_stg07_drum", "DRMCN")))

@@ -23,6 +23,7 @@
 #include "src/stage_object_start.h"
 #include "src/stg25_Yorrik/o_lionhead.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 #define TEX(n) {n, 0, nullptr}
@@ -129,9 +130,8 @@ void MineFenceCreate(Task* task) {
 
 void MinePropDisplay(Task* task) {
     KZS_MESH_MODEL* model = reinterpret_cast<KZS_MESH_MODEL*>(task->work64);
-    if (!model) return;
-    kzSetTextureList(reinterpret_cast<KZS_TEXTURE_LIST*>(task->work56));
-    if (!kzPushMatrix()) return;
+    if (!model || !TexListSetIfLoaded(reinterpret_cast<KZS_TEXTURE_LIST*>(task->work56)) || !kzPushMatrix())
+        return;
     Place(kzMatrixStack.current, task->data1, task->data1->index != 0);
     LateDrawModel(model);
     kzPopMatrix();
@@ -145,8 +145,7 @@ void NoColSkullCreate(Task* task) {
 }
 
 void NoColSkullDisplay(Task* task) {
-    kzSetTextureList(&g_skullTex);
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(&g_skullTex) || !kzPushMatrix()) return;
     Place(kzMatrixStack.current, task->data1, task->data1->index != 0);
     if (KZS_CHUNK_MODEL* skull = DataChunkModelOnce(&g_skullModel, "object_skull", "NOCOLSKULL")) kzDrawModel(skull);
     kzPopMatrix();
@@ -167,8 +166,7 @@ void DoorPropCreate(Task* task) {
 }
 
 void DoorPropDisplay(Task* task) {
-    kzSetTextureList(&g_doorTex);
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(&g_doorTex) || !kzPushMatrix()) return;
     Place(kzMatrixStack.current, task->data1, false);
     LateDraw(Mesh(&g_doorModel, "mesh_stg07_cmdoor", "CMDOOR"));
     kzPopMatrix();
@@ -221,9 +219,8 @@ DataExportCache g_weedObject, g_weedMotion, g_weedShape;
 void WaterWeedDisplay(Task* task) {
     const TaskData1* d = task->data1;
     auto* weed = static_cast<KZS_OBJECT*>(DataExportOnce(&g_weedObject, "object_stg07_mizukusa", "water weed"));
-    if (!d || !weed || !kzPushMatrix()) return;
+    if (!d || !weed || !TexListSetIfLoaded(&g_grassTex) || !kzPushMatrix()) return;
     const f32 frame = WaterWeedFrame(task);
-    kzSetTextureList(&g_grassTex);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZYX(nullptr, d->ang[2], d->ang[1], d->ang[0]);
     // The weed's node motion and its shape motion at the same frame, drawn by the plain model-node
@@ -256,8 +253,7 @@ void MineLampExec(Task* task) {
 }
 
 void MineLampDisplay(Task* task) {
-    kzSetTextureList(&g_lampTex);
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(&g_lampTex) || !kzPushMatrix()) return;
     Place(kzMatrixStack.current, task->data1, true);
     if (const KZS_OBJECT* lamp = LampTree()) {
         kzTranslate(kzMatrixStack.current, lamp->pos[0], lamp->pos[1], lamp->pos[2]);
@@ -279,7 +275,7 @@ void MineLampFlameDisplay(Task* task) {
     // the camera's matrix.
     KZS_MATRIX pose = kzUnitMatrix;
     Place(&pose, task->data1, true);
-    kzSetTextureList(&g_flameTex);
+    if (!TexListSetIfLoaded(&g_flameTex)) return;
     const u8 fog = KzFogEnable; // given back as found after the flame
     FogSend(0);
     if (kzCurrentTexState)
@@ -304,8 +300,7 @@ void Stg07PicCreate(Task* task) {
 }
 
 void Stg07PicDisplay(Task* task) {
-    kzSetTextureList(&g_picTex);
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(&g_picTex) || !kzPushMatrix()) return;
     Place(kzMatrixStack.current, task->data1, false);
     LateDraw(Mesh(&g_picModel, "mesh_stg07_pic", "PIC"));
     kzPopMatrix();

@@ -22,6 +22,7 @@
 #include "src/stg03_Jungle/o_jo.h"
 #include "src/stg05_pumpkin/o_pp_prop.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 const char kFile[] = "o_cm_ukiasiba";
@@ -228,8 +229,7 @@ void FloatDeckSplash(Task* task, f32 waterHeight) {
 
 void FloatDeckDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    kzSetTextureList(&g_tex);
-    if (!kzPushMatrix()) return;
+    if (!TexListSetIfLoaded(&g_tex) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     JunglePlacedMatrix(d, m, true);
     if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg07_ukiasiba", "UKIASIBA"))) {

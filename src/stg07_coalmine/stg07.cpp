@@ -328,3 +328,6 @@ void Stage07Free() {
     CoalmineWaterTasksRelease();
     StageFrameFree(kFrame);
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage07Frame = &kFrame;

@@ -6,6 +6,7 @@
 #include "src/gametypes.h"
 
 struct SetObjList;
+struct StageFrame;
 struct Task;
 struct HuntHintEntry;
 struct PathData;
@@ -17,6 +18,8 @@ extern Task* Stage07BgTask;
 extern const HuntHintEntry* const Stage07HuntHints;
 extern PathData* Stage07HuntRoutes[8];
 extern StageNamedMotions Stage7Motions;
+// The stage's set-up record.
+extern const StageFrame* const Stage07Frame;
 
 void Stage07Prolog();
 void Stage07Init();

@@ -202,8 +202,8 @@ DataExportCache g_backdrop[2];
 } // namespace
 
 void SuimenManagerDisplay(Task*) {
-    if (TaskLevelsHiddenHere()) return;
-    kzSetTextureList(&SuimenWaterTex);
+    // The backdrops and the water sheets draw with the water archive's list, and not without it.
+    if (TaskLevelsHiddenHere() || !TexListSetIfLoaded(&SuimenWaterTex)) return;
     if (WaterLevel >= 2) return; // the lowest level has no backdrop
     KZS_OBJECT* tree = static_cast<KZS_OBJECT*>(
         WaterLevel == 0 ? DataExportOnce(&g_backdrop[0], "object_stg07_suimen_backdrop0", "water levels")
@@ -355,14 +355,15 @@ f32 SheetRadius(f32 hx, f32 hz) {
 } // namespace
 
 void WaterSheetDrawQuad(f32 hx, f32 hz) {
+    if (!TexListSetIfLoaded(&SuimenWaterTex)) return;
     f32 xz[4][2];
     SheetCorners(xz, hx, hz);
     SheetWrite(g_quad, xz, 4, kSheetRim, kQuadStrips, 1, SheetRadius(hx, hz));
-    kzSetTextureList(&SuimenWaterTex);
     kzDrawModel(&g_quad.model);
 }
 
 void WaterSheetDrawCutout(const KZS_VECTOR* local, f32 hx, f32 hz) {
+    if (!TexListSetIfLoaded(&SuimenWaterTex)) return;
     if (!local) {
         WaterSheetDrawQuad(hx, hz);
         return;
@@ -381,7 +382,6 @@ void WaterSheetDrawCutout(const KZS_VECTOR* local, f32 hx, f32 hz) {
     xz[10][1] = Clamp(local->z, hz);
     SheetWrite(g_cutout, xz, kSheetMaxVerts, kSheetPatch, kCutoutStrips, (s32)std::size(kCutoutStrips),
                SheetRadius(hx, hz));
-    kzSetTextureList(&SuimenWaterTex);
     kzDrawModel(&g_cutout.model);
 }
 

@@ -18,6 +18,7 @@
 #include "src/stage_object_start.h"
 #include "src/stg11_prison/prison_shape.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 const char kFile[] = "o_tp_cage";
@@ -219,11 +220,16 @@ void CageExec(Task* task) {
 void CageDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const CageWork* w = CageWorkOf(task);
-    if (!d || !w || !kzPushMatrix()) return;
+    if (!d || !w) return;
     const u32 kind = KindOf(task);
+    // The cage draws with its kind's list, and not without it.
+    if (!TexListSetIfLoaded(kind == CAGE_KIND_RISE ? &g_riseTex
+                            : kind == CAGE_KIND_D  ? &g_slideTex
+                                                   : &g_sinkTex) ||
+        !kzPushMatrix())
+        return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzSetTextureList(kind == CAGE_KIND_RISE ? &g_riseTex : kind == CAGE_KIND_D ? &g_slideTex : &g_sinkTex);
     if (KZS_MESH_MODEL* frame = FrameOf(kind)) LateDrawModel(frame);
     if (KZS_MESH_MODEL* panel = PanelOf(kind)) {
         if (kind == CAGE_KIND_D)

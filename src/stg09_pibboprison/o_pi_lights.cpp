@@ -16,6 +16,7 @@
 #include "src/stg11_prison/o_rn_props.h"
 #include "src/stg11_prison/prison_shape.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 ColliShape Shape(u8 form, KZS_VECTOR c, f32 a, f32 b, f32 cc) {
@@ -43,7 +44,8 @@ template <class T> T* Export(DataExportCache* cache, const char* name, const cha
 }
 
 bool PushPlaced(const TaskData1* d, KZS_TEXTURE_LIST* texList, bool yawOnly) {
-    return d && PropPushPlaced(d, texList, !yawOnly);
+    // A light draws with its list, and not without it.
+    return d && TexListHoldsTexture(texList) && PropPushPlaced(d, texList, !yawOnly);
 }
 
 
@@ -100,8 +102,7 @@ void SearchlightDisplay(Task* task) {
 
 void SearchlightBeamDraw(Task*) {
     auto* beam = Export<KZS_OBJECT>(&g_search[2], "object_stg09_searchlight_beam", "searchlight");
-    if (!beam) return;
-    kzSetTextureList(&g_searchTex);
+    if (!beam || !TexListSetIfLoaded(&g_searchTex)) return;
     PropFogSend(0);
     kzDrawObject(beam);
     PropFogSend(1);
@@ -129,8 +130,7 @@ void PiSirenDisplay(Task* task) {
 
 void PiSirenLightDraw(Task*) {
     auto* light = Export<KZS_OBJECT>(&g_siren[1], "object_stg09_siren_light", "warning beacon");
-    if (!light) return;
-    kzSetTextureList(&g_sirenTex);
+    if (!light || !TexListSetIfLoaded(&g_sirenTex)) return;
     kzDrawObject(light);
 }
 

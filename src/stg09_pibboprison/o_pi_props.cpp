@@ -12,6 +12,7 @@
 #include "src/stage_object_start.h"
 #include "src/stg11_prison/prison_shape.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 
 namespace {
@@ -153,8 +154,7 @@ void RollExec(Task* task) {
 
 void RollDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_rollTex);
+    if (!d || !TexListSetIfLoaded(&g_rollTex) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzRotateZ(kzMatrixStack.current, d->ang[2]);

@@ -22,6 +22,7 @@
 #include "src/stg11_prison/o_rn_elv.h"
 #include "src/stg11_prison/prison_shape.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/vibration.h"
 
 Task* Stage09ElevatorTable[5] = {};
@@ -253,8 +254,7 @@ void PiLiftDisplay(Task* task) {
 void PiWallDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const PiWallWork* w = SlotAs<PiWallWork*>(task->work64);
-    if (!d || !w || !kzPushMatrix()) return;
-    kzSetTextureList(&Stage09WallTextures);
+    if (!d || !w || !TexListSetIfLoaded(&Stage09WallTextures) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (auto* frame = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_wall[0], "mesh_stg09_wall_frame", "wall")))

@@ -254,3 +254,6 @@ void Stage09MotionsRegister() {
 void Stage09MotionsRelease() {
     StageNamedMotionsRemove(&g_motions);
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage09Frame = &kFrame;

@@ -4,6 +4,7 @@
 #include "src/gametypes.h"
 
 struct Task;
+struct StageFrame;
 struct SetObjList;
 
 enum : s32 {
@@ -15,6 +16,8 @@ extern SetObjList Stg09Objects;
 extern void* Stg09SetBlock;
 // The background task "BgExec" (null when none).
 extern Task* Stage09BgTask;
+// The stage's set-up record.
+extern const StageFrame* const Stage09Frame;
 
 void Stage09Prolog();
 void Stage09Init();

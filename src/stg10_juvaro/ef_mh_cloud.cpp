@@ -20,6 +20,7 @@
 #include "src/OBJECT/comobj_draw.h"
 #include "src/datalib.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/uvanim.h"
 
 namespace {
@@ -203,8 +204,8 @@ void MhCloudDisplay(Task* task) {
     kzUpdateFog();
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     BlendCodes(4, 1);
-    kzSetTextureList(&g_sheetTex);
-    KZS_CHUNK_MODEL* sheet = g_sheet.RootModel(0);
+    // The sheets and the puffs draw with their pictures, and not without them.
+    KZS_CHUNK_MODEL* sheet = TexListSetIfLoaded(&g_sheetTex) ? g_sheet.RootModel(0) : nullptr;
     const UvAnim* uv = g_sheet.As<UvAnim>(1);
     for (s32 i = 0; sheet && i < w->sheetCount; i++) {
         const MhCloudSheet& s = w->sheets[i];
@@ -223,9 +224,9 @@ void MhCloudDisplay(Task* task) {
         sheet->vertexChunks = kept;
         kzPopMatrix();
     }
-    kzSetTextureList(&g_puffTex);
     const s32 q = w->puffCount > 0 ? 4 / w->puffCount : 0;
-    for (s32 i = 0; i < w->puffCount; i++) {
+    const s32 puffs = TexListSetIfLoaded(&g_puffTex) ? w->puffCount : 0;
+    for (s32 i = 0; i < puffs; i++) {
         const MhCloudPuff& p = w->puffs[i];
         s32 a = (s32)(p.fade * (f32)d->timer / 255.0f * 255.0f);
         if (a < 6) continue;

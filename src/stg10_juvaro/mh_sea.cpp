@@ -16,6 +16,7 @@
 #include "src/stg12_kelvash/sea.h"
 #include "src/stg10_juvaro/o_mh_missile.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 MhWave MhWaveTable[MH_WAVE_MAX];
 s32 MhWaveCount = 0;
@@ -92,7 +93,8 @@ KZS_OBJECT* MhSeaTake() {
 void MhSeaDraw() {
     KZS_CHUNK_MODEL* model = MhSeaObject ? static_cast<KZS_CHUNK_MODEL*>(MhSeaObject->model) : nullptr;
     SeaGrid grid;
-    if (!SeaGridOf(model, &grid, "MhSeaDraw")) return;
+    // The sea draws with its archive's list, and not without it.
+    if (!SeaGridOf(model, &grid, "MhSeaDraw") || !TexListHoldsTexture(&MhSeaTextures)) return;
     const u32* src = grid.list;
     const s32 count = (s32)grid.count;
     s32 n = (s32)std::sqrt((f32)(count > 0 ? count : 0));
@@ -193,9 +195,8 @@ void Stg10BgDisplay(Task* task) {
     KzFogEnable = 0;
     kzUpdateFog();
     auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg10_sky", "BgExec"));
-    if (v && sky && v->pos.y < (f32)MH_SKY_CEILING && kzPushMatrix()) {
+    if (v && sky && v->pos.y < (f32)MH_SKY_CEILING && TexListSetIfLoaded(&g_skyTex) && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, P.x, P.y, P.z);
-        kzSetTextureList(&g_skyTex);
         kzSetDrawMatrices();
         kzDrawObjectCallback(sky, DrawChunkNode);
         kzPopMatrix();

@@ -15,6 +15,7 @@
 #include "src/set.h"
 #include "src/stage_object_start.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 
 namespace {
@@ -111,9 +112,8 @@ void MhBoardDisplay(Task* task) {
     const s32 pl = d->index & 1;
     const PlayerWork* pw = PlayerWorkTbl[pl];
     KZS_OBJECT* board = static_cast<KZS_OBJECT*>(DataExportOnce(&g_board, "object_stg10_board", "board"));
-    if (!PlayerData1Tbl[pl] || !pw || !board || !kzPushMatrix()) return;
+    if (!PlayerData1Tbl[pl] || !pw || !board || !TexListSetIfLoaded(&g_boardTex) || !kzPushMatrix()) return;
     const BoardFollowWork* w = reinterpret_cast<const BoardFollowWork*>(task->work64);
-    kzSetTextureList(&g_boardTex);
     Place(d);
     BoardTreeDraw(d, w, pw, board);
     kzPopMatrix();

@@ -38,6 +38,7 @@
 #include "src/stg10_juvaro/ef_mh_cloud.h"
 #include "src/stg10_juvaro/mh_sea.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/turn_vec.h"
 #include "src/uvanim.h"
 #include "src/vibration.h"
@@ -511,12 +512,13 @@ void MhSkyQuadDraw() {
 
 void MhMissileDisplay(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
-    if (!d || !kzPushMatrix()) return;
+    // The missile draws with its archive's list, and not without it.
+    if (!d || !TexListSetIfLoaded(&g_tex) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    const bool high = (d->action == MH_MISSILE_RIDE || d->action == MH_MISSILE_UNMANNED || d->action == MH_MISSILE_JUMPED) &&
+    const bool high = (d->action == MH_MISSILE_RIDE || d->action == MH_MISSILE_UNMANNED ||
+                       d->action == MH_MISSILE_JUMPED) &&
                       (u16)d->timer > MH_LAUNCH_FRAMES;
-    kzSetTextureList(&g_tex);
     kzSetDrawMatrices();
     const auto draw = [](void* m) { return kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(m)); };
     if (high) {

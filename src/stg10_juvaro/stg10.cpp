@@ -187,3 +187,6 @@ void Stg10Init() {
 void Stg10Free() {
     StageFrameFree(kFrame);
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage10Frame = &kFrame;

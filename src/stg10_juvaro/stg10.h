@@ -7,9 +7,12 @@
 #include "src/gametypes.h"
 
 struct SetObjList;
+struct StageFrame;
 
 extern SetObjList Stage10Objects;
 extern void* Stage10SetBlock;
+// The stage's set-up record.
+extern const StageFrame* const Stage10Frame;
 
 void Stg10Prolog();
 void Stg10Init();

@@ -24,6 +24,7 @@
 #include "src/stage_object_start.h"
 #include "src/stg12_kelvash/o_wb_stopper.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 
 namespace {
@@ -240,14 +241,14 @@ void Stg12ContExec(Task* task) {
 void Stg12ContDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const Stg12PlatformWork* w = Stg12PlatformWorkOf(task);
-    if (!d || !w || !kzPushMatrix()) return;
     const ContKind k = KindOf(task);
+    // A platform draws with its kind's list, and not without it.
+    if (!d || !w || !TexListSetIfLoaded(&g_tex[k]) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
     kzTranslate(m, w->offset.x, w->offset.y, w->offset.z);
     DrawCtrlSet(0x2400);
-    kzSetTextureList(&g_tex[k]);
     LateDrawModel(g_data.Mesh((s32)k * N_PER_KIND + N_DECK));
     if (kKinds[k].spring && d->byte3 < 5) LateDrawModel(g_data.Mesh((s32)k * N_PER_KIND + N_BOX));
     DrawCtrlClear(0x2400);

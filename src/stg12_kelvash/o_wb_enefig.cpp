@@ -19,6 +19,7 @@
 #include "src/stage_object_start.h"
 #include "src/stg12_kelvash/o_wb_stopper.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 
 namespace {
@@ -193,8 +194,8 @@ void Stg12FigureDisplay(Task* task) {
     if (k.flags & 1) DrawCtrlSet(0x2400);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    if (!(far ? k.skipFar : k.skipNear)) {
-        kzSetTextureList(far ? k.farTex : k.nearTex);
+    // The figure draws with its list, and not without it.
+    if (!(far ? k.skipFar : k.skipNear) && TexListSetIfLoaded(far ? k.farTex : k.nearTex)) {
         if (KZS_OBJECT* tree = g_models.Object(far ? k.farTree : k.nearTree)) LateDrawObject(tree);
     }
     kzPopMatrix();

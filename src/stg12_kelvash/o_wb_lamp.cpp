@@ -22,6 +22,7 @@
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/stg12_kelvash/o_wb_stopper.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 KZS_TEXTURE_NAME g_lampNames[2] = {{"zud64_ig018", 0, nullptr}, {"pr64_19", 0, nullptr}};
@@ -71,8 +72,7 @@ void BaseLampCreate(Task* task) {
 
 void BaseLampDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_lampTex);
+    if (!d || !TexListSetIfLoaded(&g_lampTex) || !kzPushMatrix()) return;
     PushPlaced(d);
     LateDrawModel(g_models.Mesh(M_BODYMODEL));
     const KZS_VECTOR bulb = PlaceOf(M_BULBMODEL);
@@ -98,8 +98,7 @@ void RadarDishExec(Task* task) {
 
 void RadarDishDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_radarTex);
+    if (!d || !TexListSetIfLoaded(&g_radarTex) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     LateDrawModel(g_models.Mesh(M_BASEMODEL));
@@ -175,15 +174,14 @@ void Stg12RadarSmallExec(Task* task) {
 
 void Stg12RadarSmallDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
+    const bool broken = d && d->byte3 != 0;
+    // The base and the dish draw with their lists, and not without them.
+    if (!d || !TexListSetIfLoaded(broken ? &g_brokenTex : &g_smallTex) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
-    const bool broken = d->byte3 != 0;
-    kzSetTextureList(broken ? &g_brokenTex : &g_smallTex);
     LateDrawModel(broken ? g_models.Mesh(M_SMALLBROKEN) : g_models.Mesh(M_SMALLBASE));
-    if (!broken || d->byte3 <= 4) {
-        kzSetTextureList(&g_smallTex);
+    if ((!broken || d->byte3 <= 4) && TexListSetIfLoaded(&g_smallTex)) {
         const KZS_VECTOR dish = PlaceOf(M_SMALLDISH);
         kzTranslate(m, dish.x, dish.y, dish.z);
         kzRotateY(m, (u16)d->timer);
@@ -206,8 +204,9 @@ void Stg12SignCreate(Task* task) {
 void Stg12SignDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_MESH_MODEL* sign = g_models.Mesh(M_SIGNMODEL);
-    if (!d || !ViewDepthGet(&d->pos, (sign ? sign->radius : 0.0f) + 10.0f, nullptr) || !kzPushMatrix()) return;
-    kzSetTextureList(&g_signTex);
+    if (!d || !ViewDepthGet(&d->pos, (sign ? sign->radius : 0.0f) + 10.0f, nullptr) ||
+        !TexListSetIfLoaded(&g_signTex) || !kzPushMatrix())
+        return;
     PushPlaced(d);
     LateDrawModel(sign);
     const KZS_VECTOR lamp = PlaceOf(M_SIGNLAMP);

@@ -16,6 +16,7 @@
 #include "src/set_retire.h"
 #include "src/stg27_Nimbrel/camend.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 KZS_TEXTURE_NAME g_texNames[2] = {{"zud128_wb002", 0, nullptr}, {"zud64_wb002", 0, nullptr}};
@@ -105,8 +106,7 @@ KZS_MESH_MODEL* BlastShutterModel(const Task* task) {
 
 void BlastShutterDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_tex);
+    if (!d || !TexListSetIfLoaded(&g_tex) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     LateDrawModel(BlastShutterModel(task));

@@ -23,6 +23,7 @@
 #include "src/stage_object_start.h"
 #include "src/stg12_kelvash/o_wb_stopper.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 static_assert(sizeof(void*) == sizeof(f32), "the tilt and speed live in pointer-sized slots");
@@ -179,9 +180,8 @@ void SignalPostExec(Task* task) {
 
 void SignalPostDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
+    if (!d || !TexListSetIfLoaded(&g_tex) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzSetTextureList(&g_tex);
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
     LateDrawModel(g_models.Mesh(M_POSTMODEL));
@@ -271,9 +271,8 @@ u32 Stg12SignalLampColour(const Task* task, s32 frame) {
 
 void Stg12SignalDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
+    if (!d || !TexListSetIfLoaded(&g_signalTex) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
-    kzSetTextureList(&g_signalTex);
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
     if (d->action != 0) {

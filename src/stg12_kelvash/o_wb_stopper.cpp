@@ -17,6 +17,7 @@
 #include "src/player_request.h"
 #include "src/stage_object_start.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 KZS_TEXTURE_NAME g_stopperNames[3] = {{"zud64_wb003", 0, nullptr}, {"pr128_20", 0, nullptr}, {"pr64_18", 0, nullptr}};
@@ -119,8 +120,7 @@ u32 Stg12StopperLampColour(s32 frame) {
 
 void Stg12StopperDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_stopperTex);
+    if (!d || !TexListSetIfLoaded(&g_stopperTex) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     LateDrawModel(g_data.Mesh(N_BLOCK));

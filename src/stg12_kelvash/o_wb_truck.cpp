@@ -25,6 +25,7 @@
 #include "src/stg12_kelvash/o_wb_cont.h"
 #include "src/stg12_kelvash/o_wb_stopper.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 
 namespace {
@@ -172,7 +173,8 @@ void Stg12TruckExec(Task* task) {
 void Stg12TruckDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const Stg12TruckWork* w = Stg12TruckWorkOf(task);
-    if (!d || !w) return;
+    // The truck draws with its archive's list, and not without it.
+    if (!d || !w || !TexListHoldsTexture(&g_tex)) return;
     const KZS_VECTOR ground = Stg12FramePoint(d, {w->offset.x, 0.0f, w->offset.z});
     if (!ViewDepthGet(&ground, 38.0f, nullptr) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
@@ -190,8 +192,7 @@ void Stg12TruckDisplay(Task* task) {
         kzRotateX(m, -w->tilt);
         kzTranslate(m, -kWreckPivot.x, -kWreckPivot.y, -kWreckPivot.z);
         kzTranslate(m, 0.0f, w->offset.y, 0.0f);
-        kzSetTextureList(&g_wreckTex);
-        LateDrawModel(g_data.Mesh(N_WRECK));
+        if (TexListSetIfLoaded(&g_wreckTex)) LateDrawModel(g_data.Mesh(N_WRECK));
         kzSetTextureList(&g_tex);
     } else {
         kzTranslate(m, 0.0f, w->offset.y, 0.0f);

@@ -11,6 +11,7 @@
 #include "src/gamelog.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
+#include "src/texture.h"
 #include "src/utility.h"
 
 namespace {
@@ -66,7 +67,9 @@ void SeaTextureIdSet(KZS_CHUNK_MODEL* model, u32 id) {
 void WaterMeshRipplesUpdate() {
     KZS_CHUNK_MODEL* model = kzNodeChunkModel(Stage12SeaObject, "sea");
     SeaGrid grid;
-    if (!SeaGridOf(model, &grid, "WaterMeshRipplesUpdate")) return;
+    // The sea draws with its archive's list, and not without it.
+    if (!SeaGridOf(model, &grid, "WaterMeshRipplesUpdate") || !TexListHoldsTexture(&Stage12SeaTextures))
+        return;
     const u32* src = grid.list;
     const s32 n = (s32)grid.count;
     s32 side = (s32)std::floor(std::sqrt((f32)(n > 0 ? n : 0)));

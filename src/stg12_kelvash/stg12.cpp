@@ -228,9 +228,9 @@ void Stg12SkyDraw(KZS_TEXTURE_LIST* list) {
     StageDrawFog(0);
     const CameraView* v = TwoPlayerScreenCamera();
     auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg12_sky", "BgExec"));
-    if (v && sky && kzPushMatrix()) {
+    // The sky draws with its archive's list, and not without it.
+    if (v && sky && TexListSetIfLoaded(list) && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, 0.0f, v->pos.z);
-        kzSetTextureList(list);
         kzSetDrawMatrices();
         kzDrawObjectCallback(sky, DrawChunkNode);
         kzPopMatrix();
@@ -247,9 +247,8 @@ void Stg12SeaDrawAt(const KZS_VECTOR* offset) {
     StageDrawFog(0);
     const CameraView* v = TwoPlayerScreenCamera();
     const KZS_OBJECT* sea = Stage12SeaTake();
-    if (v && sea && kzPushMatrix()) {
+    if (v && sea && TexListSetIfLoaded(&Stage12SeaTextures) && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, 0.0f, v->pos.z);
-        kzSetTextureList(&Stage12SeaTextures);
         if (offset)
             kzTranslate(kzMatrixStack.current, offset->x, offset->y, offset->z);
         else
@@ -259,3 +258,6 @@ void Stg12SeaDrawAt(const KZS_VECTOR* offset) {
     }
     StageDrawFog(fog);
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage12Frame = &kFrame;

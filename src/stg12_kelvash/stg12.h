@@ -8,6 +8,7 @@
 #include "src/gametypes.h"
 
 struct SetObjList;
+struct StageFrame;
 struct Task;
 struct KZS_TEXTURE_LIST;
 
@@ -26,6 +27,8 @@ extern KZS_TEXTURE_LIST* Stage12SkyTextureLists[];
 // The named lists of the sea and of the objects the arenas on this harbour place (stages 15 and
 // 20), as texture groups of their tables: bound there by name to their archives.
 extern KZS_TEXTURE_LIST** Stage12HarbourTextureGroups[];
+// The stage's set-up record.
+extern const StageFrame* const Stage12Frame;
 // The harbour sky around the camera's (x, 0, z) with the given texture list, fog off while it draws
 // (the main display draws it with the stage's own sky list).
 void Stg12SkyDraw(KZS_TEXTURE_LIST* list);

@@ -246,10 +246,9 @@ void SkyPass(bool drawSky) {
     const CameraView* v = TwoPlayerScreenCamera();
     if (!v || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
-    if (drawSky) {
-        kzSetTextureList(&g_skyTex);
+    // The sky draws with its archive's list, and not without it.
+    if (drawSky && TexListSetIfLoaded(&g_skyTex))
         if (KZS_OBJECT* sky = g_bg.Object(N_SKY)) kzDrawMeshObject(sky);
-    }
     StageDrawFog(1);
     kzPopMatrix();
 }
@@ -264,8 +263,8 @@ void PropsDraw() {
         KZS_VECTOR view;
         kzCalcPoint(m, &view, &at, 0);
         const f32 depth = -view.z;
-        if (depth > -80.0f && depth < 1500.0f) {
-            kzSetTextureList(&g_propTex);
+        // A prop draws with its archive's list, and not without it.
+        if (depth > -80.0f && depth < 1500.0f && TexListSetIfLoaded(&g_propTex)) {
             kzTranslate(m, at.x, at.y, at.z);
             kzTranslate(m, 0.0f, 1.0f, 0.0f);
             kzRotateY(m, -16384);
@@ -362,3 +361,6 @@ void Stage13RoadsFree() {
     CarRoadsFree();
     TruckRoadFree();
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage13Frame = &kFrame;

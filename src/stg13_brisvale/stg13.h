@@ -9,6 +9,7 @@
 #include "src/gametypes.h"
 
 struct SetObjList;
+struct StageFrame;
 struct Task;
 
 extern SetObjList Stage13Objects;
@@ -18,6 +19,8 @@ extern void* Stage13SetBlock;
 extern s32 Stage13BgmCount;
 // The BgExec task while the stage runs, or null.
 extern Task* Stage13BgTask;
+// The stage's set-up record.
+extern const StageFrame* const Stage13Frame;
 
 void Stage13Prolog();
 void Stage13Init();

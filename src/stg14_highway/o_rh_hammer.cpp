@@ -25,6 +25,7 @@
 #include "src/stg13_brisvale/o_hammer.h"
 #include "src/stg14_highway/stg14.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 #include "src/datalib.h"
 #include "src/Kzutil/kzrender.h"
@@ -150,7 +151,8 @@ void Stg14HammerDraw(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     auto* press = d ? static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_pressModel, "mesh_stg14_hammer_press", "HAMMER"))
                     : nullptr;
-    if (!press || !kzPushMatrix()) return;
+    // The press draws with the stage's object textures, and not without them.
+    if (!press || !TexListHoldsTexture(Stage14ObjectTextures()) || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + Stg14HammerOffset(task), d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1] & 0xFF00);

@@ -22,6 +22,7 @@
 #include "src/stage_object_start.h"
 #include "src/stg14_highway/stg14.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 #include "src/datalib.h"
 
@@ -121,7 +122,7 @@ void SpinHammerDraw(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     auto* headModel =
         d ? static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_headModel, "mesh_stg14_hammer2_head", "HAMMER2")) : nullptr;
-    if (!headModel || !kzPushMatrix()) return;
+    if (!headModel || !TexListHoldsTexture(Stage14ObjectTextures()) || !kzPushMatrix()) return;
     const f32 p1 = d->scale.x + 1.0f, p2 = d->scale.y + 1.0f;
     DrawCtrlSet(0x2400);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + p2 * 25.0f + 5.0f, d->pos.z);

@@ -16,6 +16,7 @@
 #include "src/set.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 KZS_TEXTURE_NAME g_glowNames[2] = {{"nox128_rh004", 0, nullptr}, {"nox32_rh003", 0, nullptr}};
@@ -53,7 +54,8 @@ void GlowLightCreate(Task* task) {
 void GlowLightDraw(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     GlowLightRecord* rec = GlowLightRecordOf(task);
-    if (!d || !rec || !kzMatrixStack.current) return;
+    // The halo draws with its picture, and not without it.
+    if (!d || !rec || !kzMatrixStack.current || !TexListHoldsTexture(&g_glowTex)) return;
     KZS_VECTOR v;
     kzCalcPoint(kzMatrixStack.current, &v, &d->pos, 0);
     if (v.z > 100.0f) return; // more than 100 behind the viewer

@@ -13,6 +13,7 @@
 #include "src/set.h"
 #include "src/stage_object_start.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 constexpr const char* kFile = "stg14_highway/o_rh_palisk";
@@ -72,8 +73,7 @@ void PaliskDraw(Task* task) {
     if (!d || !kzMatrixStack.current) return;
     KZS_VECTOR view;
     kzCalcPointCurrent(&d->pos, &view);
-    if (view.z > 300.0f || !kzPushMatrix()) return;
-    kzSetTextureList(&g_tex);
+    if (view.z > 300.0f || !TexListSetIfLoaded(&g_tex) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, (KZS_ANGLE)(u16)d->timer + d->ang[1]);

@@ -13,6 +13,7 @@
 #include "src/set.h"
 #include "src/stage_object_start.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 const ColliShape kRailBlock[1] = {{0, COLLI_FORM_BOX, 0x77, 0, 0, {0.0f, 9.0f, 0.0f}, 10.0f, 9.0f, 46.0f, 0, {0, 0, 0}}};
@@ -33,8 +34,7 @@ KZS_TEXTURE_LIST g_railBlockTex = {g_railBlockNames, 4};
 void RailBlockDraw(Task* task) {
     const TaskData1* d = task->data1;
     auto* body = static_cast<KZS_OBJECT*>(DataExportOnce(&g_railBlockBody, "meshobject_stg14_rbr", "RBR"));
-    if (!body || !kzPushMatrix()) return;
-    kzSetTextureList(&g_railBlockTex);
+    if (!body || !TexListSetIfLoaded(&g_railBlockTex) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     LateDrawObject(body);

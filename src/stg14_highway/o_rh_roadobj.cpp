@@ -23,6 +23,7 @@
 #include "src/datalib.h"
 #include "src/set.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 constexpr u8 R = 0x77;
@@ -259,9 +260,9 @@ void DrawCatalogue(Task* task, CatalogueKind kind) {
     const TaskData1* d = task ? task->data1 : nullptr;
     KZS_OBJECT* node = d ? SlotAs<KZS_OBJECT*>(task->work64) : nullptr;
     KZS_MESH_MODEL* body = Mesh(node);
-    if (!body || Behind(&d->pos, body->radius + 10.0f) || !kzPushMatrix()) return;
-    auto* tex = SlotAs<KZS_TEXTURE_LIST*>(task->work16);
-    kzSetTextureList(tex);
+    auto* tex = body ? SlotAs<KZS_TEXTURE_LIST*>(task->work16) : nullptr;
+    // The object draws with its variant's list, and not without it.
+    if (!body || Behind(&d->pos, body->radius + 10.0f) || !TexListSetIfLoaded(tex) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (kind == ARROW) {
@@ -348,8 +349,8 @@ void RoadBlockCreate(Task* task) {
 void RoadBlockDraw(Task* task) {
     const TaskData1* d = task->data1;
     KZS_MESH_MODEL* body = Mesh(BlockBody());
-    if (!body || Behind(&d->pos, body->radius + 3.0f) || !kzPushMatrix()) return;
-    kzSetTextureList(&g_blockTex);
+    if (!body || Behind(&d->pos, body->radius + 3.0f) || !TexListSetIfLoaded(&g_blockTex) || !kzPushMatrix())
+        return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     LateDrawModel(body);
@@ -370,7 +371,8 @@ void RoadBlockGlowDraw(Task* task) {
     KZS_VECTOR v;
     kzCalcPoint(kzMatrixStack.current, &v, &d->pos, 0);
     const f32 l = std::sqrt(v.x * v.x + v.y * v.y + (v.z * -0.001f) * (v.z * -0.001f));
-    if (!kzPushMatrix()) return;
+    // The glow draws with its picture, and not without it.
+    if (!TexListHoldsTexture(&g_blockGlowTex) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     kzTranslate(kzMatrixStack.current, lamp->pos[0], lamp->pos[1], lamp->pos[2]);

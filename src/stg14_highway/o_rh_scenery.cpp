@@ -15,6 +15,7 @@
 #include "src/OBJECT/o_modmod.h"
 #include "src/stage_object_start.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 
 namespace {
@@ -38,9 +39,9 @@ void Stg14PosterCreate(Task* task) {
 
 void Stg14PosterDraw(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
-    if (!d || !kzPushMatrix()) return;
+    // The poster draws with its pictures, and not without them.
+    if (!d || !TexListSetIfLoaded(&g_posterTex) || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
-    kzSetTextureList(&g_posterTex);
     kzSetTexture(d->index);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
@@ -78,8 +79,7 @@ void AirshipDraw(Task* task) {
     auto* ship = static_cast<KZS_OBJECT*>(
         large ? DataExportOnce(&g_largeShip, "meshobject_stg14_airship_large", "AIRSHIP")
               : DataExportOnce(&g_smallShip, "meshobject_stg14_airship_small", "AIRSHIP"));
-    if (!ship || !kzPushMatrix()) return;
-    kzSetTextureList(large ? &g_largeShipTex : &g_smallShipTex);
+    if (!ship || !TexListSetIfLoaded(large ? &g_largeShipTex : &g_smallShipTex) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);

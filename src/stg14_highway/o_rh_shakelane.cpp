@@ -29,6 +29,7 @@
 #include "src/stg14_highway/stg14.h"
 #include "src/stg17_mission/mission_helpers.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 #include "src/vibration.h"
 
@@ -396,7 +397,7 @@ KZS_CHUNK_MODEL* ChunkFor(const Task* task) {
 
 bool Place(const Task* task, const Stg14LaneWork* w) {
     const TaskData1* d = task->data1;
-    if (!kzPushMatrix()) return false;
+    if (!TexListHoldsTexture(Stage14ObjectTextures()) || !kzPushMatrix()) return false;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + w->bounce, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     if (Stg14ShakeLaneType(task) == 3)

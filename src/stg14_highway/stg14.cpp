@@ -244,12 +244,12 @@ void Stage14BgExec(Task*) {
 }
 
 void Stage14SkyDisplay(Task*) {
-    if (TaskLevelsHiddenHere()) return;
+    // The sky draws with its archive's list, and not without it.
+    if (TaskLevelsHiddenHere() || !TexListSetIfLoaded(&g_texBg.lists[0])) return;
     StageDrawFog(0);
     const CameraView* v = TwoPlayerScreenCamera();
     if (v && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
-        kzSetTextureList(&g_texBg.lists[0]);
         auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg14_sky", "stage 14 sky"));
         if (sky) {
             kzSetDrawMatrices();
@@ -264,3 +264,5 @@ void Stage14BgFree(Task* task) {
     if (Stage14BgTask == task) Stage14BgTask = nullptr;
 }
 
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage14Frame = &kFrame;

@@ -7,11 +7,14 @@
 #include "src/set.h"
 
 struct Task;
+struct StageFrame;
 struct KZS_TEXTURE_LIST;
 
 extern SetObjList Stage14Objects;
 extern void* Stage14SetBlock;
 extern Task* Stage14BgTask;
+// The stage's set-up record.
+extern const StageFrame* const Stage14Frame;
 
 // The stage's object texture list ("objtex_stg14").
 KZS_TEXTURE_LIST* Stage14ObjectTextures();

@@ -172,3 +172,6 @@ void Stg15BgWaterDraw(Task*) {
     static const KZS_VECTOR kLowered = {0.0f, -329.058f, 0.0f};
     Stg12SeaDrawAt(&kLowered);
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage15Frame = &kFrame;

@@ -6,9 +6,12 @@
 #include "src/set.h"
 
 struct Task;
+struct StageFrame;
 
 extern SetObjList Stage15Objects;
 extern void* Stage15SetBlock;
+// The stage's set-up record.
+extern const StageFrame* const Stage15Frame;
 
 void Stage15Prolog();
 void Stage15Init();

@@ -22,6 +22,7 @@
 #include "src/stg16_Koruna/stg16_helpers.h"
 #include "src/datalib.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/uvanim.h"
 #include "src/vibration.h"
 
@@ -458,8 +459,8 @@ void FlyingRockDraw(FlyingRock* rock) {
     kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, rock->matrix);
     const s32 k = rock->piece ? rock->kind : 0;
     KZS_CHUNK_MODEL* model = k >= 0 && k < 6 ? DataChunkModelOnce(&g_models[k], kModelNames[k], "stage 16 wind") : nullptr;
-    kzSetTextureList(&g_tex);
-    if (!model) { // its model missing: nothing to draw
+    // Its model or its list's textures missing: nothing to draw.
+    if (!model || !TexListSetIfLoaded(&g_tex)) {
         kzPopMatrix();
         return;
     }

@@ -368,7 +368,8 @@ void Stg16BgSound(Task* task) {
 }
 
 void Stg16BgSky(Task*) {
-    kzSetTextureList(&g_skyTex);
+    // The sky draws with its archive's list, and not without it.
+    if (!TexListSetIfLoaded(&g_skyTex)) return;
     kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_sky, "object_stg16_sky", "stage 16 sky")));
 }
 
@@ -381,8 +382,9 @@ void Stg16BgWhirlwinds(Task*) {
     static const f32 kHeights[2] = {250.0f, 902.02f};
     const KzColourF colour = ConstMaterialColour;
     ConstMaterialColour.a = 1.0f;
-    kzSetTextureList(&g_tex.lists[TEX_WIND]);
-    for (s32 i = 0; i < 2; i++) {
+    // The whirlwinds draw with the wind archive's list, and not without it.
+    const bool wind = TexListSetIfLoaded(&g_tex.lists[TEX_WIND]);
+    for (s32 i = 0; wind && i < 2; i++) {
         auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_whirl[i], kWhirl[i], "stage 16 whirlwind"));
         if (!tree || !kzPushMatrix()) continue;
         kzTranslate(kzMatrixStack.current, 200.0f, kHeights[i], -4.0f);
@@ -416,3 +418,6 @@ void Stg16Bg2Draw(Task* task) {
     kzDrawModel(DataChunkModelOnce(&g_far, "object_stg16_far", "stage 16 background"));
     kzPopMatrix();
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage16Frame = &kFrame;

@@ -9,6 +9,7 @@
 #include "src/gametypes.h"
 
 struct SetObjList;
+struct StageFrame;
 struct Task;
 struct PathData;
 struct StageMotionRecord;
@@ -52,6 +53,8 @@ extern s32 Stage16LowerFlag[2];
 extern KZS_VECTOR Stage16PrevPos[2];
 // The canyon light's previous height of player 1.
 extern f32 Stage16LightPrevY;
+// The stage's set-up record.
+extern const StageFrame* const Stage16Frame;
 
 void Stage16Prolog();
 void Stage16Init();

@@ -20,6 +20,7 @@
 #include "src/task.h"
 #include "src/datalib.h"
 #include "src/stage_models.h"
+#include "src/texture.h"
 #include "src/utility.h"
 #include "src/uvanim.h"
 #include "src/stg18_Teskara/stg18.h"
@@ -237,7 +238,8 @@ void stg18::PoolDisplay(Task* task) {
 void stg18::PoolWaterDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_CHUNK_MODEL* water = Water();
-    if (!water) return;
+    // The surface draws with the stage's water list, and not without it.
+    if (!water || !TexListHoldsTexture(Stg18WaterTextures())) return;
     ModelTextureNumberSet(water, 15 + ClockStep(GameFrameCount, 1, 14));
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);

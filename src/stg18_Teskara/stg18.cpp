@@ -450,6 +450,8 @@ void Stg18BgSound(Task* task) {
 }
 
 void Stg18BgDisplay(Task*) {
+    // The surfaces and ripples draw with the water archive's list, and not without it.
+    if (!TexListHoldsTexture(&g_tex.lists[TEX_WATER])) return;
     const u32 mask = (u32)LandAreaMask[0];
     const bool under = Stg18UnderWater() != 0;
     const s32 n = GameFrameCount;
@@ -505,3 +507,6 @@ void Stg18BgDisplay(Task*) {
     }
     StageDrawFog(1);
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage18Frame = &kFrame;

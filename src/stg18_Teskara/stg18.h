@@ -10,6 +10,7 @@
 #include "src/gametypes.h"
 
 struct SetObjList;
+struct StageFrame;
 struct Task;
 struct PathData;
 struct StageMotionRecord;
@@ -63,6 +64,8 @@ extern StageMotionRecord Stage18Motions[11];
 extern StageNamedMotions Stage18NamedMotions;
 extern Task* Stage18BgExec;
 extern Task* Stage18Bg2Exec;
+// The stage's set-up record.
+extern const StageFrame* const Stage18Frame;
 
 void Stage18Prolog();
 void Stage18Init();

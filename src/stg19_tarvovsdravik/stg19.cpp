@@ -198,11 +198,15 @@ void Stg19BgDraw(Task*) {
     StageFogSwitch(1);
     const CameraView* v = TwoPlayerScreenCamera();
     if (!v || !kzPushMatrix()) return;
-    kzSetTextureList(&g_texBg.lists[0]);
     kzTranslate(kzMatrixStack.current, v->pos.x, 920.0f, v->pos.z);
-    if (KZS_CHUNK_MODEL* sky = DataChunkModelOnce(&g_skyModel, "object_stg19_sky", "stage 19 background"))
-        kzDrawModel(sky);
-    kzSetTextureList(&g_tex.lists[TEX_WATER]);
-    if (KZS_CHUNK_MODEL* water = Water()) kzDrawModel(water);
+    // The sky and the water draw with their archives' lists, and not without them.
+    if (TexListSetIfLoaded(&g_texBg.lists[0]))
+        if (KZS_CHUNK_MODEL* sky = DataChunkModelOnce(&g_skyModel, "object_stg19_sky", "stage 19 background"))
+            kzDrawModel(sky);
+    if (TexListSetIfLoaded(&g_tex.lists[TEX_WATER]))
+        if (KZS_CHUNK_MODEL* water = Water()) kzDrawModel(water);
     kzPopMatrix();
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage19Frame = &kFrame;

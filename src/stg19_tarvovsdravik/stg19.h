@@ -6,10 +6,13 @@
 #include "src/set.h"
 
 struct Task;
+struct StageFrame;
 
 extern SetObjList Stage19Objects;
 extern void* Stage19SetBlock;
 extern Task* Stage19BgTask;
+// The stage's set-up record.
+extern const StageFrame* const Stage19Frame;
 
 void Stage19Prolog();
 void Stage19Init();

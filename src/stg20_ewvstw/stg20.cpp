@@ -161,3 +161,6 @@ void Stg20BgWaterDraw(Task*) {
     static const KZS_VECTOR kLowered = {0.0f, -329.058f, 0.0f};
     Stg12SeaDrawAt(&kLowered);
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage20Frame = &kFrame;

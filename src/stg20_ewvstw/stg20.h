@@ -7,12 +7,15 @@
 #include "src/set.h"
 
 struct Task;
+struct StageFrame;
 struct SeParamTable;
 
 extern SetObjList Stage20Objects;
 extern void* Stage20SetBlock;
 // The sound-effect table of "se_ac_wb.mlt" (also the harbour arena's).
 extern const SeParamTable Stage20SeTable;
+// The stage's set-up record.
+extern const StageFrame* const Stage20Frame;
 
 void Stage20Prolog();
 void Stage20Init();

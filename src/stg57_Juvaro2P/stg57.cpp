@@ -233,3 +233,6 @@ void Stage57WaterDisplay(Task*) {
     MhSeaDraw();
     kzPopMatrix();
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage57Frame = &kFrame;

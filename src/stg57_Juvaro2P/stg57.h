@@ -6,6 +6,7 @@
 #include "src/set.h"
 
 struct Task;
+struct StageFrame;
 
 namespace stg57 {
 enum : u16 { TYPE_COUNT = 93 };
@@ -13,6 +14,8 @@ enum : u16 { TYPE_COUNT = 93 };
 
 extern SetObjList Stage57Objects;
 extern void* Stage57SetBlock;
+// The stage's set-up record.
+extern const StageFrame* const Stage57Frame;
 
 void Stage57Prolog();
 void Stage57Init();

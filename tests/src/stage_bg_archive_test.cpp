@@ -50,6 +50,7 @@ class StageArchiveTest : public GameScenario, public ::testing::WithParamInterfa
     bool PlayStage(s32 number, SetObjList* objects) {
         stage.stage = number;
         stage.objectList = objects;
+        stage.stageArchives = false; // each case writes the archives it reads
         pads.input.SetPadConnected(0, true);
         Start();
         DirectStart = {number, 0, 0};

@@ -11,7 +11,9 @@
 #include <bit>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <string>
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -156,6 +158,7 @@
 #include "tests/support/resource_folder.h"
 #include "tests/support/screen_quads.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/stage_lists.h"
 
 namespace {
 
@@ -209,6 +212,8 @@ class StageDisplays : public ::testing::Test {
     }
 
     GpuFixture fx;
+    std::optional<StageListsLoaded> ownLists{
+        std::in_place}; // the stages' own lists, as after their archives' load
     ResourceFolder res;
     CameraView view{};
     CameraView* keptView = nullptr;
@@ -659,28 +664,41 @@ const std::vector<DisplayCase>& DisplayCases() {
          },
          [](Object& o) {
              SlotSet(o.task.work64, Tree("meshobject_stg14_robj_rail0"));
+             SlotSet(o.task.work16, Stg14RoadObjTable[0].texLists[1]); // its variant's list
              o.data.ang[0] = 1;
          },
          {}, {{kBox, 1}, {kQuad, 4}}},
         {"stage 14 gantry with lights", Stg14PoleDraw,
-         [](Object& o) { SlotSet(o.task.work64, Tree("meshobject_stg14_pole2")); }, {}, {{kBox, 1}, {kQuad, 2}}},
+         [](Object& o) {
+             SlotSet(o.task.work64, Tree("meshobject_stg14_pole2"));
+             SlotSet(o.task.work16, Stg14RoadObjTable[1].texLists[2]);
+         }, {}, {{kBox, 1}, {kQuad, 2}}},
         {"stage 14 road block", RoadBlockDraw, [](Object& o) { o.data.index = 1; }, {}, {{kBox, 1}, {kSprite, 1}}},
         {"stage 14 arrow board, frame 0", Stg14ArrowDraw,
-         [](Object& o) { SlotSet(o.task.work64, Tree("meshobject_stg14_arrow")); }, {}, {{kBox, 1}, {kQuad, 2}}},
+         [](Object& o) {
+             SlotSet(o.task.work64, Tree("meshobject_stg14_arrow"));
+             SlotSet(o.task.work16, Stg14RoadObjTable[2].texLists[0]);
+         }, {}, {{kBox, 1}, {kQuad, 2}}},
         {"stage 14 arrow board, frame 4",
          [](Task* t) {
              GameFrameCount = 4;
              Stg14ArrowDraw(t);
              GameFrameCount = 0;
          },
-         [](Object& o) { SlotSet(o.task.work64, Tree("meshobject_stg14_arrow")); }, {}, {{kBox, 1}, {kQuad, 4}}},
+         [](Object& o) {
+             SlotSet(o.task.work64, Tree("meshobject_stg14_arrow"));
+             SlotSet(o.task.work16, Stg14RoadObjTable[2].texLists[0]);
+         }, {}, {{kBox, 1}, {kQuad, 4}}},
         {"stage 14 arrow board, frame 10",
          [](Task* t) {
              GameFrameCount = 10;
              Stg14ArrowDraw(t);
              GameFrameCount = 0;
          },
-         [](Object& o) { SlotSet(o.task.work64, Tree("meshobject_stg14_arrow")); }, {}, {{kBox, 1}, {kQuad, 2}}},
+         [](Object& o) {
+             SlotSet(o.task.work64, Tree("meshobject_stg14_arrow"));
+             SlotSet(o.task.work16, Stg14RoadObjTable[2].texLists[0]);
+         }, {}, {{kBox, 1}, {kQuad, 2}}},
         {"stage 20 sky", Stg20BgSkyDraw, nullptr, {}, {{kSprite, 1}}},
         {"stage 20 sea", Stg20BgWaterDraw, nullptr, {0.0f, -331.0f, 0.0f}, {{kSeaGrid, 1}}},
         // Stage 23's flags: the flag frame and the pole (HATA), the pole and the flag (HATA2);
@@ -935,6 +953,40 @@ const std::vector<DisplayCase>& DisplayCases() {
         {"stage 24 sweeping camera", CamDraw, [](Object& o) { o.data.byte3 = 1; }, {}, {{kBox, 2}, {kQuad, 2}}},
     };
     return cases;
+}
+
+// Without the stages' archives that fill their own lists, these backgrounds and objects draw
+// nothing and leave the current list alone, their models there all the same (they drew
+// untextured).
+TEST_F(StageDisplays, WithoutTheirStagesArchivesTheseDisplaysDrawNothing) {
+    ownLists.reset();
+    const std::set<std::string> own = {"stage 3 sky",
+                                       "stage 4 sky",
+                                       "stage 4 middle",
+                                       "stage 5 background",
+                                       "stage 5 ghost train",
+                                       "stage 6 sky",
+                                       "stage 6 clouds",
+                                       "stage 14 guard rail",
+                                       "stage 14 gantry with lights",
+                                       "stage 14 road block",
+                                       "stage 14 arrow board, frame 0",
+                                       "stage 18 pool water",
+                                       "stage 19 background"};
+    size_t seen = 0;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (const DisplayCase& c : DisplayCases()) {
+        if (!own.count(c.what)) continue;
+        seen++;
+        Object o;
+        if (c.setUp) c.setUp(o);
+        view.pos = c.camera;
+        kzSetTextureList(&other);
+        EXPECT_EQ(Draw([&] { c.display(&o.task); }, c.look), Counts{}) << c.what;
+        EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
+    }
+    EXPECT_EQ(seen, own.size());
+    LandAreaMask[0] = -1;
 }
 
 TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {

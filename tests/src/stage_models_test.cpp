@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -155,6 +156,7 @@
 #include "tests/support/made_block.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/stage_lists.h"
 #include "tests/support/texture_archive.h"
 
 namespace {
@@ -629,8 +631,10 @@ class StageObjectDraw : public ::testing::Test {
     void SetUp() override {
         gpu = std::make_unique<GpuFixture>();
         GameModeInit();
+        ownLists.emplace();
     }
     void TearDown() override {
+        ownLists.reset();
         TaskReleaseAll();
         DataLibraryUnload();
         GameShutdown();
@@ -659,6 +663,7 @@ class StageObjectDraw : public ::testing::Test {
     std::unique_ptr<GpuFixture> gpu;
     ResourceFolder res;
     SetStatus status{};
+    std::optional<StageListsLoaded> ownLists; // the stages' own lists, as after their archives' load
 };
 
 // Without the data module every display runs, draws nothing, and names each missing model,
@@ -687,6 +692,7 @@ class StageObjectShapes : public StageObjectDraw {
         gpu = std::make_unique<GpuFixture>();
         StageFixtureWrite(res, stage);
         GameModeInit();
+        ownLists.emplace();
         ASSERT_EQ(LoadDataLibrary(), 1);
         ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
     }
@@ -754,6 +760,35 @@ TEST_F(StageObjectShapes, WithoutTheirTextureListsTheseDisplaysDrawNothing) {
         EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
         TaskRelease(t);
     }
+}
+
+// Without the stage's archives that fill their own texture lists, the objects of stages 3 to 7
+// draw nothing and leave the current list alone, the data module's models there all the same
+// (they drew their models untextured).
+TEST_F(StageObjectShapes, WithoutTheirStagesArchivesTheseDisplaysDrawNothing) {
+    ownLists.reset();
+    const std::set<std::string> own = {
+        "DRMCN",   "PPSHED",   "FIRJIZ",   "PUMWALL",   "PUMSASI",  "GSTRAIN", "TIM",        "MIFRAME",
+        "MIINFO",  "MITOOL",   "MIMOCL",   "MIKILN",    "MITRUCKP", "SIGN",    "NOCOLSKULL", "CMDOOR",
+        "PIC",     "MIZUKUSA", "KAZANI3",  "YAJI",      "TAKI",     "SLGATE",  "YAJI2",      "SAKU",
+        "JO",      "JO_FAR",   "TOBOKU",   "JP",        "TESTWOOD", "TEST",    "SHOUKOU",    "BOXSHOUKOU",
+        "JO4",     "TOBOKU4",  "JP4",      "SHOUKOUK4", "DFLY",     "KAZANI6", "DRMCN6",     "FIRJIZ6",
+        "MITRUCK", "DRMCN7",   "UKIASIBA", "WOODEAD",   "PPK_BG",   "PICPUM1", "GRAVE"};
+    size_t seen = 0;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (const DisplayCase& c : Cases()) {
+        if (!own.count(c.what)) continue;
+        seen++;
+        Task* t = Make(c);
+        ASSERT_NE(t, nullptr) << c.what;
+        const size_t before = gpu->gpu.draws.size();
+        kzSetTextureList(&other);
+        Display(t);
+        EXPECT_EQ(gpu->gpu.draws.size(), before) << c.what;
+        EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
+        TaskRelease(t);
+    }
+    EXPECT_EQ(seen, own.size());
 }
 
 // The drum and the moving stand draw at their own place and leave the matrix as they found it

@@ -91,6 +91,7 @@ class StageObjectLists : public StageSessionTest, public ::testing::WithParamInt
         stage.objectList = GetParam().objects;
         stage.setObjects = {};
         stage.commonArchive = false; // the case's archive is the only one that names these textures
+        stage.stageArchives = false; // the stage's one archive is the case's
     }
     FakeTextureSlots slots; // the archive's textures get slots and surfaces of their own
 };

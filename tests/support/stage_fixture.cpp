@@ -18,6 +18,7 @@
 #include "tests/support/prs_encoder.h"
 #include "tests/support/stage_standins.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/stage_lists.h"
 #include "tests/support/texture_archive.h"
 
 namespace {
@@ -208,6 +209,7 @@ void StageFixtureWrite(const StageFixture& stage,
         put("DLL/Win32/Data_DLL.dll", stage.dataModuleWithout.empty() ? StageDataModuleBytes()
                                                                        : StageDataModuleWithout(stage.dataModuleWithout));
     if (stage.enemyArchives) EnemyArchivesWrite(put, 4000, stage.enemyArchivesWithout);
+    if (stage.stageArchives) StageOwnArchivesWrite(n, put);
     if (stage.hudArchive) {
         const std::vector<uint8_t> hud = PrsEncode(HudArchiveImage());
         put("CONSOLE.PRS", std::string(hud.begin(), hud.end()));

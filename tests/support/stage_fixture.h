@@ -66,6 +66,8 @@
 //                               cell i of palette colour i % attrColours.size()
 //   "CONSOLE.PRS"               the HUD's archive (the session's first), HudArchiveImage
 //                               (texture_archive.h)
+//   "<archive>.PRS"             with stageArchives: the stage's own archives, for the stages
+//                               stage_lists.h knows (StageOwnArchivesWrite)
 // Each piece can be left out (missing files are part of the bad-input cases).
 //
 // The plain stage world builds what every stage has (land, SET placement, camera files,
@@ -121,6 +123,7 @@ struct StageFixture {
     std::vector<std::string> enemyArchivesWithout; // of those, the ones not written
     bool hudArchive = true;                        // "CONSOLE.PRS"
     bool commonArchive = true; // "objtex_common.PRS", the common objects' (CommonObjectArchiveImage)
+    bool stageArchives = true; // the stage's own archives (stage_lists.h), for the stages known there
     bool setFiles = true;     // "set%04d_s.bin" and "set%04d_u.bin"
     std::vector<StageFixtureSetObject> setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 100.0f}, {0, 0, 0}}};
     bool camsetFile = true;                    // "camset%04d.bin"

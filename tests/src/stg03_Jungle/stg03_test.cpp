@@ -1179,6 +1179,7 @@ TEST_F(Stage3, TheObjectArchiveBindsTheObjectsOwnListsByName) {
     const std::vector<uint8_t> archive =
         PrsEncode(TextureArchiveNamed({"ya_jungle", "JUNGLE128_13", "zud128_green005"}, 900));
     res.Put("objtex_stg03.PRS", std::string(archive.begin(), archive.end()));
+    stage.stageArchives = false; // that archive is the stage's only one
     Play({});
     const struct {
         const KZS_TEXTURE_NAME* entry;
@@ -1208,6 +1209,7 @@ TEST_F(Stage3, WithoutTheLandsListTheLaterArchivesStillBind) {
     stage.dataModuleWithout = {"texlist_landtx03_main"};
     const std::vector<uint8_t> archive = PrsEncode(TextureArchiveNamed({"ya_jungle"}, 900));
     res.Put("levupdai_thtex.PRS", std::string(archive.begin(), archive.end()));
+    stage.stageArchives = false; // that archive is the stage's only one
     Play({});
     ASSERT_EQ(GetDataExport("texlist_landtx03_main"), nullptr);
     const KZS_TEXTURE_NAME& sign = SignTextureLists[0]->entries[0]; // "ya_jungle"

@@ -352,6 +352,7 @@ class Stage07Textures : public StageSessionTest {
   protected:
     void Prepare() override {
         stage.stage = 7;
+        stage.stageArchives = false; // the object archive is the stage's only one
         const std::vector<uint8_t> archive =
             PrsEncode(TextureArchiveNamed({Name(MinePropTextureLists[0]), "other", Name(MineTextureLists[1]),
                                            Name(FloatStepTextureLists[0])},

@@ -51,6 +51,7 @@
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -89,6 +90,8 @@ class Waves : public ::testing::Test {
         GameFrameCount = 0;
     }
     SeaGrid grid;
+    FakeTextureSlots slots;
+    TextureListsLoaded sea{{&MhSeaTextures}}; // the sea's pictures, as after their archive's load
     // The displaced height of grid vertex (row, column) after a draw.
     static f32 Height(s32 r, s32 c) {
         f32 y;

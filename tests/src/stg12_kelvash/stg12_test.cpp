@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzchunk.h"
 #include "src/adx.h"
 #include "src/datalib.h"
@@ -36,6 +37,7 @@
 #include "src/player_request.h"
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "tests/support/colli_inject.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/land_builder.h"
 #include "tests/support/object_stage.h"
 #include "src/stg08_rendel/o_sh_lamp.h"
@@ -46,6 +48,7 @@
 #include "src/task.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -88,6 +91,8 @@ class Sea : public ::testing::Test {
     u16 polys[8] = {0x00FF, 0, 0, 0, 0, 0, 0, 0xC007};
     KZS_CHUNK_MODEL model{};
     KZS_OBJECT node{};
+    FakeTextureSlots slots;
+    TextureListsLoaded sea{{&Stage12SeaTextures}}; // the sea's pictures, as after their archive's load
 };
 
 // A sea model of the data module names its lists only within the module: a grid that lies
@@ -233,6 +238,47 @@ TEST_F(Stage12Scenario, RunsItsOwnModuleWithSkyAndSeaAndLeavesClean) {
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
     EXPECT_FALSE(StageHookIsDefault(STAGE_HOOK_DAMAGE));
+}
+
+// The stage's sky, sea, lamp and radar draw with the lists its archives fill: with the archives
+// each draws; without them none draws and the current list stays (they drew untextured).
+TEST_F(Stage12Scenario, WithoutItsArchivesTheSkySeaLampAndRadarDrawNothing) {
+    for (const bool archives : {true, false}) {
+        stage.stageArchives = archives;
+        ASSERT_TRUE(StartAndPlay(12, 0, 0)) << archives;
+        Task* bg = TaskFindByName("BgExec");
+        Task* lamp = TaskFindByName("LIGHTW");
+        Task* radar = TaskFindByName("RADER");
+        ASSERT_NE(bg, nullptr);
+        ASSERT_NE(lamp, nullptr);
+        ASSERT_NE(radar, nullptr);
+        ASSERT_NE(CameraViewPtr[0], nullptr);
+        CameraCurScreen = 0;
+        GpuFixture harness;
+        KZS_TEXTURE_LIST other = {nullptr, 0};
+        const struct {
+            const char* what;
+            Task* task;
+            TaskRoutine display;
+        } cases[] = {{"sky", bg, bg->disp},
+                     {"sea", bg, bg->disp3},
+                     {"lamp", lamp, lamp->disp},
+                     {"radar", radar, radar->disp}};
+        for (const auto& c : cases) {
+            kzInitMatrixStack();
+            kzSetTextureList(&other);
+            const size_t before = harness.gpu.draws.size();
+            c.display(c.task);
+            LateDrawFlush();
+            if (archives) {
+                EXPECT_GT(harness.gpu.draws.size(), before) << c.what;
+            } else {
+                EXPECT_EQ(harness.gpu.draws.size(), before) << c.what;
+                EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
+            }
+        }
+        StageLeave();
+    }
 }
 
 // Shutters: group 0 (never breaks), a wide one of group 1 and a narrow one of group 2, neither

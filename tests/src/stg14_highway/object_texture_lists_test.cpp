@@ -91,6 +91,7 @@ class ObjectTextureLists : public StageSessionTest, public ::testing::WithParamI
         stage.stage = c.stage;
         stage.objectList = c.objects;
         stage.setObjects = {};
+        stage.stageArchives = false; // the object archive is the case's
     }
     FakeTextureSlots slots; // the archive's textures get slots and surfaces of their own
 };
