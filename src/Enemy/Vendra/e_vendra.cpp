@@ -263,11 +263,13 @@ void Alert(Task* task, TaskData1* d, EnemyWork* w, VendraWork* vw) {
     EVendraDamage(task, d, w);
     if (d->action == VENDRA_DESTROYED) return;
     Tick(d);
-    if (d->index == 8 && w->lockOn && d->timer >= 21) {
-        CurlUp(d, w);
+    // An attack that is due goes first: a creature that uncurled under a lock-on (its timer at
+    // the period) strikes at once, and curls up again 21 frames into the alert after it.
+    if (d->timer > VendraPeriod(w)) {
+        StartArmAttack(d, w, vw, VENDRA_ARM_ATTACK);
         return;
     }
-    if (d->timer > VendraPeriod(w)) StartArmAttack(d, w, vw, VENDRA_ARM_ATTACK);
+    if (d->index == 8 && w->lockOn && d->timer >= 21) CurlUp(d, w);
 }
 
 void ArmAttack(Task* task, TaskData1* d, EnemyWork* w, VendraWork* vw) {

@@ -750,6 +750,29 @@ TEST_F(SpiritScenario, CurledCreatureUnderALockOnIgnoresUnmarkedHitsButNotInATim
     w->lockOn = nullptr;
 }
 
+TEST_F(SpiritScenario, CurledCreatureUnderALockOnUncurlsToStrikeAtOnceThenCurlsAfterTwentyOneFrames) {
+    // Type 8, attack period 100, range 40 + 60, a lock-on marker on it and the character near.
+    Play({{Obj("E VENDRA"), {0, 0x00ff, 100}, {kX, kGround, 0.0f}, {8.0f, 0.0f, 40.0f}}});
+    Task* creature = SetStatusTbl[0].task;
+    ASSERT_NE(creature, nullptr);
+    TaskData1* d = creature->data1;
+    EnemyWork* w = EnemyWorkOf(creature);
+    int marker = 0;
+    w->lockOn = &marker;
+    Place(kX - 80.0f, kGround, 0.0f);
+    // It stays curled 181 frames, uncurls and stands alert with its timer at the period.
+    ASSERT_GE(Guarded(400, [&] { return d->action == VENDRA_ALERT; }), 181);
+    EXPECT_EQ(d->timer, 100);
+    Hero()->timer = 100;
+    Frame();
+    EXPECT_EQ(d->action, VENDRA_ARM_ATTACK); // not curled again at once
+    // After the attack it curls up again on the 21st frame of its alert.
+    ASSERT_GE(Guarded(200, [&] { return d->action != VENDRA_ARM_ATTACK; }), 0);
+    ASSERT_EQ(d->action, VENDRA_ALERT);
+    EXPECT_EQ(Guarded(40, [&] { return d->action == VENDRA_CURLED; }), 21);
+    w->lockOn = nullptr;
+}
+
 TEST_F(SpiritScenario, BurstCreatureWithADamagedHeightWaitsAtHomeWithNoBlobs) {
     // Type 6 with its height and blob count no number or infinite, range 40 + 60.
     const f32 damaged[] = {std::nanf(""), INFINITY, -INFINITY};
