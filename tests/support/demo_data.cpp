@@ -579,6 +579,12 @@ void CommonObjectTextures(const Put& put) {
                 const char* name = (*list)->entries[i].name;
                 if (name && !known(name)) names.push_back(name);
             }
+    // And the data module's lists that are no stage's own (the stages' own come in the stage
+    // archives, DataListArchivesWrite).
+    for (const DataListArchive& a : DataListArchives())
+        if (a.name == "objtex_common")
+            for (const std::string& name : a.names)
+                if (!known(name.c_str())) names.push_back(name);
     PutGd(put, "objtex_common.PRS", Bytes(PrsEncode(TextureArchiveNamedChunks(names, 3000, [](int i) {
               return FramedChunk(HueColour(i), 16);
           }))));
@@ -745,6 +751,7 @@ void Stages(const Put& put) {
     StageFixture stage;
     stage.dataModule = false; // the demo data module is written once, below
     stage.enemyArchives = false; // and so are the enemies' archives
+    stage.dataListArchives = false; // and the data module lists' archives
     f32 y = -20.0f;
     s32 n = 0;
     auto at = [&](const char* name, f32 x, f32 z, f32 above = 0.0f, s16 yaw = 0) {
@@ -829,6 +836,10 @@ void Stages(const Put& put) {
             stage, [&](const std::string& name, const std::string& bytes) { PutGd(put, name, bytes); });
     }
     PutGd(put, "DLL/Win32/Data_DLL.dll", DemoDataModuleBytes());
+    // The stage archives that hold the pictures of the data module's lists (the common ones are
+    // in objtex_common above).
+    DataListArchivesWrite([&](const std::string& name, const std::string& bytes) { PutGd(put, name, bytes); },
+                          {"objtex_common"});
     // The enemies' archives and pictures: framed flat colours.
     EnemyArchivesWrite([&](const std::string& name, const std::string& bytes) { PutGd(put, name, bytes); },
                        7000, {}, [](int i) { return FramedChunk(HueColour(i), 16); });
@@ -844,6 +855,7 @@ void KartSets(const Put& put) {
                                  "setCartMini3.bin"};
     StageFixture kart;
     kart.enemyArchives = false; // written once with the stages
+    kart.dataListArchives = false;
     kart.stage = 70;
     kart.dataModule = false;
     kart.objectList = &KartObjectList;
@@ -879,6 +891,7 @@ void KartSets(const Put& put) {
 void Garden(const Put& put) {
     StageFixture garden;
     garden.enemyArchives = false;
+    garden.dataListArchives = false;
     garden.stage = 90;
     garden.dataModule = false;
     garden.objectList = &GardenNeutObjects;

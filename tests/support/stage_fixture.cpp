@@ -208,6 +208,7 @@ void StageFixtureWrite(const StageFixture& stage,
         put("DLL/Win32/Data_DLL.dll", stage.dataModuleWithout.empty() ? StageDataModuleBytes()
                                                                        : StageDataModuleWithout(stage.dataModuleWithout));
     if (stage.enemyArchives) EnemyArchivesWrite(put, 4000, stage.enemyArchivesWithout);
+    if (stage.dataListArchives) DataListArchivesWrite(put, stage.dataListArchivesWithout);
     if (stage.hudArchive) {
         const std::vector<uint8_t> hud = PrsEncode(HudArchiveImage());
         put("CONSOLE.PRS", std::string(hud.begin(), hud.end()));
@@ -274,8 +275,16 @@ void StageFixtureWrite(const StageFixture& stage,
 }
 
 void StageFixtureWrite(const ResourceFolder& res, const StageFixture& stage) {
-    StageFixtureWrite(stage,
-                      [&](const std::string& name, const std::string& bytes) { res.Put(name, bytes); });
+    StageFixture rest = stage;
+    rest.dataListArchives = false;
+    StageFixtureWrite(rest, [&](const std::string& name, const std::string& bytes) { res.Put(name, bytes); });
+    // A test's own archive of a data list archive's name, put before, stays.
+    if (stage.dataListArchives)
+        DataListArchivesWrite(
+            [&](const std::string& name, const std::string& bytes) {
+                if (!PathExists(res.Folder() / ("resource/gd_PC/" + name))) res.Put(name, bytes);
+            },
+            stage.dataListArchivesWithout);
 }
 
 void StageFixtureObjects(SetObjList* list) {

@@ -66,6 +66,9 @@
 //                               cell i of palette colour i % attrColours.size()
 //   "CONSOLE.PRS"               the HUD's archive (the session's first), HudArchiveImage
 //                               (texture_archive.h)
+//   "objtex_stgNN.PRS", "bgtexNN.PRS", "objtex_common.PRS"  a tiny picture for each texture the
+//                               data module's lists name, by name, so that the stage's texture
+//                               table binds them (DataListArchivesWrite, texture_archive.h)
 // Each piece can be left out (missing files are part of the bad-input cases).
 //
 // The plain stage world builds what every stage has (land, SET placement, camera files,
@@ -120,6 +123,10 @@ struct StageFixture {
     bool enemyArchives = true; // the enemies' texture archives and pictures (enemy_archives.h)
     std::vector<std::string> enemyArchivesWithout; // of those, the ones not written
     bool hudArchive = true;                        // "CONSOLE.PRS"
+    // The archives the stage tables name that hold the pictures of the data module's lists
+    // ("objtex_stgNN", "bgtexNN", "objtex_common": DataListArchivesWrite, texture_archive.h).
+    bool dataListArchives = true;
+    std::vector<std::string> dataListArchivesWithout; // of those, the ones not written
     bool setFiles = true;     // "set%04d_s.bin" and "set%04d_u.bin"
     std::vector<StageFixtureSetObject> setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 100.0f}, {0, 0, 0}}};
     bool camsetFile = true;                    // "camset%04d.bin"
@@ -160,6 +167,8 @@ struct StageFixture {
 // Writes the stage through put(name below resource/gd_PC/, bytes).
 void StageFixtureWrite(const StageFixture& stage,
                        const std::function<void(const std::string&, const std::string&)>& put);
+// The same into res, where a data list archive whose file the test has put already is not
+// written again (the test's own archive of that name stays).
 void StageFixtureWrite(const ResourceFolder& res, const StageFixture& stage);
 
 // A SET file of the objects (a 32-byte header with the big-endian count, then 32-byte records,
