@@ -156,6 +156,7 @@
 #include "tests/support/resource_folder.h"
 #include "tests/support/screen_quads.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -209,6 +210,7 @@ class StageDisplays : public ::testing::Test {
     }
 
     GpuFixture fx;
+    DataListsBound dataLists; // the module's lists bind as under a stage's texture table
     ResourceFolder res;
     CameraView view{};
     CameraView* keptView = nullptr;

@@ -104,6 +104,7 @@ class ObjectDisplays : public ::testing::Test {
         return harness.VertexCountsSince(first, 1, 1000);
     }
     GpuFixture harness;
+    DataListsBound dataLists; // the module's lists bind as under a stage's texture table
     TaskData1 player{};
 };
 
