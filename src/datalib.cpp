@@ -340,6 +340,10 @@ KZS_CHUNK_MODEL* DataChunkModelOnce(DataExportCache* cache, const char* name, co
 }
 
 bool DataTextureListHolds(const KZS_TEXTURE_LIST* list, const char* user) {
+    if (!list) return false;
+    // A list of the program's own (a display that takes either kind) is read as such.
+    if (!ConvertInModule(list) && !ConvertSpanValid(list, sizeof(KZS_TEXTURE_LIST)))
+        return TexListHoldsTexture(list);
     // The list record only whole within the module's data; its entries are read within theirs.
     if (!DataRecordWithin(list, sizeof(KZS_TEXTURE_LIST), user) || !list->entries ||
         (uintptr_t)list->entries % 4 != 0)
@@ -350,11 +354,16 @@ bool DataTextureListHolds(const KZS_TEXTURE_LIST* list, const char* user) {
     return false;
 }
 
-bool DataTextureListSetOnce(DataExportCache* cache, const char* name, const char* user) {
-    // A list whose archive did not load holds no texture: the load said so once, and the list
-    // is not made current (a model drawn with it would come out untextured).
+KZS_TEXTURE_LIST* DataTextureListLoaded(DataExportCache* cache, const char* name, const char* user) {
+    // A list whose archive did not load holds no texture: the load said so once.
     auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(cache, name, user));
-    if (!DataTextureListHolds(list, user)) return false;
+    return DataTextureListHolds(list, user) ? list : nullptr;
+}
+
+bool DataTextureListSetOnce(DataExportCache* cache, const char* name, const char* user) {
+    // Not made current without its textures: a model drawn with it would come out untextured.
+    KZS_TEXTURE_LIST* list = DataTextureListLoaded(cache, name, user);
+    if (!list) return false;
     kzSetTextureList(list);
     return true;
 }

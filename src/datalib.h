@@ -59,8 +59,12 @@ KZS_CHUNK_MODEL* DataChunkModelOnce(DataExportCache* cache, const char* name, co
 // draws nothing with it.
 struct KZS_TEXTURE_LIST;
 bool DataTextureListSetOnce(DataExportCache* cache, const char* name, const char* user);
-// Whether a data module list holds a texture: its record and the entries read are those that lie
-// within the module's data (a count running past is cut, logged naming user).
+// The texture list export through its cache when it holds a texture, else null: for a display
+// that makes the list current itself, later, and draws nothing without it.
+KZS_TEXTURE_LIST* DataTextureListLoaded(DataExportCache* cache, const char* name, const char* user);
+// Whether a data module list holds a texture (its archive loaded): its record and the entries read
+// are those that lie within the module's data (a count running past is cut, logged naming user).
+// A list of the program's own, for a display that draws with either kind, as TexListHoldsTexture.
 bool DataTextureListHolds(const KZS_TEXTURE_LIST* list, const char* user);
 // Entry i of a table export of count pointers through its cache; null when the table is missing,
 // and null with a log line when i lies past count or the table runs past the data module's data.
