@@ -675,8 +675,9 @@ KZS_TEXTURE_SLOT* kzTexSlotFromChunk(int32_t globalIndex, const uint8_t* chunks,
 KZS_TEXTURE_SLOT* kzTexSlotFromPixels(int32_t globalIndex, const uint32_t* pixels, uint32_t width,
                                       uint32_t height) {
     if (!pixels || width == 0 || height == 0 || width > kMaxMemorySide || height > kMaxMemorySide) {
-        EngineLogWrite(LOG_WARNING_2, kLogModule, "memory texture %d: no pixels or a size of %u x %u",
-                       globalIndex, width, height);
+        // A text canvas made afresh every frame asks again every frame: said at most once a second.
+        EngineLogRefusal(LOG_WARNING_2, kLogModule, "memory texture",
+                         "memory texture %d: no pixels or a size of %u x %u", globalIndex, width, height);
         return nullptr;
     }
     KZS_TEXTURE_SLOT* slot = TexSlotForIndex(globalIndex);

@@ -144,7 +144,7 @@ void FogRestore(u8 found) {
 
 // The canvas's whole texture as a screen quad with its top-left corner at (x, y).
 void CanvasQuad(const MsgCanvas* canvas, f32 x, f32 y, f32 depth, u32 colour) {
-    if (!canvas || canvas->texSlot == 0) return;
+    if (!MsgCanvasHasTexture(canvas)) return;
     const f32 r = x + canvas->texWidth, b = y + canvas->texHeight;
     const KzScreenTexVertex v[4] = {{x, y, depth, 0.0f, 0.0f, colour},
                                     {x, b, depth, 0.0f, 1.0f, colour},
@@ -424,7 +424,7 @@ void MsgBoxDraw() {
             {x0, y0, 0.99998f, k}, {x0, y1, 0.99998f, k}, {x1, y0, 0.99998f, k}, {x1, y1, 0.99998f, k}};
         kzDrawPolygon2D(1, 4, band);
     }
-    if (c->texSlot && c->texWidth && c->texHeight) {
+    if (MsgCanvasHasTexture(c) && c->texWidth && c->texHeight) {
         const f32 u = (f32)c->width / c->texWidth, v = (f32)c->height / c->texHeight;
         const f32 w = c->width * sx, h = c->height * sy;
         const auto text = [&](f32 x, f32 y, u32 colour) {

@@ -32,6 +32,11 @@ u8 HandicapOption;
 s32 SpecialVoiceToggle;
 PlayCounterLinks PlayCounterLink;
 
+s32 ClockStep(s32 clock, u32 each, u32 count) {
+    if (each == 0 || count == 0) return 0;
+    return (s32)(((u32)clock / each) % count);
+}
+
 namespace {
 
 void HudClock() {

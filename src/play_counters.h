@@ -30,6 +30,11 @@ extern u8 RivalEventFlags[3];                   // the rival's event kinds; the 
 extern u8 HandicapOption;      // two-player handicap: 0 off, 1 on, 2 on with a stronger raise
 extern s32 SpecialVoiceToggle; // alternates the two special clips of character 8
 
+// The step of a frame clock (GameFrameCount) in a cycle of count steps, each held `each` frames.
+// The clock is counted as unsigned, so that a clock past the top of the integers goes on in the
+// cycle and never gives a negative step; 0 when count or each is 0.
+s32 ClockStep(s32 clock, u32 each, u32 count);
+
 // What the counters need to know of a player (filled by the player core's query).
 struct PlayerFacts {
     u8 baseChar; // base character 0-7

@@ -149,7 +149,7 @@ void HuntGottenIconDisplay(Task* task) {
 // ---- Radar and near marker ----
 
 void HuntRadarIconDraw(s32 texture, s32 k) {
-    const s32 t = texture >= 10 && texture <= 18 ? (GameFrameCount / 2) % 16 : 0;
+    const s32 t = texture >= 10 && texture <= 18 ? ClockStep(GameFrameCount, 2, 16) : 0;
     f32 x0;
     if (!TwoPlayers()) {
         x0 = 264.0f + 40.0f * (f32)k;

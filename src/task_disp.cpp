@@ -19,7 +19,7 @@
 
 u8 ObjectLevelsHidden;
 u8 SplitDrawSingle;
-u8 TaskDrawExtraActive;
+u8& TaskDrawExtraActive = ShaderModeLock;
 
 static const char kTaskSource[] = "..\\..\\src\\task.c";
 enum { WALK_DEPTH_MAX = 64, RING_LENGTH_MAX = 1 << 20 };

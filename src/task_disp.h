@@ -19,8 +19,9 @@ enum TaskDispSlot : s32 {
 extern u8 ObjectLevelsHidden;
 // While nonzero TaskDrawSplitScreens draws the first screen only.
 extern u8 SplitDrawSingle;
-// Set while the special pass runs.
-extern u8 TaskDrawExtraActive;
+// Set while the special pass runs: the shader manager's mode lock, so that every shader mode a
+// draw of the pass asks for binds the pass's own (the silhouette and shadow-texture program).
+extern u8& TaskDrawExtraActive;
 
 // Runs one display slot over the ring starting at first, each task's children right after it.
 void TaskDisplayRing(Task* first, s32 slot);

@@ -234,7 +234,7 @@ void BossBogyDisplay(Task* task) {
         if (kzCurrentTexState) kzCurrentTexState->attribute |= 0x800;
         ConstMaterialColour = {*v.fade, 0.0f, 0.0f, 0.0f};
     }
-    const bool flash = d->action == BOGY_THROWN && d->index == 5 && GameFrameCount % 20 < 10;
+    const bool flash = d->action == BOGY_THROWN && d->index == 5 && ClockStep(GameFrameCount, 1, 20) < 10;
     StageLightSet(flash ? 4 : 3);
     MotionCtrlDraw(b->motion, model);
     StageLightSet(StageLightObjIndex);

@@ -85,7 +85,8 @@ void Display(Task* task) {
         DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
         AdditiveBlendBegin();
         kzSetTextureList(m.ringTex);
-        DrawShapeMotionScaled(m.ring, &r->ringScale, m.ringShape, m.ringMotion, (f32)(GameFrameCount % 60) * 0.11667f);
+        DrawShapeMotionScaled(m.ring, &r->ringScale, m.ringShape, m.ringMotion,
+                              (f32)ClockStep(GameFrameCount, 1, 60) * 0.11667f);
         AdditiveBlendEnd();
         DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
         kzPopMatrix();

@@ -293,7 +293,7 @@ void StairDisplay(Task* task) {
     // take whatever list an earlier display left current.
     if (!front || !w->texList) return;
     // The target's glow pulses once a second: up over four frames, down over the rest.
-    const s32 m = (s32)(GameFrameCount % 60);
+    const s32 m = ClockStep(GameFrameCount, 1, 60);
     const f32 pulse = m <= 4 ? (f32)m * 0.25f : (f32)(59 - m) / 54.0f;
     if (!kzPushMatrix()) return;
     KZS_MATRIX* mat = kzMatrixStack.current;

@@ -35,6 +35,7 @@
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 #include "src/vibration.h"
 
@@ -728,10 +729,10 @@ void FlashDisplay(Task* t) {
     const FlashKind& k = kFlashKinds[d->byte3 & 1];
     if ((d->timer % k.blink) > k.blink / 2) return;
     KZS_OBJECT* model = look->model ? look->model() : nullptr;
-    if (!model) return;
+    // The flash draws only with its fight's effects archive.
+    if (!model || !TexListSetIfLoaded(look->texlist)) return;
     ConstMaterialColour = {d->scale.z, d->scale.z, d->scale.z, d->scale.z};
     const LastBoss1Fade kept = LastBoss1FadeBegin();
-    kzSetTextureList(look->texlist);
     if (kzPushMatrix()) {
         kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
         kzSetDrawMatrices();

@@ -16,6 +16,7 @@
 #include "src/sound.h"
 #include "src/stage_frame.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/play_counters.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzvec.h"
@@ -365,10 +366,10 @@ void CannonBeamExec(Task* t) {
 void CannonBeamDisplay(Task* t) {
     const TaskData1* d = t->data1;
     const Beam* b = BeamOf(t);
-    if (!d || !b || b->length <= 0.0f) return;
+    // The beam draws only with the fight's effects archive.
+    if (!d || !b || b->length <= 0.0f || !TexListSetIfLoaded(&LastBoss2EffTex)) return;
     const s32 segs = (s32)std::ceil(b->length / CANNON_SEGMENT);
     if (!kzPushMatrix()) return;
-    kzSetTextureList(&LastBoss2EffTex);
     kzTranslateOpt(nullptr, b->mount.x, b->mount.y, b->mount.z);
     kzRotateYOpt(d->ang[1] & 0xFFFF, nullptr);
     kzRotateXOpt(d->ang[0] & 0xFFFF, nullptr);

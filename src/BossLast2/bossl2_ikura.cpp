@@ -28,6 +28,7 @@
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/random.h"
 
 const s16 RoeLauncherCounts[3] = {9, 40, 80};
@@ -390,8 +391,8 @@ void RoeBubbleDisplay(Task* t) {
     const bool near = b->camDist <= 400.0f;
     auto* model = static_cast<KZS_OBJECT*>(near ? DataExportOnce(&nearCache, "object_bosslast2_ikura", "RoeBubble")
                                                 : DataExportOnce(&farCache, "object_bosslast2_ikura_far", "RoeBubble"));
-    if (!model || !kzPushMatrix()) return;
-    kzSetTextureList(&LastBoss2EffTex);
+    // The bubble draws only with the fight's effects archive.
+    if (!model || !TexListSetIfLoaded(&LastBoss2EffTex) || !kzPushMatrix()) return;
     kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
     if (near) {
         kzRotateYOpt(0x4000, nullptr);

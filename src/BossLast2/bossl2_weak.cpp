@@ -27,6 +27,7 @@
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/random.h"
 #include "src/Kzutil/kzmotiondraw.h"
 #include "src/Kzutil/kzrender.h"
@@ -204,11 +205,12 @@ void WarningDisplay(Task* t) {
     const TaskData1* d = t->data1;
     static DataExportCache uvCache;
     if (!d || d->scale.z <= 0.0f || !g_warning) return;
+    // The sign draws only with the fight's effects archive, which its pictures come from.
+    if (!TexListSetIfLoaded(&LastBoss2EffTex)) return;
     const auto* uv = static_cast<const UvAnim*>(DataExportOnce(&uvCache, "bosslast2_warning_uvcinfo", "Warning"));
     if (uv && g_warning->model)
         UvAnimApply(uv, static_cast<KZS_CHUNK_MODEL*>(g_warning->model), (u32)GameFrameCount & 0xFFFu);
     if (!kzPushMatrix()) return;
-    kzSetTextureList(&LastBoss2EffTex);
     kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
     kzRotateZOpt((d->ang[2] - 0x3000) & 0xFFFF, nullptr);
     if (d->ang[0]) kzRotateXOpt(d->ang[0], nullptr);
@@ -387,10 +389,11 @@ void WeakPointDisplay(Task* t) {
     const WeakPointRec* r = Rec(t);
     KZS_OBJECT* model = g_weakModel;
     if (!d || !r || !model || r->mount > 7 || d->scale.y <= 0.0f) return;
+    // The growth draws only with the boss's model archive ("modeltex_bosslast2").
+    if (!TexListSetIfLoaded(&LastBoss2ModelTex)) return;
     const WeakMount& m = WeakMounts[r->side & 1][r->mount];
     ConstMaterialColour = {r->glow, 1.0f, 1.0f, 1.0f};
     DrawCtrlSet(0x820 | 0x800 | 1);
-    kzSetTextureList(&LastBoss2ModelTex);
     if (kzPushMatrixFrom(&LastBoss2NodeMatrices[m.node >= 0 && m.node < L2_NODE_MATRICES ? m.node : 0])) {
         kzTranslateOpt(nullptr, m.offset.x, m.offset.y, m.offset.z);
         if (m.ang[2]) kzRotateZOpt(m.ang[2] & 0xFFFF, nullptr);

@@ -378,7 +378,7 @@ s32 kzLoadMemoryTexture(KZS_TEXTURE_NAME* entry, s32 globalIndex) {
                                     ? kzTexSlotFromPixels(globalIndex, m->pixels, m->width, m->height)
                                     : nullptr);
     if (entry->slot) return 1;
-    GameLogWarn("kzLoadMemoryTexture: texture %d (format %u) not made", (int)globalIndex,
-                (unsigned)m->format);
+    GameLogRefuse("memory texture", "kzLoadMemoryTexture: texture %d (format %u) not made", (int)globalIndex,
+                  (unsigned)m->format);
     return -1;
 }

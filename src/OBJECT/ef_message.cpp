@@ -145,10 +145,6 @@ struct SaidSize {
     }
 };
 SaidSize g_cutSaid, g_noPixelsSaid;
-
-bool HasTexture(const MsgCanvas* c) {
-    return c->texList.entries != nullptr && c->texList.count != 0;
-}
 } // namespace
 
 MsgFontFile MsgFontFiles[MSG_FONT_FILE_COUNT] = {{"efmsgfont_kanji24.bin", nullptr, 0},
@@ -491,7 +487,7 @@ u32* MsgCanvasSetupOwnPixels(MsgCanvas* c, s32 width, s32 height, s32 texSlot, u
 }
 
 void MsgCanvasTexMake(MsgCanvas* c) {
-    if (!c || HasTexture(c) || !c->pixels) return;
+    if (!c || c->texList.entries || !c->pixels) return;
     //! the description lives only for the load, as the texture copies the texels
     const KzMemoryTexture description = {c->pixels, KZ_MEMTEX_ARGB8888, {0, 0}, c->texWidth, c->texHeight};
     c->texEntry.name = reinterpret_cast<const char*>(&description);
@@ -501,6 +497,10 @@ void MsgCanvasTexMake(MsgCanvas* c) {
     c->texList.count = 1;
     kzLoadMemoryTexture(&c->texEntry, c->texSlot);
     c->texEntry.name = nullptr;
+}
+
+bool MsgCanvasHasTexture(const MsgCanvas* c) {
+    return c && c->texList.entries != nullptr && c->texList.count != 0 && c->texEntry.slot != nullptr;
 }
 
 void MsgCanvasClear(MsgCanvas* c) {
@@ -580,7 +580,7 @@ void MsgCanvasFree(MsgCanvas* c) {
 namespace {
 // The canvas's texture at (x, y), scaled, with the screen vertices' q word.
 void CanvasQuad(MsgCanvas* c, const u32* colour, f32 x, f32 y, f32 scaleX, f32 scaleY, f32 q) {
-    if (!c || !HasTexture(c)) return;
+    if (!c || !MsgCanvasHasTexture(c)) return;
     ScreenQuad(c->texSlot, x, y, x + c->texWidth * scaleX, y + c->texHeight * scaleY, q,
                colour ? *colour : c->textColour);
 }
@@ -615,12 +615,12 @@ void MsgCanvasDrawPanel(MsgCanvas* c) {
     }
     f32 twoPlayer = 0.0f;
     if (TwoPlayerMode) twoPlayer = a <= 1.6f ? 12.0f : 54.0f;
-    if ((c->shadowColour >> 24) && HasTexture(c)) {
+    if ((c->shadowColour >> 24) && MsgCanvasHasTexture(c)) {
         const f32 dx = c->shadowOffset * c->scaleX, dy = c->shadowOffset * c->scaleY;
         ScreenQuad(c->texSlot, (x0 + dx + twoPlayer) * doubling - textShift, y0 + dy,
                    (right + dx + twoPlayer) * doubling - textShift, bottom + dy, 0.8333333f, c->shadowColour);
     }
-    if ((c->textColour >> 24) && HasTexture(c)) {
+    if ((c->textColour >> 24) && MsgCanvasHasTexture(c)) {
         const f32 shift = TwoPlayerMode ? twoPlayer + c->shadowOffset * c->scaleX : 0.0f;
         const f32 zero[4] = {0.0f, 0.0f, 0.0f, 0.0f}, one[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         kzShaderConstantsSet(1, 74, zero, 4);
@@ -644,11 +644,11 @@ void MsgCanvasDrawPanelAtDepth(MsgCanvas* c, f32 depth) {
         BandQuad(left, c->panelY - 4.0f * c->scaleY, c->panelX + windowWidth * c->scaleX,
                  c->panelY + (c->panelHeight + 4.0f) * c->scaleY, depth - 0.1f, c->panelColour);
     }
-    if ((c->shadowColour >> 24) && HasTexture(c)) {
+    if ((c->shadowColour >> 24) && MsgCanvasHasTexture(c)) {
         const f32 dx = c->shadowOffset * c->scaleX, dy = c->shadowOffset * c->scaleY;
         ScreenQuad(c->texSlot, x0 + dx, y0 + dy, right + dx, bottom + dy, 1.0f / -depth, c->shadowColour);
     }
-    if ((c->textColour >> 24) && HasTexture(c))
+    if ((c->textColour >> 24) && MsgCanvasHasTexture(c))
         ScreenQuad(c->texSlot, x0, y0, right, bottom, -1.0f / (depth + 0.1f), c->textColour);
     if (nearPlane) kzSetPerspective(KzAspectFactor, 1.0f, 100000.0f);
 }

@@ -112,6 +112,9 @@ void MsgCanvasSetup(MsgCanvas* canvas, s32 height, s32 x, s32 y, s32 width, s32 
 // caller owns (null when it cannot be had).
 u32* MsgCanvasSetupOwnPixels(MsgCanvas* canvas, s32 width, s32 height, s32 texSlot, u16 colourWord);
 void MsgCanvasTexMake(MsgCanvas* canvas);
+// Whether the canvas's texture exists: made, and taken by the graphics layer (which refuses one
+// too large for it). Without it a canvas draws nothing.
+bool MsgCanvasHasTexture(const MsgCanvas* canvas);
 void MsgCanvasClear(MsgCanvas* canvas);
 // A free text-texture slot id (102..165), or 0 when all are in use.
 s32 MsgTexSlotAlloc();

@@ -157,7 +157,7 @@ void Droplets(GoalWork* w) {
     const f32 drop = w->lastHeight - at.y;
     if (drop > 0.0f) w->splashCountdown = 6;
     w->lastHeight = at.y;
-    if (w->splashCountdown == 0 || (GameFrameCount % 6) >= 3) return;
+    if (w->splashCountdown == 0 || ClockStep(GameFrameCount, 1, 6) >= 3) return;
     w->splashCountdown--;
     for (s32 side = 0; side < 2; side++) {
         const f32 sign = side == 0 ? 1.0f : -1.0f;
@@ -233,7 +233,7 @@ void GoalRingExec(Task* task) {
     TaskData1* d = task->data1;
     if (!d) return;
     if (d->index == 0 && d->action == 0 && ComObjCull(task)) return;
-    if (GameFrameCount % 40 >= 25)
+    if (ClockStep(GameFrameCount, 1, 40) >= 25)
         d->byte3 = 0;
     else
         d->byte3 = (Mission == 1 || Mission == 2) ? 2 : 1;

@@ -181,8 +181,8 @@ void ItemDraw(const TaskData1* d, const UpgradeStandWork* w) {
         kzSetTextureList(tex);
         EffectFog(true);
         const KZS_VECTOR note = {at.x, at.y + kzSin((KZS_ANGLE)(GameFrameCount * 256)) * 1.5f, at.z};
-        BillboardDrawIndexed((GameFrameCount / 3) % 4, &note, 4.0f, 4.0f, (KZS_ANGLE)(GameFrameCount * 128),
-                             0xFFFFFFFFu, 0, 0.0f);
+        BillboardDrawIndexed(ClockStep(GameFrameCount, 3, 4), &note, 4.0f, 4.0f,
+                             (KZS_ANGLE)(GameFrameCount * 128), 0xFFFFFFFFu, 0, 0.0f);
         EffectFog(false);
         return;
     }
@@ -206,7 +206,8 @@ void ItemDraw(const TaskData1* d, const UpgradeStandWork* w) {
             KZS_VECTOR dir;
             kzCalcVector(&out, &dir, &m);
             const KZS_VECTOR p = {at.x + dir.x, at.y + dir.y, at.z + dir.z};
-            BillboardDrawIndexed(8 + ((GameFrameCount / 3 + k) % 8), &p, 1.5f, 1.5f, 0, colour, 0, 0.0f);
+            BillboardDrawIndexed(8 + (ClockStep(GameFrameCount, 3, 8) + k) % 8, &p, 1.5f, 1.5f, 0, colour, 0,
+                                 0.0f);
         }
         EffectFog(false);
         return;

@@ -712,7 +712,7 @@ void MsgerDisplay(Task* task) {
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     BodyTurn(task, w, m, 0.1f);
     const bool lampShown = !(d->action == 1 || d->action == 4) &&
-                           !((d->action == 5 || d->action == 6) && GameFrameCount % 20 >= 10);
+                           !((d->action == 5 || d->action == 6) && ClockStep(GameFrameCount, 1, 20) >= 10);
     const bool shown[4] = {depth <= 150.0f, depth <= 200.0f, true, lampShown && depth <= 150.0f};
     s32 i = 0;
     for (KZS_OBJECT* part = body->child; part && i < 4; part = part->sibling, i++) {

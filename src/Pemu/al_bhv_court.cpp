@@ -161,8 +161,8 @@ s32 PemuBhvCourtship(Task* task) {
     return r;
 }
 
-s32 PemuBhvCourtshipJoin(Task* task) {
-    PemuWork* w = PemuWorkOf(task);
+namespace {
+s32 JoinStep(Task* task, PemuWork* w) {
     switch (w->bhvState) {
     case 0: {
         if (!FieldTouching(task)) return 1;
@@ -228,6 +228,17 @@ s32 PemuBhvCourtshipJoin(Task* task) {
     default:
         return Closing(task, w);
     }
+}
+} // namespace
+
+s32 PemuBhvCourtshipJoin(Task* task) {
+    PemuWork* w = PemuWorkOf(task);
+    const s32 r = JoinStep(task, w);
+    // A joiner that gives up on its way lets go of its one-sided link to the courter: left
+    // standing, it would make every creature that later joins this one's own courtship find it
+    // linked elsewhere and give up.
+    if (r == 1 && w->bhvState == 2) ALW_Unpair(task);
+    return r;
 }
 
 void PemuCandCourtship(Task* task, f32* best) {

@@ -247,9 +247,14 @@ s32 GardenItemCount(s32 category) {
         if (items[i].kind >= 0) ++used;
     if (category == 3)
         for (auto& garden : r->trees)
-            for (auto& tree : garden)
+            for (auto& tree : garden) {
+                // Fruit hang only on a standing adult or garden tree: a plot whose tree died keeps
+                // its last slot bytes in its record, but bears nothing.
+                if (tree[1] != 3 && tree[1] != 5) continue;
                 for (s32 b = 4; b <= 6; ++b)
-                    if (tree[b] > 44) ++used;
+                    // A slot's growth byte is signed: one waiting to start is below 0, not ripe.
+                    if (static_cast<s8>(tree[b]) > 44) ++used;
+            }
     // Goods waiting to be brought in take their record then: they count as in the garden.
     if (n > 0) used += CarriedOfCategory(r, category);
     return used;

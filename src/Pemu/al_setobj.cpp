@@ -135,15 +135,14 @@ void PlantDisplay(Task* task) {
 
 f32 GardenSetObjectScale(const Task* task) {
     if (!task || !task->data1) return 1.0f;
+    // The first SET parameter adds to the model's own size: 0 draws it as it is, 1 doubles it.
     const f32 p = task->data1->scale.x;
-    //! The first SET parameter grows the model by up to its own size; other values are refused.
-    // The display asks every frame: the refusal is said at most once a second.
-    if (!(p >= 0.0f && p <= 1.0f)) {
-        GameLogRefuse("garden scenery", "garden scenery: SET parameter %g out of range, drawn at model size",
+    // A parameter that is no number draws the model at its own size. The display asks every
+    // frame: the refusal is said at most once a second.
+    if (!std::isfinite(p))
+        GameLogRefuse("garden scenery", "garden scenery: SET parameter %g is no number, drawn at model size",
                       static_cast<double>(p));
-        return 1.0f;
-    }
-    return 1.0f + p;
+    return 1.0f + SetParamFloat(p);
 }
 
 void FenceL(Task* t) {

@@ -118,6 +118,6 @@ void DarkSetObjectDisplay(Task* task);
 void HeroSetObjectDisplay(Task* task);
 void PlantDisplay(Task* task);
 void GardenSetObjectDestruct(Task* task);
-// The uniform scale of a placed scenery object (1 + its first SET parameter; 1 when the
-// parameter is outside 0..1).
+// The uniform scale of a placed scenery object: 1 + its first SET parameter (1 when the
+// parameter is no number).
 f32 GardenSetObjectScale(const Task* task);

@@ -447,6 +447,9 @@ void ALO_GrowTreeExecutor(Task* task) {
                 break;
             }
             w->kind = static_cast<u8>(seed + 1);
+            // A plot whose tree withered keeps that tree's full growth: the new one starts from
+            // none, as on a plot made from its record, and is not adult at its first young step.
+            w->growth = 0.0f;
             ShapeOn(task, 3, false);
             ShapesOn(task, {4, 5});
             w->thirsty = 0;

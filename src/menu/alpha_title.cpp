@@ -209,7 +209,7 @@ void BackgroundDraw() {
 void Display(Task*) {
     if (TitleAlpha != 0.0f) {
         MenuSetSpriteFade(1.0f);
-        if (TitleRec.h.active && GameFrameCount % 60 > 30) {
+        if (TitleRec.h.active && ClockStep(GameFrameCount, 1, 60) > 30) {
             if (TextLanguage <= 1 || TextLanguage > 5) // languages outside the table read as English
                 SpriteDraw(8, 190.0f, 354.0f, -3000.0f, 1.0f, 0x20);
             else

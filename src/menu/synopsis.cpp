@@ -74,6 +74,7 @@ constexpr Entries kEntries = MakeEntries();
 
 TextureBinding* g_pictures[2] = {nullptr, nullptr};
 s32 g_loadedPicture = -1;
+bool g_widePictures = false; // the two parts of a wide screen's picture were loaded
 
 bool Wide() {
     return MenuAspect() > 1.01f;
@@ -136,7 +137,8 @@ void SynopsisLoad() {
     if (SynopsisRec.h.loaded) return;
     const s32 picture = SynopsisRec.picture >= 0 && SynopsisRec.picture < PICTURES ? SynopsisRec.picture : 0;
     char path[64];
-    if (Wide()) {
+    g_widePictures = Wide();
+    if (g_widePictures) {
         std::snprintf(path, sizeof(path), "\\QEL\\arasuji\\%s1280.dds", kPictureNames[picture]);
         g_pictures[0] = TextureFileLoad(path);
         std::snprintf(path, sizeof(path), "\\QEL\\arasuji\\%s1280_1.dds", kPictureNames[picture]);
@@ -197,16 +199,19 @@ void SynopsisExec(Task*) {
 }
 
 void SynopsisDisplay(Task*) {
-    if (SynopsisFade > 0.0f && g_pictures[0]) {
+    if (SynopsisFade > 0.0f) {
         const u32 colour = Grey(SynopsisFade);
-        if (Wide() && g_pictures[1]) {
+        if (g_widePictures) {
+            // Each part where it belongs; a part that did not load leaves its place empty.
             const f32 width = 640.0f * (MenuAspect() / (4.0f / 3.0f));
             const f32 left = 320.0f - width / 2.0f;
-            TextureRectDraw(g_pictures[0], left, 0.0f, width * 0.8f, 480.0f, 0.5f, 0.0f, 0.0f, 1.0f,
-                            0.703125f, colour);
-            TextureRectDraw(g_pictures[1], left + width * 0.8f, 0.0f, width * 0.2f, 480.0f, 0.5f, 0.0f, 0.0f,
-                            1.0f, 0.703125f, colour);
-        } else {
+            if (g_pictures[0])
+                TextureRectDraw(g_pictures[0], left, 0.0f, width * 0.8f, 480.0f, 0.5f, 0.0f, 0.0f, 1.0f,
+                                0.703125f, colour);
+            if (g_pictures[1])
+                TextureRectDraw(g_pictures[1], left + width * 0.8f, 0.0f, width * 0.2f, 480.0f, 0.5f, 0.0f,
+                                0.0f, 1.0f, 0.703125f, colour);
+        } else if (g_pictures[0]) {
             TextureRectDraw(g_pictures[0], 0.0f, 0.0f, 640.0f, 480.0f, 0.5f, 0.0f, 0.0f, 0.9375f, 0.703125f,
                             colour);
         }

@@ -132,7 +132,7 @@ void TutorialRobotFly(s32 mode) {
         if (w.velocity[i] < -SPEED_MAX) w.velocity[i] = -SPEED_MAX;
         w.position[i] += w.velocity[i];
     }
-    if (Distance2(w.position, to) < 1.0f) w.waypoint = static_cast<s32>(GameFrameCount % TUTORIAL_WAYPOINTS);
+    if (Distance2(w.position, to) < 1.0f) w.waypoint = ClockStep(GameFrameCount, 1, TUTORIAL_WAYPOINTS);
 }
 
 void TutorialCreate() {

@@ -210,7 +210,8 @@ void SuimenManagerDisplay(Task*) {
                         : DataExportOnce(&g_backdrop[1], "object_stg07_suimen_backdrop1", "water levels"));
     if (!tree) return;
     kzDrawObject(tree);
-    if (tree->model) ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(tree->model), GameFrameCount % 15);
+    if (tree->model)
+        ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(tree->model), ClockStep(GameFrameCount, 1, 15));
 }
 
 void SuimenManagerDestruct(Task* task) {
@@ -314,7 +315,7 @@ void SheetWrite(Sheet& s, const f32 (*xz)[2], s32 count, u32 lastColour, const S
     u16* w = s.polygonWords;
     const u16 keep = (u16)(w[1] & 0xC000u);
     *w++ = 8; // texture
-    *w++ = (u16)(keep | (15 + GameFrameCount % 14));
+    *w++ = (u16)(keep | (15 + ClockStep(GameFrameCount, 1, 14)));
     *w++ = 17; // diffuse material, white
     *w++ = 2;
     *w++ = 0xFFFF;

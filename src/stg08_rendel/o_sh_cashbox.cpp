@@ -398,7 +398,7 @@ void CashBoxDisplay(Task* task) {
             DrawCtrlClear(0x2400);
             const KZS_OBJECT* lamp = g_models.Object(M_LAMP + group);
             const KZS_OBJECT* dial = g_models.Object(M_DIAL + group);
-            if (GameFrameCount % 48 > 20 && d->action == CASHBOX_CLOSED && d->index)
+            if (ClockStep(GameFrameCount, 1, 48) > 20 && d->action == CASHBOX_CLOSED && d->index)
                 NodeLate(listed ? lamp : nullptr, 0);
             NodeLate(listed ? dial : nullptr, d->ang[2]);
         }

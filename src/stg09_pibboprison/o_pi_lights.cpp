@@ -147,7 +147,7 @@ void PiMechaDisplay(Task* task) {
     if (!PushPlaced(d, &g_mechaTex, false)) return;
     if (auto* body = Export<KZS_MESH_MODEL>(&g_mecha[0], "mesh_stg09_mecha_body", "machine")) LateDrawModel(body);
     PropLampDraw(&g_mecha[1], "meshobject_stg09_mecha_lamp", "machine",
-                 GameFrameCount % 40 < 20 ? 0xFFFFFFFFu : 0xFF808080u);
+                 ClockStep(GameFrameCount, 1, 40) < 20 ? 0xFFFFFFFFu : 0xFF808080u);
     kzPopMatrix();
 }
 

@@ -134,7 +134,7 @@ void MechaDisplay(Task* task) {
     if (!d || !PropPushPlaced(d, Export<KZS_TEXTURE_LIST>(&g_mecha[0], "texlist_stg11_mecha", "machine"), false)) return;
     if (auto* body = Export<KZS_MESH_MODEL>(&g_mecha[1], "mesh_stg11_mecha_body", "machine")) LateDrawModel(body);
     PropLampDraw(&g_mecha[2], "meshobject_stg11_mecha_lamp", "machine",
-                 GameFrameCount % 40 < 20 ? 0xFFFFFFFFu : 0xFF808080u);
+                 ClockStep(GameFrameCount, 1, 40) < 20 ? 0xFFFFFFFFu : 0xFF808080u);
     kzPopMatrix();
 }
 

@@ -372,7 +372,8 @@ void ShutterDisplay(Task* task) {
             // Lamp k (the k-th top node) is lit while target k waits to be shot, blinking.
             KZS_OBJECT* lamp = DataTreeOnce(&g_lamps, "object_stg11_shutter_lamps", "shutter");
             for (s32 k = 0; lamp && k < SHUTTER_TARGETS; k++, lamp = lamp->sibling) {
-                const bool lit = d->action == SHUTTER_CLOSED && !(d->index & (1u << k)) && GameFrameCount % 60 < 30;
+                const bool lit = d->action == SHUTTER_CLOSED && !(d->index & (1u << k)) &&
+                                 ClockStep(GameFrameCount, 1, 60) < 30;
                 KZS_OBJECT one = *lamp;
                 one.sibling = nullptr;
                 ObjectDrawColour(&one, lit ? 0xFFFFFFFFu : 0xFF808080u);

@@ -238,7 +238,7 @@ void stg18::PoolWaterDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_CHUNK_MODEL* water = Water();
     if (!water) return;
-    ModelTextureNumberSet(water, 15 + GameFrameCount % 14);
+    ModelTextureNumberSet(water, 15 + ClockStep(GameFrameCount, 1, 14));
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);

@@ -119,8 +119,8 @@ f32 DitchStep(f32 v, bool* up) {
 void CapsuleHeights(s32 frame, f32 period, f32* first, f32* second) {
     s32 b = SetParamInt(period);
     if (b < 1) b = 1;
-    *first = (f32)(frame % b) / (f32)b * 180.0f;
-    *second = (f32)((frame + b / 2) % b) / (f32)b * 180.0f;
+    *first = (f32)ClockStep(frame, 1, (u32)b) / (f32)b * 180.0f;
+    *second = (f32)ClockStep(frame + b / 2, 1, (u32)b) / (f32)b * 180.0f;
 }
 
 s32 LightBcdeKind(f32 param) {
@@ -130,7 +130,7 @@ s32 LightBcdeKind(f32 param) {
 
 f32 LampChainBrightness(s32 frame, s32 c, s32 k) {
     if (c <= 0) return 0.0f;
-    const s32 d = frame % (30 * c);
+    const s32 d = ClockStep(frame, 1, 30u * (u32)c);
     const s32 step = d / 30, f = d % 30;
     if (k == c - step - 1) return f <= 7 ? 0.125f * (f32)f : 1.0f;
     if (k == (c - step) % c) return f <= 7 ? 0.125f * (f32)(8 - f) : 0.0f;

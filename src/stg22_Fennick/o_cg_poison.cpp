@@ -73,7 +73,7 @@ void PoisonExec(Task* task) {
     if (!fading && ComObjCull(task)) return;
     void** slot = PoisonLinkSlot(task);
     // The curtain's flowing texture: 13 pictures from the fifth, two frames each.
-    if (KZS_CHUNK_MODEL* shell = Shell()) ModelTextureNumberSet(shell, (s32)((GameFrameCount / 2) % 13) + 4);
+    if (KZS_CHUNK_MODEL* shell = Shell()) ModelTextureNumberSet(shell, ClockStep(GameFrameCount, 2, 13) + 4);
     if (d->action == POISON_ACTIVE) {
         if (slot && *slot) {
             d->action = POISON_RELEASED;

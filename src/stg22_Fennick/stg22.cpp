@@ -624,7 +624,7 @@ void ShadowDisc(const Task* task, const GravityShadeWork* w) {
 } // namespace
 
 s32 Stage22FlipFrame(s32 frame) {
-    s32 f = (frame / 2) % 9;
+    s32 f = ClockStep(frame, 2, 9);
     if (f > 4) f = 9 - f;
     return f;
 }
@@ -636,7 +636,7 @@ KZS_TEXTURE_LIST* Stage22FlipList(s32 frame) {
 }
 
 f32 Stage22PanelBrightness(s32 frame, s32 piece) {
-    const s32 m = frame % 152;
+    const s32 m = ClockStep(frame, 1, 152);
     const s32 k = 3 - m / 38, r = m % 38;
     if (piece == k) {
         const f32 b = 2.0f * (f32)r / 10.0f;
@@ -669,7 +669,7 @@ void Stage22BgDraw(Task* task) {
         const f32 sq = dx * dx + dy * dy + dz * dz;
         const f32 len = (sq < 0.025f ? 0.0f : std::sqrt(sq)) + 400.0f;
         const f32 s = b.angY ? 1.0f : -1.0f;
-        const f32 o = s * (100.0f - ((f32)(GameFrameCount % 300) / 300.0f) * 200.0f) - len * 0.5f;
+        const f32 o = s * (100.0f - ((f32)ClockStep(GameFrameCount, 1, 300) / 300.0f) * 200.0f) - len * 0.5f;
         if (!ViewDepthInRange(&c, len, 2000.0f)) continue;
         if (!kzPushMatrix()) return;
         kzTranslate(kzMatrixStack.current, c.x, c.y, c.z);
@@ -773,7 +773,7 @@ void Stage22BgDraw2(Task* task) {
         // centre round with it.
         const KZS_VECTOR centre = {model->center[0], model->center[1], model->center[2]};
         if (ViewDepthInRange(&centre, 1000.0f, 1500.0f)) {
-            ModelTextureNumberSet(model, (s32)((GameFrameCount / 2) % 13));
+            ModelTextureNumberSet(model, ClockStep(GameFrameCount, 2, 13));
             kzDrawModel(model);
         }
         kzPopMatrix();

@@ -265,7 +265,7 @@ void CapsuleBombDraw(Task* task) {
             const KZS_OBJECT* glow = DataChildFirst(cap, "capsule bomb cap");
             if (!glow || !glow->model) continue;
             auto* glowModel = static_cast<KZS_MESH_MODEL*>(glow->model);
-            MeshModelTextureNumberSet(glowModel, 9 + (s32)((GameFrameCount / 2) % 13));
+            MeshModelTextureNumberSet(glowModel, 9 + ClockStep(GameFrameCount, 2, 13));
             kzTranslate(m, 0.0f, glow->pos[1], 0.0f);
             LateDrawModel(glowModel);
         }

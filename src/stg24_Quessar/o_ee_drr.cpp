@@ -371,7 +371,9 @@ void CoreTargetExec(Task* task) {
 
 void CoreTargetDraw(Task* task) {
     const TaskData1* d = task->data1;
-    if (!g_exports.SetListFor(GameFrameCount % 70 <= 50 ? R_TEX_A : R_TEX_B, {R_TARGET}) || !kzPushMatrix()) return;
+    if (!g_exports.SetListFor(ClockStep(GameFrameCount, 1, 70) <= 50 ? R_TEX_A : R_TEX_B, {R_TARGET}) ||
+        !kzPushMatrix())
+        return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     Late(R_TARGET);

@@ -524,7 +524,7 @@ void DoorLightCreate(Task* task) {
 
 void DoorLightDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    const s32 p = GameFrameCount % 60;
+    const s32 p = ClockStep(GameFrameCount, 1, 60);
     const s32 b = p < 5 ? (s32)((f32)p * 0.25f * 255.0f) : (s32)((f32)(59 - p) / 54.0f * 255.0f);
     const u32 grey = (u32)b & 0xFFu;
     const s32 v = SetParamMod(d->scale.z, 6);

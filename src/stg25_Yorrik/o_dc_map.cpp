@@ -70,7 +70,7 @@ void MapDisplay(Task* task) {
     const TaskData1* d = task->data1;
     MapChannel* c = MapChannels(task);
     if (!c) return;
-    const s32 p = GameFrameCount % 60;
+    const s32 p = ClockStep(GameFrameCount, 1, 60);
     const f32 f = p < 5 ? (f32)p * 0.25f : (f32)(59 - p) / 54.0f;
     const u32 b = (u32)(s32)((0.8f * f + 0.2f) * 255.0f) & 0xFFu;
     const s32 v = SetParamMod(d->scale.z, 3);

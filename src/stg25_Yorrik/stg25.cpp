@@ -384,7 +384,7 @@ void Stage25BgExec(Task* task) {
         const TaskData1* d = PlayerData1Tbl[i];
         if (!d) continue;
         if ((u32)LandAreaMask[i] & 0x1020u) {
-            const s32 c = GameFrameCount % 60;
+            const s32 c = ClockStep(GameFrameCount, 1, 60);
             const KZS_VECTOR p = {0.0f, 150.0f, 0.0f};
             const f32 dx = d->pos.x - p.x, dy = d->pos.y - p.y, dz = d->pos.z - p.z;
             const f32 dist = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -421,7 +421,7 @@ void Stage25BgDispHall(u32 hallMask) {
     const CameraView* v = ScreenView(screen);
     if (!v || screen > 1) return;
     const u32 mask = (u32)LandAreaMask[screen];
-    const s32 p = GameFrameCount % 60;
+    const s32 p = ClockStep(GameFrameCount, 1, 60);
     const s32 alpha = p < 5 ? (s32)((f32)p * 0.25f * 255.0f) : (s32)((f32)(59 - p) / 54.0f * 255.0f);
     const u32 tint = ((u32)alpha << 24) | 0x00FFFFFFu;
     kzSetTextureList(&g_tex.lists[TEX_OBJ]);
@@ -434,7 +434,7 @@ void Stage25BgDispHall(u32 hallMask) {
         if (hall && motion && kzPushMatrix()) {
             MotionStateCurrent = &MotionStateA;
             kzNodeDrawRoutine = kzNodeDrawModel;
-            kzSetMotion(motion, (f32)(GameFrameCount % 60));
+            kzSetMotion(motion, (f32)ClockStep(GameFrameCount, 1, 60));
             kzDrawMotionTree(hall);
             kzPopMatrix();
         }
@@ -462,7 +462,7 @@ void Stage25BgDispHall(u32 hallMask) {
         if (!(mask & kMasks[i])) continue;
         KZS_CHUNK_MODEL* surface = DataChunkModelOnce(&g_surfaces[i], kSurfaceNames[i], kBgUser);
         if (!surface) continue;
-        ModelTextureNumberSet(surface, GameFrameCount % 14);
+        ModelTextureNumberSet(surface, ClockStep(GameFrameCount, 1, 14));
         Stage25PieceDraw(surface, kAt[i].x, kAt[i].y, kAt[i].z, 0, 0xFFFFFFFFu);
     }
 }

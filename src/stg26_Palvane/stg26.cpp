@@ -393,7 +393,7 @@ void Stage26BgDisp(Task*) {
     const s32 screen = CameraCurScreen;
     if (!ScreenView(screen) || screen > 1 || TaskLevelsHiddenHere()) return;
     const u32 mask = (u32)LandAreaMask[screen];
-    const s32 p = GameFrameCount % 60;
+    const s32 p = ClockStep(GameFrameCount, 1, 60);
     const f32 alpha = p < 5 ? (f32)p * 0.25f : (f32)(59 - p) / 54.0f;
     const u32 tint = ((u32)(s32)(alpha * 255.0f) << 24) | 0x00FFFFFFu;
     kzSetTextureList(&g_tex.lists[TEX_OBJ]);
@@ -415,7 +415,7 @@ void Stage26WaterDisp(Task*) {
     if (!((u32)LandAreaMask[screen] & 0x40000008u)) return;
     KZS_CHUNK_MODEL* water = DataChunkModelOnce(&g_water, "object_stg26_water", "stage 26 water");
     if (!water) return;
-    ModelTextureNumberSet(water, GameFrameCount % 14);
+    ModelTextureNumberSet(water, ClockStep(GameFrameCount, 1, 14));
     kzSetTextureList(&g_tex.lists[TEX_WATER]);
     Stage25PieceDraw(water, 0.0f, 0.0f, 250.0f, 0, 0xFFFFFFFFu);
 }

@@ -71,7 +71,7 @@ bool Player1Within(const KZS_VECTOR& p, f32 r) {
 }
 
 f32 Pulse() {
-    const s32 n = GameFrameCount % 60;
+    const s32 n = ClockStep(GameFrameCount, 1, 60);
     const f32 f = n <= 14 ? (f32)n / 14.0f : (f32)(59 - n) / 44.0f;
     return 0.4f + 0.6f * f;
 }

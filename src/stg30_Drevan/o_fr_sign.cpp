@@ -136,7 +136,7 @@ void LightBarDisplay(Task* task) {
     LateDrawModel(Model(bar));
     s32 lit = 0, next = 0;
     LightBarLamps(GameFrameCount, d->scale.x >= 1.0f, &lit, &next);
-    const s32 phase = GameFrameCount % 16;
+    const s32 phase = ClockStep(GameFrameCount, 1, 16);
     const f32 b = phase < 8 ? 1.0f - (f32)phase / 8.0f : 0.0f;
     s32 i = 0;
     for (const KZS_OBJECT* lamp = bar->child; lamp && i < kLamps; lamp = lamp->sibling, i++) {
@@ -221,7 +221,7 @@ void LightBarExec(Task* task) {
 }
 
 void LightBarLamps(s32 frame, bool reversed, s32* lit, s32* next) {
-    const s32 w = (frame < 0 ? 0 : frame / 16) % kLamps, n = (w + 1) % kLamps;
+    const s32 w = ClockStep(frame, 16, kLamps), n = (w + 1) % kLamps;
     if (lit) *lit = reversed ? kLamps - 1 - w : w;
     if (next) *next = reversed ? kLamps - 1 - n : n;
 }

@@ -58,7 +58,8 @@ void HanaCreate(Task* task) {
 
 void HanaExec(Task* task) {
     if (!task->data1 || !Step(task)) return;
-    if (GameFrameCount % 20 < 10) task->data1->timer = (s16)(u16)((u16)task->data1->timer + 1280);
+    if (ClockStep(GameFrameCount, 1, 20) < 10)
+        task->data1->timer = (s16)(u16)((u16)task->data1->timer + 1280);
 }
 
 void HanaDraw(Task* task) {

@@ -298,6 +298,11 @@ void Stage38Start(Task* task) {
     Stage38PoisonSlabCreate({0.0f, 455.0f, -1400.0f});
     BeamFence1Create();
     BeamFence2Create();
+    // The fog manager is made before the fog state goes back to its start: made later, in the
+    // frame of the background's first choice, it would clear the record that choice set, and the
+    // background chooses again only when the camera crosses the surface (the stage would play
+    // without its fog until then). At a restart the manager is there already.
+    FogTaskManCreateEmpty();
     FogState = FOG_START;
     MessengerShown[0] = MessengerShown[1] = 0;
     WendrelMessageOpen(kLineStart);

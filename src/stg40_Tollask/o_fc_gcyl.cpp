@@ -134,7 +134,7 @@ void CylDraw(const TaskData1* d, s32 kind, bool bodyOnly) {
     }
     if (!bodyOnly) {
         if (models[1]) {
-            ModelTextureNumberSet(models[1], (GameFrameCount / 2) % 8 + 7 + kind);
+            ModelTextureNumberSet(models[1], ClockStep(GameFrameCount, 2, 8) + 7 + kind);
             kzDrawModel(models[1]);
         }
         if (models[2]) {

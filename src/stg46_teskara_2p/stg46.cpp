@@ -306,7 +306,7 @@ void Stage46WaterDisplay(Task*) {
     // The water layers are added to what lies behind as well.
     const u32 blend = AddBlendBegin();
     if (mask & 0x1C00u) {
-        ModelTextureNumberSet(Layer(0), (s32)(GameFrameCount % 14) + 15);
+        ModelTextureNumberSet(Layer(0), ClockStep(GameFrameCount, 1, 14) + 15);
         PieceAt(Layer(0), 200.0f, -10.6f, 1450.0f, 0);
     }
     if (!under) {
@@ -344,7 +344,8 @@ s32 Stage46AreaPieces(u32 mask) {
         if (!(mask & kAreaMasks[i])) continue;
         KZS_CHUNK_MODEL* piece = g_area.RootModel(i);
         if (!piece) continue;
-        ModelTextureNumberSet(piece, i < 3 ? (s32)(GameFrameCount % 14) + 15 : (s32)(GameFrameCount % 15));
+        ModelTextureNumberSet(piece, i < 3 ? ClockStep(GameFrameCount, 1, 14) + 15
+                                           : ClockStep(GameFrameCount, 1, 15));
         PieceAt(piece, 0.0f, 0.0f, 0.0f, 0);
         drawn++;
     }

@@ -95,6 +95,7 @@ class PauseMenu : public ::testing::Test {
     }
     ResourceFolder res;
     raster::DrawHarness harness;
+    FakeTextureSlots textures; // the texture tables the program's start-up sets up, for the texts
 };
 
 TEST_F(PauseMenu, EntryRowsByCountAndLanguage) {
@@ -403,6 +404,19 @@ TEST_F(PauseMenu, MessageBoxWithoutCanvasDrawsNothing) {
     EXPECT_FLOAT_EQ(q[1].x1, c->x + c->width);
     EXPECT_FLOAT_EQ(q[1].y1, c->y + c->height);
     EXPECT_EQ(q[1].colour, MSG_BOX_TEXT_COLOUR);
+    MsgBoxFree();
+}
+
+// A message whose texture the graphics layer refuses (a line of 255 characters needs one 8192
+// texels wide) draws its band alone, not the copy and the text as plain blocks.
+TEST_F(PauseMenu, MessageBoxWhoseTextureWasNotMadeDrawsItsBandAlone) {
+    MsgBoxBuild(std::string(255, '@').c_str());
+    ASSERT_NE(MsgBoxCanvas, nullptr);
+    ASSERT_EQ(MsgBoxCanvas->texWidth, 8192);
+    harness.gpu.draws.clear();
+    MsgBoxDraw();
+    EXPECT_EQ(harness.gpu.draws.size(), 1u);
+    EXPECT_TRUE(ScreenQuads(harness.gpu.draws).empty());
     MsgBoxFree();
 }
 

@@ -251,4 +251,18 @@ TEST_F(PlayCountersTest, OwnLinksGiveTrailLevelLeaderAndCatchUp) {
     HandicapOption = 0;
 }
 
+// A frame clock's step in a cycle: the clock counts as unsigned, so that one past the top of the
+// integers (INT32_MIN is 2^31, -1 is 2^32 - 1) goes on in the cycle and no step is negative.
+TEST(GameClockStep, StepsOfACycleAtAnyClock) {
+    const struct {
+        s32 clock;
+        u32 each, count;
+        s32 step;
+    } cases[] = {{0, 1, 60, 0},          {59, 1, 60, 59},       {60, 1, 60, 0}, {5, 2, 13, 2},
+                 {INT32_MAX, 1, 60, 7},  {INT32_MIN, 1, 60, 8}, {-1, 1, 3, 0},  {-2, 1, 3, 2},
+                 {INT32_MIN, 2, 13, 12}, {7, 0, 5, 0},          {7, 1, 0, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ClockStep(c.clock, c.each, c.count), c.step) << c.clock << " " << c.each;
+}
+
 } // namespace

@@ -2126,7 +2126,7 @@ TEST_F(StageDisplays, Stage22AnimatedPiecesDrawInPlaceWithTheirTextureStepping) 
     const struct {
         s32 frame;
         u16 picture;
-    } pictures[] = {{5, 2}, {25, 12}, {26, 0}, {29, 1}};
+    } pictures[] = {{5, 2}, {25, 12}, {26, 0}, {29, 1}, {INT32_MIN, 12}, {-1, 10}}; // the clock as unsigned
     for (const auto& c : pictures) {
         GameFrameCount = c.frame;
         kzInitMatrixStack();

@@ -8,12 +8,14 @@
 #include "src/Camera/camera.h"
 #include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmesh.h"
+#include "src/Kzutil/kzprim.h"
 #include "src/main_gc.h"
 #include "src/particlecore.h"
 #include "src/play_counters.h"
 #include "src/stage_play.h"
 #include "src/task.h"
 #include "src/task_disp.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/memory_probe.h"
 
 namespace {
@@ -171,6 +173,30 @@ TEST_F(TaskDisp, SortedPassWithoutMemoryDrawsNothing) {
     TaskDrawRingSorted(TaskLevelHeads[0]);
     probe.failAfter(1 << 30);
     EXPECT_EQ(Joined(), "");
+}
+
+// A flat strip drawn through the library's own set-up, which asks for the lit shader mode.
+void StripDraw(Task*) {
+    const KzWorldColVertex v[4] = {{-1, -1, -5, 0xFF000000u},
+                                   {-1, 1, -5, 0xFF000000u},
+                                   {1, -1, -5, 0xFF000000u},
+                                   {1, 1, -5, 0xFF000000u}};
+    kzBeginPolygon3D(1);
+    kzDrawColorStrip3D(v, 4);
+}
+
+TEST_F(TaskDisp, TheSpecialPassDrawsEverythingWithTheShadowProgram) {
+    GpuFixture f;
+    Task* t = TaskSpawn(TASK_DATA1, 2, NullRoutine, "shade");
+    t->dispExtra = StripDraw;
+    t->disp = StripDraw;
+    f.gpu.draws.clear();
+    TaskDrawScreen();
+    ASSERT_GE(f.gpu.draws.size(), 2u); // the screen fade's quad follows
+    // The silhouette keeps the pass's program though its set-up asks for the lit one; the main
+    // pass after it draws lit again.
+    EXPECT_EQ(f.ProgramOf(0), "obj/TarvoVS_ShadowGen.wvu + obj/TarvoPS_ShadowGen.wpu");
+    EXPECT_EQ(f.ProgramOf(1), "obj/TarvoVS.wvu + obj/TarvoPS.wpu");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "engine/dll_module.h"
 #include "src/Kzutil/kzconvert.h"
 #include "src/datalib.h"
+#include "src/figure/commoneffect/commoneffect.h"
 #include "src/score.h"
 #include "src/texture.h"
 #include "tests/support/prs_encoder.h"
@@ -285,6 +286,15 @@ LifeIconsOffered::LifeIconsOffered() {
 LifeIconsOffered::~LifeIconsOffered() {
     HudLifeIconsWithdraw(&list_);
     kzReleaseTextureList(&list_);
+}
+
+PlayerEffectPicturesLoaded::PlayerEffectPicturesLoaded() {
+    std::vector<uint8_t> image = PlainArchiveImage((uint16_t)PlayerEffTexList.count, 5400);
+    kzLoadTextureArchive(image.data(), (u32)image.size(), &PlayerEffTexList, PlayerEffTexList.count);
+}
+
+PlayerEffectPicturesLoaded::~PlayerEffectPicturesLoaded() {
+    kzReleaseTextureList(&PlayerEffTexList);
 }
 
 FakeTextureSlots::FakeTextureSlots()

@@ -130,6 +130,18 @@ class LifeIconsOffered {
     KZS_TEXTURE_LIST list_{};
 };
 
+// While alive: the common player-effect list (shields, invincibility, bubbles, glows) holds tiny
+// textures of our own in every entry, read with the slot maker in effect, as after a stage's load
+// whose common effects archive had every picture; released at the end. For effect displays run
+// without a stage.
+class PlayerEffectPicturesLoaded {
+  public:
+    PlayerEffectPicturesLoaded();
+    ~PlayerEffectPicturesLoaded();
+    PlayerEffectPicturesLoaded(const PlayerEffectPicturesLoaded&) = delete;
+    PlayerEffectPicturesLoaded& operator=(const PlayerEffectPicturesLoaded&) = delete;
+};
+
 // While alive: the library's slot and surface tables are private ones and kzTexSlotMaker fills
 // them one slot per chunk (once the program's start-up has put tables of its own, it takes free
 // slots of those, as the program's converter does); the previous maker comes back at the end.

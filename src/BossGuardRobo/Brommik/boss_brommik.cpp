@@ -832,9 +832,11 @@ void ShapesRefresh(Task* t) {
     TaskData1* d = t->data1;
     ColliInfo* ci = d->colli;
     if (!ci) return;
-    const bool dead = d->action == BROMMIK_DOWN_GROUND || d->action == BROMMIK_DOWN_AIR;
+    // Destroyed on the ground, the body's big sphere stays where the death placed it (the wreck
+    // lies still); destroyed in the air it follows the falling body as every other shape does.
+    const bool wreck = d->action == BROMMIK_DOWN_GROUND;
     for (s32 i = 0; i < BROMMIK_SHAPES && i < (s32)ci->shapeCount; i++) {
-        if (i == 0 && dead) continue;
+        if (i == 0 && wreck) continue;
         const ShapeRow& r = kShapeRows[i];
         KZS_VECTOR at = r.node == 5 ? d->pos : NodeOf(r.node, i);
         at = Add(at, r.offset);

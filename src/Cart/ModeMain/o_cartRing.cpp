@@ -94,7 +94,7 @@ void BalloonGive(KartWork* w, s32 type) {
     if (w->pad >= 0) {
         if (type >= 1 && type <= 3) {
             const s32 more = KartBalloonRings[type - 1];
-            RingsAdd(w->pad, KartBalloonRings[GameFrameCount % 3]);
+            RingsAdd(w->pad, KartBalloonRings[ClockStep(GameFrameCount, 1, 3)]);
             RingsAdd(w->pad, more);
             w->boostRings += more;
         } else if (type == 4) {

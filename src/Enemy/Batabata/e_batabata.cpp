@@ -75,6 +75,13 @@ void Init(Task* task, TaskData1* d) {
     // The arc's half-length and height as numbers: a damaged one (no number, infinite) put the
     // flier at no place as it swooped, where it dived on for ever; 0 keeps it hidden or level.
     SetParamScaleRead(d, SET_X | SET_Y);
+    // A half-length below 0 would start the swoop past the arc's end and carry the flier away
+    // from home for ever (a diving flier is never culled): the arc is as long as its size.
+    if (HalfLength(d) < 0.0f) {
+        GameLogWarn("E BATABATA at (%.1f, %.1f, %.1f): arc half-length %g below 0; its size is used",
+                    (double)d->pos.x, (double)d->pos.y, (double)d->pos.z, (double)HalfLength(d));
+        d->scale.x = -d->scale.x;
+    }
     Arc(w) = -HalfLength(d);
     w->word1 = (s32)(KZS_ANGLE)((d->ang[1] & 0xff00) + d->ang[2]);
     d->ang[0] = 0;

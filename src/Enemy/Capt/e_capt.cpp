@@ -23,6 +23,7 @@
 #include "src/sound.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/uvanim.h"
 #include "src/vibration.h"
 
 namespace {
@@ -118,10 +119,15 @@ void Holding(TaskData1* d, EnemyWork* w) {
     w->word0 += 0x400;
 }
 
-void Place(const TaskData1* d, f32 sx, f32 sy, f32 sz) {
+void Place(const TaskData1* d) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateByAngles(d->ang, 1); // y, x, z
-    kzScale(sx, sy, sz);
+}
+
+// A model scaled as it is drawn is culled by the size it is drawn at.
+void DrawScaled(f32 sx, f32 sy, f32 sz, KZS_CHUNK_MODEL* model) {
+    const KZS_VECTOR scale = {sx, sy, sz};
+    DrawModelScaled(&scale, model);
 }
 } // namespace
 
@@ -191,17 +197,15 @@ void EnemyCaptureBulletDisp(Task* task) {
     if (!d || !EnemyTexReady(&CaptTexList)) return;
     kzSetTextureList(&CaptTexList);
     if (!kzPushMatrix()) return;
+    Place(d);
     if (d->action == CAPT_FLYING) {
-        Place(d, 1.0f, 1.0f, 1.0f);
         kzDrawModel(CaptModel(0));
     } else if (d->action == CAPT_HOLDING) {
         const f32 s = d->scale.x;
-        Place(d, s, 2.0f, s > 0.0f ? 1.0f / std::sqrt(s) : 1.0f);
-        kzDrawModel(CaptModel(1));
+        DrawScaled(s, 2.0f, s > 0.0f ? 1.0f / std::sqrt(s) : 1.0f, CaptModel(1));
     } else {
         ConstMaterialSet(d->scale.y, 0.0f, 0.0f, 0.0f);
-        Place(d, d->scale.x, d->scale.x, d->scale.x);
-        kzDrawModel(CaptModel(2));
+        DrawScaled(d->scale.x, d->scale.x, d->scale.x, CaptModel(2));
         ConstMaterialSet(0.0f, 0.0f, 0.0f, 0.0f);
     }
     kzPopMatrix();
@@ -249,8 +253,7 @@ void CapturePieceDisp(Task* task) {
     kzSetTextureList(&CaptTexList);
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, p->pos.x, p->pos.y, p->pos.z);
-        kzScale(p->scale, p->scale, p->scale);
-        kzDrawModel(CaptModel(3));
+        DrawScaled(p->scale, p->scale, p->scale, CaptModel(3));
         kzPopMatrix();
     }
     ConstMaterialSet(0.0f, 0.0f, 0.0f, 0.0f);

@@ -13,6 +13,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzmotion.h"
+#include "src/OBJECT/comobj.h"
 #include "src/c_colli.h"
 #include "src/figure/tarvo/time_stop.h"
 #include "src/play_counters.h"
@@ -135,6 +136,8 @@ void EGoldInit(TaskData1* d, Task* task) {
         return;
     }
     ColliShapeDisable(task, 0);
+    // The bob height as a number: a damaged one put the hovering robot at no place.
+    SetParamScaleRead(d, SET_Y);
     d->index = 0;
     Lifetime(w) = (s16)((d->ang[0] & 0xff) * 10);
     d->ang[0] &= 0xff00;

@@ -173,8 +173,12 @@ void EVendraArmShapes(TaskData1* d, VendraWork* vw) {
             const f32 len = std::sqrt(dx * dx + dy * dy + dz * dz);
             f32 sn = len > 0.0f ? dy / len : 0.0f;
             sn = sn > 1.0f ? 1.0f : sn < -1.0f ? -1.0f : sn;
-            s.angle[1] = 0x4000 - kzAngleFromRadians(std::asin(sn));
-            s.angle[2] = kzAngleFromRadians(std::atan2(dz, dx));
+            // A capsule stands along +y and is turned Z first, then Y: the z turn tips it from
+            // upright over toward +x by the segment's angle from the vertical, the y turn gives it
+            // the segment's heading. (The y turn does nothing to an upright axis, so the tilt
+            // cannot be the y angle.) Coinciding joints leave it lying along +x.
+            s.angle[2] = kzAngleFromRadians(std::asin(sn)) - 0x4000;
+            s.angle[1] = FlatHeading(p0, p1);
             s.attr &= ~(u32)COLLI_ATTR_DISABLED;
             s.reserved = 0;
         }

@@ -46,6 +46,10 @@ extern KZS_TEXTURE_LIST PlayerEffTexList;
 // The common player-effect list as the effects draw with it: bound by name to the textures of the
 // stage's loaded texture tables (its "efftex_common"), again after a table is loaded or released.
 KZS_TEXTURE_LIST* PlayerEffTex();
+// Makes picture `entry` of the common player-effect list the current texture, only where the
+// stage's tables gave that picture its texture: false, with no list made current, where they did
+// not (the effect then draws nothing; each such picture is said once).
+bool PlayerEffPictureSet(s32 entry);
 
 // Load the archive into the list and create its holder, unless a holder exists.
 void EffTexLoadTarvo();

@@ -93,8 +93,7 @@ bool PushPlaced(const KZS_VECTOR& pos, KZS_ANGLE ay, KZS_ANGLE ax, f32 s) {
 
 // The model with one picture of the common player-effect list.
 void DrawShape(s32 texture, s32 model) {
-    kzSetTextureList(PlayerEffTex());
-    kzSetTexture(texture);
+    if (!PlayerEffPictureSet(texture)) return;
     EffDrawModel(g_models.Object(model));
 }
 
@@ -109,8 +108,7 @@ void FlameQuad(s32 picture, s32 frame, f32 alpha) {
                                    {0.0f, 6.0f, 1.75f, colour, u1, 0.0f},
                                    {0.0f, 2.0f, -1.75f, colour, u0, 1.0f},
                                    {0.0f, 2.0f, 1.75f, colour, u1, 1.0f}};
-    kzSetTextureList(PlayerEffTex());
-    kzSetTexture(TEX_BARRIA_T01 + picture);
+    if (!PlayerEffPictureSet(TEX_BARRIA_T01 + picture)) return;
     EffBlendAdd();
     kzBeginTexturedPolygon3D(1);
     kzDrawTexturedStrip3D(v, 4);

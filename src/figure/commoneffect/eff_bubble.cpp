@@ -193,6 +193,8 @@ void ObjectMizuikiExec(Task* task) {
 }
 
 void ObjectMizuikiDisplay(Task* task) {
+    // The bubbles draw only with their picture, "bubble" of the common player-effect list.
+    if (!ListHead(task) || !PlayerEffPictureSet(PLEFFTEX_BUBBLE)) return;
     EffBlendAdd();
     KZS_TEXTURE_LIST* const list = PlayerEffTex();
     for (BubbleNode* node = ListHead(task); node; node = node->next) {

@@ -119,6 +119,25 @@ KZS_TEXTURE_LIST* PlayerEffTex() {
     return &PlayerEffTexList;
 }
 
+bool PlayerEffPictureSet(s32 entry) {
+    KZS_TEXTURE_LIST* list = PlayerEffTex();
+    if (!kzTextureListSlot(list, entry, "player effects")) {
+        // Said once for each picture: the displays ask every frame.
+        static u64 said = 0;
+        if (entry >= 0 && (u32)entry < list->count && entry < 64 && !(said & (1ull << entry))) {
+            said |= 1ull << entry;
+            const char* name = list->entries[entry].name;
+            GameLogWarn(
+                "player effects: no texture for \"%s\" in the stage's tables; its effects draw nothing",
+                name ? name : "");
+        }
+        return false;
+    }
+    kzSetTextureList(list);
+    kzSetTexture(entry);
+    return true;
+}
+
 void EffTexLoadTarvo() {
     HolderLoad(EFFTEX_TARVO);
 }

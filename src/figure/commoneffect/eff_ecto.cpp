@@ -107,10 +107,9 @@ void GlowDisplay(Task* task) {
                                     {cx + dx, cy - dy, h, 1.0f, 0.0f, colour},
                                     {cx - dx, cy + dy, h, 0.0f, 1.0f, colour},
                                     {cx + dx, cy + dy, h, 1.0f, 1.0f, colour}};
+    if (!PlayerEffPictureSet(r->texChoice ? PLEFFTEX_BARRIA_N08 : PLEFFTEX_BARRIA_T10)) return;
     EffFogOff();
     EffBlendAdd();
-    kzSetTextureList(PlayerEffTex());
-    kzSetTexture(r->texChoice ? PLEFFTEX_BARRIA_N08 : PLEFFTEX_BARRIA_T10);
     kzDrawTextureQuad(q, 1);
     EffBlendNormal();
     EffFogRestore();

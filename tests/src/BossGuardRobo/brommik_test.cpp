@@ -755,6 +755,48 @@ TEST_F(BrommikDamage, TheLastHitHighUpOrLowDownAndHitsThatCostNothing) {
         EXPECT_EQ(BrommikVolleySize(v.health), v.missiles) << v.health;
 }
 
+// Destroyed in the air, the body's sphere (grown to 30) follows the falling body, 20 further
+// along z once the body is down to 13.5; destroyed on the ground it stays where the death put it.
+TEST_F(BrommikDamage, TheBodysSphereFollowsAWalkerDestroyedInTheAir) {
+    PlayerData1Tbl[0] = &player;
+    const struct {
+        u8 state;
+        f32 y;
+        bool follows;
+        f32 zAdd;
+    } cases[] = {
+        {BROMMIK_DOWN_AIR, 30.0f, true, 0.0f},
+        {BROMMIK_DOWN_AIR, 0.0f, true, 20.0f},
+        {BROMMIK_DOWN_GROUND, 0.0f, false, 0.0f},
+    };
+    for (const auto& c : cases) {
+        const KZS_VECTOR at = {40.0f, c.y, -30.0f};
+        Task* boss = BrommikCreate(&at);
+        ASSERT_NE(boss, nullptr);
+        TaskData1* d = boss->data1;
+        d->action = c.state;
+        d->index = 0;
+        d->status = 0;
+        const KZS_VECTOR kept = {1.0f, 2.0f, 3.0f};
+        d->colli->shapes[0].centre = kept;
+        GroboBodyNodesRest(boss, true); // the body point where the rest pose puts it, 12 up
+        BossBrommikExec(boss);
+        const KZS_VECTOR body = GroboNodePoints[GROBO_BROMMIK].body;
+        const KZS_VECTOR& centre = d->colli->shapes[0].centre;
+        if (c.follows) {
+            ASSERT_EQ(c.zAdd > 0.0f, body.y <= 13.5f) << c.y;
+            EXPECT_EQ(d->colli->shapes[0].a, 30.0f);
+            EXPECT_FLOAT_EQ(centre.x, body.x) << c.y;
+            EXPECT_FLOAT_EQ(centre.y, body.y) << c.y;
+            EXPECT_FLOAT_EQ(centre.z, body.z + c.zAdd) << c.y;
+        } else {
+            EXPECT_EQ(d->colli->shapes[0].a, 35.0f);
+            EXPECT_NE(centre.y, body.y);
+        }
+        TaskRelease(boss);
+    }
+}
+
 // A hit in the air while the volley is loaded (it comes down to land with its missiles made) takes
 // the missiles it has not launched away, as a hit on the ground does; a launched one flies on.
 TEST_F(BrommikDamage, AHitInTheAirTakesTheLoadedMissilesAway) {

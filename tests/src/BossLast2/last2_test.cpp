@@ -43,6 +43,35 @@
 #include "tests/support/task_find.h"
 
 namespace {
+
+// While alive: the fight's model and effects archives stand loaded as after the arena's load
+// (eight entries each, the first holding a texture slot of our own); Withdraw takes them away as
+// when neither archive could be read, Offer puts them back; the lists found are given back at
+// the end.
+class FightArchives {
+  public:
+    FightArchives() : kept_{LastBoss2ModelTex, LastBoss2EffTex} {
+        for (auto& list : names_)
+            list[0].slot = &slot_;
+        Offer();
+    }
+    ~FightArchives() {
+        LastBoss2ModelTex = kept_[0];
+        LastBoss2EffTex = kept_[1];
+    }
+    FightArchives(const FightArchives&) = delete;
+    FightArchives& operator=(const FightArchives&) = delete;
+    void Offer() {
+        LastBoss2ModelTex = {names_[0], 8};
+        LastBoss2EffTex = {names_[1], 8};
+    }
+    void Withdraw() { LastBoss2ModelTex = LastBoss2EffTex = {nullptr, 0}; }
+
+  private:
+    KZS_TEXTURE_LIST kept_[2];
+    KZS_TEXTURE_SLOT slot_ = {};
+    KZS_TEXTURE_NAME names_[2][8] = {};
+};
 class Last2Scenario : public GameScenario {
   protected:
     void TearDown() override {
@@ -497,7 +526,8 @@ TEST_F(Last2Fight, TheSuperFormRisesAndHomesOnlyNearTheWeakPointAndARetreatHands
 // A roe bubble, its flash and a cannon beam of the fight on the recording device with the data
 // module's shapes: the bubble and the flash (the fight's own flash model, shown in the first half
 // of its blink) draw their models; a beam at its full length draws its twenty pieces (the start,
-// the two middle pieces in turn, the end).
+// the two middle pieces in turn, the end). Without the fight's model and effects archives the
+// bubble, the flash, the beam, the weak point and the warning sign draw nothing.
 TEST_F(Last2Fight, ABubbleItsFlashAndAFullBeamDrawTheirModels) {
     Play();
     Intro();
@@ -540,6 +570,17 @@ TEST_F(Last2Fight, ABubbleItsFlashAndAFullBeamDrawTheirModels) {
         disp(t);
         return harness.gpu.draws.size() - before;
     };
+    FightArchives archives;
+    // The draws of a display without the archives (the list left current is not theirs).
+    auto drawsWithout = [&](Task* t, TaskRoutine disp) {
+        archives.Withdraw();
+        kzSetTextureList(nullptr);
+        const size_t n = drawsOf(t, disp);
+        EXPECT_EQ(kzCurrentTexState->texList, nullptr);
+        archives.Offer();
+        return n;
+    };
+    EXPECT_EQ(drawsWithout(bubble, bubble->disp), 0u);
     EXPECT_EQ(drawsOf(bubble, bubble->disp), 1u);
     struct Blink {
         s16 left;
@@ -548,7 +589,9 @@ TEST_F(Last2Fight, ABubbleItsFlashAndAFullBeamDrawTheirModels) {
     for (const Blink& b : blinks) {
         flash->data1->timer = b.left;
         EXPECT_EQ(drawsOf(flash, flash->disp), b.draws) << b.left;
+        EXPECT_EQ(drawsWithout(flash, flash->disp), 0u) << b.left;
     }
+    EXPECT_EQ(drawsWithout(beam, CannonBeamDisplay), 0u);
     const size_t firstPiece = harness.gpu.draws.size();
     EXPECT_EQ(drawsOf(beam, CannonBeamDisplay), 20u);
     EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
@@ -593,12 +636,14 @@ TEST_F(Last2Fight, ABubbleItsFlashAndAFullBeamDrawTheirModels) {
         weak->data1->action = r.action;
         weak->data1->scale.y = r.height;
         EXPECT_EQ(drawsOf(weak, weak->disp), r.draws) << (int)r.action;
+        EXPECT_EQ(drawsWithout(weak, weak->disp), 0u) << (int)r.action;
     }
     Task* warning = WarningCreate(LastBoss2Task);
     ASSERT_NE(warning, nullptr);
     EXPECT_EQ(drawsOf(warning, warning->disp), 0u); // no size yet
     warning->data1->scale = {1.0f, 1.0f, 1.0f};
     EXPECT_EQ(drawsOf(warning, warning->disp), 1u);
+    EXPECT_EQ(drawsWithout(warning, warning->disp), 0u);
     // The arena's background: the sky and the turning planet (the writers' sprites) and the haze
     // (their disc), tinted by the time.
     Task* stageTask = TaskFindByName("pfo->exec.subprgmanager");

@@ -186,6 +186,27 @@ TEST_F(FlierScenario, AnArcTooShortForItsHeightKeepsItsPitchBetweenStraightDownA
     EXPECT_EQ((s32)w->word2, 0x4000); // far past the arc's end: straight up
 }
 
+// A half-length below 0 is read as its size (and said): the flier swoops that arc through home and
+// waits again, never carried away along its direction.
+TEST_F(FlierScenario, AFlierOfNegativeArcSwoopsTheArcOfItsSize) {
+    plat::DebugCaptureStart();
+    Play({{0, {0, 0x40ff, 0}, {30.0f, kGround + 10.0f, 0.0f}, {-60.0f, 40.0f, 40.0f}}});
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_NE(log.find("below 0"), std::string::npos) << log;
+    Task* bat = SetStatusTbl[0].task;
+    ASSERT_NE(bat, nullptr);
+    TaskData1* d = bat->data1;
+    const KZS_VECTOR home = {30.0f, kGround + 10.0f, 0.0f};
+    bool climbed = false, back = false;
+    for (int f = 0; f < 120 && !back; f++) {
+        Frame();
+        ASSERT_LE(Dist(d->pos, home), 80.0f) << f; // the arc's end: 60 along, 40 up, and a step
+        climbed = climbed || d->action == BATA_CLIMB;
+        back = climbed && d->action == BATA_WAIT;
+    }
+    EXPECT_TRUE(back);
+}
+
 // A half-length or height that is no number or infinite reads as 0: without an arc the flier stays
 // hidden (and says so), without a height it swoops level through home; it is never at no place.
 TEST_F(FlierScenario, AFlierOfDamagedArcStaysHiddenOrSwoopsLevel) {

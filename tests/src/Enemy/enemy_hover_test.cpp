@@ -71,6 +71,24 @@ TEST_F(HoverScenario, RobotsWithDamagedHeightsOrRadiiStayAtTheirPlaces) {
     EXPECT_EQ(EnemyWorkOf(Placed(2))->float148, 0.0f);
 }
 
+// The golden robot bobs by the same second parameter: one that is no number or infinite reads as
+// 0, and the robot hovers at its place.
+TEST_F(HoverScenario, GoldWithADamagedBobHeightHoversAtItsPlace) {
+    const u16 gold = StageFixtureObjectType("E GOLD");
+    ASSERT_NE(gold, 0xFFFF);
+    const f32 y = kObjectGround + 12.0f;
+    // Lifetime 250 frames, bob phase 0x4000 (a sine of 1), range 400 + 60.
+    Start({{gold, {0x4019, 0, 0x100}, {100.0f, y, 0.0f}, {0.0f, std::nanf(""), 400.0f}},
+           {gold, {0x4019, 0, 0x100}, {-100.0f, y, 0.0f}, {0.0f, INFINITY, 400.0f}}});
+    for (s32 i = 0; i < 2; i++) {
+        Task* t = Placed(i);
+        ASSERT_NE(t, nullptr) << i;
+        ASSERT_GE(Until(60, [&] { return t->data1->action == GOLD_HOVER; }), 0) << i;
+        Frame();
+        EXPECT_EQ(t->data1->pos.y, y) << i;
+    }
+}
+
 TEST_F(HoverScenario, TypesFromTheFirstParameterAFlierDiesOnContactAndTheDischargeTimerNeverDividesByZero) {
     const u16 kumi = StageFixtureObjectType("E KUMI");
     ASSERT_NE(kumi, 0xFFFF);

@@ -8,6 +8,7 @@
 
 #include "src/Enemy/Bomb/e_bomb.h"
 #include "src/Enemy/Bullet/e_bullet.h"
+#include "src/Enemy/Capt/e_capt.h"
 #include "src/Enemy/Explosion/e_explosion.h"
 #include "src/Enemy/Namie/e_namie.h"
 #include "src/Enemy/Shouko/e_shouko.h"
@@ -16,6 +17,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kzscreen.h"
 #include "src/datalib.h"
 #include "src/player.h"
 #include "src/task.h"
@@ -272,6 +274,42 @@ TEST_F(EnemyWeaponDraw, AWeaponOrBlastWithoutItsTexturesDrawsNothing) {
             DataLibraryUnload();
         }
     }
+}
+
+// A capsule holding a player draws its bubble twice as tall (three times as wide around a walker)
+// and is culled by that size: with sphere culling on, a bubble behind the eye by more than its
+// model's radius but less than its drawn one still draws.
+TEST_F(EnemyWeaponDraw, TheHoldingBubbleIsCulledByTheSizeItDrawsAt) {
+    ResourceFolder res;
+    ASSERT_TRUE(EnemyDataSetLoad(res, nullptr));
+    auto* bubble = static_cast<KZS_OBJECT*>(GetDataExport("object_enemy_capt_bubble"));
+    ASSERT_TRUE(bubble && bubble->model);
+    auto* model = static_cast<KZS_CHUNK_MODEL*>(bubble->model);
+    const KZS_CHUNK_MODEL kept = *model;
+    model->center[0] = model->center[1] = model->center[2] = 0.0f;
+    const u32 vertices = 34;              // the writers' box
+    for (const f32 size : {1.0f, 3.0f}) { // the bubble's width: drawn 2 and 3 times its radius
+        SCOPED_TRACE(size);
+        const KZS_VECTOR at = {0.0f, 0.0f, 0.0f}, v = {0.0f, 0.0f, 1.0f};
+        EnemyCaptureBulletCreate(nullptr, &at, &v);
+        Task* t = nullptr;
+        for (Task* x : TaskRingLive(TaskLevelHeads[3]))
+            if (x->exec == EnemyCaptureBulletExec) t = x;
+        ASSERT_NE(t, nullptr);
+        t->data1->action = CAPT_HOLDING;
+        t->data1->scale.x = size;
+        t->data1->pos = {0.0f, 0.0f, 1.5f * model->radius - KzClipNear};
+        const u32 flags = DrawCtrlFlags;
+        DrawCtrlFlags |= DRAWCTRL_SPHERE_CULL;
+        kzInitMatrixStack();
+        *kzMatrixStack.current = kzUnitMatrix; // the view is the world
+        const size_t first = harness.gpu.draws.size();
+        t->disp(t);
+        DrawCtrlFlags = flags;
+        EXPECT_EQ(Count(first, vertices), 1);
+        TaskReleaseAll();
+    }
+    *model = kept;
 }
 
 // The gunship's bomb is one of the ship's models: falling and landed, it draws under the ship's

@@ -2,7 +2,10 @@
 // frame and holds within its limits on either side, as does the pitch of the second segment.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "src/Enemy/Vendra/e_vendra.h"
+#include "src/c_colli.h"
 #include "src/player.h"
 #include "src/task.h"
 
@@ -83,6 +86,54 @@ TEST_F(VendraArmAim, SecondSegmentPitchStepsDownTowardAPlayerBelowAndHoldsAtItsL
         for (s32 f = 0; f < 5; f++) {
             EVendraArmsAim(&d, &vw);
             EXPECT_EQ(vw.arm[0].bend[1][1], c.pitch[f]) << "frame " << f;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Each arm segment's capsule lies along the segment, whichever way the arm points.
+TEST(VendraArmShapes, EachCapsuleLiesAlongItsSegment) {
+    const struct {
+        const char* what;
+        KZS_VECTOR step; // joint k + 1 minus joint k
+    } cases[] = {
+        {"along +x", {5.0f, 0.0f, 0.0f}},        {"along -x", {-5.0f, 0.0f, 0.0f}},
+        {"along +z", {0.0f, 0.0f, 5.0f}},        {"along -z", {0.0f, 0.0f, -5.0f}},
+        {"rising along +x", {4.0f, 3.0f, 0.0f}}, {"falling, aslant", {3.0f, -4.0f, -2.0f}},
+        {"straight up", {0.0f, 5.0f, 0.0f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ColliShape shapes[VENDRA_SHAPES_ARMED] = {};
+        for (ColliShape& s : shapes)
+            s.attr = 0x580630; // the creature's arm shapes: world centre, turned Y, Z, X
+        ColliInfo info{};
+        info.shapes = shapes;
+        info.shapeCount = VENDRA_SHAPES_ARMED;
+        TaskData1 d{};
+        d.colli = &info;
+        VendraWork vw{};
+        for (VendraArm& arm : vw.arm) {
+            arm.reach = 6.0f;
+            for (s32 k = 0; k < VENDRA_ARM_SEGMENTS; k++)
+                arm.len[k] = 1.0f;
+            for (s32 k = 0; k < VENDRA_ARM_NODES; k++)
+                arm.joint[k] = {10.0f + c.step.x * (f32)k, 20.0f + c.step.y * (f32)k,
+                                -30.0f + c.step.z * (f32)k};
+        }
+        EVendraArmShapes(&d, &vw);
+        const f32 n = std::sqrt(c.step.x * c.step.x + c.step.y * c.step.y + c.step.z * c.step.z);
+        for (s32 i = VENDRA_ARM_SHAPE_FIRST; i < VENDRA_SHAPES_ARMED; i++) {
+            KZS_VECTOR u;
+            ColliShapeAxis(&d, &shapes[i], &u);
+            // The axis is the unit segment direction (a capsule reaches both ways along it).
+            const f32 dot = (u.x * c.step.x + u.y * c.step.y + u.z * c.step.z) / n;
+            EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-3f)
+                << "shape " << i << " axis " << u.x << " " << u.y << " " << u.z;
+            EXPECT_EQ(shapes[i].attr & COLLI_ATTR_DISABLED, 0u);
         }
     }
 }

@@ -226,8 +226,8 @@ TEST_F(Canvas, TextureSizesSlotsAndTheWorkBufferLimit) {
 }
 
 // The menus and the device warning make their text canvases afresh on every frame: a text too big
-// for the work buffer, or for any pixel block, is said once, not once a frame; a text of another
-// size is said again.
+// for the work buffer, for any pixel block, or for any texture, is said once, not once a frame; a
+// text of another size is said again.
 TEST_F(Canvas, ATextTooBigIsSaidOnceWhileItIsMadeEveryFrame) {
     GpuFixture fx;
     // 30 characters of 20 pixels and 21 lines of 28: a 1024 x 1024 texture, twice the buffer.
@@ -244,9 +244,18 @@ TEST_F(Canvas, ATextTooBigIsSaidOnceWhileItIsMadeEveryFrame) {
         MsgCanvas own{};
         EXPECT_EQ(MsgCanvasSetupOwnPixels(&own, 20000, 20000, 0, 0), nullptr);
     }
+    const std::string wide(400, '@'); // a texture 8192 texels wide, which the graphics layer refuses
+    for (int frame = 0; frame < 3; frame++) {
+        MsgCanvas* c = MsgCanvasCreate(wide.c_str(), 1, -1, -1);
+        ASSERT_NE(c, nullptr);
+        EXPECT_FALSE(MsgCanvasHasTexture(c));
+        MsgCanvasFree(c);
+    }
     const std::string log = plat::DebugCaptureTake();
     EXPECT_EQ(Occurrences(log, "does not fit the work buffer"), 2u) << log;
     EXPECT_EQ(Occurrences(log, "no pixels for"), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "not made"), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "memory texture"), 1u) << log;
 }
 
 // A text whose texture would be the largest in both directions needs more bytes than 32 bits
@@ -276,6 +285,25 @@ TEST_F(Canvas, AFreedCanvasLeavesItsListInNoTextureState) {
         MsgCanvasFree(c);
         for (const KzTexState& ts : kzTexStates)
             EXPECT_NE(ts.texList, list) << textured;
+    }
+}
+
+// A text whose texture the graphics layer refuses (a line of 400 characters needs one 8192 texels
+// wide) has no texture: none of the draws puts its quads on the screen, where they would be plain
+// white and black blocks across it. A canvas of an ordinary line still draws all three passes.
+TEST_F(Canvas, ACanvasWhoseTextureWasNotMadeDrawsNothing) {
+    GpuFixture fx;
+    for (bool wide : {false, true}) {
+        MsgCanvas* c = MsgCanvasCreate(wide ? std::string(400, '@').c_str() : "Hi", 1, -1, -1);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->texWidth, wide ? 8192 : 32);
+        c->panelColour = 0;
+        fx.gpu.draws.clear();
+        MsgCanvasDraw(c, nullptr, 0.0f, 0.0f, 1.0f, 1.0f);
+        MsgCanvasDrawPanel(c);
+        MsgCanvasDrawPanelAtDepth(c, -0.8f);
+        EXPECT_EQ(ScreenQuads(fx.gpu.draws).size(), wide ? 0u : 5u) << wide;
+        MsgCanvasFree(c);
     }
 }
 

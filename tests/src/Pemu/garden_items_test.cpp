@@ -607,6 +607,29 @@ TEST_F(GardenItems, TreesFromTheirRecords) {
     }
 }
 
+TEST_F(GardenItems, OnlyRipeTreeFruitCountsAsTheGardensFruit) {
+    // An adult's slots: one waiting to start (growth below 0), one just under ripe, one ripe.
+    u8* record = GardenRecordCurrent()->trees[0][0];
+    const u8 adult[8] = {2, 3, 30, 100, static_cast<u8>(-15), 44, 45, 0};
+    std::memcpy(record, adult, 8);
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+    Task* t = GrowTreeCreate(&at, record);
+    ASSERT_NE(t, nullptr);
+    Frame();
+    EXPECT_EQ(static_cast<s8>(record[4]), -14);
+    EXPECT_EQ(GardenItemCount(ALW_CAT_FRUIT), 1);
+
+    // The tree dies with its ripe slot: the slot's byte stays in the plot's record, but no fruit
+    // hangs there any more.
+    AlTreeWork* w = AlTreeWorkOf(t);
+    w->life = 1; // the end of its life, set by hand
+    for (int i = 0; i < 120 && w->common.action != 9; ++i)
+        Frame();
+    ASSERT_EQ(w->common.action, 9);
+    EXPECT_EQ(record[6], 45);
+    EXPECT_EQ(GardenItemCount(ALW_CAT_FRUIT), 0);
+}
+
 TEST_F(GardenItems, TreeLifeWaterAndFruitRestart) {
     // A dry adult loses 3 life per 111 frames, a watered one 1; a fixed tree never dies.
     u8 dry[8] = {2, 3, 1, 0, 0, 0, 0, 0};
@@ -691,6 +714,41 @@ TEST_F(GardenItems, PlantingWateringAndAYoungTreeSpurts) {
     EXPECT_EQ(w->stage, 3);
     EXPECT_EQ(w->life, 6000);
     EXPECT_LT(frames, 420);
+}
+
+TEST_F(GardenItems, ASeedPlantedWhereATreeWitheredGrowsFromNothing) {
+    u8 plot[8] = {2, 3, 0, 0, 0, 0, 0, 0}; // an adult with no life left and no water
+    const KZS_VECTOR at = {0.0f, 0.0f, 0.0f};
+    Task* t = GrowTreeCreate(&at, plot);
+    ASSERT_NE(t, nullptr);
+    AlTreeWork* w = AlTreeWorkOf(t);
+    while (w->common.action != 9)
+        Frame();
+    w->common.timer = 18000; // the dead tree's wait, driven by hand to its end
+    while (w->common.action != 0)
+        Frame();
+    EXPECT_EQ(plot[1], 0);
+
+    ALW_Entry* e = ALW_EntryOf(t);
+    ASSERT_NE(e, nullptr);
+    e->command = 5;
+    e->aux = 0;
+    Frame();
+    ASSERT_EQ(w->common.action, 1);
+    const ColliShape can = ColliTestShape(COLLI_FORM_SPHERE, 1.0f);
+    Task* water = ColliTestObject(5, &can, 1);
+    ASSERT_NE(water, nullptr);
+    water->data1->colli->shapes[0].tag = 173;
+    ColliInjectHit(t, 4, water, 0);
+    Frame();
+    ASSERT_EQ(w->common.action, 2);
+    EXPECT_EQ(plot[2], 0); // the young tree's growth in its record
+    while (w->common.action != 4)
+        Frame();
+    Frame();
+    EXPECT_EQ(w->common.action, 4);
+    EXPECT_EQ(w->stage, 2);
+    EXPECT_NEAR(w->growth, 0.00005f, 1e-6f);
 }
 
 TEST_F(GardenItems, AnimalsCryByKindAndLeaveOnlyUnseen) {

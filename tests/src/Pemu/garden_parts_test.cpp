@@ -818,7 +818,7 @@ TEST_F(GardenCamera, AFocusObjectFramesTheCamera) {
 } // namespace
 
 namespace {
-TEST(GardenScenery, SolidPiecesCarryTheirShapeAndScalesAreRangeChecked) {
+TEST(GardenScenery, SolidPiecesCarryTheirShapeAndTheParameterGrowsTheModel) {
     MemoryProbe probe;
     const struct {
         void (*create)(Task*);
@@ -844,7 +844,8 @@ TEST(GardenScenery, SolidPiecesCarryTheirShapeAndScalesAreRangeChecked) {
         EXPECT_NE(t->exec, r.create);
         const struct {
             f32 param, scale;
-        } scales[] = {{0.0f, 1.0f}, {1.0f, 2.0f}, {0.5f, 1.5f}, {-0.5f, 1.0f}, {3.0f, 1.0f}};
+        } scales[] = {{0.0f, 1.0f}, {1.0f, 2.0f}, {0.5f, 1.5f},    {-0.5f, 0.5f},
+                      {3.0f, 4.0f}, {NAN, 1.0f},  {INFINITY, 1.0f}};
         for (const auto& s : scales) {
             t->data1->scale.x = s.param;
             EXPECT_FLOAT_EQ(GardenSetObjectScale(t), s.scale) << s.param;
@@ -861,11 +862,11 @@ TEST(GardenScenery, ABadSetParameterIsSaidOnceWhileItIsDrawn) {
     Task* t = TaskSpawn(TASK_DATA1, 2, KusaB, "scenery");
     ASSERT_NE(t, nullptr);
     KusaB(t);
-    t->data1->scale.x = 7.0f;
+    t->data1->scale.x = INFINITY;
     plat::DebugCaptureStart();
     for (s32 frame = 0; frame < 30; ++frame)
         EXPECT_FLOAT_EQ(GardenSetObjectScale(t), 1.0f);
-    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "SET parameter 7 out of range"), 1u);
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "SET parameter inf is no number"), 1u);
     TaskRelease(t);
     probe.flushAll();
 }

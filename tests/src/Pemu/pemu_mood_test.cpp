@@ -1297,6 +1297,55 @@ TEST_F(PemuCourtship, ACourterWhoseJoinerGoesEndsItsDance) {
     EXPECT_NE(Running(courter), PemuBhvCourtship);
     EXPECT_EQ(ALW_GetNth(ALW_CAT_EGG, 0), nullptr);
 }
+
+// A joiner that gives up on its way keeps no link to the courter it left: when it courts itself
+// later, a third creature that comes pairs with it.
+TEST_F(PemuCourtship, AJoinerThatGaveUpCanBeJoinedWhenItCourtsLater) {
+    StartCourting();
+    Step();
+    AddJoiner();
+    PemuWork* j = PemuWorkOf(joiner);
+    for (int i = 0; i < 400 && (Running(joiner) != PemuBhvCourtshipJoin || j->bhvState < 2); ++i)
+        Step();
+    ASSERT_EQ(Running(joiner), PemuBhvCourtshipJoin);
+    ASSERT_EQ(j->bhvState, 2); // linked to the courter, walking up
+    j->bhvLongTimer = 0;       // its patience is spent
+    Step();
+    ASSERT_NE(Running(joiner), PemuBhvCourtshipJoin);
+    // The old courter stays in the garden, standing still, its courtship over.
+    slot.needs[3] = 0;
+    PemuBehaviorSet(courter, PemuBhvPause, -1);
+    Step();
+    // The one that gave up now courts, and a third creature 8 units before it comes.
+    other.needs[3] = 10000;
+    MoveWorkOf(joiner)->velocity = {0.0f, 0.0f, 0.0f};
+    ThinkNext(joiner);
+    for (int i = 0; i < 20 && Running(joiner) != PemuBhvCourtship; ++i)
+        Step();
+    ASSERT_EQ(Running(joiner), PemuBhvCourtship);
+    Step();
+    PemuSlot third{};
+    GardenChildSlot(&third, 1);
+    third.kind = 6;
+    third.needs[3] = 8000;
+    const f32 p[3] = {j->common.pos.x, 0.0f, j->common.pos.z - 8.0f};
+    Task* comer = CreatePemu(&third, 0, nullptr, p, 0);
+    ASSERT_NE(comer, nullptr);
+    Step(); // its body takes part in the collision pass
+    ThinkNext(comer);
+    PemuWork* c = PemuWorkOf(comer);
+    bool joined = false;
+    for (int i = 0; i < 400 && c->bhvState < 3; ++i) {
+        Step();
+        if (joined && Running(comer) != PemuBhvCourtshipJoin) break; // it gave up
+        joined = joined || Running(comer) == PemuBhvCourtshipJoin;
+    }
+    EXPECT_EQ(Running(comer), PemuBhvCourtshipJoin);
+    EXPECT_EQ(c->bhvState, 3); // it reached the courter and paired
+    EXPECT_EQ(ALW_PartnerTask(comer), joiner);
+    TaskRelease(comer);
+}
+
 TEST_F(PemuCourtship, TheCandidatesByKindNeedAndResidents) {
     struct {
         u8 kind;

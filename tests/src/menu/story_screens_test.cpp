@@ -18,12 +18,15 @@
 #include "src/menu/menu.h"
 #include "src/module_table.h"
 #include "src/task.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/menu_fixture.h"
 #include "tests/support/resource_folder.h"
+#include "tests/support/screen_quads.h"
 #include "tests/support/scripted_pads.h"
 #include "tests/support/step_runner.h"
 #include "tests/support/task_find.h"
 #include "tests/support/texture_archive.h"
+#include "tests/support/texture_writer.h"
 
 namespace {
 
@@ -217,6 +220,50 @@ TEST(SynopsisSelect, LastEntryOfTheStoryUpToThePosition) {
         EXPECT_EQ(SynopsisRec.picture, c.picture) << c.story << " " << c.position;
         EXPECT_EQ(SynopsisSkip, c.skip) << c.story << " " << c.position;
     }
+}
+
+// On a wide screen the picture comes in two parts, the left four fifths and the right fifth, side
+// by side: each part that loaded is drawn at its place, and a missing part leaves its place empty
+// (the left part is not stretched over the whole screen as a 4:3 picture in its stead).
+TEST(SynopsisPicture, AWideScreenDrawsEachPartThatLoadedAtItsPlace) {
+    GpuFixture fx;
+    const f32 width = WindowWidth, height = WindowHeight;
+    WindowWidth = 1280.0f;
+    WindowHeight = 720.0f;
+    const std::vector<uint8_t> dds = DdsA8R8G8B8(8, 8, std::vector<uint32_t>(64, 0xFFFFFFFFu));
+    const f32 aspect = (1280.0f / 640.0f) / (720.0f / 480.0f); // the window's, against 640 x 480
+    const f32 wide = 640.0f * aspect / (4.0f / 3.0f), left = 320.0f - wide / 2.0f;
+    struct Case {
+        bool leftPart, rightPart;
+    } cases[] = {{true, true}, {true, false}, {false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.leftPart << c.rightPart);
+        ResourceFolder res;
+        if (c.leftPart) res.Put("QEL/arasuji/arasujiTarvo1280.dds", std::string(dds.begin(), dds.end()));
+        if (c.rightPart) res.Put("QEL/arasuji/arasujiTarvo1280_1.dds", std::string(dds.begin(), dds.end()));
+        SynopsisSelect(0, 1);
+        SynopsisLoad();
+        SynopsisFade = 1.0f;
+        fx.gpu.draws.clear();
+        SynopsisDisplay(nullptr);
+        const std::vector<ScreenQuad> q = ScreenQuads(fx.gpu.draws);
+        ASSERT_EQ(q.size(), size_t(c.leftPart) + size_t(c.rightPart));
+        size_t k = 0;
+        if (c.leftPart) {
+            EXPECT_NEAR(q[k].x0, left, 0.01f);
+            EXPECT_NEAR(q[k].x1, left + wide * 0.8f, 0.01f);
+            EXPECT_NEAR(q[k].u1, 1.0f, 1e-5f);
+            k++;
+        }
+        if (c.rightPart) {
+            EXPECT_NEAR(q[k].x0, left + wide * 0.8f, 0.01f);
+            EXPECT_NEAR(q[k].x1, left + wide, 0.01f);
+        }
+        SynopsisUnload();
+    }
+    SynopsisFade = 0.0f;
+    WindowWidth = width;
+    WindowHeight = height;
 }
 
 TEST(StoryListScroll, ShortListsNeverScrollAndTheLastSceneShowsTheLastThree) {

@@ -177,13 +177,30 @@ TEST_F(GravityState, KillVolumesAndTheShadowFace) {
     // The flip-book land: 0,1,2,3,4,4,3,2,1, each frame held two frames.
     const s32 flip[] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0};
     for (s32 f = 0; f < 20; f++) EXPECT_EQ(Stage22FlipFrame(f), flip[f]) << f;
+    // A clock past the top of the integers goes on in the cycle: it counts as unsigned (INT32_MIN
+    // is 2^31, -1 is 2^32 - 1).
+    const struct { s32 frame, f; } wrapped[] = {{INT32_MAX, 0}, {INT32_MIN, 1}, {INT32_MIN + 10, 3}, {-1, 1}};
+    for (const auto& w : wrapped)
+        EXPECT_EQ(Stage22FlipFrame(w.frame), w.f) << w.frame;
     // The panels: piece 3 lights first (full after 5 frames) while piece 0 fades over 10.
     struct Panel {
         s32 frame, piece;
         f32 b;
     };
-    const Panel panels[] = {{0, 3, 0.0f}, {2, 3, 0.4f},  {5, 3, 1.0f}, {37, 3, 1.0f}, {0, 0, 1.0f},
-                            {4, 0, 0.6f}, {10, 0, 0.0f}, {38, 2, 0.0f}, {39, 3, 0.9f}, {151, 0, 1.0f}};
+    const Panel panels[] = {{0, 3, 0.0f},
+                            {2, 3, 0.4f},
+                            {5, 3, 1.0f},
+                            {37, 3, 1.0f},
+                            {0, 0, 1.0f},
+                            {4, 0, 0.6f},
+                            {10, 0, 0.0f},
+                            {38, 2, 0.0f},
+                            {39, 3, 0.9f},
+                            {151, 0, 1.0f},
+                            // 2^31 is frame 136 of the cycle: piece 0 lit, the others dark
+                            {INT32_MIN, 0, 1.0f},
+                            {INT32_MIN, 3, 0.0f},
+                            {INT32_MIN, 1, 0.0f}};
     for (const Panel& p : panels) EXPECT_FLOAT_EQ(Stage22PanelBrightness(p.frame, p.piece), p.b) << p.frame << " " << p.piece;
 }
 
@@ -639,7 +656,12 @@ TEST(Decorations, DitchCapsuleAndLampTables) {
         s32 frame;
         f32 period, a, b;
     };
-    const Capsule caps[] = {{0, 0.0f, 0, 0}, {7, -5.0f, 0, 0}, {10, 40.0f, 45.0f, 135.0f}, {35, 40.0f, 157.5f, 67.5f}};
+    // A clock past the top of the integers counts as unsigned: -1 is 2^32 - 1, frame 15 of 40.
+    const Capsule caps[] = {{0, 0.0f, 0, 0},
+                            {7, -5.0f, 0, 0},
+                            {10, 40.0f, 45.0f, 135.0f},
+                            {35, 40.0f, 157.5f, 67.5f},
+                            {-1, 40.0f, 67.5f, 85.5f}};
     for (const Capsule& c : caps) {
         f32 a, b;
         CapsuleHeights(c.frame, c.period, &a, &b);
@@ -655,9 +677,10 @@ TEST(Decorations, DitchCapsuleAndLampTables) {
     };
     // Four lamps: the last lights first, one lamp every 30 frames, fading in over 8 frames while
     // the one before fades out.
-    const Lamp lamps[] = {{0, 4, 3, 0.0f},  {4, 4, 3, 0.5f},   {8, 4, 3, 1.0f},  {29, 4, 3, 1.0f}, {4, 4, 0, 0.5f},
-                          {30, 4, 2, 0.0f}, {33, 4, 2, 0.375f}, {33, 4, 3, 0.625f}, {40, 4, 3, 0.0f}, {33, 4, 1, 0.0f},
-                          {119, 4, 0, 1.0f}};
+    const Lamp lamps[] = {{0, 4, 3, 0.0f},  {4, 4, 3, 0.5f},  {8, 4, 3, 1.0f},    {29, 4, 3, 1.0f},
+                          {4, 4, 0, 0.5f},  {30, 4, 2, 0.0f}, {33, 4, 2, 0.375f}, {33, 4, 3, 0.625f},
+                          {40, 4, 3, 0.0f}, {33, 4, 1, 0.0f}, {119, 4, 0, 1.0f},  {-1, 4, 3, 1.0f},
+                          {-1, 4, 0, 0.0f}}; // -1: frame 15 of 120
     for (const Lamp& l : lamps) EXPECT_FLOAT_EQ(LampChainBrightness(l.frame, l.c, l.k), l.b) << l.frame << " " << l.k;
 }
 

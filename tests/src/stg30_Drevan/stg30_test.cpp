@@ -715,9 +715,10 @@ TEST_F(Stage30Scenario, GrindRailsTakeThePlayer) {
 
 // The light bar's running lamp and the platform's part switches.
 TEST(Stage30Objects, LampsAndParts) {
-    const struct { s32 frame; bool reversed; s32 lit, next; } lamps[] = {
-        {0, false, 0, 1}, {15, false, 0, 1}, {16, false, 1, 2}, {96, false, 6, 0}, {112, false, 0, 1},
-        {0, true, 6, 5}, {96, true, 0, 6}};
+    const struct { s32 frame; bool reversed; s32 lit, next;
+    } lamps[] = {{0, false, 0, 1},  {15, false, 0, 1},  {16, false, 1, 2},
+                 {96, false, 6, 0}, {112, false, 0, 1}, {0, true, 6, 5},
+                 {96, true, 0, 6},  {-1, false, 1, 2}}; // -1 counts as 2^32 - 1: lamp 1
     for (const auto& c : lamps) {
         s32 lit = -1, next = -1;
         stg30::LightBarLamps(c.frame, c.reversed, &lit, &next);

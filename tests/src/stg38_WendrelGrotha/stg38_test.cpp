@@ -145,6 +145,12 @@ TEST_F(Stage38Scenario, TheSurfaceSwitchesFogAndSpecksAndTheDeepHallSpeaksOnce) 
     ASSERT_NE(Stage38MizugomiTask, nullptr);
     ASSERT_NE(CameraViewPtr[0], nullptr);
     TaskData1* specks = Stage38MizugomiTask->data1;
+    // From the start, before the camera ever crosses the surface, the fog is the record of the
+    // side it is on.
+    ASSERT_NE(stg38::FogState, stg38::FOG_START);
+    EXPECT_EQ(FogRecordA, stg38::FogState == stg38::FOG_UNDER ? &stg38::FogA : &stg38::FogB);
+    EXPECT_EQ(KzFogEnable, 1);
+    EXPECT_EQ(KzFogFar, stage.fogFar);
 
     CameraAt({0.0f, 700.0f, -100.0f});
     EXPECT_EQ(stg38::FogState, stg38::FOG_ABOVE);

@@ -22,6 +22,7 @@
 #include "tests/support/scripted_random.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/test_character.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -230,7 +231,8 @@ TEST_F(Barrier, ProminenceOnItsSphere) {
     EXPECT_EQ(child->parent, parent);
 }
 
-// The prominence's flame is a quad of its picture: drawn with the texture read, under its place.
+// The prominence's flame is a quad of its picture: drawn with the texture read, under its place;
+// without its picture of the common player-effect list, nothing.
 TEST_F(Barrier, TheProminenceFlameShowsItsPicture) {
     GpuFixture fx;
     const KZS_VECTOR centre = {0.0f, 0.0f, -40.0f};
@@ -239,6 +241,10 @@ TEST_F(Barrier, TheProminenceFlameShowsItsPicture) {
     ASSERT_NE(p, nullptr);
     ASSERT_NE(p->disp2, nullptr);
     kzInitMatrixStack();
+    const size_t bare = fx.gpu.draws.size();
+    p->disp2(p);
+    EXPECT_EQ(fx.gpu.draws.size(), bare);
+    PlayerEffectPicturesLoaded pictures;
     const size_t first = fx.gpu.draws.size();
     p->disp2(p);
     ASSERT_EQ(fx.gpu.draws.size(), first + 1);
@@ -252,6 +258,7 @@ TEST_F(Barrier, TheProminenceFlameShowsItsPicture) {
 // on one screen (the second screen's view is not set up then).
 TEST_F(Barrier, TheInvincibilityBallFacesItsPlayersScreen) {
     GpuFixture harness;
+    PlayerEffectPicturesLoaded pictures;
     ResourceFolder res;
     StageFixture stage;
     StageFixtureWrite(res, stage);

@@ -1,18 +1,22 @@
 // Water bubbles: none out of water, never past their surface and freed there, a burst that emits
 // in the 41 frames after its start, row 2 while the player's request byte is 27, and a rival's
-// task that ends at once.
+// task that ends at once; the bubbles draw only with their picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "src/Kzutil/kzmath.h"
+#include "src/Kzutil/kzrender.h"
 #include "src/figure/commoneffect/commoneffect.h"
 #include "src/memmgr.h"
 #include "src/player.h"
 #include "src/random.h"
 #include "src/task.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_figure.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -142,6 +146,33 @@ TEST_F(EffBubble, ARivalsTaskAndAnOrphanEndAtOnce) {
     EXPECT_EQ(task->exec, TaskRelease);
     ObjectMizuikiCreate(-1);
     ObjectMizuikiCreate(8);
+}
+
+// The bubbles are sprites of the common player-effect list's "bubble": without that picture (no
+// stage table gave it) they draw nothing and make no list current; with it, one sprite each.
+TEST_F(EffBubble, BubblesDrawOnlyWithTheirPicture) {
+    GpuFixture fx;
+    ScriptedRandom rnd({0});
+    Task* task = Diver();
+    for (int f = 0; f < 3; f++) {
+        PlayerData1Tbl[0]->index = 27;
+        ObjectMizuikiExec(task);
+    }
+    const int bubbles = Count(task);
+    ASSERT_GT(bubbles, 0);
+    kzInitMatrixStack();
+    kzTranslate(kzMatrixStack.current, 0.0f, -10.0f, -60.0f); // the bubbles in front of the eye
+    const auto draws = [&] {
+        kzSetTextureList(nullptr);
+        const size_t first = fx.gpu.draws.size();
+        ObjectMizuikiDisplay(task);
+        return fx.gpu.draws.size() - first;
+    };
+    EXPECT_EQ(draws(), 0u);
+    EXPECT_EQ(kzCurrentTexState->texList, nullptr);
+    PlayerEffectPicturesLoaded pictures;
+    EXPECT_EQ(draws(), (size_t)bubbles);
+    EXPECT_EQ(kzCurrentTexState->texList, &PlayerEffTexList);
 }
 
 } // namespace

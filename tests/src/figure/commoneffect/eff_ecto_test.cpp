@@ -81,6 +81,7 @@ TEST_F(Ecto, ATimeStopFreezesTheGlowsCountOnly) {
 
 TEST_F(Ecto, NothingIsDrawnOnTheCameraPlaneOrBehindIt) {
     GpuFixture fx;
+    PlayerEffectPicturesLoaded pictures;
     KZS_TEXTURE_LIST effTex{};
     reinterpret_cast<GrothaWork*>(PlayerWorkTbl[1])->effTexList = &effTex;
     struct Case {
@@ -115,6 +116,7 @@ TEST_F(Ecto, NothingIsDrawnOnTheCameraPlaneOrBehindIt) {
 // found it: on a stage or pass drawn without fog, what is drawn after them stays unfogged.
 TEST_F(Ecto, GlowAndRingGiveTheFogBackAsTheyFoundIt) {
     GpuFixture fx;
+    PlayerEffectPicturesLoaded pictures;
     KZS_TEXTURE_LIST effTex{};
     reinterpret_cast<GrothaWork*>(PlayerWorkTbl[1])->effTexList = &effTex;
     const KZS_VECTOR up = {0.0f, 0.0f, 0.0f}, at = {0.0f, 0.0f, -50.0f};
@@ -152,6 +154,7 @@ TEST_F(Ecto, GlowAndRingGiveTheFogBackAsTheyFoundIt) {
 // carry the depth 1 / distance, which the screen-space set-up turns back into the view z.
 TEST_F(Ecto, AGlowsQuadLiesAtItsViewDepth) {
     GpuFixture fx;
+    PlayerEffectPicturesLoaded pictures;
     for (const f32 z : {-50.0f, -400.0f}) {
         const KZS_VECTOR up = {0.0f, 0.0f, 0.0f}, at = {0.0f, 0.0f, z};
         EctoplasmGlowSpawn(&up, &at);
