@@ -339,10 +339,31 @@ KZS_CHUNK_MODEL* DataChunkModelOnce(DataExportCache* cache, const char* name, co
     return DataRecordWithin(root, sizeof(KZS_OBJECT), user) ? kzNodeChunkModel(root, user) : nullptr;
 }
 
-bool DataTextureListSetOnce(DataExportCache* cache, const char* name, const char* user) {
+bool DataTextureListHolds(const KZS_TEXTURE_LIST* list, const char* user) {
+    if (!list) return false;
+    // A list of the program's own (a display that takes either kind) is read as such.
+    if (!ConvertInModule(list) && !ConvertSpanValid(list, sizeof(KZS_TEXTURE_LIST)))
+        return TexListHoldsTexture(list);
     // The list record only whole within the module's data; its entries are read within theirs.
+    if (!DataRecordWithin(list, sizeof(KZS_TEXTURE_LIST), user) || !list->entries ||
+        (uintptr_t)list->entries % 4 != 0)
+        return false;
+    const u32 count = ConvertCountWithin(list->entries, list->count, sizeof(KZS_TEXTURE_NAME), user, list);
+    for (u32 i = 0; i < count; i++)
+        if (list->entries[i].slot) return true;
+    return false;
+}
+
+KZS_TEXTURE_LIST* DataTextureListLoaded(DataExportCache* cache, const char* name, const char* user) {
+    // A list whose archive did not load holds no texture: the load said so once.
     auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(cache, name, user));
-    if (!DataRecordWithin(list, sizeof(KZS_TEXTURE_LIST), user)) return false;
+    return DataTextureListHolds(list, user) ? list : nullptr;
+}
+
+bool DataTextureListSetOnce(DataExportCache* cache, const char* name, const char* user) {
+    // Not made current without its textures: a model drawn with it would come out untextured.
+    KZS_TEXTURE_LIST* list = DataTextureListLoaded(cache, name, user);
+    if (!list) return false;
     kzSetTextureList(list);
     return true;
 }

@@ -53,9 +53,19 @@ void* DataExportOnce(DataExportCache* cache, const char* name, const char* user)
 // whole within the data module's data (DataRecordWithin).
 struct KZS_CHUNK_MODEL;
 KZS_CHUNK_MODEL* DataChunkModelOnce(DataExportCache* cache, const char* name, const char* user);
-// The texture list export through its cache made the current list; whether it was there.
+// The texture list export through its cache made the current list when it holds a texture (the
+// stage's texture table loaded its archive into it); whether it was made current. A list that is
+// missing, or whose archive did not load, leaves the current list as it was, and the display
+// draws nothing with it.
 struct KZS_TEXTURE_LIST;
 bool DataTextureListSetOnce(DataExportCache* cache, const char* name, const char* user);
+// The texture list export through its cache when it holds a texture, else null: for a display
+// that makes the list current itself, later, and draws nothing without it.
+KZS_TEXTURE_LIST* DataTextureListLoaded(DataExportCache* cache, const char* name, const char* user);
+// Whether a data module list holds a texture (its archive loaded): its record and the entries read
+// are those that lie within the module's data (a count running past is cut, logged naming user).
+// A list of the program's own, for a display that draws with either kind, as TexListHoldsTexture.
+bool DataTextureListHolds(const KZS_TEXTURE_LIST* list, const char* user);
 // Entry i of a table export of count pointers through its cache; null when the table is missing,
 // and null with a log line when i lies past count or the table runs past the data module's data.
 // With size, the record the entry names must hold size bytes where the table may lead
@@ -143,7 +153,8 @@ struct DataExportTable {
     KZS_MESH_MODEL* Mesh(s32 n) { return As<KZS_MESH_MODEL>(n); }
     // The chunk model at the root of an object tree export.
     KZS_CHUNK_MODEL* RootModel(s32 n) { return DataChunkModelOnce(&cache[n], names[n], user); }
-    // The texture list made current (nothing when it is missing); whether it was there.
+    // The texture list made current when it holds its textures (DataTextureListSetOnce); whether
+    // it was.
     bool SetList(s32 n) { return DataTextureListSetOnce(&cache[n], names[n], user); }
     // The texture list for a display that draws only with it, made current as SetList does; where
     // it is missing the exports the display draws with (uses) are looked up all the same, so that

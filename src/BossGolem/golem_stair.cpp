@@ -409,8 +409,9 @@ void CrestDisplay(Task*) {
     if (uv && ringModel) UvAnimApply(uv, ringModel, (u32)GameFrameCount / 2);
     if (!kzPushMatrix()) return;
     kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, &GolemHeadMatrix);
-    // The crest and its ring draw only with their own lists (missing, each was named once).
-    if (crest && tex) {
+    // The crest and its ring draw only with their own lists holding their textures (missing, each
+    // was named once).
+    if (crest && DataTextureListHolds(tex, "CrestDisplay")) {
         kzSetTextureList(tex);
         // Darkened while the golem collapses.
         const bool defeat = GolemWorkPtr && GolemWorkPtr->state == GOLEM_DEFEAT;
@@ -421,7 +422,7 @@ void CrestDisplay(Task*) {
         kzDrawObject(crest);
         if (defeat) DrawCtrlClear(DRAWCTRL_CONST_MATERIAL);
     }
-    if (ringModel && ringTex) {
+    if (ringModel && DataTextureListHolds(ringTex, "CrestDisplay")) {
         kzTranslate(kzMatrixStack.current, kCrestRingPoint.x, kCrestRingPoint.y, kCrestRingPoint.z);
         kzSetTextureList(ringTex);
         ModelDrawAdditive(ringModel, {0.2f, 1.0f, 1.0f, 1.0f});

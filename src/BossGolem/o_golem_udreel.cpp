@@ -242,8 +242,9 @@ void UgokidaiDisplay(Task* task) {
     auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&texs[look], kTex[look], "UgokidaiDisplay"));
     auto* base = static_cast<KZS_OBJECT*>(DataExportOnce(&support, "object_golem_ugokidai_support", "UgokidaiDisplay"));
     if (base && !base->model) base = nullptr;
-    // The look's model and the support draw with the look's own list: nothing without it.
-    if ((!model && !base) || !tex || !kzPushMatrix()) return;
+    // The look's model and the support draw with the look's own list: nothing without it or its
+    // textures.
+    if ((!model && !base) || !DataTextureListHolds(tex, "UgokidaiDisplay") || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     kzSetTextureList(tex);
     const KZS_VECTOR at = {d->pos.x, d->pos.y - 10.0f, d->pos.z};

@@ -55,7 +55,8 @@ void WalkerMarkerGlow(Task* mark) {
     if (!m) return;
     auto* glow = static_cast<KZS_OBJECT*>(DataExportOnce(&modelCache, "object_common_marker_glow", "WalkerMarkerGlow"));
     auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&texCache, "texlist_common_marker_glow", "WalkerMarkerGlow"));
-    if (!glow || !glow->model || !tex || !kzPushMatrix()) return; // drawn only with its own list
+    if (!glow || !glow->model || !DataTextureListHolds(tex, "WalkerMarkerGlow") || !kzPushMatrix())
+        return; // drawn only with its own list, holding its textures
     // Progress 0 at the mark's placing, 1 once it has settled (seven frames).
     const f32 progress = m->age <= 0 ? 0.0f : m->age >= 7 ? 1.0f : (f32)m->age / 7.0f;
     const f32 size = 3.0f - 2.0f * progress;

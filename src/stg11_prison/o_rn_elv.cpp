@@ -164,7 +164,8 @@ f32 PlatformShake(s32 kind, s32 t) {
 namespace {
 // The matrix at (x, y + raise, z) turned by the yaw, the texture list chosen, flags 0x2400 set.
 bool PlatformDrawBegin(const TaskData1* d, const KZS_VECTOR& at, f32 raise, KZS_TEXTURE_LIST* texList) {
-    // Without its texture list (one the data module lacks) the platform is not drawn.
+    // Without its texture list (one the data module lacks, or whose archive did not load) the
+    // platform is not drawn.
     if (!texList || !kzPushMatrix()) return false;
     DrawCtrlSet(0x2400);
     kzSetTextureList(texList);
@@ -220,19 +221,20 @@ void MLiftDraw(const Task* task, KZS_TEXTURE_LIST* texList, KZS_MESH_MODEL* base
 }
 
 void ElvDisplay(Task* task) {
-    ElvDraw(task, static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_elv[0], "texlist_stg11_elv", "elevator")),
+    ElvDraw(task, DataTextureListLoaded(&g_elv[0], "texlist_stg11_elv", "elevator"),
             static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_elv[1], "mesh_stg11_elv_car", "elevator")),
             static_cast<KZS_OBJECT*>(DataExportOnce(&g_elv[2], "meshobject_stg11_elv_door_a", "elevator")),
             static_cast<KZS_OBJECT*>(DataExportOnce(&g_elv[3], "meshobject_stg11_elv_door_b", "elevator")));
 }
 
 void BridgeDisplay(Task* task) {
-    BridgeDraw(task, static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_bridge[0], "texlist_stg11_bridge", "bridge")),
-               static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_bridge[1], "mesh_stg11_bridge_deck", "bridge")));
+    BridgeDraw(
+        task, DataTextureListLoaded(&g_bridge[0], "texlist_stg11_bridge", "bridge"),
+        static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_bridge[1], "mesh_stg11_bridge_deck", "bridge")));
 }
 
 void MLiftDisplay(Task* task) {
-    MLiftDraw(task, static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lift[0], "texlist_stg11_lift", "lift")),
+    MLiftDraw(task, DataTextureListLoaded(&g_lift[0], "texlist_stg11_lift", "lift"),
               static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_lift[1], "mesh_stg11_lift_base", "lift")),
               static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_lift[2], "mesh_stg11_lift_pad", "lift")));
 }

@@ -32,7 +32,7 @@ namespace {
 const char kFile[] = "o_rn_rocketmissile";
 DataExportCache g_texList, g_silo, g_lamp, g_gadget, g_body;
 KZS_TEXTURE_LIST* TexList() {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_texList, "texlist_stg11_missile", "rocket missile"));
+    return DataTextureListLoaded(&g_texList, "texlist_stg11_missile", "rocket missile");
 }
 KZS_MESH_MODEL* Gadget() {
     return static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_gadget, "mesh_stg11_missile_gadget", "rocket missile"));
@@ -264,7 +264,7 @@ void RnMissileExec(Task* task) {
 void RnMissileDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const MissileWork* w = MissileWorkOf(task);
-    KZS_TEXTURE_LIST* list = TexList(); // not drawn without it
+    KZS_TEXTURE_LIST* list = TexList(); // not drawn without it, or without its textures
     if (!d || !w || !list || !kzPushMatrix()) return;
     const bool hanging = Hanging(d);
     const s32 state = d->action;

@@ -233,9 +233,9 @@ void CornerDraw(Task* task) {
 }
 
 void CornerModelDraw(const TaskData1* d, KZS_CHUNK_MODEL* model, KZS_TEXTURE_LIST* list) {
-    // Without its texture list the corner would draw with whatever list an earlier display left
-    // current.
-    if (!d || !model || !DataRecordWithin(list, sizeof(KZS_TEXTURE_LIST), "CORNER") || !kzPushMatrix()) return;
+    // Without its texture list, or its textures, the corner would draw with whatever list an
+    // earlier display left current, or untextured.
+    if (!d || !model || !DataTextureListHolds(list, "CORNER") || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     Place(d, nullptr, 0.0f);
     kzSetTextureList(list);

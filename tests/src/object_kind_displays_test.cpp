@@ -45,6 +45,7 @@
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ class ObjectKindDisplays : public ::testing::Test {
     }
 
     GpuFixture fx;
+    DataListsBound dataLists; // the module's lists bind as under a stage's texture table
     ResourceFolder res;
     CameraView view{};
     CameraView* keptView = nullptr;

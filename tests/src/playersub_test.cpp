@@ -43,6 +43,7 @@
 #include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ struct DataModule {
     }
     ~DataModule() { DataLibraryUnload(); }
     ResourceFolder res;
+    FakeTextureSlots slots;
+    DataListsBound lists; // the module's lists bind as under a stage's texture table
 };
 
 class PlayerSub : public ::testing::Test {

@@ -44,6 +44,7 @@ class StageDataLists : public StageSessionTest, public ::testing::WithParamInter
         stage.setFirst = GetParam().setFirst ? GetParam().setFirst : "";
         stage.setSecond = GetParam().setSecond ? GetParam().setSecond : "";
         stage.setObjects = {};
+        stage.dataListArchives = false; // the test's own archive alone names the list's texture
     }
     void PutArchive() {
         const std::vector<uint8_t> archive = PrsEncode(TextureArchiveNamed(GetParam().names, 900));

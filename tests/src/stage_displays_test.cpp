@@ -159,6 +159,7 @@
 #include "tests/support/screen_quads.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/stage_lists.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -214,6 +215,7 @@ class StageDisplays : public ::testing::Test {
     GpuFixture fx;
     std::optional<StageListsLoaded> ownLists{
         std::in_place}; // the stages' own lists, as after their archives' load
+    DataListsBound dataLists; // the module's lists bind as under a stage's texture table
     ResourceFolder res;
     CameraView view{};
     CameraView* keptView = nullptr;

@@ -2,6 +2,8 @@
 // from the data module by name; without the data module each draws nothing and names what it misses once.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <algorithm>
 
 #include <cstring>
@@ -695,8 +697,10 @@ class StageObjectShapes : public StageObjectDraw {
         ownLists.emplace();
         ASSERT_EQ(LoadDataLibrary(), 1);
         ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+        dataLists.emplace(); // the module's lists bind as under a stage's texture table
     }
     void TearDown() override {
+        dataLists.reset();
         StageFixtureReset();
         StageObjectDraw::TearDown();
         VertexBatchBufferFree();
@@ -709,6 +713,7 @@ class StageObjectShapes : public StageObjectDraw {
         return out;
     }
     StageFixture stage;
+    std::optional<DataListsBound> dataLists;
 };
 
 TEST_F(StageObjectShapes, EveryDisplayDrawsItsShapes) {

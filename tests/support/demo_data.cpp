@@ -571,17 +571,30 @@ void GardenTextures(const Put& put) {
 // The common objects' and effects' archive "objtex_common": one flat colour of a darker frame per
 // name their lists and the common player-effect list give (the program's own lists, letter case
 // aside each name once), so that the rings, springs, boxes, barriers and the rest draw textured in
-// every stage whose table loads it. Stage 6's
-// table loads its own archive alone: "objtex_stg06" holds the same pictures.
+// every stage whose table loads it (written after the stage archives, whose "objtex_common" it
+// replaces with these colours).
 void CommonObjectTextures(const Put& put) {
-    const std::vector<std::string> names = CommonObjectTextureNames();
-    u32 first = 3000;
-    for (const char* archive : {"objtex_common", "objtex_stg06"}) {
-        PutGd(put, std::string(archive) + ".PRS",
-              Bytes(PrsEncode(TextureArchiveNamedChunks(
-                  names, first, [](int i) { return FramedChunk(HueColour(i), 16); }))));
-        first += 400;
-    }
+    std::vector<std::string> names;
+    const auto known = [&](const char* name) {
+        for (const std::string& n : names)
+            if (TexNameEqualNoCase(n.c_str(), name)) return true;
+        return false;
+    };
+    for (KZS_TEXTURE_LIST*** g = CommonObjectTextureGroups; *g; g++)
+        for (KZS_TEXTURE_LIST** list = *g; *list; list++)
+            for (u32 i = 0; i < (*list)->count; i++) {
+                const char* name = (*list)->entries[i].name;
+                if (name && !known(name)) names.push_back(name);
+            }
+    // And the data module's lists that are no stage's own (the stages' own come in the stage
+    // archives, DataListArchivesWrite).
+    for (const DataListArchive& a : DataListArchives())
+        if (a.name == "objtex_common")
+            for (const std::string& name : a.names)
+                if (!known(name.c_str())) names.push_back(name);
+    PutGd(put, "objtex_common.PRS", Bytes(PrsEncode(TextureArchiveNamedChunks(names, 3000, [](int i) {
+              return FramedChunk(HueColour(i), 16);
+          }))));
 }
 
 // The object list a stage places its SET types by: its own module's (stages 51 and 56 use those
@@ -745,6 +758,7 @@ void Stages(const Put& put) {
     StageFixture stage;
     stage.dataModule = false; // the demo data module is written once, below
     stage.enemyArchives = false; // and so are the enemies' archives
+    stage.dataListArchives = stage.stageArchives = stage.commonArchive = false; // and the stage archives
     f32 y = -20.0f;
     s32 n = 0;
     auto at = [&](const char* name, f32 x, f32 z, f32 above = 0.0f, s16 yaw = 0) {
@@ -829,6 +843,9 @@ void Stages(const Put& put) {
             stage, [&](const std::string& name, const std::string& bytes) { PutGd(put, name, bytes); });
     }
     PutGd(put, "DLL/Win32/Data_DLL.dll", DemoDataModuleBytes());
+    // The archives the stages' texture tables name, each once.
+    StageArchivesWrite(StageFixture{},
+                       [&](const std::string& name, const std::string& bytes) { PutGd(put, name, bytes); });
     // The enemies' archives and pictures: framed flat colours.
     EnemyArchivesWrite([&](const std::string& name, const std::string& bytes) { PutGd(put, name, bytes); },
                        7000, {}, [](int i) { return FramedChunk(HueColour(i), 16); });
@@ -844,6 +861,7 @@ void KartSets(const Put& put) {
                                  "setCartMini3.bin"};
     StageFixture kart;
     kart.enemyArchives = false; // written once with the stages
+    kart.dataListArchives = kart.stageArchives = kart.commonArchive = false;
     kart.stage = 70;
     kart.dataModule = false;
     kart.objectList = &KartObjectList;
@@ -879,6 +897,7 @@ void KartSets(const Put& put) {
 void Garden(const Put& put) {
     StageFixture garden;
     garden.enemyArchives = false;
+    garden.dataListArchives = garden.stageArchives = garden.commonArchive = false;
     garden.stage = 90;
     garden.dataModule = false;
     garden.objectList = &GardenNeutObjects;
@@ -1099,9 +1118,9 @@ void DemoDataWrite(const Put& put) {
     put("resource/shader/win32/obj.pak", Bytes(ShaderPackageImage()));
     Textures(put);
     GardenTextures(put);
-    CommonObjectTextures(put);
     LifeIcons(put);
     Stages(put);
+    CommonObjectTextures(put);
     KartSets(put);
     Garden(put);
     Characters(put);

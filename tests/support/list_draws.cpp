@@ -11,6 +11,7 @@
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/texture_archive.h"
 
 ListDraws DrawsWithAndWithoutList(const char* list, const std::function<void()>& display) {
     ListDraws out;
@@ -23,6 +24,8 @@ ListDraws DrawsWithAndWithoutList(const char* list, const std::function<void()>&
             continue;
         }
         EXPECT_EQ(GetDataExport(list) == nullptr, lacking) << list;
+        // The module's lists hold their textures, as the stage's texture table binds them.
+        std::optional<TextureListsLoaded> loaded(std::in_place, DataModuleTextureLists());
         KZS_TEXTURE_LIST other = {nullptr, 0};
         kzSetTextureList(&other);
         kzInitMatrixStack();
@@ -30,6 +33,7 @@ ListDraws DrawsWithAndWithoutList(const char* list, const std::function<void()>&
         display();
         LateDrawFlush();
         (lacking ? out.lacking : out.whole) = fx.gpu.draws.size() - before;
+        loaded.reset();
         DataLibraryUnload();
     }
     return out;

@@ -3,15 +3,18 @@
 
 #include "src/Pemu/stg_race/race_course.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "src/Pemu/stg_race/race_course.h"
 #include "src/Text.h"
 #include "src/module_table.h"
 #include "src/player_miss.h"
+#include "src/texture.h"
 #include "tests/support/enemy_archives.h"
 #include "tests/support/fog_writer.h"
 #include "tests/support/message_writer.h"
@@ -20,6 +23,7 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/stage_lists.h"
 #include "tests/support/texture_archive.h"
+#include "tests/support/texture_writer.h"
 
 namespace {
 void PutBE32(std::string& out, u32 v) {
@@ -176,6 +180,61 @@ std::string StageDataModuleWithoutPrefixed(const std::vector<const char*>& prefi
     return bytes;
 }
 
+// The archives the stages' texture tables name, each written once with every texture name that
+// binds to it: the data module's lists' (DataListArchives), the stages' own model lists'
+// (StageOwnArchives, for the stages known there) and, in "objtex_common" and stage 6's
+// "objtex_stg06" (the only archive of stage 6's table), the common objects'. Without the stage's
+// own archives, no archive its own tables name is written (the test writes its own); without the
+// data lists' or the common archives, their names are left out. Packed once for each mix.
+void StageArchivesWrite(const StageFixture& stage,
+                        const std::function<void(const std::string&, const std::string&)>& put) {
+    if (!stage.dataListArchives && !stage.stageArchives && !stage.commonArchive) return;
+    std::vector<std::string> ownOfThis;
+    for (const auto& [archive, names] : StageOwnArchives(stage.stage))
+        ownOfThis.push_back(archive);
+    const auto listed = [](const std::vector<std::string>& v, const std::string& x) {
+        return std::find(v.begin(), v.end(), x) != v.end();
+    };
+    std::vector<std::pair<std::string, std::vector<std::string>>> archives; // in a fixed order
+    const auto add = [&](const std::string& archive, const std::vector<std::string>& names) {
+        if (!stage.stageArchives && listed(ownOfThis, archive)) return;
+        if (listed(stage.dataListArchivesWithout, archive)) return;
+        auto at =
+            std::find_if(archives.begin(), archives.end(), [&](const auto& a) { return a.first == archive; });
+        if (at == archives.end()) at = archives.insert(archives.end(), {archive, {}});
+        for (const std::string& n : names)
+            if (std::none_of(at->second.begin(), at->second.end(),
+                             [&](const std::string& m) { return TexNameEqualNoCase(m.c_str(), n.c_str()); }))
+                at->second.push_back(n);
+    };
+    if (stage.dataListArchives)
+        for (const DataListArchive& a : DataListArchives())
+            add(a.name, a.names);
+    if (stage.stageArchives)
+        for (const s32 n : StageOwnStages())
+            for (const auto& [archive, names] : StageOwnArchives(n))
+                add(archive, names);
+    if (stage.commonArchive)
+        for (const char* archive : {"objtex_common", "objtex_stg06"})
+            add(archive, CommonObjectTextureNames());
+    static std::map<std::string, std::string> packed; // archive and its names -> its file's bytes
+    u32 first = 20000;
+    for (const auto& [archive, names] : archives) {
+        std::string key = archive;
+        for (const std::string& n : names)
+            key += "\n" + n;
+        auto at = packed.find(key);
+        if (at == packed.end()) {
+            const std::vector<uint8_t> bytes = PrsEncode(TextureArchiveNamedChunks(names, first, [](int i) {
+                return GvrtChunk(8, 8, 8, std::vector<uint8_t>(32, (uint8_t)(0x20 + i % 0xC0)));
+            }));
+            at = packed.emplace(key, std::string(bytes.begin(), bytes.end())).first;
+        }
+        first += (u32)names.size();
+        put(archive + ".PRS", at->second);
+    }
+}
+
 void StageFixtureWrite(const StageFixture& stage,
                        const std::function<void(const std::string&, const std::string&)>& put) {
     const s32 n = stage.stage;
@@ -209,14 +268,10 @@ void StageFixtureWrite(const StageFixture& stage,
         put("DLL/Win32/Data_DLL.dll", stage.dataModuleWithout.empty() ? StageDataModuleBytes()
                                                                        : StageDataModuleWithout(stage.dataModuleWithout));
     if (stage.enemyArchives) EnemyArchivesWrite(put, 4000, stage.enemyArchivesWithout);
-    if (stage.stageArchives) StageOwnArchivesWrite(n, put);
+    StageArchivesWrite(stage, put);
     if (stage.hudArchive) {
         const std::vector<uint8_t> hud = PrsEncode(HudArchiveImage());
         put("CONSOLE.PRS", std::string(hud.begin(), hud.end()));
-    }
-    if (stage.commonArchive) {
-        const std::vector<uint8_t> common = PrsEncode(CommonObjectArchiveImage());
-        put("objtex_common.PRS", std::string(common.begin(), common.end()));
     }
     const auto setBytes = StageFixtureSetBytes;
     if (n == 90 && stage.raceSetFiles) {
@@ -280,8 +335,13 @@ void StageFixtureWrite(const StageFixture& stage,
 }
 
 void StageFixtureWrite(const ResourceFolder& res, const StageFixture& stage) {
-    StageFixtureWrite(stage,
-                      [&](const std::string& name, const std::string& bytes) { res.Put(name, bytes); });
+    StageFixture rest = stage;
+    rest.dataListArchives = rest.stageArchives = rest.commonArchive = false;
+    StageFixtureWrite(rest, [&](const std::string& name, const std::string& bytes) { res.Put(name, bytes); });
+    // A test's own archive of a stage archive's name, put before, stays.
+    StageArchivesWrite(stage, [&](const std::string& name, const std::string& bytes) {
+        if (!PathExists(res.Folder() / ("resource/gd_PC/" + name))) res.Put(name, bytes);
+    });
 }
 
 void StageFixtureObjects(SetObjList* list) {

@@ -66,8 +66,12 @@
 //                               cell i of palette colour i % attrColours.size()
 //   "CONSOLE.PRS"               the HUD's archive (the session's first), HudArchiveImage
 //                               (texture_archive.h)
-//   "<archive>.PRS"             with stageArchives: the stage's own archives, for the stages
-//                               stage_lists.h knows (StageOwnArchivesWrite)
+//   "objtex_stgNN.PRS", "bgtexNN.PRS", "objtex_common.PRS" ...  the archives the stages'
+//                               texture tables name, each once with a tiny picture for every
+//                               texture name that binds to it: the data module's lists'
+//                               (dataListArchives: DataListArchives, texture_archive.h), the
+//                               stages' own model lists' (stageArchives: StageOwnArchives,
+//                               stage_lists.h) and the common objects' (commonArchive)
 // Each piece can be left out (missing files are part of the bad-input cases).
 //
 // The plain stage world builds what every stage has (land, SET placement, camera files,
@@ -122,8 +126,13 @@ struct StageFixture {
     bool enemyArchives = true; // the enemies' texture archives and pictures (enemy_archives.h)
     std::vector<std::string> enemyArchivesWithout; // of those, the ones not written
     bool hudArchive = true;                        // "CONSOLE.PRS"
-    bool commonArchive = true; // "objtex_common.PRS", the common objects' (CommonObjectArchiveImage)
-    bool stageArchives = true; // the stage's own archives (stage_lists.h), for the stages known there
+    // The stage archives (see above): the common objects' names in "objtex_common" (and stage 6's
+    // archive); the stages' own model lists' names (off: no archive this stage's own tables name
+    // is written, the test writes its own); the data module's lists' names.
+    bool commonArchive = true;
+    bool stageArchives = true;
+    bool dataListArchives = true;
+    std::vector<std::string> dataListArchivesWithout; // stage archives not written
     bool setFiles = true;     // "set%04d_s.bin" and "set%04d_u.bin"
     std::vector<StageFixtureSetObject> setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 100.0f}, {0, 0, 0}}};
     bool camsetFile = true;                    // "camset%04d.bin"
@@ -164,7 +173,12 @@ struct StageFixture {
 // Writes the stage through put(name below resource/gd_PC/, bytes).
 void StageFixtureWrite(const StageFixture& stage,
                        const std::function<void(const std::string&, const std::string&)>& put);
+// The same into res, where a data list archive whose file the test has put already is not
+// written again (the test's own archive of that name stays).
 void StageFixtureWrite(const ResourceFolder& res, const StageFixture& stage);
+// The stage archives alone, as StageFixtureWrite writes them (see above), with put(name, bytes).
+void StageArchivesWrite(const StageFixture& stage,
+                        const std::function<void(const std::string&, const std::string&)>& put);
 
 // A SET file of the objects (a 32-byte header with the big-endian count, then 32-byte records,
 // all big-endian), their types by name in the list.

@@ -21,8 +21,6 @@
 #include "src/stg18_Teskara/stg18.h"
 #include "src/stg19_tarvovsdravik/stg19.h"
 #include "src/texture.h"
-#include "tests/support/prs_encoder.h"
-#include "tests/support/texture_writer.h"
 
 namespace {
 struct KnownStage {
@@ -85,10 +83,10 @@ std::vector<KZS_TEXTURE_LIST*> StageOwnTextureLists() {
     return lists;
 }
 
-void StageOwnArchivesWrite(s32 stage, const std::function<void(const std::string&, const std::string&)>& put,
-                           u32 firstIndex) {
+std::vector<std::pair<std::string, std::vector<std::string>>> StageOwnArchives(s32 stage) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> out;
     const StageFrame* f = StageOwnFrame(stage);
-    if (!f) return;
+    if (!f) return out;
     std::vector<std::string> names;
     const auto known = [&](const char* name) {
         for (const std::string& n : names)
@@ -100,7 +98,6 @@ void StageOwnArchivesWrite(s32 stage, const std::function<void(const std::string
             for (u32 i = 0; l->entries && i < l->count; i++)
                 if (l->entries[i].name && !known(l->entries[i].name)) names.push_back(l->entries[i].name);
         });
-    u32 first = firstIndex;
     for (const TexTableEntry* table : {f->textures, f->textures2})
         TableRowsEach(table, [&](const TexTableEntry& row) {
             // The archives the stages share ("objtex_common", "efftex_common") are not theirs.
@@ -109,12 +106,17 @@ void StageOwnArchivesWrite(s32 stage, const std::function<void(const std::string
             if (name.size() < 7 || name.compare(name.size() - 7, 7, "_common") == 0) return;
             std::vector<std::string> archive = names;
             while (archive.size() < kArchiveLeast)
-                archive.push_back(std::string(row.name) + "_" + std::to_string(archive.size()));
-            const std::vector<uint8_t> bytes = PrsEncode(TextureArchiveNamedChunks(
-                archive, first, [](int) { return GvrtChunk(8, 8, 8, std::vector<uint8_t>(32, 0x12)); }));
-            first += (u32)archive.size();
-            put(std::string(row.name) + ".PRS", std::string(bytes.begin(), bytes.end()));
+                archive.push_back(name + "_" + std::to_string(archive.size()));
+            out.push_back({name, archive});
         });
+    return out;
 }
 
-StageListsLoaded::StageListsLoaded() : loaded_(StageOwnTextureLists()) {}
+std::vector<s32> StageOwnStages() {
+    std::vector<s32> stages;
+    for (const KnownStage& k : kStages)
+        stages.push_back(k.stage);
+    return stages;
+}
+
+StageListsLoaded::StageListsLoaded() : loaded_(StageOwnTextureLists(), 8, 4) {}

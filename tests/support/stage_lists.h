@@ -5,6 +5,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "src/gametypes.h"
@@ -16,13 +17,16 @@ struct StageFrame;
 const StageFrame* StageOwnFrame(s32 stage);
 // Every such list of every stage known here, once.
 std::vector<KZS_TEXTURE_LIST*> StageOwnTextureLists();
-// Writes the stage's archives ("<name>.PRS" of each named row of its tables): each holds a picture
-// for every texture name of the stage's model lists, and as many more as its row's list may have
-// entries (64 at least). Global indexes from firstIndex; nothing for a stage not known here.
-void StageOwnArchivesWrite(s32 stage, const std::function<void(const std::string&, const std::string&)>& put,
-                           u32 firstIndex = 6000);
+// The archives of the stage's own tables' named rows ("objtex_common" and the other shared ones
+// left out), each with the texture names it must hold: every texture name of the stage's model
+// lists, and as many more as its row's list may have entries (64 at least). Nothing for a stage
+// not known here.
+std::vector<std::pair<std::string, std::vector<std::string>>> StageOwnArchives(s32 stage);
+// The stages known here, in order.
+std::vector<s32> StageOwnStages();
 
-// While alive: every list of StageOwnTextureLists holds its textures (TextureListsLoaded).
+// While alive: every list of StageOwnTextureLists holds textures in its first four entries
+// (TextureListsLoaded; so many lists fill the texture table otherwise).
 class StageListsLoaded {
   public:
     StageListsLoaded();

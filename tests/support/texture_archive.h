@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "src/Kzutil/kztexture.h"
+#include "src/texture.h"
 
 std::vector<uint8_t> TextureArchiveImage(uint16_t n, uint32_t firstIndex = 500);
 // One part of an archive: a header chunk listing `listed` entries, then `textures` texture chunks.
@@ -67,19 +68,66 @@ class SessionArchiveLoaded {
 };
 
 // While alive: each list holds tiny textures of our own, read with the slot maker in effect, as
-// after its archive's load; a list declared without entries is given `entries` of them. Released
-// (and such a list emptied again) at the end. For tests that run the garden's 2D displays, which
+// after its archive's load; a list declared without entries is given `entries` of them (a block
+// said to be the program's, ConvertMadeRegister, as a load makes it). Released (and such a list
+// emptied again) at the end. For tests that run the garden's 2D displays, which
 // draw only with a list that loaded.
 class TextureListsLoaded {
   public:
-    explicit TextureListsLoaded(std::vector<KZS_TEXTURE_LIST*> lists, uint16_t entries = 8);
+    // At most `most` textures a list (its first entries; 0: every entry), so that many lists fit
+    // the texture table.
+    explicit TextureListsLoaded(std::vector<KZS_TEXTURE_LIST*> lists, uint16_t entries = 8, u32 most = 0);
     ~TextureListsLoaded();
     TextureListsLoaded(const TextureListsLoaded&) = delete;
     TextureListsLoaded& operator=(const TextureListsLoaded&) = delete;
 
   private:
     std::vector<KZS_TEXTURE_LIST*> lists_;
-    std::vector<std::vector<KZS_TEXTURE_NAME>> given_; // entries of the lists declared without
+    std::vector<KZS_TEXTURE_NAME> given_;    // the entries of the lists declared without, in one block
+    std::vector<KZS_TEXTURE_LIST*> emptied_; // those lists, emptied again at the end
+};
+
+// The names of the texture lists ("texlist_...") a data module's file exports, read from its
+// bytes (each once, in the order the file gives them).
+std::vector<std::string> DataModuleListNames(const std::string& moduleBytes);
+// The texture lists of the loaded data module that hold entries of their own (the archives' own
+// lists of the stage tables, declared without entries, left out), or those of the given names
+// (such a list among them): for a TextureListsLoaded that fills them as the stage's texture
+// table's (or the land's archive's) load would. A name the module lacks is left out.
+std::vector<KZS_TEXTURE_LIST*> DataModuleTextureLists(const std::vector<std::string>& names = {});
+
+// The archives the stages' texture tables name, holding a tiny picture (8 x 8 texels of one colour,
+// as PlainArchiveImage's) for each texture the synthetic data module's lists name, so that each
+// list binds to them by name as under the program's own tables: "objtex_stgNN" and "bgtexNN" hold
+// the pictures of stage NN's lists ("texlist_stgNN_..."), "objtex_common" those of every other
+// list (the stages' land lists, filled by their own archives, left out). A texture has one global
+// index in every archive, from 20000. Names in leaveOut are not listed.
+struct DataListArchive {
+    std::string name;               // archive name ("<name>.PRS")
+    std::vector<std::string> names; // its textures' names
+    uint32_t firstIndex;            // the first's global index; the others follow
+};
+const std::vector<DataListArchive>& DataListArchives();
+// The archive's image (before its PRS packing).
+std::vector<uint8_t> DataListArchiveImage(const DataListArchive& archive);
+// put(file, bytes) of each archive of DataListArchives but those named in leaveOut, PRS-packed.
+void DataListArchivesWrite(const std::function<void(const std::string&, const std::string&)>& put,
+                           const std::vector<std::string>& leaveOut = {});
+// While alive: a texture table is loaded whose lists hold every picture of DataListArchives, read
+// with the slot maker in effect, so that each data module list binds to it at its lookup as under
+// a stage's table (whichever module is loaded, and loaded again); released at the end. For tests
+// that run displays of the data module's lists without a stage.
+class DataListsBound {
+  public:
+    DataListsBound();
+    ~DataListsBound();
+    DataListsBound(const DataListsBound&) = delete;
+    DataListsBound& operator=(const DataListsBound&) = delete;
+
+  private:
+    std::vector<std::vector<KZS_TEXTURE_NAME>> entries_;
+    std::vector<KZS_TEXTURE_LIST> lists_;
+    std::vector<TexTableEntry> table_;
 };
 
 // While alive: a list of every lives icon's name ("zanki_..."), each holding a tiny texture of our
@@ -110,7 +158,8 @@ class PlayerEffectPicturesLoaded {
 };
 
 // While alive: the library's slot and surface tables are private ones and kzTexSlotMaker fills
-// them one slot per chunk; the previous maker comes back at the end.
+// them one slot per chunk (once the program's start-up has put tables of its own, it takes free
+// slots of those, as the program's converter does); the previous maker comes back at the end.
 class FakeTextureSlots {
   public:
     FakeTextureSlots();

@@ -105,6 +105,7 @@ class ObjectDisplays : public ::testing::Test {
     }
     GpuFixture harness;
     TextureListsLoaded common{CommonObjectTextureLists()}; // as a stage's table binds them
+    DataListsBound dataLists; // the module's lists bind as under a stage's texture table
     TaskData1 player{};
 };
 

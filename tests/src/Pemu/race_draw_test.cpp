@@ -36,6 +36,7 @@
 #include "tests/support/screen_quads.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 // One race display: how its task is made, what state it is put in, whether that state draws, and
@@ -270,13 +271,16 @@ class RaceDrawShapes : public RaceDraw {
         StageFixtureWrite(res, stage);
         ASSERT_EQ(LoadDataLibrary(), 1);
         ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+        dataLists.emplace(); // the module's lists bind as under a stage's texture table
     }
     void TearDown() override {
+        dataLists.reset();
         StageFixtureReset();
         RaceDraw::TearDown();
         VertexBatchBufferFree();
     }
     StageFixture stage;
+    std::optional<DataListsBound> dataLists;
 };
 
 // With the data module's shapes the states that show a model draw, the others draw nothing.

@@ -73,6 +73,7 @@
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -883,6 +884,7 @@ TEST_F(Stage13Scenario, WreckPiecesLandFadeAndGoWhenUnseen) {
 // with them they are drawn.
 TEST(Stage13Draws, StreetPiecesWithoutTheirTextureListsAreNotDrawn) {
     GpuFixture fx;
+    const DataListsBound dataLists; // the module's lists bind as under a stage's texture table
     ResourceFolder res;
     const struct {
         const char* what;

@@ -313,6 +313,7 @@ TEST(Stage22Panels, PieceBrightnessIsWrittenIntoBothTreesMaterials) {
 // about z: the x axis is drawn along y), the spinning core as the shell.
 TEST(Stage22Curtain, CoreAndShellTurnByTheCurtainNodesAngles) {
     GpuFixture fx;
+    const DataListsBound dataLists; // the module's lists bind as under a stage's texture table
     ResourceFolder res;
     res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
     ASSERT_EQ(LoadDataLibrary(), 1);

@@ -49,6 +49,7 @@
 #include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -155,6 +156,7 @@ TEST(Stage23Draws, AWeedOfDamagedSizeDrawsAtThePlainSize) {
         f32 size, scale;
     } cases[] = {{1.0f, 2.0f}, {nan, 1.0f}, {inf, 1.0f}, {-inf, 1.0f}};
     GpuFixture fx;
+    const DataListsBound dataLists; // the module's lists bind as under a stage's texture table
     ResourceFolder res;
     res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
     ASSERT_EQ(LoadDataLibrary(), 1);

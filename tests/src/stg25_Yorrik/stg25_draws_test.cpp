@@ -5,6 +5,8 @@
 // draws nothing.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,6 +61,7 @@
 #include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -157,6 +160,7 @@ class TombDraws : public ::testing::Test {
   protected:
     void SetUp() override {
         gpu = std::make_unique<GpuFixture>();
+        dataLists.emplace(); // the module's lists bind as under a stage's texture table
         StageFixtureWrite(res, stage);
         GameModeInit();
         ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
@@ -165,6 +169,7 @@ class TombDraws : public ::testing::Test {
         CameraCurScreen = 0;
     }
     void TearDown() override {
+        dataLists.reset();
         StageNumber = 0;
         CameraViewPtr[0] = keptView;
         StageFixtureReset();
@@ -198,6 +203,7 @@ class TombDraws : public ::testing::Test {
     }
 
     std::unique_ptr<GpuFixture> gpu;
+    std::optional<DataListsBound> dataLists;
     ResourceFolder res;
     StageFixture stage;
     SetStatus status{};

@@ -4,6 +4,7 @@
 // caught, seated, the keyhole sinking, the door rising and closing behind player 1).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -192,6 +193,37 @@ TEST(Stage28Paths, APathOfAnotherFormOrWithoutPointsIsLeftOut) {
     PathData good = {1, 2, 10.0f, pts, nullptr}, form2 = {2, 2, 10.0f, pts, nullptr}, one = {1, 1, 10.0f, pts, nullptr};
     PathData* list[] = {&good, &form2, &one, &good, nullptr};
     EXPECT_EQ(Stage28PathsCheck(list), 2);
+}
+
+// The keyhole draws with the data module's lists, which the stage's texture table binds to the
+// textures of its archives: with stage 28's archives in the data set its base, moving part, glows
+// and lights draw; without them (a data set lacking them) nothing draws, and the list current
+// before stays current.
+TEST_F(Stage28Scenario, WithoutItsArchivesTheKeyholeDrawsNothing) {
+    stage.setObjects = {{0, {0, 0, 0}, {60.0f, G, 0.0f}, {0, 0, 2.0f}, "KEYHOLE"}};
+    for (const bool archives : {true, false}) {
+        if (!archives) {
+            TearDown();
+            stage.dataListArchivesWithout = {"objtex_stg28", "bgtex28"};
+            for (const char* file : {"objtex_stg28.PRS", "bgtex28.PRS"})
+                std::remove((res.Folder() / (std::string("resource/gd_PC/") + file)).c_str());
+        }
+        Play();
+        Task* hole = KeyPuzzleSlots[KEYPUZZLE_KEYHOLE][0];
+        ASSERT_NE(hole, nullptr) << archives;
+        GpuFixture harness;
+        kzInitMatrixStack();
+        KZS_TEXTURE_LIST other = {nullptr, 0};
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
+        KeyholeDisplay(hole);
+        EXPECT_EQ(harness.VertexCountsSince(before, 1, 400),
+                  archives ? (std::map<uint32_t, int>{{10, 5}, {34, 2}}) : (std::map<uint32_t, int>{}))
+            << archives;
+        if (!archives) EXPECT_EQ(kzCurrentTexState->texList, &other);
+    }
+    StageEndCode = 1;
+    ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);
 }
 
 TEST_F(Stage28Scenario, TheSeatedKeySinksWithItsKeyholeAndTheDoorRisesThenClosesBehindPlayerOne) {

@@ -222,6 +222,7 @@ namespace {
 // drew the trees untextured.
 TEST(Stage31Background, TheSkyWithoutItsListsIsNotDrawn) {
     GpuFixture fx;
+    const DataListsBound dataLists; // the module's lists bind as under a stage's texture table
     ResourceFolder res;
     CameraView view{};
     CameraView* const kept = CameraViewPtr[0];

@@ -53,6 +53,7 @@
 #include "tests/support/scripted_random.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ TEST(Stage32Levels, CollisionFollowsPlayerOnesHeight) {
 // no colour list to tint is drawn plainly in both (it was not drawn at all).
 TEST(Stage32FireBallGpu, AFireBallIsDrawnWithOrWithoutAColourListToTint) {
     GpuFixture harness;
+    const DataListsBound dataLists; // the module's lists bind as under a stage's texture table
     kzInitMatrixStack();
     ResourceFolder res;
     StageFixture stage;

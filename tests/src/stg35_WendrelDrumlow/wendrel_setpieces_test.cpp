@@ -33,6 +33,7 @@
 #include "tests/support/made_block.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ class WendrelSetPieces : public ::testing::Test {
     }
 
     GpuFixture fx;
+    DataListsBound dataLists; // the module's lists bind as under a stage's texture table
     ResourceFolder res;
     std::vector<std::vector<KZS_OBJECT>> chains;
     std::vector<std::unique_ptr<MadeBlock>> lent; // the chains, hung under the module's list roots
@@ -196,6 +198,8 @@ TEST_F(WendrelSetPieces, TheGroundSpotSaysAMissingLandListOnce) {
 // placed point. The disc's centre vertex lies there through the world registers, not at the
 // camera's origin.
 TEST_F(WendrelSetPieces, TheGroundSpotIsDrawnUnderPlayerOne) {
+    // The lands' lists hold their archives' textures, as the land manager loads them.
+    const TextureListsLoaded lands(DataModuleTextureLists({"texlist_landtx35", "texlist_landtx36"}));
     const struct Case {
         void (*display)(Task*);
         u32 mask;

@@ -26,6 +26,7 @@
 #include "tests/support/game_scenario.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -276,6 +277,8 @@ TEST_F(WendrelWalkerScenario, Stage36BodyHumAndLines) {
 TEST_F(WendrelWalkerScenario, Stage35SetPiecesShowOnlyInTheirAreas) {
     Play(35, &Stage35Objects, {0.0f, G, 0.0f});
     ASSERT_NE(Stage35BgTask, nullptr);
+    // The land's list holds its archive's textures, as the land manager loads them.
+    const TextureListsLoaded land(DataModuleTextureLists({"texlist_landtx35"}));
     LandAreaMask[0] = 0;
     Stage35BgDisplay(Stage35BgTask);
     EXPECT_EQ(SetPieceShownCount, 0);

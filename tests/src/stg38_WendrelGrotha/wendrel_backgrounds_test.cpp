@@ -43,6 +43,7 @@
 #include "tests/support/made_block.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ class WendrelBackgrounds : public ::testing::Test {
     }
 
     GpuFixture fx;
+    DataListsBound dataLists; // the module's lists bind as under a stage's texture table
     ResourceFolder res;
     CameraView view{};
     CameraView* keptView = nullptr;

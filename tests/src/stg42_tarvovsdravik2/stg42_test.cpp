@@ -125,6 +125,7 @@ class Stage42Scenario : public StageSessionTest {
 // while its fuse runs (the same strips); the background its five models.
 TEST(Stage42Pieces, APlatformAFireBallAndTheBackgroundDrawTheDataModulesModels) {
     GpuFixture fx;
+    const DataListsBound dataLists; // the module's lists bind as under a stage's texture table
     ResourceFolder res;
     res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
     ASSERT_EQ(LoadDataLibrary(), 1);

@@ -54,6 +54,7 @@
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 using namespace stg44;
@@ -173,6 +174,7 @@ TEST_F(GravitySources, KindsWrapAndSizesNotAboveZeroMakeNoSource) {
 // nothing.
 TEST(Stage44Pieces, TheObjectsDrawTheDataModulesModels) {
     GpuFixture fx;
+    const DataListsBound dataLists; // the module's lists bind as under a stage's texture table
     ResourceFolder res;
     res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
     ASSERT_EQ(LoadDataLibrary(), 1);

@@ -34,6 +34,7 @@
 #include "tests/support/stage_fixture.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ namespace {
 // vertex counts.
 TEST(Stage45Draws, ThePlatformAndTheBackgroundDrawTheirModels) {
     GpuFixture fx;
+    const DataListsBound dataLists; // the module's lists bind as under a stage's texture table
     ResourceFolder res;
     res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
     ASSERT_EQ(LoadDataLibrary(), 1);

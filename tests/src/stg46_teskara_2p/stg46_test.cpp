@@ -3,6 +3,8 @@
 // stage through the program's own path with its light shafts and butterflies placed, and its free.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cmath>
 #include <limits>
 #include <map>
@@ -266,6 +268,8 @@ TEST_F(Stage46Scenario, TheSetPieceWaterLayersAndWaterfallDrawTheDataModulesMode
 // the waterfall draw nothing and leave the current list alone (they drew untextured, the water
 // layers and the overlay added as white over what lay behind).
 TEST_F(Stage46Scenario, WithoutTheirArchivesTheSetPieceWaterAndWaterfallDrawNothing) {
+    // The stage archive the fixture writes for the data module's lists is left out as well.
+    std::remove((res.Folder() / "resource/gd_PC/objtex_stg46.PRS").c_str());
     ASSERT_TRUE(StartAndPlay(46, 0, 0));
     ASSERT_NE(Stage46Bg2Task, nullptr);
     ASSERT_NE(Stage46Bg3Task, nullptr);

@@ -35,6 +35,7 @@
 #include "tests/support/stage_fixture.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ constexpr f32 G = -20.0f; // the synthetic stage's floor
 // that look's texture list, and nothing once broken.
 TEST(Stage47Pieces, TheWallDrawsTheLookOfItsStateAndKind) {
     GpuFixture fx;
+    const DataListsBound dataLists; // the module's lists bind as under a stage's texture table
     ResourceFolder res;
     res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
     ASSERT_EQ(LoadDataLibrary(), 1);
