@@ -566,6 +566,28 @@ void GardenTextures(const Put& put) {
     // The stadium's object textures (its guide robot's): light grey.
     PutGd(put, "AL_TEX_STADIUM_OBJ.PRS",
           Bytes(PrsEncode(TextureArchiveChunks(8, 1010, [](int) { return FramedChunk(0xE0E0E0u, 16); }))));
+    // Every other archive the garden's start and its areas load (the garden's own lists, the
+    // areas' objects, the menus' and the race entrance's sheets in both languages, the karate
+    // hall's captions, the race's, the area titles): 16 framed light-grey pictures each, so that
+    // their panels and models draw textured in their tints.
+    std::vector<std::string> names = {
+        "AL_MINI_PARTS_TEX", "AL_BODY", "AL_jewel", "AL_ICON", "AL_EYE", "AL_MOUTH", "AL_COMMON_TEX",
+        "AL_MINIMAL_TEX", "AL_OBJECT", "AL_TOY", "AL_LOBBY_OBJ_TEX", "AL_HERO_OBJ_TEX", "AL_DARK_OBJ_TEX",
+        "AL_ENTRANCE_OBJ", "AL_ENT_RIVAL_TEX", "AL_RACE_MAP_TEX", "AL_TEX_ENT_COMMON_JP", "AL_ENT_CHAR_J_TEX",
+        "AL_ENT_TITLE_J_TEX", "AL_TEX_ENT_COMMON_EN", "AL_ENT_CHAR_E_TEX", "AL_ENT_TITLE_E_TEX",
+        "AL_TEX_ODEKAKE_MENU_EN", "AL_TEX_ODEKAKE_MENU_JP", "al_tex_cave_menu_en", "al_tex_cave_menu_jp",
+        "al_karate_obj_tex", "al_karate_zqv_tex_e", "al_karate_zqv_tex_j", "al_stg_kinder_ad_tex", "al_mm_kage",
+        "AL_RACE_ZQV_TEX", "AL_RACE_OBJ_C_TEX", "AL_RACE_OBJ_N_TEX", "AL_RACE_OBJ_H_TEX", "AL_RACE_OBJ_D_TEX",
+        "AL_RACE_WATER_TEX", "AL_RACE_WATER_HERO_TEX", "AL_RACE_WATER_DARK_TEX"};
+    for (const char* area : {"lobby", "gneut", "ghero", "gdark", "race", "kinder"})
+        for (const char language : {'j', 'e'})
+            names.push_back(std::string("al_stagetitle_") + area + "_" + language + "_tex");
+    uint32_t first = 2000; // past the archives above, before the common objects' (3000)
+    for (const std::string& name : names) {
+        PutGd(put, name + ".PRS",
+              Bytes(PrsEncode(TextureArchiveChunks(16, first, [](int) { return FramedChunk(0xE0E0E0u, 16); }))));
+        first += 16;
+    }
 }
 
 // The common objects' and effects' archive "objtex_common": one flat colour of a darker frame per
