@@ -450,7 +450,9 @@ void PlayerSurfaceApply(PlayerWork* pw, u32 flags, const TaskData1* data1) {
     const u32 liquid = pw->probe.upperFlags;
     if ((liquid & 0x2) && headTop < pw->probe.upperHeight) {
         PlayerPhysicsRestore(pw);
-        pw->phys.gravity *= pw->baseChar == 8 ? 0.5f : 0.45f;
+        // Lirra sinks by a factor of her own; she is base character 0 and only her character id
+        // tells her apart (no base character 8 exists).
+        pw->phys.gravity *= pw->charId == 8 ? 0.5f : 0.45f;
         pw->phys.dragY = 1.5f * byBase.dragY;
         pw->phys.runAccel = 0.65f * byId.runAccel;
     } else if ((liquid & 0x2000) && headTop < pw->probe.upperHeight) {

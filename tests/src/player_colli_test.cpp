@@ -95,6 +95,27 @@ TEST_F(PlayerColli, TheProbedLiquidOverTheHeadSetsThePhysics) {
     }
 }
 
+// Under water Lirra (base character 0, character id 8) keeps half her base row's gravity, every
+// other character 0.45 of it; her run acceleration comes from her own row.
+TEST_F(PlayerColli, UnderWaterLirraKeepsHalfHerGravity) {
+    const struct {
+        s8 charId;
+        f32 gravity;
+    } cases[] = {{0, 0.45f}, {8, 0.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.charId);
+        pw->charId = c.charId;
+        pw->baseChar = 0;
+        d->pos = {0.0f, 0.0f, 0.0f};
+        pw->probe.upperFlags = 0x2;
+        pw->probe.upperHeight = 100.0f;
+        pw->phys.gravity = 7.0f;
+        PlayerSurfaceApply(pw, 0, d);
+        EXPECT_FLOAT_EQ(pw->phys.gravity, PlayerPhysicsTable[0].gravity * c.gravity);
+        EXPECT_FLOAT_EQ(pw->phys.runAccel, PlayerPhysicsTable[c.charId].runAccel * 0.65f);
+    }
+}
+
 TEST_F(PlayerColli, AStandingPlayerDoesNotCreepDownASlightSlope) {
     // A floor rising 0.05 per unit along x.
     mA.Quad({-100, -5, -100}, {-100, -5, 100}, {100, 5, -100}, {100, 5, 100});
