@@ -126,10 +126,6 @@ void EffDrawModel(KZS_OBJECT* model);
 // again, so no texture state keeps naming the record after the task is freed.
 KZS_TEXTURE_LIST* EffListBind(KZS_TEXTURE_LIST* list);
 void EffListRestore(KZS_TEXTURE_LIST* kept);
-// Whether a character's effect list (or a one-entry list of it) holds its textures: one whose
-// archive did not load (its holder says so once), or that was never loaded, holds none, and a
-// display drawing from it draws nothing rather than untextured shapes.
-bool EffListReady(const KZS_TEXTURE_LIST* list);
 // GameRandom() / 32768.
 f32 EffRandom();
 // v scaled to unit length by the graphics library's normalisation.

@@ -266,10 +266,6 @@ void EffListRestore(KZS_TEXTURE_LIST* kept) {
     if (kzCurrentTexState) kzSetTextureList(kept);
 }
 
-bool EffListReady(const KZS_TEXTURE_LIST* list) {
-    return TexListHoldsTexture(list);
-}
-
 f32 EffRandom() {
     return (f32)GameRandom() / 32768.0f;
 }

@@ -14,6 +14,7 @@
 #include "src/gamelog.h"
 #include "src/memmgr.h"
 #include "src/player.h"
+#include "src/texture.h"
 
 namespace {
 // The fire spark's view of the effect record: a velocity in place of the model and texture.
@@ -70,7 +71,7 @@ void FireSparkDisplay(Task* task) {
     // with Lirra or the metal double and no hero in play the hero's list was never loaded, and the
     // sparks are not drawn.
     KZS_TEXTURE_LIST* list = pw->baseChar != 0 ? &EffTexListDravik : &EffTexListTarvo;
-    if (!EffListReady(list)) {
+    if (!TexListHoldsTexture(list)) {
         static bool said = false;
         if (!said)
             GameLogWarn("fire sparks: the %s effect list holds no texture; the sparks are not drawn",
@@ -122,7 +123,7 @@ void Shrink(Task* task, f32 step) {
 // Draws the ball model of the record with its one-entry list at the current matrix, scaled; nothing
 // when that entry holds no texture.
 void BallDraw(EffectWork36* w) {
-    if (!EffListReady(&w->texOne)) return;
+    if (!TexListHoldsTexture(&w->texOne)) return;
     KZS_TEXTURE_LIST* kept = EffListBind(&w->texOne);
     kzScale(w->size, w->size, w->size);
     EffDrawModel(w->model);
@@ -329,7 +330,7 @@ void AfterimageDisplay(Task* task) {
     if (entry < 0 || !w->model) return;
     KZS_TEXTURE_LIST one;
     EffTexOneSet(&one, EffTexListFor(EffPlayerWork(w->pl)), entry);
-    if (!EffListReady(&one)) return;
+    if (!TexListHoldsTexture(&one)) return;
     KZS_TEXTURE_LIST* kept = EffListBind(&one);
     EffFogOff();
     EffDrawModel(w->model);

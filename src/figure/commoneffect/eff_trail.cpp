@@ -21,6 +21,7 @@
 #include "src/set.h"
 #include "src/stage_play.h"
 #include "src/uvanim.h"
+#include "src/texture.h"
 
 namespace {
 constexpr u32 kWhite = 0xFFFFFFFFu;
@@ -103,7 +104,7 @@ bool Growing(const Task* task) {
 void RibbonDisplay(Task* task) {
     const TaskData1* d = task->data1;
     KZS_TEXTURE_LIST* list = EffTexListFor(EffPlayerWork(d->index));
-    if (!EffListReady(list)) return; // its head and strip are the character's effect pictures
+    if (!TexListHoldsTexture(list)) return; // its head and strip are the character's effect pictures
     EffFogOff();
     EffBlendAdd();
     if (Growing(task)) {
@@ -204,7 +205,7 @@ void VendraFlashDraw(const PlayerWork* pw, const KZS_VECTOR& at, f32 x) {
     // The layers are drawn from the character's effect list, and not without its textures; the
     // grey screen is drawn either way.
     KZS_TEXTURE_LIST* list = EffTexListFor(pw);
-    const bool listed = EffListReady(list);
+    const bool listed = TexListHoldsTexture(list);
     if (listed) kzSetTextureList(list);
     EffFogOff(); // given back as found after the flash
     kzTranslate(kzMatrixStack.current, at.x, at.y, at.z);
@@ -255,7 +256,8 @@ void PlayerOneFlashDisplay(Task* task) {
     if (w->mode == 0) PlayerEffectPoint(1, &w->pos);
     const f32 t = (f32)(60 - w->count);
     // The glow and the layers are the character's effect pictures: nothing without them.
-    if (!(t >= 0.0f && t <= 60.0f) || !w->model || !EffListReady(&w->texOne) || !kzPushMatrix()) return;
+    if (!(t >= 0.0f && t <= 60.0f) || !w->model || !TexListHoldsTexture(&w->texOne) || !kzPushMatrix())
+        return;
     KZS_TEXTURE_LIST* kept = EffListBind(&w->texOne);
     kzTranslate(kzMatrixStack.current, w->pos.x, w->pos.y, w->pos.z);
     if (std::fabs(t - std::trunc(t)) < 0.1f) {
@@ -383,7 +385,7 @@ void MetalJetDisplay(Task* task) {
 void UpgradeShellDraw(s32 player) {
     const TaskData1* d = EffPlayerData1(player);
     KZS_TEXTURE_LIST* list = EffTexListFor(EffPlayerWork(player));
-    if (!d || !EffListReady(list) || !kzPushMatrix()) return; // the shell is drawn from that list
+    if (!d || !TexListHoldsTexture(list) || !kzPushMatrix()) return; // the shell is drawn from that list
     EffFogOff();
     kzSetTextureList(list);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
