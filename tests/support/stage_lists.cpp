@@ -20,6 +20,9 @@
 #include "src/stg16_Koruna/stg16.h"
 #include "src/stg18_Teskara/stg18.h"
 #include "src/stg19_tarvovsdravik/stg19.h"
+// Stages 39 and 52: their two-player skies.
+#include "src/stg39_Mission2P/stg39.h"
+#include "src/stg52_Brisvale2P/stg52.h"
 #include "src/texture.h"
 
 namespace {
@@ -27,12 +30,17 @@ struct KnownStage {
     s32 stage;
     const StageFrame* const* frame;
 };
+// One block of rows for each set of stages (kept as written, so that blocks merge).
+// clang-format off
 const KnownStage kStages[] = {
     {3, &Stage3Frame},   {4, &Stage4Frame},   {5, &Stage05Frame},  {6, &Stage6Frame},
     {7, &Stage07Frame},  {9, &Stage09Frame},  {10, &Stage10Frame}, {57, &Stage57Frame},
     {12, &Stage12Frame}, {15, &Stage15Frame}, {20, &Stage20Frame}, {13, &Stage13Frame},
     {14, &Stage14Frame}, {16, &Stage16Frame}, {18, &Stage18Frame}, {19, &Stage19Frame},
+    // Stages 39 and 52: their two-player skies.
+    {39, &Stage39Frame}, {52, &Stage52Frame},
 };
+// clang-format on
 
 // The least number of pictures an archive holds: more than any list a row loads one into has
 // entries.
