@@ -323,8 +323,7 @@ void DrawPosts(Task* task, bool vertical) {
         if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, posts[k].x, posts[k].y, posts[k].z);
         kzRotateY(kzMatrixStack.current, turn[k]);
-        kzScale(s, s, s);
-        kzDrawModel(light);
+        DrawModelUniform(light, s);
         kzPopMatrix();
     }
 }

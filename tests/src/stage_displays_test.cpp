@@ -125,6 +125,9 @@
 #include "src/stg18_Teskara/o_ts_fish.h"
 #include "src/stg18_Teskara/o_ts_kame.h"
 #include "src/stg18_Teskara/o_ts_scenery.h"
+#include "src/stg03_Jungle/o_jo.h"
+#include "src/stg13_brisvale/o_hammer.h"
+#include "src/stg16_Koruna/o_wc_stonehead.h"
 #include "src/stg18_Teskara/o_ts_tsubo.h"
 #include "src/stg18_Teskara/stg18.h"
 #include "src/stg22_Fennick/stg22.h"
@@ -2209,3 +2212,42 @@ TEST(BreakDoorLook, DebrisFadesItsTintAndAlphaOverItsLife) {
 }
 
 } // namespace
+
+// Models drawn under a scale are culled by the size they draw at: with sphere culling on, each
+// placed behind the eye by more than its model's radius but less than three times it (its size 3
+// across) still draws; one of size 1 there is left out.
+TEST_F(StageDisplays, ScaledModelsAreCulledByTheSizeTheyDrawAt) {
+    const struct {
+        const char* what;
+        TaskRoutine display;
+        const char* model;
+        uint32_t vertices;
+    } cases[] = {
+        {"stage 3 test wood", TestWoodDisplay, "object_stg03_testwood", kBox},
+        {"stage 13 hammer", HammerDisplay, "object_stg13_hammer", kBox},
+        {"stage 16 stone head groove", StoneHeadDraw, "object_stg16_stonehead_groove", kBox},
+        {"stage 18 pool water", stg18::PoolWaterDisplay, "object_stg18_pool_water", kDisc},
+    };
+    for (const auto& c : cases) {
+        auto* tree = Tree(c.model);
+        ASSERT_TRUE(tree && tree->model) << c.what;
+        auto* model = static_cast<KZS_CHUNK_MODEL*>(tree->model);
+        const KZS_CHUNK_MODEL kept = *model;
+        model->center[0] = model->center[1] = model->center[2] = 0.0f;
+        for (const f32 size : {0.0f, 2.0f}) { // the SET size: drawn 1 and 3 times the model
+            SCOPED_TRACE(std::string(c.what) + (size > 0.0f ? " drawn at 3" : " drawn at 1"));
+            Object o;
+            o.data.scale.x = size;
+            o.data.pos = {0.0f, 0.0f, 1.5f * model->radius - KzClipNear};
+            const u32 flags = DrawCtrlFlags;
+            DrawCtrlFlags |= DRAWCTRL_SPHERE_CULL;
+            kzInitMatrixStack(); // the view is the world
+            const size_t before = fx.gpu.draws.size();
+            c.display(&o.task);
+            DrawCtrlFlags = flags;
+            const Counts drawn = fx.VertexCountsSince(before, 1, 400);
+            EXPECT_EQ(drawn.count(c.vertices) ? drawn.at(c.vertices) : 0, size > 0.0f ? 1 : 0);
+        }
+        *model = kept;
+    }
+}
