@@ -126,6 +126,7 @@
 #include "src/stg18_Teskara/o_ts_kame.h"
 #include "src/stg18_Teskara/o_ts_scenery.h"
 #include "src/stg03_Jungle/o_jo.h"
+#include "src/stg03_Jungle/o_yaji.h"
 #include "src/stg13_brisvale/o_hammer.h"
 #include "src/stg16_Koruna/o_wc_stonehead.h"
 #include "src/stg18_Teskara/o_ts_tsubo.h"
@@ -2217,28 +2218,39 @@ TEST(BreakDoorLook, DebrisFadesItsTintAndAlphaOverItsLife) {
 // placed behind the eye by more than its model's radius but less than three times it (its size 3
 // across) still draws; one of size 1 there is left out.
 TEST_F(StageDisplays, ScaledModelsAreCulledByTheSizeTheyDrawAt) {
+    // The bounding sphere of a chunk model (an object's root) or of a mesh model.
+    using Sphere = std::pair<f32*, f32*>;
+    const auto chunk = [](const char* name) -> Sphere {
+        auto* tree = Tree(name);
+        auto* m = tree ? static_cast<KZS_CHUNK_MODEL*>(tree->model) : nullptr;
+        return m ? Sphere{m->center, &m->radius} : Sphere{};
+    };
+    const auto mesh = [](const char* name) -> Sphere {
+        auto* m = static_cast<KZS_MESH_MODEL*>(GetDataExport(name));
+        return m ? Sphere{m->center, &m->radius} : Sphere{};
+    };
     const struct {
         const char* what;
         TaskRoutine display;
-        const char* model;
+        Sphere sphere;
         uint32_t vertices;
     } cases[] = {
-        {"stage 3 test wood", TestWoodDisplay, "object_stg03_testwood", kBox},
-        {"stage 13 hammer", HammerDisplay, "object_stg13_hammer", kBox},
-        {"stage 16 stone head groove", StoneHeadDraw, "object_stg16_stonehead_groove", kBox},
-        {"stage 18 pool water", stg18::PoolWaterDisplay, "object_stg18_pool_water", kDisc},
+        {"stage 3 test wood", TestWoodDisplay, chunk("object_stg03_testwood"), kBox},
+        {"stage 3 fence (a mesh model)", SakuDisplay, mesh("mesh_stg03_saku"), kBox},
+        {"stage 13 hammer", HammerDisplay, chunk("object_stg13_hammer"), kBox},
+        {"stage 16 stone head groove", StoneHeadDraw, chunk("object_stg16_stonehead_groove"), kBox},
+        {"stage 18 pool water", stg18::PoolWaterDisplay, chunk("object_stg18_pool_water"), kDisc},
     };
     for (const auto& c : cases) {
-        auto* tree = Tree(c.model);
-        ASSERT_TRUE(tree && tree->model) << c.what;
-        auto* model = static_cast<KZS_CHUNK_MODEL*>(tree->model);
-        const KZS_CHUNK_MODEL kept = *model;
-        model->center[0] = model->center[1] = model->center[2] = 0.0f;
-        for (const f32 size : {0.0f, 2.0f}) { // the SET size: drawn 1 and 3 times the model
+        auto [center, radius] = c.sphere;
+        ASSERT_TRUE(center && radius) << c.what;
+        const std::array<f32, 4> kept = {center[0], center[1], center[2], *radius};
+        center[0] = center[1] = center[2] = 0.0f;
+        for (const f32 size : {0.0f, 2.0f}) { // the SET sizes: drawn 1 and 3 times the model
             SCOPED_TRACE(std::string(c.what) + (size > 0.0f ? " drawn at 3" : " drawn at 1"));
             Object o;
-            o.data.scale.x = size;
-            o.data.pos = {0.0f, 0.0f, 1.5f * model->radius - KzClipNear};
+            o.data.scale = {size, size, size};
+            o.data.pos = {0.0f, 0.0f, 1.5f * *radius - KzClipNear};
             const u32 flags = DrawCtrlFlags;
             DrawCtrlFlags |= DRAWCTRL_SPHERE_CULL;
             kzInitMatrixStack(); // the view is the world
@@ -2248,6 +2260,7 @@ TEST_F(StageDisplays, ScaledModelsAreCulledByTheSizeTheyDrawAt) {
             const Counts drawn = fx.VertexCountsSince(before, 1, 400);
             EXPECT_EQ(drawn.count(c.vertices) ? drawn.at(c.vertices) : 0, size > 0.0f ? 1 : 0);
         }
-        *model = kept;
+        std::copy(kept.begin(), kept.begin() + 3, center);
+        *radius = kept[3];
     }
 }
