@@ -429,6 +429,9 @@ void TruckCreate(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
     if (SetObjectCullFarSet(task)) return;
+    // The trigger radius as a number: an infinite one started the truck at once wherever the
+    // players stood; one that is no number (or infinite) is 0, a truck no player starts.
+    SetParamScaleRead(d, SET_Y);
     if (!PlayerInSphere(&d->pos, d->scale.y)) return;
     if (!TruckRoadPath || TruckRoadPath->count < 2 || !TruckRoadPath->points) {
         // A truck that comes back into range asks again: said once.
