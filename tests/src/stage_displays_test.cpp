@@ -9,6 +9,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
@@ -1596,6 +1597,42 @@ TEST_F(StageDisplays, TruckDrawsItsPartsAndItsLampsOnTheFirstScreen) {
     CameraCurScreen = 0;
     o.data.action = 3; // crashed
     EXPECT_EQ(Draw([&] { TruckDisplayLights(&o.task); }, {}), (Counts{{kQuad, 4 * 6}}));
+}
+
+// Each lamp flare of the truck turns by 3 degrees per unit of the length of its place in view
+// space, its depth divided by 1000 (read back from the drawn quad: its centre and its first edge),
+// wherever in the world the truck stands.
+TEST_F(StageDisplays, TruckFlaresTurnByTheirPlaceInView) {
+    for (const KZS_VECTOR place : {KZS_VECTOR{0.0f, 0.0f, 0.0f}, KZS_VECTOR{5000.0f, -16000.0f, 9000.0f}}) {
+        Object o;
+        TruckWork w{};
+        o.task.work64 = reinterpret_cast<TaskWork64*>(&w);
+        o.data.pos = place;
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, -place.x, -place.y - 5.0f, -place.z - 60.0f);
+        const size_t before = fx.gpu.draws.size();
+        TruckDisplayLights(&o.task);
+        std::vector<const plat::GpuDrawRecord*> quads;
+        for (size_t i = before; i < fx.gpu.draws.size(); i++)
+            if (fx.gpu.draws[i].vertexCount == 4) quads.push_back(&fx.gpu.draws[i]);
+        ASSERT_EQ(quads.size(), 4u * 6u + 6u) << place.x;
+        for (size_t k = quads.size() - 6; k < quads.size(); k++) {
+            const plat::GpuDrawRecord& q = *quads[k];
+            ASSERT_GE(q.stride, 12u);
+            f32 v[4][3];
+            for (s32 i = 0; i < 4; i++)
+                std::memcpy(v[i], q.vertices.data() + (size_t)i * q.stride, sizeof v[i]);
+            const f32 cx = (v[0][0] + v[1][0] + v[2][0] + v[3][0]) / 4.0f;
+            const f32 cy = (v[0][1] + v[1][1] + v[2][1] + v[3][1]) / 4.0f;
+            const f32 cz = v[0][2];
+            const f64 turn = 3.0 * std::sqrt(cx * cx + cy * cy + (cz / 1000.0f) * (cz / 1000.0f)) *
+                             3.14159265358979 / 180.0;
+            const f64 ex = v[2][0] - v[0][0], ey = v[2][1] - v[0][1], len = std::sqrt(ex * ex + ey * ey);
+            ASSERT_GT(len, 0.0);
+            EXPECT_NEAR(ex / len, std::cos(turn), 0.02) << place.x << " flare " << k;
+            EXPECT_NEAR(ey / len, std::sin(turn), 0.02) << place.x << " flare " << k;
+        }
+    }
 }
 
 // Stage 18's turtle: its mesh tree posed by its motion, first every node but the root, then (with
