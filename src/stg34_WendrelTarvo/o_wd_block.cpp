@@ -298,9 +298,8 @@ void Draw(Task* task, bool vertical) {
         if (kzPushMatrix()) {
             kzTranslate(kzMatrixStack.current, d->pos.x, ground + 0.01f, d->pos.z);
             kzRotateY(kzMatrixStack.current, Heading(d));
-            kzScale(s, s, s);
             KZS_CHUNK_MODEL* shadow = Chunk(&g_shadow, "object_stg34_block_shadow");
-            if (listed) kzDrawModel(shadow);
+            if (listed) DrawModelUniform(shadow, s);
             kzPopMatrix();
         }
     } else if (deco == 2 && kzPushMatrix()) {
