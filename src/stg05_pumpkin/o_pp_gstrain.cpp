@@ -17,6 +17,7 @@
 #include "src/c_colli.h"
 #include "src/datalib.h"
 #include "src/land.h"
+#include "src/land_node.h"
 #include "src/memmgr.h"
 #include "src/path.h"
 #include "src/play_counters.h"
@@ -365,10 +366,8 @@ void TrainCreate(Task* task) {
     const auto* tmpl =
         static_cast<const KZS_OBJECT*>(DataExportOnce(&g_trailLand, "object_stg05_cl_gstrain_trail", "GSTRAIN"));
     if (tmpl) LandNodeCopy(&w->node, tmpl); // without it the car runs without land
-    w->node.evalFlags &= ~3u;
-    w->node.pos[0] = d->pos.x;
-    w->node.pos[1] = d->pos.y;
-    w->node.pos[2] = d->pos.z;
+    // Level and unturned whatever the template holds: the exec turns it about y alone.
+    LandNodePlace(&w->node, d->pos, 0);
     const f32 r = LandTemplateRadius(&w->node) + 5.0f;
     const u32 cls = r > 20.0f ? 0x8000001u : r > 10.0f ? 0x28000001u : r > 3.0f ? 0x48000001u : 0x68000001u;
     w->registered = w->node.model && Stage05LandAdd(cls, &w->node, task) ? 1 : 0;

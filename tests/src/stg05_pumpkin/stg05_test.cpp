@@ -687,6 +687,46 @@ TEST_F(Stage05RailTrain, AFarTooFastTrainStaysOnItsRailAndLeansAgainstItsTurn) {
     }
 }
 
+// The trailing car's land node takes its place and its turn from the train alone: a template that
+// comes tilted, or marked not to be moved or turned, still gives a level car that follows the
+// train's heading.
+class Stage05TrainLand : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 5;
+        stage.setObjects.clear();
+    }
+};
+
+TEST_F(Stage05TrainLand, ALevelCarFromATiltedTemplate) {
+    ASSERT_TRUE(StartAndPlay(5, 4));
+    auto* tmpl = static_cast<KZS_OBJECT*>(GetDataExport("object_stg05_cl_gstrain_trail"));
+    ASSERT_NE(tmpl, nullptr);
+    ASSERT_NE(tmpl->model, nullptr);
+    const KZS_OBJECT kept = *tmpl;
+    tmpl->ang[0] = 0x1800;
+    tmpl->ang[2] = -0x0C00;
+    tmpl->evalFlags |= 0x3u;
+    Task* train = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, TrainCreate, "GSTRAIN");
+    ASSERT_NE(train, nullptr);
+    train->data1->pos = {40.0f, -20.0f, 300.0f};
+    train->data1->ang[1] = 0x2000;
+    Frame(); // made
+    *tmpl = kept;
+    Frame(); // and run once
+    const TrainWork* w = TrainWorkOf(train);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->node.model, nullptr);
+    for (int f = 0; f < 3; f++) {
+        EXPECT_EQ(w->node.ang[0], 0) << f;
+        EXPECT_EQ(w->node.ang[2], 0) << f;
+        EXPECT_EQ(w->node.ang[1], w->trailHeading) << f;
+        EXPECT_EQ(w->node.evalFlags & 0x3u, 0u) << f;
+        Frame();
+    }
+    TaskRelease(train);
+}
+
 // Without the data the rails stay empty: the missing export is named once, and a train on a rail
 // stays where it is.
 TEST(Stage05Train, WithoutTheRailDataARailTrainStaysPutAfterOneLogLine) {
