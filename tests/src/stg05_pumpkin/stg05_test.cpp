@@ -416,6 +416,40 @@ TEST(Stage05Train, AStraightTrackFarShorterThanTheDistanceIsCrossedAtOnce) {
     EXPECT_NEAR(p.z, 0.5f - 0.5f + 250.0f, 1e-3f);
 }
 
+// A straight track whose length (parameter 3 + 1, times 100) lies beyond the float range has no
+// length to run on: the train stands at its place, with one log line, instead of going to
+// not-a-number positions (its first point is 0 x infinity along the track).
+class Stage05EndlessTrack : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 5;
+        stage.setObjects = {{T_GSTRAIN, {0, 0, 0}, {0.0f, -20.0f, 300.0f}, {0.0f, 0.0f, 1.0e37f}}};
+    }
+};
+
+TEST_F(Stage05EndlessTrack, StandsAtItsPlaceAfterOneLogLine) {
+    KZS_VECTOR p;
+    f32 frac = 0.0f;
+    s32 seg = 0, h = 7;
+    EXPECT_EQ(LineFollow(&p, &frac, &seg, 1.0e37f, 50.0f, &h), 0);
+    EXPECT_EQ(p.z, 0.0f);
+    EXPECT_EQ(frac, 0.0f);
+    EXPECT_EQ(seg, 0);
+    plat::DebugCaptureStart();
+    ASSERT_TRUE(StartAndPlay(5, 4));
+    Task* train = nullptr;
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (Task* t = SetStatusTask(i); t && t->exec == TrainExec) train = t;
+    ASSERT_NE(train, nullptr);
+    const TrainWork* w = TrainWorkOf(train);
+    for (int f = 0; f < 4; f++)
+        Frame();
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "GSTRAIN: straight track"), 1u);
+    EXPECT_FLOAT_EQ(w->centre.x, 0.0f);
+    EXPECT_FLOAT_EQ(w->centre.z, 300.0f);
+    EXPECT_TRUE(std::isfinite(w->node.pos[2]));
+}
+
 class Stage05Trains : public StageSessionTest {
   protected:
     void Prepare() override {
