@@ -902,7 +902,9 @@ TEST_F(Stage05ParkedPiece, TheCarriedPieceIsHiddenWhileItsTrainIsParked) {
     for (const u8 state : {TRAIN_PARKED, TRAIN_RUNNING, TRAIN_FADE_OUT}) {
         train->data1->action = state;
         Frame();
-        if (state == TRAIN_FADE_OUT) ASSERT_GE(Until(80, [&] { return train->data1->action == TRAIN_PARKED; }), 0);
+        if (state == TRAIN_FADE_OUT) {
+            ASSERT_GE(Until(80, [&] { return train->data1->action == TRAIN_PARKED; }), 0);
+        }
         Frame();
         EXPECT_EQ(piece->data1->action, train->data1->action == TRAIN_PARKED ? 5 : 4) << (int)state;
         EXPECT_FLOAT_EQ(piece->data1->pos.y, w->node.pos[1] + 15.0f) << (int)state;
