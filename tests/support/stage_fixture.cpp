@@ -272,13 +272,13 @@ void StageArchivesWrite(const StageFixture& stage,
         for (const s32 n : StageOwnStages())
             for (const auto& [archive, names] : StageOwnArchives(n))
                 add(archive, names);
-    // The bosses' (stages 63 to 67).
-    if (stage.stageArchives)
-        for (const auto& [archive, names] : BossArchives(-1))
-            add(archive, names);
     if (stage.commonArchive)
         for (const char* archive : {"objtex_common", "objtex_stg06"})
             add(archive, CommonObjectTextureNames());
+    // The bosses' (stages 63 to 67), last: the archives before them keep their global indexes.
+    if (stage.stageArchives)
+        for (const auto& [archive, names] : BossArchives(-1))
+            add(archive, names);
     static std::map<std::string, std::string> packed; // archive and its names -> its file's bytes
     u32 first = 20000;
     for (const auto& [archive, names] : archives) {
