@@ -804,6 +804,29 @@ TEST_F(StageObjectShapes, WithoutTheirStagesArchivesTheseDisplaysDrawNothing) {
     EXPECT_EQ(seen, own.size() + own17.size());
 }
 
+// Without the textures of their data module lists (no archive the lists bind to loaded), these
+// displays draw nothing and leave the current list alone, the lists and models there all the same
+// (they drew with the lists empty, untextured).
+TEST_F(StageObjectShapes, WithoutTheirListsTexturesTheseModuleDisplaysDrawNothing) {
+    dataLists.reset();
+    const std::set<std::string> empty = {"KAITEN23", "UGOKIDAI23", "FENCE", "KAZOBJ", "HATA21"};
+    size_t seen = 0;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (const DisplayCase& c : Cases()) {
+        if (!empty.count(c.what)) continue;
+        seen++;
+        Task* t = Make(c);
+        ASSERT_NE(t, nullptr) << c.what;
+        const size_t before = gpu->gpu.draws.size();
+        kzSetTextureList(&other);
+        Display(t);
+        EXPECT_EQ(gpu->gpu.draws.size(), before) << c.what;
+        EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
+        TaskRelease(t);
+    }
+    EXPECT_EQ(seen, empty.size());
+}
+
 // The drum and the moving stand draw at their own place and leave the matrix as they found it
 // (the stand's scale across stayed on the matrix for the next display, and both drew at the
 // caller's matrix instead of their own place).

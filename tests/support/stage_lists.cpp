@@ -21,8 +21,16 @@
 #include "src/stg18_Teskara/stg18.h"
 #include "src/stg19_tarvovsdravik/stg19.h"
 #include "src/texture.h"
-// Stage 17.
+// Stages 17 and 21 to 28.
 #include "src/stg17_mission/stg17.h"
+#include "src/stg21_Mirradun/stg21.h"
+#include "src/stg22_Fennick/stg22.h"
+#include "src/stg23_Ulmaro/stg23.h"
+#include "src/stg24_Quessar/stg24.h"
+#include "src/stg25_Yorrik/stg25.h"
+#include "src/stg26_Palvane/stg26.h"
+#include "src/stg27_Nimbrel/stg27.h"
+#include "src/stg28_Hobbrin/stg28.h"
 
 namespace {
 struct KnownStage {
@@ -46,8 +54,16 @@ const KnownStage kStages[] = {
     {16, &Stage16Frame},
     {18, &Stage18Frame},
     {19, &Stage19Frame},
-    // Stage 17.
+    // Stages 17 and 21 to 28.
     {17, &Stage17Frame},
+    {21, &Stage21Frame},
+    {22, &Stage22Frame},
+    {23, &Stage23Frame},
+    {24, &Stage24Frame},
+    {25, &Stage25Frame},
+    {26, &Stage26Frame},
+    {27, &Stage27Frame},
+    {28, &Stage28Frame},
 };
 
 // Stages 22, 24 and 27: each init adds lists of the data module to the group its background

@@ -59,6 +59,7 @@
 #include "tests/support/log_count.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/stage_lists.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
 #include "tests/support/texture_archive.h"
@@ -163,12 +164,14 @@ class TombDraws : public ::testing::Test {
         dataLists.emplace(); // the module's lists bind as under a stage's texture table
         StageFixtureWrite(res, stage);
         GameModeInit();
+        ownLists.emplace(std::vector<s32>{25, 26});
         ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
         keptView = CameraViewPtr[0];
         CameraViewPtr[0] = &view;
         CameraCurScreen = 0;
     }
     void TearDown() override {
+        ownLists.reset();
         dataLists.reset();
         StageNumber = 0;
         CameraViewPtr[0] = keptView;
@@ -204,6 +207,7 @@ class TombDraws : public ::testing::Test {
 
     std::unique_ptr<GpuFixture> gpu;
     std::optional<DataListsBound> dataLists;
+    std::optional<StageListsLoaded> ownLists; // the stages' own lists, as after their archives' load
     ResourceFolder res;
     StageFixture stage;
     SetStatus status{};
