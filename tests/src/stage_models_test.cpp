@@ -863,18 +863,27 @@ TEST_F(StageObjectShapes, Stage17BinBreaksIntoTheModulesMeshPieces) {
                              },
                              nullptr,
                              {}};
-    Task* t = Make(bin);
-    ASSERT_NE(t, nullptr);
-    t->data1->index = ROBJ_HIT;
-    DecoObjExecNoCull(t);
-    ASSERT_NE(CrashManager, nullptr);
-    ASSERT_NE(CrashManager->disp, nullptr);
-    kzInitMatrixStack();
-    const size_t before = gpu->gpu.draws.size();
-    CrashManager->disp(CrashManager);
-    LateDrawFlush();
-    EXPECT_GT(gpu->gpu.draws.size(), before);
-    TaskReleaseAll();
+    // Without the stage's archive (its list holding no texture) the pieces fly unseen.
+    for (const bool archive : {true, false}) {
+        if (!archive) ownLists.reset();
+        Task* t = Make(bin);
+        ASSERT_NE(t, nullptr);
+        t->data1->index = ROBJ_HIT;
+        DecoObjExecNoCull(t);
+        ASSERT_NE(CrashManager, nullptr);
+        ASSERT_NE(CrashManager->disp, nullptr);
+        CrashManager->exec(CrashManager); // the pieces counted
+        ASSERT_GT(CrashPieceCount(), 0) << archive;
+        kzInitMatrixStack();
+        const size_t before = gpu->gpu.draws.size();
+        CrashManager->disp(CrashManager);
+        LateDrawFlush();
+        if (archive)
+            EXPECT_GT(gpu->gpu.draws.size(), before);
+        else
+            EXPECT_EQ(gpu->gpu.draws.size(), before);
+        TaskReleaseAll();
+    }
     LandBuffersFree();
 }
 

@@ -420,22 +420,31 @@ TEST_F(TombDraws, DarkBuildingSceneryAndWaterByAreaAndScreenSkip) {
     LandAreaMask[0] = -1;
 }
 
-// A struck shrine and a struck chest throw the pieces of their variant's parts tree.
+// A struck shrine and a struck chest throw the pieces of their variant's parts tree, drawn with the
+// variant's list; without its textures (no archive it binds to loaded) they fly unseen.
 TEST_F(TombDraws, BrokenShrineAndChestThrowTheirParts) {
     ASSERT_EQ(LoadDataLibrary(), 1);
-    for (TaskRoutine create : {MikoshiCreate, TreasureCreate}) {
-        Task* t = Make({"breakable", D1, create, nullptr, {}});
-        ASSERT_NE(t, nullptr);
-        if (create == MikoshiCreate)
-            MikoshiBreak(t);
-        else
-            TreasureBreak(t);
-        // The writers' parts tree has one node with a model: one piece, counted by the pieces' step.
-        ASSERT_NE(CrashManager, nullptr);
-        CrashManagerExec(CrashManager);
-        EXPECT_EQ(CrashPieceCount(), 1);
-        TaskRelease(CrashManager);
-        TaskRelease(t);
+    for (const bool bound : {true, false}) {
+        if (!bound) dataLists.reset();
+        for (TaskRoutine create : {MikoshiCreate, TreasureCreate}) {
+            Task* t = Make({"breakable", D1, create, nullptr, {}});
+            ASSERT_NE(t, nullptr);
+            if (create == MikoshiCreate)
+                MikoshiBreak(t);
+            else
+                TreasureBreak(t);
+            // The writers' parts tree has one node with a model: one piece, counted by the pieces' step.
+            ASSERT_NE(CrashManager, nullptr);
+            CrashManagerExec(CrashManager);
+            EXPECT_EQ(CrashPieceCount(), 1);
+            kzInitMatrixStack();
+            const size_t before = gpu->gpu.draws.size();
+            CrashManager->disp(CrashManager);
+            LateDrawFlush();
+            EXPECT_EQ(gpu->gpu.draws.size() > before, bound) << bound;
+            TaskRelease(CrashManager);
+            TaskRelease(t);
+        }
     }
 }
 
