@@ -38,31 +38,12 @@ struct KnownStage {
     const StageFrame* const* frame;
 };
 const KnownStage kStages[] = {
-    {3, &Stage3Frame},
-    {4, &Stage4Frame},
-    {5, &Stage05Frame},
-    {6, &Stage6Frame},
-    {7, &Stage07Frame},
-    {9, &Stage09Frame},
-    {10, &Stage10Frame},
-    {57, &Stage57Frame},
-    {12, &Stage12Frame},
-    {15, &Stage15Frame},
-    {20, &Stage20Frame},
-    {13, &Stage13Frame},
-    {14, &Stage14Frame},
-    {16, &Stage16Frame},
-    {18, &Stage18Frame},
-    {19, &Stage19Frame},
-    // Stages 17 and 21 to 28.
-    {17, &Stage17Frame},
-    {21, &Stage21Frame},
-    {22, &Stage22Frame},
-    {23, &Stage23Frame},
-    {24, &Stage24Frame},
-    {25, &Stage25Frame},
-    {26, &Stage26Frame},
-    {27, &Stage27Frame},
+    {3, &Stage3Frame},   {4, &Stage4Frame},   {5, &Stage05Frame},  {6, &Stage6Frame},
+    {7, &Stage07Frame},  {9, &Stage09Frame},  {10, &Stage10Frame}, {57, &Stage57Frame},
+    {12, &Stage12Frame}, {15, &Stage15Frame}, {20, &Stage20Frame}, {13, &Stage13Frame},
+    {14, &Stage14Frame}, {16, &Stage16Frame}, {18, &Stage18Frame}, {19, &Stage19Frame},
+    {17, &Stage17Frame}, {21, &Stage21Frame}, {22, &Stage22Frame}, {23, &Stage23Frame}, // stages 17, 21-28
+    {24, &Stage24Frame}, {25, &Stage25Frame}, {26, &Stage26Frame}, {27, &Stage27Frame},
     {28, &Stage28Frame},
 };
 
