@@ -395,8 +395,7 @@ void Kaz3Draw(Task* task) {
 
 void PicCreate(Task* task) {
     ComObjHoldableSetup(
-        task,
-        static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_picTex, "texlist_stg22_pic", "stage 22 picture")),
+        task, DataTextureListLoaded(&g_picTex, "texlist_stg22_pic", "stage 22 picture"), // none: not drawn
         static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_picModel, "mesh_stg22_pic", "stage 22 picture")), 512,
         4);
 }

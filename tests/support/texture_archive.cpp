@@ -163,7 +163,8 @@ SessionArchiveLoaded::~SessionArchiveLoaded() {
     if (list_) kzReleaseTextureList(list_);
 }
 
-TextureListsLoaded::TextureListsLoaded(std::vector<KZS_TEXTURE_LIST*> lists, uint16_t entries, u32 most)
+TextureListsLoaded::TextureListsLoaded(std::vector<KZS_TEXTURE_LIST*> lists, uint16_t entries, u32 most,
+                                       bool shared)
     : lists_(std::move(lists)) {
     // The entries of the lists declared without them, in one block the program made (as an
     // archive's load makes them for such a list), registered once: the registry holds few blocks.
@@ -182,7 +183,7 @@ TextureListsLoaded::TextureListsLoaded(std::vector<KZS_TEXTURE_LIST*> lists, uin
         }
         const u32 n = most && list->count > most ? most : list->count;
         std::vector<uint8_t> image = PlainArchiveImage((uint16_t)n, first);
-        first += n;
+        if (!shared) first += n;
         kzLoadTextureArchive(image.data(), (u32)image.size(), list, n);
     }
 }
