@@ -150,6 +150,9 @@ struct DataExportTable {
     }
     KZS_OBJECT* Object(s32 n) { return As<KZS_OBJECT>(n); }
     KZS_TEXTURE_LIST* List(s32 n) { return As<KZS_TEXTURE_LIST>(n); }
+    // The texture list when it holds its textures, else null (DataTextureListLoaded): for one
+    // handed on to a display that draws with it later (pieces, panels).
+    KZS_TEXTURE_LIST* ListLoaded(s32 n) { return DataTextureListLoaded(&cache[n], names[n], user); }
     KZS_MESH_MODEL* Mesh(s32 n) { return As<KZS_MESH_MODEL>(n); }
     // The chunk model at the root of an object tree export.
     KZS_CHUNK_MODEL* RootModel(s32 n) { return DataChunkModelOnce(&cache[n], names[n], user); }

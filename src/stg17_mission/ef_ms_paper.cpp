@@ -12,6 +12,7 @@
 #include "src/memmgr.h"
 #include "src/random.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 Task* PaperManagerTask = nullptr;
 PaperSheet* PaperSheetList = nullptr;
@@ -151,8 +152,8 @@ void EfMsPaper3DExec(Task* task) {
 
 void EfMsPaper3DDisplay(Task*) {
     for (PaperSheet* s = PaperSheetList; s; s = s->next) {
-        if (!s->model || !kzPushMatrix()) continue;
-        if (s->texList) kzSetTextureList(s->texList);
+        // A sheet draws with its list holding its textures, and not without them.
+        if (!s->model || !TexListSetIfLoaded(s->texList) || !kzPushMatrix()) continue;
         KZS_MATRIX* m = kzMatrixStack.current;
         Transform(m, s->pos, s->ang);
         // A fading sheet draws with its alpha as the constant colour's.

@@ -39,6 +39,7 @@
 #include "src/stg17_mission/o_ms_light.h"
 #include "src/task.h"
 #include "src/task_disp.h"
+#include "src/texture.h"
 
 namespace {
 f32 R() {
@@ -267,16 +268,18 @@ void Beacons(const TaskData1* d, const CarKind* kind) {
         kzCalcPoint(&turn, &dir, &dirs[i], 1);
         const u32 colour = ViewFacingAlphaAbs(&dir, nullptr, nullptr);
         const KZS_VECTOR at = {lamp->pos[0], lamp->pos[1] - 1.0f, lamp->pos[2]};
-        if (kind->detailTexlist) kzSetTextureList(kind->detailTexlist);
-        BillboardDrawIndexed(i, &at, 8.0f, 8.0f, 0, colour, 0x41, 10.0f);
+        // The lamps' glows draw with the detail list's textures, and not without them.
+        if (TexListSetIfLoaded(kind->detailTexlist))
+            BillboardDrawIndexed(i, &at, 8.0f, 8.0f, 0, colour, 0x41, 10.0f);
     }
     static const KZS_VECTOR kPolice[2] = {{-8.5f, 7.0f, 24.5f}, {8.5f, 7.0f, 24.5f}};
     static const KZS_VECTOR kStore[2] = {{4.0f, 4.0f, 17.0f}, {-4.0f, 4.0f, 17.0f}};
     const KZS_VECTOR* flares = (kind->flags & CARMS_TYPE_STORE) ? kStore : kPolice;
-    kzSetTextureList(&g_flareTex);
+    // The flares draw with their own list's textures, and not without them.
+    const bool flared = TexListSetIfLoaded(&g_flareTex);
     const KZS_VECTOR back = {0.0f, 0.0f, -1.0f};
     const u32 c = ViewFacingAlpha(&back, nullptr, nullptr);
-    for (s32 i = 0; i < 2; i++) {
+    for (s32 i = 0; flared && i < 2; i++) {
         KZS_VECTOR v;
         kzCalcPoint(kzMatrixStack.current, &v, &flares[i], 0);
         const f32 l = std::sqrt(v.x * v.x + v.y * v.y + (v.z * 0.001f) * (v.z * 0.001f));
@@ -534,8 +537,10 @@ void Stg17CarDisplay(Task* task) {
     kzRotateY(m, drawn[1]);
     kzRotateX(m, drawn[0]);
     kzRotateZ(m, drawn[2]);
-    if (kind->simpleTexlist) kzSetTextureList(kind->simpleTexlist);
-    const auto* body = kind->simpleObject ? static_cast<KZS_MESH_MODEL*>(kind->simpleObject->model) : nullptr;
+    // The body and its beacons draw with the body's list holding its textures, and not without.
+    const bool listed = TexListSetIfLoaded(kind->simpleTexlist);
+    const auto* body =
+        listed && kind->simpleObject ? static_cast<KZS_MESH_MODEL*>(kind->simpleObject->model) : nullptr;
     const CameraView* cam = CameraViewDrawn();
     bool near = false;
     if (cam) {
@@ -557,7 +562,7 @@ void Stg17CarDisplay(Task* task) {
             LateDrawModel(const_cast<KZS_MESH_MODEL*>(body));
         }
     }
-    if (!near && (kind->flags & (CARMS_TYPE_POLICE | CARMS_TYPE_STORE))) Beacons(d, kind);
+    if (listed && !near && (kind->flags & (CARMS_TYPE_POLICE | CARMS_TYPE_STORE))) Beacons(d, kind);
     kzPopMatrix();
 }
 

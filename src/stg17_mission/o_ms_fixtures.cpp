@@ -35,6 +35,7 @@
 #include "src/stg13_brisvale/o_hammer.h"
 #include "src/stg04_Quillmere/land_slot.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 
 namespace {
@@ -76,7 +77,8 @@ void Retire(Task* task) {
 
 void RLightGlow(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzMatrixStack.current) return;
+    // The glow draws with its list's textures, and not without them.
+    if (!d || !kzMatrixStack.current || !TexListHoldsTexture(&g_glowTex)) return;
     KZS_VECTOR view;
     kzCalcPoint(kzMatrixStack.current, &view, &d->pos, 0);
     const f32 l = std::sqrt(view.x * view.x + view.y * view.y + (view.z * 0.001f) * (view.z * 0.001f));
@@ -114,8 +116,8 @@ void Stg17RLightDisplay(Task* task) {
     KZS_VECTOR view;
     kzCalcPoint(kzMatrixStack.current, &view, &d->pos, 0);
     auto* lamp = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_lamp, "mesh_stg17_rlight", "RLIGHT"));
-    if (-view.z < -25.0f || !lamp || !kzPushMatrix()) return;
-    kzSetTextureList(&g_lampTex);
+    // Nothing without the lamp's model or its list's textures.
+    if (-view.z < -25.0f || !lamp || !TexListSetIfLoaded(&g_lampTex) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
@@ -145,9 +147,10 @@ void Stg17BufferExec(Task* task) {
     const f32 ground = LandGetGroundHeight(d->pos.x, d->pos.y + 1.0f, d->pos.z, rot);
     const KZS_VECTOR up = {0.0f, 0.7f, 0.0f};
     CrashPart parts[kBarrelPieces] = {};
-    const s32 n = CrashPartsFromTree(
-        static_cast<const KZS_OBJECT*>(DataExportOnce(&g_barrelPieces, "object_stg17_buffer_pieces", "BUFFER")),
-        &g_barrelTex, parts, kBarrelPieces);
+    const s32 n = CrashPartsFromTree(static_cast<const KZS_OBJECT*>(DataExportOnce(
+                                         &g_barrelPieces, "object_stg17_buffer_pieces", "BUFFER")),
+                                     TexListHoldsTexture(&g_barrelTex) ? &g_barrelTex : nullptr, parts,
+                                     kBarrelPieces); // none drawn without
     if (n > 0) CrashPiecesFromList(&d->pos, d->ang[1], parts, n, 0.5f, 0.8f, &up, ground, 0x2010);
     ScoreAdd(BUFFER_POINTS);
     SeStart(12, nullptr, 0, 0);
@@ -164,8 +167,9 @@ void Stg17BufferDisplay(Task* task) {
     KZS_VECTOR view;
     kzCalcPoint(kzMatrixStack.current, &view, &d->pos, 0);
     auto* barrel = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_barrel, "mesh_stg17_buffer", "BUFFER"));
-    if (!barrel || -view.z < -(barrel->radius + 15.0f) || !kzPushMatrix()) return;
-    kzSetTextureList(&g_barrelTex);
+    if (!barrel || -view.z < -(barrel->radius + 15.0f) || !TexListSetIfLoaded(&g_barrelTex) ||
+        !kzPushMatrix())
+        return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
@@ -225,8 +229,7 @@ void Stg17SandDisplay(Task* task) {
     // Growing, and in the frame it settled (the timer restarted at 0), the heap morphs.
     if (!d || (d->action != 0 && d->timer != 0)) return;
     auto* heap = static_cast<KZS_OBJECT*>(DataExportOnce(&g_heap, "object_stg17_sandheap", "sand heap"));
-    if (!heap || !kzPushMatrix()) return;
-    kzSetTextureList(&g_sandTex);
+    if (!heap || !TexListSetIfLoaded(&g_sandTex) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
@@ -243,8 +246,7 @@ void Stg17SandDisplay3(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || d->action == 0 || d->timer == 0) return;
     auto* final = static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_heapFinal, "object_stg17_sandheap_final", "sand heap"));
-    if (!final || !kzPushMatrix()) return;
-    kzSetTextureList(&g_sandTex);
+    if (!final || !TexListSetIfLoaded(&g_sandTex) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
@@ -324,14 +326,14 @@ void Stg17PressExec(Task* task) {
 void Stg17PressDisplay(Task* task) {
     const TaskData1* d = task->data1;
     auto* press = d ? static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_press, "mesh_stg17_press", "HAMMER")) : nullptr;
-    if (!press || !kzPushMatrix()) return;
+    // Nothing without the press's model or its list's textures.
+    if (!press || !TexListSetIfLoaded(&g_pressTex) || !kzPushMatrix()) return;
     const f32 s1 = d->scale.x + 1.0f, s2 = d->scale.y + 1.0f;
     const f32 grow = std::max(s1, s2);
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + Stg17PressOffset(task), d->pos.z);
     if (d->ang[1] & 0xFF00) kzRotateY(m, d->ang[1] & 0xFF00);
     kzScale(s1, s2, s1);
-    kzSetTextureList(&g_pressTex);
     // Both models are drawn scaled; their draw radius grows with the largest scale for the draw.
     const auto scaledDraw = [grow](KZS_MESH_MODEL* model, bool tinted, u32 colour) {
         const f32 radius = model->radius;

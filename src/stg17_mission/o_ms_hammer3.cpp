@@ -29,6 +29,7 @@
 #include "src/datalib.h"
 #include "src/stage_object_start.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 #include "src/vibration.h"
 
@@ -354,7 +355,8 @@ void Stg17Hammer3Display(Task* task) {
     const TaskData1* d = task->data1;
     const KZS_MATRIX* matrix = Hammer3MatrixOf(task);
     auto* slab = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_slab, "mesh_stg17_hammer3", "HAMMER3"));
-    if (!d || !matrix || !slab) return;
+    // Nothing without the slab's model or its list's textures.
+    if (!d || !matrix || !slab || !TexListHoldsTexture(&g_tex)) return;
     DrawCtrlSet(0x2400);
     if (kzPushMatrix()) {
         kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, matrix);

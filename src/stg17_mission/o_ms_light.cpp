@@ -26,6 +26,7 @@
 #include "src/OBJECT/o_modmod.h"
 #include "src/datalib.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 f32 R() {
@@ -122,9 +123,11 @@ void Stg17GLightHaloAt(Task* task, const KZS_VECTOR* view, f32 depth) {
     KzFogEnable = 0;
     kzUpdateFog();
     EffBlendAdd(); // the halo and its streak add light
-    kzSetTextureList(&g_haloTex);
+    // The halo draws with its list's textures, and not without them; the streak is plain.
     const u32 colour = second ? (u32)d->ang[0] : 0xFFFFFFFFu;
-    BillboardDrawIndexed(0, &d->pos, 15.0f, 15.0f, (KZS_ANGLE)(s32)(r * 35.0f * 182.04445f), colour, 1, 10.0f);
+    if (TexListSetIfLoaded(&g_haloTex))
+        BillboardDrawIndexed(0, &d->pos, 15.0f, 15.0f, (KZS_ANGLE)(s32)(r * 35.0f * 182.04445f), colour, 1,
+                             10.0f);
     if (!MiniEventActive) {
         const s32 screen = CameraCurScreen == 1 ? 1 : 0;
         TrailStyle own = kTrail;
@@ -164,8 +167,7 @@ void Stg17FanExec(Task* task) {
 void Stg17FanDisplay(Task* task) {
     const TaskData1* d = task->data1;
     auto* fan = d ? static_cast<const KZS_OBJECT*>(DataExportOnce(&g_fan, "meshobject_stg17_fan", "FUN")) : nullptr;
-    if (!fan || !kzPushMatrix()) return;
-    kzSetTextureList(&g_fanTex);
+    if (!fan || !TexListSetIfLoaded(&g_fanTex) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
@@ -184,8 +186,7 @@ void Stg17TreeStDisplay(Task* task) {
     const TaskData1* d = task->data1;
     auto* post =
         d ? static_cast<const KZS_OBJECT*>(DataExportOnce(&g_post, "meshobject_stg17_treest", "TREEST")) : nullptr;
-    if (!post || !kzPushMatrix()) return;
-    kzSetTextureList(&g_postTex);
+    if (!post || !TexListSetIfLoaded(&g_postTex) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);

@@ -25,6 +25,7 @@
 #include "src/stage_models.h"
 #include "src/stg17_mission/ef_ms_paper.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 constexpr f32 kDeg = 182.04445f;
@@ -114,7 +115,7 @@ void NodesFromModule() {
     StagePartsFromTree(g_pieces, 12,
                        static_cast<const KZS_OBJECT*>(DataExportOnce(
                            &g_piecesCache, "meshobject_stg17_robj_pieces", "stage 17 road object")),
-                       &g_robjTex);
+                       TexListHoldsTexture(&g_robjTex) ? &g_robjTex : nullptr); // pieces drawn only with it
 }
 
 const RoadObjBreak kBreak12 = {&g_robjTex, &g_stubStays, g_pieces, 12, 0};
@@ -389,8 +390,8 @@ namespace {
 // ---- displays ----
 bool Place(Task* task, const RoadObjRecord* r, KZS_ANGLE extraY) {
     const TaskData1* d = task->data1;
-    if (!kzPushMatrix()) return false;
-    if (r->texList) kzSetTextureList(r->texList);
+    // Nothing without the record's list holding its textures.
+    if (!TexListSetIfLoaded(r->texList) || !kzPushMatrix()) return false;
     KZS_MATRIX* m = kzMatrixStack.current;
     if (const KZS_MATRIX* pm = Matrix(task)) {
         kzMultiplyMatrix(m, m, pm);
@@ -431,8 +432,8 @@ bool DrawStub(const TaskData1* d, const RoadObjRecord* r) {
     const auto* b = static_cast<const RoadObjBreak*>(r->breakRecord);
     if (!(d->index & ROBJ_STUB) || !b || !b->stubModel) return false;
     if (!b->hideStub) {
-        if (b->stubTexList) kzSetTextureList(b->stubTexList);
-        if (KZS_MESH_MODEL* stub = StubModel()) LateDrawModel(stub);
+        KZS_MESH_MODEL* stub = StubModel();
+        if (stub && (!b->stubTexList || TexListSetIfLoaded(b->stubTexList))) LateDrawModel(stub);
     }
     return true;
 }
@@ -465,8 +466,9 @@ void DisplayL(Task* task) {
             KzFogEnable = 0;
             kzUpdateFog();
             EffBlendAdd();
-            kzSetTextureList(&g_glowTex);
-            BillboardDrawIndexed(0, &at, 6.0f, 6.0f, 0, ArgbLerp(0xFF000000u, 0x90FFFFFFu, level), 1, 8.0f);
+            if (TexListSetIfLoaded(&g_glowTex))
+                BillboardDrawIndexed(0, &at, 6.0f, 6.0f, 0, ArgbLerp(0xFF000000u, 0x90FFFFFFu, level), 1,
+                                     8.0f);
             EffBlendNormal();
             KzFogEnable = fog;
             kzUpdateFog();

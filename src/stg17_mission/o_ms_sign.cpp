@@ -10,6 +10,7 @@
 #include "src/OBJECT/o_modmod.h"
 #include "src/stage_object_start.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/uvanim.h"
 
 namespace {
@@ -32,8 +33,8 @@ KZS_TEXTURE_NAME g_panelNames[1] = {{"nox128_rh011", 0, nullptr}};
 KZS_TEXTURE_LIST g_panelTex = {g_panelNames, 1};
 
 void Draw(const TaskData1* d, KZS_TEXTURE_LIST* tex, KZS_CHUNK_MODEL* model) {
-    if (!model || !kzPushMatrix()) return;
-    kzSetTextureList(tex);
+    // Nothing without the sign's model or its list's textures.
+    if (!model || !TexListSetIfLoaded(tex) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzDrawModel(model);

@@ -11,6 +11,7 @@
 #include "src/stage_models.h"
 #include "src/stg17_mission/o_ms_robj.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 KZS_TEXTURE_NAME g_names[4] = {{"nox128_ce002", 0, nullptr}, {"nox128_ce008", 0, nullptr},
@@ -45,8 +46,8 @@ KZS_CHUNK_MODEL* Chunk(const KZS_OBJECT* node) {
 
 bool Place(Task* task, const RoadObjRecord* r, KZS_ANGLE extraY) {
     const TaskData1* d = task->data1;
-    if (!kzPushMatrix()) return false;
-    if (r->texList) kzSetTextureList(r->texList);
+    // Nothing without the record's list holding its textures.
+    if (!TexListSetIfLoaded(r->texList) || !kzPushMatrix()) return false;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     const KZS_ANGLE y = (KZS_ANGLE)(d->ang[1] + extraY);
     if (y) kzRotateY(kzMatrixStack.current, y);
@@ -88,8 +89,8 @@ void DisplayBR(Task* task) {
     const auto* b = static_cast<const RoadObjBreak*>(r->breakRecord);
     if ((d->index & ROBJ_STUB) && b && b->stubModel) {
         if (!b->hideStub) {
-            if (b->stubTexList) kzSetTextureList(b->stubTexList);
-            if (KZS_CHUNK_MODEL* stub = StubModel()) kzDrawModel(stub);
+            KZS_CHUNK_MODEL* stub = StubModel();
+            if (stub && (!b->stubTexList || TexListSetIfLoaded(b->stubTexList))) kzDrawModel(stub);
         }
     } else if (inside) {
         if (Chunk(r->node)) ModelDrawTinted(0x60FFFFFFu, Chunk(r->node));

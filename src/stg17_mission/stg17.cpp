@@ -239,9 +239,9 @@ void Stg17BgDisplay(Task*) {
     StageDrawFog(0);
     const CameraView* v = TwoPlayerScreenCamera();
     auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg17_sky", "BgExec"));
-    if (v && sky && kzPushMatrix()) {
+    // The sky draws with its archive's list, and not without it.
+    if (v && sky && TexListSetIfLoaded(&g_skyTex) && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y + kSkyLift, v->pos.z);
-        kzSetTextureList(&g_skyTex);
         kzSetDrawMatrices();
         kzDrawObjectCallback(sky, DrawChunkNode);
         kzPopMatrix();
@@ -260,3 +260,6 @@ void Stage17MotionsRegister() {
 void Stage17MotionsRelease() {
     StageNamedMotionsRemove(&g_motions);
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage17Frame = &g_frame;

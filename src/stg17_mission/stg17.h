@@ -8,11 +8,14 @@
 #include "src/gametypes.h"
 
 struct SetObjList;
+struct StageFrame;
 struct Task;
 
 extern SetObjList Stage17Objects;
 extern void* Stage17SetBlock;
 extern Task* Stage17BgTask;    // the "BgExec" task, or null
+// The stage's set-up record.
+extern const StageFrame* const Stage17Frame;
 
 // A player below this height misses (exactly this height does not).
 inline constexpr f32 STG17_FALL_HEIGHT = -260.0f;

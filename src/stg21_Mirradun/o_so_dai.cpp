@@ -400,7 +400,8 @@ void Stg21DaiCrateBreak(Task* task) {
     const s32 stage = &s == &Stg23DaiStyle ? 1 : 0;
     const TaskData1* stack = task->parent ? task->parent->data1 : nullptr;
     const s32 look = stack ? SetParamMod(stack->scale.x, 2) : 0;
-    auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[stage][look], kTex[stage][look], "DAI"));
+    KZS_TEXTURE_LIST* tex =
+        DataTextureListLoaded(&g_tex[stage][look], kTex[stage][look], "DAI"); // none: unseen
     const auto* pieces = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_pieces[stage], kPieces[stage], "DAI"));
     if (const s32 n = StagePartsFromTree(g_parts, 7, pieces, tex))
         CrashPiecesFromList(&at, (KZS_ANGLE)d->ang[1], g_parts, n, stage ? 0.6f : 1.2f, stage ? 1.2f : 0.6f, nullptr,

@@ -27,6 +27,7 @@
 #include "src/stg09_pibboprison/o_pi_props.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 #include "src/uvanim.h"
 
@@ -89,16 +90,21 @@ KZS_TEXTURE_LIST* ClothList(s32 f) {
                         kClothLists[f]);
         }
     }
-    return static_cast<KZS_TEXTURE_LIST*>(c.object);
+    // The frame's list binds by name to the stage's loaded texture tables, as every texture list
+    // looked up through its cache does.
+    auto* list = static_cast<KZS_TEXTURE_LIST*>(c.object);
+    TexTableListBind(list);
+    return list;
 }
 
-// The piece lists of the pot and the box from their piece trees (with the object's texture list).
+// The piece lists of the pot and the box from their piece trees (with the object's texture list
+// when it holds its textures; without, the pieces fly unseen).
 const CrashPart* PotParts() {
-    StagePartsFromTree(g_potParts, 5, g_decor.Object(D_TSUBO_PARTS), g_decor.List(D_TSUBO_TEX));
+    StagePartsFromTree(g_potParts, 5, g_decor.Object(D_TSUBO_PARTS), g_decor.ListLoaded(D_TSUBO_TEX));
     return g_potParts;
 }
 const CrashPart* BoxParts() {
-    StagePartsFromTree(g_boxParts, 4, g_decor.Object(D_HAKO_PARTS), g_decor.List(D_HAKO_TEX));
+    StagePartsFromTree(g_boxParts, 4, g_decor.Object(D_HAKO_PARTS), g_decor.ListLoaded(D_HAKO_TEX));
     return g_boxParts;
 }
 
@@ -313,7 +319,7 @@ void ClothDraw(const Task* task, f32 s) {
     const s32 f = Stg21HataFrame(task, (u32)GameFrameCount);
     KZS_CHUNK_MODEL* cloth = StageChainFrameModel(g_decor.Object(D_CLOTH), f, HATA_FRAMES);
     KZS_TEXTURE_LIST* list = ClothList(f);
-    if (!cloth || !list) return;
+    if (!cloth || !DataTextureListHolds(list, "stage 21 flag")) return;
     kzSetTextureList(list);
     DrawModelUniform(cloth, s);
 }

@@ -24,6 +24,7 @@
 #include "src/stg21_Mirradun/stg21.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/uvanim.h"
 
 namespace {
@@ -199,7 +200,8 @@ void FireFlameDraw(Task* task) {
     const TaskData1* d = task->data1;
     const FlameRow& row = kFlames[task->spare & 3u];
     KZS_CHUNK_MODEL* flame = Model(&g_flame[row.model], kFlame[row.model], "fire");
-    if (!flame) return;
+    // Nothing without the flame's model or the fire list's textures.
+    if (!flame || !TexListHoldsTexture(Stage21FireTextures())) return;
     ModelTextureNumberSet(flame, (s32)(Counter(task) & 15u));
     if (!kzPushMatrix()) return;
     const f32 s = SizeOf(d);

@@ -362,8 +362,8 @@ void Stg21PillarChunksDraw(Task* task) {
     if (!c) return;
     for (s32 i = 0; i < PILLAR_CHUNKS; i++) {
         const Chunk& k = c[i];
-        // A chunk without its model or its list flies unseen.
-        if (!k.alive || !k.model || !k.tex || !kzPushMatrix()) continue;
+        // A chunk without its model or its list's textures flies unseen.
+        if (!k.alive || !k.model || !DataTextureListHolds(k.tex, "PILLAR") || !kzPushMatrix()) continue;
         kzTranslate(kzMatrixStack.current, k.pos.x, k.pos.y, k.pos.z);
         kzRotateZ(kzMatrixStack.current, (KZS_ANGLE)k.ang[2]);
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)k.ang[1]);

@@ -194,10 +194,10 @@ KZS_TEXTURE_LIST** g_modelGroups[] = {g_modelLists, nullptr};
 const UvAnim* g_sandUv[STG21_SAND_SHEETS] = {};
 DataExportCache g_sandUvCache[STG21_SAND_SHEETS];
 AreaSheet Sand(u32 areas, s32 i, bool placed, f32 x, f32 z) {
-    return {areas, nullptr, &g_sandUv[i], &g_tex.lists[TEX_SAND], placed, {x, 0.1f, z}, 0, 1, true};
+    return {areas, nullptr, &g_sandUv[i], nullptr, placed, {x, 0.1f, z}, 0, 1, true};
 }
 AreaSheet Edge(u32 areas, s32 i, bool placed) {
-    return {areas, nullptr, &g_sandUv[i], &g_edgeTex, placed, {0.0f, 0.1f, 0.0f}, 0, 0, false};
+    return {areas, nullptr, &g_sandUv[i], nullptr, placed, {0.0f, 0.1f, 0.0f}, 0, 0, false};
 }
 AreaSheet g_sand[STG21_SAND_SHEETS] = {
     Sand(0x2 | 0x4, 0, true, 0.0f, 0.0f),         Sand(0x8, 1, true, 450.0f, -2200.0f),
@@ -221,7 +221,13 @@ const AreaSheet* SandRows() {
         "stg21_sandflow4_uvcinfo", "stg21_sandflow5_uvcinfo", "stg21_sandflow6_uvcinfo", "stg21_sandedge0_uvcinfo",
         "stg21_sandedge1_uvcinfo", "stg21_sandedge2_uvcinfo", "stg21_sandedge3_uvcinfo", "stg21_sandedge4_uvcinfo",
         "stg21_sandedge5_uvcinfo"};
+    // The flows draw with the sand archive's list, the edges with the smoke list, each only while
+    // it holds its textures (none: the sheet is left out).
+    KZS_TEXTURE_LIST* const sand =
+        TexListHoldsTexture(&g_tex.lists[TEX_SAND]) ? &g_tex.lists[TEX_SAND] : nullptr;
+    KZS_TEXTURE_LIST* const edge = TexListHoldsTexture(&g_edgeTex) ? &g_edgeTex : nullptr;
     for (s32 i = 0; i < STG21_SAND_SHEETS; i++) {
+        g_sand[i].tex = i < 7 ? sand : edge;
         g_sand[i].model = DataChunkModelOnce(&g_sandModels[i], kNames[i], "stage 21 background");
         g_sandUv[i] = Stage21SandUv[i] ? Stage21SandUv[i]
                                        : static_cast<const UvAnim*>(
@@ -410,3 +416,6 @@ bool MaterialChunkTintCopy(const u32* source, u32* dest, u32 argb) {
     for (u32 i = 0; i < count; i++) dest[2 + i * 4 + 3] = ArgbModulate(source[2 + i * 4 + 3], argb);
     return true;
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage21Frame = &kFrame;

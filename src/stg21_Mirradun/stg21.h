@@ -8,6 +8,7 @@
 #include "src/gametypes.h"
 
 struct SetObjList;
+struct StageFrame;
 struct Task;
 struct KZS_CHUNK_MODEL;
 struct KZS_TEXTURE_LIST;
@@ -52,6 +53,8 @@ enum : s32 { STG21_SAND_SHEETS = 13 };
 extern const UvAnim* Stage21SandUv[STG21_SAND_SHEETS];
 
 extern SetObjList Stage21Objects;
+// The stage's set-up record.
+extern const StageFrame* const Stage21Frame;
 // The flame animation's texture list ("stg21_fire": texture k is flame frame k): the running
 // stage's row of that archive. Stage 21's init names its own row; a stage that plays these fires
 // with the archive in its own table (stage 45) names that row in its init.

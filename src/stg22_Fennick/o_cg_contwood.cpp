@@ -116,7 +116,8 @@ void Break(Task* task) {
 
 void Pieces(Task* task, s32 kind) {
     const TaskData1* d = task->data1;
-    Stg22BoxPanels(d, kind != GBOX_SOLID ? Stg22PanelFaceFloor(d) : CONT_NO_GROUND, g_exports.List(B_TEX + kind));
+    Stg22BoxPanels(d, kind != GBOX_SOLID ? Stg22PanelFaceFloor(d) : CONT_NO_GROUND,
+                   g_exports.ListLoaded(B_TEX + kind));
 }
 
 void Exec(Task* task, s32 kind) {

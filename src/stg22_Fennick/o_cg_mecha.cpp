@@ -49,9 +49,6 @@ const char* const kModelNames[M_COUNT] = {
     "meshobject_stg22_light_bcde3", "texlist_stg22_mecha", "texlist_stg22_flicker0", "texlist_stg22_flicker1",
     "texlist_stg22_flicker2"};
 DataExportTable<M_COUNT> g_models = {kModelNames, "stage 22 machinery"};
-void Late(s32 n) {
-    if (KZS_MESH_MODEL* m = g_models.Mesh(n)) LateDrawModel(m);
-}
 const s32 kChainLamps[4] = {4, 2, 2, 4};
 // The holdable picture's model and list from the data module.
 DataExportCache g_picModel, g_picTex;
@@ -395,8 +392,7 @@ void Kaz3Draw(Task* task) {
 
 void PicCreate(Task* task) {
     ComObjHoldableSetup(
-        task,
-        static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_picTex, "texlist_stg22_pic", "stage 22 picture")),
+        task, DataTextureListLoaded(&g_picTex, "texlist_stg22_pic", "stage 22 picture"), // none: not drawn
         static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_picModel, "mesh_stg22_pic", "stage 22 picture")), 512,
         4);
 }

@@ -94,7 +94,7 @@ void CageExec(Task* task) {
         if (d->timer == 1) ComObjStackDrop(&d->pos);
         const s16 was = d->timer++;
         if (was > 2) {
-            Stg22BoxPanels(d, CagePanelFloor(task), g_exports.List(C_TEX));
+            Stg22BoxPanels(d, CagePanelFloor(task), g_exports.ListLoaded(C_TEX));
             d->index = CAGE_GONE;
         }
         break;

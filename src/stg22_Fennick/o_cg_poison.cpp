@@ -81,7 +81,7 @@ void PoisonExec(Task* task) {
             KZS_MATRIX m = ComObjIdentity;
             kzRotateY(&m, d->ang[1]);
             kzCalcPoint(&m, &dir, &dir, 1);
-            StagePartsFromTree(g_pieces, 5, g_models.Object(M_PARTS), g_models.List(M_TEX));
+            StagePartsFromTree(g_pieces, 5, g_models.Object(M_PARTS), g_models.ListLoaded(M_TEX));
             if (g_pieces[0].model)
                 // The pieces come down on the floor the curtain stands on (its own height).
                 CrashPiecesFromList(&d->pos, d->ang[1], g_pieces, 5, 0.5f, 0.8f, &dir, d->pos.y, 0x2000);

@@ -555,8 +555,8 @@ void CapBreak(Task* task) {
             v.y *= 0.8f + 1.5f * Rand();
             v.z *= 0.8f + 1.5f * Rand();
             const KZS_ANGLE ang[3] = {0, a + d->ang[1], 0};
-            CrashPieceAdd(&p, ang, g_exports.RootModel(T_CAP_PIECE0 + ((j + k) & 1)), g_exports.List(T_TEX),
-                          -1000000.0f, nullptr, &v, 0x12000);
+            CrashPieceAdd(&p, ang, g_exports.RootModel(T_CAP_PIECE0 + ((j + k) & 1)),
+                          g_exports.ListLoaded(T_TEX), -1000000.0f, nullptr, &v, 0x12000);
         }
     }
     PlayerReboundFromEnemy(0);

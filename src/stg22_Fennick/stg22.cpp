@@ -213,10 +213,10 @@ const Beam kBeams[4] = {{{-5955.0f, -1187.9f, -3083.5f}, {-4955.0f, -1187.9f, -3
                         {{-1550.0f, -80.0f, -277.5f}, {-550.0f, -80.0f, -277.5f}, 0x8000},
                         {{-1550.0f, -80.0f, -522.5f}, {-550.0f, -80.0f, -522.5f}, 0}};
 // The beam, sky, panel and piece models and their texture lists come from the data module (a
-// missing one draws nothing).
+// missing one, or a list whose archive did not load, draws nothing).
 DataExportCache g_beamModel, g_beamTex, g_shadowTex;
 KZS_TEXTURE_LIST* TexList(DataExportCache* cache, const char* name) {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(cache, name, "stage 22 background"));
+    return DataTextureListLoaded(cache, name, "stage 22 background");
 }
 KZS_CHUNK_MODEL* BgModel(DataExportCache* cache, const char* name) {
     return DataChunkModelOnce(cache, name, "stage 22 background");
@@ -651,8 +651,9 @@ void Stage22BgDraw(Task* task) {
     // fogless part gives back the fog found: the beams and whatever the pass draws after.
     const u8 fog = KzFogEnable;
     StageDrawFog(0);
-    // Each piece draws only with its own list of the data module and is left out without it.
-    if (g_landUvTex) {
+    // Each piece draws only with its own list of the data module, holding its textures, and is left
+    // out without it.
+    if (DataTextureListHolds(g_landUvTex, "stage 22 background")) {
         kzSetTextureList(Stage22FlipList(GameFrameCount));
         LandPass("objLandTable0022_uv",
                  [](const LandEntry& e) { kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(e.object->model)); });
@@ -701,7 +702,7 @@ void Stage22BgDraw(Task* task) {
     // The pulsing land, tinted by a wave over the entries' places.
     StageDrawFog(0);
     const u16 timer = (u16)task->data1->timer;
-    if (g_landXTex) {
+    if (DataTextureListHolds(g_landXTex, "stage 22 background")) {
         kzSetTextureList(g_landXTex);
         LandPass("objLandTable0022_x", [timer](const LandEntry& e) {
             // A centre whose phase no integer holds (the land data's numbers) takes the processor's.
@@ -787,3 +788,6 @@ void Stage22BgForget(Task* task) {
     if (GravityShadeWork* w = Stage22ShadeOf(task)) MemFreeG(w, __FILE__, __LINE__);
     task->userWord = 0;
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage22Frame = &kFrame;

@@ -9,6 +9,7 @@
 #include "src/gametypes.h"
 
 struct SetObjList;
+struct StageFrame;
 struct Task;
 struct StageMotionRecord;
 struct StageNamedMotions;
@@ -48,6 +49,8 @@ void ObjSetManForget(Task* task);
 } // namespace stg22
 
 extern SetObjList Stage22Objects;
+// The stage's set-up record.
+extern const StageFrame* const Stage22Frame;
 extern void* Stage22SetBlock;
 extern Task* ObjSetManTask;
 // The three stage motions (ended by slot -1), filled from the data module by name.

@@ -78,7 +78,8 @@ bool Struck(Task* task) {
 
 void Burst(Task* task, s32 list, s32 count) {
     TaskData1* d = task->data1;
-    auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_blockTex, "texlist_stg23_block", "BLOCK"));
+    KZS_TEXTURE_LIST* tex =
+        DataTextureListLoaded(&g_blockTex, "texlist_stg23_block", "BLOCK"); // none: unseen
     const auto* pieces =
         static_cast<const KZS_OBJECT*>(DataExportOnce(&g_blockPieces[list], kBlockPieces[list], "BLOCK"));
     const s32 n = StagePartsFromTree(g_blockParts[list], count, pieces, tex);

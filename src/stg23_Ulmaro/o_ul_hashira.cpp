@@ -283,7 +283,7 @@ void HashiraBlockExec(Task* task) {
 
 void HashiraBlockBurst(Task* task) {
     const TaskData1* d = task->data1;
-    auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex, "texlist_stg23_hashira", "HASHIRA"));
+    KZS_TEXTURE_LIST* tex = DataTextureListLoaded(&g_tex, "texlist_stg23_hashira", "HASHIRA"); // none: unseen
     const auto* pieces =
         static_cast<const KZS_OBJECT*>(DataExportOnce(&g_pieces, "object_stg23_hashira_pieces", "HASHIRA"));
     if (const s32 n = StagePartsFromTree(g_parts, 6, pieces, tex)) {

@@ -184,7 +184,7 @@ void StaffKnockDown(Task* task) {
     TaskData1* d = task->data1;
     const s32 look = StaffLook(d);
     CrashPart* parts = g_staffParts[look];
-    StagePartsFromTree(parts, 3, g_hata.Object(H_PARTS0 + look), g_hata.List(H_STAFF0_TEX + look));
+    StagePartsFromTree(parts, 3, g_hata.Object(H_PARTS0 + look), g_hata.ListLoaded(H_STAFF0_TEX + look));
     if (parts[0].model) {
         const f32 ground = LandGetGroundHeight(d->pos.x, d->pos.y + 1.0f, d->pos.z, nullptr);
         const KZS_VECTOR up = {0.0f, 0.7f, 0.0f};

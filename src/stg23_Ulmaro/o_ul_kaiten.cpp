@@ -194,7 +194,7 @@ void Stg23KaitenDraw(Task* task) {
     const TaskData1* d = task->data1;
     auto* drum = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_drum, "mesh_stg23_kaiten_drum", "KAITEN"));
     auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_drumTex, "texlist_stg23_kaiten_drum", "KAITEN"));
-    if (!d || !drum || !tex || !kzPushMatrix()) return;
+    if (!d || !drum || !DataTextureListHolds(tex, "KAITEN") || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     const KZS_VECTOR one = {1.0f, 1.0f, 1.0f};
     const KZS_ANGLE ang[3] = {d->timer, Heading(d), 0};
@@ -262,12 +262,13 @@ void Stg23UgokidaiDraw(Task* task) {
     const KZS_ANGLE ang[3] = {0, (KZS_ANGLE)d->ang[1], 0};
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, ang[1]);
-    if (stand && standTex && kzPushMatrix()) {
+    // Each part draws only with its own list holding its textures.
+    if (stand && DataTextureListHolds(standTex, "UGOKIDAI") && kzPushMatrix()) {
         kzSetTextureList(standTex);
         DrawMeshModelPlaced(&scale, &d->pos, ang, stand, kStandRadius[look]);
         kzPopMatrix();
     }
-    if (support && supportTex) {
+    if (support && DataTextureListHolds(supportTex, "UGOKIDAI")) {
         kzTranslate(kzMatrixStack.current, 0.0f, Base(task).y - d->pos.y, 0.0f);
         kzSetTextureList(supportTex);
         DrawModelScaled(&scale, static_cast<KZS_CHUNK_MODEL*>(support->model));

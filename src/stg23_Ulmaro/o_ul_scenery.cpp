@@ -181,9 +181,9 @@ void Stg23FenceDraw(Task* task) {
 }
 
 void FenceSegmentsDraw(const TaskData1* d, KZS_CHUNK_MODEL* model, KZS_TEXTURE_LIST* list) {
-    // Without its texture list the fence would draw with whatever list an earlier display left
-    // current.
-    if (!d || !model || !DataRecordWithin(list, sizeof(KZS_TEXTURE_LIST), "FENCE") || !kzPushMatrix()) return;
+    // Without its texture list, or its textures, the fence would draw with whatever list an earlier
+    // display left current, or untextured.
+    if (!d || !model || !DataTextureListHolds(list, "FENCE") || !kzPushMatrix()) return;
     const s32 n = FenceSegments(d->scale.y);
     DrawCtrlSet(0x2400);
     Place(d, 0.0f);
@@ -225,7 +225,7 @@ void TsuboExec(Task* task) {
 void TsuboBurst(Task* task) {
     TaskData1* d = task->data1;
     const u32 look = Look(d->scale.z);
-    auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_potTex[look], kPotTex[look], "TSUBO"));
+    KZS_TEXTURE_LIST* tex = DataTextureListLoaded(&g_potTex[look], kPotTex[look], "TSUBO"); // none: unseen
     const auto* pieces = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_potPieces[look], kPotPieces[look], "TSUBO"));
     Burst(task, g_potParts[look], StagePartsFromTree(g_potParts[look], 5, pieces, tex));
     SeStartAt(0x01, &d->pos, nullptr, 0, 127);
@@ -306,7 +306,7 @@ void Stg23WallExec(Task* task) {
 void WallCollapse(Task* task) {
     const TaskData1* d = task->data1;
     const u32 look = Look(d->scale.z);
-    auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_wallTex[look], kWallTex[look], "WALL"));
+    KZS_TEXTURE_LIST* tex = DataTextureListLoaded(&g_wallTex[look], kWallTex[look], "WALL"); // none: unseen
     const auto* pieces = static_cast<const KZS_OBJECT*>(DataExportOnce(&g_wallPieces[look], kWallPieces[look], "WALL"));
     Burst(task, g_wallParts[look], StagePartsFromTree(g_wallParts[look], 9, pieces, tex));
     SeStartAt(0x03, &d->pos, nullptr, 0, 127);

@@ -224,8 +224,8 @@ const AreaSheet* FarRows() {
     static const char* const kTexNames[3] = {"texlist_stg23_far0", "texlist_stg23_far1", "texlist_stg23_far2"};
     for (s32 i = 0; i < 3; i++) {
         g_farRows[i].model = DataChunkModelOnce(&g_far[i], kNames[i], "stage 23 background");
-        g_farRows[i].tex =
-            static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_farTex[i], kTexNames[i], "stage 23 background"));
+        // Each far piece draws only with its own list holding its textures.
+        g_farRows[i].tex = DataTextureListLoaded(&g_farTex[i], kTexNames[i], "stage 23 background");
     }
     return g_farRows;
 }
@@ -233,7 +233,7 @@ const AreaSheet* FarRows() {
 // Each piece's UV animation: the one a caller lent (Stage23MachineryUv), else the data module's.
 const UvAnim* g_machineUv[STG23_MACHINERY] = {};
 AreaSheet Machine(u32 areas, s32 i, f32 x, f32 y, f32 z, KZS_ANGLE turn) {
-    return {areas, nullptr, &g_machineUv[i], &g_texBg.lists[0], true, {x, y, z}, turn, 0, false};
+    return {areas, nullptr, &g_machineUv[i], nullptr, true, {x, y, z}, turn, 0, false};
 }
 // The machinery's piece of each row (the sixth piece stands in two rows).
 constexpr s32 kMachineOf[9] = {0, 1, 2, 3, 4, 5, 5, 6, 7};
@@ -257,8 +257,12 @@ const AreaSheet* MachineryRows() {
     static const char* const kUvNames[STG23_MACHINERY] = {
         "stg23_machine0_uvcinfo", "stg23_machine1_uvcinfo", "stg23_machine2_uvcinfo", "stg23_machine3_uvcinfo",
         "stg23_machine4_uvcinfo", "stg23_machine5_uvcinfo", "stg23_machine6_uvcinfo", "stg23_machine7_uvcinfo"};
-    for (s32 i = 0; i < 9; i++)
+    // The pieces draw with the background archive's list, and not without it.
+    KZS_TEXTURE_LIST* const list = TexListHoldsTexture(&g_texBg.lists[0]) ? &g_texBg.lists[0] : nullptr;
+    for (s32 i = 0; i < 9; i++) {
         g_machinery[i].model = DataChunkModelOnce(&g_machine[kMachineOf[i]], kNames[kMachineOf[i]], "stage 23 background");
+        g_machinery[i].tex = list;
+    }
     for (s32 i = 0; i < STG23_MACHINERY; i++)
         g_machineUv[i] = Stage23MachineryUv[i] ? Stage23MachineryUv[i]
                                                : static_cast<const UvAnim*>(DataExportOnce(
@@ -349,3 +353,6 @@ void Stage23MotionRegister() {
 void Stage23PlayersReset() {
     StageNamedMotionsRemove(&Stage23NamedMotions);
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage23Frame = &kFrame;

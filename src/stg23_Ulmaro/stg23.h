@@ -7,6 +7,7 @@
 #include "src/gametypes.h"
 
 struct SetObjList;
+struct StageFrame;
 struct Task;
 struct KZS_CHUNK_MODEL;
 struct StageMotionRecord;
@@ -43,6 +44,8 @@ enum : s32 { STG23_MACHINERY = 8 };
 extern const UvAnim* Stage23MachineryUv[STG23_MACHINERY];
 
 extern SetObjList Stage23Objects;
+// The stage's set-up record.
+extern const StageFrame* const Stage23Frame;
 extern void* Stage23SetBlock;
 // The stage's two player motions as the last add found them in the data module (ended by slot -1).
 extern StageMotionRecord Stage23Motions[3];

@@ -92,7 +92,7 @@ void Shell(TaskData1* d, u32 flags) {
             v.y *= 1.5f * Random01() + 0.8f;
             v.z *= 1.5f * Random01() + 0.8f;
             const KZS_ANGLE ang[3] = {0, (KZS_ANGLE)(d->ang[1] + i * 0x2000), 0};
-            KZS_TEXTURE_LIST* list = g_models.List(((i + j) & 1) ? M_TEX_B : M_TEX_A);
+            KZS_TEXTURE_LIST* list = g_models.ListLoaded(((i + j) & 1) ? M_TEX_B : M_TEX_A);
             CrashPieceAdd(&at, ang, shell, list, h, nullptr, &v, flags);
         }
     }

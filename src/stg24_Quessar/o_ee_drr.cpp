@@ -328,8 +328,8 @@ void CoreBreak(Task* task) {
         v.y += 1.0f;
         const KZS_VECTOR at = Apply(m, at0);
         const KZS_VECTOR vel = Apply(m, v, 1);
-        CrashPieceAdd(&at, ang, piece->model, g_exports.List(R_PIECE_TEX0 + k), -100000.0f, nullptr, &vel,
-                      0x8060);
+        CrashPieceAdd(&at, ang, piece->model, g_exports.ListLoaded(R_PIECE_TEX0 + k), -100000.0f, nullptr,
+                      &vel, 0x8060);
         ScoreAdd(DRR_PIECE_POINTS);
     }
     TaVibStart(6, 4, 8, 70);

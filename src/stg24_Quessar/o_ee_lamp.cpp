@@ -90,7 +90,7 @@ void CamCreate(Task* task, bool h, TaskRoutine disp) {
 
 CamHead Stage24Head(bool h) {
     const KZS_OBJECT* tree = g_models.Object(h ? M_HEAD_H : M_HEAD_V);
-    return {tree ? static_cast<KZS_MESH_MODEL*>(tree->model) : nullptr, g_models.List(M_CAM_TEX)};
+    return {tree ? static_cast<KZS_MESH_MODEL*>(tree->model) : nullptr, g_models.ListLoaded(M_CAM_TEX)};
 }
 } // namespace
 

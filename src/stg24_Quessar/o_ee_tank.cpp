@@ -149,7 +149,8 @@ void Stg24TankExec(Task* task) {
         const KZS_VECTOR up = {0.0f, 0.8f, 0.0f};
         const f32 floor = LandGetGroundHeight(d->pos.x, d->pos.y + 1.0f, d->pos.z, nullptr);
         CrashPart parts[kParts] = {};
-        if (const s32 n = CrashPartsFromTree(g_models.Object(M_PARTS), g_models.List(M_TEX), parts, kParts))
+        if (const s32 n =
+                CrashPartsFromTree(g_models.Object(M_PARTS), g_models.ListLoaded(M_TEX), parts, kParts))
             CrashPiecesFromList(&d->pos, d->ang[1], parts, n, 0.9f, 0.5f, &up, floor, 0x8070);
         ScoreAdd(TANK_POINTS);
         ComObjSePlay(3, &d->pos);

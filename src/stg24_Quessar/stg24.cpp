@@ -288,10 +288,11 @@ void DrawLandPieces(const LandTable* table) {
     }
 }
 
-// A one-entry list of entry k of a texture list (nothing when the list is missing or short).
+// A one-entry list of entry k of a texture list (nothing when the list is missing or short, or the
+// entry holds no texture: its archive did not load).
 bool UseEntry(const KZS_TEXTURE_LIST* list, s32 k) {
     static KZS_TEXTURE_LIST one = {nullptr, 1};
-    if (k < 0 || !TexListEntryWindow(list, (u32)k, &one)) return false;
+    if (k < 0 || !TexListEntryWindow(list, (u32)k, &one) || !TexListHoldsTexture(&one)) return false;
     kzSetTextureList(&one);
     return true;
 }
@@ -452,3 +453,6 @@ void Stage24BgDrawPoison(Task*) {
 void Stage24BgForget(Task* task) {
     if (Stage24BgTask == task) Stage24BgTask = nullptr;
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage24Frame = &kFrame;

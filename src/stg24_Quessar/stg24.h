@@ -8,6 +8,7 @@
 #include "src/gametypes.h"
 
 struct SetObjList;
+struct StageFrame;
 struct Task;
 struct GravityRecord;
 
@@ -56,6 +57,8 @@ extern const KZS_VECTOR Stage24CorePoint;
 extern const KZS_VECTOR Stage24VoicePoint;
 
 extern SetObjList Stage24Objects;
+// The stage's set-up record.
+extern const StageFrame* const Stage24Frame;
 extern void* Stage24SetBlock;
 extern Task* Stage24BgTask;
 

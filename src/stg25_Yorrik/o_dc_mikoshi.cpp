@@ -43,8 +43,9 @@ Look g_chest[2][3] = {{{{}, {}, {}, "mesh_stg25_treasure0", "texlist_stg25_treas
 constexpr const char* kUser = "stage 25 shrine or chest";
 CrashPart g_parts[12];
 
+// The look's list when it holds its textures (the pieces handed it draw only with it), else null.
 KZS_TEXTURE_LIST* List(Look& look) {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&look.list, look.listName, kUser));
+    return DataTextureListLoaded(&look.list, look.listName, kUser);
 }
 
 // The variant's parts list (at most count pieces); the number of pieces.

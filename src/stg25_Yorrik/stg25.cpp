@@ -424,8 +424,10 @@ void Stage25BgDispHall(u32 hallMask) {
     const s32 p = ClockStep(GameFrameCount, 1, 60);
     const s32 alpha = p < 5 ? (s32)((f32)p * 0.25f * 255.0f) : (s32)((f32)(59 - p) / 54.0f * 255.0f);
     const u32 tint = ((u32)alpha << 24) | 0x00FFFFFFu;
-    kzSetTextureList(&g_tex.lists[TEX_OBJ]);
-    if (mask & hallMask) {
+    // The hall's pieces draw with the object archive's list, the water with the water archive's,
+    // each not without it.
+    const u32 shown = TexListSetIfLoaded(&g_tex.lists[TEX_OBJ]) ? mask : 0; // the pieces' areas
+    if (shown & hallMask) {
         Stage25PieceDraw(BgPiece(1), 0.0f, 200.0f, 0.0f, 0, tint);
         Stage25PieceDraw(BgPiece(2), 0.0f, 80.0f, 0.0f, 0, tint);
         Stage25PieceDraw(BgPiece(3), 0.0f, 0.0f, 0.0f, 0x2000, tint);
@@ -443,19 +445,18 @@ void Stage25BgDispHall(u32 hallMask) {
         HumPoints(hum);
         for (const KZS_VECTOR& h : hum) Stage25SparkDraw(&h, GameFrameCount);
     }
-    if (mask & 0x200002u) Stage25PieceDraw(BgPiece(5), -470.0f, -30.0f, 860.0f, 0, tint);
-    if (mask & 0x200004u) Stage25PieceDraw(BgPiece(5), 470.0f, -30.0f, 860.0f, -0x4000, tint);
-    if (mask & 0x200000u) Stage25PieceDraw(BgPiece(6), 0.0f, -130.0f, 785.0f, 0, tint);
-    if (mask & 0x400000u) Stage25PieceDraw(BgPiece(7), -160.0f, 100.0f, 1330.0f, 0, tint);
-    if (mask & 0x80000000u) {
+    if (shown & 0x200002u) Stage25PieceDraw(BgPiece(5), -470.0f, -30.0f, 860.0f, 0, tint);
+    if (shown & 0x200004u) Stage25PieceDraw(BgPiece(5), 470.0f, -30.0f, 860.0f, -0x4000, tint);
+    if (shown & 0x200000u) Stage25PieceDraw(BgPiece(6), 0.0f, -130.0f, 785.0f, 0, tint);
+    if (shown & 0x400000u) Stage25PieceDraw(BgPiece(7), -160.0f, 100.0f, 1330.0f, 0, tint);
+    if (shown & 0x80000000u) {
         Stage25PieceDraw(BgPiece(6), 1400.0f, -30.0f, 0.0f, 0x4000, tint);
         Stage25PieceDraw(BgPiece(8), 1400.0f, -30.0f, 480.0f, 0, tint);
         Stage25PieceDraw(BgPiece(9), 1400.0f, -30.0f, -480.0f, 0, tint);
     }
     // Water surfaces, unless the camera is under (or just at) the water.
     const f32 h = Stage25WaterHeight();
-    if (h > v->pos.y || CameraViewBottomCheck(h)) return;
-    kzSetTextureList(&g_tex.lists[TEX_WATER]);
+    if (h > v->pos.y || CameraViewBottomCheck(h) || !TexListSetIfLoaded(&g_tex.lists[TEX_WATER])) return;
     static const KZS_VECTOR kAt[3] = {{-200.0f, 0.0f, -200.0f}, {-770.0f, 0.0f, -770.0f}, {800.0f, 0.0f, -800.0f}};
     static const u32 kMasks[3] = {0x1800u, 0x10000u, 0x8u};
     for (s32 i = 0; i < 3; i++) {
@@ -538,10 +539,9 @@ void DrawModelAdditiveTint(KZS_CHUNK_MODEL* model, u32 tint) {
 void Stage25SparkDraw(const KZS_VECTOR* at, s32 frame) {
     const CameraView* v = ScreenView(CameraCurScreen);
     KZS_CHUNK_MODEL* spark = DataChunkModelOnce(&g_spark, "object_stg25_spark", "stage 25 spark");
-    if (!at || !spark || !kzPushMatrix()) return;
+    if (!at || !spark || !TexListSetIfLoaded(&g_tex.lists[TEX_OBJ]) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, at->x, at->y, at->z);
     if (v && v->ang[1]) kzRotateY(kzMatrixStack.current, (KZS_ANGLE)v->ang[1]);
-    kzSetTextureList(&g_tex.lists[TEX_OBJ]);
     ModelTextureNumberSet(spark, ((frame % 64) + 64) % 64);
     DrawModelAdditiveTint(spark, 0xA0C0A0A0u);
     kzPopMatrix();
@@ -601,3 +601,6 @@ void Stage25MotionsRegister() {
 void Stage25MotionsRelease() {
     StageNamedMotionsRemove(&g_motions);
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage25Frame = &kFrame;

@@ -11,6 +11,7 @@
 #include "src/gametypes.h"
 
 struct SetObjList;
+struct StageFrame;
 struct Task;
 struct PathData;
 struct StageMotionRecord;
@@ -32,6 +33,8 @@ enum : u16 {
 } // namespace stg25
 
 extern SetObjList Stage25Objects;
+// The stage's set-up record.
+extern const StageFrame* const Stage25Frame;
 extern void* Stage25SetBlock;
 // The sixteen routes of the travelling hunt pieces.
 extern PathData* Stage25HuntRoutes[16];

@@ -28,8 +28,9 @@ const char* const kListNames[3] = {"texlist_stg26_coffin0", "texlist_stg26_coffi
 const char* const kPartsNames[3] = {"object_stg26_coffin_parts0", "object_stg26_coffin_parts1", "object_stg26_coffin_parts2"};
 CrashPart g_pieces[9];
 
+// The variant's list when it holds its textures (the pieces handed it draw only with it), else null.
 KZS_TEXTURE_LIST* List(s32 v) {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_lists[v], kListNames[v], "COFFIN"));
+    return DataTextureListLoaded(&g_lists[v], kListNames[v], "COFFIN");
 }
 
 const KZS_OBJECT* LandTemplate() {

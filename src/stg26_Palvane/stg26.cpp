@@ -391,12 +391,14 @@ void Stage26BgExec(Task* task) {
 
 void Stage26BgDisp(Task*) {
     const s32 screen = CameraCurScreen;
-    if (!ScreenView(screen) || screen > 1 || TaskLevelsHiddenHere()) return;
+    // The glows and bobbing pieces draw with the object archive's list, and not without it.
+    if (!ScreenView(screen) || screen > 1 || TaskLevelsHiddenHere() ||
+        !TexListSetIfLoaded(&g_tex.lists[TEX_OBJ]))
+        return;
     const u32 mask = (u32)LandAreaMask[screen];
     const s32 p = ClockStep(GameFrameCount, 1, 60);
     const f32 alpha = p < 5 ? (f32)p * 0.25f : (f32)(59 - p) / 54.0f;
     const u32 tint = ((u32)(s32)(alpha * 255.0f) << 24) | 0x00FFFFFFu;
-    kzSetTextureList(&g_tex.lists[TEX_OBJ]);
     if (mask & 0x03200000u) Stage25PieceDraw(Glow(0), 0.0f, 120.0f, 1295.0f, 0x8000, tint);
     if (mask & 0x05000002u) Stage25PieceDraw(Glow(1), -470.0f, -30.0f, 1100.0f, 0x4000, tint);
     if (mask & 0x12000004u) Stage25PieceDraw(Glow(1), 470.0f, -30.0f, 1100.0f, 0x8000, tint);
@@ -414,9 +416,9 @@ void Stage26WaterDisp(Task*) {
     if (!(h <= v->pos.y) || CameraViewBottomCheck(h) != 0) return;
     if (!((u32)LandAreaMask[screen] & 0x40000008u)) return;
     KZS_CHUNK_MODEL* water = DataChunkModelOnce(&g_water, "object_stg26_water", "stage 26 water");
-    if (!water) return;
+    // The water draws with the water archive's list, and not without it.
+    if (!water || !TexListSetIfLoaded(&g_tex.lists[TEX_WATER])) return;
     ModelTextureNumberSet(water, ClockStep(GameFrameCount, 1, 14));
-    kzSetTextureList(&g_tex.lists[TEX_WATER]);
     Stage25PieceDraw(water, 0.0f, 0.0f, 250.0f, 0, 0xFFFFFFFFu);
 }
 
@@ -446,3 +448,6 @@ void Stage26MizugomiDisp(Task* task) {
 s32 Stage26HideLightHook() {
     return HideLightRecord.inside[0] ? 1 : 0;
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage26Frame = &kFrame;

@@ -10,6 +10,7 @@
 #include "src/gametypes.h"
 
 struct SetObjList;
+struct StageFrame;
 struct Task;
 struct StageMotionRecord;
 
@@ -27,6 +28,8 @@ enum : u16 {
 } // namespace stg26
 
 extern SetObjList Stage26Objects;
+// The stage's set-up record.
+extern const StageFrame* const Stage26Frame;
 extern void* Stage26SetBlock;
 // The stage motions the last register found in the data module (of fourteen; ended by slot -1).
 extern StageMotionRecord Stage26Motions[15];

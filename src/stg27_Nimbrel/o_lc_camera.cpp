@@ -31,7 +31,7 @@ const KZS_VECTOR kLamp = {8.0f, 4.0f, 0.0f};
 CamHead Head(bool h) {
     const s32 k = h ? 1 : 0;
     return {Mesh(&g_head[k], kHeadNames[k]),
-            static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg27_camera", "stage 27 camera"))};
+            DataTextureListLoaded(&g_list, "texlist_stg27_camera", "stage 27 camera")}; // none: unseen
 }
 
 void Disp(Task* task, s32 k) {

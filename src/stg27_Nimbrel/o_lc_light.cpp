@@ -78,7 +78,8 @@ void SparkObjExec(Task* task) {
 void SparkObjDisp(Task* task) {
     static DataExportCache list;
     const TaskData1* d = task ? task->data1 : nullptr;
-    auto* sprites = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&list, "texlist_stg27_spark", "stage 27 spark"));
+    // Nothing without the spark list's textures.
+    KZS_TEXTURE_LIST* sprites = DataTextureListLoaded(&list, "texlist_stg27_spark", "stage 27 spark");
     if (!d || !sprites) return;
     s32 frame = (s32)SparkObjFrame(task);
     if (frame > SPARK_FRAMES - 1) frame = SPARK_FRAMES - 1;

@@ -64,7 +64,8 @@ void KazObjSetup(Task* task, const RoadObjTable* table) {
 
 void KazObjListTake(KZS_TEXTURE_LIST* out, DataExportCache* cache, const char* name, const char* user) {
     const auto* list = static_cast<const KZS_TEXTURE_LIST*>(DataExportOnce(cache, name, user));
-    *out = DataRecordWithin(list, sizeof(KZS_TEXTURE_LIST), user) ? *list : KZS_TEXTURE_LIST{nullptr, 0};
+    // Only a list holding its textures is taken: an empty one draws nothing (KazObjListSet).
+    *out = DataTextureListHolds(list, user) ? *list : KZS_TEXTURE_LIST{nullptr, 0};
 }
 
 bool KazObjListSet(const RoadObjRecord* record) {

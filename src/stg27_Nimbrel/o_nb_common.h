@@ -22,8 +22,8 @@ void NearFlagExec(Task* task);
 // the SET status user byte.
 void KazObjSetup(Task* task, const RoadObjTable* table);
 // The decorations' texture list taken from the data module's export into `out`, which the
-// table's records name: an empty list where the module lacks the export or its record does not
-// lie whole within the data.
+// table's records name: an empty list where the module lacks the export, its record does not
+// lie whole within the data or it holds no texture (its archive did not load).
 void KazObjListTake(KZS_TEXTURE_LIST* out, DataExportCache* cache, const char* name, const char* user);
 // A decoration's list made current; false (and nothing made current) where it holds no textures,
 // so that the decoration draws nothing rather than with a list another display left current.

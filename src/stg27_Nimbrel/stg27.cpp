@@ -313,7 +313,7 @@ DataExportCache g_variantCache[6] = {};
 void VariantLandDraw(s32 v, const u16* counter) {
     auto* table = static_cast<const LandTable*>(DataExportOnce(&g_variantCache[v], kVariantLand[v], "stage 27"));
     auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_variantCache[3 + v], kVariantList[v], "stage 27"));
-    if (!table || !table->entries || table->count <= 0 || !list) return;
+    if (!table || !table->entries || table->count <= 0 || !DataTextureListHolds(list, "stage 27")) return;
     if (v == VARIANT_POISON) {
         if (TexListEntriesWithin(list) < 13) return;
         TexListEntryWindow(list, (u32)((counter ? *counter / 2 : 0) % 13), &g_poisonWindow);
@@ -637,8 +637,8 @@ void Stage27LightLandDisp(Task*) {
     if (!cam || Stage27SkyHidden(cam->x, cam->z)) return;
     StageDrawFog(0);
     auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg27_sky", "stage 27 sky"));
-    if (sky && kzPushMatrix()) {
-        kzSetTextureList(&g_skyTex);
+    // The sky draws with its archive's list, and not without it.
+    if (sky && TexListSetIfLoaded(&g_skyTex) && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, cam->x, cam->y, cam->z);
         kzDrawObjectCallback(sky, kzChunkNodeDraw);
         kzPopMatrix();
@@ -691,3 +691,6 @@ void LightZoneExec(Task* task) {
     }
 }
 } // namespace stg27
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage27Frame = &kFrame;

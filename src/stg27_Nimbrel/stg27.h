@@ -9,6 +9,7 @@
 #include "src/gametypes.h"
 
 struct SetObjList;
+struct StageFrame;
 struct Task;
 struct TaskData1;
 
@@ -111,6 +112,8 @@ void Stage27SpotLight(s32 n, const KZS_VECTOR* dir, const KZS_VECTOR* pos, s32 t
 // DarkStageFlag (src/OBJECT/comobj.h) is set as the init's first step and never cleared.
 
 extern SetObjList Stage27Objects;
+// The stage's set-up record.
+extern const StageFrame* const Stage27Frame;
 extern void* Stage27SetBlock;
 
 void Stage27Prolog();

@@ -105,8 +105,9 @@ void Stage28ShipDisplay(Task* task) {
     const s32 kind = Kind(d);
     auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&g_tree[kind], kTreeNames[kind], kUser));
     const KZS_MOTION* motion = ShipMotion(kind);
-    auto* tex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_tex[kind], kListNames[kind], kUser));
-    // Drawn only with its kind's own list: without it the tree would come out untextured.
+    // Drawn only with its kind's own list holding its textures: without them the tree would come
+    // out untextured.
+    KZS_TEXTURE_LIST* tex = DataTextureListLoaded(&g_tex[kind], kListNames[kind], kUser);
     if (!tex) return;
     ShipDraw(d, Frame(task), tree, motion, tex);
 }

@@ -320,17 +320,17 @@ u32 Stage28BlinkAlpha(u32 n) {
 void Stage28BgDisplay(Task*) {
     const u32 mask = (u32)LandAreaMask[0];
     StageFogSwitch(0);
-    if ((mask & 0x60u) && kzPushMatrix()) {
+    // The far piece draws with the background archive's list, the lights with the object
+    // archive's, each not without it.
+    if ((mask & 0x60u) && TexListSetIfLoaded(&g_texBg.lists[0]) && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, -2600.0f, -2480.0f, -11000.0f);
-        kzSetTextureList(&g_texBg.lists[0]);
         if (KZS_CHUNK_MODEL* far = DataChunkModelOnce(&g_farModel, "object_stg28_bg_far", "stage 28 background")) kzDrawModel(far);
         kzPopMatrix();
     }
     StageFogSwitch(1);
     if (!(mask & 1024u)) return;
     KZS_CHUNK_MODEL* light = DataChunkModelOnce(&g_lightModel, "object_stg28_bg_light", "stage 28 background");
-    if (!light) return;
-    kzSetTextureList(&g_tex.lists[TEX_OBJ]);
+    if (!light || !TexListSetIfLoaded(&g_tex.lists[TEX_OBJ])) return;
     const u32 colour = (Stage28BlinkAlpha((u32)GameFrameCount) << 24) | 0x00FFFFFFu;
     for (const KZS_VECTOR& p : kLights) {
         if (!kzPushMatrix()) return;
@@ -347,3 +347,6 @@ void Stage28MotionsRegister() {
 void Stage28MotionsRelease() {
     StageNamedMotionsRemove(&g_motions);
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage28Frame = &kFrame;

@@ -9,6 +9,7 @@
 #include "src/gametypes.h"
 
 struct SetObjList;
+struct StageFrame;
 struct Task;
 struct PathData;
 struct FallZone;
@@ -45,6 +46,8 @@ enum : u16 {
 } // namespace stg28
 
 extern SetObjList Stage28Objects;
+// The stage's set-up record.
+extern const StageFrame* const Stage28Frame;
 extern void* Stage28SetBlock;
 // The thirteen paths (null-terminated) and the eight fall-out zones (ended by a null model).
 extern PathData* Stage28Paths[14];

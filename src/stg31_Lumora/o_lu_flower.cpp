@@ -35,6 +35,11 @@ bool Step(Task* task) {
     return true;
 }
 
+// HANA2's lift for this frame of the clock, kept in scale z.
+void Hana2LiftStore(TaskData1* d) {
+    d->scale.z = Hana2Lift(ClockStep(GameFrameCount, 1, 40));
+}
+
 void Base(const TaskData1* d, KZS_MESH_MODEL* model) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
@@ -77,12 +82,14 @@ void HanaDraw(Task* task) {
 }
 
 void Hana2Create(Task* task) {
-    Setup(task, Hana2Exec, Hana2Draw);
+    // The display runs in the frame of the creation, before the exec has written the lift: scale
+    // z takes it now, since the SET value it holds is not the flower's.
+    if (Setup(task, Hana2Exec, Hana2Draw)) Hana2LiftStore(task->data1);
 }
 
 void Hana2Exec(Task* task) {
     if (!task->data1 || !Step(task)) return;
-    task->data1->scale.z = Hana2Lift((s32)((u32)GameFrameCount % 40));
+    Hana2LiftStore(task->data1);
 }
 
 void Hana2Draw(Task* task) {

@@ -220,7 +220,8 @@ class StageDisplays : public ::testing::Test {
     GpuFixture fx;
     std::optional<StageListsLoaded> ownLists{
         std::in_place}; // the stages' own lists, as after their archives' load
-    DataListsBound dataLists; // the module's lists bind as under a stage's texture table
+    std::optional<DataListsBound> dataLists{
+        std::in_place}; // the module's lists bind as under a stage's texture table
     ResourceFolder res;
     CameraView view{};
     CameraView* keptView = nullptr;
@@ -982,10 +983,18 @@ TEST_F(StageDisplays, WithoutTheirStagesArchivesTheseDisplaysDrawNothing) {
                                        "stage 19 background",
                                        "stage 39 sky",
                                        "stage 52 sky"};
+    // Stages 17 and 21 to 28.
+    const std::set<std::string> own17To28 = {"stage 17 sky",
+                                             "stage 17 press",
+                                             "stage 17 fan",
+                                             "stage 17 lamp post",
+                                             "stage 17 sand heap growing",
+                                             "stage 17 sand heap settled, third pass",
+                                             "stage 28 far hall"};
     size_t seen = 0;
     KZS_TEXTURE_LIST other = {nullptr, 0};
     for (const DisplayCase& c : DisplayCases()) {
-        if (!own.count(c.what)) continue;
+        if (!own.count(c.what) && !own17To28.count(c.what)) continue;
         seen++;
         Object o;
         if (c.setUp) c.setUp(o);
@@ -994,7 +1003,35 @@ TEST_F(StageDisplays, WithoutTheirStagesArchivesTheseDisplaysDrawNothing) {
         EXPECT_EQ(Draw([&] { c.display(&o.task); }, c.look), Counts{}) << c.what;
         EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
     }
-    EXPECT_EQ(seen, own.size());
+    EXPECT_EQ(seen, own.size() + own17To28.size());
+    LandAreaMask[0] = -1;
+}
+
+// Without the textures of their lists (neither the stage's archives nor those the data module's
+// lists bind to loaded), these displays draw nothing and leave the current list alone, the module's
+// lists and models there all the same (they drew with the lists empty, untextured).
+TEST_F(StageDisplays, WithoutTheirListsTexturesTheseDisplaysDrawNothing) {
+    ownLists.reset();
+    dataLists.reset();
+    const std::set<std::string> empty = {"stage 21 background",
+                                         "stage 21 fence",
+                                         "stage 22 sky",
+                                         "stage 23 background in area 1",
+                                         "stage 23 background in the upper deck",
+                                         "stage 27 spark"};
+    size_t seen = 0;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (const DisplayCase& c : DisplayCases()) {
+        if (!empty.count(c.what)) continue;
+        seen++;
+        Object o;
+        if (c.setUp) c.setUp(o);
+        view.pos = c.camera;
+        kzSetTextureList(&other);
+        EXPECT_EQ(Draw([&] { c.display(&o.task); }, c.look), Counts{}) << c.what;
+        EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
+    }
+    EXPECT_EQ(seen, empty.size());
     LandAreaMask[0] = -1;
 }
 

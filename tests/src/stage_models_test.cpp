@@ -634,8 +634,10 @@ class StageObjectDraw : public ::testing::Test {
         gpu = std::make_unique<GpuFixture>();
         GameModeInit();
         ownLists.emplace();
+        arenaLists.emplace(std::vector<KZS_TEXTURE_LIST*>{VqRoadObjTextureLists[0]});
     }
     void TearDown() override {
+        arenaLists.reset();
         ownLists.reset();
         TaskReleaseAll();
         DataLibraryUnload();
@@ -666,6 +668,8 @@ class StageObjectDraw : public ::testing::Test {
     ResourceFolder res;
     SetStatus status{};
     std::optional<StageListsLoaded> ownLists; // the stages' own lists, as after their archives' load
+    std::optional<TextureListsLoaded>
+        arenaLists; // the street arena's road objects' list, as its table binds it
 };
 
 // Without the data module every display runs, draws nothing, and names each missing model,
@@ -695,6 +699,7 @@ class StageObjectShapes : public StageObjectDraw {
         StageFixtureWrite(res, stage);
         GameModeInit();
         ownLists.emplace();
+        arenaLists.emplace(std::vector<KZS_TEXTURE_LIST*>{VqRoadObjTextureLists[0]});
         ASSERT_EQ(LoadDataLibrary(), 1);
         ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
         dataLists.emplace(); // the module's lists bind as under a stage's texture table
@@ -768,8 +773,8 @@ TEST_F(StageObjectShapes, WithoutTheirTextureListsTheseDisplaysDrawNothing) {
 }
 
 // Without the stage's archives that fill their own texture lists, the objects of stages 3 to 7
-// draw nothing and leave the current list alone, the data module's models there all the same
-// (they drew their models untextured).
+// and 17 draw nothing and leave the current list alone, the data module's models there all the
+// same (they drew their models untextured).
 TEST_F(StageObjectShapes, WithoutTheirStagesArchivesTheseDisplaysDrawNothing) {
     ownLists.reset();
     const std::set<std::string> own = {
@@ -779,10 +784,13 @@ TEST_F(StageObjectShapes, WithoutTheirStagesArchivesTheseDisplaysDrawNothing) {
         "JO",      "JO_FAR",   "TOBOKU",   "JP",        "TESTWOOD", "TEST",    "SHOUKOU",    "BOXSHOUKOU",
         "JO4",     "TOBOKU4",  "JP4",      "SHOUKOUK4", "DFLY",     "KAZANI6", "DRMCN6",     "FIRJIZ6",
         "MITRUCK", "DRMCN7",   "UKIASIBA", "WOODEAD",   "PPK_BG",   "PICPUM1", "GRAVE"};
+    // Stage 17's road objects and signboard.
+    const std::set<std::string> own17 = {"ROBJ S", "ROBJ L",  "ROBJ BR",   "ROBJ stub",
+                                         "ROBJ P", "POLEOBJ", "POLE LAMP", "SB_S"};
     size_t seen = 0;
     KZS_TEXTURE_LIST other = {nullptr, 0};
     for (const DisplayCase& c : Cases()) {
-        if (!own.count(c.what)) continue;
+        if (!own.count(c.what) && !own17.count(c.what)) continue;
         seen++;
         Task* t = Make(c);
         ASSERT_NE(t, nullptr) << c.what;
@@ -793,7 +801,30 @@ TEST_F(StageObjectShapes, WithoutTheirStagesArchivesTheseDisplaysDrawNothing) {
         EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
         TaskRelease(t);
     }
-    EXPECT_EQ(seen, own.size());
+    EXPECT_EQ(seen, own.size() + own17.size());
+}
+
+// Without the textures of their data module lists (no archive the lists bind to loaded), these
+// displays draw nothing and leave the current list alone, the lists and models there all the same
+// (they drew with the lists empty, untextured).
+TEST_F(StageObjectShapes, WithoutTheirListsTexturesTheseModuleDisplaysDrawNothing) {
+    dataLists.reset();
+    const std::set<std::string> empty = {"KAITEN23", "UGOKIDAI23", "FENCE", "KAZOBJ", "HATA21"};
+    size_t seen = 0;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (const DisplayCase& c : Cases()) {
+        if (!empty.count(c.what)) continue;
+        seen++;
+        Task* t = Make(c);
+        ASSERT_NE(t, nullptr) << c.what;
+        const size_t before = gpu->gpu.draws.size();
+        kzSetTextureList(&other);
+        Display(t);
+        EXPECT_EQ(gpu->gpu.draws.size(), before) << c.what;
+        EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
+        TaskRelease(t);
+    }
+    EXPECT_EQ(seen, empty.size());
 }
 
 // The drum and the moving stand draw at their own place and leave the matrix as they found it
@@ -832,18 +863,27 @@ TEST_F(StageObjectShapes, Stage17BinBreaksIntoTheModulesMeshPieces) {
                              },
                              nullptr,
                              {}};
-    Task* t = Make(bin);
-    ASSERT_NE(t, nullptr);
-    t->data1->index = ROBJ_HIT;
-    DecoObjExecNoCull(t);
-    ASSERT_NE(CrashManager, nullptr);
-    ASSERT_NE(CrashManager->disp, nullptr);
-    kzInitMatrixStack();
-    const size_t before = gpu->gpu.draws.size();
-    CrashManager->disp(CrashManager);
-    LateDrawFlush();
-    EXPECT_GT(gpu->gpu.draws.size(), before);
-    TaskReleaseAll();
+    // Without the stage's archive (its list holding no texture) the pieces fly unseen.
+    for (const bool archive : {true, false}) {
+        if (!archive) ownLists.reset();
+        Task* t = Make(bin);
+        ASSERT_NE(t, nullptr);
+        t->data1->index = ROBJ_HIT;
+        DecoObjExecNoCull(t);
+        ASSERT_NE(CrashManager, nullptr);
+        ASSERT_NE(CrashManager->disp, nullptr);
+        CrashManager->exec(CrashManager); // the pieces counted
+        ASSERT_GT(CrashPieceCount(), 0) << archive;
+        kzInitMatrixStack();
+        const size_t before = gpu->gpu.draws.size();
+        CrashManager->disp(CrashManager);
+        LateDrawFlush();
+        if (archive)
+            EXPECT_GT(gpu->gpu.draws.size(), before);
+        else
+            EXPECT_EQ(gpu->gpu.draws.size(), before);
+        TaskReleaseAll();
+    }
     LandBuffersFree();
 }
 

@@ -24,6 +24,16 @@
 #include "src/stg39_Mission2P/stg39.h"
 #include "src/stg52_Brisvale2P/stg52.h"
 #include "src/texture.h"
+// Stages 17 and 21 to 28.
+#include "src/stg17_mission/stg17.h"
+#include "src/stg21_Mirradun/stg21.h"
+#include "src/stg22_Fennick/stg22.h"
+#include "src/stg23_Ulmaro/stg23.h"
+#include "src/stg24_Quessar/stg24.h"
+#include "src/stg25_Yorrik/stg25.h"
+#include "src/stg26_Palvane/stg26.h"
+#include "src/stg27_Nimbrel/stg27.h"
+#include "src/stg28_Hobbrin/stg28.h"
 
 namespace {
 struct KnownStage {
@@ -37,10 +47,34 @@ const KnownStage kStages[] = {
     {7, &Stage07Frame},  {9, &Stage09Frame},  {10, &Stage10Frame}, {57, &Stage57Frame},
     {12, &Stage12Frame}, {15, &Stage15Frame}, {20, &Stage20Frame}, {13, &Stage13Frame},
     {14, &Stage14Frame}, {16, &Stage16Frame}, {18, &Stage18Frame}, {19, &Stage19Frame},
+    {17, &Stage17Frame}, {21, &Stage21Frame}, {22, &Stage22Frame}, {23, &Stage23Frame}, // stages 17, 21-28
+    {24, &Stage24Frame}, {25, &Stage25Frame}, {26, &Stage26Frame}, {27, &Stage27Frame},
+    {28, &Stage28Frame},
     // Stages 39 and 52: their two-player skies.
     {39, &Stage39Frame}, {52, &Stage52Frame},
 };
 // clang-format on
+
+// Stages 22, 24 and 27: each init adds lists of the data module to the group its background
+// archive binds by name (the second groups), after `own` lists of its own; those words may name a
+// module since unloaded and are not read here. The land lists among them are given by their
+// entries' names (the synthetic module names a list's one entry after the list, without its
+// "texlist_" prefix); the others are the module's stage lists (DataListArchives).
+struct ModuleBound {
+    s32 stage;
+    u32 own;
+    std::vector<const char*> names;
+};
+const ModuleBound kModuleBound[] = {
+    {22, 0, {"landtx22_uv", "landtx22_x"}},
+    {24, 0, {"landtx24_uv", "landtx24_Poison"}},
+    {27, 1, {"landtx27_poison", "landtx27_uv", "landtx27_light"}},
+};
+const ModuleBound* ModuleBoundOf(s32 stage) {
+    for (const ModuleBound& b : kModuleBound)
+        if (b.stage == stage) return &b;
+    return nullptr;
+}
 
 // The least number of pictures an archive holds: more than any list a row loads one into has
 // entries.
@@ -50,10 +84,17 @@ void Add(std::vector<KZS_TEXTURE_LIST*>& lists, KZS_TEXTURE_LIST* list) {
     if (list && std::find(lists.begin(), lists.end(), list) == lists.end()) lists.push_back(list);
 }
 
-template <typename F> void GroupListsEach(KZS_TEXTURE_LIST*** groups, F f) {
+template <typename F> void GroupListsEach(KZS_TEXTURE_LIST*** groups, F f, u32 most = ~0u) {
     for (KZS_TEXTURE_LIST*** g = groups; g && *g; g++)
-        for (KZS_TEXTURE_LIST** l = *g; *l; l++)
+        for (KZS_TEXTURE_LIST** l = *g; *l && (u32)(l - *g) < most; l++)
             f(*l);
+}
+
+// Every list of a stage's two group sets that is its own (see kModuleBound).
+template <typename F> void StageGroupListsEach(s32 stage, const StageFrame& frame, F f) {
+    const ModuleBound* bound = ModuleBoundOf(stage);
+    GroupListsEach(frame.textureGroups, f);
+    GroupListsEach(frame.textureGroups2, f, bound ? bound->own : ~0u);
 }
 
 template <typename F> void TableRowsEach(const TexTableEntry* table, F f) {
@@ -78,15 +119,19 @@ const StageFrame* StageOwnFrame(s32 stage) {
 }
 
 std::vector<KZS_TEXTURE_LIST*> StageOwnTextureLists() {
+    return StageOwnTextureLists(StageOwnStages());
+}
+
+std::vector<KZS_TEXTURE_LIST*> StageOwnTextureLists(const std::vector<s32>& stages) {
     std::vector<KZS_TEXTURE_LIST*> lists;
     for (const KnownStage& k : kStages) {
+        if (std::find(stages.begin(), stages.end(), k.stage) == stages.end()) continue;
         const StageFrame& f = **k.frame;
         for (const TexTableEntry* table : {f.textures, f.textures2})
             TableRowsEach(table, [&](const TexTableEntry& row) {
                 if (row.name && !ModuleRow(f, &row)) Add(lists, row.list);
             });
-        for (KZS_TEXTURE_LIST*** groups : {f.textureGroups, f.textureGroups2})
-            GroupListsEach(groups, [&](KZS_TEXTURE_LIST* l) { Add(lists, l); });
+        StageGroupListsEach(k.stage, f, [&](KZS_TEXTURE_LIST* l) { Add(lists, l); });
     }
     return lists;
 }
@@ -101,11 +146,13 @@ std::vector<std::pair<std::string, std::vector<std::string>>> StageOwnArchives(s
             if (TexNameEqualNoCase(n.c_str(), name)) return true;
         return false;
     };
-    for (KZS_TEXTURE_LIST*** groups : {f->textureGroups, f->textureGroups2})
-        GroupListsEach(groups, [&](KZS_TEXTURE_LIST* l) {
-            for (u32 i = 0; l->entries && i < l->count; i++)
-                if (l->entries[i].name && !known(l->entries[i].name)) names.push_back(l->entries[i].name);
-        });
+    StageGroupListsEach(stage, *f, [&](KZS_TEXTURE_LIST* l) {
+        for (u32 i = 0; l->entries && i < l->count; i++)
+            if (l->entries[i].name && !known(l->entries[i].name)) names.push_back(l->entries[i].name);
+    });
+    if (const ModuleBound* bound = ModuleBoundOf(stage))
+        for (const char* name : bound->names)
+            if (!known(name)) names.push_back(name);
     for (const TexTableEntry* table : {f->textures, f->textures2})
         TableRowsEach(table, [&](const TexTableEntry& row) {
             // The archives the stages share ("objtex_common", "efftex_common") are not theirs.
@@ -127,4 +174,7 @@ std::vector<s32> StageOwnStages() {
     return stages;
 }
 
-StageListsLoaded::StageListsLoaded() : loaded_(StageOwnTextureLists(), 8, 4) {}
+StageListsLoaded::StageListsLoaded() : StageListsLoaded(StageOwnStages()) {}
+
+StageListsLoaded::StageListsLoaded(const std::vector<s32>& stages)
+    : loaded_(StageOwnTextureLists(stages), 8, 4, true) {}

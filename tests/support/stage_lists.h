@@ -25,11 +25,16 @@ std::vector<std::pair<std::string, std::vector<std::string>>> StageOwnArchives(s
 // The stages known here, in order.
 std::vector<s32> StageOwnStages();
 
-// While alive: every list of StageOwnTextureLists holds textures in its first four entries
-// (TextureListsLoaded; so many lists fill the texture table otherwise).
+// Every such list of the given stages, once.
+std::vector<KZS_TEXTURE_LIST*> StageOwnTextureLists(const std::vector<s32>& stages);
+
+// While alive: every list of StageOwnTextureLists (or of the named stages) holds textures in its
+// first four entries, entry i of every list one texture of one global index (TextureListsLoaded,
+// shared: so many lists would fill the texture table otherwise).
 class StageListsLoaded {
   public:
     StageListsLoaded();
+    explicit StageListsLoaded(const std::vector<s32>& stages);
 
   private:
     TextureListsLoaded loaded_;

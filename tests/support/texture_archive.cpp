@@ -165,7 +165,8 @@ SessionArchiveLoaded::~SessionArchiveLoaded() {
     if (list_) kzReleaseTextureList(list_);
 }
 
-TextureListsLoaded::TextureListsLoaded(std::vector<KZS_TEXTURE_LIST*> lists, uint16_t entries, u32 most)
+TextureListsLoaded::TextureListsLoaded(std::vector<KZS_TEXTURE_LIST*> lists, uint16_t entries, u32 most,
+                                       bool shared)
     : lists_(std::move(lists)) {
     // The entries of the lists declared without them, in one block the program made (as an
     // archive's load makes them for such a list), registered once: the registry holds few blocks.
@@ -184,7 +185,7 @@ TextureListsLoaded::TextureListsLoaded(std::vector<KZS_TEXTURE_LIST*> lists, uin
         }
         const u32 n = most && list->count > most ? most : list->count;
         std::vector<uint8_t> image = PlainArchiveImage((uint16_t)n, first);
-        first += n;
+        if (!shared) first += n;
         kzLoadTextureArchive(image.data(), (u32)image.size(), list, n);
     }
 }
@@ -253,7 +254,7 @@ const std::vector<DataListArchive>& DataListArchives() {
             if (stage < 0) {
                 out.push_back({"objtex_common", names, first});
             } else {
-                char objtex[16], bgtex[16];
+                char objtex[24], bgtex[24]; // room for any stage number
                 std::snprintf(objtex, sizeof objtex, "objtex_stg%02d", stage);
                 std::snprintf(bgtex, sizeof bgtex, "bgtex%02d", stage);
                 out.push_back({objtex, names, first});

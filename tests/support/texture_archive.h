@@ -75,8 +75,10 @@ class SessionArchiveLoaded {
 class TextureListsLoaded {
   public:
     // At most `most` textures a list (its first entries; 0: every entry), so that many lists fit
-    // the texture table.
-    explicit TextureListsLoaded(std::vector<KZS_TEXTURE_LIST*> lists, uint16_t entries = 8, u32 most = 0);
+    // the texture table. With `shared`, entry i of every list takes the same global index, so that
+    // the program's converter gives all of them one slot (however many lists there are).
+    explicit TextureListsLoaded(std::vector<KZS_TEXTURE_LIST*> lists, uint16_t entries = 8, u32 most = 0,
+                                bool shared = false);
     ~TextureListsLoaded();
     TextureListsLoaded(const TextureListsLoaded&) = delete;
     TextureListsLoaded& operator=(const TextureListsLoaded&) = delete;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -1144,6 +1145,56 @@ TEST_F(Stage17DamagedPress, APressWithADamagedStrokeStaysAtItsPlace) {
     EXPECT_EQ(slab->child->data1->colli->shapes[0].a, 5.0f);
     ASSERT_NE(Hammer3LandOf(slab), nullptr);
     EXPECT_EQ(Hammer3LandOf(slab)->scale[0], 1.0f);
+}
+
+// A data set without the stage's archives ("objtex_stg17", "bgtex17"): the barrel, the press, the
+// road lamp and the sky draw nothing and leave the current list alone, their models there all the
+// same (they drew untextured); with the archives each of them draws.
+class Stage17FixturesWithoutArchives : public Stage17Fixtures {
+  protected:
+    void Prepare() override {
+        Stage17Fixtures::Prepare();
+        if (!archives) stage.dataListArchivesWithout = {"objtex_stg17", "bgtex17"};
+    }
+    // The draws of every display routine of the task, looked at from 60 in front and 5 above.
+    static size_t Draws(GpuFixture& harness, Task* task) {
+        const KZS_VECTOR at = task->data1 ? task->data1->pos : KZS_VECTOR{0.0f, 0.0f, 0.0f};
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, -at.x, -at.y - 5.0f, -at.z - 60.0f);
+        const size_t before = harness.gpu.draws.size();
+        for (TaskRoutine r : {task->disp, task->disp2, task->disp3})
+            if (r) r(task);
+        LateDrawFlush();
+        return harness.gpu.draws.size() - before;
+    }
+    bool archives = true;
+};
+
+TEST_F(Stage17FixturesWithoutArchives, TheFixturesAndTheSkyDrawOnlyWithTheStagesArchives) {
+    for (const bool with : {true, false}) {
+        if (!with) {
+            TearDown();
+            archives = false;
+            for (const char* file : {"objtex_stg17.PRS", "bgtex17.PRS"})
+                std::remove((res.Folder() / (std::string("resource/gd_PC/") + file)).c_str());
+            SetUp();
+        }
+        ASSERT_TRUE(Play()) << with;
+        ASSERT_NE(Stage17BgTask, nullptr);
+        GpuFixture harness;
+        KZS_TEXTURE_LIST other = {nullptr, 0};
+        for (Task* t : {Placed(0), Placed(1), Placed(2), Stage17BgTask}) {
+            ASSERT_NE(t, nullptr) << with;
+            kzSetTextureList(&other);
+            const size_t drawn = Draws(harness, t);
+            if (with) {
+                EXPECT_GT(drawn, 0u) << t->name;
+            } else {
+                EXPECT_EQ(drawn, 0u) << t->name;
+                EXPECT_EQ(kzCurrentTexState->texList, &other) << t->name;
+            }
+        }
+    }
 }
 
 // The barrel, like the cars, is see-through only for the screen whose camera is inside it.

@@ -59,6 +59,7 @@
 #include "tests/support/log_count.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/stage_lists.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_character.h"
 #include "tests/support/texture_archive.h"
@@ -163,12 +164,14 @@ class TombDraws : public ::testing::Test {
         dataLists.emplace(); // the module's lists bind as under a stage's texture table
         StageFixtureWrite(res, stage);
         GameModeInit();
+        ownLists.emplace(std::vector<s32>{25, 26});
         ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
         keptView = CameraViewPtr[0];
         CameraViewPtr[0] = &view;
         CameraCurScreen = 0;
     }
     void TearDown() override {
+        ownLists.reset();
         dataLists.reset();
         StageNumber = 0;
         CameraViewPtr[0] = keptView;
@@ -204,6 +207,7 @@ class TombDraws : public ::testing::Test {
 
     std::unique_ptr<GpuFixture> gpu;
     std::optional<DataListsBound> dataLists;
+    std::optional<StageListsLoaded> ownLists; // the stages' own lists, as after their archives' load
     ResourceFolder res;
     StageFixture stage;
     SetStatus status{};
@@ -416,22 +420,31 @@ TEST_F(TombDraws, DarkBuildingSceneryAndWaterByAreaAndScreenSkip) {
     LandAreaMask[0] = -1;
 }
 
-// A struck shrine and a struck chest throw the pieces of their variant's parts tree.
+// A struck shrine and a struck chest throw the pieces of their variant's parts tree, drawn with the
+// variant's list; without its textures (no archive it binds to loaded) they fly unseen.
 TEST_F(TombDraws, BrokenShrineAndChestThrowTheirParts) {
     ASSERT_EQ(LoadDataLibrary(), 1);
-    for (TaskRoutine create : {MikoshiCreate, TreasureCreate}) {
-        Task* t = Make({"breakable", D1, create, nullptr, {}});
-        ASSERT_NE(t, nullptr);
-        if (create == MikoshiCreate)
-            MikoshiBreak(t);
-        else
-            TreasureBreak(t);
-        // The writers' parts tree has one node with a model: one piece, counted by the pieces' step.
-        ASSERT_NE(CrashManager, nullptr);
-        CrashManagerExec(CrashManager);
-        EXPECT_EQ(CrashPieceCount(), 1);
-        TaskRelease(CrashManager);
-        TaskRelease(t);
+    for (const bool bound : {true, false}) {
+        if (!bound) dataLists.reset();
+        for (TaskRoutine create : {MikoshiCreate, TreasureCreate}) {
+            Task* t = Make({"breakable", D1, create, nullptr, {}});
+            ASSERT_NE(t, nullptr);
+            if (create == MikoshiCreate)
+                MikoshiBreak(t);
+            else
+                TreasureBreak(t);
+            // The writers' parts tree has one node with a model: one piece, counted by the pieces' step.
+            ASSERT_NE(CrashManager, nullptr);
+            CrashManagerExec(CrashManager);
+            EXPECT_EQ(CrashPieceCount(), 1);
+            kzInitMatrixStack();
+            const size_t before = gpu->gpu.draws.size();
+            CrashManager->disp(CrashManager);
+            LateDrawFlush();
+            EXPECT_EQ(gpu->gpu.draws.size() > before, bound) << bound;
+            TaskRelease(CrashManager);
+            TaskRelease(t);
+        }
     }
 }
 

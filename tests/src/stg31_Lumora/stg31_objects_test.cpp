@@ -81,6 +81,32 @@ TEST(Stage31Flower, LooksAndLifts) {
     for (const auto& l : lifts) EXPECT_NEAR(Hana2Lift((s32)l[0]), l[1], 1e-5f) << l[0];
 }
 
+// HANA2 is drawn in the frame it is made, before its exec has run: its head already stands at
+// the lift of that frame, whatever its SET scale z held (a damaged value included).
+TEST(Stage31Flower, TheBobbingHeadHasItsLiftFromItsCreation) {
+    struct Case {
+        s32 clock;
+        f32 setZ, lift;
+    };
+    const Case cases[] = {{20, 500.0f, 1.5f}, {45, NAN, 0.375f}, {77, -3.0e38f, 0.0f}};
+    const s32 keptClock = GameFrameCount;
+    for (const Case& c : cases) {
+        Task* t = TaskSpawn(TASK_DATA1, 2, Hana2Create, "TestHana2");
+        ASSERT_NE(t, nullptr);
+        SetStatus status{};
+        status.flags = SET_STATUS_NOCULL;
+        t->setStatus = &status;
+        t->data1->scale.z = c.setZ;
+        GameFrameCount = c.clock;
+        Hana2Create(t);
+        EXPECT_EQ(t->disp, Hana2Draw) << c.clock;
+        EXPECT_FLOAT_EQ(t->data1->scale.z, c.lift) << c.clock;
+        t->setStatus = nullptr;
+        TaskRelease(t);
+    }
+    GameFrameCount = keptClock;
+}
+
 // A spot 100 out starts at once, the centre 150 frames later; a piece rises at most 5/12.
 TEST(Stage31Platform, CrumblingWave) {
     EXPECT_FLOAT_EQ(FallAshibaWave(1, 100.0f), 1.0f);
