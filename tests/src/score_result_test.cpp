@@ -229,6 +229,7 @@ TEST_F(ResultFlow, AResultWithoutItsPicturesDrawsNothing) {
             EXPECT_EQ(fx.gpu.draws.size() > before, written);
         }
     }
+    TaskReleaseAll(); // the screens give their pictures back while the device's slots are there
     TwoPlayerMode = 0;
     RoundWins[0] = 0;
 }
