@@ -15,8 +15,8 @@ struct StageFrame;
 
 // The set-up record of a stage whose own lists are known here, or null.
 const StageFrame* StageOwnFrame(s32 stage);
-// Every such list of every stage known here, once.
-std::vector<KZS_TEXTURE_LIST*> StageOwnTextureLists();
+// Every such list of the given stages known here (of every one when none is given), once.
+std::vector<KZS_TEXTURE_LIST*> StageOwnTextureLists(const std::vector<s32>& stages = {});
 // The archives of the stage's own tables' named rows ("objtex_common" and the other shared ones
 // left out), each with the texture names it must hold: every texture name of the stage's model
 // lists, and as many more as its row's list may have entries (64 at least). Nothing for a stage
@@ -25,11 +25,14 @@ std::vector<std::pair<std::string, std::vector<std::string>>> StageOwnArchives(s
 // The stages known here, in order.
 std::vector<s32> StageOwnStages();
 
-// While alive: every list of StageOwnTextureLists holds textures in its first four entries
-// (TextureListsLoaded; so many lists fill the texture table otherwise).
+// While alive: every list of StageOwnTextureLists of the stages named holds textures in its first
+// four entries (TextureListsLoaded; so many lists fill the texture table otherwise). The lists of
+// every stage known here at once would overrun the tests' texture table: without stages named,
+// those of the stages whose displays the stage display tests draw.
 class StageListsLoaded {
   public:
     StageListsLoaded();
+    explicit StageListsLoaded(const std::vector<s32>& stages);
 
   private:
     TextureListsLoaded loaded_;
