@@ -337,10 +337,12 @@ struct NamedListJob {
     uint32_t capacity;
     bool keyboard;
     char (*names)[28]; // where the records' texture names go, or null
+    bool ran;          // the loading job ran (it does not without memory for it)
 };
 
 void NamedListRun(void* data) {
     NamedListJob* job = static_cast<NamedListJob*>(data);
+    job->ran = true;
     Package* package = PackageCreate();
     PakIndex* index = package->Open(job->package.c_str());
     PakEntry inf;
@@ -372,7 +374,9 @@ int TexListLoadNamed(const char* name, KZS_TEXTURE_LIST* list, uint32_t capacity
     std::string package = PrsPackagePath(name);
     if (!FileExists(package)) return 0;
     if (!list->entries) capacity = 0;
-    NamedListJob job{package, name, list, capacity, !LoadingScreen::Instance()->PlayerUsesPad(), names};
+    NamedListJob job{package, name, list, capacity, !LoadingScreen::Instance()->PlayerUsesPad(),
+                     names,   false};
     QEL_AsynDoRun(&NamedListRun, &job);
-    return 1;
+    // A job that could not run (said by the loader) read nothing: the list is not loaded.
+    return job.ran ? 1 : -1;
 }

@@ -33,7 +33,8 @@ void PakCurrentRelease();
 int TexListLoadPak(KZS_TEXTURE_LIST* list);
 // Fills the list from the index of the package "prs\<name>.pak": at most capacity entries
 // (records beyond it are dropped with a log line); with names (capacity buffers of 28 bytes),
-// record i's texture name goes to names[i]. 1, or 0 when there is no package.
+// record i's texture name goes to names[i]. 1; 0 when there is no package; -1 when the package's
+// loading job could not run (no memory for it), the list left as it was.
 int TexListLoadNamed(const char* name, KZS_TEXTURE_LIST* list, uint32_t capacity,
                      char (*names)[28] = nullptr);
 

@@ -159,7 +159,8 @@ static s32 ScratchArchiveResult(s32 result) {
 // Loads archive `name` into the scratch list: the package, else the console archive.
 static s32 ScratchLoadByName(ScratchLoad* load, const char* name) {
     if (!name) return -1;
-    if (TexListLoadNamed(name, &load->list, TEX_ARCHIVE_SCRATCH_COUNT, load->names) != 0) return 1;
+    const int named = TexListLoadNamed(name, &load->list, TEX_ARCHIVE_SCRATCH_COUNT, load->names);
+    if (named != 0) return named > 0 ? 1 : -1;
     return ScratchArchiveResult(PrsLoadNamed(&load->list, name, &load->names));
 }
 
@@ -256,8 +257,8 @@ s32 TexArchiveLoadByFile(const char* fileName, KZS_TEXTURE_LIST* list, void* buf
     static ScratchLoad load;
     ScratchBegin(&load);
     s32 result;
-    if (TexListLoadNamed(base, &load.list, TEX_ARCHIVE_SCRATCH_COUNT) != 0)
-        result = 1;
+    if (const int named = TexListLoadNamed(base, &load.list, TEX_ARCHIVE_SCRATCH_COUNT); named != 0)
+        result = named > 0 ? 1 : -1;
     else
         result = ScratchArchiveResult(TexArchiveLoadFile(&load.list, fileName, buffer, bufferSize));
     ScratchCopyOut(&load, result, list);

@@ -38,6 +38,7 @@
 #include "src/texture.h"
 #include "src/utility.h"
 #include "src/vibration.h"
+#include "src/uvanim.h"
 
 const RoeRing RoeRingsNormal[4] = {{150, 220, 30, 0.2f}, {150, 220, 80, 0.3f}, {95, 180, 130, 0.3f}, {45, 130, 175, 0.1f}};
 const RoeRing RoeRingsFinal[4] = {{215, 220, 30, 0.2f}, {165, 200, 80, 0.3f}, {115, 150, 130, 0.3f}, {85, 100, 170, 0.1f}};
@@ -594,9 +595,8 @@ void RoeDropDisplay(Task* t) {
     if (kzPushMatrix()) {
         kzTranslateOpt(nullptr, d->pos.x, d->pos.y + 10.0f * kzSin(r->spinPhase), d->pos.z);
         kzRotateYOpt(0x4000, nullptr);
-        kzScale(r->scale, r->scale, r->scale);
-        kzScale(r->axis.x, r->axis.y, r->axis.z);
-        kzDrawModel(model);
+        const KZS_VECTOR s = {r->scale * r->axis.x, r->scale * r->axis.y, r->scale * r->axis.z};
+        DrawModelScaled(&s, model);
         kzPopMatrix();
     }
     ConstMaterialColour = {0.0f, 0.0f, 0.0f, 0.0f};

@@ -187,6 +187,9 @@ EnemyWork* EnemyInit(Task* task) {
     }
     EnemyKindCount[work->radarKind]++;
     work->flags |= ENEMY_COUNTED;
+    // An enemy whose set-up retires it after this (no memory for its collision, say) gives its
+    // count back when it goes, before its own destructor is installed.
+    if (!task->dest) task->dest = EnemyTaskDestructor;
     return work;
 }
 

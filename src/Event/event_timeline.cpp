@@ -33,6 +33,7 @@
 #include "src/stage_play.h"
 #include "src/sound.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 
 u32 EventOverlayColour = 0;
 u32 EventBackColour = 0;
@@ -468,8 +469,7 @@ void PieceDisplay(Task* task) {
     if (d->ang[2]) kzRotateZ(m, d->ang[2]);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
     if (d->ang[0]) kzRotateX(m, d->ang[0]);
-    kzScale(p->scale, p->scale, p->scale);
-    kzDrawModel(model);
+    DrawModelUniform(model, p->scale);
     kzPopMatrix();
 }
 

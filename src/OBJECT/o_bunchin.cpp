@@ -32,6 +32,7 @@
 #include "src/sound.h"
 #include "src/task.h"
 #include "src/vibration.h"
+#include "src/stage_draw.h"
 
 u8 BunchinChainHidden = 0;
 
@@ -258,8 +259,7 @@ void BunchinShadeDisplay(Task* task) {
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, d->pos.x, d->pos.y + w->height + 20.0f, d->pos.z);
         kzRotateY(m, d->ang[1]);
-        kzScale(sx, 1.0f, sz);
-        kzDrawMeshModel(mesh);
+        DrawMeshModelScaled(mesh, sx, 1.0f, sz);
         kzPopMatrix();
     }
     RenderTexEnd();

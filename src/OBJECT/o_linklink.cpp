@@ -31,7 +31,9 @@ void LinkLinkCreate(Task* task) {
     d->byte3 = (u8)(d->ang[1] & 15);
     if (d->byte3 >= LINK_GRADES) d->byte3 = 0;
     const bool sphere = (d->ang[2] & 1) != 0;
-    const s32 turn = d->ang[2] >> 8;
+    // The high byte of rotation z is the volume's turn in place (an angle with its low byte
+    // cleared), as the other SET angles that share a word with flags.
+    const s32 turn = d->ang[2] & ~0xFF;
     d->ang[1] &= ~0xFF;
     d->ang[2] &= ~0xFF;
     d->action = LINK_WAITING;

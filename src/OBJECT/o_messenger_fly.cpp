@@ -35,6 +35,7 @@
 #include "src/sound.h"
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
+#include "src/stage_draw.h"
 
 s32 MessengerEvent[2] = {0, 0};
 
@@ -767,8 +768,7 @@ void MsgerScreenDisplay(Task* task) {
     if (auto* screen = static_cast<KZS_MESH_MODEL*>(g_msger.Get(1)); screen && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         HolderTurn(task, kzMatrixStack.current);
-        kzScale(1.1f, 1.0f, 1.1f);
-        kzDrawMeshModel(screen);
+        DrawMeshModelScaled(screen, 1.1f, 1.0f, 1.1f);
         kzPopMatrix();
     }
     RenderTexEnd();

@@ -15,6 +15,7 @@
 #include "src/task.h"
 #include "src/datalib.h"
 #include "src/texture.h"
+#include "src/uvanim.h"
 
 namespace {
 const SeId kSePop = 0x100A;
@@ -97,9 +98,9 @@ void PemuPipeDisplay(Task* task) {
     kzRotateZ(kzMatrixStack.current, d->ang[2]);
     kzRotateX(kzMatrixStack.current, d->ang[0]);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzScale(1.0f - w, 1.0f + 0.9f * w, 1.0f - w);
+    const KZS_VECTOR squash = {1.0f - w, 1.0f + 0.9f * w, 1.0f - w};
     if (KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_pipeModel, "object_pemupipe", "Pemu pipe"))
-        kzDrawModel(model);
+        DrawModelScaled(&squash, model);
     kzPopMatrix();
 }
 

@@ -191,7 +191,7 @@ void GakeExec(Task* task) {
     }
     if (d->action == 0) {
         const KZS_VECTOR at = {d->pos.x, d->pos.y + 520.0f, d->pos.z};
-        if (PlayerInSphere(&at, std::fabs(d->scale.x))) {
+        if (PlayerInSphere(&at, std::fabs(SetParamFloat(d->scale.x)))) {
             d->action = 1;
             TriggerWord(task) = 0;
         }

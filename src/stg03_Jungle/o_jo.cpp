@@ -20,6 +20,7 @@
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/utility.h"
+#include "src/uvanim.h"
 
 namespace {
 constexpr f32 kJoFar = 2102500.0f;     // 1450 units
@@ -315,8 +316,8 @@ void TestWoodDisplay(Task* task) {
     const TaskData1* d = task->data1;
     if (!d || !TexListSetIfLoaded(&g_woodTex) || !kzPushMatrix()) return;
     JunglePlacedMatrix(d, kzMatrixStack.current, false);
-    kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.z + 1.0f);
+    const KZS_VECTOR s = {d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.z + 1.0f};
     if (KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_woodModel, "object_stg03_testwood", "TESTWOOD"))
-        kzDrawModel(model);
+        DrawModelScaled(&s, model);
     kzPopMatrix();
 }

@@ -18,6 +18,7 @@
 #include "src/task.h"
 #include "src/texture.h"
 #include "src/utility.h"
+#include "src/stage_draw.h"
 
 namespace {
 KZS_TEXTURE_NAME g_signNames[2] = {{"ya_jungle", 0, nullptr}, {"jungle256_1", 0, nullptr}};
@@ -99,8 +100,7 @@ void SakuDisplay(Task* task) {
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(m, d->ang[1]);
     if (d->ang[2]) kzRotateZ(m, d->ang[2]);
-    kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.z + 1.0f);
     if (auto* fence = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_fence, "mesh_stg03_saku", "SAKU")))
-        kzDrawMeshModel(fence);
+        DrawMeshModelScaled(fence, d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.z + 1.0f);
     kzPopMatrix();
 }

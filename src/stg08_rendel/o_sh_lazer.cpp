@@ -23,6 +23,7 @@
 #include "src/stage_object_start.h"
 #include "src/stg08_rendel/o_sh_air.h"
 #include "src/task.h"
+#include "src/stage_draw.h"
 
 s32 LaserCount = 0;
 
@@ -193,12 +194,13 @@ void LaserBeamDisplay(Task* task) {
     if (((d->action + GameFrameCount) & 1) == 0) return;
     if (!g_data.SetList(N_LIST) || !kzPushMatrix()) return;
     PlaceBeamFrame(d, LaserSweepOffset(task));
-    kzScale(SetParamFloat(d->scale.x) + 1.0f, 1.0f, 1.0f);
+    // The length along x and the spin about x commute: the length is given with the draw.
+    const f32 length = SetParamFloat(d->scale.x) + 1.0f;
     kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(d->timer * 896));
     const u8 fog = KzFogEnable;
     KzFogEnable = 0;
     kzUpdateFog();
-    if (KZS_MESH_MODEL* beam = g_data.Mesh(N_BEAM)) kzDrawMeshModel(beam);
+    if (KZS_MESH_MODEL* beam = g_data.Mesh(N_BEAM)) DrawMeshModelScaled(beam, length, 1.0f, 1.0f);
     KzFogEnable = fog;
     kzUpdateFog();
     kzPopMatrix();

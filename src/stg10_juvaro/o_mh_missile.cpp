@@ -349,7 +349,7 @@ void MhMissileExec(Task* task) {
     const s32 rider = d->byte3;
     switch (d->action) {
     case MH_MISSILE_WAIT:
-        if (const s32 p = PlayerInSphere(&d->pos, d->scale.x + 100.0f)) {
+        if (const s32 p = PlayerInSphere(&d->pos, SetParamFloat(d->scale.x) + 100.0f)) {
             d->action = MH_MISSILE_COUNTDOWN;
             d->timer = 0;
             d->byte3 = (u8)(p - 1);
@@ -651,7 +651,7 @@ void MhBcolExec(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d || ComObjCull(task)) return;
     if (d->action != 0) return;
-    const s32 p = PlayerInSphere(&d->pos, d->scale.x + 10.0f);
+    const s32 p = PlayerInSphere(&d->pos, SetParamFloat(d->scale.x) + 10.0f);
     if (!p) return;
     d->action = 1;
     if (d->ang[0] & 1) {

@@ -143,7 +143,7 @@ void LastShutterExec(Task* task) {
     const bool triggered = d->index != 0;
     switch (d->action) {
     case SHUTTER_OPEN:
-        if (triggered || PlayerInSphere(&d->pos, d->scale.z + 100.0f) || LastShutterStarted) {
+        if (triggered || PlayerInSphere(&d->pos, SetParamFloat(d->scale.z) + 100.0f) || LastShutterStarted) {
             LastShutterStarted = 1;
             d->action = SHUTTER_STEP1;
             d->timer = 0;

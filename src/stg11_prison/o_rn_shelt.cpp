@@ -271,7 +271,7 @@ void ShutterExec(Task* task) {
     const bool vertical = Vertical(task);
     switch (d->action) {
     case SHUTTER_OPEN:
-        if (PlayerInSphere(&d->pos, d->scale.z + 100.0f)) {
+        if (PlayerInSphere(&d->pos, SetParamFloat(d->scale.z) + 100.0f)) {
             d->action = SHUTTER_STEP1;
             d->timer = 0;
             SeStart(SE_SHUTTER_START, nullptr, 0, 0);

@@ -21,6 +21,9 @@ void MusicSwitchCreate(Task* task) {
     if (!task || !task->data1) return;
     if (SetObjectCullFarSet(task)) return;
     if (StageNumber == 52) return; // the two-player form keeps its music
+    // The switch radius as a number: an infinite one switched to the chase theme at once wherever
+    // the players stood; one that is no number (or infinite) is 0.
+    SetParamScaleRead(task->data1, SET_X);
     StageObjectStart(task, MusicSwitchExec, NullRoutine, MusicSwitchFree);
 }
 

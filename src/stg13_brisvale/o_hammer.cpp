@@ -19,6 +19,7 @@
 #include "src/stg03_Jungle/o_shoukou.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/uvanim.h"
 
 namespace {
 // The display model, its texture list and the land node template come from the data module.
@@ -138,8 +139,8 @@ void HammerDisplay(Task* task) {
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + HammerOffset(task), d->pos.z);
         kzRotateY(kzMatrixStack.current, d->ang[1] & 0xFF00);
-        kzScale(d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f);
-        kzDrawModel(model);
+        const KZS_VECTOR s = {d->scale.x + 1.0f, d->scale.y + 1.0f, d->scale.x + 1.0f};
+        DrawModelScaled(&s, model);
         kzPopMatrix();
     }
     DrawCtrlClear(0x2400);

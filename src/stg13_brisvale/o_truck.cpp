@@ -429,6 +429,9 @@ void TruckCreate(Task* task) {
     TaskData1* d = task ? task->data1 : nullptr;
     if (!d) return;
     if (SetObjectCullFarSet(task)) return;
+    // The trigger radius as a number: an infinite one started the truck at once wherever the
+    // players stood; one that is no number (or infinite) is 0, a truck no player starts.
+    SetParamScaleRead(d, SET_Y);
     if (!PlayerInSphere(&d->pos, d->scale.y)) return;
     if (!TruckRoadPath || TruckRoadPath->count < 2 || !TruckRoadPath->points) {
         // A truck that comes back into range asks again: said once.
@@ -813,7 +816,12 @@ void TruckDisplayLights(Task* task) {
         KZS_VECTOR at;
         kzCalcPoint(&m, &at, &kLights[k], 0);
         const u32 colour = k < 4 ? lamp : 0xFFFFFFFFu;
-        const f32 len = std::sqrt(at.x * at.x + at.y * at.y + (at.z / 1000.0f) * (at.z / 1000.0f));
+        // The flare turns by the length of the lamp's place in view space (its depth scaled down),
+        // not in the world: the trail takes the world point.
+        KZS_VECTOR seen;
+        kzCalcPoint(Top(), &seen, &at, 0);
+        const f32 len =
+            std::sqrt(seen.x * seen.x + seen.y * seen.y + (seen.z / 1000.0f) * (seen.z / 1000.0f));
         if (flares) BillboardDrawIndexed(0, &at, 18.0f, 18.0f, (KZS_ANGLE)SetParamInt(len * 3.0f * kDeg), colour, 15, 0.0f);
         if (!w->trails[k]) continue;
         TrailStyle style = kTrailStyle;

@@ -273,8 +273,8 @@ void Board2Draw(Task* task) {
     DrawCtrlSet(0x2400);
     if (Push(d)) {
         kzRotateZYX(nullptr, d->ang[2], d->ang[1], d->ang[0]);
-        kzScale(d->scale.x + 1.0f, d->scale.x + 1.0f, 1.0f);
-        if (g_lists.SetList(k)) kzDrawModel(m);
+        const KZS_VECTOR s = {d->scale.x + 1.0f, d->scale.x + 1.0f, 1.0f};
+        if (g_lists.SetList(k)) DrawModelScaled(&s, m);
         kzPopMatrix();
     }
     DrawCtrlClear(0x2400);

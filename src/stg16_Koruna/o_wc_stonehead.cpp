@@ -210,9 +210,10 @@ void StoneHeadDraw(Task* task) {
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     const f32 s = SizeOf(d);
-    kzScale(s, 1.0f, s * (LengthOf(d) + 1.0f));
+    const KZS_VECTOR groove = {s, 1.0f, s * (LengthOf(d) + 1.0f)};
     if (DataTextureListSetOnce(&g_grooveTex, "texlist_stg16_groove", "STONEHEAD"))
-        kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&g_groove, "object_stg16_stonehead_groove", "STONEHEAD")));
+        DrawModelScaled(&groove, static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(
+                                     &g_groove, "object_stg16_stonehead_groove", "STONEHEAD")));
     kzPopMatrix();
 }
 

@@ -25,6 +25,7 @@
 #include "src/stage_models.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/uvanim.h"
 
 namespace {
 // The two hole looks and their texture lists from the data module.
@@ -170,9 +171,9 @@ void WarpRingDraw(Task* task, DataExportCache* models, const char* const* looks,
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[1]) kzRotateY(kzMatrixStack.current, d->ang[1]);
     const f32 k = (f32)d->byte3 / 60.0f;
-    kzScale(k, k, 1.0f);
+    const KZS_VECTOR s = {k, k, 1.0f};
     DrawCtrlSet(0x2400);
-    kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&models[look], looks[look], "WARP")));
+    DrawModelScaled(&s, static_cast<KZS_CHUNK_MODEL*>(StageObjectModel(&models[look], looks[look], "WARP")));
     DrawCtrlClear(0x2400);
     kzPopMatrix();
 }

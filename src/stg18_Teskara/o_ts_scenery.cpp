@@ -244,9 +244,9 @@ void stg18::PoolWaterDisplay(Task* task) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
-    kzScale(SizeOf(d), 1.0f, SizeOf(d));
+    const KZS_VECTOR s = {SizeOf(d), 1.0f, SizeOf(d)};
     // The stage's water-surface list (the whole archive): the frames are its entries 15 to 28.
     kzSetTextureList(Stg18WaterTextures());
-    kzDrawModel(water);
+    DrawModelScaled(&s, water);
     kzPopMatrix();
 }

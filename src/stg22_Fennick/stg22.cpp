@@ -724,8 +724,8 @@ void Stage22BgDraw2(Task* task) {
             for (const KZS_OBJECT& v : Stage22KillVolumes) {
                 if (!kzPushMatrix()) break;
                 NodeTransform(&v);
-                kzScale(v.scale[0], 1.0f, v.scale[2]);
-                kzDrawModel(unit);
+                const KZS_VECTOR s = {v.scale[0], 1.0f, v.scale[2]};
+                DrawModelScaled(&s, unit);
                 kzPopMatrix();
             }
         }

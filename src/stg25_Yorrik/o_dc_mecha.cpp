@@ -11,6 +11,7 @@
 #include "src/stage_object_start.h"
 #include "src/stg25_Yorrik/stg25.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 
 namespace {
 // The machine parts and the floor shades are the data module's, each with its texture list.
@@ -64,8 +65,8 @@ void ShadeDecalDisplay(Task* task) {
     const s32 v = Variant(task);
     KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_shade[v], kShadeNames[v], "SHADOW");
     if (!model || !Place(d)) return;
-    kzScale(d->scale.x + 1.0f, 1.0f, d->scale.y + 1.0f);
-    if (DataTextureListSetOnce(&g_shadeLists[v], kShadeListNames[v], "SHADOW")) kzDrawModel(model);
+    const KZS_VECTOR s = {d->scale.x + 1.0f, 1.0f, d->scale.y + 1.0f};
+    if (DataTextureListSetOnce(&g_shadeLists[v], kShadeListNames[v], "SHADOW")) DrawModelScaled(&s, model);
     kzPopMatrix();
 }
 } // namespace stg25

@@ -23,6 +23,7 @@
 #include "src/stg18_Teskara/stg18_warp.h"
 #include "src/task.h"
 #include "src/utility.h"
+#include "src/uvanim.h"
 
 namespace {
 // The warp model and its texture list are the data module's: the flat hole draws it as a chunk
@@ -94,8 +95,9 @@ void Draw(Task* task, bool flat) {
     const f32 k = (f32)d->byte3 / 60.0f;
     if (flat) {
         kzRotateX(kzMatrixStack.current, -0x4000);
-        kzScale(k, k, 1.0f);
-        if (KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_model, "object_stg25_warp", "WARP2")) kzDrawModel(model);
+        const KZS_VECTOR s = {k, k, 1.0f};
+        if (KZS_CHUNK_MODEL* model = DataChunkModelOnce(&g_model, "object_stg25_warp", "WARP2"))
+            DrawModelScaled(&s, model);
     } else if (auto* model = static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_meshModel, "mesh_stg25_warp", "WARP"))) {
         const KZS_VECTOR scale = {k, k, 1.0f};
         const KZS_ANGLE angles[3] = {0, d->ang[1], 0};

@@ -281,7 +281,7 @@ void BurstExec(Task* task) {
         return;
     }
     if (d->action == BURST_WAITING) {
-        if (!PlayerInSphere(&d->pos, d->scale.y + 10.0f)) return;
+        if (!PlayerInSphere(&d->pos, SetParamFloat(d->scale.y) + 10.0f)) return;
         d->action = BURST_ACTIVE;
     }
     if (d->action != BURST_ACTIVE) return;

@@ -437,8 +437,7 @@ void Stage30SkyDraw() {
         kzTranslate(kzMatrixStack.current, node->pos[0], node->pos[1] - 2509.28f, node->pos[2]);
         kzRotateX(kzMatrixStack.current, (KZS_ANGLE)(u16)(FrameTurn(i + 1) + 0x3000));
         kzRotateY(kzMatrixStack.current, FrameTurn(2 * (i + 1)));
-        kzScale(2.0f, 2.0f, 2.0f);
-        kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(node->model));
+        DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(node->model), 2.0f);
         kzPopMatrix();
     }
     StageDrawFog(1);

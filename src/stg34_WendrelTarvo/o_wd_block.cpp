@@ -298,9 +298,8 @@ void Draw(Task* task, bool vertical) {
         if (kzPushMatrix()) {
             kzTranslate(kzMatrixStack.current, d->pos.x, ground + 0.01f, d->pos.z);
             kzRotateY(kzMatrixStack.current, Heading(d));
-            kzScale(s, s, s);
             KZS_CHUNK_MODEL* shadow = Chunk(&g_shadow, "object_stg34_block_shadow");
-            if (listed) kzDrawModel(shadow);
+            if (listed) DrawModelUniform(shadow, s);
             kzPopMatrix();
         }
     } else if (deco == 2 && kzPushMatrix()) {
@@ -323,8 +322,7 @@ void DrawPosts(Task* task, bool vertical) {
         if (!kzPushMatrix()) break;
         kzTranslate(kzMatrixStack.current, posts[k].x, posts[k].y, posts[k].z);
         kzRotateY(kzMatrixStack.current, turn[k]);
-        kzScale(s, s, s);
-        kzDrawModel(light);
+        DrawModelUniform(light, s);
         kzPopMatrix();
     }
 }

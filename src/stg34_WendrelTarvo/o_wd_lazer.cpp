@@ -12,6 +12,7 @@
 #include "src/stage_fog.h"
 #include "src/stg22_Fennick/o_cg_lazer.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 
 // The hazard: a sphere of radius 2 that pushes nothing and strikes the player kinds; the wall
 // form strikes them too.
@@ -98,8 +99,8 @@ void LazerDrawBeams(Task* task) {
         LaserPulse(GameFrameCount + 20 * i, z.w, TimeStopMask != 0, &s, &e);
         if (beam && kzPushMatrix()) {
             kzTranslate(kzMatrixStack.current, (e + s) * 0.5f, 0.0f, 0.0f);
-            kzScale((e - s) * 0.1f, 1.0f, 1.0f);
-            kzDrawModel(beam);
+            const KZS_VECTOR length = {(e - s) * 0.1f, 1.0f, 1.0f};
+            DrawModelScaled(&length, beam);
             kzPopMatrix();
         }
         kzTranslate(kzMatrixStack.current, 0.0f, z.g + 10.0f, 0.0f);

@@ -12,6 +12,7 @@
 #include "src/stage_frame.h"
 #include "src/stg37_WendrelVireen/stg37.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 
 namespace {
 struct Kind {
@@ -87,8 +88,7 @@ void BubbleDisplay(Task* task) {
     const f32 s = w->size * (1.0f + 0.1f * kzCos((KZS_ANGLE)(w->age * 1024)));
     const KZS_VECTOR& p = task->data1->pos;
     kzTranslate(kzMatrixStack.current, p.x, p.y, p.z);
-    kzScale(s, s, s);
-    kzDrawModel(model);
+    DrawModelUniform(model, s);
     kzPopMatrix();
 }
 

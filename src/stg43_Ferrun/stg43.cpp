@@ -270,8 +270,7 @@ void Shell(SpaceSky& sky, s32 i, KZS_ANGLE ax, KZS_ANGLE ay) {
     if (ax) kzRotateX(m, ax);
     if (ay) kzRotateY(m, ay);
     kzTranslate(m, -p[0], -p[1], -p[2]);
-    kzScale(2.0f, 2.0f, 2.0f);
-    kzDrawMeshModel(static_cast<KZS_MESH_MODEL*>(node->model));
+    DrawMeshModelUniform(static_cast<KZS_MESH_MODEL*>(node->model), 2.0f);
     kzPopMatrix();
 }
 

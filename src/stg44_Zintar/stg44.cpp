@@ -467,15 +467,13 @@ void Stage44SkyDraw() {
             kzRotateX(c, (KZS_ANGLE)(((i == 2 ? 1 : 2) * frame + 0x3000) & 0xFFFF));
             kzRotateY(c, (KZS_ANGLE)((2 * frame) & 0xFFFF));
             kzTranslate(c, -pivot[0], -pivot[1], -pivot[2]);
-            kzScale(2.5f, 2.5f, 2.5f);
-            kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(tree->model));
+            DrawModelUniform(static_cast<KZS_CHUNK_MODEL*>(tree->model), 2.5f);
             break;
         default: // the meteor at its offset, turned about it
             kzTranslate(c, v->pos.x + pivot[0], v->pos.y + pivot[1], v->pos.z + pivot[2]);
             kzRotateY(c, (KZS_ANGLE)((2 * frame) & 0xFFFF));
             kzTranslate(c, -pivot[0], -pivot[1], -pivot[2]);
-            kzScale(1.5f, 1.5f, 1.5f);
-            kzDrawModel(static_cast<KZS_CHUNK_MODEL*>(tree->model));
+            DrawModelUniform(static_cast<KZS_CHUNK_MODEL*>(tree->model), 1.5f);
             break;
         }
         kzPopMatrix();

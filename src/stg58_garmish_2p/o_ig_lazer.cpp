@@ -24,6 +24,7 @@
 #include "src/stg58_garmish_2p/stg58.h"
 #include "src/task.h"
 #include "src/texture.h"
+#include "src/uvanim.h"
 
 using stg58::LazerPose;
 
@@ -190,12 +191,13 @@ void Stage58LazerBeamDisplay(Task* task) {
     if (!PushFrame(d, Stage58LazerSwing(task))) return;
     if (((u32)d->action + (u32)GameFrameCount) & 1u) {
         if (kzPushMatrix()) {
-            kzScale(SetParamFloat(d->scale.x) + 1.0f, 1.0f, 1.0f);
+            // The length along x and the spin about x commute: the length is given with the draw.
+            const KZS_VECTOR length = {SetParamFloat(d->scale.x) + 1.0f, 1.0f, 1.0f};
             const KZS_ANGLE spin = (KZS_ANGLE)((u16)d->timer * 896);
             if (spin) kzRotateX(kzMatrixStack.current, spin);
             const u8 fog = KzFogEnable; // given back as found after the beam
             StageDrawFog(0);
-            if (KZS_CHUNK_MODEL* beam = Beam()) kzDrawModel(beam);
+            if (KZS_CHUNK_MODEL* beam = Beam()) DrawModelScaled(&length, beam);
             StageDrawFog(fog);
             kzPopMatrix();
         }

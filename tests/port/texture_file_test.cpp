@@ -17,6 +17,7 @@
 #include "src/Kzutil/kzconvert.h"
 #include "src/Kzutil/kztexture.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/nothrow_failure.h"
 #include "tests/support/package_writer.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/texture_archive.h"
@@ -147,6 +148,19 @@ TEST(TextureList, NamedPackageFillsEntriesUpToCapacity) {
     KZS_TEXTURE_LIST untouched = {entries, 9};
     EXPECT_EQ(TexListLoadNamed("nothing", &untouched, 3), 0);
     EXPECT_EQ(untouched.count, 9u);
+
+    // Without memory for its loading job the package is not read: that is not a load of no
+    // textures, and the list is left as it was (the loader says so once).
+    KZS_TEXTURE_NAME unread[3] = {};
+    KZS_TEXTURE_LIST none = {unread, 7};
+    plat::DebugCaptureStart();
+    NothrowFailAt(0, false);
+    EXPECT_EQ(TexListLoadNamed("stagetex", &none, 3), -1);
+    NothrowFailNone();
+    const std::string log = plat::DebugCaptureTake();
+    EXPECT_EQ(none.count, 7u);
+    EXPECT_EQ(unread[0].slot, nullptr);
+    EXPECT_NE(log.find("no memory for a loading job"), std::string::npos) << log;
 }
 
 TEST(TextureList, IndexEdgeCases) {

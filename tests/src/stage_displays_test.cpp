@@ -9,6 +9,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
@@ -128,6 +129,10 @@
 #include "src/stg18_Teskara/o_ts_fish.h"
 #include "src/stg18_Teskara/o_ts_kame.h"
 #include "src/stg18_Teskara/o_ts_scenery.h"
+#include "src/stg03_Jungle/o_jo.h"
+#include "src/stg03_Jungle/o_yaji.h"
+#include "src/stg13_brisvale/o_hammer.h"
+#include "src/stg16_Koruna/o_wc_stonehead.h"
 #include "src/stg18_Teskara/o_ts_tsubo.h"
 #include "src/stg18_Teskara/stg18.h"
 #include "src/stg22_Fennick/stg22.h"
@@ -1680,6 +1685,42 @@ TEST_F(StageDisplays, TruckDrawsItsPartsAndItsLampsOnTheFirstScreen) {
     EXPECT_EQ(Draw([&] { TruckDisplayLights(&o.task); }, {}), (Counts{{kQuad, 4 * 6}}));
 }
 
+// Each lamp flare of the truck turns by 3 degrees per unit of the length of its place in view
+// space, its depth divided by 1000 (read back from the drawn quad: its centre and its first edge),
+// wherever in the world the truck stands.
+TEST_F(StageDisplays, TruckFlaresTurnByTheirPlaceInView) {
+    for (const KZS_VECTOR place : {KZS_VECTOR{0.0f, 0.0f, 0.0f}, KZS_VECTOR{5000.0f, -16000.0f, 9000.0f}}) {
+        Object o;
+        TruckWork w{};
+        o.task.work64 = reinterpret_cast<TaskWork64*>(&w);
+        o.data.pos = place;
+        kzInitMatrixStack();
+        kzTranslate(kzMatrixStack.current, -place.x, -place.y - 5.0f, -place.z - 60.0f);
+        const size_t before = fx.gpu.draws.size();
+        TruckDisplayLights(&o.task);
+        std::vector<const plat::GpuDrawRecord*> quads;
+        for (size_t i = before; i < fx.gpu.draws.size(); i++)
+            if (fx.gpu.draws[i].vertexCount == 4) quads.push_back(&fx.gpu.draws[i]);
+        ASSERT_EQ(quads.size(), 4u * 6u + 6u) << place.x;
+        for (size_t k = quads.size() - 6; k < quads.size(); k++) {
+            const plat::GpuDrawRecord& q = *quads[k];
+            ASSERT_GE(q.stride, 12u);
+            f32 v[4][3];
+            for (s32 i = 0; i < 4; i++)
+                std::memcpy(v[i], q.vertices.data() + (size_t)i * q.stride, sizeof v[i]);
+            const f32 cx = (v[0][0] + v[1][0] + v[2][0] + v[3][0]) / 4.0f;
+            const f32 cy = (v[0][1] + v[1][1] + v[2][1] + v[3][1]) / 4.0f;
+            const f32 cz = v[0][2];
+            const f64 turn = 3.0 * std::sqrt(cx * cx + cy * cy + (cz / 1000.0f) * (cz / 1000.0f)) *
+                             3.14159265358979 / 180.0;
+            const f64 ex = v[2][0] - v[0][0], ey = v[2][1] - v[0][1], len = std::sqrt(ex * ex + ey * ey);
+            ASSERT_GT(len, 0.0);
+            EXPECT_NEAR(ex / len, std::cos(turn), 0.02) << place.x << " flare " << k;
+            EXPECT_NEAR(ey / len, std::sin(turn), 0.02) << place.x << " flare " << k;
+        }
+    }
+}
+
 // Stage 18's turtle: its mesh tree posed by its motion, first every node but the root, then (with
 // flag 0x10 set, which the posing walk does not read) the whole tree under the point lights;
 // nothing while player 1 is more than 500 away. A limb given to the writers' one-node tree shows
@@ -2295,3 +2336,54 @@ TEST(BreakDoorLook, DebrisFadesItsTintAndAlphaOverItsLife) {
 }
 
 } // namespace
+
+// Models drawn under a scale are culled by the size they draw at: with sphere culling on, each
+// placed behind the eye by more than its model's radius but less than three times it (its size 3
+// across) still draws; one of size 1 there is left out.
+TEST_F(StageDisplays, ScaledModelsAreCulledByTheSizeTheyDrawAt) {
+    // The bounding sphere of a chunk model (an object's root) or of a mesh model.
+    using Sphere = std::pair<f32*, f32*>;
+    const auto chunk = [](const char* name) -> Sphere {
+        auto* tree = Tree(name);
+        auto* m = tree ? static_cast<KZS_CHUNK_MODEL*>(tree->model) : nullptr;
+        return m ? Sphere{m->center, &m->radius} : Sphere{};
+    };
+    const auto mesh = [](const char* name) -> Sphere {
+        auto* m = static_cast<KZS_MESH_MODEL*>(GetDataExport(name));
+        return m ? Sphere{m->center, &m->radius} : Sphere{};
+    };
+    const struct {
+        const char* what;
+        TaskRoutine display;
+        Sphere sphere;
+        uint32_t vertices;
+    } cases[] = {
+        {"stage 3 test wood", TestWoodDisplay, chunk("object_stg03_testwood"), kBox},
+        {"stage 3 fence (a mesh model)", SakuDisplay, mesh("mesh_stg03_saku"), kBox},
+        {"stage 13 hammer", HammerDisplay, chunk("object_stg13_hammer"), kBox},
+        {"stage 16 stone head groove", StoneHeadDraw, chunk("object_stg16_stonehead_groove"), kBox},
+        {"stage 18 pool water", stg18::PoolWaterDisplay, chunk("object_stg18_pool_water"), kDisc},
+    };
+    for (const auto& c : cases) {
+        auto [center, radius] = c.sphere;
+        ASSERT_TRUE(center && radius) << c.what;
+        const std::array<f32, 4> kept = {center[0], center[1], center[2], *radius};
+        center[0] = center[1] = center[2] = 0.0f;
+        for (const f32 size : {0.0f, 2.0f}) { // the SET sizes: drawn 1 and 3 times the model
+            SCOPED_TRACE(std::string(c.what) + (size > 0.0f ? " drawn at 3" : " drawn at 1"));
+            Object o;
+            o.data.scale = {size, size, size};
+            o.data.pos = {0.0f, 0.0f, 1.5f * *radius - KzClipNear};
+            const u32 flags = DrawCtrlFlags;
+            DrawCtrlFlags |= DRAWCTRL_SPHERE_CULL;
+            kzInitMatrixStack(); // the view is the world
+            const size_t before = fx.gpu.draws.size();
+            c.display(&o.task);
+            DrawCtrlFlags = flags;
+            const Counts drawn = fx.VertexCountsSince(before, 1, 400);
+            EXPECT_EQ(drawn.count(c.vertices) ? drawn.at(c.vertices) : 0, size > 0.0f ? 1 : 0);
+        }
+        std::copy(kept.begin(), kept.begin() + 3, center);
+        *radius = kept[3];
+    }
+}

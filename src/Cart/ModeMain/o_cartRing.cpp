@@ -264,6 +264,7 @@ void KartRingLineExec(Task* task) {
         GameLogWarn("cart: a ring line of %d rings is out of range; %d are made", n, n < 0 ? 0 : RING_LINE_MAX);
         n = n < 0 ? 0 : RING_LINE_MAX;
     }
+    SetParamScaleRead(d, SET_XYZ); // a damaged step moves the rings by 0 along its axis
     KZS_VECTOR at = d->pos;
     for (s32 i = 0; i < n; ++i) {
         KartRingCreate(at);
@@ -273,8 +274,8 @@ void KartRingLineExec(Task* task) {
 }
 
 void KartDashPanelExec(Task* task) {
-    // The dash plate pushes along -z of its heading.
-    const f32 along = task && task->data1 ? -task->data1->scale.x : 0.0f;
+    // The dash plate pushes along -z of its heading by p0 (a damaged value pushes by 0).
+    const f32 along = task && task->data1 ? -SetParamFloat(task->data1->scale.x) : 0.0f;
     if (!PanelExec(task, kDashShape, KartDashPanelDraw, 0.0f, along, nullptr)) return;
     // Every step the plate's arrows scroll along v.
     KartMaterialUvShift(KartPlistTable(), KartObjectModel(&g_dashPlate, "object_dash_plate1_plate1"), 0, g_dashScroll);
@@ -282,14 +283,15 @@ void KartDashPanelExec(Task* task) {
 }
 
 void KartJumpPanelExec(Task* task) {
-    //! the ramp's drivable collision model is course data this tree does not have: the panel
-    //! pushes karts up its slope without a ramp to drive over
+    // The ramp's drivable collision node comes from the data module; without it the panel still
+    // pushes karts up its slope, with no ramp to drive over.
     const KZS_OBJECT* ramp = task && task->data1 && task->data1->action == 0
                                  ? static_cast<KZS_OBJECT*>(DataExportOnce(&g_jumpRampColli, "cartJumpRampColli", "jump panel"))
                                  : nullptr;
-    // The ramp pushes up by p1 and along +z of its heading by p0.
+    // The ramp pushes up by p1 and along +z of its heading by p0 (a damaged value pushes by 0).
     const TaskData1* d = task ? task->data1 : nullptr;
-    PanelExec(task, kJumpShape, KartJumpPanelDraw, d ? d->scale.y : 0.0f, d ? d->scale.x : 0.0f, ramp);
+    PanelExec(task, kJumpShape, KartJumpPanelDraw, d ? SetParamFloat(d->scale.y) : 0.0f,
+              d ? SetParamFloat(d->scale.x) : 0.0f, ramp);
 }
 
 void KartDashPanelDraw(Task* task) {

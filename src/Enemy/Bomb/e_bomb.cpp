@@ -126,8 +126,8 @@ void DrawBody(TaskData1* d, EnemyWork* w, KZS_CHUNK_MODEL* model, bool sized) {
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     const f32 k = sized && w ? SizeFactor(w) : 1.0f;
-    kzScale(d->scale.x * k, d->scale.y * k, d->scale.x * k);
-    kzDrawModel(model);
+    const KZS_VECTOR s = {d->scale.x * k, d->scale.y * k, d->scale.x * k};
+    DrawModelScaled(&s, model);
     kzPopMatrix();
 }
 

@@ -225,6 +225,13 @@ void Mortar(Task* task, TaskData1* d, EnemyWork* w) {
     EmiHitCheck(w, task, d);
 }
 
+// The charge roar lives only while the robot charges: a frame that began in the charge, or began
+// the charge (the wind-up's last), stops it when it ends in another action, so a robot that leaves
+// its floor or is knocked away in the frame its charge begins keeps no roar.
+void RoarEnd(Task* task, const TaskData1* d, u8 began) {
+    if (began == EMI_CHARGE && d->action != EMI_CHARGE) SeStopOwner(task);
+}
+
 // The bumper's body is armed again (mode 1) the frame after its cooldown has run out.
 bool Armed(const TaskData1* d) {
     return d->colli && d->colli->shapes && (d->colli->shapes[0].state & 0x3) == 1;
@@ -324,7 +331,7 @@ void EmiExec(Task* task) {
             w->flags &= (u16)~ENEMY_CLIFF_GUARD;
         }
         break;
-    case EMI_WINDUP:
+    case EMI_WINDUP: {
         if (!stop) {
             if (!NearHome3D(d, w)) {
                 w->vel.x = 0.0f;
@@ -340,9 +347,12 @@ void EmiExec(Task* task) {
                 SeOnTaskLoop(task, 0x401E, -10);
             }
         }
+        const u8 began = d->action; // the charge, when the wind-up ended in this frame
         MoveLand(w, d, task);
+        RoarEnd(task, d, began);
         if (!stop) Jets(d);
         break;
+    }
     case EMI_CHARGE: {
         if (!stop) {
             w->turnStep = 64;
@@ -359,7 +369,7 @@ void EmiExec(Task* task) {
             }
         }
         MoveLand(w, d, task);
-        if (d->action != EMI_CHARGE) SeStopOwner(task);
+        RoarEnd(task, d, EMI_CHARGE);
         if (!stop) Jets(d);
         break;
     }

@@ -188,8 +188,7 @@ void ExplosionDisp(Task* task) {
         m = kzMatrixStack.current;
         if (i < 2) kzTranslate(m, 0.0f, kLift[w->kind], 0.0f);
         if (i == 1) kzRotateX(m, -4096);
-        kzScale(w->size[i], w->size[i], w->size[i]);
-        if (KZS_CHUNK_MODEL* shell = ExplosionShellModel(i)) kzDrawModel(shell);
+        if (KZS_CHUNK_MODEL* shell = ExplosionShellModel(i)) DrawModelUniform(shell, w->size[i]);
         kzPopMatrix();
     }
     kzPopMatrix();

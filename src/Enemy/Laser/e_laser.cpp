@@ -15,6 +15,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/task.h"
+#include "src/uvanim.h"
 
 namespace {
 KZS_TEXTURE_NAME g_texNames[1] = {{"ENEMY5", 0, nullptr}};
@@ -167,12 +168,12 @@ void EnemyLaserDisp(Task* task) {
     kzRotateY(m, d->ang[1]);
     if (d->action == LASER_CHARGING) {
         const f32 s = d->scale.x > 0.0f ? 2.0f / std::sqrt(d->scale.x) : 2.0f;
-        kzScale(s, s, 5.0f);
-        kzDrawModel(g_models.RootModel(kChargeModel));
+        const KZS_VECTOR charge = {s, s, 5.0f};
+        DrawModelScaled(&charge, g_models.RootModel(kChargeModel));
     } else {
         kzRotateX(m, d->ang[0]);
-        kzScale(1.0f, 1.0f, d->scale.z * 0.2f);
-        kzDrawModel(g_models.RootModel(kBeamModel));
+        const KZS_VECTOR beam = {1.0f, 1.0f, d->scale.z * 0.2f};
+        DrawModelScaled(&beam, g_models.RootModel(kBeamModel));
     }
     kzPopMatrix();
     KzFogEnable = fog;

@@ -317,6 +317,64 @@ TEST_F(EnemyScenario, TrackedRobotAlertedByAPlayerBehindItTurnsToFaceHimBeforeIt
     EXPECT_LE(AngleDistance(d->ang[1], 0x8000), 0x2000);
 }
 
+// The charge roar lives only while the robot charges: a charger that leaves its floor in the very
+// frame its wind-up ends (the charge begun and left at once) keeps no roar while it falls and
+// wanders on.
+TEST_F(EnemyScenario, TrackedRobotLeavingItsChargeInTheFrameItBeganKeepsNoRoar) {
+    Play({{5, {0, 0x00ff, 0}, {60.0f, kGround, 0.0f}, {0.0f, 0.0f, 0.0f}}});
+    Task* robot = SetStatusTbl[0].task;
+    ASSERT_NE(robot, nullptr);
+    TaskData1* d = robot->data1;
+    EnemyWork* w = EnemyWorkOf(robot);
+    ASSERT_NE(w, nullptr);
+    // The synthetic stage switches in no sound bank: the common action table (the robots' sounds)
+    // is put in as a stage's bank switch puts it.
+    ASSERT_NE(SeTable, nullptr);
+    const SeParamTable* const kept = SeTable->tables[4];
+    SeTable->tables[4] = &SeCommonActionTable;
+    const auto roars = [robot] {
+        int n = 0;
+        if (SeTable)
+            for (const SeSlot& s : SeTable->slots)
+                n += s.id == 0x401E && s.owner == robot && s.timer != 0; // a stop sets the timer to 0
+        return n;
+    };
+    auto guard = [] { PlayerData1Tbl[0]->timer = 100; };
+    // A charge as it comes: the roar plays while it lasts and stops with it.
+    ASSERT_GE(Until(300,
+                    [&] {
+                        guard();
+                        return d->action == EMI_CHARGE;
+                    }),
+              0);
+    EXPECT_EQ(roars(), 1);
+    ASSERT_GE(Until(200,
+                    [&] {
+                        guard();
+                        return d->action != EMI_CHARGE;
+                    }),
+              0);
+    EXPECT_EQ(roars(), 0);
+    // The next wind-up's last frame: the charge begins with no floor under the robot.
+    ASSERT_GE(Until(600,
+                    [&] {
+                        guard();
+                        return d->action == EMI_WINDUP && d->timer >= 100;
+                    }),
+              0);
+    w->flags &= (u16)~ENEMY_ON_FLOOR;
+    guard();
+    Frame();
+    ASSERT_EQ(d->action, EMI_FALL);
+    for (int i = 0; i < 5; i++) {
+        guard();
+        Frame();
+    }
+    EXPECT_NE(d->action, EMI_CHARGE);
+    EXPECT_EQ(roars(), 0);
+    SeTable->tables[4] = kept;
+}
+
 TEST_F(EnemyScenario, SentryFiresItsFirstShotSixtyFramesAfterTheAlertAndNoneWithoutShots) {
     // Two bullet sentries (type 0), range 40 + 60, interval 90, shot speed 2: one with three
     // shots a burst, one with none.

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "src/Enemy/enemy.h"
+#include "src/Enemy/Ai/e_ai.h"
+#include "src/Enemy/E1000/e_1000.h"
+#include "src/Enemy/Emi/e_emi.h"
+#include "src/Enemy/Kumi/e_kumi.h"
+#include "src/Enemy/Saru/e_saru.h"
 #include "src/minimal/minimal.h"
 #include "src/c_colli.h"
 #include "src/memmgr.h"
@@ -346,6 +352,35 @@ TEST_F(EnemyTest, DestructorUncountsTheRadarKindOnce) {
     EnemyTaskDestructor(t);
     EXPECT_EQ(EnemyKindCount[7], 1);
     EXPECT_EQ(w->flags & ENEMY_COUNTED, 0);
+}
+
+// An enemy counted at its set-up and retired there (its collision or another record could not be
+// had) gives its count back when it goes: the rocket and the turtle that wait for a kind's count
+// to fall to 0 wait no longer than its last living enemy.
+TEST_F(EnemyTest, AnEnemyRetiredInItsSetUpGivesItsCountBack) {
+    const struct {
+        const char* what;
+        TaskRoutine exec;
+    } cases[] = {{"E EMI", EmiExec},
+                 {"E 1000", E1000Exec},
+                 {"E KUMI", EKumiExec},
+                 {"E SARU", ESaruExec},
+                 {"E AI", AiExec}};
+    for (const auto& c : cases) {
+        for (int ok = 1; ok <= 4; ok++) { // the enemy record made, then each later record refused
+            SCOPED_TRACE(std::string(c.what) + ", allocations that succeed: " + std::to_string(ok));
+            EnemyKindCountClear();
+            Task* t = TaskSpawn(TASK_DATA1, 2, c.exec, c.what);
+            ASSERT_NE(t, nullptr);
+            t->data1->ang[1] = 0x0005; // radar kind 5
+            probe.failAfter(ok);
+            TaskRunLevels();
+            probe.failAfter(1000000);
+            TaskReleaseAll();
+            probe.flushAll();
+            EXPECT_EQ(EnemyKindCount[5], 0);
+        }
+    }
 }
 
 TEST_F(EnemyTest, HuntTableTakesAtMost127Enemies) {

@@ -101,4 +101,35 @@ TEST_F(BarAndChain, ChainInOrderPaysItsLastGradeWhenItsTimeRunsOut) {
     EXPECT_EQ(SetStatusTbl[2].userByte, 1);
 }
 
+// A box-like checkpoint keeps the high byte of its rotation z as the turn of its volume, in
+// angle units: a wide flat box (half sizes 40, 4, 40) laid 20 below the floor and given a quarter
+// turn stands on end, so its top rises to 20 above the floor and a player dropping onto the floor
+// through it starts the chain; unturned, its top lies under the floor and nobody meets it.
+TEST_F(BarAndChain, ABoxCheckpointIsMetWhereTheHighByteOfItsRotationZTurnsIt) {
+    const u16 link = StageFixtureObjectType("LINKLINK");
+    struct Case {
+        s16 rotZ;       // bit 0 clear: the box-like volume; the low byte is not part of the turn
+        KZS_ANGLE turn; // the volume's last word
+        u8 chainStep;   // after the drop
+    };
+    const Case cases[] = {{0x4000, 0x4000, 0},
+                          {0x40FE, 0x4000, 0},
+                          {(s16)0xC000, (KZS_ANGLE)(s16)0xC000, 0},
+                          {0x0000, 0x0000, LINK_NONE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotZ);
+        Start({{link, {100, 0, c.rotZ}, {40.0f, kObjectGround - 20.0f, 0.0f}, {40.0f, 4.0f, 40.0f}}});
+        Task* point = Placed(0);
+        ASSERT_NE(point, nullptr);
+        ASSERT_NE(point->data1->colli, nullptr);
+        EXPECT_EQ(point->data1->colli->shapes[0].form, COLLI_FORM_SLOPE);
+        EXPECT_EQ(point->data1->colli->shapes[0].angle[2], c.turn);
+        Put(0, {40.0f, kObjectGround + 40.0f, 0.0f}, false);
+        Until(40, [] { return LinkChainStep != LINK_NONE; });
+        EXPECT_EQ(LinkChainStep, c.chainStep);
+        TearDown();
+        SetUp();
+    }
+}
+
 } // namespace

@@ -533,6 +533,24 @@ TEST_F(Stage3, TwoPlayerMusicStartsAtStepOneFrame118) {
     TwoPlayerMode = 0;
 }
 
+// The cliff's trigger radius is a SET number: an infinite one no longer sets it off while player 1
+// stands 3000 away (the radius of 600 of the test below would not either).
+TEST_F(Stage3, ACliffOfAnInfiniteRadiusWaitsForANearPlayer) {
+    Play({{0, {0, 0, 0}, {10000.0f, -20.0f, 0.0f}, {INFINITY, 0.0f, 0.0f}, "GAKE "}});
+    Task* cliff = nullptr;
+    ASSERT_GE(Until(10,
+                    [&] {
+                        Hold({10000.0f, 480.0f, 3000.0f});
+                        return (cliff = Placed("GAKE ")) != nullptr;
+                    }),
+              0);
+    for (int i = 0; i < 3; i++) {
+        Hold({10000.0f, 480.0f, 3000.0f});
+        Frame();
+    }
+    EXPECT_EQ(cliff->data1->action, 0);
+}
+
 // The cliff in mission 4: triggered by a player in its sphere, its first piece shakes 90 frames
 // and then falls at up to 1.75 a frame; rumble reaches a player only for 9900 < x < 10790.
 TEST_F(Stage3, CliffFallsOnTheMissionScheduleAndRumblesOnlyNearby) {

@@ -438,6 +438,32 @@ TEST_F(Stage10Rocket, TheCountdownIsDrawnWithTheHudsDigits) {
     EXPECT_EQ(kzCurrentTexState->texList, &other);
 }
 
+// The rocket's and the board trigger's radii are SET numbers: infinite ones no longer start the
+// countdown or stand player 1 up while he is away from both (the plain radii are 100 and 10).
+class Stage10InfiniteTriggers : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 10;
+        stage.objectList = &Stage10Objects;
+        stage.setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 400.0f}, {INFINITY, 0, 0}, "MHMISSILE"},
+                            {0, {0, 0, 0}, {100.0f, -20.0f, 100.0f}, {INFINITY, 0, 0}, "BCOL"}};
+    }
+};
+
+TEST_F(Stage10InfiniteTriggers, NeitherTriggersFromAfar) {
+    ASSERT_TRUE(StartAndPlay(10, 0, 0));
+    Until(5, [] {
+        PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 0.0f};
+        return false;
+    });
+    const Task* rocket = TaskFindByName("MHMISSILE");
+    const Task* bcol = TaskFindByName("BCOL");
+    ASSERT_NE(rocket, nullptr);
+    ASSERT_NE(bcol, nullptr);
+    EXPECT_EQ(rocket->data1->action, MH_MISSILE_WAIT);
+    EXPECT_EQ(bcol->data1->action, 0);
+}
+
 TEST_F(Stage10Rocket, ContainerCarriesThePlayerThenTheRocketLeavesWithoutHim) {
     ASSERT_TRUE(StartAndPlay(10, 0, 0));
     Task* rocket = TaskFindByName("MHMISSILE");

@@ -197,6 +197,20 @@ TEST_F(Stage11, ShutterLastShutterAndMissile) {
     EXPECT_EQ(other->data1->action, RMISSILE_ARMING);
 }
 
+// A shutter's trigger radius is a SET number: one that is infinite no longer closes a shutter, or
+// the last shutter, while player 1 stands 300 away (the plain radius is 100).
+TEST_F(Stage11, ShuttersOfAnInfiniteRadiusStayOpenWithNoPlayerNear) {
+    Start({{kShelth, {0, 0, 0}, {0.0f, kObjectGround, 300.0f}, {0, 0, INFINITY}},
+           {kLSheltv, {3, 0, 0}, {0.0f, kObjectGround, -300.0f}, {0, 0, INFINITY}}});
+    Put(0, {0.0f, kObjectGround, 0.0f});
+    Until(5, [] { return false; });
+    for (s32 i = 0; i < 2; i++) {
+        const Task* shutter = Placed(i);
+        ASSERT_NE(shutter, nullptr) << i;
+        EXPECT_EQ(shutter->data1->action, SHUTTER_OPEN) << i;
+    }
+}
+
 // A shutter culled closed comes back closed with its wall, though it makes its targets first;
 // once broken the wall goes.
 TEST_F(Stage11, ShutterRespawnedClosedKeepsItsWall) {

@@ -1156,6 +1156,29 @@ TEST_F(Stage13TruckNoCruise, StaysANumberAndDrivesOn) {
     EXPECT_GT(truck->data1->pos.z, z);
 }
 
+// The truck's trigger radius and the music switch's radius are SET numbers: an infinite one no
+// longer starts the chase (the truck and its theme) while player 1 stands 1500 away.
+class Stage13InfiniteTriggers : public Stage13Truck {
+  protected:
+    void Prepare() override {
+        Stage13Truck::Prepare();
+        stage.setObjects = {{64, {0, 0, 0}, {0.0f, -20.0f, 1500.0f}, {3.0f, INFINITY, 0.0f}},  // TRUCK
+                            {81, {0, 0, 0}, {0.0f, -20.0f, 1500.0f}, {INFINITY, 0.0f, 0.0f}}}; // ADXCHG
+    }
+};
+
+TEST_F(Stage13InfiniteTriggers, NeitherStartsTheChaseFromAfar) {
+    ASSERT_TRUE(StartAndPlay(13, 0, 0));
+    Until(10, [] {
+        PlayerData1Tbl[0]->pos = {0.0f, -20.0f, 0.0f};
+        return false;
+    });
+    EXPECT_EQ(TruckTask, nullptr);
+    const Task* sw = PlacedTask(81);
+    ASSERT_NE(sw, nullptr);
+    EXPECT_NE(sw->data1->action, MUSICSW_CHASE);
+}
+
 // Over a 120-unit drop in segment 6 the body leaves the road: the airborne rule takes over once
 // the body is 60 above it and hands back at the first frame below 1 (the flag cleared again).
 TEST_F(Stage13Truck, LeavesTheRoadOverTheDropAndLandsUnderTheNormalRule) {

@@ -365,6 +365,25 @@ TEST_F(Stage30Scenario, PlacedBurstWaitsItsDelay) {
     EXPECT_EQ(moved, 80);
 }
 
+// A burst's trigger radius is a SET number: an infinite one no longer wakes it with player 1 100
+// away (the plain radius is 10).
+TEST_F(Stage30Scenario, ABurstOfAnInfiniteRadiusWaitsForANearPlayer) {
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, 200.0f, 8000.0f}, {0.0f, INFINITY, 0.0f}, "BURST"}};
+    Play();
+    Task* b = nullptr;
+    ASSERT_GE(Until(60,
+                    [&] {
+                        HoldAt({0.0f, 200.0f, 8100.0f});
+                        return (b = Placed(stg30::TYPE_BURST)) != nullptr;
+                    }),
+              0);
+    Until(5, [] {
+        PlayerData1Tbl[0]->pos = {0.0f, 200.0f, 8100.0f};
+        return false;
+    });
+    EXPECT_EQ(b->data1->action, stg30::BURST_WAITING);
+}
+
 // The course's end clears a placed burst for good: with player 1 past z 7500 and the burst's place
 // still in its placing range, it does not come back.
 TEST_F(Stage30Scenario, APlacedBurstClearedAtTheCourseEndStaysGone) {

@@ -1648,6 +1648,58 @@ TEST_F(KartRace, PanelsPushAKartAlongTheirHeading) {
     }
 }
 
+// A panel whose SET push is no number or infinite (a damaged layout) pushes by 0 along that axis:
+// the kart keeps a velocity that is a number, pushed by the panel's other value.
+TEST_F(KartRace, APanelsDamagedPushValuesReadAsNumbers) {
+    const f32 nan = std::nanf(""), inf = INFINITY;
+    extraObjects = {{0, {0, 0x4000, 0}, {300.0f, 6.0f, 0.0f}, {nan, 0, 0}, "DASH PANEL"},
+                    {0, {0, 0x4000, 0}, {400.0f, 6.0f, 0.0f}, {5.0f, inf, 0}, "JUMP PANEL"},
+                    {0, {0, 0x4000, 0}, {500.0f, 6.0f, 0.0f}, {-inf, 3.0f, 0}, "JUMP PANEL"}};
+    Race(0, 0);
+    const struct {
+        s32 index;
+        TaskRoutine exec;
+        KZS_VECTOR push;
+    } cases[] = {{4, KartDashPanelExec, {0.0f, 0.0f, 0.0f}},
+                 {5, KartJumpPanelExec, {5.0f, 0.0f, 0.0f}},
+                 {6, KartJumpPanelExec, {0.0f, 3.0f, 0.0f}}};
+    Task* kart = KartTasks[0];
+    KartWork* w = KartWorkOf(kart);
+    ASSERT_NE(w, nullptr);
+    for (const auto& c : cases) {
+        Task* panel = SetStatusTask(c.index);
+        ASSERT_NE(panel, nullptr) << c.index;
+        ASSERT_EQ(panel->data1->action, 1) << c.index;
+        ASSERT_EQ(ColliInjectHit(panel, 0, kart, 0), 1);
+        w->vel = {1.0f, 1.0f, 1.0f};
+        c.exec(panel);
+        EXPECT_NEAR(w->vel.x, c.push.x, 1e-4f) << c.index;
+        EXPECT_NEAR(w->vel.y, c.push.y, 1e-4f) << c.index;
+        EXPECT_NEAR(w->vel.z, c.push.z, 1e-4f) << c.index;
+    }
+}
+
+// A ring line makes as many rings as its angle x says, the first at its place and each next one
+// moved on by its SET values (one that is no number moves by 0), and is spent; one of 0 rings
+// makes none and is spent too.
+TEST_F(KartRace, ARingLineLaysItsRingsAndIsSpent) {
+    extraObjects = {{0, {3, 0, 0}, {100.0f, 6.0f, -300.0f}, {10.0f, std::nanf(""), -20.0f}, "G RING"},
+                    {0, {0, 0, 0}, {-100.0f, 6.0f, -300.0f}, {10.0f, 0, 0}, "G RING"}};
+    Race(0, 0);
+    for (s32 index : {4, 5}) {
+        EXPECT_EQ(SetStatusTask(index), nullptr) << index;
+        EXPECT_EQ(SetStatusTbl[index].flags & (SET_STATUS_MAYSPAWN | SET_STATUS_ALIVE), 0) << index;
+    }
+    const std::vector<Task*> rings = TaskRingLive(TaskLevelHeads[2], "CartRingExec");
+    ASSERT_EQ(rings.size(), 3u);
+    const KZS_VECTOR want[3] = {{100.0f, 6.0f, -300.0f}, {110.0f, 6.0f, -320.0f}, {120.0f, 6.0f, -340.0f}};
+    for (s32 i = 0; i < 3; ++i) {
+        EXPECT_EQ(rings[i]->data1->pos.x, want[i].x) << i;
+        EXPECT_EQ(rings[i]->data1->pos.y, want[i].y) << i;
+        EXPECT_EQ(rings[i]->data1->pos.z, want[i].z) << i;
+    }
+}
+
 // A CPU kart driving to a path point that is no number (damaged course data) turns toward angle
 // 0 by at most its 1092 a step and stays at a place, instead of an undefined conversion of the
 // direction's angle.
