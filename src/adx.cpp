@@ -807,7 +807,13 @@ void MusicStreamCreate(const char* name, s32 n) {
 
 void MusicStreamPlay(const char* name) {
     StreamPlayer* p = Stream(0);
-    if (!p || !NameSafe(name)) return;
+    if (!p) return;
+    // A refused name plays nothing, as a missing file does: the track opened before is closed,
+    // so that the start that follows does not play it again.
+    if (!NameSafe(name)) {
+        p->Close();
+        return;
+    }
     p->Open(MusicPath(name).c_str(), nullptr, 0);
 }
 

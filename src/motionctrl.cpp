@@ -268,6 +268,17 @@ void MotionCtrlDraw(const MotionCtrl* ctrl, KZS_OBJECT* objectTree) {
     }
 }
 
+void MotionCtrlPose(const MotionCtrl* ctrl, KZS_OBJECT* objectTree) {
+    if (ctrl->flags & MOTION_CTRL_BLEND) {
+        const KzNodeCallback routine = kzNodeDrawRoutine;
+        KZS_MOTION_LINK link = {ctrl->motion, ctrl->targetMotion, ctrl->frame, ctrl->targetFrame};
+        kzDrawMotionLink(&link, objectTree, ctrl->blend, nullptr); // no node routine: no draw
+        kzNodeDrawRoutine = routine;
+    } else {
+        kzPoseMotion(ctrl->motion, objectTree, ctrl->frame);
+    }
+}
+
 void MotionCtrlDrawB(const MotionCtrl* ctrl, KZS_OBJECT* objectTree) {
     if (ctrl->flags & MOTION_CTRL_BLEND) {
         KZS_MOTION_LINK link = {ctrl->motion, ctrl->targetMotion, ctrl->frame, ctrl->targetFrame};

@@ -77,5 +77,9 @@ s32 MotionCtrlIsStopped(const MotionCtrl* ctrl);
 void MotionCtrlSetFrame(MotionCtrl* ctrl, f32 f);
 // Draws a chunk-model tree posed by the current motion or the blend.
 void MotionCtrlDraw(const MotionCtrl* ctrl, KZS_OBJECT* objectTree);
+// The walk of MotionCtrlDraw without its draws: the tree is posed by the current motion or the
+// blend and the node hook called at every node as in the draw, and no model is drawn. For a body
+// whose draw records the node points others follow and that has nothing to draw with.
+void MotionCtrlPose(const MotionCtrl* ctrl, KZS_OBJECT* objectTree);
 // The same for mesh-model trees.
 void MotionCtrlDrawB(const MotionCtrl* ctrl, KZS_OBJECT* objectTree);

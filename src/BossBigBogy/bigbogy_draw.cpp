@@ -25,6 +25,7 @@
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 
 Task* BogyGlowTask = nullptr;
@@ -224,7 +225,14 @@ void BossBogyDisplay(Task* task) {
     kzTranslate(m, 0.0f, -55.0f, 0.0f);
     kzRotateZ(m, (KZS_ANGLE)(kzSin(v.phase[2]) * 5.5f * 182.04f));
     kzRotateY(m, 0x4000);
-    kzSetTextureList(&BogyModelTex);
+    // Without the model archive's textures the body is posed and not drawn: the pose still
+    // records the mouth, eye and hand points the fire, the eyes and the throws follow.
+    if (!TexListSetIfLoaded(&BogyModelTex)) {
+        MotionCtrlPose(b->motion, model);
+        kzPopMatrix();
+        BossNodeCaptureEnd();
+        return;
+    }
     // Faded: the draw-control and texture-attribute words are kept and given back after.
     const bool faded = (d->status & BOGY_FADED) != 0;
     const u32 savedCtrl = DrawCtrlFlags;

@@ -15,6 +15,7 @@
 #include "src/sound.h"
 #include "src/stg25_Yorrik/o_dc_sandglass.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 
 Task* BogySandglassCreate(Task* boss, Task* carrier) {
@@ -223,10 +224,7 @@ void DoorDisplay(Task* task) {
         KZS_CHUNK_MODEL* door = d->ang[0] != 0
                                     ? DataChunkModelOnce(&g_ceiling, "object_bossbogy_door_ceiling", "DOOR")
                                     : DataChunkModelOnce(&g_upright, "object_bossbogy_door_upright", "DOOR");
-        if (door) {
-            kzSetTextureList(&g_tex);
-            kzDrawModel(door);
-        }
+        if (door && TexListSetIfLoaded(&g_tex)) kzDrawModel(door); // only with its picture
         kzPopMatrix();
     }
     DrawCtrlClear(0x2400);

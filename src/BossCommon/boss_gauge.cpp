@@ -12,6 +12,7 @@
 #include "src/figure/tarvo/time_stop.h"
 #include "src/stage_loop.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 #define TEX(n) {n, 0, nullptr}
@@ -105,7 +106,8 @@ void BossPowerGuageExec(Task* task) {
 void BossGaugeDisplay(Task* task) {
     if (MiniEventActive) return;
     const TaskData1* d = task->data1;
-    if (!d) return;
+    // Nothing without the gauge archive's pictures.
+    if (!d || !TexListHoldsTexture(&BossGaugeTexList)) return;
     const u8 fog = KzFogEnable; // given back as found after the gauge
     KzFogEnable = 0;
     kzUpdateFog();

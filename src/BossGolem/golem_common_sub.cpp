@@ -65,8 +65,9 @@ void Display(Task* task) {
     const TaskData1* d = task->data1;
     if (!r || !d) return;
     const KZS_CHUNK_MODEL* wave = GolemShockModels.wave;
-    // The wave and the ring draw only with their own lists.
-    if (r->frame < 40 && wave && GolemShockModels.waveTex && kzPushMatrix()) {
+    // The wave and the ring draw only with their own lists' textures.
+    if (r->frame < 40 && wave && DataTextureListHolds(GolemShockModels.waveTex, "ShockRingDisplay") &&
+        kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         ConstMaterialColour = {r->waveAlpha, 1.0f, 1.0f, 1.0f};
         DrawCtrlSet(DRAWCTRL_CONST_MATERIAL);
@@ -78,7 +79,7 @@ void Display(Task* task) {
         kzPopMatrix();
     }
     const GolemShockModelSet& m = GolemShockModels;
-    if (r->frame > 10 && m.ring && m.ringTex && kzPushMatrix()) {
+    if (r->frame > 10 && m.ring && DataTextureListHolds(m.ringTex, "ShockRingDisplay") && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y + 20.0f, d->pos.z);
         kzRotateY(kzMatrixStack.current, r->spin);
         ConstMaterialColour = {r->ringAlpha, 1.0f, 1.0f, 1.0f};
@@ -99,7 +100,10 @@ GolemShockModelSet GolemShockModels = {};
 void GolemShockModelsLoad(bool e) {
     GolemShockModelSet& m = GolemShockModels;
     m.wave = static_cast<KZS_CHUNK_MODEL*>(StageExportNamed(e ? "model_wave01_wave01_golem_E" : "model_wave01_wave01_golem"));
-    m.waveTex = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed(e ? "texlist_wave01_boss_golemE" : "texlist_wave01_boss_golem"));
+    // The lists bound by name to the arena's tables at their lookup.
+    DataExportCache waveTex = {}, ringTex = {};
+    m.waveTex = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(
+        &waveTex, e ? "texlist_wave01_boss_golemE" : "texlist_wave01_boss_golem", "golem shock ring"));
     // The ring's tree is posed and its root model's radius patched by hand at each draw: taken
     // only whole, its models where its nodes may lead.
     DataExportCache ring = {};
@@ -109,7 +113,9 @@ void GolemShockModelsLoad(bool e) {
                                                      "golem shock ring"));
     m.ringShape = static_cast<KZS_MOTION*>(StageExportNamed(e ? "shape_magic_ring03_boss_golemE" : "shape_magic_ring03_boss_golem"));
     m.ringMotion = static_cast<KZS_MOTION*>(StageExportNamed(e ? "motion_magic_ring03_boss_golemE" : "motion_magic_ring03_boss_golem"));
-    m.ringTex = static_cast<KZS_TEXTURE_LIST*>(StageExportNamed(e ? "texlist_magic_ring03_boss_golemE" : "texlist_magic_ring03_boss_golem"));
+    m.ringTex = static_cast<KZS_TEXTURE_LIST*>(
+        DataExportOnce(&ringTex, e ? "texlist_magic_ring03_boss_golemE" : "texlist_magic_ring03_boss_golem",
+                       "golem shock ring"));
 }
 
 s32 GolemShapeAttach(Task* t, u8 form, u32 attr, u8 state, f32 a, f32 b, s32 kind) {

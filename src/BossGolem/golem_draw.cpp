@@ -53,6 +53,11 @@ KZS_MATRIX g_invView = {};
 template <class T> T* Export(const char* name) {
     return name ? static_cast<T*>(StageExportNamed(name)) : nullptr;
 }
+// A texture list of the module, bound by name to the arena's tables at its lookup.
+KZS_TEXTURE_LIST* ListExport(const char* name) {
+    DataExportCache cache = {};
+    return name ? static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&cache, name, kFile)) : nullptr;
+}
 // A table of count records, refused when it runs past the data module.
 template <class T> T* Table(const char* name, u32 count) {
     return name ? static_cast<T*>(BossTableExport(name, count, sizeof(T))) : nullptr;
@@ -100,7 +105,9 @@ void DebrisDisplay(Task* task) {
     if (!r) return;
     for (s32 i = 0; i < DEBRIS_PER_TASK; i++) {
         const Debris& d = r[i];
-        if (!d.live || !d.model || !d.texList || !kzPushMatrix()) continue; // nothing without its list
+        // Nothing without its list's textures.
+        if (!d.live || !d.model || !DataTextureListHolds(d.texList, "DebrisDisplay") || !kzPushMatrix())
+            continue;
         const f32 t = (f32)d.age / (f32)d.life;
         const f32 alpha = t < d.fadeStart ? 1.0f : (1.0f - t) / (1.0f - d.fadeStart);
         ConstMaterialColour = {alpha, 1.0f - t, 1.0f - t, 1.0f - t};
@@ -163,19 +170,19 @@ void BodyPieceFree(Task* task) {
 void GolemModelsLoad(const GolemModelNames& n) {
     GolemModels = {};
     GolemModels.body = Export<KZS_OBJECT>(n.body);
-    GolemModels.bodyTex = Export<KZS_TEXTURE_LIST>(n.bodyTex);
+    GolemModels.bodyTex = ListExport(n.bodyTex);
     GolemModels.head = Export<KZS_OBJECT>(n.head);
     GolemModels.rhand = Export<KZS_OBJECT>(n.rhand);
     GolemModels.lhand = Export<KZS_OBJECT>(n.lhand);
     GolemModels.pieces = Table<KZS_OBJECT*>(n.pieces, GOLEM_PIECES);
     GolemModels.correspondence = Table<KZS_OBJECT*>(n.correspondence, GOLEM_PIECES);
     GolemModels.debris = Export<KZS_CHUNK_MODEL>(n.debris);
-    GolemModels.debrisTex = Export<KZS_TEXTURE_LIST>(n.debrisTex);
+    GolemModels.debrisTex = ListExport(n.debrisTex);
     // The ring is the chunk model at the root of its object tree, whose draws patch its radius:
     // taken only from a tree whose models lie where its nodes may lead.
     DataExportCache ring = {};
     GolemModels.ring = DataChunkModelOnce(&ring, "object_stand0_effectring1_effectring1", kFile);
-    GolemModels.ringTex = Export<KZS_TEXTURE_LIST>("texlist_stand0_effectring1");
+    GolemModels.ringTex = ListExport("texlist_stand0_effectring1");
     GolemModels.motions = Table<MotionEntry>(n.motions, GOLEM_MOTION_COUNT);
 }
 
@@ -358,10 +365,10 @@ s32 GolemNodeCallback(KZS_OBJECT* node) {
 void GolemDisplay(Task* task) {
     const GolemWork* w = GolemWorkPtr;
     const BossWork* boss = BossWorkOf(task);
-    // The body draws only with its own list.
-    if (!w || !boss || !boss->motion || !boss->motion->table || !GolemModels.body || !GolemModels.bodyTex ||
-        !kzPushMatrix())
-        return;
+    if (!w || !boss || !boss->motion || !boss->motion->table || !GolemModels.body || !kzPushMatrix()) return;
+    // The body draws only with its own list's textures; without them it is posed and not drawn,
+    // so that the head, crown and hand points, the stairs and the pieces still follow it.
+    const bool drawn = DataTextureListHolds(GolemModels.bodyTex, "GolemDisplay");
     // The golem draws with the additive-light flags; golem E without them, tinted red while a
     // hit flashes (fading over 6 frames).
     const u32 flags = w->quickMode ? (w->flash ? (u32)DRAWCTRL_CONST_MATERIAL : 0u) : 0x2400u;
@@ -376,8 +383,12 @@ void GolemDisplay(Task* task) {
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y + w->bob, d->pos.z);
     kzRotateY(m, w->yaw);
-    kzSetTextureList(GolemModels.bodyTex);
-    MotionCtrlDraw(boss->motion, GolemModels.body);
+    if (drawn) {
+        kzSetTextureList(GolemModels.bodyTex);
+        MotionCtrlDraw(boss->motion, GolemModels.body);
+    } else {
+        MotionCtrlPose(boss->motion, GolemModels.body);
+    }
     kzPopMatrix();
     kzSetNodeHook(nullptr);
     if (flags) DrawCtrlClear(flags);
@@ -467,7 +478,9 @@ Task* GolemPieceBurst(Task* parent, const KZS_VECTOR& at, KZS_CHUNK_MODEL* model
 void CrownRingDisplay(Task* task) {
     const CrownRingState* r = CrownRingOf(task);
     Task* golem = task->parent;
-    if (!r || !golem || !GolemModels.ring || !GolemModels.ringTex) return; // drawn only with the ring's list
+    // Drawn only with the ring's list's textures.
+    if (!r || !golem || !GolemModels.ring || !DataTextureListHolds(GolemModels.ringTex, "CrownRingDisplay"))
+        return;
     const s32 e = GolemMotionEntry(golem);
     if (!((e >= 33 && e <= 35) || (e >= 37 && e <= 39) || (e >= 41 && e <= 43))) return;
     for (int pass = 0; pass < 2; pass++) {

@@ -8,6 +8,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/play_counters.h"
 #include "src/sound.h"
 #include "src/task.h"
@@ -62,7 +63,8 @@ void Display(Task* task) {
     const HeadRing* r = RingOf(task);
     const TaskData1* d = task->data1;
     // Drawn only with the ring's own list, as the crown's ring is.
-    if (!r || !d || !GolemModels.ring || !GolemModels.ringTex) return;
+    if (!r || !d || !GolemModels.ring || !DataTextureListHolds(GolemModels.ringTex, "StompRingDisplay"))
+        return;
     f32 alpha = r->frame < 40 ? 1.0f : (f32)(60 - r->frame) / 20.0f;
     if (r->harmless) alpha *= 0.2f;
     for (int pass = 0; pass < 2; pass++) {

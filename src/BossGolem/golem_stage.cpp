@@ -233,16 +233,15 @@ void GolemBgDisplay(Task*) {
     const s32 m = t % 60;
     const f32 a = 255.0f * (m <= 4 ? (f32)m * 0.25f : (f32)(59 - m) / 54.0f);
     const u32 colour = ((u32)(s32)a << 24) | 0xFFFFFF;
-    auto* list0 = static_cast<KZS_TEXTURE_LIST*>(
-        DataExportOnce(&g_bgLists[0], "texlist_golem_bg_hall", "GolemBgDisplay"));
+    // Each model draws only with its list's textures.
+    KZS_TEXTURE_LIST* list0 = DataTextureListLoaded(&g_bgLists[0], "texlist_golem_bg_hall", "GolemBgDisplay");
     if (KZS_CHUNK_MODEL* hall =
             DataChunkModelOnce(&g_bgModels[0], "object_golem_bg_hall", "GolemBgDisplay");
         hall && list0) {
         kzSetTextureList(list0);
         ModelDrawTinted(colour, hall); // plainly when untinted or without a material chunk
     }
-    auto* list1 = static_cast<KZS_TEXTURE_LIST*>(
-        DataExportOnce(&g_bgLists[1], "texlist_golem_bg_flow", "GolemBgDisplay"));
+    KZS_TEXTURE_LIST* list1 = DataTextureListLoaded(&g_bgLists[1], "texlist_golem_bg_flow", "GolemBgDisplay");
     if (KZS_CHUNK_MODEL* flow =
             DataChunkModelOnce(&g_bgModels[1], "object_golem_bg_flow", "GolemBgDisplay");
         flow && list1) {

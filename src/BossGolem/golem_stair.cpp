@@ -166,11 +166,11 @@ void Create(Task* golem, s32 first, s32 piece, const char* file) {
         w->side = s.outSide;
         // The target's marker is looked for down the model's nodes and drawn, the front's model
         // drawn: a damaged tree, or one whose models lie where its nodes may not lead, is not taken.
-        DataExportCache model = {}, front = {};
+        DataExportCache model = {}, front = {}, tex = {};
         w->model = DataExportOnce(&model, s.model, file);
         if (DataTreeNodes(static_cast<const KZS_OBJECT*>(w->model), file) < 0) w->model = nullptr;
         w->frontModel = DataExportOnce(&front, s.front, file);
-        w->texList = StageExportNamed(s.tex);
+        w->texList = DataExportOnce(&tex, s.tex, file); // bound by name to the arena's tables
         LandSlotFrom(t, s.land, s.distance);
         if (piece == 1) {
             w->hasTarget = 1;
@@ -289,9 +289,10 @@ void StairDisplay(Task* task) {
     const KZS_OBJECT* slot = SlotOf(task);
     if (!w || !slot) return;
     const auto* front = static_cast<const KZS_OBJECT*>(w->frontModel);
-    // Its creation named a missing model or texture list; without its own list the step would
-    // take whatever list an earlier display left current.
-    if (!front || !w->texList) return;
+    // Its creation named a missing model or texture list, or the list holds no texture: the step
+    // draws nothing (not with whatever list an earlier display left current, nor untextured).
+    if (!front || !DataTextureListHolds(static_cast<const KZS_TEXTURE_LIST*>(w->texList), "StairDisplay"))
+        return;
     // The target's glow pulses once a second: up over four frames, down over the rest.
     const s32 m = ClockStep(GameFrameCount, 1, 60);
     const f32 pulse = m <= 4 ? (f32)m * 0.25f : (f32)(59 - m) / 54.0f;

@@ -109,7 +109,9 @@ void BrokenPartsDisplay(Task* t) {
     if (!parts) return;
     for (s32 i = 0; i < kBrokenMax; i++) {
         const BrokenPart& p = parts[i];
-        if (!p.live || !p.model || !p.texList || !kzPushMatrix()) continue; // nothing without its list
+        // Nothing without its list's textures.
+        if (!p.live || !p.model || !DataTextureListHolds(p.texList, "BrokenPartsDisplay") || !kzPushMatrix())
+            continue;
         const f32 k = p.life > 0 ? (f32)p.age / (f32)p.life : 1.0f;
         const f32 grey = (1.0f - k) * 255.0f;
         const f32 alpha = k < p.fadeStart ? 255.0f : (1.0f - k) / (1.0f - p.fadeStart) * 255.0f;
@@ -350,10 +352,11 @@ void AshibaDisplay(Task* task) {
     if (!d || !w || d->action == ASHIBA_GONE || d->action == ASHIBA_REVIVED) return;
     const ParityModels models = Models(Number(task) & 1);
     const bool cracking = d->action == ASHIBA_SINK || d->action == ASHIBA_CRACK;
-    // Golem E's arena draws both parities with the one list; nothing is drawn without it.
+    // Golem E's arena draws both parities with the one list; nothing is drawn without its textures.
     KZS_TEXTURE_LIST* tex =
         GolemStageCurrent && GolemStageCurrent->platformsOneList ? Models(0).tex : models.tex;
-    if ((cracking ? !(models.crack && models.crackObject) : !models.intact) || !tex || !kzPushMatrix())
+    if ((cracking ? !(models.crack && models.crackObject) : !models.intact) ||
+        !DataTextureListHolds(tex, "AshibaDisplay") || !kzPushMatrix())
         return;
     DrawCtrlSet(0x2400);
     KZS_MATRIX* m = kzMatrixStack.current;

@@ -187,7 +187,8 @@ void GolemWeakCreate() {
             p->angles[k] = (s32)(kPlates[i].angles[k] * kDegree);
         p->openAt = 20 * (i + 1);
         p->model = StageExportNamed(kPlates[i].model);
-        p->texList = StageExportNamed(kPlates[i].texList);
+        DataExportCache tex = {};
+        p->texList = DataExportOnce(&tex, kPlates[i].texList, "golem E weak plate"); // bound by name
         ColliAttachOne(
             t, {.form = COLLI_FORM_SPHERE, .attr = 0x2000, .centre = {0.0f, 0.0f, 25.0f}, .a = 35.0f}, 4);
         GolemWeakTable[i] = t;
@@ -245,9 +246,10 @@ void GolemWeakDisplay(Task* task) {
     kzMultiplyMatrix(kzMatrixStack.current, kzMatrixStack.current, &plate);
     if (p->state == GOLEM_WEAK_CLOSED) {
         auto* model = static_cast<KZS_CHUNK_MODEL*>(p->model);
-        // Without its own texture list the plate draws nothing (its absence was said when the
-        // plate was made), not with whatever list an earlier display left current.
-        if (model && DataRecordWithin(p->texList, sizeof(KZS_TEXTURE_LIST), "GolemWeakDisplay")) {
+        // Without its own texture list's textures the plate draws nothing (a missing list was
+        // said when the plate was made), not with whatever list an earlier display left current.
+        if (model &&
+            DataTextureListHolds(static_cast<const KZS_TEXTURE_LIST*>(p->texList), "GolemWeakDisplay")) {
             kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(p->texList));
             bool tinted = true;
             if (p->flashFrames > 0) {

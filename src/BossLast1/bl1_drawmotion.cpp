@@ -177,7 +177,7 @@ void BodyTreeBlend(const KZS_OBJECT* a, const KZS_OBJECT* b, KZS_OBJECT* out, f3
     }
 }
 
-void LastBoss1DrawBody(const MotionCtrl* ctrl, f32 f, KZS_OBJECT* drawTree) {
+void LastBoss1DrawBody(const MotionCtrl* ctrl, f32 f, KZS_OBJECT* drawTree, bool drawn) {
     if (!ctrl || !drawTree || !LastBoss1Model) return;
     if (ctrl->flags & MOTION_CTRL_BLEND) {
         KZS_OBJECT* p1 = BodyTreeCopy(LastBoss1Model);
@@ -194,8 +194,10 @@ void LastBoss1DrawBody(const MotionCtrl* ctrl, f32 f, KZS_OBJECT* drawTree) {
     } else {
         PoseOf(ctrl->motion, ctrl->frame, f, drawTree);
     }
-    kzSetDrawMatrices();
-    kzDrawObjectCallback(drawTree, kzNodeDrawModel);
+    if (drawn) {
+        kzSetDrawMatrices();
+        kzDrawObjectCallback(drawTree, kzNodeDrawModel);
+    }
     LastBoss1NodeCounter = 0;
     LastBoss1PointWalk(drawTree);
 }

@@ -21,7 +21,7 @@
 #include "src/stage_frame.h"
 #include "src/OBJECT/o_modmod.h"
 #include "src/task.h"
-
+#include "src/texture.h"
 
 namespace {
 struct PuffRec {
@@ -112,7 +112,7 @@ void BL1BreathExec(Task* t) {
 void BL1BreathDisplay(Task* t) {
     const TaskData1* d = t->data1;
     const PuffRec* r = Puff(t);
-    if (!d || !r) return;
+    if (!d || !r || !TexListHoldsTexture(&DustTexList)) return; // only with the dust pictures
     // Alpha-blended (source alpha, inverse source alpha), white for a light puff and black for a
     // dark one, stretched by its two scales.
     if (kzCurrentTexState)
@@ -138,9 +138,7 @@ void EneSparkCreate(Task* t) {
 void EneSparkDisplay(Task* t) {
     const TaskData1* d = t->data1;
     KZS_OBJECT* const* models = LastBoss1Exports.spark;
-    if (!d || !models[d->index & 1]) return;
-    kzSetTextureList(&LastBoss1EffTex);
-    if (!kzPushMatrix()) return;
+    if (!d || !models[d->index & 1] || !TexListSetIfLoaded(&LastBoss1EffTex) || !kzPushMatrix()) return;
     kzTranslateOpt(nullptr, d->pos.x, d->pos.y, d->pos.z);
     if (d->ang[0]) kzRotateXOpt(d->ang[0], nullptr);
     if (d->ang[1]) kzRotateYOpt(d->ang[1], nullptr);

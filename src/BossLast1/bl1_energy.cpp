@@ -25,6 +25,7 @@
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/uvanim.h"
 
 const EnergyRow EnergyRows[3] = {{88, 80, 4.0f, 0.9f}, {88, 80, 4.5f, 1.25f}, {88, 80, 5.0f, 1.75f}};
@@ -362,7 +363,7 @@ void EnergyShotDisplay(Task* t) {
     KZS_CHUNK_MODEL* shell = DataChunkModelOnce(&shellCache, "object_bl1_energy_shell", "EnergyShotDisplay");
     auto* uv =
         static_cast<const UvAnim*>(DataExportOnce(&uvCache, "bl1_energy_shell_uvcinfo", "EnergyShotDisplay"));
-    kzSetTextureList(&LastBoss1EffTex);
+    if (!TexListSetIfLoaded(&LastBoss1EffTex)) return; // only with the effects archive's pictures
     StageLightSet(8);
     const LastBoss1Fade kept = LastBoss1FadeBegin();
     // Fading out: the alpha in every channel; else, close below the camera, lighter the nearer.

@@ -583,7 +583,7 @@ void RoeDropDisplay(Task* t) {
     const DropRec* r = Drop(t);
     static DataExportCache modelCache;
     KZS_CHUNK_MODEL* model = DataChunkModelOnce(&modelCache, "object_bl1_ikura", "RoeDropDisplay");
-    if (!d || !r || !model) return;
+    if (!d || !r || !model || !TexListHoldsTexture(&LastBoss1EffTex)) return; // only with its pictures
     LastBoss1Fade kept = {DrawCtrlFlags, kzCurrentTexState ? kzCurrentTexState->attribute : 0u};
     if (r->alpha < 0.0f) {
         ConstMaterialColour = {r->alpha, r->alpha, r->alpha, r->alpha};

@@ -34,6 +34,7 @@
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/uvanim.h"
 #include "src/vibration.h"
 
@@ -213,8 +214,8 @@ void LastBoss1WeakPointDisplay(Task* t) {
     KZS_OBJECT* base = LastBoss1Exports.weakBase;
     KZS_OBJECT* glow = LastBoss1Exports.weakGlow;
     KZS_MOTION* glowMotion = LastBoss1Exports.weakGlowMotion;
-    if (!d || !w || (!base && !glow)) return;
-    kzSetTextureList(&LastBoss1EffTex);
+    if (!d || !w || (!base && !glow) || !TexListSetIfLoaded(&LastBoss1EffTex))
+        return; // only with its pictures
     ConstMaterialColour = {d->scale.x, d->scale.x, d->scale.x, d->scale.x};
     const LastBoss1Fade kept = LastBoss1FadeBegin();
     StageLightSet(6);
@@ -407,7 +408,8 @@ void BL1DefendDisplay(Task* t) {
     auto* ring = static_cast<KZS_OBJECT*>(DataExportOnce(&ringCache, "object_bl1_defend_ring", "BL1DefendDisplay"));
     auto* motion = static_cast<KZS_MOTION*>(DataExportOnce(&motionCache, "motion_bl1_defend_ring", "BL1DefendDisplay"));
     auto* shape = static_cast<KZS_MOTION*>(DataExportOnce(&shapeCache, "shape_bl1_defend_ring", "BL1DefendDisplay"));
-    if (!d || !ring || !motion || !shape) return;
+    if (!d || !ring || !motion || !shape || !TexListHoldsTexture(DefendTex()))
+        return; // only with its pictures
     if (auto* model = static_cast<KZS_CHUNK_MODEL*>(ring->model)) ModelTextureNumberSet(model, d->index);
     StageLightSet(9);
     if (kzPushMatrix()) {

@@ -26,6 +26,7 @@
 #include "src/stage_loop.h"
 #include "src/stagelight.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/vibration.h"
 
 Task* LastBoss1Task = nullptr;
@@ -624,10 +625,12 @@ void LastBoss1Display(Task* task) {
     kzGetMatrix(&view);
     kzInvertMatrix(&view, &LastBoss1InverseView);
     LastBoss1ApplyMatrix(d);
-    kzSetTextureList(&LastBoss1ModelTex);
-    StageLightSet(8);
-    LastBoss1DrawBody(b->motion, s->distFactor, s->bodyTree);
-    StageLightSet(StageLightObjIndex);
+    // Without the model archive's textures the body is posed and not drawn: the body points the
+    // collision, the weak point, the watchers and the attacks follow still come from the pose.
+    const bool drawn = TexListSetIfLoaded(&LastBoss1ModelTex);
+    if (drawn) StageLightSet(8);
+    LastBoss1DrawBody(b->motion, s->distFactor, s->bodyTree, drawn);
+    if (drawn) StageLightSet(StageLightObjIndex);
     kzPopMatrix();
 }
 

@@ -253,7 +253,9 @@ void BodyTreeFree(KZS_OBJECT* copy);
 KZS_MOTION* LastBoss1FarMotion(const KZS_MOTION* motion);
 void BodyTreePose(const KZS_MOTION* motion, f32 frame, KZS_OBJECT* out);
 void BodyTreeBlend(const KZS_OBJECT* a, const KZS_OBJECT* b, KZS_OBJECT* out, f32 t);
-void LastBoss1DrawBody(const MotionCtrl* ctrl, f32 distFactor, KZS_OBJECT* drawTree);
+// Poses drawTree (near and far blended by distFactor, the cross-fade too), draws it when drawn
+// is set and walks it for the body points, which so follow the pose also when it is not drawn.
+void LastBoss1DrawBody(const MotionCtrl* ctrl, f32 distFactor, KZS_OBJECT* drawTree, bool drawn);
 void LastBoss1PointWalk(KZS_OBJECT* tree);
 
 // ---- Camera director (bl1_camera.cpp) ----

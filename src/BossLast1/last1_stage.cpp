@@ -236,8 +236,7 @@ void LastBoss1ArenaKeep() {
 }
 
 void LastBoss1WaterDisplay(Task*) {
-    if (!LastBoss1Exports.water) return;
-    kzSetTextureList(&LastBoss1WaterTex);
+    if (!LastBoss1Exports.water || !TexListSetIfLoaded(&LastBoss1WaterTex)) return; // only with its pictures
     if (auto* model = static_cast<KZS_CHUNK_MODEL*>(LastBoss1Exports.water->model)) ModelTextureNumberSet(model, GameFrameCount & 15);
     if (!kzPushMatrix()) return;
     kzTranslateOpt(nullptr, 0.0f, 0.0f, 0.0f);

@@ -36,6 +36,7 @@
 #include "src/stage_play.h"
 #include "src/stagelight.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/play_counters.h"
 #include "src/utility.h"
 #include "src/vibration.h"
@@ -618,10 +619,15 @@ void LastBoss2Display(Task* t) {
     if (d->ang[1]) kzRotateYOpt(d->ang[1], nullptr);
     kzRotateYOpt(0x4000, nullptr);
     kzScale(d->scale.x, d->scale.y, d->scale.z);
-    kzSetTextureList(&LastBoss2ModelTex);
-    StageLightSet(8);
-    MotionCtrlDraw(b->motion, LastBoss2Model);
-    StageLightSet(StageLightObjIndex);
+    // Without the model archive's textures the body is posed and not drawn: the pose still
+    // records the node points and matrices the weak point, the cannons and the roe follow.
+    if (TexListSetIfLoaded(&LastBoss2ModelTex)) {
+        StageLightSet(8);
+        MotionCtrlDraw(b->motion, LastBoss2Model);
+        StageLightSet(StageLightObjIndex);
+    } else {
+        MotionCtrlPose(b->motion, LastBoss2Model);
+    }
     DrawCtrlClear(0x2400);
     LastBoss2NodeHookEnd();
     kzPopMatrix();

@@ -94,7 +94,8 @@ void LastBoss2HosiExec(Task* t) {
 void LastBoss2HosiDisplay(Task* t) {
     const TaskData1* d = t->data1;
     const HosiWork* w = HosiWorkOf(t);
-    if (!d || !w || d->action != 0 || CameraCurScreen != d->byte3) return;
+    // Only with the star picture.
+    if (!d || !w || d->action != 0 || CameraCurScreen != d->byte3 || !TexListHoldsTexture(&g_starTex)) return;
     const u8 fog = KzFogEnable; // given back as found after the stars
     KzFogEnable = 0;
     kzUpdateFog();

@@ -121,7 +121,8 @@ void LastBoss2TimeStep(Task* task) {
 }
 
 void LastBoss2BgDisplay(Task* task) {
-    if (!g_sky && !g_planet && !g_haze) return;
+    // Only with the space archive's pictures.
+    if ((!g_sky && !g_planet && !g_haze) || !TexListHoldsTexture(&g_space)) return;
     const f32 t = LastBoss2TimeFactorOf(task);
     const CameraView* v = CameraViewPtr[0];
     const KZS_VECTOR cam = v ? v->pos : KZS_VECTOR{0.0f, 0.0f, 0.0f};

@@ -668,12 +668,17 @@ void SuperTarvoDisplay(Task* task) {
     FootViewStore(d, pw, SUPER_MOTION_COUNT);
     // The body draws with its character's node hook: the hand, foot, head and body points for
     // the effects, the look-at task and the afterimage, and the rival's shoe matrices.
+    // Without its archive's textures the body is posed and not drawn, and the hook still keeps
+    // those points.
     kzSetNodeHook(TarvoNodeHookOf(pw));
-    if (sw->hero.texList) kzSetTextureList(sw->hero.texList);
+    const bool drawn = TexListSetIfLoaded(sw->hero.texList);
     if (kzPushMatrix()) {
         FootPoseBase(d);
         kzScale(d->scale.x, d->scale.y, d->scale.z);
-        kzDrawMotion(motion, model, m.frame);
+        if (drawn)
+            kzDrawMotion(motion, model, m.frame);
+        else
+            kzPoseMotion(motion, model, m.frame);
         kzPopMatrix();
     }
     FootStateEnd();
@@ -782,8 +787,13 @@ void SuperTarvoEffectDisplay(Task* task) {
     if (!TimeStopMask) sw->flashCount = (u8)(sw->flashCount >= 5 ? 0 : sw->flashCount + 1);
     const s32 motion = pw->motion.cur;
     sw->effect = SuperEffectPick(pw->charId, motion, (d->status & 0x400) != 0, StageLost != 0, (s32)GameFrameCount);
-    sw->effectTex = 0;
-    if (g_effTex) kzSetTextureList(g_effTex);
+    sw->effectTex =
+        sw->effect == SUPER_EFF_FLASH ? (u8)((pw->charId == SUPER_DRAVIK_ID ? 9 : 3) + sw->flashCount) : 0;
+    // The overlays draw only with the effects archive's textures.
+    if (!TexListSetIfLoaded(g_effTex)) {
+        sw->jetsAtNodes = 0;
+        return;
+    }
     const KZS_VECTOR b = BodyPoint(pw, d);
     switch (sw->effect) {
     case SUPER_EFF_JETS: {
@@ -795,7 +805,6 @@ void SuperTarvoEffectDisplay(Task* task) {
         break;
     }
     case SUPER_EFF_FLASH:
-        sw->effectTex = (u8)((pw->charId == SUPER_DRAVIK_ID ? 9 : 3) + sw->flashCount);
         EffectModelDraw(f.flash, d, b, {}, sw->effectTex, false);
         break;
     case SUPER_EFF_DASH:

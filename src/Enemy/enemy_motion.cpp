@@ -207,6 +207,20 @@ void EnemyMotionDraw(const EnemyMotion* m) {
     if (e && e->motion) kzDrawMotion(e->motion, m->object, m->frame);
 }
 
+void EnemyMotionPose(const EnemyMotion* m) {
+    if (!m || !m->object) return;
+    if (m->mode == EMOT_BLEND) {
+        if (!m->blendFrom || !m->blendTo) return;
+        const KzNodeCallback routine = kzNodeDrawRoutine;
+        KZS_MOTION_LINK link = {m->blendFrom, m->blendTo, m->blendFromFrame, m->blendToFrame};
+        kzDrawMotionLink(&link, m->object, m->frame, nullptr); // no node routine: no draw
+        kzNodeDrawRoutine = routine;
+        return;
+    }
+    const EnemyMotionEntry* e = Entry(m, m->cur);
+    if (e && e->motion) kzPoseMotion(e->motion, m->object, m->frame);
+}
+
 namespace {
 // Under stage light 8: a matrix at the point, turned by turn(), and the motion drawn with the
 // texture list (null: the current one); the stage's light again afterwards. A null motion, or a

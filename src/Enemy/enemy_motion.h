@@ -62,6 +62,9 @@ void EnemyMotionKeysTake(KZS_MOTION* record, const KZS_MOTION* from);
 void EnemyMotionStep(EnemyMotion* m);
 // Draws the object tree with the running entry, or the blend while one runs.
 void EnemyMotionDraw(const EnemyMotion* m);
+// The walk of EnemyMotionDraw without its draws: the object posed and the node hook called at
+// every node, no model drawn (a body whose draw records the points its attack aims with).
+void EnemyMotionPose(const EnemyMotion* m);
 // The end of an enemy's frame: unless a time stop, its position saved and its motion stepped;
 // then, when enlist is set, it enlists for collision.
 void EnemyFrameEnd(Task* task, TaskData1* data1, EnemyWork* work, bool enlist);

@@ -278,6 +278,15 @@ void kzDrawMotion(const KZS_MOTION* motion, KZS_OBJECT* object, f32 frame) {
     kzDrawMotionTree(object);
 }
 
+void kzPoseMotion(const KZS_MOTION* motion, KZS_OBJECT* object, f32 frame) {
+    const KzNodeCallback routine = kzNodeDrawRoutine;
+    MotionStateCurrent = &MotionStateA;
+    kzSetMotion(motion, frame);
+    kzNodeDrawRoutine = nullptr; // the chunk walk draws a node's model only through it
+    kzDrawMotionTree(object);
+    kzNodeDrawRoutine = routine;
+}
+
 void kzDrawMotionDirect(const KZS_MOTION* motion, KZS_OBJECT* object, f32 frame) {
     kzSetDrawMatrices();
     MotionStateCurrent = &MotionStateA;

@@ -72,6 +72,10 @@ void kzWalkPosedTree(KZS_OBJECT* node, void (*apply)(KZS_OBJECT*), KzNodeHookFn 
 void kzDrawMotionTree(KZS_OBJECT* node);
 void kzDrawMeshMotionTree(KZS_OBJECT* node);
 void kzDrawMotion(const KZS_MOTION* motion, KZS_OBJECT* object, f32 frame);
+// The walk of kzDrawMotion without its draws: every node is posed on the matrix stack and the
+// node hook called as in the draw (so that what the hook records follows the pose), and no model
+// is drawn. The node routine is left as it was.
+void kzPoseMotion(const KZS_MOTION* motion, KZS_OBJECT* object, f32 frame);
 void kzDrawMotionDirect(const KZS_MOTION* motion, KZS_OBJECT* object, f32 frame);
 void kzDrawMeshMotion(const KZS_MOTION* motion, KZS_OBJECT* object, f32 frame);
 void kzSetNodeHook(KzNodeHookFn hook);

@@ -16,7 +16,9 @@
 #include "src/OBJECT/o_emerald.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
+#include "src/gamelog.h"
 #include "src/land.h"
+#include "src/land_node.h"
 #include "src/memmgr.h"
 #include "src/path.h"
 #include "src/play_counters.h"
@@ -94,6 +96,14 @@ f32 Dist(const KZS_VECTOR& a, const KZS_VECTOR& b) {
     return std::sqrt(x * x + y * y + z * z);
 }
 
+// The length of a straight track (parameter 3 + 1, times 100).
+f32 StraightTrackLength(const TaskData1* d) {
+    return (SetParamFloat(d->scale.z) + 1.0f) * 100.0f;
+}
+bool StraightTrackUsable(f32 c) {
+    return c > 0.0f && std::isfinite(c);
+}
+
 // A bogie at distance along the train's track from (segment, fraction); the crossed flag.
 s32 Follow(const TaskData1* d, s32* seg, f32* frac, f32 distance, KZS_VECTOR* out, s32* heading) {
     s32 crossed;
@@ -164,7 +174,8 @@ s32 RailHeading(const KZS_VECTOR* a, const KZS_VECTOR* b) {
 s32 LineFollow(KZS_VECTOR* out, f32* fraction, s32* segment, f32 lengthFactor, f32 distance, s32* heading) {
     const f32 c = lengthFactor * 100.0f;
     s32 flag = 0;
-    if (!(c > 0.0f)) {
+    // No length to run on (none, or one beyond the float range): the point stays at the middle.
+    if (!StraightTrackUsable(c)) {
         *out = {0.0f, 0.0f, 0.0f};
         if (heading) *heading = 0;
         return 0;
@@ -365,13 +376,14 @@ void TrainCreate(Task* task) {
     const auto* tmpl =
         static_cast<const KZS_OBJECT*>(DataExportOnce(&g_trailLand, "object_stg05_cl_gstrain_trail", "GSTRAIN"));
     if (tmpl) LandNodeCopy(&w->node, tmpl); // without it the car runs without land
-    w->node.evalFlags &= ~3u;
-    w->node.pos[0] = d->pos.x;
-    w->node.pos[1] = d->pos.y;
-    w->node.pos[2] = d->pos.z;
+    // Level and unturned whatever the template holds: the exec turns it about y alone.
+    LandNodePlace(&w->node, d->pos, 0);
     const f32 r = LandTemplateRadius(&w->node) + 5.0f;
     const u32 cls = r > 20.0f ? 0x8000001u : r > 10.0f ? 0x28000001u : r > 3.0f ? 0x48000001u : 0x68000001u;
     w->registered = w->node.model && Stage05LandAdd(cls, &w->node, task) ? 1 : 0;
+    if (!OnRail(d) && !StraightTrackUsable(StraightTrackLength(d)))
+        GameLogWarn("GSTRAIN: straight track of length %g cannot be run; the train stands at its place",
+                    (double)StraightTrackLength(d));
     d->ang[2] &= 0x1f;
     d->status &= (u16)~0x100u;
     for (Task*& slot : TrainTable)

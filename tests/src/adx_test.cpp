@@ -274,6 +274,22 @@ TEST_F(AdxTest, NamesCompareWithoutCase) {
     EXPECT_FALSE(Plays("title"));
 }
 
+// A refused name after a played one plays nothing: neither the music nor a jingle restarts the
+// track the stream had open before.
+TEST_F(AdxTest, ARefusedNameDoesNotReplayTheTrackBeforeIt) {
+    for (const bool jingle : {false, true}) {
+        MusicChange("title.adx");
+        Steps(7);
+        ASSERT_TRUE(Plays("title")) << jingle;
+        if (jingle)
+            JingleStart("../one_up.adx");
+        else
+            MusicChange("C:title.adx");
+        Steps(7);
+        EXPECT_NE(P0()->GetStatus(), STREAM_PLAYING) << jingle;
+        MusicSelect(nullptr);
+    }
+}
 
 TEST_F(AdxTest, AStreamReadErrorShowsTheDeviceWarningOnce) {
     folder_.Write("resource/gd_PC/ADX/broken.adx", std::string("not a stream"));

@@ -10,6 +10,9 @@
 #include <map>
 #include <optional>
 
+#include "src/BossBigBogy/bigbogy.h"
+#include "src/BossCommon/boss.h"
+#include "src/BossLast2/last2.h"
 #include "src/Pemu/stg_race/race_course.h"
 #include "src/Text.h"
 #include "src/module_table.h"
@@ -180,6 +183,58 @@ std::string StageDataModuleWithoutPrefixed(const std::vector<const char*>& prefi
     return bytes;
 }
 
+// The bosses' archives (the boss stages 63 to 67; the gauge's of every stage, the rival battles
+// load it too): the archives their stage modules load into lists of their own, each with the names
+// of the lists that bind to it by name (the gauge's, the big boss's doors', the space sky's stars)
+// and as many more as the lists' draws take (16: the water's frames).
+namespace {
+struct BossArchive {
+    s32 stage; // -1: every stage's
+    const char* name;
+    std::vector<KZS_TEXTURE_LIST*> named; // the lists whose names it holds
+};
+std::vector<std::pair<std::string, std::vector<std::string>>> BossArchives(s32 stage) {
+    static const BossArchive kArchives[] = {
+        {-1, "boss_pwguage_tex", {&BossGaugeTexList}},
+        {63, "objtex_bossbogy", {bogy::DoorTextureLists[0]}},
+        {63, "modeltex_bossbogy", {}},
+        {63, "efftex_bossbogy", {}},
+        {63, "titletex_bossbogy", {}},
+        {64, "objtex_golem", {}},
+        {64, "titletex_golem", {}},
+        {64, "bgbossgolem", {}},
+        {67, "objtex_golem_e", {}},
+        {67, "titletex_golem", {}},
+        {67, "bgbossgolem", {}},
+        {65, "efftex_bosslast1", {}},
+        {65, "efftex2_bosslast1", {}},
+        {65, "modeltex_bosslast1", {}},
+        {65, "watertex_bosslast1", {}},
+        {65, "titletex_bosslast1", {}},
+        {66, "modeltex_bosslast2", {}},
+        {66, "efftex_bosslast2", {}},
+        {66, "efftex2_bosslast1", {}},
+        {66, "titletex_bosslast2", {}},
+        {66, "bgtex_space0", {LastBoss2HosiTextureLists[0]}},
+        {66, "STAREFFTEX", {}},
+        {66, "STARVOTEX", {}},
+        {66, "SDRAVIKTEX", {}},
+    };
+    std::vector<std::pair<std::string, std::vector<std::string>>> out;
+    for (const BossArchive& a : kArchives) {
+        if (stage >= 0 && a.stage != stage && a.stage != -1) continue;
+        std::vector<std::string> names;
+        for (const KZS_TEXTURE_LIST* l : a.named)
+            for (u32 i = 0; i < l->count; i++)
+                names.push_back(l->entries[i].name);
+        while (names.size() < 16)
+            names.push_back(std::string(a.name) + "_" + std::to_string(names.size()));
+        out.push_back({a.name, names});
+    }
+    return out;
+}
+} // namespace
+
 // The archives the stages' texture tables name, each written once with every texture name that
 // binds to it: the data module's lists' (DataListArchives), the stages' own model lists'
 // (StageOwnArchives, for the stages known there) and, in "objtex_common" and stage 6's
@@ -191,6 +246,9 @@ void StageArchivesWrite(const StageFixture& stage,
     if (!stage.dataListArchives && !stage.stageArchives && !stage.commonArchive) return;
     std::vector<std::string> ownOfThis;
     for (const auto& [archive, names] : StageOwnArchives(stage.stage))
+        ownOfThis.push_back(archive);
+    // The bosses' (stages 63 to 67).
+    for (const auto& [archive, names] : BossArchives(stage.stage))
         ownOfThis.push_back(archive);
     const auto listed = [](const std::vector<std::string>& v, const std::string& x) {
         return std::find(v.begin(), v.end(), x) != v.end();
@@ -217,6 +275,10 @@ void StageArchivesWrite(const StageFixture& stage,
     if (stage.commonArchive)
         for (const char* archive : {"objtex_common", "objtex_stg06"})
             add(archive, CommonObjectTextureNames());
+    // The bosses' (stages 63 to 67), last: the archives before them keep their global indexes.
+    if (stage.stageArchives)
+        for (const auto& [archive, names] : BossArchives(-1))
+            add(archive, names);
     static std::map<std::string, std::string> packed; // archive and its names -> its file's bytes
     u32 first = 20000;
     for (const auto& [archive, names] : archives) {

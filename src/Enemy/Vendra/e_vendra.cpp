@@ -729,9 +729,10 @@ void EVendraDraw(Task* task) {
     if (!d || !w || !vw || d->action == VENDRA_INIT) return;
     const u8 a = d->action;
     const bool hooked = a == VENDRA_ARM_ATTACK || a == VENDRA_ARM_ATTACK5 || a == VENDRA_SWEEP;
-    // Not drawn without its textures, but for an arm attack: its draw works out the arm joints
-    // and eyes that the attack aims and strikes with.
-    if (!hooked && !EnemyTexReady(&VendraTexList)) return;
+    // Not drawn without its textures; in an arm attack or a sweep it is posed all the same: the
+    // pose works out the arm joints and eyes that the attack aims and strikes with.
+    const bool textured = EnemyTexReady(&VendraTexList);
+    if (!hooked && !textured) return;
     StageLightSet(9);
     if (kzPushMatrix()) {
         KZS_MATRIX* m = kzMatrixStack.current;
@@ -741,7 +742,7 @@ void EVendraDraw(Task* task) {
         const s32 t = d->index;
         if (t == 2 || t == 4 || t == 7) kzRotateZ(m, 0x8000);
         if (t == 7) kzRotateY(m, 0x8000);
-        kzSetTextureList(&VendraTexList);
+        if (textured) kzSetTextureList(&VendraTexList);
         // The creatures of a form share its arm nodes: each draw poses them from its own record
         // (drawn in while it does not attack), not as the form's last draw left them.
         EVendraArmsApply(vw);
@@ -749,12 +750,16 @@ void EVendraDraw(Task* task) {
         // The body's surface texture frame follows the surface counter.
         if (KZS_OBJECT* body = w->motion.object; body && body->model)
             ModelTextureNumberSet(static_cast<KZS_CHUNK_MODEL*>(body->model), vw->surface / 2 + 4);
-        EnemyMotionDraw(&w->motion);
+        if (textured)
+            EnemyMotionDraw(&w->motion);
+        else
+            EnemyMotionPose(&w->motion);
         if (hooked) EVendraHookEnd();
         kzPopMatrix();
     }
     // The glows' shape runs at three times the laser motion's frame, a turret's at its charge.
     // Unlike the body they serve no aim: without the creature's textures they are left out.
-    if (EyesGlow(d, w) && EnemyTexReady(&VendraTexList)) GlowsDraw(d->action == VENDRA_SWEEP ? w->float156 : w->motion.frame * 3.0f);
+    if (EyesGlow(d, w) && textured)
+        GlowsDraw(d->action == VENDRA_SWEEP ? w->float156 : w->motion.frame * 3.0f);
     StageLightSet(StageLightObjIndex);
 }

@@ -27,6 +27,7 @@
 #include "tests/support/memory_probe.h"
 #include "tests/support/raster.h"
 #include "tests/support/screen_quads.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 class BossFrame : public ::testing::Test {
@@ -213,6 +214,8 @@ TEST_F(BossFrame, TheBarCoversItsValueLeftOfTheRightEndAndTurnsRedOnlyWhenFollow
     kzInitLibrary();
     kzSetViewAngle(10922);
     ViewportReset();
+    FakeTextureSlots slots;
+    const TextureListsLoaded gauge({&BossGaugeTexList}); // as the stage's table loads it
     f32 health = 6.0f;
     Task* g = BossGaugeCreate(nullptr, &health);
     ASSERT_NE(g, nullptr);
@@ -254,6 +257,9 @@ TEST_F(BossFrame, TheBarCoversItsValueLeftOfTheRightEndAndTurnsRedOnlyWhenFollow
 TEST_F(BossFrame, FoglessPiecesGiveTheFogBackAsTheyFoundIt) {
     raster::DrawHarness harness;
     kzInitMatrixStack();
+    // The gauge's and the stars' pictures, as the arena's tables load them.
+    FakeTextureSlots slots;
+    const TextureListsLoaded pictures({&BossGaugeTexList, LastBoss2HosiTextureLists[0]});
     f32 health = 6.0f;
     const struct {
         const char* what;

@@ -41,6 +41,7 @@
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/player_file_writer.h"
 #include "tests/support/task_find.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -156,10 +157,25 @@ TEST_F(Last2Stars, StarsStreamWithTheCameraAndTheDriftButACutMovesNone) {
     EXPECT_NEAR(w->points[1].z, 20.1f, 0.001f);
 }
 
+// Without their picture (the space archive did not load) the stars draw nothing and leave the
+// current list alone.
+TEST_F(Last2Stars, WithoutTheirPictureTheStarsDrawNothing) {
+    GpuFixture fx;
+    CameraCurScreen = 0;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    kzSetTextureList(&other);
+    const size_t before = fx.gpu.draws.size();
+    LastBoss2HosiDisplay(HosiTask);
+    EXPECT_EQ(fx.gpu.draws.size(), before);
+    EXPECT_EQ(kzCurrentTexState->texList, &other);
+    EXPECT_EQ(KzFogEnable, 1);
+}
+
 // The stars are drawn added to the picture, as quads of the field's colour, and the texture
 // state is left at the usual source alpha / inverse source alpha blend whatever came before.
 TEST_F(Last2Stars, TheStarsDrawAddedAndLeaveTheUsualBlend) {
     GpuFixture fx;
+    const TextureListsLoaded star({LastBoss2HosiTextureLists[0]}); // as the arena's tables bind it
     ASSERT_NE(kzCurrentTexState, nullptr);
     CameraCurScreen = 0;
     kzCurrentTexState->attribute = (kzCurrentTexState->attribute & 0x03FFFFFFu) | 0x84000000u;
@@ -175,6 +191,7 @@ TEST_F(Last2Stars, TheStarsDrawAddedAndLeaveTheUsualBlend) {
 // The stars take the star list's own picture: what an earlier draw left bound is not theirs.
 TEST_F(Last2Stars, TheStarsDoNotDrawWithThePictureAnEarlierDrawLeftBound) {
     GpuFixture fx;
+    const TextureListsLoaded star({LastBoss2HosiTextureLists[0]}); // as the arena's tables bind it
     ASSERT_NE(kzCurrentTexState, nullptr);
     CameraCurScreen = 0;
     KZS_TEXTURE_SURFACE earlier = {};

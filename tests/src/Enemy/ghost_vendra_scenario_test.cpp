@@ -16,6 +16,8 @@
 #include "src/Enemy/enemy_tex.h"
 #include "src/Kzutil/kzmotion.h"
 #include "src/Kzutil/kzmotionblend.h"
+#include "src/Kzutil/kzrender.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/card.h"
 #include "src/c_colli.h"
 #include "src/datalib.h"
@@ -32,6 +34,7 @@
 #include "src/task.h"
 #include "src/vibration.h"
 #include "tests/support/enemy_stage.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/scripted_pads.h"
 #include "tests/support/stage_fixture.h"
 #include "tests/support/stage_standins.h"
@@ -654,8 +657,9 @@ TEST_F(SpiritScenario, EyeGlowsRunTheirShapeAtTheLaserFrameOrTheTurretsCharge) {
     }
 }
 
-// Without the creature's texture archive the glows are left out: an arm attack and a sweep still
-// draw the body (its draw finds the eyes and joints the attack aims with), but not the glows.
+// Without the creature's texture archive nothing is drawn, the glows neither: an arm attack and a
+// sweep still pose the body (the pose finds the eyes and joints the attack aims with), leaving the
+// current list alone.
 TEST_F(SpiritScenario, EyeGlowsAreNotDrawnWithoutTheCreaturesTextures) {
     stage.enemyArchivesWithout = {"E_VENDRATEX"};
     Play({{Obj("E VENDRA"), {0x1014, 0x00ff, 30}, {kX, kGround, 0.0f}, {1.0f, 2.0f, 40.0f}},
@@ -665,6 +669,8 @@ TEST_F(SpiritScenario, EyeGlowsAreNotDrawnWithoutTheCreaturesTextures) {
     ASSERT_NE(turret, nullptr);
     ASSERT_NE(armed, nullptr);
     ASSERT_FALSE(EnemyTexReady(&VendraTexList));
+    GpuFixture harness;
+    KZS_TEXTURE_LIST other = {nullptr, 0};
     const struct {
         Task* creature;
         u8 action;
@@ -684,8 +690,12 @@ TEST_F(SpiritScenario, EyeGlowsAreNotDrawnWithoutTheCreaturesTextures) {
         kzShapeStateA.frame = -1.0f;
         VendraWork* vw = VendraWorkOf(c.creature);
         vw->eye[0] = {1.0e6f, 1.0e6f, 1.0e6f};
+        kzSetTextureList(&other);
+        const size_t before = harness.gpu.draws.size();
         c.creature->disp(c.creature);
-        EXPECT_LT(vw->eye[0].x, 1.0e5f) << (int)c.action; // the body's draw found its eyes
+        EXPECT_EQ(harness.gpu.draws.size(), before) << (int)c.action;
+        EXPECT_EQ(kzCurrentTexState->texList, &other) << (int)c.action;
+        EXPECT_LT(vw->eye[0].x, 1.0e5f) << (int)c.action; // the body's pose found its eyes
         EXPECT_EQ(kzShapeStateA.data, nullptr) << (int)c.action;
         EXPECT_FLOAT_EQ(kzShapeStateA.frame, -1.0f);
     }

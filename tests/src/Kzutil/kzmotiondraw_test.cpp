@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,6 +125,51 @@ TEST_F(MotionDraw, WalkOrderOwnTransformHiddenNodesAndHook) {
     EXPECT_FLOAT_EQ(Draws[0].m0, 2.0f);
     EXPECT_FLOAT_EQ(Draws[1].x, 6.0f + 2.0f * 2.0f);
     EXPECT_FLOAT_EQ(Draws[2].m0, 1.0f);
+}
+
+// A pose without a draw: the walk of the draw, every node posed and handed to the node hook at
+// its place (what the hook records follows the pose), and no model drawn; the node routine is
+// left as it was.
+std::vector<Drawn> Hooked;
+int32_t HookRecord(KZS_OBJECT* node) {
+    const KZS_MATRIX& m = *kzMatrixStack.current;
+    Hooked.push_back({node, m.m[3], m.m[7], m.m[11], m.m[0], m.m[1]});
+    return 0;
+}
+TEST_F(MotionDraw, APoseCallsTheHookAtEveryNodesPlaceAndDrawsNothing) {
+    KZS_OBJECT root = Node(KZOBJ_HIDE, &models[0], 0, 0, 0);
+    KZS_OBJECT a = Node(KZOBJ_OWN_TRANSFORM, &models[1], 1, 0, 0);
+    KZS_OBJECT b = Node(0, &models[2], 9, 9, 9);
+    KZS_OBJECT c = Node(0, &models[3], 9, 9, 9);
+    root.child = &a;
+    a.sibling = &b;
+    a.child = &c;
+    KZS_KEY_VECTOR kr[] = {{0, 5, 0, 0}};
+    KZS_KEY_VECTOR kc[] = {{0, 1, 0, 0}, {10, 3, 0, 0}};
+    KZS_KEY_VECTOR kb[] = {{0, 0, 7, 0}};
+    MotionTable t;
+    t.Entry({{kr, 1}});
+    t.Entry({{kc, 2}});
+    t.Entry({{kb, 1}});
+    KZS_MOTION m = t.Motion(KZMOT_POSITION, 1);
+    Hooked.clear();
+    kzSetNodeHook(HookRecord);
+    kzNodeDrawRoutine = Record;
+    kzPoseMotion(&m, &root, 5.0f);
+    EXPECT_TRUE(Draws.empty());
+    EXPECT_EQ(kzNodeDrawRoutine, Record);
+    // root at 5, a (its own 1) at 6, c (the motion's 2 at frame 5) at 8, b at (5, 7).
+    const struct {
+        KZS_OBJECT* node;
+        float x, y;
+    } nodes[] = {{&root, 5.0f, 0.0f}, {&a, 6.0f, 0.0f}, {&c, 8.0f, 0.0f}, {&b, 5.0f, 7.0f}};
+    ASSERT_EQ(Hooked.size(), std::size(nodes));
+    for (size_t i = 0; i < Hooked.size(); i++) {
+        EXPECT_EQ(Hooked[i].model, nodes[i].node) << i;
+        EXPECT_FLOAT_EQ(Hooked[i].x, nodes[i].x) << i;
+        EXPECT_FLOAT_EQ(Hooked[i].y, nodes[i].y) << i;
+    }
+    EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
 }
 
 // A tree of the data module is walked only where its records lead: a child outside the module or

@@ -416,6 +416,40 @@ TEST(Stage05Train, AStraightTrackFarShorterThanTheDistanceIsCrossedAtOnce) {
     EXPECT_NEAR(p.z, 0.5f - 0.5f + 250.0f, 1e-3f);
 }
 
+// A straight track whose length (parameter 3 + 1, times 100) lies beyond the float range has no
+// length to run on: the train stands at its place, with one log line, instead of going to
+// not-a-number positions (its first point is 0 x infinity along the track).
+class Stage05EndlessTrack : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 5;
+        stage.setObjects = {{T_GSTRAIN, {0, 0, 0}, {0.0f, -20.0f, 300.0f}, {0.0f, 0.0f, 1.0e37f}}};
+    }
+};
+
+TEST_F(Stage05EndlessTrack, StandsAtItsPlaceAfterOneLogLine) {
+    KZS_VECTOR p;
+    f32 frac = 0.0f;
+    s32 seg = 0, h = 7;
+    EXPECT_EQ(LineFollow(&p, &frac, &seg, 1.0e37f, 50.0f, &h), 0);
+    EXPECT_EQ(p.z, 0.0f);
+    EXPECT_EQ(frac, 0.0f);
+    EXPECT_EQ(seg, 0);
+    plat::DebugCaptureStart();
+    ASSERT_TRUE(StartAndPlay(5, 4));
+    Task* train = nullptr;
+    for (s32 i = 0; i < SetStatusCount; i++)
+        if (Task* t = SetStatusTask(i); t && t->exec == TrainExec) train = t;
+    ASSERT_NE(train, nullptr);
+    const TrainWork* w = TrainWorkOf(train);
+    for (int f = 0; f < 4; f++)
+        Frame();
+    EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "GSTRAIN: straight track"), 1u);
+    EXPECT_FLOAT_EQ(w->centre.x, 0.0f);
+    EXPECT_FLOAT_EQ(w->centre.z, 300.0f);
+    EXPECT_TRUE(std::isfinite(w->node.pos[2]));
+}
+
 class Stage05Trains : public StageSessionTest {
   protected:
     void Prepare() override {
@@ -687,6 +721,46 @@ TEST_F(Stage05RailTrain, AFarTooFastTrainStaysOnItsRailAndLeansAgainstItsTurn) {
     }
 }
 
+// The trailing car's land node takes its place and its turn from the train alone: a template that
+// comes tilted, or marked not to be moved or turned, still gives a level car that follows the
+// train's heading.
+class Stage05TrainLand : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 5;
+        stage.setObjects.clear();
+    }
+};
+
+TEST_F(Stage05TrainLand, ALevelCarFromATiltedTemplate) {
+    ASSERT_TRUE(StartAndPlay(5, 4));
+    auto* tmpl = static_cast<KZS_OBJECT*>(GetDataExport("object_stg05_cl_gstrain_trail"));
+    ASSERT_NE(tmpl, nullptr);
+    ASSERT_NE(tmpl->model, nullptr);
+    const KZS_OBJECT kept = *tmpl;
+    tmpl->ang[0] = 0x1800;
+    tmpl->ang[2] = -0x0C00;
+    tmpl->evalFlags |= 0x3u;
+    Task* train = TaskSpawn(TASK_DATA1 | TASK_WORK56, 2, TrainCreate, "GSTRAIN");
+    ASSERT_NE(train, nullptr);
+    train->data1->pos = {40.0f, -20.0f, 300.0f};
+    train->data1->ang[1] = 0x2000;
+    Frame(); // made
+    *tmpl = kept;
+    Frame(); // and run once
+    const TrainWork* w = TrainWorkOf(train);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->node.model, nullptr);
+    for (int f = 0; f < 3; f++) {
+        EXPECT_EQ(w->node.ang[0], 0) << f;
+        EXPECT_EQ(w->node.ang[2], 0) << f;
+        EXPECT_EQ(w->node.ang[1], w->trailHeading) << f;
+        EXPECT_EQ(w->node.evalFlags & 0x3u, 0u) << f;
+        Frame();
+    }
+    TaskRelease(train);
+}
+
 // Without the data the rails stay empty: the missing export is named once, and a train on a rail
 // stays where it is.
 TEST(Stage05Train, WithoutTheRailDataARailTrainStaysPutAfterOneLogLine) {
@@ -828,7 +902,9 @@ TEST_F(Stage05ParkedPiece, TheCarriedPieceIsHiddenWhileItsTrainIsParked) {
     for (const u8 state : {TRAIN_PARKED, TRAIN_RUNNING, TRAIN_FADE_OUT}) {
         train->data1->action = state;
         Frame();
-        if (state == TRAIN_FADE_OUT) ASSERT_GE(Until(80, [&] { return train->data1->action == TRAIN_PARKED; }), 0);
+        if (state == TRAIN_FADE_OUT) {
+            ASSERT_GE(Until(80, [&] { return train->data1->action == TRAIN_PARKED; }), 0);
+        }
         Frame();
         EXPECT_EQ(piece->data1->action, train->data1->action == TRAIN_PARKED ? 5 : 4) << (int)state;
         EXPECT_FLOAT_EQ(piece->data1->pos.y, w->node.pos[1] + 15.0f) << (int)state;
