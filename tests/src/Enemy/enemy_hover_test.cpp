@@ -31,13 +31,18 @@ class HoverScenario : public ObjectStage {
         ObjectStage::TearDown();
     }
     static void Guard() { PlayerData1Tbl[0]->timer = 100; }
-    // New bullets of the robot since the last call.
+    // New bullets of the robot since the last call (seen holds its live ones: a bullet made where
+    // one that has gone lay is new).
     static int NewBullets(Task* t, std::vector<Task*>& seen) {
         int n = 0;
+        std::vector<Task*> live;
         if (t && t->child)
             for (Task* b : TaskRingLive(t->child))
-                if (b->exec == EnemyBulletExec && std::find(seen.begin(), seen.end(), b) == seen.end())
-                    seen.push_back(b), n++;
+                if (b->exec == EnemyBulletExec) {
+                    if (std::find(seen.begin(), seen.end(), b) == seen.end()) n++;
+                    live.push_back(b);
+                }
+        seen = live;
         return n;
     }
     // A blast reported to every enemy within 5 units of x (an enemy not hit by a player).
