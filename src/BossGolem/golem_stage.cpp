@@ -104,7 +104,7 @@ DataExportCache g_bgModels[2], g_bgLists[2], g_bgUv;
 Task* StageCreate(const KZS_VECTOR* at) {
     return GolemCreate(at);
 }
-const GolemStageKind kGolem = {StageCreate, 237.5f, 9.0f, 0x2400};
+const GolemStageKind kGolem = {StageCreate, 237.5f, 9.0f, 0x2400, 0};
 
 ModeRecord g_mode = PlayModeRecord("GOLEM   ", GolemStageInit, GolemStageFree, GolemStageStart);
 } // namespace

@@ -252,7 +252,9 @@ TEST_F(VertexBatchTest, DisplayListCutShortByAFullBufferIsNotKept) {
         DisplayListDraw(f.list.data(), (uint32_t)f.list.size());
         EXPECT_EQ(DisplayListCacheCount(), 0) << c.room;
         ASSERT_EQ(gpu.draws.size(), c.draws) << c.room;
-        if (c.draws) EXPECT_EQ(gpu.draws[0].vertexCount, 4u);
+        if (c.draws) {
+            EXPECT_EQ(gpu.draws[0].vertexCount, 4u);
+        }
     }
     EXPECT_EQ(Occurrences(plat::DebugCaptureTake(), "bad block"), 0u);
     VertexBatchReset();

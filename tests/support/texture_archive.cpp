@@ -259,7 +259,7 @@ const std::vector<DataListArchive>& DataListArchives() {
             if (stage < 0) {
                 out.push_back({"objtex_common", names, first});
             } else {
-                char objtex[16], bgtex[16];
+                char objtex[24], bgtex[24]; // room for any stage number
                 std::snprintf(objtex, sizeof objtex, "objtex_stg%02d", stage);
                 std::snprintf(bgtex, sizeof bgtex, "bgtex%02d", stage);
                 out.push_back({objtex, names, first});

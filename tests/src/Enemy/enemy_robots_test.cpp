@@ -513,7 +513,9 @@ TEST_F(RobotScenario, RobotsWithADamagedShotSpeedShootAtSpeedZero) {
         const EnemyWork* w = EnemyWorkOf(t);
         ASSERT_NE(w, nullptr) << i;
         EXPECT_EQ(w->float148, 0.0f) << i;
-        if (i < 2) EXPECT_EQ(w->nearRangeSq, 80.0f * 80.0f) << i;
+        if (i < 2) {
+            EXPECT_EQ(w->nearRangeSq, 80.0f * 80.0f) << i;
+        }
     }
 }
 

@@ -348,7 +348,9 @@ TEST_F(MotionDraw, ATreeOfTheModuleIsWalkedWithinIt) {
         kzDrawObjectCallback(&m->a, Record);
         ConvertModuleSpansSet(nullptr, nullptr, 0);
         EXPECT_EQ(Draws.size(), c.draws) << c.name;
-        if (!Draws.empty()) EXPECT_EQ(Draws[0].model, &m->models[0]) << c.name;
+        if (!Draws.empty()) {
+            EXPECT_EQ(Draws[0].model, &m->models[0]) << c.name;
+        }
     }
 }
 

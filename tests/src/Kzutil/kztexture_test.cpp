@@ -181,7 +181,9 @@ TEST_F(KzTextureTest, AFileListBindsOnlySlotsOfTheTable) {
     };
     for (const Case& c : cases) {
         std::vector<KZS_TEXTURE_NAME> image(2, KZS_TEXTURE_NAME{"a", 0, c.slot});
-        if (c.inImage) ASSERT_EQ(ConvertImageRegister(image.data(), (u32)(image.size() * sizeof image[0])), 1);
+        if (c.inImage) {
+            ASSERT_EQ(ConvertImageRegister(image.data(), (u32)(image.size() * sizeof image[0])), 1);
+        }
         KZS_TEXTURE_LIST list = {image.data(), 2};
         kzSetTextureList(&list);
         EXPECT_EQ(kzSetTexture(0), c.set) << c.inImage;
