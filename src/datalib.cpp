@@ -360,10 +360,14 @@ KZS_TEXTURE_LIST* DataTextureListLoaded(DataExportCache* cache, const char* name
     return DataTextureListHolds(list, user) ? list : nullptr;
 }
 
-bool DataTextureListSetOnce(DataExportCache* cache, const char* name, const char* user) {
+bool DataTextureListSetIfLoaded(KZS_TEXTURE_LIST* list, const char* user) {
     // Not made current without its textures: a model drawn with it would come out untextured.
-    KZS_TEXTURE_LIST* list = DataTextureListLoaded(cache, name, user);
-    if (!list) return false;
+    if (!DataTextureListHolds(list, user)) return false;
     kzSetTextureList(list);
     return true;
+}
+
+bool DataTextureListSetOnce(DataExportCache* cache, const char* name, const char* user) {
+    return DataTextureListSetIfLoaded(static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(cache, name, user)),
+                                      user);
 }

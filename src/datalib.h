@@ -66,6 +66,10 @@ KZS_TEXTURE_LIST* DataTextureListLoaded(DataExportCache* cache, const char* name
 // are those that lie within the module's data (a count running past is cut, logged naming user).
 // A list of the program's own, for a display that draws with either kind, as TexListHoldsTexture.
 bool DataTextureListHolds(const KZS_TEXTURE_LIST* list, const char* user);
+// A list a display looked up or was handed (the data module's, or one of the program's own) made
+// current when it holds a texture (DataTextureListHolds); whether it was. Without, the current
+// list is left as it was and the display draws nothing with it.
+bool DataTextureListSetIfLoaded(KZS_TEXTURE_LIST* list, const char* user);
 // Entry i of a table export of count pointers through its cache; null when the table is missing,
 // and null with a log line when i lies past count or the table runs past the data module's data.
 // With size, the record the entry names must hold size bytes where the table may lead

@@ -198,6 +198,7 @@ void PlayerMotionBlendBuild(PlayerMotionCtrl* c) {
     const bool scale = (ma && (ma->type & 4)) || (mb && (mb->type & 4));
     const s32 kinds = scale ? 3 : 2;
     BlendNode* nd = (BlendNode*)c->keys->data;
+    s32 refused = 0; // key arrays that could not be had
     for (s32 i = 0; i < nodes; i++) {
         for (s32 k = 0; k < kinds; k++) {
             u32 va[3], vb[3];
@@ -209,7 +210,7 @@ void PlayerMotionBlendBuild(PlayerMotionCtrl* c) {
             if (!hb) RestValue(rest, k, vb);
             BlendKey* keys = (BlendKey*)MemAllocG(2 * sizeof(BlendKey), SOURCE, 0);
             if (!keys) {
-                GameLogWarn("PlayerMotionBlendBuild: no memory for the keys of node %d", i);
+                refused++;
                 continue;
             }
             keys[0].frame = 0;
@@ -220,6 +221,13 @@ void PlayerMotionBlendBuild(PlayerMotionCtrl* c) {
             nd[i].count[k] = 2;
         }
     }
+    // Said once for the whole blend, and at most once a second: every switch of every player
+    // builds a blend, each node wanting two or three arrays.
+    if (refused)
+        GameLogRefuse("player motions",
+                      "PlayerMotionBlendBuild: no memory for %d key arrays; those nodes keep their own place "
+                      "through the blend",
+                      (int)refused);
     c->keys->frameCount = 2;
     c->keys->type = scale ? 7 : 3;
     //! the node records always hold three channels (24 bytes), so the channel count the draw

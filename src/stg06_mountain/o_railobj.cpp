@@ -139,10 +139,10 @@ void PieceCreate(Task* task, const KZS_OBJECT* land, KZS_TEXTURE_LIST* texList, 
 }
 
 // The piece at its place with its own texture list; nothing is drawn without the list (the data
-// module lacked it, named once at its look-up), nor is anything of the piece after it.
+// module lacked it, named once at its look-up) or its textures (its archive did not load), nor is
+// anything of the piece after it.
 bool PlaceAndDraw(const TaskData1* d, KZS_TEXTURE_LIST* tex, KZS_OBJECT* obj) {
-    if (!tex) return false;
-    kzSetTextureList(tex);
+    if (!DataTextureListSetIfLoaded(tex, "stage 6 rail piece")) return false;
     KZS_MATRIX* m = kzMatrixStack.current;
     JunglePlacedMatrix(d, m, true);
     if (obj && obj->model) LateDrawModel(static_cast<KZS_MESH_MODEL*>(obj->model));
@@ -315,8 +315,7 @@ void RailLampDisplay(Task* task) {
     const TaskData1* d = task->data1;
     auto* obj = SlotAs<KZS_OBJECT*>(task->work64);
     auto* tex = SlotAs<KZS_TEXTURE_LIST*>(task->work56);
-    if (!d || !obj || !tex || !kzPushMatrix()) return;
-    kzSetTextureList(tex);
+    if (!d || !obj || !DataTextureListSetIfLoaded(tex, "stage 6 rail lamp") || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     JunglePlacedMatrix(d, m, false);
     if (obj->ang[1]) kzRotateY(m, obj->ang[1]);

@@ -9,6 +9,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_draw.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/memmgr.h"
 #include "src/random.h"
 #include "src/set.h"
@@ -161,16 +162,16 @@ void WreckDisplay(Task* task) {
         return;
     }
     w->hidden = 0;
-    // The piece is drawn only with its own list: without it (the data lack the street furniture's
-    // list) it would take whatever list an earlier display left current.
-    if (!mm || !w->texList || !kzPushMatrix()) return;
+    // The piece is drawn only with its own list holding its textures: without it (the data lack the
+    // street furniture's list, or its archive did not load) it would take whatever list an earlier
+    // display left current, or come out untextured.
+    if (!mm || !DataTextureListSetIfLoaded(w->texList, "wreck piece") || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(m, d->ang[1]);
     kzRotateX(m, d->ang[0]);
     kzRotateZ(m, d->ang[2]);
     kzTranslate(m, -mm->center[0], -mm->center[1], -mm->center[2]);
-    kzSetTextureList(w->texList);
     if (d->timer != 0) {
         const f32 f = 1.0f - (f32)d->timer / 15.0f * 0.8f;
         if (f > 0.01f) {

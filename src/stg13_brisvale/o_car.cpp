@@ -716,10 +716,10 @@ void TrafficCarDisplay(Task* task) {
     kzRotateX(m, d->ang[0] + w->wobble[0]);
     kzRotateZ(m, d->ang[2] + w->wobble[2]);
     const bool inside = depth < radius;
-    // Each look draws only with its own list of the data module: nothing without it.
+    // Each look draws only with its own list of the data module holding its textures: nothing
+    // without it.
     if (depth < kind->lodDistance && kind->simpleObject && !IsParked(d)) {
-        if (kind->detailTexlist) {
-            kzSetTextureList(kind->detailTexlist);
+        if (DataTextureListSetIfLoaded(kind->detailTexlist, "traffic car")) {
             if (inside && kind->nearObject && kind->nearObject->model)
                 LateDrawModelParam(static_cast<KZS_MESH_MODEL*>(kind->nearObject->model), 0x80FFFFFFu);
             else if (detail)
@@ -727,13 +727,12 @@ void TrafficCarDisplay(Task* task) {
             if (kind->detailObject) CarWheelsDraw(kind->detailObject->child, d->timer);
         }
     } else if (inside && !IsParked(d) && kind->nearObject && kind->nearObject->model) {
-        if (kind->detailTexlist) {
-            kzSetTextureList(kind->detailTexlist);
+        if (DataTextureListSetIfLoaded(kind->detailTexlist, "traffic car")) {
             LateDrawModelParam(static_cast<KZS_MESH_MODEL*>(kind->nearObject->model), 0x80FFFFFFu);
             if (kind->detailObject) CarWheelsDraw(kind->detailObject->child, d->timer);
         }
-    } else if (kind->simpleObject && kind->simpleObject->model && kind->simpleTexlist) {
-        kzSetTextureList(kind->simpleTexlist);
+    } else if (kind->simpleObject && kind->simpleObject->model &&
+               DataTextureListSetIfLoaded(kind->simpleTexlist, "traffic car")) {
         LateDrawModel(static_cast<KZS_MESH_MODEL*>(kind->simpleObject->model));
     }
     kzPopMatrix();

@@ -393,8 +393,9 @@ void CarCrashDisplayWith(Task* task, const CarCrashLook& look) {
         return;
     }
     w->unseen = 0;
-    // The wreck draws only with its kind's own list: nothing without it (its shadow neither).
-    if (!kind->detailTexlist || !kzPushMatrix()) return;
+    // The wreck draws only with its kind's own list holding its textures: nothing without it (its
+    // shadow neither).
+    if (!DataTextureListHolds(kind->detailTexlist, "car wreck") || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     kzTranslate(m, d->pos.x, d->pos.y, d->pos.z);
     if (d->timer == 0 && look.shadow)

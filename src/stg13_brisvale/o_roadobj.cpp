@@ -141,8 +141,8 @@ void RoadCreate(Task* task, const RoadObjKind* table, s32 count) {
 void RoadDraw(Task* task, f32 offsetX, bool stretch) {
     TaskData1* d = task->data1;
     const RoadObjKind* k = RoadObjKindModels(RoadObjectKindOf(task));
-    if (!d || !k || !k->texList || !kzPushMatrix()) return;
-    kzSetTextureList(k->texList);
+    // Drawn only with its kind's list holding its textures.
+    if (!d || !k || !DataTextureListSetIfLoaded(k->texList, g_models.user) || !kzPushMatrix()) return;
     KZS_MATRIX* m = kzMatrixStack.current;
     if (const KZS_MATRIX* kept = KeptTransform(task)) {
         KZS_MATRIX out;

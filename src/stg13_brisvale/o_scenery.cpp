@@ -163,11 +163,13 @@ void ArrowSignDisplay(Task* task) {
 void BackPanelDisplay(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     const SceneryVariant* v = d ? VariantOf(task) : nullptr;
-    if (!d || !v || (v->flags & SCENERY_NO_MODEL) || !v->object || !v->texList || !kzPushMatrix()) return;
+    // Drawn only with its own list holding its textures.
+    if (!d || !v || (v->flags & SCENERY_NO_MODEL) || !v->object ||
+        !DataTextureListSetIfLoaded(v->texList, "TRBACK") || !kzPushMatrix())
+        return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     kzScale(d->scale.y, d->scale.z, 1.0f);
-    kzSetTextureList(v->texList);
     LateDrawModel(static_cast<KZS_MESH_MODEL*>(v->object->model));
     kzPopMatrix();
 }

@@ -695,7 +695,10 @@ void TruckDisplay(Task* task) {
     if (!d || !w || !kzPushMatrix()) return;
     BaseFrame(d, w);
     const bool lampsOn = FrameBlinkFactor(20, 50, 8) > 0.5f && d->action != 3;
+    // The parts drawn with the lamp list (the cab, parts 2 and 4, and the trailer and wheels after
+    // them) draw only while it holds its textures.
     KZS_TEXTURE_LIST* lamp = g_truck.List(lampsOn ? T_LAMP_ON : T_LAMP_OFF);
+    if (!DataTextureListHolds(lamp, g_truck.user)) lamp = nullptr;
     // 1. The cab group: the fittings (opaque sets only), then the cab with the lamp list.
     if (kzPushMatrix()) {
         CabFrame(w);
@@ -708,14 +711,14 @@ void TruckDisplay(Task* task) {
             kzPopMatrix();
         }
         MeshSetMask = 3;
-        if (KZS_MESH_MODEL* cab = PartModel(g_truck.Object(T_CAB))) {
+        if (KZS_MESH_MODEL* cab = PartModel(g_truck.Object(T_CAB)); cab && lamp) {
             kzSetTextureList(lamp);
             kzDrawMeshModel(cab);
         }
         kzPopMatrix();
     }
     // 2. Part 2 with the lamp list.
-    if (KZS_OBJECT* node = g_truck.Object(T_PART2); PartModel(node) && kzPushMatrix()) {
+    if (KZS_OBJECT* node = g_truck.Object(T_PART2); PartModel(node) && lamp && kzPushMatrix()) {
         SwayFrameB(w, node, false);
         kzSetTextureList(lamp);
         kzDrawMeshModel(PartModel(node));
@@ -730,7 +733,7 @@ void TruckDisplay(Task* task) {
         kzPopMatrix();
     }
     // 4. Part 4 with the lamp list, swayed by A, through the late list.
-    if (KZS_OBJECT* node = g_truck.Object(T_PART4); PartModel(node) && kzPushMatrix()) {
+    if (KZS_OBJECT* node = g_truck.Object(T_PART4); PartModel(node) && lamp && kzPushMatrix()) {
         NodeTranslate(node);
         kzTranslate(Top(), w->swayPosA.x, w->swayPosA.y, 0.0f);
         const KZS_ANGLE* t = Wobble(w, 1);
@@ -740,13 +743,13 @@ void TruckDisplay(Task* task) {
         kzPopMatrix();
     }
     // 5. The trailer.
-    if (KZS_OBJECT* node = g_truck.Object(T_TRAILER); PartModel(node) && kzPushMatrix()) {
+    if (KZS_OBJECT* node = g_truck.Object(T_TRAILER); PartModel(node) && lamp && kzPushMatrix()) {
         TrailerFrame(w, node);
         LateDrawModel(PartModel(node));
         kzPopMatrix();
     }
     // 6. The wheels, lowered.
-    if (kzPushMatrix()) {
+    if (lamp && kzPushMatrix()) {
         kzTranslate(Top(), 0.0f, WheelDrop(w), 0.0f);
         for (s32 k = 0; k < 4; k++) {
             KZS_OBJECT* node = g_truck.Object(T_WHEEL + k);

@@ -111,14 +111,15 @@ void CapsuleBombSetup(Task* task, const CapsuleRules* rules, TaskRoutine exec) {
     task->dest = CapsuleBombFree;
     ExplosionTexLoad();
     d->scale.z = d->pos.y;
-    HitPartCreate(task, &d->pos);
+    // A capsule back exploded has no shell to hit: it takes its hit part as an armed capsule does.
+    const bool spent = SetObjectUserByte(task) != 0;
+    if (!spent) HitPartCreate(task, &d->pos);
     if (ColliAttach(task, kShapes, rules->shapeCount, 4) && d->colli && d->colli->shapes && rules->shapeCount == 3) {
         const f32 a = Half(d), b = Base(d);
         d->colli->shapes[1].centre = {d->pos.x, b + a, d->pos.z};
         d->colli->shapes[2].centre = {d->pos.x, b - a, d->pos.z};
         ColliCalcRadius(task);
     }
-    const bool spent = SetObjectUserByte(task) != 0;
     if (spent) d->action = CAPSULE_EXPLODED;
     d->byte3 = spent ? 1 : 0;
 }

@@ -134,16 +134,18 @@ void Stage29Free() {
     StageFrameFree(kFrame);
 }
 
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage29Frame = &kFrame;
+
 WalkerArenaBackground Stage29Background = {"object_stg29_sky", {"object_stg29_piece0", "object_stg29_piece1"}, "stage 29 background", {}, {}};
 
 // Following the camera of the screen drawn: the sky tree above (raised 3700, widened 1.6 on x and
 // z), then the two pieces below, each spinning about its own bounding centre (the second twice as
-// fast).
+// fast). Nothing is drawn without the background archive's textures.
 void WalkerArenaBackgroundDraw(WalkerArenaBackground& bg, KZS_TEXTURE_LIST* textures) {
     const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0;
     const CameraView* v = CameraViewPtr[screen];
-    if (!v || !kzPushMatrix()) return;
-    kzSetTextureList(textures);
+    if (!v || !TexListSetIfLoaded(textures) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
     auto* tree = static_cast<KZS_OBJECT*>(DataExportOnce(&bg.skyCache, bg.sky, bg.user));
     if (tree && kzPushMatrix()) {

@@ -6,6 +6,7 @@
 #include "src/datalib.h"
 #include "src/set.h"
 
+struct StageFrame;
 struct Task;
 struct KZS_TEXTURE_LIST;
 struct TexTableEntry;
@@ -37,3 +38,6 @@ extern WalkerArenaBackground Stage29Background;
 void WalkerArenaBackgroundDraw(WalkerArenaBackground& bg, KZS_TEXTURE_LIST* textures);
 // "BgExec"'s display: the sky and two spinning pieces that follow the camera.
 void Stage29BgDisp(Task* task);
+
+// The stage's set-up record (its texture tables and model lists among it).
+extern const StageFrame* const Stage29Frame;

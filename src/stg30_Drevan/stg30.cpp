@@ -380,6 +380,9 @@ void Stage30Free() {
     StageFrameFree(g_frame);
 }
 
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage30Frame = &g_frame;
+
 namespace stg30 {
 void BgExec(Task* task) {
     if (!task || !task->data1) return;
@@ -406,12 +409,12 @@ void BgExec(Task* task) {
 }
 
 // The sky: the inner dome with the fog as it is, then fog off for the outer dome (scaled 2, 1, 2)
-// and the two turning models, each turned about its own node's place below the camera.
+// and the two turning models, each turned about its own node's place below the camera; nothing
+// without the background archive's textures.
 void Stage30SkyDraw() {
     const s32 screen = CameraCurScreen >= 0 && CameraCurScreen < 4 ? CameraCurScreen : 0;
     const CameraView* v = CameraViewPtr[screen];
-    if (!v) return;
-    kzSetTextureList(&g_texBg.lists[0]);
+    if (!v || !TexListSetIfLoaded(&g_texBg.lists[0])) return;
     KZS_OBJECT* inner = SkyTree(&g_skyInner, "meshobject_stg30_sky_inner");
     if (inner && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, v->pos.y, v->pos.z);
@@ -492,10 +495,9 @@ void MeteoFallStep(Task* task, const MeteoFallTrail& trail) {
     if (age > (s32)d->ang[2]) task->exec = TaskRelease;
 }
 
-// Without its texture list (the look-up named it once) the meteor is not drawn.
+// Without its texture list (the look-up named it once) or its textures the meteor is not drawn.
 void MeteoFallModelDraw(const TaskData1* d, KZS_OBJECT* model, KZS_TEXTURE_LIST* list) {
-    if (!d || !model || !list || !kzPushMatrix()) return;
-    kzSetTextureList(list);
+    if (!d || !model || !DataTextureListSetIfLoaded(list, "meteor rain") || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, (KZS_ANGLE)d->ang[1]);
     kzRotateX(kzMatrixStack.current, (KZS_ANGLE)d->ang[0]);

@@ -6,6 +6,7 @@
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
 
+struct StageFrame;
 struct SetObjList;
 struct Task;
 struct FogRecord;
@@ -74,3 +75,6 @@ extern void* Stage30SetBlock;
 void Stage30Prolog();
 void Stage30Init();
 void Stage30Free();
+
+// The stage's set-up record (its texture tables and model lists among it).
+extern const StageFrame* const Stage30Frame;

@@ -20,6 +20,7 @@
 #include "src/stage_object_start.h"
 #include "src/stg31_Lumora/o_lu_ashiba.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 
 namespace {
@@ -106,7 +107,8 @@ void FallAshibaExec(Task* task) {
 
 void FallAshibaDraw(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
+    // The whole platform and its pieces each draw only with their own list holding its textures.
+    if (!d || !TexListHoldsTexture(d->timer == 0 ? &g_intactTex : &g_pieceTex) || !kzPushMatrix()) return;
     DrawCtrlSet(0x2400);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);

@@ -11,6 +11,7 @@
 #include "src/c_colli.h"
 #include "src/stage_object_start.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 
 namespace {
@@ -60,8 +61,7 @@ void YasiCreate(Task* task) {
 
 void YasiDraw(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_palmTex);
+    if (!d || !TexListSetIfLoaded(&g_palmTex) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     LateDrawModel(Mesh(&g_palm, "mesh_stg31_palm"));
@@ -97,8 +97,9 @@ void ComObjModelExec(Task* task) {
 void ComObjModelDraw(Task* task) {
     const TaskData1* d = task->data1;
     KZS_MESH_MODEL* model = SlotAs<KZS_MESH_MODEL*>(task->work64);
-    if (!d || !model || !kzPushMatrix()) return;
-    kzSetTextureList(SlotAs<KZS_TEXTURE_LIST*>(task->work56));
+    // Drawn only with its own list holding its textures.
+    if (!d || !model || !TexListSetIfLoaded(SlotAs<KZS_TEXTURE_LIST*>(task->work56)) || !kzPushMatrix())
+        return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     if (d->action & LU_MODEL_ALL_ANGLES) {
         kzRotateZ(kzMatrixStack.current, d->ang[2]);

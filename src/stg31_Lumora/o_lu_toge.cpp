@@ -13,6 +13,7 @@
 #include "src/sound.h"
 #include "src/stage_object_start.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 namespace {
 const ColliShape kBox = {0, 3, 0x77, 0x34, 0x400, {0.0f, 10.0f, 0.0f}, 20.0f, 10.0f, 10.0f, 0, {0, 0, 0}};
@@ -53,8 +54,7 @@ void TogeExec(Task* task) {
 
 void TogeDraw(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !kzPushMatrix()) return;
-    kzSetTextureList(&g_tex);
+    if (!d || !TexListSetIfLoaded(&g_tex) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);
     LateDrawModel(static_cast<KZS_MESH_MODEL*>(DataExportOnce(&g_model, "mesh_stg31_toge", "stage 31 spikes")));

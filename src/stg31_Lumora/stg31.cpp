@@ -217,6 +217,9 @@ void Stage31Free() {
     StageFrameFree(kFrame);
 }
 
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage31Frame = &kFrame;
+
 namespace {
 struct SkyTree {
     DataExportCache tree, list;
@@ -274,8 +277,9 @@ void Stg31BgDisplay(Task*) {
     if (ani) {
         const u32 k = (u32)GameFrameCount / 10 % 5;
         static KZS_TEXTURE_LIST one = {nullptr, 1};
+        // A frame whose picture the background archive did not give is not drawn.
         TexListEntryWindow(aniTex, k, &one);
-        ModelListDrawWith(ani, one.entries ? &one : nullptr, ani->drawDistance);
+        ModelListDrawWith(ani, TexListHoldsTexture(&one) ? &one : nullptr, ani->drawDistance);
     }
     StageFogSwitch(1);
     if (auto* uv = static_cast<LandTable*>(GetDataExport("objLandTable0031_uv")))

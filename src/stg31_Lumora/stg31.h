@@ -5,6 +5,7 @@
 #include "src/gametypes.h"
 #include "src/set.h"
 
+struct StageFrame;
 struct Task;
 struct SeParamTable;
 
@@ -19,3 +20,6 @@ void Stage31Prolog();
 void Stage31Init();
 void Stage31Free();
 void Stg31BgDisplay(Task* task);
+
+// The stage's set-up record (its texture tables and model lists among it).
+extern const StageFrame* const Stage31Frame;

@@ -173,9 +173,8 @@ void AsiatoDisplay(Task* task) {
     const TaskData1* d = task ? task->data1 : nullptr;
     if (!w || !d || w->count <= 0) return;
     const PlayerWork* pw = d->index < PLAYER_MAX ? PlayerWorkTbl[d->index] : nullptr;
-    auto* list = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_list, "texlist_stg32_asiato", "footprints"));
-    if (!list) return;
-    kzSetTextureList(list);
+    // Drawn only with the prints' list holding its textures.
+    if (!DataTextureListSetOnce(&g_list, "texlist_stg32_asiato", "footprints")) return;
     kzSetTexture(pw && (pw->charId == 15 || pw->charId == 16) ? 1 : 0);
     // The prints add light (source alpha, one); the usual factors come back after the trail.
     EffBlendAdd();

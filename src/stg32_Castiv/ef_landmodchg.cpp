@@ -4,6 +4,7 @@
 #include "src/Kzutil/kzmath.h"
 #include "src/Kzutil/kzmodel.h"
 #include "src/Kzutil/kztexture.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/memmgr.h"
 #include "src/play_counters.h"
@@ -110,11 +111,10 @@ Task* LandModChgCreate(const LandTable* table) {
 }
 
 // A group without frame models (a gap in the group numbers) is skipped; a table without its
-// texture list draws nothing.
+// texture list, or whose list holds no texture (its archive did not load), draws nothing.
 void LandModChgDisplay(Task* task) {
     const LandModChgWork* w = LandModChgWorkOf(task);
-    if (!w || !w->groups || !w->texList) return;
-    kzSetTextureList(w->texList);
+    if (!w || !w->groups || !DataTextureListSetIfLoaded(w->texList, "LandModChg")) return;
     const s32 n = (u16)task->data1->timer;
     for (s32 g = 0; g < n; g++) {
         const LandModChgGroup& grp = w->groups[g];

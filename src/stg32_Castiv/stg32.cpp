@@ -295,6 +295,9 @@ void Stage32Free() {
     StageFrameFree(kFrame);
 }
 
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage32Frame = &kFrame;
+
 namespace stg32 {
 void LevelCollisionSet(LandTable* land, const KZS_VECTOR& p) {
     if (!land || !land->entries) return;
@@ -380,8 +383,8 @@ void SkyTurnDraw(s32 n, f32 lift, s32 turnX, KZS_ANGLE turnY, bool withX) {
 // land with the 13-frame texture from the data module's tables.
 void Stage32BgDisplay(Task*) {
     if (TaskLevelsHiddenHere()) return;
-    if (kzPushMatrix()) {
-        kzSetTextureList(&g_texBg.lists[0]);
+    // The sky draws only with the background archive's textures.
+    if (TexListSetIfLoaded(&g_texBg.lists[0]) && kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, 0.0f, 3000.0f, 0.0f);
         if (auto* sky = static_cast<KZS_OBJECT*>(DataExportOnce(&g_sky, "object_stg32_sky", "stage 32 sky")))
             kzDrawObject(sky);
@@ -396,7 +399,9 @@ void Stage32BgDisplay(Task*) {
     // may name a list of the program's image).
     static KZS_TEXTURE_LIST one;
     one = {nullptr, 1};
-    if (frames > 0 && TexListEntryWindow(TaniTex, (u32)TaniFrame(GameFrameCount) % frames, &one)) {
+    // A frame whose picture the background archive did not give is not drawn.
+    if (frames > 0 && TexListEntryWindow(TaniTex, (u32)TaniFrame(GameFrameCount) % frames, &one) &&
+        TexListHoldsTexture(&one)) {
         TaniLand->texList = &one;
         ModelListDraw(TaniLand);
         TaniLand->texList = nullptr;
@@ -405,8 +410,7 @@ void Stage32BgDisplay(Task*) {
 
 // The third turning model of the sky, raised 3000 with the group.
 void Stage32BgBackDisplay(Task*) {
-    if (TaskLevelsHiddenHere() || !kzPushMatrix()) return;
-    kzSetTextureList(&g_texBg.lists[0]);
+    if (TaskLevelsHiddenHere() || !TexListSetIfLoaded(&g_texBg.lists[0]) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, 0.0f, 3000.0f, 0.0f);
     SkyTurnDraw(2, -2509.28f, FrameTurn(2) + 0x3000, FrameTurn(4), true);
     kzPopMatrix();

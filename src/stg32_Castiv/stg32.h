@@ -5,6 +5,7 @@
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
 
+struct StageFrame;
 struct SetObjList;
 struct Task;
 struct LandTable;
@@ -64,3 +65,6 @@ extern void* Stage32SetBlock;
 void Stage32Prolog();
 void Stage32Init();
 void Stage32Free();
+
+// The stage's set-up record (its texture tables and model lists among it).
+extern const StageFrame* const Stage32Frame;

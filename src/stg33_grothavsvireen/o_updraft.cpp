@@ -23,6 +23,7 @@
 #include "src/stg33_grothavsvireen/control_vireen.h"
 #include "src/stg33_grothavsvireen/stg33.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 #include "src/vibration.h"
 
@@ -123,9 +124,10 @@ void RisingSpriteDraw(Task* task) {
         StageFogSwitch(0);
         EffBlendAdd();
     }
-    kzSetTextureList(&Stage33ObjTex);
-    kzSetTexture(d->timer / 3);
-    if (kzPushMatrix()) {
+    // A sprite draws only with the stage's sprite list holding its textures; the run's fog and blend
+    // are kept as they are all the same.
+    if (TexListSetIfLoaded(&Stage33ObjTex) && kzPushMatrix()) {
+        kzSetTexture(d->timer / 3);
         kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
         MatrixFaceScreen(kzMatrixStack.current);
         kzScale(d->scale.x, d->scale.x, d->scale.x);

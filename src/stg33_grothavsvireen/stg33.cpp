@@ -135,6 +135,9 @@ void Stage33Free() {
     StageFrameFree(kFrame);
 }
 
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage33Frame = &kFrame;
+
 namespace {
 // The sky tree, its three turning models and the pit are the data module's, each with its list.
 constexpr const char* kBgUser = "stage 33 background";

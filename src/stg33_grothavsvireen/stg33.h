@@ -6,6 +6,7 @@
 #include "src/gametypes.h"
 #include "src/set.h"
 
+struct StageFrame;
 struct Task;
 struct KZS_TEXTURE_LIST;
 
@@ -24,3 +25,6 @@ void Stg33UvScroll(Task* task);
 // The background's display: the sky 3000 up with its three turning models, the placed UV models
 // of "objLandTable0033_uv" with their list, and the pit.
 void Stg33BgDraw(Task* task);
+
+// The stage's set-up record (its texture tables and model lists among it).
+extern const StageFrame* const Stage33Frame;

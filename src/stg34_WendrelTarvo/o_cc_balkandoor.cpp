@@ -180,11 +180,10 @@ u32 DebrisFadeColour(u32 tint, s32 age, s32 life) {
 
 // Solid fragments plainly (scaled when they are); fading ones through the constant-alpha state,
 // tinted by their fade colour. The burst draws with its first fragment's list, and nothing
-// without it (a list the data module lacks: its lookup said so once).
+// without it (a list the data module lacks: its lookup said so once) or its textures.
 void DebrisDisplay(Task* task) {
     const DebrisFragment* frags = DebrisFragments(task);
-    if (!frags || !frags[0].texlist) return;
-    kzSetTextureList(frags[0].texlist);
+    if (!frags || !DataTextureListSetIfLoaded(frags[0].texlist, "door debris")) return;
     for (s32 i = 0; i < DEBRIS_MAX; i++) {
         const DebrisFragment& f = frags[i];
         if (!f.alive || !f.model || !kzPushMatrix()) continue;

@@ -247,6 +247,9 @@ void Stage34Free() {
     StageFrameFree(kFrame);
 }
 
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage34Frame = &kFrame;
+
 u32 Stage34AreaOf(f32 x, f32, f32 z) {
     if (z >= -1250.0f) return 0x2;
     if (z >= -1650.0f) return 0x4;

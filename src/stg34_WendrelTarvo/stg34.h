@@ -6,6 +6,7 @@
 #pragma once
 #include "src/gametypes.h"
 
+struct StageFrame;
 struct SetObjList;
 struct Task;
 struct StageMotionRecord;
@@ -61,3 +62,6 @@ void BgClip(Task* task);
 // at the stage's start, not at a check point).
 Task* InputColiCreate();
 void InputColi(Task* task);
+
+// The stage's set-up record (its texture tables and model lists among it).
+extern const StageFrame* const Stage34Frame;

@@ -22,6 +22,7 @@
 #include "src/stg34_WendrelTarvo/stg34.h"
 #include "src/stg38_WendrelGrotha/stg38.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/utility.h"
 #include "src/uvanim.h"
 #include "src/Kzutil/kzchunk.h"
@@ -369,8 +370,8 @@ void Stg34BgExecDraw(Task*) {
         FlipPiece(N_KABELIG4, L_KABELIG4, 0xF0, T_KABE4, (f >> 1) & 7);
         if (KZS_OBJECT* beam = g_ex.Object((f & 1) ? N_BEAM4_1 : N_BEAM4_2); beam && g_ex.SetList(L_BEAM4))
             kzDrawObject(beam);
-        if (KZS_OBJECT* water = g_ex.Object(N_WATER4); water && kzPushMatrix()) {
-            kzSetTextureList(Stage34WaterList());
+        if (KZS_OBJECT* water = g_ex.Object(N_WATER4);
+            water && TexListSetIfLoaded(Stage34WaterList()) && kzPushMatrix()) {
             kzTranslate(kzMatrixStack.current, 0.0f, kzCos((KZS_ANGLE)(s32)((uf % 120u) * 546u)), 0.0f);
             kzDrawObject(water);
             kzPopMatrix();
@@ -400,19 +401,19 @@ void Stg34BgExecDraw(Task*) {
     FlipPiece(N_KABEE3_0910, L_KABEE3, 0x600, T_KABEE3, h15);
     FlipPiece(N_KABEE4_070809, L_KABEE4, 0x380, T_KABEE4, h15);
     FlipPiece(N_KABEE4_0910, L_KABEE4, 0x600, T_KABEE4, h15);
-    // The waters.
-    kzSetTextureList(Stage34WaterList());
+    // The waters, each only with its own archive's textures.
+    const bool water = TexListSetIfLoaded(Stage34WaterList());
     const s32 waters[5] = {N_WATER5_0809, N_WATER5_0910, N_WATER6_1011, N_WATER6_1112, N_WATER6_1213};
     const u32 waterBits[5] = {0x300, 0x600, 0xC00, 0x1800, 0x3000};
-    for (s32 k = 0; k < 5; k++)
+    for (s32 k = 0; k < 5 && water; k++)
         if (Area(waterBits[k])) Stage38NodesDrawTexId(g_ex.Object(waters[k]), f & 15);
-    if (Area(0x780)) NodeChainDrawCellModel(g_ex.Object(N_WATER56), Flip(T_WATER6, (s32)(uf % 30u)), f & 15);
-    if (Area(0x300)) {
-        kzSetTextureList(&texlist_stg34_water2);
+    if (water && Area(0x780))
+        NodeChainDrawCellModel(g_ex.Object(N_WATER56), Flip(T_WATER6, (s32)(uf % 30u)), f & 15);
+    if (Area(0x300) && TexListSetIfLoaded(&texlist_stg34_water2)) {
         NodeChainDrawCellModel(g_ex.Object(N_WATER55), Flip(T_WATER5, (s32)(uf % 60u)), (f >> 1) & 7);
-        kzSetTextureList(Stage34WaterList());
+        if (water) kzSetTextureList(Stage34WaterList());
     }
-    if (Area(0x2000)) Stage38NodesDrawTexId(g_ex.Object(N_WATER7), f & 15);
+    if (water && Area(0x2000)) Stage38NodesDrawTexId(g_ex.Object(N_WATER7), f & 15);
 }
 
 void BgExecDrawBeams(Task*) {

@@ -9,6 +9,7 @@
 #include "src/Kzutil/kzrender.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/comobj_draw.h"
+#include "src/datalib.h"
 #include "src/land.h"
 #include "src/play_counters.h"
 #include "src/stg34_WendrelTarvo/stg34_helpers.h"
@@ -147,10 +148,10 @@ void ColourRingArrayDraw(f32 x, s32 a, u32 areaMask) {
     if (x > 0.0f) kzRotateY(kzMatrixStack.current, 1820);
     const s32 step = x >= 0.0f ? 10 : -10;
     // The pulses, posed by their motion at each sample's phase.
-    // Each part draws only with its own list: without it the part would take whatever list an
-    // earlier display left current.
-    if ((areaMask & (u32)LandAreaMask[0]) && m.pulse && m.pulseMotion && m.pulseList) {
-        kzSetTextureList(m.pulseList);
+    // Each part draws only with its own list holding its textures: without it the part would take
+    // whatever list an earlier display left current, or come out untextured.
+    if ((areaMask & (u32)LandAreaMask[0]) && m.pulse && m.pulseMotion &&
+        DataTextureListSetIfLoaded(m.pulseList, "colour rings")) {
         const s32 spacing = s * n / (a < 1 ? 1 : a);
         for (s32 k = 0; k < (a < 1 ? 1 : a); k++) {
             for (s32 j = 0; j < 8; j++) {
@@ -172,12 +173,10 @@ void ColourRingArrayDraw(f32 x, s32 a, u32 areaMask) {
         if (!kzPushMatrix()) continue;
         const KZS_ANGLE turn = (KZS_ANGLE)(s32)((f32)(i * step) * kDegree);
         if (turn) kzRotateY(kzMatrixStack.current, turn);
-        if (m.baseList) {
-            kzSetTextureList(m.baseList);
+        if (DataTextureListSetIfLoaded(m.baseList, "colour rings")) {
             DrawModelConstColour(ColourRingBaseColour(sums, i), m.base);
         }
-        if (m.overlay && m.overlayList) {
-            kzSetTextureList(m.overlayList);
+        if (m.overlay && DataTextureListSetIfLoaded(m.overlayList, "colour rings")) {
             const u32 c = ColourRingOverlayColour(sums, i);
             if (c == 0xFFFFFFFFu)
                 kzDrawModel(m.overlay);

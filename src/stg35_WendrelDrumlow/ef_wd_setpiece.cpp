@@ -40,9 +40,7 @@ KZS_CHUNK_MODEL* SetPieceModel(const SetPieceExports& e, s32 n) {
 }
 
 bool SetPieceTexList(const SetPieceExports& e, s32 n) {
-    auto* list = static_cast<KZS_TEXTURE_LIST*>(SetPieceExport(e, n));
-    if (list) kzSetTextureList(list);
-    return list != nullptr;
+    return DataTextureListSetOnce(&e.caches[n], e.names[n], e.user);
 }
 
 s32 SetPieceChainNodes(const KZS_OBJECT* root, KZS_OBJECT** out, s32 n) {

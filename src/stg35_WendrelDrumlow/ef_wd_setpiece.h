@@ -24,8 +24,9 @@ void* SetPieceExport(const SetPieceExports& e, s32 n);
 KZS_OBJECT* SetPieceObject(const SetPieceExports& e, s32 n);
 const KZS_MOTION* SetPieceMotion(const SetPieceExports& e, s32 n);
 KZS_CHUNK_MODEL* SetPieceModel(const SetPieceExports& e, s32 n);
-// Export n made the current texture list; false without it, and the group it serves then draws
-// nothing (it would take whatever list an earlier display left current).
+// Export n made the current texture list when it holds its textures; false without it or them,
+// and the group it serves then draws nothing (it would take whatever list an earlier display left
+// current, or come out untextured).
 bool SetPieceTexList(const SetPieceExports& e, s32 n);
 // The nodes of a placed list (the child chain of root) into out[0 .. n - 1], in chain order; the
 // places the chain does not reach are null. Returns the nodes found.

@@ -81,13 +81,13 @@ void BubbleDisplay(Task* task) {
     const BubbleWork* w = BubbleOf(task);
     if (!w || !task->data1) return;
     KZS_CHUNK_MODEL* model = BubbleCell(w->cell);
-    // The bubble draws only with its own list.
-    void* list = DataExportOnce(&g_bubbleTex, "texlist_stg37_bubble", "stage 37 bubbles");
-    if (!model || !list || !kzPushMatrix()) return;
+    // The bubble draws only with its own list holding its textures.
+    if (!model || !DataTextureListSetOnce(&g_bubbleTex, "texlist_stg37_bubble", "stage 37 bubbles") ||
+        !kzPushMatrix())
+        return;
     const f32 s = w->size * (1.0f + 0.1f * kzCos((KZS_ANGLE)(w->age * 1024)));
     const KZS_VECTOR& p = task->data1->pos;
     kzTranslate(kzMatrixStack.current, p.x, p.y, p.z);
-    kzSetTextureList(static_cast<KZS_TEXTURE_LIST*>(list));
     DrawModelUniform(model, s);
     kzPopMatrix();
 }

@@ -116,6 +116,9 @@ KZS_TEXTURE_LIST* stg42::BgTextureLists[] = {&g_planetTex, &g_starTex, &g_nebula
 
 namespace {
 KZS_TEXTURE_LIST** g_bgGroups[] = {stg42::BgTextureLists, nullptr};
+// The texture tables as a set-up record: the init loads and the free releases them from it (the
+// rest of the stage's set-up is its own, written out in its init).
+const StageFrame kTables = {.textures = g_tex.rows, .textures2 = g_texBg.rows, .textureGroups2 = g_bgGroups};
 FogRecord g_fog;
 constexpr auto kSe = SeStageCues<10>();
 const SeParamTable g_seTable = {10, kSe.entries};
@@ -187,8 +190,8 @@ f32 stg42::Stage42WrapX(f32 x, f32 centre) {
 
 void Stage42Init() {
     Opponent();
-    TexTableLoad(g_tex.rows, nullptr);
-    TexTableLoad(g_texBg.rows, g_bgGroups);
+    TexTableLoad(kTables.textures, kTables.textureGroups);
+    TexTableLoad(kTables.textures2, kTables.textureGroups2);
     Stage42SetBlock = SetFileLoadPair(512, "set0042_s.bin", "set0042_u.bin");
     SetObjectCreate(&Stage42Objects, Stage42SetBlock);
     CameraFilesLoad();
@@ -213,14 +216,17 @@ void Stage42Free() {
     FogReset();
     StageFogSwitch(0);
     ParticleCoreTaskRelease();
-    TexTableRelease(nullptr, g_tex.rows);
-    TexTableRelease(g_bgGroups, g_texBg.rows);
+    TexTableRelease(kTables.textureGroups, kTables.textures);
+    TexTableRelease(kTables.textureGroups2, kTables.textures2);
     SetObjectFree();
     StageSetFree(&Stage42SetBlock);
     LandManagerFree();
     Stage42BgTask = nullptr;
     kzSetClipZ(-3.0f, -3000.0f);
 }
+
+// The stage's texture tables as a set-up record (the rest of its set-up is its init's own).
+const StageFrame* const Stage42Frame = &kTables;
 
 void Stage42Exec(Task*) {
     const TaskData1* p1 = PlayerData1Tbl[0];
@@ -249,16 +255,17 @@ void Stage42BgDisp(Task*) {
     if (g_bg.SetList(BG_STRUCTURE_TEX))
         for (s32 k = 0; k < 6; k++) DrawTree(g_bg.Object(BG_STRUCTURE), band + 7000.0f * (f32)k, 0.0f, 0.0f, 1.0f, 0, 0);
     StageDrawFog(0);
-    kzSetTextureList(&g_planetTex);
-    DrawTree(g_bg.Object(BG_PLANET), v->pos.x, v->pos.y + 1500.0f, v->pos.z, 1.6f, 0, 0);
-    kzSetTextureList(&g_starTex);
-    DrawTree(g_bg.Object(BG_STARS), v->pos.x, v->pos.y, v->pos.z, 1.0f, 0, 0);
+    // The planet, the stars and each nebula draw only with their own lists holding their textures.
+    if (TexListSetIfLoaded(&g_planetTex))
+        DrawTree(g_bg.Object(BG_PLANET), v->pos.x, v->pos.y + 1500.0f, v->pos.z, 1.6f, 0, 0);
+    if (TexListSetIfLoaded(&g_starTex))
+        DrawTree(g_bg.Object(BG_STARS), v->pos.x, v->pos.y, v->pos.z, 1.0f, 0, 0);
     // The nebulae 2509.281 below, scaled 2, each turned about its own bounding centre.
     for (s32 n = 1; n <= 2; n++) {
         KZS_OBJECT* nebula = g_bg.Object(BG_NEBULA0 + n - 1);
         const auto* model = nebula ? static_cast<const KZS_CHUNK_MODEL*>(nebula->model) : nullptr;
-        if (!model || !kzPushMatrix()) continue;
-        kzSetTextureList(n == 1 ? &g_nebula0Tex : &g_nebula1Tex);
+        if (!model || !TexListSetIfLoaded(n == 1 ? &g_nebula0Tex : &g_nebula1Tex) || !kzPushMatrix())
+            continue;
         KZS_MATRIX* m = kzMatrixStack.current;
         kzTranslate(m, v->pos.x, v->pos.y - 2509.281f, v->pos.z);
         kzScale(2.0f, 2.0f, 2.0f);

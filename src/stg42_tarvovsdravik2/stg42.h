@@ -7,6 +7,7 @@
 #include "src/gametypes.h"
 #include "src/set.h"
 
+struct StageFrame;
 struct Task;
 struct KZS_TEXTURE_LIST;
 
@@ -38,3 +39,6 @@ void Stage42Init();
 void Stage42Free();
 void Stage42Exec(Task* task);
 void Stage42BgDisp(Task* task);
+
+// The stage's texture tables as a set-up record (the rest of its set-up is its init's own).
+extern const StageFrame* const Stage42Frame;

@@ -185,12 +185,12 @@ const StageFrame kFrame48 = MakeFrame(true);
 ModeRecord g_mode47 = {{'S', 'T', 'G', '4', '7', ' ', ' ', ' '}, 0, Stage47Init, Stage47Free, MODE_EXEC_TASK(NullRoutine)};
 ModeRecord g_mode48 = {{'S', 'T', 'G', '4', '8', ' ', ' ', ' '}, 0, Stage48Init, Stage48Free, MODE_EXEC_TASK(NullRoutine)};
 
+// Nothing is drawn without the list's textures.
 void DrawAt(KZS_CHUNK_MODEL* model, const KZS_VECTOR& at, KZS_ANGLE ay, KZS_ANGLE ax, KZS_TEXTURE_LIST* tex) {
-    if (!model || !kzPushMatrix()) return;
+    if (!model || !TexListSetIfLoaded(tex) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, at.x, at.y, at.z);
     if (ay) kzRotateY(kzMatrixStack.current, ay);
     if (ax) kzRotateX(kzMatrixStack.current, ax);
-    kzSetTextureList(tex);
     kzDrawModel(model);
     kzPopMatrix();
 }
@@ -222,17 +222,22 @@ void Stage47Free() {
     StageFrameFree(kFrame47);
 }
 
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage47Frame = &kFrame47;
+
 void Stage48Free() {
     StageFrameFree(kFrame48);
 }
 
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage48Frame = &kFrame48;
+
+// The sky and the sands draw with the background archive's list, and nothing without its
+// textures.
 void Stage47BgDisplay(Task*) {
-    if (TwoPlayerScreenHidden()) return;
+    if (TwoPlayerScreenHidden() || !TexListSetIfLoaded(g_skyTex)) return;
     StageDrawFog(0);
-    if (KZS_OBJECT* sky = g_looks.As<KZS_OBJECT>(LOOK_SKY)) {
-        kzSetTextureList(g_skyTex);
-        kzDrawObject(sky);
-    }
+    if (KZS_OBJECT* sky = g_looks.As<KZS_OBJECT>(LOOK_SKY)) kzDrawObject(sky);
     StageDrawFog(1);
     const u32 t = (u32)GameFrameCount;
     if (KZS_CHUNK_MODEL* sand = Model(LOOK_SAND0)) {
@@ -272,7 +277,8 @@ s32 Stage48SignCell(u32 t, u32 count) {
 
 void Stage48BeamDisplay(Task*) {
     KZS_CHUNK_MODEL* beam = Model(LOOK_BEAM);
-    if (TwoPlayerScreenHidden() || !beam) return;
+    // Drawn only with the background archive's textures.
+    if (TwoPlayerScreenHidden() || !beam || !TexListHoldsTexture(&g_bgTex)) return;
     const CameraView* v = TwoPlayerScreenCamera();
     if (!v) return;
     KZS_ANGLE ax, ay;

@@ -5,6 +5,7 @@
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
 
+struct StageFrame;
 struct SetObjList;
 struct Task;
 
@@ -50,3 +51,7 @@ void WallState0(Task* task);
 void WallState1(Task* task);
 void WallState2(Task* task);
 void WallBreak(Task* task);
+
+// The stage's set-up record (its texture tables and model lists among it).
+extern const StageFrame* const Stage47Frame;
+extern const StageFrame* const Stage48Frame;

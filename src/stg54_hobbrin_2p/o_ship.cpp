@@ -30,7 +30,7 @@ KZS_MOTION* Motion() {
     return static_cast<KZS_MOTION*>(DataExportOnce(&g_cache[1], "motion_stg54_ship", "SHIP"));
 }
 KZS_TEXTURE_LIST* TexList() {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_cache[2], "texlist_stg54_ship", "SHIP"));
+    return DataTextureListLoaded(&g_cache[2], "texlist_stg54_ship", "SHIP");
 }
 const KZS_OBJECT* LandTemplate() {
     return static_cast<const KZS_OBJECT*>(DataExportOnce(&g_cache[3], "object_stg54_cl_ship", "SHIP"));
@@ -117,7 +117,8 @@ void ShipDisplay(Task* task) {
     KZS_OBJECT* tree = Tree();
     const KZS_MOTION* motion = Motion();
     KZS_TEXTURE_LIST* tex = TexList();
-    // Drawn only with its own list: without it the tree would come out untextured.
+    // Drawn only with its own list holding its textures: without it the tree would come out
+    // untextured.
     if (!tree || !motion || !tex) return;
     ShipDraw(task->data1, ShipFrame(task), tree, motion, tex);
 }

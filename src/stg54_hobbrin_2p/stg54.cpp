@@ -182,6 +182,9 @@ void Stage54Free() {
     StageFrameFree(kFrame);
 }
 
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage54Frame = &kFrame;
+
 void Stage54FirstFrame(Task* task) {
     for (s32 n = 0; n < 2; n++)
         if (const KZS_OBJECT* tree = ChimneyTree(n)) ChimneyBgCreate(tree);
@@ -230,7 +233,9 @@ s32 Stage54FirePointsDraw(const KZS_OBJECT* points, KZS_CHUNK_MODEL* fire) {
     const CameraView* v = TwoPlayerScreenCamera();
     FogSend(0);
     s32 drawn = 0, i = 0;
-    const bool held = fire && v && DataChainNode(nullptr, points, 0, "stage 54 fire points");
+    // The fires draw only with the fire archive's textures.
+    const bool held = fire && v && TexListHoldsTexture(&g_texBg.lists[1]) &&
+                      DataChainNode(nullptr, points, 0, "stage 54 fire points");
     const KZS_OBJECT* holder = points;
     for (const KZS_OBJECT* node = held ? points->child : nullptr; DataChainNode(holder, node, (u32)i, "stage 54 fire points");
          holder = node, node = node->sibling, i++) {

@@ -6,6 +6,7 @@
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
 
+struct StageFrame;
 struct KZS_CHUNK_MODEL;
 struct KZS_MOTION;
 struct KZS_OBJECT;
@@ -51,3 +52,6 @@ bool ShipVolume(f32 d, s32* volume);
 f32 ShipFrame(const Task* task);
 // The x angle the deck takes from the tree posed by the motion at the frame (0 without either).
 KZS_ANGLE ShipRockAngle(const KZS_OBJECT* tree, const KZS_MOTION* motion, f32 frame);
+
+// The stage's set-up record (its texture tables and model lists among it).
+extern const StageFrame* const Stage54Frame;

@@ -150,6 +150,9 @@ void Stage55Free() {
     StageFrameFree(kFrame);
 }
 
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage55Frame = &kFrame;
+
 void Stage55Exec(Task*) {
     DynamiteBlownCount = 0;
 }
@@ -203,12 +206,12 @@ void Stage55PoisonDisplay(Task*) {
     if (TwoPlayerScreenHidden()) return;
     auto* poison =
         static_cast<KZS_OBJECT*>(DataExportOnce(&g_poisonCache, "object_stg55_poison", "stage 55 poison"));
-    if (!poison) return;
+    // Drawn only with the background archive's textures.
+    if (!poison || !TexListSetIfLoaded(&g_poisonTex)) return;
     // The texture number of the first texture chunk, found by walking the model's list (its top
     // two flag bits kept); a model without one keeps its list as it is.
     if (auto* model = static_cast<KZS_CHUNK_MODEL*>(poison->model))
         ModelTextureNumberSet(model, Stage55PoisonTexture(0, GameFrameCount < 0 ? 0u : (u32)GameFrameCount));
-    kzSetTextureList(&g_poisonTex);
     kzSetDrawMatrices();
     kzDrawObjectCallback(poison, kzChunkNodeDraw);
 }

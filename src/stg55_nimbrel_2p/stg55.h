@@ -6,6 +6,7 @@
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
 
+struct StageFrame;
 struct SetObjList;
 struct Task;
 
@@ -44,3 +45,6 @@ void Stage55MotionsRelease();
 // The poison model's texture field at game frame t: its two top bits kept, the texture number
 // 1 + (t / 2) mod 13.
 u16 Stage55PoisonTexture(u16 field, u32 t);
+
+// The stage's set-up record (its texture tables and model lists among it).
+extern const StageFrame* const Stage55Frame;

@@ -23,6 +23,7 @@
 #include "src/stage_fog.h"
 #include "src/stg58_garmish_2p/stg58.h"
 #include "src/task.h"
+#include "src/texture.h"
 #include "src/uvanim.h"
 
 using stg58::LazerPose;
@@ -168,8 +169,8 @@ void Stage58LazerExec(Task* task) {
 void Stage58LazerDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const LazerPose* p = Stage58LazerPoseOf(task);
-    if (!d || !p) return;
-    kzSetTextureList(&g_tex);
+    // Drawn only with its own list holding its textures.
+    if (!d || !p || !TexListSetIfLoaded(&g_tex)) return;
     if (!PushFrame(d, Stage58LazerSwing(task))) return;
     const KZS_VECTOR* local[2] = {&p->emitterA, &p->emitterB};
     const KZS_VECTOR* world[2] = {&p->emitterAWorld, &p->emitterBWorld};
@@ -186,8 +187,7 @@ void Stage58LazerDisplay(Task* task) {
 
 void Stage58LazerBeamDisplay(Task* task) {
     const TaskData1* d = task->data1;
-    if (!d || !Stage58LazerPoseOf(task)) return;
-    kzSetTextureList(&g_tex);
+    if (!d || !Stage58LazerPoseOf(task) || !TexListSetIfLoaded(&g_tex)) return;
     if (!PushFrame(d, Stage58LazerSwing(task))) return;
     if (((u32)d->action + (u32)GameFrameCount) & 1u) {
         if (kzPushMatrix()) {

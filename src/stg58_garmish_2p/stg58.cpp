@@ -143,6 +143,9 @@ void Stage58Free() {
     StageFrameFree(kFrame);
 }
 
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage58Frame = &kFrame;
+
 void Stage58FlashHook(const KZS_VECTOR* position, const void*, f32 strength, f32) {
     const s32 slot = LightBombFeed(kBombs, position, strength);
     if (slot < 0) return;

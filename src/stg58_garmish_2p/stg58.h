@@ -6,6 +6,7 @@
 #include "src/Kzutil/kztypes.h"
 #include "src/gametypes.h"
 
+struct StageFrame;
 struct SetObjList;
 struct Task;
 struct FogRecord;
@@ -63,3 +64,6 @@ void Stage58LazerPoseUpdate(Task* task);
 stg58::LazerPose* Stage58LazerPoseOf(const Task* task);
 // The swing offset of the last pose update (the task's last word).
 f32 Stage58LazerSwing(const Task* task);
+
+// The stage's set-up record (its texture tables and model lists among it).
+extern const StageFrame* const Stage58Frame;

@@ -41,6 +41,8 @@
 #include "tests/support/log_count.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/stage_lists.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -342,6 +344,8 @@ TEST_F(DataTableRowsTest, APlatformsLoopingPieceChainIsNotWalked) {
     d.timer = 1; // crumbling: the pieces are drawn
     Task task{};
     task.data1 = &d;
+    const FakeTextureSlots slots;
+    const StageListsLoaded lists({31}); // the platform's lists, as after the stage's archive load
     plat::DebugCaptureStart();
     FallAshibaDraw(&task); // returns: the tree is refused at its lookup, not walked for ever
     const std::string log = plat::DebugCaptureTake();

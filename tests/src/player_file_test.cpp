@@ -16,6 +16,8 @@
 #include "src/player_file.h"
 #include "src/memmgr.h"
 #include "src/player_motion.h"
+#include "platform/system.h"
+#include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/player_file_writer.h"
 #include "tests/support/prs_encoder.h"
@@ -266,6 +268,50 @@ TEST_F(PlayerFiles, ASwitchForcedDuringABlendLeavesNoKeysBehind) {
     EXPECT_EQ(ctrl.keys, nullptr);
     probe.flushAll();
     EXPECT_EQ(MemLiveBlockCount(), before);
+    PlayerMotionFileFree(motions);
+    PlayerModelFileFree(model);
+}
+
+// With no memory left for key arrays, switches between keyed motions still run their blends
+// (every node keeps its own place) and the refusal is said once, not once for each array of each
+// switch.
+TEST_F(PlayerFiles, BlendsWithoutMemoryForTheirKeysAreSaidOnce) {
+    folder.Put(kTree, TreeBytes());
+    PlayerFileEntry still{0}, turned{1};
+    still.nodeCount = turned.nodeCount = 3;
+    still.nodes = PlayerMotionNodeData(3, 10, 0.0f, 0);
+    turned.nodes = PlayerMotionNodeData(3, 10, 10.0f, 0x2000);
+    folder.Put("KEYS.PRS", PlayerMotionFileBytes({still, turned}));
+    void* model = PlayerModelFileLoad(kTree);
+    void* motions = PlayerMotionFileLoad("KEYS.PRS");
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(motions, nullptr);
+    PlayerMotionEntry entries[2] = {{0, 0, PLMOT_LOOP, 0, 0, 0.25f, 1.0f},
+                                    {1, 0, PLMOT_LOOP, 1, 0, 0.25f, 1.0f}};
+    PlayerMotionCtrl ctrl{};
+    ctrl.entries = entries;
+    for (int i = 0; i < 8 && ctrl.mode != PLMOT_LOOP; i++)
+        PlayerMotionStep(&ctrl);
+    ASSERT_EQ(ctrl.mode, PLMOT_LOOP);
+    ASSERT_NE(ctrl.keys, nullptr);
+    probe.failAfter(0);
+    plat::DebugCaptureStart();
+    for (s16 to : {1, 0, 1}) {
+        ctrl.request = to;
+        PlayerMotionStep(&ctrl);
+        ASSERT_EQ(ctrl.mode, PLMOT_BLEND) << to;
+        const auto* nodes = static_cast<const u32*>(ctrl.keys->data);
+        for (int w = 0; w < 18; w++)
+            EXPECT_EQ(nodes[w], 0u) << to << " word " << w; // three nodes without arrays
+        for (int i = 0; i < 8 && ctrl.mode != PLMOT_LOOP; i++)
+            PlayerMotionStep(&ctrl);
+        EXPECT_EQ(ctrl.cur, to);
+    }
+    const std::string log = plat::DebugCaptureTake();
+    probe.failAfter(-1);
+    EXPECT_EQ(Occurrences(log, "no memory for"), 1u) << log;
+    ctrl.mode = 15;
+    PlayerMotionStep(&ctrl);
     PlayerMotionFileFree(motions);
     PlayerModelFileFree(model);
 }

@@ -565,7 +565,9 @@ TEST_F(PlayerSub, FluteAndPoseEffectDrawOnlyWithTheirOwnTextureLists) {
             t->disp(t);
             kzSetNodeHook(nullptr);
             EXPECT_EQ(g_walked > 0, listed) << t->name << (listed ? " listed" : " unlisted");
-            if (!listed) EXPECT_EQ(kzCurrentTexState->texList, &other) << t->name;
+            if (!listed) {
+                EXPECT_EQ(kzCurrentTexState->texList, &other) << t->name;
+            }
         }
     }
     PlayerModelTbl[420].model = keptFlute;

@@ -94,6 +94,9 @@
 #include "src/stg32_Castiv/o_md_meteobig.h"
 #include "src/stg32_Castiv/o_md_small.h"
 #include "src/stg32_Castiv/stg32.h"
+#include "src/stg42_tarvovsdravik2/stg42.h"
+#include "src/stg47_ulmaro_2p/stg47.h"
+#include "src/stg55_nimbrel_2p/stg55.h"
 #include "src/stg33_grothavsvireen/o_updraft.h"
 #include "src/stg33_grothavsvireen/stg33.h"
 #include "src/stg24_Quessar/ef_ee_hatchair.h"
@@ -157,6 +160,7 @@
 #include "src/task_disp.h"
 #include "src/task.h"
 #include "src/stage_loop.h"
+#include "src/texture.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/made_block.h"
 #include "tests/support/raster.h"
@@ -968,21 +972,15 @@ const std::vector<DisplayCase>& DisplayCases() {
 // untextured).
 TEST_F(StageDisplays, WithoutTheirStagesArchivesTheseDisplaysDrawNothing) {
     ownLists.reset();
-    const std::set<std::string> own = {"stage 3 sky",
-                                       "stage 4 sky",
-                                       "stage 4 middle",
-                                       "stage 5 background",
-                                       "stage 5 ghost train",
-                                       "stage 6 sky",
-                                       "stage 6 clouds",
-                                       "stage 14 guard rail",
-                                       "stage 14 gantry with lights",
-                                       "stage 14 road block",
-                                       "stage 14 arrow board, frame 0",
-                                       "stage 18 pool water",
-                                       "stage 19 background",
-                                       "stage 39 sky",
-                                       "stage 52 sky"};
+    const std::set<std::string> own = {"stage 29 background", "stage 56 background",
+                                       "stage 30 sky",        "stage 3 sky",
+                                       "stage 4 sky",         "stage 4 middle",
+                                       "stage 5 background",  "stage 5 ghost train",
+                                       "stage 6 sky",         "stage 6 clouds",
+                                       "stage 14 guard rail", "stage 14 gantry with lights",
+                                       "stage 14 road block", "stage 14 arrow board, frame 0",
+                                       "stage 18 pool water", "stage 19 background",
+                                       "stage 39 sky",        "stage 52 sky"};
     // Stages 17 and 21 to 28.
     const std::set<std::string> own17To28 = {"stage 17 sky",
                                              "stage 17 press",
@@ -1004,6 +1002,27 @@ TEST_F(StageDisplays, WithoutTheirStagesArchivesTheseDisplaysDrawNothing) {
         EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
     }
     EXPECT_EQ(seen, own.size() + own17To28.size());
+    // The backgrounds of stages 32, 42, 47, 48 and 55, each seen from where it draws (stage 42's
+    // space structure, drawn with the data module's list, stays).
+    const struct {
+        const char* what;
+        TaskRoutine display;
+        KZS_VECTOR look;
+        Counts drawn;
+    } backgrounds[] = {{"stage 32 sky", stg32::Stage32BgDisplay, {0.0f, 3000.0f, 0.0f}, {}},
+                       {"stage 42 background", Stage42BgDisp, {}, {{kBox, 6}}},
+                       {"stage 47 sky and sands", Stage47BgDisplay, {}, {}},
+                       {"stage 48 lamps and signs", Stage48LampDisplay, {0.0f, 100.0f, -60.0f}, {}},
+                       {"stage 48 far pieces", Stage48FarDisplay, {-5900.0f, 1540.0f, -9800.0f}, {}},
+                       {"stage 55 poison", Stage55PoisonDisplay, {}, {}}};
+    for (const auto& b : backgrounds) {
+        view.pos = {};
+        kzSetTextureList(&other);
+        EXPECT_EQ(Draw([&] { b.display(nullptr); }, b.look), b.drawn) << b.what;
+        if (b.drawn.empty()) {
+            EXPECT_EQ(kzCurrentTexState->texList, &other) << b.what;
+        }
+    }
     LandAreaMask[0] = -1;
 }
 
@@ -1041,6 +1060,72 @@ TEST_F(StageDisplays, EachDisplayDrawsItsModelsFromTheDataModule) {
         if (c.setUp) c.setUp(o);
         view.pos = c.camera;
         EXPECT_EQ(Draw([&] { c.display(&o.task); }, c.look), c.expected) << c.what;
+    }
+    LandAreaMask[0] = -1;
+}
+
+// Without the archives that fill their lists of the data module (the lists there, none bound),
+// these displays draw nothing and leave the current list alone (they drew untextured): stage 13's
+// road objects and signs, the meteor rains of stages 30 and 32, stage 32's footprints and stage
+// 34's door debris.
+TEST_F(StageDisplays, WithoutTheArchivesOfTheirDataModuleListsTheseDisplaysDrawNothing) {
+    dataLists.reset();
+    const std::set<std::string> unbound = {"stage 13 road object", "stage 13 stretched road object",
+                                           "stage 13 sign", "stage 30 falling meteor",
+                                           "stage 32 falling meteor"};
+    std::vector<DisplayCase> cases;
+    for (const DisplayCase& c : DisplayCases())
+        if (unbound.count(c.what)) cases.push_back(c);
+    ASSERT_EQ(cases.size(), unbound.size());
+    cases.push_back({"stage 32 footprints",
+                     stg32::AsiatoDisplay,
+                     [](Object& o) {
+                         static stg32::AsiatoWork prints{};
+                         prints = {};
+                         prints.count = 1;
+                         for (s32 k = 0; k < 4; k++)
+                             prints.prints[0].v[k] = {(f32)(k & 1) * 4.0f, 0.0f, (f32)(k >> 1) * 8.0f,
+                                                      0xFFFFFFFFu,         0.0f, 0.0f};
+                         o.task.work64 = reinterpret_cast<TaskWork64*>(&prints);
+                     },
+                     {},
+                     {}});
+    cases.push_back(
+        {"stage 34 door debris",
+         DebrisDisplay,
+         [](Object& o) {
+             o.Work(o.debris);
+             o.debris[0] = {static_cast<KZS_CHUNK_MODEL*>(Tree("object_stg34_breakdoor_rubble")->model),
+                            nullptr,
+                            1,
+                            0,
+                            {0.0f, 0.0f, 0.0f},
+                            {0, 0x1000, 0},
+                            {0.5f, 0.5f, 0.5f},
+                            {},
+                            {},
+                            0,
+                            DEBRIS_LIFE,
+                            1,
+                            0xFFFF4040u,
+                            0};
+             o.debris[0].texlist = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_stg34_breakdoor"));
+         },
+         {},
+         {}});
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (const DisplayCase& c : cases) {
+        Object o;
+        if (c.setUp) c.setUp(o);
+        view.pos = c.camera;
+        const Counts drawn = Draw(
+            [&] {
+                kzSetTextureList(&other);
+                c.display(&o.task);
+            },
+            c.look);
+        EXPECT_EQ(drawn, Counts{}) << c.what;
+        EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
     }
     LandAreaMask[0] = -1;
 }
@@ -1085,7 +1170,9 @@ TEST_F(StageDisplays, WithoutTheirTextureListsTheseDisplaysDrawNothing) {
             c.look);
         EXPECT_EQ(drawn, Counts{}) << c.what;
         // Stage 33's land below its sky takes the stage's own list, whatever the module holds.
-        if (std::string(c.what) != "stage 33 background") EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
+        if (std::string(c.what) != "stage 33 background") {
+            EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
+        }
     }
     LandAreaMask[0] = -1;
 }
@@ -1346,6 +1433,7 @@ TEST_F(StageDisplays, DebrisAndTheDamagedDoorsParts) {
     auto* rubble = static_cast<KZS_CHUNK_MODEL*>(Tree("object_stg34_breakdoor_rubble")->model);
     auto* list = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_stg34_breakdoor"));
     ASSERT_NE(list, nullptr);
+    TexTableListBind(list); // bound by name as the door's lookup binds it
     Object o;
     o.Work(o.debris);
     const struct {

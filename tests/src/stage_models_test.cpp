@@ -827,6 +827,33 @@ TEST_F(StageObjectShapes, WithoutTheirListsTexturesTheseModuleDisplaysDrawNothin
     EXPECT_EQ(seen, empty.size());
 }
 
+// Without the archives that fill their lists of the data module (the lists there, none bound),
+// stage 6's rail pieces and lamps draw nothing and leave the current list alone (they drew their
+// models untextured); stage 58's laser barrier without the archive of its own list neither.
+TEST_F(StageObjectShapes, WithoutTheArchivesOfTheirListsTheseObjectsDrawNothing) {
+    dataLists.reset();
+    ownLists.reset();
+    std::vector<DisplayCase> cases;
+    for (const char* what : {"RAILOBJA", "MOTOOL", "RAILOBJBL", "MOVENT", "RAILOBJCR"})
+        for (const DisplayCase& k : Cases())
+            if (std::string(k.what) == what) cases.push_back(k);
+    ASSERT_EQ(cases.size(), 5u);
+    cases.push_back({"LAZER58", D1, Stage58LazerCreate, nullptr, {}});
+    const s32 lasers = Stage58LazerCount; // a barrier made takes its beam's phase from the count
+    KZS_TEXTURE_LIST other = {nullptr, 0};
+    for (const DisplayCase& c : cases) {
+        Task* t = Make(c);
+        ASSERT_NE(t, nullptr) << c.what;
+        const size_t before = gpu->gpu.draws.size();
+        kzSetTextureList(&other);
+        Display(t);
+        EXPECT_EQ(gpu->gpu.draws.size(), before) << c.what;
+        EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
+        TaskRelease(t);
+    }
+    Stage58LazerCount = lasers;
+}
+
 // The drum and the moving stand draw at their own place and leave the matrix as they found it
 // (the stand's scale across stayed on the matrix for the next display, and both drew at the
 // caller's matrix instead of their own place).

@@ -603,7 +603,7 @@ TEST_F(TextureFileTest, SecondHeaderEndsTheWalkInsideTheList) {
         EXPECT_EQ(mine[0].slot, nullptr);                 // a refused archive leaves the list empty
         EXPECT_EQ(mine[1].slot, nullptr);
         // and gives back the textures it made before the fault: no list holds them.
-        for (int i = 0; i < TEX_ARCHIVE_SCRATCH_COUNT - 1; i++)
+        for (u32 i = 0; i < TEX_ARCHIVE_SCRATCH_COUNT - 1; i++)
             ASSERT_EQ(g_slots[i].refCount, 0) << "texture " << i;
     }
 }

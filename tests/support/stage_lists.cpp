@@ -24,6 +24,18 @@
 #include "src/stg39_Mission2P/stg39.h"
 #include "src/stg52_Brisvale2P/stg52.h"
 #include "src/texture.h"
+// Stages 29 to 34, 42, 47, 48, 54, 55 and 58.
+#include "src/stg29_ewvstw2/stg29.h"
+#include "src/stg30_Drevan/stg30.h"
+#include "src/stg31_Lumora/stg31.h"
+#include "src/stg32_Castiv/stg32.h"
+#include "src/stg33_grothavsvireen/stg33.h"
+#include "src/stg34_WendrelTarvo/stg34.h"
+#include "src/stg42_tarvovsdravik2/stg42.h"
+#include "src/stg47_ulmaro_2p/stg47.h"
+#include "src/stg54_hobbrin_2p/stg54.h"
+#include "src/stg55_nimbrel_2p/stg55.h"
+#include "src/stg58_garmish_2p/stg58.h"
 // Stages 17 and 21 to 28.
 #include "src/stg17_mission/stg17.h"
 #include "src/stg21_Mirradun/stg21.h"
@@ -49,13 +61,16 @@ const KnownStage kStages[] = {
     {14, &Stage14Frame}, {16, &Stage16Frame}, {18, &Stage18Frame}, {19, &Stage19Frame},
     {17, &Stage17Frame}, {21, &Stage21Frame}, {22, &Stage22Frame}, {23, &Stage23Frame}, // stages 17, 21-28
     {24, &Stage24Frame}, {25, &Stage25Frame}, {26, &Stage26Frame}, {27, &Stage27Frame},
-    {28, &Stage28Frame},
+    {28, &Stage28Frame}, {29, &Stage29Frame}, {30, &Stage30Frame}, {31, &Stage31Frame},
+    {32, &Stage32Frame},                                                                // stages 29-34, 42,
+    {33, &Stage33Frame}, {34, &Stage34Frame}, {42, &Stage42Frame}, {47, &Stage47Frame}, // 47, 48, 54, 55, 58
+    {48, &Stage48Frame}, {54, &Stage54Frame}, {55, &Stage55Frame}, {58, &Stage58Frame},
     // Stages 39 and 52: their two-player skies.
     {39, &Stage39Frame}, {52, &Stage52Frame},
 };
 // clang-format on
 
-// Stages 22, 24 and 27: each init adds lists of the data module to the group its background
+// Stages 22, 24, 27 (31, 32, 34): each init adds lists of the data module to the group its background
 // archive binds by name (the second groups), after `own` lists of its own; those words may name a
 // module since unloaded and are not read here. The land lists among them are given by their
 // entries' names (the synthetic module names a list's one entry after the list, without its
@@ -69,6 +84,10 @@ const ModuleBound kModuleBound[] = {
     {22, 0, {"landtx22_uv", "landtx22_x"}},
     {24, 0, {"landtx24_uv", "landtx24_Poison"}},
     {27, 1, {"landtx27_poison", "landtx27_uv", "landtx27_light"}},
+    // Stages 31, 32 and 34 fill the whole second group from the data module.
+    {31, 0, {}},
+    {32, 0, {}},
+    {34, 0, {}},
 };
 const ModuleBound* ModuleBoundOf(s32 stage) {
     for (const ModuleBound& b : kModuleBound)
@@ -86,7 +105,7 @@ void Add(std::vector<KZS_TEXTURE_LIST*>& lists, KZS_TEXTURE_LIST* list) {
 
 template <typename F> void GroupListsEach(KZS_TEXTURE_LIST*** groups, F f, u32 most = ~0u) {
     for (KZS_TEXTURE_LIST*** g = groups; g && *g; g++)
-        for (KZS_TEXTURE_LIST** l = *g; *l && (u32)(l - *g) < most; l++)
+        for (KZS_TEXTURE_LIST** l = *g; (u32)(l - *g) < most && *l; l++)
             f(*l);
 }
 
@@ -94,7 +113,9 @@ template <typename F> void GroupListsEach(KZS_TEXTURE_LIST*** groups, F f, u32 m
 template <typename F> void StageGroupListsEach(s32 stage, const StageFrame& frame, F f) {
     const ModuleBound* bound = ModuleBoundOf(stage);
     GroupListsEach(frame.textureGroups, f);
-    GroupListsEach(frame.textureGroups2, f, bound ? bound->own : ~0u);
+    // A stage that fills its whole second group from the module may name the module's own group
+    // there: not read at all.
+    if (!bound || bound->own > 0) GroupListsEach(frame.textureGroups2, f, bound ? bound->own : ~0u);
 }
 
 template <typename F> void TableRowsEach(const TexTableEntry* table, F f) {

@@ -166,8 +166,13 @@ SessionArchiveLoaded::~SessionArchiveLoaded() {
 }
 
 TextureListsLoaded::TextureListsLoaded(std::vector<KZS_TEXTURE_LIST*> lists, uint16_t entries, u32 most,
-                                       bool shared)
-    : lists_(std::move(lists)) {
+                                       bool shared) {
+    // A list whose archive has loaded it already is left as it is (and kept at the end).
+    for (KZS_TEXTURE_LIST* list : lists)
+        if (!TexListHoldsTexture(list)) {
+            lists_.push_back(list);
+            counts_.push_back(list->count);
+        }
     // The entries of the lists declared without them, in one block the program made (as an
     // archive's load makes them for such a list), registered once: the registry holds few blocks.
     size_t without = 0;
@@ -191,8 +196,11 @@ TextureListsLoaded::TextureListsLoaded(std::vector<KZS_TEXTURE_LIST*> lists, uin
 }
 
 TextureListsLoaded::~TextureListsLoaded() {
-    for (KZS_TEXTURE_LIST* list : lists_)
-        kzReleaseTextureList(list);
+    // A list of its own entries gets its count back (the load of its first few set it to those).
+    for (size_t i = 0; i < lists_.size(); i++) {
+        kzReleaseTextureList(lists_[i]);
+        lists_[i]->count = counts_[i];
+    }
     for (KZS_TEXTURE_LIST* list : emptied_)
         *list = {nullptr, 0};
     if (!given_.empty()) ConvertMadeRelease(given_.data());

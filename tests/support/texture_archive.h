@@ -70,7 +70,8 @@ class SessionArchiveLoaded {
 // While alive: each list holds tiny textures of our own, read with the slot maker in effect, as
 // after its archive's load; a list declared without entries is given `entries` of them (a block
 // said to be the program's, ConvertMadeRegister, as a load makes it). Released (and such a list
-// emptied again) at the end. For tests that run the garden's 2D displays, which
+// emptied again) at the end. A list that holds a texture already (its archive's load filled it)
+// is left as it is. For tests that run the garden's 2D displays, which
 // draw only with a list that loaded.
 class TextureListsLoaded {
   public:
@@ -85,6 +86,7 @@ class TextureListsLoaded {
 
   private:
     std::vector<KZS_TEXTURE_LIST*> lists_;
+    std::vector<u32> counts_;                // their counts before the load
     std::vector<KZS_TEXTURE_NAME> given_;    // the entries of the lists declared without, in one block
     std::vector<KZS_TEXTURE_LIST*> emptied_; // those lists, emptied again at the end
 };

@@ -210,7 +210,9 @@ TEST_F(GardenModels, ObjectsDrawOnlyWithTheirOwnList) {
             kzSetTextureList(&other);
             const Counts drawn = Draw([&] { t->disp(t); });
             EXPECT_EQ(drawn.empty(), form != 0) << r.what << " " << form;
-            if (form != 0) EXPECT_EQ(kzCurrentTexState->texList, &other) << r.what << " " << form;
+            if (form != 0) {
+                EXPECT_EQ(kzCurrentTexState->texList, &other) << r.what << " " << form;
+            }
             TaskRelease(t);
         }
 }

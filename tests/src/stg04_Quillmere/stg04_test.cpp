@@ -632,7 +632,9 @@ TEST_F(Stage4Vines, RevolvingAndBungeeVinesSetUpAgainLetTheirRiderGo) {
         EXPECT_EQ(vine->data1->action, 1) << c.name;
         EXPECT_EQ(vine->work16, record) << c.name;
         EXPECT_GE(*hold(), 0) << c.name;
-        if (!revolving) EXPECT_TRUE(BungeeWorkOf(vine)->swayX == 0.0f && BungeeWorkOf(vine)->swayZ == 0.0f);
+        if (!revolving) {
+            EXPECT_TRUE(BungeeWorkOf(vine)->swayX == 0.0f && BungeeWorkOf(vine)->swayZ == 0.0f);
+        }
         EXPECT_GE(Until(5, [] { return PlayerData1Tbl[0]->action != PLACT_POSE; }), 0) << c.name;
     }
     Leave();

@@ -57,6 +57,7 @@
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -957,6 +958,8 @@ TEST_F(Stage17Cars, KnockedAwayCarLandsBouncesAndRestsByTheStreetsRules) {
         ASSERT_TRUE(kind && kind->nearObject);
         ASSERT_NE(kind->nearObject->model, nullptr);
         GpuFixture fx;
+        // The wreck draws with the cars' list holding its pictures, as after the stage's archive.
+        const TextureListsLoaded cars({Stg17CarTextureLists[0], Stg17CarTextureLists[1]});
         TaskData1* d = wreck->data1;
         const KZS_VECTOR kept = d->pos;
         d->pos = {0.0f, 0.0f, 0.0f};

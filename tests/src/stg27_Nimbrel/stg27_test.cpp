@@ -879,6 +879,37 @@ TEST_F(Stage27Scenario, ACapsuleBackExplodedReplaysNoShakeOrLight) {
     EXPECT_EQ(rearmed + 15, 182);
 }
 
+// A capsule back exploded has no shell to hit until it rearms: it carries no hit part while it
+// waits (one stood unseen at its placed height, and a shot there burst into dust and a flash
+// from nothing), and the rearmed capsule makes its own as an armed one does.
+TEST_F(Stage27Scenario, ACapsuleBackExplodedCarriesNoHitPartUntilItIsArmed) {
+    const f32 base = G + 60.0f;
+    stage.setObjects = {{0, {0, 0, 0}, {0.0f, base, -200.0f}, {2.0f, 10.0f, 0.0f}, "CAPSULEBOMB"}};
+    Play();
+    Task* capsule = Placed(stg27::TYPE_CAPSULEBOMB);
+    ASSERT_NE(capsule, nullptr);
+    capsule->data1->index = 1; // hit
+    ASSERT_GE(Until(30, [&] { return capsule->data1->action == CAPSULE_EXPLODED; }), 0);
+    TaskRelease(capsule);
+    ASSERT_GE(Until(10, [] { return Placed(stg27::TYPE_CAPSULEBOMB) != nullptr; }), 0);
+    capsule = Placed(stg27::TYPE_CAPSULEBOMB);
+    TaskData1* d = capsule->data1;
+    ASSERT_EQ(d->action, CAPSULE_EXPLODED);
+    s32 frames = 0;
+    while (d->action == CAPSULE_EXPLODED && frames < 200) {
+        ASSERT_EQ(capsule->child, nullptr) << frames;
+        Frame();
+        frames++;
+    }
+    ASSERT_EQ(d->action, CAPSULE_TRAVEL);
+    // Rearmed at the bottom, it rises (timer 0) and takes a hit part the next frame.
+    EXPECT_FLOAT_EQ(d->pos.y, base - 30.0f + 2.0f);
+    Frame();
+    ASSERT_NE(capsule->child, nullptr);
+    EXPECT_NE(capsule->child->exec, TaskRelease);
+    EXPECT_FLOAT_EQ(capsule->child->data1->pos.y, d->pos.y);
+}
+
 // A lift whose SET speed is -0.1 or less still reaches its far end, 0.01 a frame, up and down.
 TEST_F(Stage27Scenario, ALiftWithASpeedBelowNothingStillArrives) {
     stage.setObjects = {{0, {4, 0, 0}, {0.0f, G + 30.0f, 40.0f}, {2.0f, -0.5f, 0.0f}, "STEP"},

@@ -220,7 +220,9 @@ TEST_F(Stage28Scenario, WithoutItsArchivesTheKeyholeDrawsNothing) {
         EXPECT_EQ(harness.VertexCountsSince(before, 1, 400),
                   archives ? (std::map<uint32_t, int>{{10, 5}, {34, 2}}) : (std::map<uint32_t, int>{}))
             << archives;
-        if (!archives) EXPECT_EQ(kzCurrentTexState->texList, &other);
+        if (!archives) {
+            EXPECT_EQ(kzCurrentTexState->texList, &other);
+        }
     }
     StageEndCode = 1;
     ASSERT_GE(Until(120, [] { return GameModeState == GM_TO_TITLE; }), 0);

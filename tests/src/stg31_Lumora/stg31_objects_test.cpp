@@ -10,16 +10,21 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_loop.h"
+#include "src/stage_play.h"
 #include "src/stg31_Lumora/o_lu_ashiba.h"
 #include "src/stg31_Lumora/o_lu_fallashiba.h"
 #include "src/stg31_Lumora/o_lu_flower.h"
+#include "src/stg31_Lumora/o_lu_scenery.h"
 #include "src/stg31_Lumora/o_lu_toge.h"
 #include "src/stg31_Lumora/stg31.h"
+#include "src/Kzutil/kzlatedraw.h"
 #include "src/Kzutil/kzmodel.h"
+#include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
 #include "src/land.h"
 #include "src/main_gc.h"
 #include "src/task.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 
@@ -267,6 +272,67 @@ TEST_F(Stage31ObjectScenario, SpikeBlockTouchGuard) {
     EXPECT_EQ(toge->data1->timer, 0);
     StageEndCode = 1;
     ASSERT_GE(Until(60, [] { return GameModeState == GM_TO_TITLE; }), 0);
+}
+
+// The stage's palm, grass, spike block and platforms draw with their own named lists, which its
+// object archive binds: with the stage's archives each draws; without them none draws and the
+// current list stays (they drew their models untextured).
+class Stage31ObjectLists : public StageSessionTest {
+  protected:
+    void Prepare() override {
+        stage.stage = 31;
+        stage.objectList = &Stage31Objects;
+        stage.setObjects = {{0, {0, 0, 0}, {0.0f, -20.0f, 40.0f}, {0, 0, 0}, "YASI"},
+                            {0, {0, 0, 0}, {20.0f, -20.0f, 40.0f}, {0, 0, 0}, "KUSA"},
+                            {0, {0, 0, 0}, {-20.0f, -40.0f, 40.0f}, {0, 0, 0}, "TOGE"},
+                            {0, {0, 0, 0}, {0.0f, -20.0f, 80.0f}, {3.0f, 0, 0}, "ASHIBA"},
+                            {0, {0, 0, 0}, {40.0f, -20.0f, 80.0f}, {0, 0, 0}, "FALLASHIBA"}};
+    }
+    // The live task (or a child of one: the platform's is its object's child) drawn by display.
+    static Task* Shown(TaskRoutine display) {
+        for (s32 level = 0; level < 8; level++)
+            for (Task* t : TaskRingLive(TaskLevelHeads[level])) {
+                if (t->disp == display) return t;
+                for (Task* c : TaskRingLive(t->child))
+                    if (c->disp == display) return c;
+            }
+        return nullptr;
+    }
+};
+
+TEST_F(Stage31ObjectLists, WithoutTheStagesArchivesItsObjectsDrawNothing) {
+    const struct {
+        const char* what;
+        TaskRoutine display;
+    } cases[] = {{"palm", YasiDraw},
+                 {"grass", ComObjModelDraw},
+                 {"spike block", TogeDraw},
+                 {"platform", Stg31AshibaDraw},
+                 {"crumbling platform", FallAshibaDraw}};
+    for (const bool archives : {true, false}) {
+        SCOPED_TRACE(archives ? "with the stage's archives" : "without them");
+        stage.stageArchives = archives;
+        ASSERT_TRUE(StartAndPlay(31, 0, 0));
+        ASSERT_GE(Until(10, [&] { return Shown(FallAshibaDraw) != nullptr; }), 0);
+        GpuFixture harness;
+        KZS_TEXTURE_LIST other = {nullptr, 0};
+        for (const auto& c : cases) {
+            Task* t = Shown(c.display);
+            ASSERT_NE(t, nullptr) << c.what;
+            kzInitMatrixStack();
+            kzSetTextureList(&other);
+            const size_t before = harness.gpu.draws.size();
+            c.display(t);
+            LateDrawFlush();
+            if (archives) {
+                EXPECT_GT(harness.gpu.draws.size(), before) << c.what;
+            } else {
+                EXPECT_EQ(harness.gpu.draws.size(), before) << c.what;
+                EXPECT_EQ(kzCurrentTexState->texList, &other) << c.what;
+            }
+        }
+        StageLeave();
+    }
 }
 
 } // namespace

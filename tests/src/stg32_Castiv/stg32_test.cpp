@@ -1014,6 +1014,7 @@ TEST(Stage32Background, TheFlipBookLandDrawsOnlyWithItsTablesList) {
     }
     e[1].groupMask = 0x0001; // frame 1 of group 0; entry 0 is the frame-0 entry it is drawn at
     KZS_TEXTURE_LIST own = {nullptr, 0}, other = {nullptr, 0};
+    const TextureListsLoaded loaded({&own}); // as the stage's table loads the land's archive
     for (const bool listed : {true, false}) {
         LandTable t{};
         t.count = 2;

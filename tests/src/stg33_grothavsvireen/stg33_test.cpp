@@ -33,6 +33,7 @@
 #include "tests/support/log_count.h"
 #include "tests/support/made_block.h"
 #include "tests/support/scripted_random.h"
+#include "tests/support/stage_lists.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 
@@ -212,6 +213,7 @@ TEST(Stage33Vireen, UpdraftCycleAndVents) {
 // light, the last putting back the usual blend and the fog.
 TEST(Stage33Sprites, RisingSpritesDrawQuadsAddingLightWithoutFog) {
     GpuFixture fx;
+    const StageListsLoaded lists({33}); // the sprites' list, as after the stage's archive load
     RisingSpriteSpawn();
     RisingSpriteSpawn();
     ASSERT_NE(RisingSpriteMan, nullptr);

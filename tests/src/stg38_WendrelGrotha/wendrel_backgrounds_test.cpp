@@ -43,6 +43,7 @@
 #include "tests/support/made_block.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/stage_lists.h"
 #include "tests/support/texture_archive.h"
 
 namespace {
@@ -468,6 +469,7 @@ TEST_F(WendrelBackgrounds, Stage40PiecesDrawTheirModels) {
     EXPECT_EQ(Draw([&] { VulcanDisplay(&turret.task); }), (Counts{{kBox, 1}, {kQuad, 6}}));
     // Stage 58's laser barrier: both emitters (the camera near them), and the beam without fog on
     // every other frame (a sprite shape).
+    const StageListsLoaded lists58({58}); // the barrier's list, as after the stage's archive load
     Scene barrier(0, 0);
     stg58::LazerPose pose{};
     barrier.task.work64 = reinterpret_cast<TaskWork64*>(&pose); // as the barrier keeps it

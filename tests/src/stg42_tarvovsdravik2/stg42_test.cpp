@@ -32,6 +32,7 @@
 #include "tests/support/prs_encoder.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/stage_lists.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/texture_archive.h"
@@ -154,6 +155,7 @@ TEST(Stage42Pieces, APlatformAFireBallAndTheBackgroundDrawTheDataModulesModels) 
     CameraViewPtr[0] = &view;
     CameraCurScreen = 0;
     kzInitMatrixStack();
+    const StageListsLoaded lists({42}); // the background's lists, as after the stage's archive load
     const size_t before = fx.gpu.draws.size();
     Stage42BgDisp(nullptr);
     EXPECT_EQ(fx.VertexCountsSince(before, 1, 400), (std::map<uint32_t, int>{{34, 9}, {10, 1}}));

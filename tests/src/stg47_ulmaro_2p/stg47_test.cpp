@@ -33,6 +33,7 @@
 #include "tests/support/list_draws.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/stage_lists.h"
 #include "tests/support/stage_session_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/texture_archive.h"
@@ -102,6 +103,7 @@ Task* Placed(u16 type) {
 // sands, stage 48's two lamps and two signs, its two beams and its two far pieces.
 TEST(Stage48Pieces, BackgroundsDrawTheDataModulesModels) {
     GpuFixture fx;
+    const StageListsLoaded lists({47}); // the backgrounds' list, as after the stages' archive load
     ResourceFolder res;
     res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
     ASSERT_EQ(LoadDataLibrary(), 1);

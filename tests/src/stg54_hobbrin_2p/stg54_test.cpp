@@ -33,7 +33,9 @@
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/stage_lists.h"
 #include "tests/support/task_find.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -80,6 +82,7 @@ TEST(Stage54Pieces, ShipVolumeMotionAreasAndList) {
 TEST(Stage54Pieces, ShipDrawsTheDataModulesTree) {
     for (const bool lacking : {false, true}) {
         GpuFixture fx;
+        const DataListsBound dataLists; // the module's lists bind as under a stage's texture table
         ResourceFolder res;
         res.Put("DLL/Win32/Data_DLL.dll",
                 lacking ? StageDataModuleWithout({"texlist_stg54_ship"}) : StageDataModuleBytes());
@@ -158,6 +161,7 @@ TEST(Stage54Pieces, TheDeckRocksWithItsNodesOwnMotionEntry) {
 // polygon words (the cell went into the list's eighth word, whatever chunk lay there).
 TEST(Stage54Pieces, FiresDrawAtTheNearPointsInFrontAndStepTheirCell) {
     GpuFixture fx;
+    const StageListsLoaded lists({54}); // the fire's list, as after the stage's archive load
     ResourceFolder res;
     res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
     ASSERT_EQ(LoadDataLibrary(), 1);

@@ -35,7 +35,9 @@
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/stage_fixture.h"
+#include "tests/support/stage_lists.h"
 #include "tests/support/task_find.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -47,6 +49,7 @@ constexpr f32 G = -20.0f;
 // eighth word whatever the list held).
 TEST(Stage55Pieces, ThePoisonDrawsTheDataModulesTreeWithItsTextureStep) {
     GpuFixture fx;
+    const TextureListsLoaded lists(StageOwnTextureLists({55})); // every picture, as after the stage's archive
     ResourceFolder res;
     res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
     ASSERT_EQ(LoadDataLibrary(), 1);
