@@ -403,8 +403,10 @@ void KyokoGuard(Task* task, TaskData1* d, EnemyWork* w) {
             }
             if (d->timer > w->short72) {
                 if (Idle(w)) {
+                    // One laser a charge: a request the motion cannot take yet (blending between
+                    // idle and turning, or held by a time stop) is made again next frame.
                     w->motion.req = KYOKO_MOT_CHARGE;
-                    Fire(task, d, w, KYOKO_LASER);
+                    if (EnemyMotionTakesRequest(&w->motion)) Fire(task, d, w, KYOKO_LASER);
                 } else if (w->motion.cur == KYOKO_MOT_CHARGE) {
                     w->motion.req = KYOKO_MOT_FIRE;
                     d->timer = 0;

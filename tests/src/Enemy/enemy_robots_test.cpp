@@ -10,10 +10,14 @@
 #include "src/Enemy/Bullet/e_bullet.h"
 #include "src/Enemy/Akahige/e_akahige.h"
 #include "src/Enemy/E1000/e_1000.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Laser/e_laser.h"
 #include "src/Enemy/Namie/e_namie.h"
 #include "src/Enemy/Vendra/e_vendra.h"
 #include "src/Enemy/enemy.h"
+#include "src/Enemy/enemy_motion.h"
 #include "src/Enemy/enemy_parts.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/play_counters.h"
@@ -561,6 +565,59 @@ TEST_F(RobotScenario, ALongPeriodCreatureStillAttacksAtOnceAndThenWaits) {
     EXPECT_GE(first, 0);
     EXPECT_LE(first, 5);
     EXPECT_EQ(attacks, 1);
+}
+
+// The guard robot fires one laser a charge. When its fire time comes while its motion cannot take
+// the charge yet (the idle motion still blending in after a turn, or a time stop holding it), it
+// asks for the charge again each frame and fires its laser once, in the frame the charge starts.
+TEST_F(RobotScenario, TheGuardRobotFiresOneLaserAChargeWhileItsMotionBlendsOrTimeStands) {
+    const u16 type = StageFixtureObjectType("E KYOKO");
+    ASSERT_NE(type, 0xFFFF);
+    Start({{type, {3, 0, 40}, {0.0f, kObjectGround + 15.0f, 40.0f}, {1.0f, 0.0f, 100.0f}}});
+    Task* robot = Placed(0);
+    ASSERT_NE(robot, nullptr);
+    for (int f = 0; f < 120 && robot->data1->action != KYOKO_GUARD; f++) {
+        Guard();
+        Frame();
+    }
+    ASSERT_EQ(robot->data1->action, KYOKO_GUARD);
+    std::vector<Task*> lasers; // every laser seen so far
+    auto newLasers = [&] {
+        int n = 0;
+        for (Task* c = robot->child; c; c = c->next == robot->child ? nullptr : c->next) {
+            if (c->exec != EnemyLaserExec || std::find(lasers.begin(), lasers.end(), c) != lasers.end())
+                continue;
+            lasers.push_back(c);
+            n++;
+        }
+        return n;
+    };
+    for (const bool timeStop : {false, true}) {
+        SCOPED_TRACE(timeStop ? "a time stop" : "a blend");
+        newLasers();
+        // Set by hand: the robot in the frame its fire time has come, its idle motion just starting
+        // to blend in after a turn (or running, for the time stop).
+        EnemyWork* w = EnemyWorkOf(robot);
+        w->motion.cur = w->motion.req = w->motion.prev = KYOKO_MOT_IDLE;
+        w->motion.mode = timeStop ? EMOT_LOOP : EMOT_BLEND;
+        w->motion.frame = 0.0f;
+        w->motion.blendFrom = w->motion.blendTo = nullptr;
+        robot->data1->timer = (s16)(w->short72 + 1);
+        TimeStopMask = timeStop ? 1 : 0;
+        int fired = 0;
+        for (int f = 0; f < 24; f++) {
+            if (f == 10) TimeStopMask = 0;
+            Guard();
+            Frame();
+            fired += newLasers();
+            if (timeStop && f < 10) {
+                EXPECT_EQ(fired, 0) << "frame " << f;
+            }
+        }
+        TimeStopMask = 0;
+        EXPECT_EQ(fired, 1);
+        EXPECT_EQ(w->motion.cur, KYOKO_MOT_FIRE);
+    }
 }
 
 } // namespace
