@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "src/Enemy/Ai/e_ai.h"
 #include "src/Enemy/Bullet/e_bullet.h"
 #include "src/Enemy/Akahige/e_akahige.h"
 #include "src/Enemy/E1000/e_1000.h"
@@ -617,6 +618,69 @@ TEST_F(RobotScenario, TheGuardRobotFiresOneLaserAChargeWhileItsMotionBlendsOrTim
         TimeStopMask = 0;
         EXPECT_EQ(fired, 1);
         EXPECT_EQ(w->motion.cur, KYOKO_MOT_FIRE);
+    }
+}
+
+// A gunner fires one bullet a run of its fire motion. A time stop that begins on the step the
+// motion enters its fire window holds the motion there: the shot waits for the stop's end, and the
+// burst goes on one shot a run. The guard E KYOKO and the standing E AI, each with bursts of three.
+TEST_F(RobotScenario, AGunnerHeldInItsFireWindowByATimeStopFiresOnceWhenTimeMovesOn) {
+    struct Row {
+        const char* name;
+        s16 rot[3];
+        f32 param[3];
+        f32 x;
+        u8 attack;  // the action it fires from
+        s8 fire;    // its fire motion
+        f32 window; // the first frame of its fire window
+    };
+    const Row rows[] = {
+        {"E KYOKO", {1, 0, 3}, {1.0f, 0.0f, 100.0f}, -40.0f, KYOKO_GUARD, KYOKO_MOT_FIRE, 0.9f},
+        {"E AI", {3, 0, 60}, {0.0f, 1.0f, 100.0f}, 40.0f, AI_ATTACK, AI_MOT_FIRE, 1.0f}};
+    std::vector<StageFixtureSetObject> objects;
+    for (const Row& r : rows) {
+        const u16 type = StageFixtureObjectType(r.name);
+        ASSERT_NE(type, 0xFFFF) << r.name;
+        objects.push_back({type,
+                           {r.rot[0], r.rot[1], r.rot[2]},
+                           {r.x, kObjectGround + 15.0f, 40.0f},
+                           {r.param[0], r.param[1], r.param[2]}});
+    }
+    Start(objects);
+    Task* robots[2] = {Placed(0), Placed(1)};
+    ASSERT_TRUE(robots[0] && robots[1]);
+    for (int f = 0; f < 120 && (robots[0]->data1->action != rows[0].attack ||
+                                robots[1]->data1->action != rows[1].attack);
+         f++) {
+        Guard();
+        Frame();
+    }
+    int before[2];
+    for (s32 i = 0; i < 2; i++) {
+        ASSERT_EQ(robots[i]->data1->action, rows[i].attack) << rows[i].name;
+        // Set by hand: the robot in the first frozen frame, its fire motion stepped into the
+        // window just before the stop and its burst not begun.
+        EnemyWork* w = EnemyWorkOf(robots[i]);
+        w->motion.cur = w->motion.req = w->motion.prev = rows[i].fire;
+        w->motion.mode = EMOT_ONCE_NEXT;
+        w->motion.frame = rows[i].window;
+        robots[i]->data1->timer = (s16)(w->short72 + 1);
+        robots[i]->data1->byte3 = 0;
+        before[i] = Bullets(robots[i]);
+    }
+    TimeStopMask = 1;
+    for (int f = 0; f < 6; f++) {
+        Guard();
+        Frame();
+    }
+    for (s32 i = 0; i < 2; i++)
+        EXPECT_EQ(Bullets(robots[i]), before[i]) << rows[i].name;
+    TimeStopMask = 0;
+    Guard();
+    Frame();
+    for (s32 i = 0; i < 2; i++) {
+        EXPECT_EQ(Bullets(robots[i]), before[i] + 1) << rows[i].name;
+        EXPECT_EQ(robots[i]->data1->byte3, 1) << rows[i].name;
     }
 }
 
