@@ -31,13 +31,19 @@ class HoverScenario : public ObjectStage {
         ObjectStage::TearDown();
     }
     static void Guard() { PlayerData1Tbl[0]->timer = 100; }
-    // New bullets of the robot since the last call.
+    // New bullets of the robot since the last call, which left its bullets alive then in seen. A
+    // bullet is new when it was not alive at the last call: the record of one that has gone may
+    // come back as a later bullet's.
     static int NewBullets(Task* t, std::vector<Task*>& seen) {
+        std::vector<Task*> alive;
         int n = 0;
         if (t && t->child)
-            for (Task* b : TaskRingLive(t->child))
-                if (b->exec == EnemyBulletExec && std::find(seen.begin(), seen.end(), b) == seen.end())
-                    seen.push_back(b), n++;
+            for (Task* b : TaskRingLive(t->child)) {
+                if (b->exec != EnemyBulletExec) continue;
+                alive.push_back(b);
+                if (std::find(seen.begin(), seen.end(), b) == seen.end()) n++;
+            }
+        seen = alive;
         return n;
     }
     // A blast reported to every enemy within 5 units of x (an enemy not hit by a player).
