@@ -31,20 +31,9 @@ class HoverScenario : public ObjectStage {
         ObjectStage::TearDown();
     }
     static void Guard() { PlayerData1Tbl[0]->timer = 100; }
-    // New bullets of the robot since the last call, which left its bullets alive then in seen. A
-    // bullet is new when it was not alive at the last call: the record of one that has gone may
-    // come back as a later bullet's.
+    // New bullets of the robot since the last call (seen: its bullets alive then).
     static int NewBullets(Task* t, std::vector<Task*>& seen) {
-        std::vector<Task*> alive;
-        int n = 0;
-        if (t && t->child)
-            for (Task* b : TaskRingLive(t->child)) {
-                if (b->exec != EnemyBulletExec) continue;
-                alive.push_back(b);
-                if (std::find(seen.begin(), seen.end(), b) == seen.end()) n++;
-            }
-        seen = alive;
-        return n;
+        return (int)TaskRingNewByExec(t ? t->child : nullptr, EnemyBulletExec, &seen).size();
     }
     // A blast reported to every enemy within 5 units of x (an enemy not hit by a player).
     static inline f32 blastX = 0.0f;

@@ -582,20 +582,8 @@ TEST_F(RobotScenario, TheGuardRobotFiresOneLaserAChargeWhileItsMotionBlendsOrTim
         Frame();
     }
     ASSERT_EQ(robot->data1->action, KYOKO_GUARD);
-    // The lasers alive at the last count; a laser is new when it was not among them (the record of
-    // one that has gone may come back as a later laser's).
-    std::vector<Task*> lasers;
-    auto newLasers = [&] {
-        std::vector<Task*> alive;
-        int n = 0;
-        for (Task* c = robot->child; c; c = c->next == robot->child ? nullptr : c->next) {
-            if (c->exec != EnemyLaserExec) continue;
-            alive.push_back(c);
-            if (std::find(lasers.begin(), lasers.end(), c) == lasers.end()) n++;
-        }
-        lasers = alive;
-        return n;
-    };
+    std::vector<Task*> lasers; // those alive at the last count
+    auto newLasers = [&] { return (int)TaskRingNewByExec(robot->child, EnemyLaserExec, &lasers).size(); };
     for (const bool timeStop : {false, true}) {
         SCOPED_TRACE(timeStop ? "a time stop" : "a blend");
         newLasers();
