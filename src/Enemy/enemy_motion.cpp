@@ -78,11 +78,16 @@ void LastFrameAhead(EnemyMotion* m, f32 step, f32 n) {
 }
 } // namespace
 
+// A request is taken only between entries: not before the first step, nor while a blend runs.
+static bool Switchable(const EnemyMotion* m) {
+    return m->mode != EMOT_INIT && m->mode != EMOT_BLEND && m->mode != 11;
+}
+
 void EnemyMotionStep(EnemyMotion* m) {
     if (!m || !m->table) return;
     m->prev = m->cur;
     m->events = 0;
-    if (m->req != m->cur && m->mode != EMOT_INIT && m->mode != EMOT_BLEND && m->mode != 11) {
+    if (m->req != m->cur && Switchable(m)) {
         m->count = 0;
         const EnemyMotionEntry* r = Entry(m, m->req);
         const EnemyMotionEntry* c = Entry(m, m->cur);
@@ -256,6 +261,10 @@ void EnemyMotionDrawTurned(const TaskData1* data1, const EnemyMotion* m, KZS_TEX
         kzRotateX(top, data1->ang[0]);
         kzRotateY(top, data1->ang[1] + 0x4000);
     });
+}
+
+bool EnemyMotionTakesRequest(const EnemyMotion* m) {
+    return m && m->table && !TimeStopMask && Switchable(m);
 }
 
 void EnemyFrameEnd(Task* task, TaskData1* data1, EnemyWork* work, bool enlist) {

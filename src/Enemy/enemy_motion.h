@@ -60,6 +60,11 @@ void EnemyMotionKeysTake(KZS_MOTION* record, const KZS_MOTION* from);
 
 // Advances the motion one frame; called once at initialisation and once per frame.
 void EnemyMotionStep(EnemyMotion* m);
+// True when a request made now starts its entry at this frame's step (EnemyFrameEnd's): the
+// motion is not blending into its entry and no time stop holds it. A shot fired together with
+// the request of its pose fires only then; a request that waits is made again each frame, and
+// its shot with it.
+bool EnemyMotionTakesRequest(const EnemyMotion* m);
 // Draws the object tree with the running entry, or the blend while one runs.
 void EnemyMotionDraw(const EnemyMotion* m);
 // The walk of EnemyMotionDraw without its draws: the object posed and the node hook called at

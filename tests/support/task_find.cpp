@@ -1,6 +1,7 @@
 // Task look-up by name (see task_find.h).
 #include "tests/support/task_find.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "src/task.h"
@@ -43,4 +44,15 @@ int TaskRingCountByExec(Task* first, void (*exec)(Task*)) {
     for (Task* t : TaskRingLive(first))
         n += t->exec == exec;
     return n;
+}
+
+std::vector<Task*> TaskRingNewByExec(Task* first, void (*exec)(Task*), std::vector<Task*>* alive) {
+    std::vector<Task*> now, fresh;
+    for (Task* t : TaskRingLive(first)) {
+        if (t->exec != exec) continue;
+        now.push_back(t);
+        if (std::find(alive->begin(), alive->end(), t) == alive->end()) fresh.push_back(t);
+    }
+    *alive = now;
+    return fresh;
 }

@@ -246,8 +246,9 @@ void BurstFire(Task* task, TaskData1* d, EnemyWork* w) {
     if (MotionIn(w, {AI_MOT_IDLE, AI_MOT_TURN})) w->motion.req = AI_MOT_FIRE;
     const f32 f = w->motion.frame;
     if (w->motion.cur != AI_MOT_FIRE || f < 1.0f || f > 1.15f) return;
-    //! Only the first step into the window fires: one shot a run of the fire motion.
-    if (f - g_table.e[AI_MOT_FIRE].speed >= 1.0f) return;
+    //! Only the first step into the window fires: one shot a run of the fire motion. A time stop
+    //! holds the motion on that step: the shot waits for its end.
+    if (TimeStopMask || f - g_table.e[AI_MOT_FIRE].speed >= 1.0f) return;
     if (CaptureType(d->index) && !NearestCaught(d)) {
         Fire(task, d, w, 2);
         d->byte3 = 0;
@@ -343,7 +344,7 @@ void Patrol(Task* task, TaskData1* d, EnemyWork* w, bool firing) {
     if (d->index == 1 && w->byte71 > 0) {
         if (w->motion.cur == AI_MOT_WALK) w->motion.req = AI_MOT_WALK_FIRE;
         const f32 f = w->motion.frame;
-        if (w->motion.cur == AI_MOT_WALK_FIRE && f >= 1.0f && f <= 1.16f &&
+        if (w->motion.cur == AI_MOT_WALK_FIRE && f >= 1.0f && f <= 1.16f && !TimeStopMask &&
             f - g_table.e[AI_MOT_WALK_FIRE].speed < 1.0f) {
             Fire(task, d, w, 0);
             if (++d->byte3 >= w->byte71) {

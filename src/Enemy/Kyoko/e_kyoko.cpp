@@ -202,8 +202,9 @@ void Burst(Task* task, TaskData1* d, EnemyWork* w) {
     const f32 f = w->motion.frame;
     if (w->motion.cur != KYOKO_MOT_FIRE || f < 0.9f || f > 1.05f) return;
     // The window can hold two steps of the motion (0.9 and 1.05 at 0.15 a step): only the first
-    // step into it fires, one shot a run.
-    if (f - kMotions[KYOKO_MOT_FIRE].speed >= 0.9f) return;
+    // step into it fires, one shot a run. A time stop holds the motion on that step: the shot
+    // waits for its end.
+    if (TimeStopMask || f - kMotions[KYOKO_MOT_FIRE].speed >= 0.9f) return;
     const bool capture = Weapon(d) == KYOKO_CAPTURE;
     Fire(task, d, w, Weapon(d));
     if (!capture) d->byte3++;
@@ -403,8 +404,10 @@ void KyokoGuard(Task* task, TaskData1* d, EnemyWork* w) {
             }
             if (d->timer > w->short72) {
                 if (Idle(w)) {
+                    // One laser a charge: a request the motion cannot take yet (blending between
+                    // idle and turning, or held by a time stop) is made again next frame.
                     w->motion.req = KYOKO_MOT_CHARGE;
-                    Fire(task, d, w, KYOKO_LASER);
+                    if (EnemyMotionTakesRequest(&w->motion)) Fire(task, d, w, KYOKO_LASER);
                 } else if (w->motion.cur == KYOKO_MOT_CHARGE) {
                     w->motion.req = KYOKO_MOT_FIRE;
                     d->timer = 0;

@@ -340,16 +340,13 @@ TEST_F(FlierScenario, GunnerFliesInOpensFireSixtyOneFramesAfterArrivingAndNeverU
     int frame = 0;
     Until(400, [&] {
         guard();
-        if (gunner->child)
-            for (Task* t : TaskRingLive(gunner->child))
-                if (t->exec == EnemyBulletExec && std::find(seen.begin(), seen.end(), t) == seen.end()) {
-                    seen.push_back(t);
-                    shots.push_back(frame);
-                    velocities.push_back(EnemyWorkOf(t)->vel);
-                    // From the second shot on, the character stands high above it.
-                    PlayerData1Tbl[0]->pos = {home.x + 20.0f, home.y + 80.0f, 0.0f};
-                    PlayerData1Tbl[0]->status = PLST_GROUND;
-                }
+        for (Task* t : TaskRingNewByExec(gunner->child, EnemyBulletExec, &seen)) {
+            shots.push_back(frame);
+            velocities.push_back(EnemyWorkOf(t)->vel);
+            // From the second shot on, the character stands high above it.
+            PlayerData1Tbl[0]->pos = {home.x + 20.0f, home.y + 80.0f, 0.0f};
+            PlayerData1Tbl[0]->status = PLST_GROUND;
+        }
         frame++;
         return shots.size() >= 4;
     });

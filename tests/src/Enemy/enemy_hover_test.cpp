@@ -31,21 +31,9 @@ class HoverScenario : public ObjectStage {
         ObjectStage::TearDown();
     }
     static void Guard() { PlayerData1Tbl[0]->timer = 100; }
-    // New bullets of the robot since the last call.
-    // The bullets of t live now and not at the last call (live then: `seen`, which this renews). A
-    // new bullet may be made where a freed one lay, so one counts by what was live a frame ago, not
-    // by every address ever seen.
+    // New bullets of the robot since the last call (seen: its bullets alive then).
     static int NewBullets(Task* t, std::vector<Task*>& seen) {
-        int n = 0;
-        std::vector<Task*> live;
-        if (t && t->child)
-            for (Task* b : TaskRingLive(t->child))
-                if (b->exec == EnemyBulletExec) {
-                    live.push_back(b);
-                    if (std::find(seen.begin(), seen.end(), b) == seen.end()) n++;
-                }
-        seen = live;
-        return n;
+        return (int)TaskRingNewByExec(t ? t->child : nullptr, EnemyBulletExec, &seen).size();
     }
     // A blast reported to every enemy within 5 units of x (an enemy not hit by a player).
     static inline f32 blastX = 0.0f;

@@ -260,10 +260,7 @@ TEST_F(EPathScenario, RobotsWaitUnseenThenFlyPathSixToDistanceThousandAttackingO
     for (int i = 0; i < 80; i++) {
         Guard();
         Frame();
-        if (a->child)
-            for (Task* t : TaskRingLive(a->child))
-                if (t->exec == EnemyBulletExec && std::find(seen.begin(), seen.end(), t) == seen.end())
-                    seen.push_back(t), shots++;
+        shots += (int)TaskRingNewByExec(a->child, EnemyBulletExec, &seen).size();
     }
     EXPECT_GE(shots, 2);
     EXPECT_EQ(a->data1->action, EPATH_HOVER);

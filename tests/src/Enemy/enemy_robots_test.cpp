@@ -7,13 +7,18 @@
 #include <cmath>
 #include <vector>
 
+#include "src/Enemy/Ai/e_ai.h"
 #include "src/Enemy/Bullet/e_bullet.h"
 #include "src/Enemy/Akahige/e_akahige.h"
 #include "src/Enemy/E1000/e_1000.h"
+#include "src/Enemy/Kyoko/e_kyoko.h"
+#include "src/Enemy/Laser/e_laser.h"
 #include "src/Enemy/Namie/e_namie.h"
 #include "src/Enemy/Vendra/e_vendra.h"
 #include "src/Enemy/enemy.h"
+#include "src/Enemy/enemy_motion.h"
 #include "src/Enemy/enemy_parts.h"
+#include "src/figure/tarvo/time_stop.h"
 #include "src/Kzutil/kzlight.h"
 #include "src/Kzutil/kzrender.h"
 #include "src/play_counters.h"
@@ -563,6 +568,113 @@ TEST_F(RobotScenario, ALongPeriodCreatureStillAttacksAtOnceAndThenWaits) {
     EXPECT_GE(first, 0);
     EXPECT_LE(first, 5);
     EXPECT_EQ(attacks, 1);
+}
+
+// The guard robot fires one laser a charge. When its fire time comes while its motion cannot take
+// the charge yet (the idle motion still blending in after a turn, or a time stop holding it), it
+// asks for the charge again each frame and fires its laser once, in the frame the charge starts.
+TEST_F(RobotScenario, TheGuardRobotFiresOneLaserAChargeWhileItsMotionBlendsOrTimeStands) {
+    const u16 type = StageFixtureObjectType("E KYOKO");
+    ASSERT_NE(type, 0xFFFF);
+    Start({{type, {3, 0, 40}, {0.0f, kObjectGround + 15.0f, 40.0f}, {1.0f, 0.0f, 100.0f}}});
+    Task* robot = Placed(0);
+    ASSERT_NE(robot, nullptr);
+    for (int f = 0; f < 120 && robot->data1->action != KYOKO_GUARD; f++) {
+        Guard();
+        Frame();
+    }
+    ASSERT_EQ(robot->data1->action, KYOKO_GUARD);
+    std::vector<Task*> lasers; // those alive at the last count
+    auto newLasers = [&] { return (int)TaskRingNewByExec(robot->child, EnemyLaserExec, &lasers).size(); };
+    for (const bool timeStop : {false, true}) {
+        SCOPED_TRACE(timeStop ? "a time stop" : "a blend");
+        newLasers();
+        // Set by hand: the robot in the frame its fire time has come, its idle motion just starting
+        // to blend in after a turn (or running, for the time stop).
+        EnemyWork* w = EnemyWorkOf(robot);
+        w->motion.cur = w->motion.req = w->motion.prev = KYOKO_MOT_IDLE;
+        w->motion.mode = timeStop ? EMOT_LOOP : EMOT_BLEND;
+        w->motion.frame = 0.0f;
+        w->motion.blendFrom = w->motion.blendTo = nullptr;
+        robot->data1->timer = (s16)(w->short72 + 1);
+        TimeStopMask = timeStop ? 1 : 0;
+        int fired = 0;
+        for (int f = 0; f < 24; f++) {
+            if (f == 10) TimeStopMask = 0;
+            Guard();
+            Frame();
+            fired += newLasers();
+            if (timeStop && f < 10) {
+                EXPECT_EQ(fired, 0) << "frame " << f;
+            }
+        }
+        TimeStopMask = 0;
+        EXPECT_EQ(fired, 1);
+        EXPECT_EQ(w->motion.cur, KYOKO_MOT_FIRE);
+    }
+}
+
+// A gunner fires one bullet a run of its fire motion. A time stop that begins on the step the
+// motion enters its fire window holds the motion there: the shot waits for the stop's end, and the
+// burst goes on one shot a run. The guard E KYOKO and the standing E AI, each with bursts of three.
+TEST_F(RobotScenario, AGunnerHeldInItsFireWindowByATimeStopFiresOnceWhenTimeMovesOn) {
+    struct Row {
+        const char* name;
+        s16 rot[3];
+        f32 param[3];
+        f32 x;
+        u8 attack;  // the action it fires from
+        s8 fire;    // its fire motion
+        f32 window; // the first frame of its fire window
+    };
+    const Row rows[] = {
+        {"E KYOKO", {1, 0, 3}, {1.0f, 0.0f, 100.0f}, -40.0f, KYOKO_GUARD, KYOKO_MOT_FIRE, 0.9f},
+        {"E AI", {3, 0, 60}, {0.0f, 1.0f, 100.0f}, 40.0f, AI_ATTACK, AI_MOT_FIRE, 1.0f}};
+    std::vector<StageFixtureSetObject> objects;
+    for (const Row& r : rows) {
+        const u16 type = StageFixtureObjectType(r.name);
+        ASSERT_NE(type, 0xFFFF) << r.name;
+        objects.push_back({type,
+                           {r.rot[0], r.rot[1], r.rot[2]},
+                           {r.x, kObjectGround + 15.0f, 40.0f},
+                           {r.param[0], r.param[1], r.param[2]}});
+    }
+    Start(objects);
+    Task* robots[2] = {Placed(0), Placed(1)};
+    ASSERT_TRUE(robots[0] && robots[1]);
+    for (int f = 0; f < 120 && (robots[0]->data1->action != rows[0].attack ||
+                                robots[1]->data1->action != rows[1].attack);
+         f++) {
+        Guard();
+        Frame();
+    }
+    int before[2];
+    for (s32 i = 0; i < 2; i++) {
+        ASSERT_EQ(robots[i]->data1->action, rows[i].attack) << rows[i].name;
+        // Set by hand: the robot in the first frozen frame, its fire motion stepped into the
+        // window just before the stop and its burst not begun.
+        EnemyWork* w = EnemyWorkOf(robots[i]);
+        w->motion.cur = w->motion.req = w->motion.prev = rows[i].fire;
+        w->motion.mode = EMOT_ONCE_NEXT;
+        w->motion.frame = rows[i].window;
+        robots[i]->data1->timer = (s16)(w->short72 + 1);
+        robots[i]->data1->byte3 = 0;
+        before[i] = Bullets(robots[i]);
+    }
+    TimeStopMask = 1;
+    for (int f = 0; f < 6; f++) {
+        Guard();
+        Frame();
+    }
+    for (s32 i = 0; i < 2; i++)
+        EXPECT_EQ(Bullets(robots[i]), before[i]) << rows[i].name;
+    TimeStopMask = 0;
+    Guard();
+    Frame();
+    for (s32 i = 0; i < 2; i++) {
+        EXPECT_EQ(Bullets(robots[i]), before[i] + 1) << rows[i].name;
+        EXPECT_EQ(robots[i]->data1->byte3, 1) << rows[i].name;
+    }
 }
 
 } // namespace

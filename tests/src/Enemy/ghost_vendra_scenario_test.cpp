@@ -552,12 +552,8 @@ TEST_F(SpiritScenario, PathCreatureFiresTwoEyeLasersEveryFortyFramesInsideItsStr
     Until(100, [&] {
         // The character keeps near it (its lasers are culled far from everyone).
         Place(d->pos.x - 80.0f, kGround, d->pos.z);
-        if (creature->child)
-            for (Task* t : TaskRingLive(creature->child))
-                if (t->exec == EnemyLaserExec && std::find(seen.begin(), seen.end(), t) == seen.end()) {
-                    seen.push_back(t);
-                    born.push_back(frame);
-                }
+        for (size_t n = TaskRingNewByExec(creature->child, EnemyLaserExec, &seen).size(); n > 0; n--)
+            born.push_back(frame);
         frame++;
         return false;
     });

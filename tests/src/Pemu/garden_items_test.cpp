@@ -957,7 +957,9 @@ TEST_F(GardenItems, AnEggBroughtInComesInItsOwnColour) {
             Frame();
         Task* egg = TaskFindByName("ZIV");
         ASSERT_NE(egg, nullptr) << code;
-        if (!c.machine) EXPECT_EQ(shop->carriedCount, 0) << code;
+        if (!c.machine) {
+            EXPECT_EQ(shop->carriedCount, 0) << code;
+        }
         const PemuSlot* slot = PemuSlotOf(egg);
         ASSERT_NE(slot, nullptr);
         EXPECT_EQ(slot->kind, 1);
