@@ -396,9 +396,11 @@ static void DrawEntry(const LateDrawEntry* e) {
 void LateDrawFlush() {
     LateDrawListRec& l = LateDrawList;
     s32 n = l.count < l.capacity ? l.count : l.capacity;
+    // Light 2 is selected on every flush, an empty one too: what the later passes draw is lit the
+    // same whether or not anything translucent was queued this frame.
+    StageLightSet(2);
     if (n > 0 && l.order) {
         SortOrder(l.order, n);
-        StageLightSet(2);
         for (s32 i = 0; i < n; i++) {
             const LateDrawEntry* e = l.order[i];
             KZS_TEXTURE_LIST* list;

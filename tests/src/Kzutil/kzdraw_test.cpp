@@ -22,6 +22,7 @@
 #include "src/Kzutil/kzviewport.h"
 #include "src/land.h"
 #include "src/particlecore.h"
+#include "src/stagelight.h"
 #include "src/task.h"
 #include "src/task_disp.h"
 #include "tests/support/raster.h"
@@ -630,4 +631,26 @@ TEST_F(KzDraw, ALateTreeOfTheDataModuleIsWalkedOnlyWhereItsRecordsLead) {
             LateListRelease();
         }
     }
+}
+
+// Every flush selects stage light 2, whether it holds entries or not: what is drawn after it
+// (the second display routines) is lit alike in frames with and without translucent entries.
+TEST_F(KzDraw, EveryLateFlushSelectsStageLightTwo) {
+    LateListCreate(8);
+    TaskData1 d{};
+    Task a = MakeTask(&d, -10, DrawA);
+    StageLightEntries[0] = {{0, 0, -1}, {1, 0, 0}, {0, 0, 0}, 1, 0, 0};
+    StageLightEntries[2] = {{0, 0, -1}, {0, 1, 0}, {0, 0, 0}, 1, 0, 0};
+    for (bool queued : {true, false}) {
+        SCOPED_TRACE(queued ? "one entry" : "empty");
+        StageLightSet(0);
+        const LightRecord* l = kzLightRecord(0);
+        ASSERT_NE(l, nullptr);
+        ASSERT_FLOAT_EQ(l->f[6], 1.0f);
+        if (queued) LateDrawTask(&a, -1);
+        LateDrawFlush();
+        EXPECT_FLOAT_EQ(l->f[6], 0.0f); // light 2's diffuse: green, no red
+        EXPECT_FLOAT_EQ(l->f[7], 1.0f);
+    }
+    StageLightEntriesClear();
 }
