@@ -223,7 +223,11 @@ void LateDrawModelParam(KZS_MESH_MODEL* model, u32 colour) {
     QueueModel(model, VARIANT_TINT, colour, 0, 0);
 }
 
+// node has been found where the record naming it may lead (kzTreeNodeHeld); each child and
+// sibling, and each node's model, is read only where its own record leads, so a damaged link of a
+// module tree ends the walk there.
 static void ObjectWalk(KZS_OBJECT* node, bool param2, u16 u, u16 v, s32 depth) {
+    static const char* const who = "LateDrawObject";
     if (!node) return;
     if (depth > 64) {
         GameLogRefuse("model tree", "LateDrawObject: model tree deeper than 64 levels");
@@ -237,23 +241,26 @@ static void ObjectWalk(KZS_OBJECT* node, bool param2, u16 u, u16 v, s32 depth) {
     kzTranslate(m, node->pos[0], node->pos[1], node->pos[2]);
     kzRotateZYX(m, node->ang[2], node->ang[1], node->ang[0]);
     if (param2) kzScale(node->scale[0], node->scale[1], node->scale[2]);
-    KZS_MESH_MODEL* model = (KZS_MESH_MODEL*)node->model;
+    auto* model = static_cast<KZS_MESH_MODEL*>(kzNodeModelHeld(node, sizeof(KZS_MESH_MODEL), who));
     if (param2)
         LateDrawModelParam2(model, u, v);
     else
         LateDrawModel(model);
     s32 siblings = 0;
-    for (KZS_OBJECT* c = node->child; c && siblings < 4096; c = c->sibling, siblings++)
+    const void* holder = node;
+    for (KZS_OBJECT* c = node->child; c && siblings < 4096; holder = c, c = c->sibling, siblings++) {
+        if (!kzTreeNodeHeld(holder, c, who)) break;
         ObjectWalk(c, param2, u, v, depth + 1);
+    }
     if (pushed) kzPopMatrix();
 }
 
 void LateDrawObject(KZS_OBJECT* node) {
-    ObjectWalk(node, false, 0, 0, 0);
+    if (kzTreeNodeHeld(nullptr, node, "LateDrawObject")) ObjectWalk(node, false, 0, 0, 0);
 }
 
 void LateDrawObjectParam2(KZS_OBJECT* node, u16 offsetU, u16 offsetV) {
-    ObjectWalk(node, true, offsetU, offsetV, 0);
+    if (kzTreeNodeHeld(nullptr, node, "LateDrawObject")) ObjectWalk(node, true, offsetU, offsetV, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -389,9 +396,11 @@ static void DrawEntry(const LateDrawEntry* e) {
 void LateDrawFlush() {
     LateDrawListRec& l = LateDrawList;
     s32 n = l.count < l.capacity ? l.count : l.capacity;
+    // Light 2 is selected on every flush, an empty one too: what the later passes draw is lit the
+    // same whether or not anything translucent was queued this frame.
+    StageLightSet(2);
     if (n > 0 && l.order) {
         SortOrder(l.order, n);
-        StageLightSet(2);
         for (s32 i = 0; i < n; i++) {
             const LateDrawEntry* e = l.order[i];
             KZS_TEXTURE_LIST* list;

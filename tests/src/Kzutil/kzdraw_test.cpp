@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/render_device.h"
@@ -20,6 +22,7 @@
 #include "src/Kzutil/kzviewport.h"
 #include "src/land.h"
 #include "src/particlecore.h"
+#include "src/stagelight.h"
 #include "src/task.h"
 #include "src/task_disp.h"
 #include "tests/support/texture_archive.h"
@@ -574,4 +577,83 @@ TEST_F(KzDraw, ATreeDeeperThanTheMatrixStackLeavesTheCallersLevelsInPlace) {
         EXPECT_EQ(kzMatrixStack.current[-1].m[7], 5.0f) << w.walk;
         EXPECT_EQ(kzMatrixStack.current[-1].m[11], 0.0f) << w.walk;
     }
+}
+
+// A tree of the data module is queued only where its records lead: a child outside the module
+// or off a word boundary, and a model outside it, are left, whether the tree is queued plainly
+// or with a texture offset.
+TEST_F(KzDraw, ALateTreeOfTheDataModuleIsWalkedOnlyWhereItsRecordsLead) {
+    struct Module {
+        KZS_OBJECT root, child, sibling;
+        KZS_MESH_MODEL model;
+        KZS_MESH mesh;
+    };
+    KZS_MESH_MODEL own = {nullptr, nullptr, nullptr, nullptr, 0, 0, {0, 0, 0}, 1};
+    KZS_OBJECT outside = {0, &own, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+    struct Case {
+        const char* what;
+        void (*damage)(Module&, KZS_OBJECT* outside, KZS_MESH_MODEL* own);
+        s32 queued;
+    } cases[] = {
+        {"whole", [](Module&, KZS_OBJECT*, KZS_MESH_MODEL*) {}, 3},
+        {"child outside", [](Module& m, KZS_OBJECT* o, KZS_MESH_MODEL*) { m.root.child = o; }, 1},
+        {"sibling outside", [](Module& m, KZS_OBJECT* o, KZS_MESH_MODEL*) { m.child.sibling = o; }, 2},
+        {"model outside", [](Module& m, KZS_OBJECT*, KZS_MESH_MODEL* o) { m.child.model = o; }, 2},
+        {"child off a word",
+         [](Module& m, KZS_OBJECT*, KZS_MESH_MODEL*) {
+             m.root.child = reinterpret_cast<KZS_OBJECT*>(reinterpret_cast<uint8_t*>(&m.child) + 2);
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        for (bool offset : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (offset ? " offset" : " plain"));
+            auto m = std::make_unique<Module>();
+            m->mesh = {nullptr, 0, nullptr, 0};
+            m->model = {nullptr, nullptr, nullptr, &m->mesh, 0, 1, {0, 0, 0}, 1};
+            m->root = {0, &m->model, {0, 0, -50}, {0, 0, 0}, {1, 1, 1}, &m->child, nullptr, 0};
+            m->child = {0, &m->model, {1, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, &m->sibling, 0};
+            m->sibling = {0, &m->model, {2, 0, 0}, {0, 0, 0}, {1, 1, 1}, nullptr, nullptr, 0};
+            own.translucentMeshes = &m->mesh;
+            own.translucentCount = 1;
+            c.damage(*m, &outside, &own);
+            const void* base = m.get();
+            const u32 size = sizeof(Module);
+            ConvertModuleSpansSet(&base, &size, 1);
+            LateListCreate(8);
+            if (offset)
+                LateDrawObjectParam2(&m->root, 0, 3);
+            else
+                LateDrawObject(&m->root);
+            ConvertModuleSpansSet(nullptr, nullptr, 0);
+            EXPECT_EQ(LateDrawList.count, c.queued);
+            for (s32 i = 0; i < LateDrawList.count; i++)
+                EXPECT_EQ(LateDrawList.entries[i].routine, &m->model) << i;
+            EXPECT_EQ(kzMatrixStack.current, kzMatrixStack.base);
+            LateDrawList.count = 0;
+            LateListRelease();
+        }
+    }
+}
+
+// Every flush selects stage light 2, whether it holds entries or not: what is drawn after it
+// (the second display routines) is lit alike in frames with and without translucent entries.
+TEST_F(KzDraw, EveryLateFlushSelectsStageLightTwo) {
+    LateListCreate(8);
+    TaskData1 d{};
+    Task a = MakeTask(&d, -10, DrawA);
+    StageLightEntries[0] = {{0, 0, -1}, {1, 0, 0}, {0, 0, 0}, 1, 0, 0};
+    StageLightEntries[2] = {{0, 0, -1}, {0, 1, 0}, {0, 0, 0}, 1, 0, 0};
+    for (bool queued : {true, false}) {
+        SCOPED_TRACE(queued ? "one entry" : "empty");
+        StageLightSet(0);
+        const LightRecord* l = kzLightRecord(0);
+        ASSERT_NE(l, nullptr);
+        ASSERT_FLOAT_EQ(l->f[6], 1.0f);
+        if (queued) LateDrawTask(&a, -1);
+        LateDrawFlush();
+        EXPECT_FLOAT_EQ(l->f[6], 0.0f); // light 2's diffuse: green, no red
+        EXPECT_FLOAT_EQ(l->f[7], 1.0f);
+    }
+    StageLightEntriesClear();
 }
