@@ -20,6 +20,7 @@
 #include "src/Kzutil/kzscreen.h"
 #include "src/Kzutil/kztexture.h"
 #include "src/c_colli.h"
+#include "src/datalib.h"
 #include "src/file_ctl.h"
 #include "src/gamelog.h"
 #include "src/memmgr.h"
@@ -147,7 +148,10 @@ KZS_TEXTURE_LIST* LandTexList(const LandTable* t) {
 
 KZS_TEXTURE_LIST* LandDrawTexList(const LandTable* t) {
     KZS_TEXTURE_LIST* list = LandTexList(t);
-    if (list || !t) return list;
+    // A list whose archive did not load holds no texture (the load said so once): its models
+    // would come out untextured, so they are not drawn.
+    if (list) return DataTextureListHolds(list, "land table: texture list") ? list : nullptr;
+    if (!t) return nullptr;
     // Named once for each of the few tables the stages draw themselves.
     static const LandTable* said[8] = {};
     for (const LandTable*& k : said) {

@@ -80,8 +80,8 @@ static_assert(offsetof(LandTable, texList) == 28);
 // holder: a table of the data names a list within the data, or one the program put in its
 // place), else null with a line.
 KZS_TEXTURE_LIST* LandTexList(const LandTable* t);
-// The same for a draw of the table's models: a table without its list is named once (the draw
-// then draws nothing).
+// The same for a draw of the table's models, and only while the list holds a texture (its
+// archive loaded): a table without its list is named once; either way the draw draws nothing.
 KZS_TEXTURE_LIST* LandDrawTexList(const LandTable* t);
 // Entries and animations of a table that may be read: its counts, cut to those that lie within
 // its file image or data module segment (with a line).

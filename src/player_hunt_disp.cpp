@@ -25,6 +25,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/task.h"
+#include "src/texture.h"
 
 void* HuntHintTexts = nullptr;
 u32 HuntHintTextsSize = 0;
@@ -189,7 +190,8 @@ void HuntNearMarkDraw(s32 player) {
 
 void HuntRadarDisplay(Task*) {
     HuntManagerWork* m = HuntManager;
-    if (!m || !HudDrawable()) return;
+    // The radar's pictures: nothing without their textures (the archive's load said it missed).
+    if (!m || !HudDrawable() || !TexListHoldsTexture(m->texlist)) return;
     if (Split()) {
         ViewportSave();
         ViewportReset();

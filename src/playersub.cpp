@@ -35,6 +35,7 @@
 #include "src/stagelight.h"
 #include "src/task.h"
 #include "src/task_disp.h"
+#include "src/texture.h"
 #include "src/utility.h"
 
 void (*PlayerSplashHook)(const KZS_VECTOR*, f32, f32) = nullptr;
@@ -278,8 +279,8 @@ void PlayerAfterimageExec(Task* task) {
 
 void PlayerAfterimageDraw(Task* task) {
     PlayerAfterimageWork* w = AfterimageOf(task);
-    // The body's own list (the character's archive): nothing is drawn without it.
-    if (!w || !w->texlist || !kzPushMatrix()) return;
+    // The body's own list (the character's archive): nothing is drawn without its textures.
+    if (!w || !TexListHoldsTexture(w->texlist) || !kzPushMatrix()) return;
     *kzMatrixStack.current = w->matrix;
     const KzColourF saved = ConstMaterialColour;
     const u32 savedCtrl = DrawCtrlFlags;
@@ -538,7 +539,8 @@ u32 NoteChannel(f32 offset) {
 // scaled, with its colour offsets and alpha.
 void NoteDraw(Task* task) {
     const NoteWork* w = NoteOf(task);
-    auto* sprites = static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_noteSprites, "texlist_note", "flute notes"));
+    // The notes' own pictures, only while their list holds them (its archive loaded).
+    KZS_TEXTURE_LIST* sprites = DataTextureListLoaded(&g_noteSprites, "texlist_note", "flute notes");
     if (!w || !sprites) return;
     kzSetTextureList(sprites);
     const u32 colour = NoteChannel(w->alpha) << 24 | NoteChannel(w->colour[0]) << 16 |

@@ -265,6 +265,9 @@ void ResultTimeNumbersDraw(f32 y, s32 appearing, s32 counter);
 struct ResultDrawScope {
     f32 savedX, savedY;
     u8 savedFog;
+    // Whether the result's pictures hold their textures (made current): a display draws nothing
+    // otherwise (the archive's load said it was missing).
+    bool shown;
     ResultDrawScope();
     ~ResultDrawScope();
 };

@@ -117,8 +117,9 @@ void WinnerResultExec(Task* task) {
 
 void WinnerResultDisplay(Task* task) {
     WinnerWork* w = Work(task);
+    // The screen's pictures, only with their textures (its archive loaded; the load said so).
+    if (!TexListSetIfLoaded(&TwoPlayerTexList)) return;
     const u8 fog = HudFogOff(); // given back as found after the screen
-    kzSetTextureList(&TwoPlayerTexList);
     HudBlendNormal();
     if (w->winner >= 2) {
         FullScreenViewport full(true);

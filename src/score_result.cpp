@@ -299,8 +299,9 @@ void ResultRingsIntoTotal() {
     TotalRings = total > 9999999u ? 9999999u : total;
 }
 
-ResultDrawScope::ResultDrawScope() : savedX(HudOriginX), savedY(HudOriginY), savedFog(HudFogOff()) {
-    kzSetTextureList(&ResultTexList);
+ResultDrawScope::ResultDrawScope()
+    : savedX(HudOriginX), savedY(HudOriginY), savedFog(HudFogOff()),
+      shown(TexListSetIfLoaded(&ResultTexList)) {
     HudBlendNormal();
     HudOriginX = HudOriginY = 0.0f;
 }
@@ -460,6 +461,7 @@ void ScoreResultDisplay(Task* task) {
     const s32 st = w->state;
     if (st < 3) return;
     ResultDrawScope scope;
+    if (!scope.shown) return;
     const f32 d = 0.9998f;
     ResultHeadingDraw();
     if (st >= 4) {
@@ -587,9 +589,9 @@ void ScoreWindowExec(Task* task) {
 
 void ScoreWindowDisplay(Task* task) {
     ScoreWindowWork* w = WindowWork(task);
-    if (!w) return;
+    // The window's pictures, only with their textures (the result's archive loaded).
+    if (!w || !TexListSetIfLoaded(&ResultTexList)) return;
     const u8 fog = HudFogOff();
-    kzSetTextureList(&ResultTexList);
     HudBlendNormal();
     const f32 depth = task->userWord ? 0.9f : 0.99985f;
     ResultFrameDraw(w->cur[0][0], w->cur[0][1] + 5.0f, w->cur[3][0], w->cur[3][1] + 5.0f, TEX_BAR0, TEX_BAR1,
@@ -639,8 +641,8 @@ void TotalRingsBar(Task* task) {
 void TotalRingsDisplay(Task* task) {
     TotalRingsWork* w = RingsWork(task);
     const f32 s = w->slide;
+    if (!TexListSetIfLoaded(&ResultTexList)) return; // the pictures only with their textures
     const u8 fog = HudFogOff();
-    kzSetTextureList(&ResultTexList);
     HudBlendNormal();
     ResultPicture(TEX_ALL, s + 232.0f, s + 304.0f, 219, 234, 100, 172, 0, 15, 0.9998f, HUD_WHITE);
     ResultPicture(TEX_ALL, s + 308.0f, s + (w->shown > 0 ? 375.0f : 361.0f), 219, 234, 170, 237, 0, 15,

@@ -149,6 +149,7 @@ void TimeResultDisplay(Task* task) {
     const s32 st = w->state;
     if (st < 3) return;
     ResultDrawScope scope;
+    if (!scope.shown) return;
     ResultHeadingDraw();
     if (st >= 4) ResultPicture(0, 128, 196, 159, 176, 100, 168, 0, 17, 0.9998f, HUD_WHITE);
     if (st >= 5) ResultTimeNumbersDraw(160.0f, st == 5, w->counter);

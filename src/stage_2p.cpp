@@ -9,6 +9,7 @@
 #include "src/Kzutil/kztexture.h"
 #include "src/OBJECT/ef_footstep.h"
 #include "src/adx.h"
+#include "src/datalib.h"
 #include "src/gamelog.h"
 #include "src/player.h"
 #include "src/player_hunt.h"
@@ -124,6 +125,9 @@ bool TwoPlayerSkyDraw(TwoPlayerSky& sky) {
     }
     const CameraView* v = TwoPlayerScreenCamera();
     if (!v) return false;
+    // A list of its own that holds no texture (its archive did not load; the load said so) would
+    // draw the sky untextured: nothing is drawn.
+    if (sky.textures && !DataTextureListHolds(sky.textures, "two-player sky")) return false;
     const u8 fog = KzFogEnable; // drawn without fog, which comes back as it was
     if (!sky.keepFog) {
         KzFogEnable = 0;
@@ -132,7 +136,7 @@ bool TwoPlayerSkyDraw(TwoPlayerSky& sky) {
     if (kzPushMatrix()) {
         kzTranslate(kzMatrixStack.current, v->pos.x, sky.atCameraHeight ? v->pos.y + sky.height : sky.height, v->pos.z);
         if (sky.scale.x != 0.0f) kzScale(sky.scale.x, sky.scale.y, sky.scale.z);
-        if (sky.textures) kzSetTextureList(sky.textures);
+        if (sky.textures) kzSetTextureList(sky.textures); // holds its textures (above)
         if (sky.tree) {
             kzSetDrawMatrices();
             kzDrawObjectCallback(sky.tree, kzChunkNodeDraw);

@@ -89,7 +89,8 @@ struct TwoPlayerSky {
     KZS_VECTOR scale; // applied after the translation; x = 0: none
 };
 // Fog off, the matrix at the camera (x, height rule, z), the sky drawn, the matrix popped, fog
-// on. False when the screen has no camera or the sky has no model (logged once per sky).
+// on. False when the screen has no camera or the sky has no model (logged once per sky), or when
+// its own texture list holds no texture (its archive did not load): then nothing is drawn.
 bool TwoPlayerSkyDraw(TwoPlayerSky& sky);
 // The current screen's camera, or null.
 const CameraView* TwoPlayerScreenCamera();

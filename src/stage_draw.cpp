@@ -128,8 +128,9 @@ s32 EntryShown(f32 drawDistance, const LandEntry& e, u32 mask, f32 depth, u32 an
 // The entries of table, read through the table itself (its image bounds them), drawn with the
 // given texture list and far distance.
 void EntriesDraw(const LandTable* table, KZS_TEXTURE_LIST* texList, f32 drawDistance, u32 anyDistance) {
-    // Without its texture list (the caller's look-up has named it) the land is not drawn.
-    if (!table || !texList) return;
+    // Without its texture list (the caller's look-up has named it), or while the list holds no
+    // texture (its archive's load said so), the land is not drawn.
+    if (!table || !DataTextureListHolds(texList, "land models: texture list")) return;
     const s32 screen = CameraCurScreen == 1 ? 1 : 0;
     const u32 mask = (u32)LandScreenMask[screen];
     kzSetTextureList(texList);

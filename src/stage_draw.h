@@ -29,7 +29,8 @@ void MatrixFaceScreen(KZS_MATRIX* m);
 struct LandTable;
 struct KZS_TEXTURE_LIST;
 // Draws a land table directly, without the land manager (the backgrounds of several stages):
-// the table's texture list becomes current (a table without one draws nothing, named once);
+// the table's texture list becomes current (a table without one draws nothing, named once, and so
+// does one whose list holds no texture);
 // every entry whose mask word is 0 or shares a bit with the current screen's land mask
 // is drawn when its centre lies in front of the view by more than minus its radius and nearer
 // than the table's far distance (at any distance when its flags share a bit with anyDistance,
@@ -38,8 +39,10 @@ struct KZS_TEXTURE_LIST;
 // draws nothing.
 void ModelListDraw(const LandTable* table, u32 anyDistance = 0x800000u);
 // ModelListDraw of a table with the caller's texture list and far distance in place of the
-// table's own; without a list (the data module lacks it) nothing is drawn. The entries are read through the table itself, so a table of the data
-// module reads only entries within the module: a caller never draws a copy of such a table.
+// table's own; without a list (the data module lacks it), or with one that holds no texture (its
+// archive did not load), nothing is drawn. The entries are read through the table itself, so a
+// table of the data module reads only entries within the module: a caller never draws a copy of
+// such a table.
 void ModelListDrawWith(const LandTable* table, KZS_TEXTURE_LIST* texList, f32 drawDistance,
                        u32 anyDistance = 0x800000u);
 // 1 when ModelListDraw would draw the entry at view depth depth on a screen of land mask mask.

@@ -82,11 +82,13 @@ const char* const kItemNames[UPGRADE_ROWS] = {
 KZS_OBJECT* Model(DataExportCache* cache, const char* name) {
     return static_cast<KZS_OBJECT*>(DataExportOnce(cache, name, "upgrade stand"));
 }
+// The stand's lists of the data module, only while they hold their textures (their archive
+// loaded): the parts drawn with them, and the notes, are left out otherwise.
 KZS_TEXTURE_LIST* StandTex() {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_standTex, "texlist_levelupdai", "upgrade stand"));
+    return DataTextureListLoaded(&g_standTex, "texlist_levelupdai", "upgrade stand");
 }
 KZS_TEXTURE_LIST* EffectTex() {
-    return static_cast<KZS_TEXTURE_LIST*>(DataExportOnce(&g_effectTex, "texlist_levelupdai_effect", "upgrade stand"));
+    return DataTextureListLoaded(&g_effectTex, "texlist_levelupdai_effect", "upgrade stand");
 }
 
 // The stand's matrix: its place, turned about z, x, then y.
@@ -156,7 +158,8 @@ void ItemDraw(const TaskData1* d, const UpgradeStandWork* w) {
     case UPGRADE_DRAW_MODEL_BOB2:
     case UPGRADE_DRAW_GLOW: {
         KZS_OBJECT* item = Model(&g_itemModels[w->row], kItemNames[w->row]);
-        if (!item || !kzPushMatrix()) return;
+        // The item takes its character's textures: nothing without them.
+        if (!item || !TexListHoldsTexture(w->texList) || !kzPushMatrix()) return;
         const f32 bob = row.draw == UPGRADE_DRAW_MODEL_BOB2 ? kzSin((KZS_ANGLE)(GameFrameCount * 288)) + 1.0f
                                                           : Wave(464);
         kzTranslate(kzMatrixStack.current, at.x, at.y + bob, at.z);

@@ -64,8 +64,8 @@ Task* MenuScreenTaskCreate(const char* name, TaskRoutine exec, TaskRoutine disp,
 
 void MenuArchiveLoad(s32* loaded, const char* archive, KZS_TEXTURE_LIST* list) {
     if (*loaded) return;
-    TexArchiveLoad(archive, list);
-    *loaded = 1;
+    // Loaded only when the archive was read: a missing one leaves nothing to release.
+    *loaded = TexArchiveLoad(archive, list) == 1 ? 1 : 0;
 }
 
 void MenuArchiveUnload(s32* loaded, KZS_TEXTURE_LIST* list) {

@@ -94,15 +94,11 @@ KZS_OBJECT* RobotModel() {
 void PageDraw(s32 page, f32 fade) {
     if (!kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, (1.0f - fade) * -20.0f, 0.0f, 0.0f);
-    if (KZS_OBJECT* frame = g_models.Object(MODEL_PAGE_FRAME)) {
-        kzSetTextureList(&g_list);
-        kzDrawObject(frame);
-    }
+    // Each part only with its archive's textures (a missing archive's load said so once).
+    KZS_OBJECT* frame = g_models.Object(MODEL_PAGE_FRAME);
+    if (frame && TexListSetIfLoaded(&g_list)) kzDrawObject(frame);
     KZS_OBJECT* picture = g_models.Object(MODEL_PAGE_PICTURE);
-    if (picture && TutorialRec.pageLoaded[page]) {
-        kzSetTextureList(&g_pages[page]);
-        kzDrawObject(picture);
-    }
+    if (picture && TutorialRec.pageLoaded[page] && TexListSetIfLoaded(&g_pages[page])) kzDrawObject(picture);
     kzPopMatrix();
 }
 } // namespace
@@ -153,8 +149,8 @@ void TutorialCreate() {
 
 void TutorialPageLoad(s32 page) {
     if (page < 0 || page >= TUTORIAL_PAGES || TutorialRec.pageLoaded[page]) return;
-    TexArchiveLoad(kPageArchives[page], &g_pages[page]);
-    TutorialRec.pageLoaded[page] = 1;
+    // Loaded only when the page's archive was read: a missing one is not drawn nor released.
+    TutorialRec.pageLoaded[page] = TexArchiveLoad(kPageArchives[page], &g_pages[page]) == 1 ? 1 : 0;
 }
 
 void TutorialLoad() {
@@ -242,7 +238,8 @@ void TutorialRobotDraw(Task*) {
     if (w.robotFade <= 0.0f) return;
     CameraSet();
     KZS_OBJECT* robot = RobotModel();
-    if (!robot || !kzPushMatrix()) return;
+    // Body and face take the tutorial archive's textures: nothing without them.
+    if (!robot || !TexListHoldsTexture(&g_list) || !kzPushMatrix()) return;
     kzTranslate(kzMatrixStack.current, w.position[0], w.position[1], w.position[2]);
     // The body, then the face part (the root's children) with the face's texture: the face's
     // chunks name entry 0, which stands for the texture chosen this frame.

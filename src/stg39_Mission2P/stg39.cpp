@@ -160,3 +160,6 @@ void Stage39BgDisplay(Task*) {
     if (CameraCurScreen != 0) return;
     if (const CameraView* v = TwoPlayerScreenCamera()) LandAreaMask[0] = Stage39AreaMask(v->pos.x, v->pos.z);
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage39Frame = &kFrame;

@@ -7,6 +7,7 @@
 #include "src/set.h"
 
 struct Task;
+struct StageFrame;
 
 namespace stg39 {
 enum : u16 { TYPE_COUNT = 51 };
@@ -14,6 +15,8 @@ enum : u16 { TYPE_COUNT = 51 };
 
 extern SetObjList Stage39Objects;
 extern void* Stage39SetBlock;
+// The stage's set-up record.
+extern const StageFrame* const Stage39Frame;
 
 void Stage39Prolog();
 void Stage39Init();

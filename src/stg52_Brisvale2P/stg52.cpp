@@ -209,3 +209,6 @@ void Stage52SkyDisplay(Task*) {
 void Stage52BgFree(Task* task) {
     if (Stage52BgTask == task) Stage52BgTask = nullptr;
 }
+
+// The stage's set-up record (its texture tables and model lists among it).
+const StageFrame* const Stage52Frame = &kFrame;

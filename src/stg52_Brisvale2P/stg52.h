@@ -7,6 +7,7 @@
 #include "src/set.h"
 
 struct Task;
+struct StageFrame;
 
 namespace stg52 {
 enum : u16 { TYPE_COUNT = 102 };
@@ -14,6 +15,8 @@ enum : u16 { TYPE_COUNT = 102 };
 
 extern SetObjList Stage52Objects;
 extern void* Stage52SetBlock;
+// The stage's set-up record.
+extern const StageFrame* const Stage52Frame;
 // The "BgExec" task while it lives.
 extern Task* Stage52BgTask;
 

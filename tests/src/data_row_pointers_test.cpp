@@ -131,10 +131,15 @@ TEST_F(DataRowPointersTest, ARowsPointerIsFollowedOnlyWhereTheRowMayLead) {
             *At<KZS_CHUNK_MODEL*>(6) = At<KZS_CHUNK_MODEL>(1024 - 2); // runs past the segment
             g_served[0] = {"flipbook_test", At<void>(4)};
             break;
-        case LAND_LIST: // a land table's texture list
+        case LAND_LIST: { // a land table's texture list, holding a texture as once its archive loaded
+            static KZS_TEXTURE_SLOT loadedSlot{};
+            auto* names = At<KZS_TEXTURE_NAME>(740);
+            names[0].slot = &loadedSlot;
+            *list = {names, 1};
             At<LandTable>(8)->texList = heapList.get();
             At<LandTable>(16)->texList = list;
             break;
+        }
         case UV_SETS: { // a UV animation record's key, scroll and index sets
             std::memcpy(sets, kSet, sizeof kSet);
             auto* outward = At<UvAnim>(8);

@@ -14,6 +14,9 @@
 #include "src/task_disp.h"
 #include "tests/support/land_builder.h"
 #include "tests/support/gpu_fixture.h"
+#include "tests/support/prs_encoder.h"
+#include "tests/support/resource_folder.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -51,7 +54,9 @@ class LandDraw : public LandTestBase {
         LandTestBase::TearDown();
     }
     CameraView view{};
-    KZS_TEXTURE_LIST list{nullptr, 0}; // the tables' own (empty) texture list
+    FakeTextureSlots slots;
+    KZS_TEXTURE_LIST list{nullptr, 0};           // the tables' own texture list, declared without entries
+    const TextureListsLoaded loaded{{&list}, 1}; // as the land's archive's load fills it
 };
 
 TEST_F(LandDraw, VisibleEntriesReachTheDrawLog) {
@@ -162,6 +167,44 @@ TEST_F(LandDraw, ATableWithoutItsTextureListDrawsNothing) {
     LandManagerDisplay(LandManagerTask);
     LandManagerDisplay2(LandManagerTask);
     EXPECT_EQ(f.gpu.draws.size(), 2u);
+}
+
+// The land manager fills the table's list from the archive the table names: while that archive is
+// missing (or unreadable) the list holds no texture, and neither pass draws the table's models,
+// where both drew them untextured; once the archive is there, both draw. (The direct draw of a
+// table, ModelListDrawWith, is held to the same in StageDisplays.)
+TEST_F(LandDraw, ATableWhoseArchiveDidNotLoadDrawsNothing) {
+    StripMesh mesh;
+    KZS_OBJECT near = MakeObject(&mesh.model, {0, 0, -5});
+    std::vector<LandEntry> e = {MakeEntry(&near, {0, 0, -5}, 1.0f, LAND_DRAWN | LAND_NO_POINTLIGHTS)};
+    KZS_TEXTURE_NAME names[1] = {{"ground", 0, nullptr}};
+    KZS_TEXTURE_LIST own = {names, 1};
+    const struct {
+        const char* what;
+        void (*draw)(Task* manager);
+    } displays[] = {{"first pass", LandManagerDisplay}, {"third pass", LandManagerDisplay2}};
+    for (const bool written : {false, true}) {
+        ResourceFolder res;
+        if (written) {
+            const std::vector<uint8_t> archive = PrsEncode(TextureArchiveNamed({"ground"}));
+            res.Put("landtx_test.PRS", std::string(archive.begin(), archive.end()));
+        }
+        GpuFixture f;
+        LandTable t = MakeTable(e, 1, 200.0f);
+        t.texName = "landtx_test";
+        t.texList = &own;
+        ASSERT_EQ(LandManagerCreateSorted(&t), 1);
+        EXPECT_EQ(names[0].slot != nullptr, written);
+        LandVisibleListBuild();
+        for (const auto& d : displays) {
+            f.gpu.draws.clear();
+            d.draw(LandManagerTask);
+            EXPECT_EQ(f.gpu.draws.size(), written ? 1u : 0u) << d.what << (written ? "" : ", no archive");
+        }
+        LandManagerFree();
+        TaskReleaseAll();
+        EXPECT_EQ(names[0].slot, nullptr); // the manager's end gave the textures back
+    }
 }
 
 } // namespace

@@ -36,6 +36,7 @@
 #include "tests/support/scripted_random.h"
 #include "tests/support/screen_quads.h"
 #include "tests/support/task_find.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -642,6 +643,11 @@ TEST_F(Hunt, FoundIconShrinksThenFlashes) {
 class HuntRadar : public Hunt {
   protected:
     void SetUp() override {
+        // The radar's pictures, which the manager loads at its making: pictures of our own.
+        for (const char* archive : {"KGAMETEX", "KGAMETEXSH", "KGAMETEXDZ"}) {
+            const std::vector<uint8_t> bytes = PrsEncode(PlainArchiveImage(32, 7600));
+            res.Put(std::string(archive) + ".PRS", std::string(bytes.begin(), bytes.end()));
+        }
         Hunt::SetUp();
         kzInitMatrixStack();
         kzInitLibrary();
@@ -660,6 +666,8 @@ class HuntRadar : public Hunt {
         HuntRadarDisplay(nullptr);
         return ScreenQuads(harness.gpu.draws);
     }
+    ResourceFolder res;
+    FakeTextureSlots slots;
     raster::DrawHarness harness;
 };
 
@@ -686,6 +694,17 @@ TEST_F(HuntRadar, TargetPulseOthersAndFound) {
     StageCleared = 0;
     m->piece[1].kind = HUNT_SLOT_FOUND;
     m->piece[2].kind = HUNT_SLOT_FOUND;
+    EXPECT_TRUE(Draw().empty());
+}
+
+// Without its pictures (the manager's archive unreadable) the radar draws nothing, where it drew
+// the target's and the other pieces' pictures untextured.
+TEST_F(HuntRadar, WithoutItsPicturesTheRadarDrawsNothing) {
+    res.Put("KGAMETEX.PRS", "");
+    Make();
+    Add(HUNT_C_NORMAL, 0, 0);
+    Add(HUNT_B_NORMAL, 0, 250);
+    Choose();
     EXPECT_TRUE(Draw().empty());
 }
 

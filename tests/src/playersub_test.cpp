@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@
 #include "tests/support/list_draws.h"
 #include "tests/support/log_count.h"
 #include "tests/support/memory_probe.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/stage_fixture.h"
@@ -208,7 +210,9 @@ TEST_F(PlayerSub, AfterimageFadesInTwentyFrames) {
 // flags it found.
 TEST_F(PlayerSub, AfterimageDrawGivesBackTheRenderStateItFound) {
     KZS_OBJECT model{};
+    FakeTextureSlots slots;
     KZS_TEXTURE_LIST list{};
+    const TextureListsLoaded loaded({&list}, 1); // the body's pictures, as after their archive's load
     Task* t = PlayerAfterimageCreate(&model, nullptr, &list, 0.0f, 0);
     ASSERT_NE(t, nullptr);
     ASSERT_NE(kzCurrentTexState, nullptr);
@@ -236,6 +240,42 @@ TEST(PlayerSubDraws, AnAfterimageWithoutItsTextureListDrawsNothing) {
     });
     EXPECT_GT(draws.whole, 0u);
     EXPECT_EQ(draws.lacking, 0u);
+}
+
+// A flute note and an afterimage draw only while their lists hold their textures: with the
+// notes' list of the data module or the body's list there but unfilled (their archives did not
+// load) neither draws, where both drew untextured; filled, both draw.
+TEST(PlayerSubDraws, ANoteAndAnAfterimageDrawOnlyWithTheirListsTextures) {
+    GpuFixture fx;
+    ResourceFolder res;
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    auto* notes = static_cast<KZS_TEXTURE_LIST*>(GetDataExport("texlist_note"));
+    auto* model = static_cast<KZS_OBJECT*>(GetDataExport("object_stg22_beam"));
+    ASSERT_NE(notes, nullptr);
+    ASSERT_NE(model, nullptr);
+    KZS_TEXTURE_NAME names[1] = {};
+    KZS_TEXTURE_LIST body = {names, 1};
+    const KZS_VECTOR up = {0.0f, 1.0f, 0.0f}, at = {0.0f, 0.0f, -60.0f};
+    for (const bool filled : {false, true}) {
+        std::optional<TextureListsLoaded> loaded;
+        if (filled) loaded.emplace(std::vector<KZS_TEXTURE_LIST*>{notes, &body}, 1);
+        kzInitMatrixStack();
+        Task* note = NoteCreate(&up, &at);
+        ASSERT_NE(note, nullptr);
+        size_t before = fx.gpu.draws.size();
+        NoteDraw(note);
+        EXPECT_EQ(fx.gpu.draws.size() > before, filled) << "note";
+        kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, -60.0f); // the matrix the afterimage keeps
+        Task* image = PlayerAfterimageCreate(model, nullptr, &body, 0.0f, 0);
+        ASSERT_NE(image, nullptr);
+        before = fx.gpu.draws.size();
+        PlayerAfterimageDraw(image);
+        EXPECT_EQ(fx.gpu.draws.size() > before, filled) << "afterimage";
+        TaskRelease(note);
+        TaskRelease(image);
+    }
+    DataLibraryUnload();
 }
 
 // Without memory for its own record a sub-task is not made and its task is released again.

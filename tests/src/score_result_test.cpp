@@ -23,6 +23,7 @@
 #include "src/task.h"
 #include "tests/support/memory_probe.h"
 #include "tests/support/prs_encoder.h"
+#include "tests/support/gpu_fixture.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/step_runner.h"
 #include "tests/support/task_find.h"
@@ -191,6 +192,46 @@ TEST_F(ResultFlow, AMissingArchiveStopsHoldingTheResultAfterFiveSeconds) {
     const ResultWork* w = reinterpret_cast<const ResultWork*>(task->work16);
     EXPECT_GT(Frames(400, [&] { return w->state != 0; }), 300);
     EXPECT_GT(Frames(3000, [] { return StageEndCode == 1; }), 0);
+}
+
+// Once a result has gone on without its pictures (its archive unreadable), its screen draws
+// nothing, where it drew every picture untextured; with the archive the same screen draws them.
+TEST_F(ResultFlow, AResultWithoutItsPicturesDrawsNothing) {
+    GpuFixture fx;
+    const struct {
+        const char* what;
+        s32 twoPlayer;
+        const char* task;
+        const char* archive;
+        int textures;
+    } cases[] = {{"score result", 0, "CalcTotalScore", "RESULT", 4},
+                 {"winner", 1, "DispWinnerAndContinue", "GAME2PTEX", 1}};
+    for (const auto& c : cases) {
+        for (const bool written : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (written ? " with its archive" : " without"));
+            if (written)
+                Archive(c.archive, c.textures);
+            else
+                folder.Put(std::string(c.archive) + ".PRS", "");
+            TaskReleaseAll();
+            TwoPlayerMode = c.twoPlayer;
+            RoundWins[0] = 1;
+            RoundWins[1] = 0;
+            ResultDisplayStart(0);
+            Task* t = TaskFindByName(c.task);
+            ASSERT_NE(t, nullptr);
+            ResultWork* w = reinterpret_cast<ResultWork*>(t->work16);
+            TaskRoutine& disp = t->disp4;
+            ASSERT_GT(Frames(600, [&] { return disp != nullptr; }), 0);
+            if (!c.twoPlayer && w->state < 4) w->state = 4; // the screen's pictures are up
+            const size_t before = fx.gpu.draws.size();
+            disp(t);
+            EXPECT_EQ(fx.gpu.draws.size() > before, written);
+        }
+    }
+    TaskReleaseAll(); // the screens give their pictures back while the device's slots are there
+    TwoPlayerMode = 0;
+    RoundWins[0] = 0;
 }
 
 TEST_F(ResultFlow, DispatchByPlayStageAndMission) {

@@ -979,7 +979,8 @@ TEST_F(StageDisplays, WithoutTheirStagesArchivesTheseDisplaysDrawNothing) {
                                        "stage 6 sky",         "stage 6 clouds",
                                        "stage 14 guard rail", "stage 14 gantry with lights",
                                        "stage 14 road block", "stage 14 arrow board, frame 0",
-                                       "stage 18 pool water", "stage 19 background"};
+                                       "stage 18 pool water", "stage 19 background",
+                                       "stage 39 sky",        "stage 52 sky"};
     // Stages 17 and 21 to 28.
     const std::set<std::string> own17To28 = {"stage 17 sky",
                                              "stage 17 press",
@@ -1177,21 +1178,27 @@ TEST_F(StageDisplays, WithoutTheirTextureListsTheseDisplaysDrawNothing) {
 }
 
 // A land table drawn entry by entry (the scrolled and animated lands of stages 30 to 44) draws its
-// models only with a texture list: without one (the data module lacks it) nothing is drawn and the
-// list current before stays so.
+// models only with a texture list that holds its textures: without one (the data module lacks it),
+// or with one whose archive did not load, nothing is drawn and the list current before stays so.
 TEST_F(StageDisplays, ALandTableWithoutATextureListDrawsNothing) {
     auto* land = static_cast<LandTable*>(GetDataExport("objLandTable0027_uv"));
     ASSERT_NE(land, nullptr);
     const s32 count = land->count;
     land->count = 1; // the module's table counts its box only for tests that want it
     KZS_TEXTURE_LIST other = {nullptr, 0}, own = {nullptr, 0};
+    const TextureListsLoaded loaded({&own}, 1); // as the stage's table loads its archive into it
+    KZS_TEXTURE_NAME unloadedNames[1] = {{"uv", 0, nullptr}};
+    KZS_TEXTURE_LIST unloaded = {unloadedNames, 1}; // its archive did not load
     const KZS_VECTOR look = {-20.0f, 0.0f, 4800.0f};
     view.pos = look;
     const struct {
+        const char* what;
         KZS_TEXTURE_LIST* list;
         Counts drawn;
         KZS_TEXTURE_LIST* after;
-    } cases[] = {{&own, {{kBox, 1}}, &own}, {nullptr, {}, &other}};
+    } cases[] = {{"with a list", &own, {{kBox, 1}}, &own},
+                 {"without", nullptr, {}, &other},
+                 {"with a list its archive did not fill", &unloaded, {}, &other}};
     for (const auto& c : cases) {
         const Counts drawn = Draw(
             [&] {
@@ -1199,8 +1206,8 @@ TEST_F(StageDisplays, ALandTableWithoutATextureListDrawsNothing) {
                 ModelListDrawWith(land, c.list, 2000.0f);
             },
             look);
-        EXPECT_EQ(drawn, c.drawn) << (c.list ? "with a list" : "without");
-        EXPECT_EQ(kzCurrentTexState->texList, c.after) << (c.list ? "with a list" : "without");
+        EXPECT_EQ(drawn, c.drawn) << c.what;
+        EXPECT_EQ(kzCurrentTexState->texList, c.after) << c.what;
     }
     land->count = count;
 }

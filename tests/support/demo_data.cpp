@@ -248,13 +248,16 @@ void Textures(const Put& put) {
         uint16_t textures;
     };
     // The menus', the title's, the stage map's, the console's and the ending's archives, the
-    // emblem's and the sound test's.
-    const Archive archives[] = {{"alphaTitle", 12},    {"alphaTitle_e", 12},   {"newMenu", 24},
-                                {"options", 80},       {"stageMap", 104},      {"stageMapBG", 18},
-                                {"BG_default", 8},     {"BG_default_e", 8},    {"CONSOLE", 25},
-                                {"vornlogo", 12},      {"dudurEnding", 8},     {"staffRoll", 4},
-                                {"AL_PANEL", 25},      {"VENDRADRIVE_TEX", 8}, {"eGet", 6},
-                                {"soundTest_DLC", 64}, {"soundTest_e_DLC", 64}};
+    // emblem's, the sound test's and the tutorial's (its robot and page frame, and its pages),
+    // the results' pictures and the treasure hunts' radar pictures.
+    const Archive archives[] = {
+        {"alphaTitle", 12},      {"alphaTitle_e", 12},   {"newMenu", 24},    {"options", 80},
+        {"stageMap", 104},       {"stageMapBG", 18},     {"BG_default", 8},  {"BG_default_e", 8},
+        {"CONSOLE", 25},         {"vornlogo", 12},       {"dudurEnding", 8}, {"staffRoll", 4},
+        {"AL_PANEL", 25},        {"VENDRADRIVE_TEX", 8}, {"eGet", 6},        {"soundTest_DLC", 64},
+        {"soundTest_e_DLC", 64}, {"tutorial", 24},       {"move_kihon", 8},  {"move_tarvo", 8},
+        {"move_pibbo", 8},       {"move_grotha", 8},     {"move_pemu", 8},   {"RESULT", 4},
+        {"KGAMETEX", 32},        {"KGAMETEXSH", 32},     {"KGAMETEXDZ", 32}};
     // The logos and the title's logo picture (entry 7) carry our lettering; the head-up
     // display's digits (console entries 0-9, the colon 10) are our glyphs on clear.
     const auto lettering = [](const std::string& archive, int i) -> std::string {

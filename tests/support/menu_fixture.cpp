@@ -53,9 +53,12 @@ void MenuFixtureWrite(const ResourceFolder& res) {
         res.Put(std::string(a.name) + ".PRS", Bytes(PrsEncode(TextureArchiveImage(a.textures, first))));
         first += a.textures;
     }
-    // The emblem's and the sound test's archives, whose models draw only with their textures:
-    // pictures the console reader decodes.
-    const Archive pictured[] = {{"eGet", 6}, {"soundTest_DLC", 64}, {"soundTest_e_DLC", 64}};
+    // The emblem's, the sound test's and the tutorial's archives (its robot and page frame, and
+    // its five pages), whose models draw only with their textures: pictures the console reader
+    // decodes.
+    const Archive pictured[] = {{"eGet", 6},       {"soundTest_DLC", 64}, {"soundTest_e_DLC", 64},
+                                {"tutorial", 24},  {"move_kihon", 8},     {"move_tarvo", 8},
+                                {"move_pibbo", 8}, {"move_grotha", 8},    {"move_pemu", 8}};
     for (const Archive& a : pictured) {
         res.Put(std::string(a.name) + ".PRS", Bytes(PrsEncode(PlainArchiveImage(a.textures, first))));
         first += a.textures;

@@ -27,6 +27,7 @@
 #include "tests/support/stage_lists.h"
 #include "tests/support/texture_archive.h"
 #include "tests/support/texture_writer.h"
+#include "tools/stage_data/flat_floor.h"
 
 namespace {
 void PutBE32(std::string& out, u32 v) {
@@ -236,7 +237,8 @@ std::vector<std::pair<std::string, std::vector<std::string>>> BossArchives(s32 s
 } // namespace
 
 // The archives the stages' texture tables name, each written once with every texture name that
-// binds to it: the data module's lists' (DataListArchives), the stages' own model lists'
+// binds to it: the data module's lists' (DataListArchives, and the synthetic land tables' own
+// archive, FLAT_FLOOR_ARCHIVE, that the land manager loads their list from), the stages' own model lists'
 // (StageOwnArchives, for the stages known there) and, in "objtex_common" and stage 6's
 // "objtex_stg06" (the only archive of stage 6's table), the common objects'. Without the stage's
 // own archives, no archive its own tables name is written (the test writes its own); without the
@@ -265,9 +267,21 @@ void StageArchivesWrite(const StageFixture& stage,
                              [&](const std::string& m) { return TexNameEqualNoCase(m.c_str(), n.c_str()); }))
                 at->second.push_back(n);
     };
-    if (stage.dataListArchives)
+    if (stage.dataListArchives) {
         for (const DataListArchive& a : DataListArchives())
             add(a.name, a.names);
+        add(FLAT_FLOOR_ARCHIVE, {"floor"}); // the synthetic land tables' own archive
+        // The stages' land lists a stage's table loads an archive of the list's name into
+        // ("landtx30_uv" into "texlist_landtx30_uv"): one picture of the list's one entry's name.
+        static const std::vector<std::string> lands = [] {
+            std::vector<std::string> v;
+            for (const std::string& list : DataModuleListNames(StageDataModuleBytes()))
+                if (list.rfind("texlist_landtx", 0) == 0) v.push_back(list.substr(8));
+            return v;
+        }();
+        for (const std::string& land : lands)
+            add(land, {land});
+    }
     if (stage.stageArchives)
         for (const s32 n : StageOwnStages())
             for (const auto& [archive, names] : StageOwnArchives(n))

@@ -69,7 +69,8 @@
 //   "objtex_stgNN.PRS", "bgtexNN.PRS", "objtex_common.PRS" ...  the archives the stages'
 //                               texture tables name, each once with a tiny picture for every
 //                               texture name that binds to it: the data module's lists'
-//                               (dataListArchives: DataListArchives, texture_archive.h), the
+//                               (dataListArchives: DataListArchives, texture_archive.h, and
+//                               "landtx_floor", the synthetic land tables' own), the
 //                               stages' own model lists' (stageArchives: StageOwnArchives,
 //                               stage_lists.h) and the common objects' (commonArchive)
 // Each piece can be left out (missing files are part of the bad-input cases).

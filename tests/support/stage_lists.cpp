@@ -20,6 +20,9 @@
 #include "src/stg16_Koruna/stg16.h"
 #include "src/stg18_Teskara/stg18.h"
 #include "src/stg19_tarvovsdravik/stg19.h"
+// Stages 39 and 52: their two-player skies.
+#include "src/stg39_Mission2P/stg39.h"
+#include "src/stg52_Brisvale2P/stg52.h"
 #include "src/texture.h"
 // Stages 29 to 34, 42, 47, 48, 54, 55 and 58.
 #include "src/stg29_ewvstw2/stg29.h"
@@ -49,6 +52,8 @@ struct KnownStage {
     s32 stage;
     const StageFrame* const* frame;
 };
+// One block of rows for each set of stages (kept as written, so that blocks merge).
+// clang-format off
 const KnownStage kStages[] = {
     {3, &Stage3Frame},   {4, &Stage4Frame},   {5, &Stage05Frame},  {6, &Stage6Frame},
     {7, &Stage07Frame},  {9, &Stage09Frame},  {10, &Stage10Frame}, {57, &Stage57Frame},
@@ -60,7 +65,10 @@ const KnownStage kStages[] = {
     {32, &Stage32Frame},                                                                // stages 29-34, 42,
     {33, &Stage33Frame}, {34, &Stage34Frame}, {42, &Stage42Frame}, {47, &Stage47Frame}, // 47, 48, 54, 55, 58
     {48, &Stage48Frame}, {54, &Stage54Frame}, {55, &Stage55Frame}, {58, &Stage58Frame},
+    // Stages 39 and 52: their two-player skies.
+    {39, &Stage39Frame}, {52, &Stage52Frame},
 };
+// clang-format on
 
 // Stages 22, 24, 27 (31, 32, 34): each init adds lists of the data module to the group its background
 // archive binds by name (the second groups), after `own` lists of its own; those words may name a

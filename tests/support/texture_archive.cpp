@@ -25,15 +25,17 @@ std::vector<KZS_TEXTURE_SLOT>* g_slots = nullptr;
 std::vector<KZS_TEXTURE_SURFACE>* g_surfaces = nullptr;
 
 KZS_TEXTURE_SLOT* FakeSlotMaker(s32 globalIndex, const u8*, u32) {
-    if (!g_active || g_active->made >= KZ_TEXTURE_TABLE_SIZE) return nullptr;
+    if (!g_active) return nullptr;
     KZS_TEXTURE_SLOT* slot = nullptr;
     KZS_TEXTURE_SURFACE* surface = nullptr;
     if (kzTextureSlots && kzTextureSurfaces && kzTextureSlots != g_slots->data()) {
         // The program's start-up has put tables of its own: the slot is one of theirs, as its own
-        // converter gives (a data module list takes only slots of the table).
+        // converter gives (a data module list takes only slots of the table), while one is free
+        // (the slots released give theirs back, through many sessions).
         if (kzFindFreeTexture(&slot, &surface) < 0) return nullptr;
         g_active->made++;
     } else {
+        if (g_active->made >= KZ_TEXTURE_TABLE_SIZE) return nullptr; // the private tables are full
         const int i = g_active->made++;
         slot = &(*g_slots)[i];
         surface = &(*g_surfaces)[i];

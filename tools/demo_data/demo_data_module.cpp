@@ -437,6 +437,7 @@ constexpr LandTable Table(int stage) {
     t.count = (s16)kEntries;
     t.drawCount = kDrawnGroups + 2;
     t.drawDistance = 12000.0f;
+    t.texName = FLAT_FLOOR_ARCHIVE;
     t.texList = &FlatFloorTexList;
     const bool plain = PLAIN_LAND_STAGE(stage);
     Lowered* low = stage == 19   ? &g_low19

@@ -102,7 +102,10 @@ constexpr LandTable Table() {
 }
 } // namespace
 
-KZS_TEXTURE_LIST FlatFloorTexList = {nullptr, 0};
+namespace {
+KZS_TEXTURE_NAME g_floorTexNames[1] = {{"floor", 0, nullptr}}; // the archive's one picture
+} // namespace
+KZS_TEXTURE_LIST FlatFloorTexList = {g_floorTexNames, 1};
 
 LandTable StageFloorTable() {
     return Table();

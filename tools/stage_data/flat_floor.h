@@ -35,14 +35,19 @@ inline void FlatFloorMake(FlatFloor& f, KZS_VECTOR* points, int pointCount, s16*
 }
 
 // The texture list the synthetic modules' land tables name, as every land table of the game's
-// data names its own: empty (the floors are drawn untextured), but within the module, so the
-// land draws, which leave out a table without its list, draw them (arena_data.cpp, with the
-// floor; one definition, as a module may share no symbol with the others).
+// data names its own: one entry, within the module, filled by the land
+// manager from the tables' archive (FLAT_FLOOR_ARCHIVE, which the test and demo data sets write
+// with a tiny picture of our own), so that the land draws, which draw nothing with a list that
+// holds no texture, draw the floors (arena_data.cpp, with the floor; one definition, as a module
+// may share no symbol with the others).
 extern KZS_TEXTURE_LIST FlatFloorTexList;
+// The archive the synthetic land tables name for their list ("<name>.PRS").
+#define FLAT_FLOOR_ARCHIVE "landtx_floor"
 
 // A table of the one entry.
 constexpr LandTable FlatFloorTable(LandEntry* entry, float drawDistance) {
     LandTable t{};
+    t.texName = FLAT_FLOOR_ARCHIVE;
     t.texList = &FlatFloorTexList;
     t.count = 1;
     t.drawCount = 0;

@@ -173,9 +173,8 @@ GARDEN_LAND(Lobbyhdk, AREA_LOBBYHDK)
 GARDEN_LAND(Entrance, AREA_ENTRANCE)
 GARDEN_LAND(Stadium, AREA_STADIUM)
 GARDEN_LAND(Race, AREA_RACE)
-__attribute__((visibility("default"))) LandTable objLandTablePemuKarate = {2, 0, 0, 0, 0, 0, 0, 2000.0f,
-                                                                         g_karateEntries, nullptr, nullptr,
-                                                                         &FlatFloorTexList};
+__attribute__((visibility("default"))) LandTable objLandTablePemuKarate = {
+    2, 0, 0, 0, 0, 0, 0, 2000.0f, g_karateEntries, nullptr, FLAT_FLOOR_ARCHIVE, &FlatFloorTexList};
 GARDEN_LAND(KinderHo, AREA_KINDER_HO)
 GARDEN_LAND(KinderCo, AREA_KINDER_CO)
 GARDEN_LAND(KinderBl, AREA_KINDER_BL)

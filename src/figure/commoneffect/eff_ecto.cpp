@@ -21,6 +21,7 @@
 #include "src/player.h"
 #include "src/stage_loop.h"
 #include "src/stage_session.h"
+#include "src/texture.h"
 
 namespace {
 const char* const kEctoFile = "..\\..\\src\\figure\\commoneffect\\ef_ecto.c";
@@ -127,7 +128,8 @@ void RingDisplay(Task* task) {
     const GrothaWork* owner = GrothaWorkOf(r->texOwner);
     KZS_VECTOR v;
     kzCalcPointCurrent(&r->pos, &v);
-    if (v.z >= 0.0f || !owner || !owner->effTexList) return;
+    // The owner's effect pictures: nothing without their textures (their archive did not load).
+    if (v.z >= 0.0f || !owner || !TexListHoldsTexture(owner->effTexList)) return;
     const f32 d = std::sqrt(0.04f * std::fabs(std::trunc(v.z)));
     f32 k = d > 0.0f ? 1.0f / d : 2.0f;
     k = k < 0.2f ? 0.2f : k > 2.0f ? 2.0f : k;

@@ -23,6 +23,7 @@
 #include "src/stage_loop.h"
 #include "src/stage_play.h"
 #include "src/utility.h"
+#include "src/texture.h"
 #include "src/uvanim.h"
 
 namespace {
@@ -168,8 +169,8 @@ s32 WalkerVariant(const WalkerWork* ww) {
 void MissileDisplay(Task* task) {
     const s32 shooter = ShooterOf(task);
     const WalkerWork* ww = WalkerWorkOf(shooter);
-    // The walker's own models: nothing without its texture list (its archive did not load).
-    if (!ww || !ww->texList || !kzPushMatrix()) return;
+    // The walker's own models: nothing without its list's textures (its archive did not load).
+    if (!ww || !TexListHoldsTexture(ww->texList) || !kzPushMatrix()) return;
     const TaskData1* d = task->data1;
     kzSetTextureList(ww->texList);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
@@ -506,7 +507,10 @@ void BeamDisplay(Task* task) {
     const TaskData1* d = task->data1;
     const WalkerWork* ww = WalkerWorkOf(Rec(task)->player);
     const ColliShape* shape = d->colli && d->colli->shapes ? &d->colli->shapes[0] : nullptr;
-    if (!ww || !ww->walkTex || !ww->texList || !shape || !kzPushMatrix()) return; // the walker's own lists
+    // The walker's own lists, only with their textures (their archives loaded).
+    if (!ww || !TexListHoldsTexture(ww->walkTex) || !TexListHoldsTexture(ww->texList) || !shape ||
+        !kzPushMatrix())
+        return;
     kzSetTextureList(ww->texList);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     kzRotateY(kzMatrixStack.current, d->ang[1]);

@@ -22,6 +22,7 @@
 #include "src/set.h"
 #include "src/sound.h"
 #include "src/stage_play.h"
+#include "src/texture.h"
 
 namespace {
 const char* const kShotFile = "..\\..\\src\\figure\\commoneffect\\ef_walker.c";
@@ -140,8 +141,10 @@ WalkerWork* ShotOwner(const Task* task) {
 void ShotDraw(const Task* task, s32 model) {
     const WalkerWork* ww = ShotOwner(task);
     const TaskData1* d = task->data1;
-    if (!ww || !kzPushMatrix()) return;
-    if (ww->texList) kzSetTextureList(ww->texList);
+    // The walker's own models: nothing without its list's textures (its archive did not load),
+    // where they drew with whatever list was current.
+    if (!ww || !TexListHoldsTexture(ww->texList) || !kzPushMatrix()) return;
+    kzSetTextureList(ww->texList);
     kzTranslate(kzMatrixStack.current, d->pos.x, d->pos.y, d->pos.z);
     const KZS_ANGLE heading = (d->ang[1] + 0x4000) & 0xFFFF;
     if (heading) kzRotateY(kzMatrixStack.current, heading);

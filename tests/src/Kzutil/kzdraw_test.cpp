@@ -25,6 +25,7 @@
 #include "src/stagelight.h"
 #include "src/task.h"
 #include "src/task_disp.h"
+#include "tests/support/texture_archive.h"
 #include "tests/support/raster.h"
 
 namespace {
@@ -462,7 +463,9 @@ TEST_F(KzDraw, LateDrawLandQueuesTranslucentPartsAndDrawsOpaqueOnes) {
         {"group of the screen", 0x80000000u, 1, 0, 2, 2}, {"other group", 0x80000000u, 2, 0, 0, 0},
         {"hidden screen", 0x80000000u, 0, 3, 0, 0},       {"no texture list", 0x80000000u, 0, 0, 0, 0, true},
     };
+    FakeTextureSlots slots;
     KZS_TEXTURE_LIST list = {nullptr, 0};
+    const TextureListsLoaded loaded({&list}, 1); // as the land's archive's load fills it
     KzPort.attribSourceSet = CountDraws;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

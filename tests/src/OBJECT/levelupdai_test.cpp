@@ -178,4 +178,19 @@ TEST_F(UpgradeStand, MelodyStandSendsItsNotesWhileOffered) {
     EXPECT_GT(seen[2] + seen[3], 0);
 }
 
+// Without the stand's pictures (the archive that fills the data module's lists not written) the
+// melody stand sends no notes, which would draw untextured; its upgrade is offered all the same.
+TEST_F(UpgradeStand, MelodyStandSendsNoNotesWithoutItsPictures) {
+    std::fill(std::begin(Progress.upgrades), std::end(Progress.upgrades), 0);
+    stage.dataListArchives = false;
+    Start({{StageFixtureObjectType("LEVUPDAI"), {0, 0, 0}, {0.0f, kObjectGround, 150.0f}, {18.0f, 0, 0}}});
+    ASSERT_NE(Placed(0), nullptr);
+    for (int f = 0; f < 110; f++) {
+        Frame();
+        for (s32 k = 0; k < UPGRADE_NOTE_KINDS; k++)
+            EXPECT_EQ(UpgradeNoteKinds[k].first, nullptr) << k << " frame " << f;
+    }
+    EXPECT_EQ(Placed(0)->data1->action, UPGRADE_OFFERED);
+}
+
 } // namespace

@@ -242,4 +242,55 @@ TEST(TutorialPageModels, FrameAndPictureDrawnWhileThePageShows) {
     plat::ClockFakeSet(false);
 }
 
+// A page whose archive did not load ("move_pibbo" unreadable) is not marked loaded, so it is
+// neither drawn nor released; without the tutorial's own archive the robot and every page frame
+// draw nothing, where each was drawn untextured.
+TEST(TutorialPageModels, WithoutTheirArchivesThePagesAndTheRobotDrawNothing) {
+    GpuFixture gpu;
+    ResourceFolder res;
+    FakeTextureSlots slots;
+    ScriptedPads pads;
+    MenuFixtureWrite(res);
+    res.Put("tutorial.PRS", "");
+    res.Put("move_pibbo.PRS", "");
+    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
+    plat::ClockFakeSet(true, 1000);
+    Timer::Instance()->Restart();
+    GameModeInit();
+    ASSERT_EQ(LoadDataLibrary(), 1);
+    ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
+    pads.Start();
+    TitleIntroPending = 0;
+    AdvertiseProlog();
+    CurrentMode->init();
+    const s32 rows[] = {ROW_TUTORIAL, ROW_SCREEN_EFFECT, ROW_SHARE};
+    MenuScreensLoad(rows, 3);
+    for (s32 page = 0; page < TUTORIAL_PAGES; page++)
+        EXPECT_EQ(TutorialRec.pageLoaded[page], page == 2 ? 0 : 1) << page;
+    TutorialRec.h.show = 1;
+    TutorialRec.robot.target = 1;
+    TutorialRec.robotMode = 1;
+    TutorialRec.page = 2;
+    TutorialRec.pageView.target = 1;
+    std::map<uint32_t, int> drawn; // the robot's body and face (27, 28) and the page's boxes (34)
+    for (int i = 0; i < 40; i++) {
+        const size_t before = gpu.gpu.draws.size();
+        kzReadPads();
+        ModeExecFrame(CurrentMode)();
+        VertexBatchReset();
+        for (const auto& [count, n] : gpu.VertexCountsSince(before, 27, 34))
+            if (count == 27 || count == 28 || count == 34) drawn[count] += n;
+    }
+    EXPECT_EQ(TutorialWork.pageFade, 1.0f);
+    EXPECT_GT(TutorialWork.robotFade, 0.98f);
+    EXPECT_TRUE(drawn.empty());
+
+    MenuModeFree();
+    TaskReleaseAll();
+    GameShutdown();
+    VertexBatchBufferFree();
+    MenuFixtureReset();
+    plat::ClockFakeSet(false);
+}
+
 } // namespace

@@ -79,10 +79,38 @@ TEST_F(Ecto, ATimeStopFreezesTheGlowsCountOnly) {
     EXPECT_EQ(execs, 31);
 }
 
+// The wave ring is a picture of its owner's effect list: while that list holds no texture (its
+// archive did not load) the ring draws nothing, where it drew white; once loaded, it draws.
+TEST_F(Ecto, TheWaveRingDrawsOnlyWithItsOwnersPictures) {
+    GpuFixture fx;
+    KZS_TEXTURE_NAME names[8] = {};
+    KZS_TEXTURE_LIST effTex = {names, 8};
+    reinterpret_cast<GrothaWork*>(PlayerWorkTbl[1])->effTexList = &effTex;
+    const KZS_VECTOR at = {0.0f, 0.0f, -50.0f};
+    for (const bool loaded : {false, true}) {
+        std::optional<TextureListsLoaded> pictures;
+        if (loaded) pictures.emplace(std::vector<KZS_TEXTURE_LIST*>{&effTex});
+        Task* gen = BlackWaveGenerator();
+        ASSERT_NE(gen, nullptr);
+        BlackWaveRecord* r = reinterpret_cast<BlackWaveRecord*>(gen->work16);
+        r->texOwner = 1;
+        r->pos = at;
+        BlackWaveRing(gen);
+        Task* ring = gen->child;
+        ASSERT_NE(ring, nullptr);
+        kzInitMatrixStack();
+        const size_t before = fx.gpu.draws.size();
+        ring->disp4(ring);
+        EXPECT_EQ(fx.gpu.draws.size() > before, loaded);
+        TaskReleaseStageLevels();
+    }
+}
+
 TEST_F(Ecto, NothingIsDrawnOnTheCameraPlaneOrBehindIt) {
     GpuFixture fx;
     PlayerEffectPicturesLoaded pictures;
     KZS_TEXTURE_LIST effTex{};
+    const TextureListsLoaded owned({&effTex}, 8); // the owner's pictures, as after their load
     reinterpret_cast<GrothaWork*>(PlayerWorkTbl[1])->effTexList = &effTex;
     struct Case {
         f32 z;
@@ -118,6 +146,7 @@ TEST_F(Ecto, GlowAndRingGiveTheFogBackAsTheyFoundIt) {
     GpuFixture fx;
     PlayerEffectPicturesLoaded pictures;
     KZS_TEXTURE_LIST effTex{};
+    const TextureListsLoaded owned({&effTex}, 8); // the owner's pictures, as after their load
     reinterpret_cast<GrothaWork*>(PlayerWorkTbl[1])->effTexList = &effTex;
     const KZS_VECTOR up = {0.0f, 0.0f, 0.0f}, at = {0.0f, 0.0f, -50.0f};
     EctoplasmGlowSpawn(&up, &at);

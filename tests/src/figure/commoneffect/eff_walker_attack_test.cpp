@@ -23,6 +23,7 @@
 #include "tests/support/stage_fixture.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_figure.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -202,19 +203,24 @@ TEST_F(WalkerAttack, TheBeamGrowsToThirtyFiveAndShrinksByOne) {
 }
 
 // Walkers C and D draw their missiles and three-piece beams with the data module's models of
-// their own; without the module, or without the walker's own texture list (its archive did not
-// load), the displays draw nothing (they drew with whatever list an earlier display left current).
+// their own; without the module, or without the walker's own texture list or with one its archive
+// did not fill (it did not load), the displays draw nothing (they drew with whatever list an
+// earlier display left current).
 TEST_F(WalkerAttack, WalkersCAndDDrawTheirOwnMissilesAndBeams) {
     GpuFixture harness;
     ResourceFolder res;
     StageFixture stage;
     StageFixtureWrite(res, stage);
     KZS_TEXTURE_LIST walkTex{}, bodyTex{};
+    const TextureListsLoaded loaded({&walkTex, &bodyTex}, 1); // as after the walker's archives' loads
+    KZS_TEXTURE_NAME none[1] = {};
+    KZS_TEXTURE_LIST unloaded = {none, 1}; // its archive did not load
     shooter->walkTex = &walkTex;
     auto draws = [&harness](size_t first) { return (int)(harness.gpu.draws.size() - first); }; // one a model
-    for (const int pass : {0, 1, 2}) { // the module and the walker's list; no module; no list
+    // The module and the walker's list; no module; no list; a list its archive did not fill.
+    for (const int pass : {0, 1, 2, 3}) {
         const bool module = pass != 1;
-        shooter->texList = pass == 2 ? nullptr : &bodyTex;
+        shooter->texList = pass == 2 ? nullptr : pass == 3 ? &unloaded : &bodyTex;
         const bool drawn = pass == 0;
         if (module)
             ASSERT_EQ(LoadDataLibrary(), 1);

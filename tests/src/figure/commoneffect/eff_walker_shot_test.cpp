@@ -24,6 +24,7 @@
 #include "tests/support/sound_probe.h"
 #include "tests/support/task_find.h"
 #include "tests/support/test_figure.h"
+#include "tests/support/texture_archive.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ TEST_F(WalkerShot, ShotsAreDrawnWithTheirShootersTextures) {
     GpuFixture fx;
     ASSERT_NE(TestFigureCreate(1, 0, PLBASE_HERO), nullptr);
     KZS_TEXTURE_LIST bodyTex{};
+    const TextureListsLoaded loaded({&bodyTex}, 1); // the walker's body pictures, as after its archive's load
     reinterpret_cast<WalkerWork*>(PlayerWorkTbl[0])->texList = &bodyTex;
     PlayerModelTbl[267].model = kzFixedTree(2);
     const KZS_VECTOR vel = {0.0f, 0.0f, -1.0f}, muzzle = {0.0f, 0.0f, -40.0f};
@@ -154,6 +156,19 @@ TEST_F(WalkerShot, ShotsAreDrawnWithTheirShootersTextures) {
             EXPECT_EQ(fx.gpu.draws.size(), before); // a hero's shot: no walker record to draw with
         }
     }
+    // A walker whose body archive did not fill its list draws no shot and leaves the list alone
+    // (the shot drew with whatever list was current).
+    KZS_TEXTURE_NAME none[1] = {};
+    KZS_TEXTURE_LIST unloaded = {none, 1}, other = {nullptr, 0};
+    reinterpret_cast<WalkerWork*>(PlayerWorkTbl[0])->texList = &unloaded;
+    WalkerBulletSpawn(PlayerTaskTbl[0], &vel, &muzzle);
+    Task* shot = PlayerTaskTbl[0]->child;
+    ASSERT_NE(shot, nullptr);
+    kzSetTextureList(&other);
+    const size_t before = fx.gpu.draws.size();
+    shot->disp2(shot);
+    EXPECT_EQ(fx.gpu.draws.size(), before);
+    EXPECT_EQ(kzCurrentTexState->texList, &other);
     PlayerModelTbl[267].model = nullptr;
     TaskReleaseAll();
 }
