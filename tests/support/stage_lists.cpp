@@ -55,15 +55,18 @@ struct KnownStage {
 // One block of rows for each set of stages (kept as written, so that blocks merge).
 // clang-format off
 const KnownStage kStages[] = {
+    // Stages 3 to 16, 18 to 20 and 57.
     {3, &Stage3Frame},   {4, &Stage4Frame},   {5, &Stage05Frame},  {6, &Stage6Frame},
     {7, &Stage07Frame},  {9, &Stage09Frame},  {10, &Stage10Frame}, {57, &Stage57Frame},
     {12, &Stage12Frame}, {15, &Stage15Frame}, {20, &Stage20Frame}, {13, &Stage13Frame},
     {14, &Stage14Frame}, {16, &Stage16Frame}, {18, &Stage18Frame}, {19, &Stage19Frame},
-    {17, &Stage17Frame}, {21, &Stage21Frame}, {22, &Stage22Frame}, {23, &Stage23Frame}, // stages 17, 21-28
+    // Stages 17 and 21 to 28.
+    {17, &Stage17Frame}, {21, &Stage21Frame}, {22, &Stage22Frame}, {23, &Stage23Frame},
     {24, &Stage24Frame}, {25, &Stage25Frame}, {26, &Stage26Frame}, {27, &Stage27Frame},
-    {28, &Stage28Frame}, {29, &Stage29Frame}, {30, &Stage30Frame}, {31, &Stage31Frame},
-    {32, &Stage32Frame},                                                                // stages 29-34, 42,
-    {33, &Stage33Frame}, {34, &Stage34Frame}, {42, &Stage42Frame}, {47, &Stage47Frame}, // 47, 48, 54, 55, 58
+    {28, &Stage28Frame},
+    // Stages 29 to 34, 42, 47, 48, 54, 55 and 58.
+    {29, &Stage29Frame}, {30, &Stage30Frame}, {31, &Stage31Frame}, {32, &Stage32Frame},
+    {33, &Stage33Frame}, {34, &Stage34Frame}, {42, &Stage42Frame}, {47, &Stage47Frame},
     {48, &Stage48Frame}, {54, &Stage54Frame}, {55, &Stage55Frame}, {58, &Stage58Frame},
     // Stages 39 and 52: their two-player skies.
     {39, &Stage39Frame}, {52, &Stage52Frame},
