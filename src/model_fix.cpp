@@ -40,28 +40,32 @@ inline bool IsOffset(u32 v, const void* base) {
     return v != 0 && v <= (u32)(uintptr_t)base;
 }
 
-// base + offset when it lies inside the image, else null with a log line. Every record of a file
-// starts on a word: an offset into the middle of one is damage and taken as null as well.
-u32 Rebase(u32 off, void* base) {
+// Names the routine in the log lines of the shared steps.
+constexpr const char* kTreeRoutine = "ObjectTreeRelocate";
+constexpr const char* kMotionRoutine = "MotionRelocate";
+
+// base + offset when it lies inside the image, else null with a log line naming the routine `who`.
+// Every record of a file starts on a word: an offset into the middle of one is damage and taken as
+// null as well.
+u32 Rebase(u32 off, void* base, const char* who) {
     if (off < ConvertRoomFrom(base) && (off & 3) == 0) return (u32)(uintptr_t)((u8*)base + off);
-    GameLogWarn(
-        "ObjectTreeRelocate: offset 0x%08X lies beyond the file image or inside a word; taken as null", off);
+    GameLogWarn("%s: offset 0x%08X lies beyond the file image or inside a word; taken as null", who, off);
     return 0;
 }
 
 // Relocates the field at p when it holds an offset; true when it now points into the image.
-bool RelocateField(void* p, void* base) {
+bool RelocateField(void* p, void* base, const char* who) {
     u32 v = Rd32(p);
     if (!IsOffset(v, base)) {
         // Above the base: relocated earlier (a shared record), which leads into the image; a
         // value that leads nowhere in it is damage.
         if (v != 0 && !ConvertSpanValid((const void*)(uintptr_t)v, 4)) {
-            GameLogWarn("ObjectTreeRelocate: field 0x%08X leads outside the file image; taken as null", v);
+            GameLogWarn("%s: field 0x%08X leads outside the file image; taken as null", who, v);
             Wr32(p, 0);
         }
         return false;
     }
-    Wr32(p, Rebase(v, base));
+    Wr32(p, Rebase(v, base, who));
     return Rd32(p) != 0;
 }
 
@@ -82,15 +86,15 @@ void RelocateChain(KZS_OBJECT* node, void* base, s32 depth) {
         SwapPtr(&node->model);
         SwapPtr(&node->child);
         SwapPtr(&node->sibling);
-        if (RelocateField(&node->model, base)) {
+        if (RelocateField(&node->model, base, kTreeRoutine)) {
             KZS_CHUNK_MODEL* model = (KZS_CHUNK_MODEL*)node->model;
             if (ConvertSpanValid(model, sizeof(KZS_CHUNK_MODEL))) {
                 SwapPtr(&model->vertexChunks);
                 SwapPtr(&model->polygonChunks);
                 //! the list pointers are rebased by the offset rule too, so a model shared
                 // by two nodes is not rebased twice
-                RelocateField(&model->vertexChunks, base);
-                RelocateField(&model->polygonChunks, base);
+                RelocateField(&model->vertexChunks, base, kTreeRoutine);
+                RelocateField(&model->polygonChunks, base, kTreeRoutine);
                 if (model->vertexChunks) ByteSwapVertexChunks(model->vertexChunks);
                 if (model->polygonChunks) ByteSwapPolygonChunks(model->polygonChunks);
             } else {
@@ -98,8 +102,8 @@ void RelocateChain(KZS_OBJECT* node, void* base, s32 depth) {
                 node->model = nullptr;
             }
         }
-        if (RelocateField(&node->child, base)) RelocateChain(node->child, base, depth + 1);
-        if (!RelocateField(&node->sibling, base)) break;
+        if (RelocateField(&node->child, base, kTreeRoutine)) RelocateChain(node->child, base, depth + 1);
+        if (!RelocateField(&node->sibling, base, kTreeRoutine)) break;
         node = node->sibling;
     }
 }
@@ -143,7 +147,7 @@ void MotionRelocate(KZS_MOTION* motion, void* base, s32 nodeCount) {
         }
         return;
     }
-    data = Rebase(data, base);
+    data = Rebase(data, base, kMotionRoutine);
     Wr32(&motion->data, data);
     if (!data) return;
 
@@ -167,7 +171,7 @@ void MotionRelocate(KZS_MOTION* motion, void* base, s32 nodeCount) {
         u32* ptrs = (u32*)entry;
         for (u32 k = 0; k < n; k++) {
             SwapPtr(&ptrs[k]);
-            if (IsOffset(ptrs[k], base)) ptrs[k] = Rebase(ptrs[k], base);
+            if (IsOffset(ptrs[k], base)) ptrs[k] = Rebase(ptrs[k], base, kMotionRoutine);
         }
         for (u32 c = 0; c < 3; c++) {
             if (pos[c] < 0) continue;
@@ -187,7 +191,7 @@ void MotionRelocate(KZS_MOTION* motion, void* base, s32 nodeCount) {
             for (u32 i = 0; i < count; i++, keys += 8) {
                 Swap32(keys + 4, c < 2 ? CONVERT_UNIT_POINTER : CONVERT_UNIT_WORD);
                 Swap32(keys);
-                if (c < 2) RelocateField(keys + 4, base);
+                if (c < 2) RelocateField(keys + 4, base, kMotionRoutine);
             }
         }
     }

@@ -265,11 +265,14 @@ void SpearStep2(Task* task) {
 
 void SpearStep1(Task* task) {
     SpearRecord* r = EffRecordOf<SpearRecord>(task);
-    if (r->count++ > 23) {
+    // The closing-in steps go by the count this step reached, not by the 0 it is set back to when
+    // the fade starts (which would push the spear a step past the player).
+    const s16 now = ++r->count;
+    if (now - 1 > 23) {
         r->count = 0;
         task->exec = SpearStep2;
     }
-    if (r->count >= 0 && r->count <= 7) {
+    if (now >= 0 && now <= 7) {
         r->offset = {r->offset.x + r->dir.x, r->offset.y + r->dir.y, r->offset.z + r->dir.z};
         const KZS_VECTOR p = EffectPointOf(r->pl);
         r->pos = {p.x + r->offset.x, p.y + r->offset.y, p.z + r->offset.z};

@@ -396,6 +396,33 @@ TEST_F(ConvertTest, MotionRelocateRebasesShapeKeys) {
     EXPECT_EQ(l.at<KZS_MOTION>(hdr)->channelInfo, (1 << 4) | 1);
 }
 
+// A damaged offset met by the motion fix-up is reported under its own name, not the tree's.
+TEST_F(ConvertTest, DamagedMotionOffsetsAreReportedByTheMotionFixUp) {
+    const struct {
+        bool keyOffset; // the shape key's vertex offset lies beyond the image, else the node table
+    } cases[] = {{false}, {true}};
+    for (const auto& c : cases) {
+        ConsoleImage img;
+        img.Put32(0);
+        uint32_t verts = img.Put32(0xABCD);
+        uint32_t keys = img.Put32(0);
+        img.Put32(c.keyOffset ? 0x00100000u : verts);
+        uint32_t table = img.PutPtr(keys); // n = 1, type 0x10: channel 0
+        img.Put32(1);
+        uint32_t hdr = img.Put32(c.keyOffset ? table : 0x00100000u);
+        img.Put32(10);
+        img.Put16(0x10);
+        img.Put16(1);
+        Loaded l(img, true);
+        testing::internal::CaptureStderr();
+        MotionRelocate(l.at<KZS_MOTION>(hdr), l.base(), 1);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("MotionRelocate: offset 0x00100000 lies beyond the file image"), std::string::npos)
+            << c.keyOffset << log;
+        EXPECT_EQ(log.find("ObjectTreeRelocate"), std::string::npos) << c.keyOffset << log;
+    }
+}
+
 TEST_F(ConvertTest, DamagedImagesAreRefused) {
     // Offset beyond the image: null, and nothing is followed.
     {

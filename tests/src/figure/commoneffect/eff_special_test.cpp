@@ -82,6 +82,31 @@ TEST_F(Special, SpearsAndBladesStartAfterTheirDelays) {
     EXPECT_EQ(Named(3, "EffectWindCutterExecutor").size(), 10u); // six blades and four ring blades
 }
 
+// A spear closes in on the player's effect point over its eight steps and stays there when its
+// fade starts (the step that ends its approach does not move it on).
+TEST_F(Special, ASpearStaysOnThePlayerWhenItsFadeStarts) {
+    const KZS_ANGLE angles[3] = {0, 0, 0}; // dir (0, 0, -6), starting 48 behind the point
+    for (s32 n : {1, 4, 5, 11}) {
+        VendraSpearSpawn(angles, 1, 0, n);
+        Task* t = Named(3, "EffectVendraSpearExecutor").at(0);
+        const TaskRoutine approach = t->exec;
+        KZS_VECTOR point = {0.0f, 0.0f, 0.0f};
+        PlayerEffectPoint(0, &point);
+        const f32* pos = reinterpret_cast<const f32*>(t->work16) + 5;
+        int execs = 0;
+        while (t->exec == approach && execs < 100) {
+            t->exec(t);
+            execs++;
+        }
+        ASSERT_NE(t->exec, approach) << n;
+        EXPECT_EQ(reinterpret_cast<const s16*>(t->work16)[1], 0) << n;
+        EXPECT_NEAR(pos[0], point.x, 1e-4f) << n;
+        EXPECT_NEAR(pos[1], point.y, 1e-4f) << n;
+        EXPECT_NEAR(pos[2], point.z, 1e-4f) << n;
+        TaskReleaseStageLevels();
+    }
+}
+
 // Every special-move model draws with the fog off, on a fogged pass too, and gives it back as it
 // found it: on a stage or pass drawn without fog, what is drawn after a blade, heart, kiss or spear
 // stays unfogged.
