@@ -112,6 +112,9 @@ void GolemStageInit();
 void GolemStageFree();
 void GolemStageStart(Task* task);
 void GolemArenaLimit(Task* task);
+// The hall's tint at a frame of the clock: white, its alpha rising over 5 frames and fading over
+// 55 in a cycle of 60.
+u32 GolemHallTint(s32 frame);
 void GolemBgDisplay(Task* task);
 void GolemMotionRegister();
 void GolemMotionUnregister();

@@ -228,11 +228,15 @@ void GolemArenaLimit(Task*) {
     }
 }
 
+u32 GolemHallTint(s32 frame) {
+    const s32 m = ClockStep(frame, 1, 60);
+    const f32 a = 255.0f * (m <= 4 ? (f32)m * 0.25f : (f32)(59 - m) / 54.0f);
+    return ((u32)(s32)a << 24) | 0xFFFFFF;
+}
+
 void GolemBgDisplay(Task*) {
     const s32 t = GameFrameCount;
-    const s32 m = t % 60;
-    const f32 a = 255.0f * (m <= 4 ? (f32)m * 0.25f : (f32)(59 - m) / 54.0f);
-    const u32 colour = ((u32)(s32)a << 24) | 0xFFFFFF;
+    const u32 colour = GolemHallTint(t);
     // Each model draws only with its list's textures.
     KZS_TEXTURE_LIST* list0 = DataTextureListLoaded(&g_bgLists[0], "texlist_golem_bg_hall", "GolemBgDisplay");
     if (KZS_CHUNK_MODEL* hall =

@@ -390,7 +390,7 @@ void Stg16BgWhirlwinds(Task*) {
         kzTranslate(kzMatrixStack.current, 200.0f, kHeights[i], -4.0f);
         kzRotateY(kzMatrixStack.current, (KZS_ANGLE)((384 * n) & 0xFFFF));
         auto* model = static_cast<KZS_CHUNK_MODEL*>(tree->model);
-        ModelTextureNumberSet(model, n % 16);
+        ModelTextureNumberSet(model, ClockStep(n, 1, 16));
         if (const auto* uv = static_cast<const UvAnim*>(DataExportOnce(&g_whirlUv[i], kWhirlUv[i], "stage 16 whirlwind")))
             if (model) UvAnimApply(uv, model, (u32)(-4 * n));
         //! Both whirlwind motions have 79 frames.

@@ -461,7 +461,7 @@ void Stg18BgDisplay(Task*) {
         if (MizugomiTask && MizugomiTask->data1) MizugomiTask->data1->action = 1;
         WaterState state(0x8000);
         kzSetTextureList(&g_tex.lists[TEX_WATER]);
-        ModelTextureNumberSet(Above(0), 15 + n % 14);
+        ModelTextureNumberSet(Above(0), 15 + ClockStep(n, 1, 14));
         if (mask & 0x2u) SurfaceAt(Above(0), 200.0f, 0.0f, -70.0f);
         if (mask & 0x400000u) SurfaceAt(Above(1), 200.0f, 180.0f, 1180.0f);
         if (mask & 0x600000u) SurfaceAt(Above(2), 10.0f, 180.0f, 970.0f);
@@ -483,7 +483,7 @@ void Stg18BgDisplay(Task*) {
         }
         WaterState state(0x8000);
         kzSetTextureList(&g_tex.lists[TEX_WATER]);
-        ModelTextureNumberSet(Under(0), n % 15);
+        ModelTextureNumberSet(Under(0), ClockStep(n, 1, 15));
         if (mask & 0x2u) SurfaceAt(Under(0), 200.0f, 0.0f, -70.0f);
         if (mask & 0x400000u) SurfaceAt(Under(1), 200.0f, 125.0f, 1220.0f);
         if (mask & 0x200400u) {

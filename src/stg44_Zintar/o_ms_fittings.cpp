@@ -117,7 +117,7 @@ s32 SlVariant(f32 scaleX) {
 }
 
 s32 PoleLightStep(s32 frame) {
-    return Fold3((frame / 21) % 4);
+    return Fold3(ClockStep(frame, 21, 4));
 }
 
 // ---- POLE, PLANTER, SL ------------------------------------------------------------------------
@@ -135,8 +135,8 @@ void PoleDisplay(Task* task) {
     LateDrawModel(Mesh(pole));
     if (KZS_MESH_MODEL* light = Mesh(LightNode(pole))) {
         const s32 e = GameFrameCount;
-        const s32 n = PoleLightStep(e), m = Fold3(((e / 21) % 4 + 1) % 4);
-        const f32 t = (0.5f - (f32)(e % 21) / 21.0f) * 2.0f;
+        const s32 n = PoleLightStep(e), m = Fold3((ClockStep(e, 21, 4) + 1) % 4);
+        const f32 t = (0.5f - (f32)ClockStep(e, 1, 21) / 21.0f) * 2.0f;
         if (kzPushMatrix()) {
             kzTranslate(kzMatrixStack.current, 0.0f, 89.5f + 3.5f * (f32)m, 0.0f);
             LateDrawModel(light);

@@ -33,7 +33,7 @@ s32 Fold(s32 place) {
 } // namespace
 
 s32 TruckLightPlace(s32 frame) {
-    return Fold((frame / 15) % 8);
+    return Fold(ClockStep(frame, 15, 8));
 }
 
 void TruckInit(Task* truck) {
@@ -102,8 +102,8 @@ void TruckDisplay(Task* truck) {
     auto* light = d->index == 0 ? g_ex.As<KZS_MESH_MODEL>(N_LIGHT) : nullptr;
     if (light) {
         const s32 e = GameFrameCount;
-        const s32 a = TruckLightPlace(e), b = Fold(((e / 15) % 8 + 1) % 8);
-        const f32 fade = (0.5f - (f32)(e % 15) / 15.0f) * 2.0f;
+        const s32 a = TruckLightPlace(e), b = Fold((ClockStep(e, 15, 8) + 1) % 8);
+        const f32 fade = (0.5f - (f32)ClockStep(e, 1, 15) / 15.0f) * 2.0f;
         if (kzPushMatrix()) {
             kzTranslate(kzMatrixStack.current, 0.0f, 0.0f, (f32)b * 11.5f);
             LateDrawModel(light);

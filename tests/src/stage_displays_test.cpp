@@ -1819,6 +1819,33 @@ TEST_F(StageDisplays, FlamesAndWhirlwindsLeaveTheDrawStateWord2500) {
     }
 }
 
+// Stage 16's whirlwinds step their picture with the frame clock (clock mod 16), the clock counted
+// as unsigned: past the top of the integers it goes on in its cycle, never past the run.
+TEST_F(StageDisplays, Stage16WhirlwindsStepTheirPictureAtAnyClock) {
+    KZS_OBJECT* whirl = Tree("object_stg16_whirl_low");
+    ASSERT_TRUE(whirl && whirl->model);
+    auto* model = static_cast<KZS_CHUNK_MODEL*>(whirl->model);
+    u16 list[] = {0x0001, 0x0008, 0xC000, 0x0009, 0x0003, 0x00FF};
+    const MadeBlock lent(list, sizeof list); // lent to a model of the data module
+    void* kept = model->polygonChunks;
+    model->polygonChunks = list;
+    const s32 keptFrame = GameFrameCount;
+    const struct {
+        s32 frame;
+        u16 picture;
+    } pictures[] = {{5, 5}, {21, 5}, {INT32_MIN, 0}, {-1, 15}, {-6, 10}};
+    for (const auto& c : pictures) {
+        GameFrameCount = c.frame;
+        kzInitMatrixStack();
+        Object o;
+        Stg16BgWhirlwinds(&o.task);
+        EXPECT_EQ(list[2] & 0x3FFF, c.picture) << c.frame;
+        EXPECT_EQ(list[2] & 0xC000, 0xC000) << c.frame;
+    }
+    model->polygonChunks = kept;
+    GameFrameCount = keptFrame;
+}
+
 // Stage 10's gulls: each bird the module's mesh tree posed by the flap motion; a bird more than 25
 // behind the camera plane is passed over.
 TEST_F(StageDisplays, GullsDrawTheModulesBirdUnlessBehindTheCamera) {

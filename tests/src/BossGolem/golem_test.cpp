@@ -95,6 +95,19 @@ void CountStrips(Task* t) {
     KzPort.batchStrip = g_batchStripReal;
 }
 
+// The hall's tint over its 60-frame cycle: alpha m / 4 of full over frames 0-4, then (59 - m) / 54;
+// the clock counts as unsigned, so past the top of the integers it goes on in its cycle.
+TEST(GolemHallLook, TintRisesAndFadesInItsCycleAtAnyClock) {
+    const struct {
+        s32 frame;
+        u32 tint;
+    } cases[] = {{0, 0x00FFFFFFu},           {2, 0x7FFFFFFFu},        {4, 0xFFFFFFFFu},
+                 {5, 0xFFFFFFFFu},           {59, 0x00FFFFFFu},       {60, 0x00FFFFFFu},
+                 {-1, 0xCFFFFFFFu} /* 15 */, {INT32_MIN, 0xF0FFFFFFu} /* 8 */};
+    for (const auto& c : cases)
+        EXPECT_EQ(GolemHallTint(c.frame), c.tint) << c.frame;
+}
+
 TEST_F(GolemScenario, FiveStrikesOnTheCrownBringTheGolemDownAndClearTheStage) {
     Play(64, &GolemObjects, "set_b_Golem_s.bin", "set_b_Golem_u.bin");
     EXPECT_EQ(CurrentMode->init, GolemStageInit);

@@ -52,6 +52,7 @@
 #include "tests/support/prs_encoder.h"
 #include "tests/support/gpu_fixture.h"
 #include "tests/support/list_draws.h"
+#include "tests/support/made_block.h"
 #include "tests/support/resource_folder.h"
 #include "tests/support/scripted_random.h"
 #include "tests/support/stage_fixture.h"
@@ -817,6 +818,61 @@ TEST_F(Stage18Scenario, TheWaterDrawsAtFullConstantAlphaAboveAndUnderWater) {
         EXPECT_EQ(ConstMaterialColour.a, 0.0f) << y;
     }
     plat::RecordingGpu::drawObserver = g_outerDraw;
+    view->pos = kept;
+    CameraCurScreen = keptScreen;
+    LandAreaMask[0] = keptMask;
+}
+
+// The first water surface steps its picture with the frame clock, 15 + clock mod 14 above water
+// and clock mod 15 under it, the clock counted as unsigned: past the top of the integers it goes
+// on in its cycle and never takes a picture before or past its run.
+TEST_F(Stage18Scenario, TheFirstSurfaceStepsItsPictureAtAnyClock) {
+    stage.stage = 18;
+    stage.objectList = &Stage18Objects;
+    Start();
+    DirectStart = {18, 0, 0};
+    TestCharacterTakesOver({0.0f, G, 0.0f});
+    ASSERT_GE(
+        Until(400,
+              [] { return GameModeState == GM_SESSION_RUN && StageLoopState == 16 && PlayerData1Tbl[0]; }),
+        0);
+    ASSERT_NE(Stage18BgExec, nullptr);
+    ASSERT_NE(Stage18BgExec->disp3, nullptr);
+    CameraView* view = CameraViewPtr[0];
+    ASSERT_NE(view, nullptr);
+    const KZS_VECTOR kept = view->pos;
+    const s32 keptScreen = CameraCurScreen, keptMask = LandAreaMask[0], keptFrame = GameFrameCount;
+    CameraCurScreen = 0;
+    GpuFixture harness;
+    const struct {
+        const char* surface;
+        f32 y; // the camera above the lagoon's water at 0, or under it
+        s32 frame;
+        u16 picture;
+    } cases[] = {
+        {"object_stg18_suimen_above0", 50.0f, 5, 20},         {"object_stg18_suimen_above0", 50.0f, 29, 16},
+        {"object_stg18_suimen_above0", 50.0f, INT32_MIN, 17}, {"object_stg18_suimen_above0", 50.0f, -1, 18},
+        {"object_stg18_suimen_under0", -50.0f, 5, 5},         {"object_stg18_suimen_under0", -50.0f, 29, 14},
+        {"object_stg18_suimen_under0", -50.0f, INT32_MIN, 8}, {"object_stg18_suimen_under0", -50.0f, -1, 0},
+    };
+    for (const auto& c : cases) {
+        DataExportCache cache{};
+        KZS_CHUNK_MODEL* model = DataChunkModelOnce(&cache, c.surface, "test");
+        ASSERT_NE(model, nullptr) << c.surface;
+        u16 list[] = {0x0001, 0x0008, 0xC000, 0x0009, 0x0003, 0x00FF};
+        const MadeBlock lent(list, sizeof list); // lent to a model of the data module
+        void* keptChunks = model->polygonChunks;
+        model->polygonChunks = list;
+        kzInitMatrixStack();
+        view->pos = {200.0f, c.y, 0.0f};
+        LandAreaMask[0] = 0x2;
+        GameFrameCount = c.frame;
+        Stage18BgExec->disp3(Stage18BgExec);
+        EXPECT_EQ(list[2] & 0x3FFF, c.picture) << c.surface << " " << c.frame;
+        EXPECT_EQ(list[2] & 0xC000, 0xC000) << c.surface << " " << c.frame;
+        model->polygonChunks = keptChunks;
+    }
+    GameFrameCount = keptFrame;
     view->pos = kept;
     CameraCurScreen = keptScreen;
     LandAreaMask[0] = keptMask;

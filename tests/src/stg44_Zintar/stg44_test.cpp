@@ -458,12 +458,14 @@ TEST(Stage44Pieces, CircuitsWrapFogFollowsThePitchAndTheLightsFold) {
     EXPECT_EQ(FenceScroll(3.0f, 100), 300);
     EXPECT_EQ(FenceScroll(3.0f, 200), 600 - 512);
     EXPECT_EQ(FenceScroll(0.0f, 12345), 0);
-    // The pole light climbs 0, 1, 2, 1 in steps of 21 frames.
-    const s32 pole[][2] = {{0, 0}, {20, 0}, {21, 1}, {42, 2}, {63, 1}, {84, 0}};
+    // The pole light climbs 0, 1, 2, 1 in steps of 21 frames; the clock counts as unsigned, so past
+    // the top of the integers the light goes on in its cycle and stays on the pole.
+    const s32 pole[][2] = {{0, 0}, {20, 0}, {21, 1}, {42, 2}, {63, 1}, {84, 0}, {INT32_MIN, 2}, {-64, 1}};
     for (const auto& p : pole) EXPECT_EQ(PoleLightStep(p[0]), p[1]) << p[0];
 
-    // The chase light steps every 15 frames through 0, 1, 2, 3, 4, 3, 2, 1.
-    const s32 frames[][2] = {{0, 0}, {14, 0}, {15, 1}, {30, 2}, {45, 3}, {60, 4}, {75, 3}, {90, 2}, {119, 1}, {120, 0}};
+    // The chase light steps every 15 frames through 0, 1, 2, 3, 4, 3, 2, 1 (the clock as unsigned).
+    const s32 frames[][2] = {{0, 0},  {14, 0}, {15, 1},  {30, 2},  {45, 3}, {60, 4},
+                             {75, 3}, {90, 2}, {119, 1}, {120, 0}, {-1, 1}, {-46, 2}};
     for (const auto& f : frames) EXPECT_EQ(stg44::TruckLightPlace(f[0]), f[1]) << f[0];
 }
 
