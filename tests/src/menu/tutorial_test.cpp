@@ -61,14 +61,16 @@ TEST(TutorialRobot, WanderingNeverFasterThanHalfAUnitAndHomeBobsAroundWaypointOn
     EXPECT_EQ(TutorialWork.bob[2], (bob[2] + 91) & 0xFFFF);
 }
 
-TEST(TutorialScreen, FadesWithTheModeAndLoadsItsPagesWithTheScreen) {
-    ResourceFolder res;
-    FakeTextureSlots slots;
-    ScriptedPads pads;
-    MenuFixtureWrite(res);
+// The menu mode with the tutorial's screens loaded (after the test's archives are written), with
+// the tests' data module loaded when `module`.
+void TutorialScreensLoad(ResourceFolder& res, ScriptedPads& pads, bool module) {
+    if (module) res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
     plat::ClockFakeSet(true, 1000);
     Timer::Instance()->Restart();
     GameModeInit();
+    if (module) {
+        ASSERT_EQ(LoadDataLibrary(), 1);
+    }
     ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
     pads.Start();
     TitleIntroPending = 0;
@@ -76,6 +78,15 @@ TEST(TutorialScreen, FadesWithTheModeAndLoadsItsPagesWithTheScreen) {
     CurrentMode->init();
     const s32 rows[] = {ROW_TUTORIAL, ROW_SCREEN_EFFECT, ROW_SHARE};
     MenuScreensLoad(rows, 3);
+}
+
+TEST(TutorialScreen, FadesWithTheModeAndLoadsItsPagesWithTheScreen) {
+    ResourceFolder res;
+    FakeTextureSlots slots;
+    ScriptedPads pads;
+    MenuFixtureWrite(res);
+    TutorialScreensLoad(res, pads, false);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(TutorialRec.h.loaded, 1);
     for (u8 loaded : TutorialRec.pageLoaded)
         EXPECT_EQ(loaded, 1);
@@ -103,7 +114,8 @@ TEST(TutorialScreen, FadesWithTheModeAndLoadsItsPagesWithTheScreen) {
     ModeExecFrame(CurrentMode)();
     EXPECT_EQ(TutorialRec.robot.target, 0);
     EXPECT_LT(TutorialWork.robotFade, 1.0f);
-    MenuScreensLoad(rows + 1, 2);
+    const s32 others[] = {ROW_SCREEN_EFFECT, ROW_SHARE};
+    MenuScreensLoad(others, 2);
     EXPECT_EQ(TutorialRec.h.loaded, 0);
     for (u8 loaded : TutorialRec.pageLoaded)
         EXPECT_EQ(loaded, 0);
@@ -125,18 +137,8 @@ TEST(TutorialRobotModel, DrawnWhenPresentAndFliesTheSameWithout) {
     FakeTextureSlots slots;
     ScriptedPads pads;
     MenuFixtureWrite(res);
-    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
-    plat::ClockFakeSet(true, 1000);
-    Timer::Instance()->Restart();
-    GameModeInit();
-    ASSERT_EQ(LoadDataLibrary(), 1);
-    ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
-    pads.Start();
-    TitleIntroPending = 0;
-    AdvertiseProlog();
-    CurrentMode->init();
-    const s32 rows[] = {ROW_TUTORIAL, ROW_SCREEN_EFFECT, ROW_SHARE};
-    MenuScreensLoad(rows, 3);
+    TutorialScreensLoad(res, pads, true);
+    if (HasFatalFailure()) return;
     TutorialRec.h.show = 1;
     TutorialRec.robot.target = 1;
     TutorialRec.robotMode = 1;
@@ -186,18 +188,8 @@ TEST(TutorialPageModels, FrameAndPictureDrawnWhileThePageShows) {
     FakeTextureSlots slots;
     ScriptedPads pads;
     MenuFixtureWrite(res);
-    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
-    plat::ClockFakeSet(true, 1000);
-    Timer::Instance()->Restart();
-    GameModeInit();
-    ASSERT_EQ(LoadDataLibrary(), 1);
-    ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
-    pads.Start();
-    TitleIntroPending = 0;
-    AdvertiseProlog();
-    CurrentMode->init();
-    const s32 rows[] = {ROW_TUTORIAL, ROW_SCREEN_EFFECT, ROW_SHARE};
-    MenuScreensLoad(rows, 3);
+    TutorialScreensLoad(res, pads, true);
+    if (HasFatalFailure()) return;
     auto boxes = [&gpu] {
         const size_t before = gpu.gpu.draws.size();
         kzReadPads();
@@ -253,18 +245,8 @@ TEST(TutorialPageModels, WithoutTheirArchivesThePagesAndTheRobotDrawNothing) {
     MenuFixtureWrite(res);
     res.Put("tutorial.PRS", "");
     res.Put("move_pibbo.PRS", "");
-    res.Put("DLL/Win32/Data_DLL.dll", StageDataModuleBytes());
-    plat::ClockFakeSet(true, 1000);
-    Timer::Instance()->Restart();
-    GameModeInit();
-    ASSERT_EQ(LoadDataLibrary(), 1);
-    ASSERT_TRUE(VertexBatchBufferAlloc(0x40000));
-    pads.Start();
-    TitleIntroPending = 0;
-    AdvertiseProlog();
-    CurrentMode->init();
-    const s32 rows[] = {ROW_TUTORIAL, ROW_SCREEN_EFFECT, ROW_SHARE};
-    MenuScreensLoad(rows, 3);
+    TutorialScreensLoad(res, pads, true);
+    if (HasFatalFailure()) return;
     for (s32 page = 0; page < TUTORIAL_PAGES; page++)
         EXPECT_EQ(TutorialRec.pageLoaded[page], page == 2 ? 0 : 1) << page;
     TutorialRec.h.show = 1;
